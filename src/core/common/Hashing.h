@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvane::Hashing {
+
+// Lower-case hexadecimal SHA-256.
+std::string sha256Hex(std::span<const std::uint8_t> bytes);
+std::string sha256Hex(std::string_view bytes);
+// Throws orvane::Error (domain "OrvaneDesk.Hashing") when the file cannot be read.
+std::string sha256HexOfFile(const std::filesystem::path& path);
+
+// "sha256:" + hex of a re-serialised document's bytes. Kept apart from the file fingerprint: the
+// same PDF saved twice may differ as a file and still be the same document.
+std::string documentFingerprint(std::string_view serialisedDocumentBytes);
+// "sha256:" + hex of a file's bytes as they are on disk.
+std::string fileFingerprint(std::string_view fileBytes);
+std::string fileFingerprintOfFile(const std::filesystem::path& path);
+
+std::uint64_t fnv1a64(std::string_view bytes);
+
+} // namespace orvane::Hashing

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Unicode text handling shared by every subsystem. All strings are UTF-8; invalid sequences are
+// treated as U+FFFD. Every function is safe on any thread.
+namespace orvane::Text {
+
+// Canonical-equivalence equality: both sides are compared after NFC.
+bool equal(std::string_view a, std::string_view b);
+std::string nfc(std::string_view s);
+// Orders by Unicode scalar values after NFC; negative, zero or positive like strcmp.
+int compare(std::string_view a, std::string_view b);
+bool less(std::string_view a, std::string_view b);
+
+// Full Unicode lower-case mapping with no locale ("İ" becomes "i̇", final sigma handled).
+std::string lowercased(std::string_view s);
+std::string uppercased(std::string_view s);
+
+// Removes Unicode white space and line terminators (U+2028, U+2029, U+0085 included) at both ends.
+std::string trimmed(std::string_view s);
+// Removes only U+0020 and U+0009 at both ends.
+std::string trimmedSpacesAndTabs(std::string_view s);
+bool isBlank(std::string_view s);
+
+// Extended grapheme clusters.
+std::size_t graphemeCount(std::string_view s);
+std::vector<std::string> graphemes(std::string_view s);
+std::string prefixGraphemes(std::string_view s, std::size_t count);
+std::string suffixGraphemes(std::string_view s, std::size_t count);
+// Tests on the first scalar of a grapheme (or of the string); false for empty input.
+bool isLetter(std::string_view grapheme);
+bool isNumber(std::string_view grapheme);
+bool isWhitespace(std::string_view grapheme);
+// Unicode scalar values of the string.
+std::u32string scalars(std::string_view s);
+std::string fromScalars(std::u32string_view s);
+
+// Strict whole-string decimal parsing in the C locale: optional sign, digits with an optional
+// fraction and exponent; no surrounding white space, no hex, no inf/nan. Non-finite results fail.
+std::optional<double> parseDouble(std::string_view s);
+std::optional<long long> parseInteger(std::string_view s);
+
+// printf-style formatting of one double in the C locale ("%.0f" rounds exact halves to even and
+// prints "-0" for negative values that round to zero).
+std::string formatDouble(double value, int precision);
+
+// Replaces each "%@" in order by the next argument and each "%%" by "%". Missing arguments
+// leave "%@" in place.
+std::string format(std::string_view pattern, const std::vector<std::string>& arguments);
+
+bool contains(std::string_view haystack, std::string_view needle);
+bool startsWith(std::string_view s, std::string_view prefix);
+bool endsWith(std::string_view s, std::string_view suffix);
+std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
+std::vector<std::string> split(std::string_view s, char separator);
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+
+} // namespace orvane::Text

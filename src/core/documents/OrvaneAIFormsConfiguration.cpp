@@ -1,0 +1,102 @@
+#include "core/documents/OrvaneAIFormsConfiguration.h"
+
+#include <string>
+
+namespace orvane {
+
+namespace FormsCapabilities {
+
+std::string_view rawValue(FormsCapability capability)
+{
+    switch (capability) {
+    case FormsCapability::mergedPDFPackage:
+        return "mergedPDFPackage";
+    case FormsCapability::fdfXfdfExchange:
+        return "fdfXfdfExchange";
+    case FormsCapability::keyboardFieldNavigation:
+        return "keyboardFieldNavigation";
+    case FormsCapability::pdfDiagnostics:
+        return "pdfDiagnostics";
+    case FormsCapability::pageOrganization:
+        return "pageOrganization";
+    case FormsCapability::enterpriseAutomation:
+        return "enterpriseAutomation";
+    case FormsCapability::documentMetadataAndAttachments:
+        return "documentMetadataAndAttachments";
+    }
+    return {};
+}
+
+std::optional<FormsCapability> fromRawValue(std::string_view raw)
+{
+    for (FormsCapability capability : allCases) {
+        if (rawValue(capability) == raw) {
+            return capability;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace FormsCapabilities
+
+void to_json(Json& json, FormsCapability capability)
+{
+    json = std::string(FormsCapabilities::rawValue(capability));
+}
+
+void from_json(const Json& json, FormsCapability& capability)
+{
+    const auto raw = json.get<std::string>();
+    const auto parsed = FormsCapabilities::fromRawValue(raw);
+    if (!parsed) {
+        throw Json::type_error::create(302, "Cannot initialize FormsCapability from invalid value " + raw + ".", &json);
+    }
+    capability = *parsed;
+}
+
+const FormsCapabilityConfiguration& FormsCapabilityConfiguration::allEnabled()
+{
+    static const FormsCapabilityConfiguration all{
+        std::set<FormsCapability>(FormsCapabilities::allCases.begin(), FormsCapabilities::allCases.end())};
+    return all;
+}
+
+void to_json(Json& json, const FormsCapabilityConfiguration& configuration)
+{
+    Json enabled = Json::array();
+    for (FormsCapability capability : configuration.enabled) {
+        enabled.push_back(capability);
+    }
+    json = Json{{"enabled", enabled}};
+}
+
+void from_json(const Json& json, FormsCapabilityConfiguration& configuration)
+{
+    configuration.enabled.clear();
+    for (const auto& element : json.at("enabled")) {
+        configuration.enabled.insert(element.get<FormsCapability>());
+    }
+}
+
+namespace FormsCoreArchitecture {
+
+const std::array<std::string_view, 5> m0Decisions = {
+    "The interactive AcroForm PDF is the foundation of the first version.",
+    "Profile values are mapped to fields by rules before any other means.",
+    "Autosave works on the application's own working copies and never on source files.",
+    "The default final export is a flattened PDF.",
+    "One core library serves the Linux desktop shell, which keeps its own user interface.",
+};
+
+const std::array<std::string_view, 5> sharedAlgorithmContracts = {
+    "Field scanning, stable field ids and form identification live in the core.",
+    "Validation rules and semantic profile mapping live in the core.",
+    "DOCX reading and filling, table loading from XLSX and CSV, and batch generation live in the core.",
+    "PDF flattening and the Visual Fields overlay export use only the core's own PDF layer, so every "
+    "caller runs the same code.",
+    "Views, file pickers, share sheets, menus, windows and previews stay outside the core.",
+};
+
+} // namespace FormsCoreArchitecture
+
+} // namespace orvane

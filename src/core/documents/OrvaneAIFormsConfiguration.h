@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "core/common/Json.h"
+
+namespace orvane {
+
+namespace OrvaneAIFormsConfiguration {
+constexpr std::string_view appName = "Orvane Desk";
+constexpr std::string_view coreVersion = "0.7.1-M7";
+} // namespace OrvaneAIFormsConfiguration
+
+// Optional capabilities a host of the core may switch on. Declared for hosts; no operation
+// consults them.
+enum class FormsCapability {
+    mergedPDFPackage,
+    fdfXfdfExchange,
+    keyboardFieldNavigation,
+    pdfDiagnostics,
+    pageOrganization,
+    enterpriseAutomation,
+    documentMetadataAndAttachments,
+};
+
+namespace FormsCapabilities {
+constexpr std::array<FormsCapability, 7> allCases = {
+    FormsCapability::mergedPDFPackage,      FormsCapability::fdfXfdfExchange,
+    FormsCapability::keyboardFieldNavigation, FormsCapability::pdfDiagnostics,
+    FormsCapability::pageOrganization,      FormsCapability::enterpriseAutomation,
+    FormsCapability::documentMetadataAndAttachments,
+};
+std::string_view rawValue(FormsCapability capability);
+// Exact, case-sensitive comparison; any other text gives none.
+std::optional<FormsCapability> fromRawValue(std::string_view raw);
+} // namespace FormsCapabilities
+
+void to_json(Json& json, FormsCapability capability);
+// Throws nlohmann::json::exception (type error) for a text that names no capability.
+void from_json(const Json& json, FormsCapability& capability);
+
+struct FormsCapabilityConfiguration {
+    std::set<FormsCapability> enabled;
+
+    static const FormsCapabilityConfiguration& allEnabled();
+    bool isEnabled(FormsCapability capability) const { return enabled.contains(capability); }
+    bool operator==(const FormsCapabilityConfiguration&) const = default;
+};
+
+void to_json(Json& json, const FormsCapabilityConfiguration& configuration);
+void from_json(const Json& json, FormsCapabilityConfiguration& configuration);
+
+// The core's recorded design decisions.
+namespace FormsCoreArchitecture {
+extern const std::array<std::string_view, 5> m0Decisions;
+extern const std::array<std::string_view, 5> sharedAlgorithmContracts;
+} // namespace FormsCoreArchitecture
+
+} // namespace orvane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "core/common/Json.h"
+
+namespace orvane {
+
+// Vocabulary of the workspace's commands; nothing dispatches on it.
+enum class FormCommand {
+    openForm,
+    openDocxForm,
+    applyBestProfile,
+    quickFill,
+    nextRequired,
+    nextIssue,
+    validate,
+    batchGenerate,
+    visualFields,
+    exportFlattenedPDF,
+    exportEditablePDF,
+    exportFDF,
+    exportFieldDataCSV,
+    exportFieldDataJSON,
+    clearAllFields,
+};
+
+namespace FormCommands {
+constexpr std::array<FormCommand, 15> allCases = {
+    FormCommand::openForm,           FormCommand::openDocxForm,      FormCommand::applyBestProfile,
+    FormCommand::quickFill,          FormCommand::nextRequired,      FormCommand::nextIssue,
+    FormCommand::validate,           FormCommand::batchGenerate,     FormCommand::visualFields,
+    FormCommand::exportFlattenedPDF, FormCommand::exportEditablePDF, FormCommand::exportFDF,
+    FormCommand::exportFieldDataCSV, FormCommand::exportFieldDataJSON, FormCommand::clearAllFields,
+};
+// The case name; also the command's id.
+std::string_view rawValue(FormCommand command);
+std::string_view id(FormCommand command);
+// English title, not localised.
+std::string_view title(FormCommand command);
+bool isPrimaryWorkflowCommand(FormCommand command);
+// Exact, case-sensitive; none for any other text.
+std::optional<FormCommand> fromRawValue(std::string_view raw);
+} // namespace FormCommands
+
+void to_json(Json& json, FormCommand command);
+// Throws nlohmann::json::exception (type error) for a text that names no command.
+void from_json(const Json& json, FormCommand& command);
+
+} // namespace orvane
