@@ -1,0 +1,417 @@
+#include "core/exchange/PDFFieldDataExchange.h"
+
+#include "core/common/Text.h"
+#include "core/exchange/FormFieldDataExporter.h"
+#include "core/exchange/PDFFieldDataExchangeError.h"
+#include "core/exchange/detail/FieldDataReaders.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+namespace orvane::PDFFieldDataExchange {
+
+namespace {
+
+using Severity = PDFFieldExchangeIssue::Severity;
+
+constexpr std::string_view xfdfNamespace = "http://ns.adobe.com/xfdf/";
+
+// The backslash goes first so that no inserted backslash is doubled.
+std::string fdfLiteralContent(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '(':
+            escaped += "\\(";
+            break;
+        case ')':
+            escaped += "\\)";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// Carriage returns, and in attributes line feeds and tabs, are written as character references:
+// an XML reader would otherwise turn them into line feeds or blanks and the values would not come
+// back as they left.
+std::string xmlEscaped(std::string_view text, bool isAttribute)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&apos;";
+            break;
+        case '\r':
+            escaped += "&#13;";
+            break;
+        case '\n':
+            escaped += isAttribute ? "&#10;" : "\n";
+            break;
+        case '\t':
+            escaped += isAttribute ? "&#9;" : "\t";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return Text::equal(Text::lowercased(a), Text::lowercased(b));
+}
+
+bool isOn(std::string_view value)
+{
+    return value != PDFFormField::offValue;
+}
+
+std::vector<std::string> sorted(const std::set<std::string>& names)
+{
+    // std::set orders UTF-8 by bytes, which is code point order.
+    return {names.begin(), names.end()};
+}
+
+// Our own exports list every button of a radio group in form order; when a file gives a group as
+// many entries as the form has buttons, entry k is button k.
+std::map<std::string, std::string>
+radioButtonValuesByPosition(const std::vector<detail::FieldDataPair>& pairs,
+                            std::span<const PDFFormField> fields)
+{
+    std::map<std::string, std::vector<const PDFFormField*>> buttonsByName;
+    for (const auto& field : fields) {
+        if (field.kind.type == PDFFormField::Kind::Type::radio) {
+            buttonsByName[field.fieldName].push_back(&field);
+        }
+    }
+    std::map<std::string, std::vector<const std::string*>> entriesByName;
+    for (const auto& pair : pairs) {
+        if (buttonsByName.contains(pair.name)) {
+            entriesByName[pair.name].push_back(&pair.value);
+        }
+    }
+    std::map<std::string, std::string> byID;
+    for (const auto& [name, entries] : entriesByName) {
+        const auto& buttons = buttonsByName.at(name);
+        if (entries.size() != buttons.size() || !detail::isButtonGroupName(name, fields)) {
+            continue;
+        }
+        for (std::size_t k = 0; k < buttons.size(); ++k) {
+            byID.try_emplace(buttons[k]->id, *entries[k]);
+        }
+    }
+    return byID;
+}
+
+void applyToRadioGroup(const PDFFieldExchangeResult& result, const std::string& name,
+                       const std::string& groupValue, std::vector<PDFFormField>& fields)
+{
+    std::vector<PDFFormField*> buttons;
+    for (auto& field : fields) {
+        if (field.kind.type == PDFFormField::Kind::Type::radio && field.fieldName == name &&
+            !field.isReadOnly) {
+            buttons.push_back(&field);
+        }
+    }
+    const bool knowsButtons = std::any_of(buttons.begin(), buttons.end(), [&](const auto* button) {
+        return result.radioButtonValues.contains(button->id);
+    });
+    if (!knowsButtons) {
+        // Off turns the whole group off; an on-state by name alone cannot say which button.
+        if (!isOn(groupValue)) {
+            for (auto* button : buttons) {
+                button->value = groupValue;
+            }
+        }
+        return;
+    }
+    bool turnedOn = false;
+    for (auto* button : buttons) {
+        const auto own = result.radioButtonValues.find(button->id);
+        if (own != result.radioButtonValues.end() && isOn(own->second) && !turnedOn) {
+            button->value = own->second;
+            turnedOn = true;
+        } else if (own != result.radioButtonValues.end()) {
+            button->value = std::string(PDFFormField::offValue);
+        }
+    }
+    if (turnedOn) {
+        for (auto* button : buttons) {
+            if (!result.radioButtonValues.contains(button->id)) {
+                button->value = std::string(PDFFormField::offValue);
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::string fdfData(std::span<const PDFFormField> fields)
+{
+    std::string text = "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [\n";
+    bool first = true;
+    for (const auto& field : fields) {
+        if (field.fieldName.empty()) {
+            continue;
+        }
+        if (!first) {
+            text += '\n';
+        }
+        first = false;
+        text += "<< /T (" + fdfLiteralContent(field.fieldName) + ") /V (" +
+                fdfLiteralContent(field.value) + ") >>";
+    }
+    text += "\n] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    return text;
+}
+
+std::string xfdfData(std::span<const PDFFormField> fields)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xfdf xmlns=\"";
+    text += xfdfNamespace;
+    text += "\" xml:space=\"preserve\"><fields>";
+    for (const auto& field : fields) {
+        if (field.fieldName.empty()) {
+            continue;
+        }
+        text += "<field name=\"" + xmlEscaped(field.fieldName, true) + "\" type=\"";
+        text += FormFieldDataExporter::kindName(field.kind);
+        text += "\"><value>" + xmlEscaped(field.value, false) + "</value></field>";
+    }
+    text += "</fields></xfdf>\n";
+    return text;
+}
+
+std::string exportData(std::span<const PDFFormField> fields, PDFFieldExchangeFormat format)
+{
+    switch (format) {
+    case PDFFieldExchangeFormat::fdf:
+        return fdfData(fields);
+    case PDFFieldExchangeFormat::xfdf:
+        return xfdfData(fields);
+    case PDFFieldExchangeFormat::csv:
+    case PDFFieldExchangeFormat::json:
+        break;
+    }
+    throw PDFFieldDataExchangeErrors::unsupportedFormat();
+}
+
+PDFFieldExchangeResult importData(std::string_view data, PDFFieldExchangeFormat format,
+                                  std::span<const PDFFormField> fields,
+                                  const std::optional<std::string>& expectedTemplateFingerprint,
+                                  const std::optional<std::string>& actualTemplateFingerprint)
+{
+    if (expectedTemplateFingerprint && actualTemplateFingerprint &&
+        !equalIgnoringCase(*expectedTemplateFingerprint, *actualTemplateFingerprint)) {
+        throw PDFFieldDataExchangeErrors::templateMismatch(*expectedTemplateFingerprint,
+                                                           *actualTemplateFingerprint);
+    }
+    std::vector<detail::FieldDataPair> pairs;
+    switch (format) {
+    case PDFFieldExchangeFormat::fdf:
+        pairs = detail::parseFDF(data);
+        break;
+    case PDFFieldExchangeFormat::xfdf:
+        pairs = detail::parseXFDF(data);
+        break;
+    case PDFFieldExchangeFormat::csv:
+    case PDFFieldExchangeFormat::json:
+        throw PDFFieldDataExchangeErrors::unsupportedFormat();
+    }
+    const auto values = detail::mergeRepeatedNames(pairs, fields, format);
+    PDFFieldExchangeResult result = compare(values, fields, format);
+    result.radioButtonValues = radioButtonValuesByPosition(pairs, fields);
+    return result;
+}
+
+PDFFieldExchangeResult compare(const std::map<std::string, std::string>& values,
+                               std::span<const PDFFormField> fields, PDFFieldExchangeFormat format)
+{
+    std::set<std::string> formNames;
+    for (const auto& field : fields) {
+        if (!field.fieldName.empty()) {
+            formNames.insert(field.fieldName);
+        }
+    }
+    std::set<std::string> matched;
+    std::set<std::string> unknown;
+    for (const auto& [name, value] : values) {
+        (formNames.contains(name) ? matched : unknown).insert(name);
+    }
+    std::set<std::string> missing;
+    std::set_difference(formNames.begin(), formNames.end(), matched.begin(), matched.end(),
+                        std::inserter(missing, missing.end()));
+
+    PDFFieldExchangeResult result;
+    result.format = format;
+    result.values = values;
+    result.matchedFieldNames = sorted(matched);
+    result.missingFieldNames = sorted(missing);
+    result.unknownFieldNames = sorted(unknown);
+    for (const auto& name : result.unknownFieldNames) {
+        result.issues.push_back(
+            {name, Severity::error,
+             "The exchange file contains an unknown field. Remove it or choose the matching "
+             "template."});
+    }
+    if (!missing.empty()) {
+        result.issues.push_back({std::nullopt, Severity::warning,
+                                 std::to_string(missing.size()) +
+                                     " PDF field(s) are not present in the " +
+                                     PDFFieldExchangeFormats::displayName(format) + " file."});
+    }
+    return result;
+}
+
+PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFormat format,
+                                       std::span<const PDFFormField> fields,
+                                       const std::optional<std::string>& expectedFormID)
+{
+    std::vector<detail::FieldDataEntry> entries;
+    switch (format) {
+    case PDFFieldExchangeFormat::csv:
+        entries = detail::parseCSV(data);
+        break;
+    case PDFFieldExchangeFormat::json: {
+        auto file = detail::parseJSON(data);
+        if (expectedFormID && file.formID && !equalIgnoringCase(*expectedFormID, *file.formID)) {
+            throw PDFFieldDataExchangeErrors::templateMismatch(*expectedFormID, *file.formID);
+        }
+        entries = std::move(file.entries);
+        break;
+    }
+    case PDFFieldExchangeFormat::fdf:
+    case PDFFieldExchangeFormat::xfdf:
+        throw PDFFieldDataExchangeErrors::unsupportedFormat();
+    }
+
+    // Ids and names may repeat; the first field in form order answers for them.
+    std::unordered_map<std::string, const PDFFormField*> byID;
+    std::unordered_map<std::string, const PDFFormField*> byName;
+    for (const auto& field : fields) {
+        byID.try_emplace(field.id, &field);
+        byName.try_emplace(field.fieldName, &field);
+    }
+
+    PDFFieldExchangeResult result;
+    result.format = format;
+    std::set<std::string> matched;
+    std::set<std::string> unknown;
+    for (const auto& entry : entries) {
+        const PDFFormField* field = nullptr;
+        if (entry.fieldID && !entry.fieldID->empty()) {
+            const auto found = byID.find(*entry.fieldID);
+            field = found == byID.end() ? nullptr : found->second;
+        } else if (entry.fieldName) {
+            const auto found = byName.find(*entry.fieldName);
+            field = found == byName.end() ? nullptr : found->second;
+        }
+        if (field == nullptr) {
+            // Listed under whichever of its name and id says something.
+            if (entry.fieldName && !entry.fieldName->empty()) {
+                unknown.insert(*entry.fieldName);
+            } else {
+                unknown.insert(entry.fieldID.value_or(""));
+            }
+            continue;
+        }
+        if (field->isReadOnly) {
+            result.issues.push_back(
+                {field->fieldName, Severity::warning, "Read-only fields are skipped."});
+            continue;
+        }
+        const bool isGroup = detail::isButtonGroupName(field->fieldName, fields);
+        const auto existing = result.values.find(field->fieldName);
+        if (existing != result.values.end()) {
+            auto kept = detail::reconciledValue(existing->second, entry.value, isGroup);
+            if (!kept) {
+                result.issues.push_back({field->fieldName, Severity::error,
+                                         "The import contains duplicate entries for this field."});
+                continue;
+            }
+            existing->second = std::move(*kept);
+        } else {
+            result.values.emplace(field->fieldName, entry.value);
+            matched.insert(field->fieldName);
+        }
+        if (isGroup && field->kind.type == PDFFormField::Kind::Type::radio) {
+            const auto [own, inserted] =
+                result.radioButtonValues.try_emplace(field->id, entry.value);
+            if (!inserted) {
+                own->second =
+                    detail::reconciledValue(own->second, entry.value, true).value_or(own->second);
+            }
+        }
+    }
+
+    std::set<std::string> writableNames;
+    for (const auto& field : fields) {
+        if (!field.isReadOnly) {
+            writableNames.insert(field.fieldName);
+        }
+    }
+    std::set<std::string> missing;
+    std::set_difference(writableNames.begin(), writableNames.end(), matched.begin(), matched.end(),
+                        std::inserter(missing, missing.end()));
+    result.matchedFieldNames = sorted(matched);
+    result.missingFieldNames = sorted(missing);
+    result.unknownFieldNames = sorted(unknown);
+    return result;
+}
+
+std::vector<PDFFormField> applying(const PDFFieldExchangeResult& result,
+                                   std::span<const PDFFormField> fields)
+{
+    std::vector<PDFFormField> applied(fields.begin(), fields.end());
+    if (!result.isSafeToApply()) {
+        return applied;
+    }
+    std::set<std::string> radioGroups;
+    for (auto& field : applied) {
+        const auto value = result.values.find(field.fieldName);
+        if (value == result.values.end() || field.isReadOnly) {
+            continue;
+        }
+        if (field.kind.type == PDFFormField::Kind::Type::radio) {
+            radioGroups.insert(field.fieldName);
+            continue;
+        }
+        field.value = value->second;
+    }
+    for (const auto& name : radioGroups) {
+        applyToRadioGroup(result, name, result.values.at(name), applied);
+    }
+    return applied;
+}
+
+} // namespace orvane::PDFFieldDataExchange

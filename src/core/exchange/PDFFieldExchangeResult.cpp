@@ -1,0 +1,171 @@
+#include "core/exchange/PDFFieldExchangeResult.h"
+
+#include "core/common/Decoding.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+namespace PDFFieldExchangeFormats {
+
+std::string_view rawValue(PDFFieldExchangeFormat format)
+{
+    switch (format) {
+    case PDFFieldExchangeFormat::fdf:
+        return "fdf";
+    case PDFFieldExchangeFormat::xfdf:
+        return "xfdf";
+    case PDFFieldExchangeFormat::csv:
+        return "csv";
+    case PDFFieldExchangeFormat::json:
+        return "json";
+    }
+    return {};
+}
+
+std::string_view fileExtension(PDFFieldExchangeFormat format)
+{
+    return rawValue(format);
+}
+
+std::string displayName(PDFFieldExchangeFormat format)
+{
+    std::string name(rawValue(format));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return static_cast<char>(c - 'a' + 'A'); });
+    return name;
+}
+
+std::optional<PDFFieldExchangeFormat> fromRawValue(std::string_view raw)
+{
+    for (const auto format : allCases) {
+        if (rawValue(format) == raw) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace PDFFieldExchangeFormats
+
+bool PDFFieldExchangeResult::isSafeToApply() const
+{
+    return std::none_of(issues.begin(), issues.end(), [](const PDFFieldExchangeIssue& issue) {
+        return issue.severity == PDFFieldExchangeIssue::Severity::error;
+    });
+}
+
+std::optional<std::string> PDFFieldExchangeResult::firstErrorMessage() const
+{
+    for (const auto& issue : issues) {
+        if (issue.severity == PDFFieldExchangeIssue::Severity::error) {
+            return issue.message;
+        }
+    }
+    return std::nullopt;
+}
+
+void to_json(Json& json, PDFFieldExchangeFormat format)
+{
+    json = std::string(PDFFieldExchangeFormats::rawValue(format));
+}
+
+void from_json(const Json& json, PDFFieldExchangeFormat& format)
+{
+    if (!json.is_string()) {
+        Decoding::fail(Decoding::Failure::typeMismatch,
+                       "Expected to decode a field exchange format as a string.");
+    }
+    const auto raw = json.get<std::string>();
+    const auto found = PDFFieldExchangeFormats::fromRawValue(raw);
+    if (!found) {
+        Decoding::fail(Decoding::Failure::dataCorrupted,
+                       "Cannot initialize PDFFieldExchangeFormat from invalid String value " + raw +
+                           ".");
+    }
+    format = *found;
+}
+
+void to_json(Json& json, PDFFieldExchangeIssue::Severity severity)
+{
+    json = severity == PDFFieldExchangeIssue::Severity::error ? "error" : "warning";
+}
+
+void from_json(const Json& json, PDFFieldExchangeIssue::Severity& severity)
+{
+    if (json == "warning") {
+        severity = PDFFieldExchangeIssue::Severity::warning;
+    } else if (json == "error") {
+        severity = PDFFieldExchangeIssue::Severity::error;
+    } else {
+        Decoding::fail(Decoding::Failure::dataCorrupted,
+                       "Cannot initialize Severity from an invalid value.");
+    }
+}
+
+void to_json(Json& json, const PDFFieldExchangeIssue& issue)
+{
+    json = Json::object();
+    if (issue.fieldName) {
+        json["fieldName"] = *issue.fieldName;
+    }
+    json["severity"] = issue.severity;
+    json["message"] = issue.message;
+}
+
+void from_json(const Json& json, PDFFieldExchangeIssue& issue)
+{
+    Decoding::object(json, "a field exchange issue");
+    PDFFieldExchangeIssue result;
+    result.fieldName = Decoding::optional<std::string>(json, "fieldName");
+    if (!json.contains("severity")) {
+        Decoding::fail(Decoding::Failure::keyNotFound,
+                       "No value associated with key \"severity\".");
+    }
+    result.severity = json.at("severity").get<PDFFieldExchangeIssue::Severity>();
+    result.message = Decoding::required<std::string>(json, "message");
+    issue = std::move(result);
+}
+
+void to_json(Json& json, const PDFFieldExchangeResult& result)
+{
+    json = Json::object();
+    json["format"] = result.format;
+    json["values"] = result.values;
+    json["radioButtonValues"] = result.radioButtonValues;
+    json["matchedFieldNames"] = result.matchedFieldNames;
+    json["missingFieldNames"] = result.missingFieldNames;
+    json["unknownFieldNames"] = result.unknownFieldNames;
+    json["issues"] = result.issues;
+}
+
+void from_json(const Json& json, PDFFieldExchangeResult& result)
+{
+    using Decoding::required;
+    Decoding::object(json, "a field exchange result");
+    PDFFieldExchangeResult decoded;
+    if (!json.contains("format")) {
+        Decoding::fail(Decoding::Failure::keyNotFound, "No value associated with key \"format\".");
+    }
+    decoded.format = json.at("format").get<PDFFieldExchangeFormat>();
+    decoded.values = required<std::map<std::string, std::string>>(json, "values");
+    decoded.radioButtonValues =
+        Decoding::optional<std::map<std::string, std::string>>(json, "radioButtonValues")
+            .value_or(std::map<std::string, std::string>{});
+    decoded.matchedFieldNames = required<std::vector<std::string>>(json, "matchedFieldNames");
+    decoded.missingFieldNames = required<std::vector<std::string>>(json, "missingFieldNames");
+    decoded.unknownFieldNames = required<std::vector<std::string>>(json, "unknownFieldNames");
+    if (!json.contains("issues")) {
+        Decoding::fail(Decoding::Failure::keyNotFound, "No value associated with key \"issues\".");
+    }
+    if (!json.at("issues").is_array()) {
+        Decoding::fail(Decoding::Failure::typeMismatch,
+                       "The value for key \"issues\" has the wrong type.");
+    }
+    for (const auto& issue : json.at("issues")) {
+        decoded.issues.push_back(issue.get<PDFFieldExchangeIssue>());
+    }
+    result = std::move(decoded);
+}
+
+} // namespace orvane

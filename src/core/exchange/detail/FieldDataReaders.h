@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/documents/PDFFormField.h"
+#include "core/exchange/PDFFieldExchangeResult.h"
+
+// The readers of the four field-data formats and the rules they share. Every reader treats its
+// input as untrusted: it checks the size first and fails with PDFFieldDataExchangeError::malformed
+// and a sentence; nothing of a rejected file is used.
+namespace orvane::detail {
+
+// 50 MB; larger files are refused before they are decoded.
+constexpr std::size_t maximumFieldDataFileBytes = 52'428'800;
+
+// One name and value as an FDF or XFDF file gives them.
+struct FieldDataPair {
+    std::string name;
+    std::string value;
+    bool operator==(const FieldDataPair&) const = default;
+};
+
+// One row of a CSV or one element of a JSON field-data file.
+struct FieldDataEntry {
+    std::optional<std::string> fieldID;
+    std::optional<std::string> fieldName;
+    std::string value;
+    bool operator==(const FieldDataEntry&) const = default;
+};
+
+struct JSONFieldData {
+    std::optional<std::string> formID;
+    std::vector<FieldDataEntry> entries;
+    bool operator==(const JSONFieldData&) const = default;
+};
+
+// The pairs in file order; names may repeat (see mergeRepeatedNames). A value is taken only from
+// the entry that names the field; an entry whose value is not a literal string or a bare token
+// ends the scan, and the pairs before it stand.
+std::vector<FieldDataPair> parseFDF(std::string_view data);
+// The pairs in document order; names may repeat. Documents with a document type declaration are
+// refused, so no entity is ever declared, let alone resolved.
+std::vector<FieldDataPair> parseXFDF(std::string_view data);
+
+// Whether the open form's fields of this name are the widgets of one radio group or one check
+// box: there is at least one, and all are radio buttons or all are check boxes.
+bool isButtonGroupName(std::string_view name, std::span<const PDFFormField> fields);
+// The value to keep when a name arrives a second time: the earlier one when both agree, the one
+// that is on when the name is a button group and the other is "Off"; none when they conflict.
+std::optional<std::string> reconciledValue(const std::string& earlier, const std::string& later,
+                                           bool isButtonGroup);
+// One value per name; a name whose values conflict fails with "<FORMAT> contains duplicate field
+// <name>.".
+std::map<std::string, std::string> mergeRepeatedNames(const std::vector<FieldDataPair>& pairs,
+                                                      std::span<const PDFFormField> fields,
+                                                      PDFFieldExchangeFormat format);
+
+// Rows of cells; a row whose cells are all empty is dropped. Never fails.
+std::vector<std::vector<std::string>> parseCSVRows(std::string_view text);
+std::vector<FieldDataEntry> parseCSV(std::string_view data);
+JSONFieldData parseJSON(std::string_view data);
+
+bool isValidUTF8(std::string_view bytes);
+
+} // namespace orvane::detail
