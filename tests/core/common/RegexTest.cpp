@@ -132,6 +132,18 @@ TEST(Regex, RefusesBadPatternsAndReplacements)
     }
 }
 
+TEST(Regex, ExhaustedBacktrackingIsAnErrorNotACrash)
+{
+    const std::string hostile(3'000'000, 'a');
+    try {
+        Regex("(a|b)*c").search(hostile);
+        ADD_FAILURE() << "matched";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.domain(), "OrvaneDesk.Regex");
+        EXPECT_EQ(error.code(), 3);
+    }
+}
+
 TEST(Regex, OneRegexServesManyThreads)
 {
     const Regex regex("(\\d+)-(\\d+)");
