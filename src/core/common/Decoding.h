@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/common/Error.h"
+#include "core/common/Json.h"
+
+// Reading records from JSON with the failures of a strict decoder: a missing required key, a value
+// of the wrong type and corrupted data each fail with a sentence. Absent and null optional keys
+// read as none.
+namespace orvane::Decoding {
+
+constexpr std::string_view domain = "OrvaneDesk.Decoding";
+
+enum class Failure {
+    typeMismatch = 1,
+    keyNotFound = 2,
+    valueNotFound = 3,
+    dataCorrupted = 4,
+};
+
+[[noreturn]] void fail(Failure failure, const std::string& sentence);
+
+// The object itself must be a JSON object.
+const Json& object(const Json& json, std::string_view what);
+
+template <typename T> T required(const Json& object, const std::string& key)
+{
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        fail(Failure::keyNotFound, "No value associated with key \"" + key + "\".");
+    }
+    if (found->is_null()) {
+        fail(Failure::valueNotFound,
+             "Expected a value for key \"" + key + "\" but found null instead.");
+    }
+    try {
+        return found->template get<T>();
+    } catch (const Json::exception&) {
+        fail(Failure::typeMismatch, "The value for key \"" + key + "\" has the wrong type.");
+    }
+}
+
+template <typename T> std::optional<T> optional(const Json& object, const std::string& key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null()) {
+        return std::nullopt;
+    }
+    try {
+        return found->template get<T>();
+    } catch (const Json::exception&) {
+        fail(Failure::typeMismatch, "The value for key \"" + key + "\" has the wrong type.");
+    }
+}
+
+} // namespace orvane::Decoding
