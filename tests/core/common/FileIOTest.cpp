@@ -33,13 +33,13 @@ std::vector<std::string> entriesOf(const fs::path& folder)
 
 // Sets the process umask for one scope.
 class ScopedUmask {
-public:
+  public:
     explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
     ~ScopedUmask() { ::umask(m_old); }
     ScopedUmask(const ScopedUmask&) = delete;
     ScopedUmask& operator=(const ScopedUmask&) = delete;
 
-private:
+  private:
     mode_t m_old;
 };
 

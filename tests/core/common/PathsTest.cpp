@@ -12,7 +12,7 @@ namespace {
 
 // Sets environment variables for one test and puts the old values back afterwards.
 class EnvironmentTest : public ::testing::Test {
-protected:
+  protected:
     void set(const std::string& name, const char* value)
     {
         if (!m_saved.contains(name)) {
@@ -37,7 +37,7 @@ protected:
         }
     }
 
-private:
+  private:
     std::map<std::string, std::optional<std::string>> m_saved;
 };
 

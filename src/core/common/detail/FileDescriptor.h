@@ -7,7 +7,7 @@ namespace orvane::detail {
 // Owns a POSIX file descriptor and closes it; -1 means none. Errors from close() are lost here:
 // writers that must know call closeChecked() first.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int descriptor = -1) : m_descriptor(descriptor) {}
     ~FileDescriptor()
     {
@@ -28,7 +28,7 @@ public:
         return descriptor >= 0 ? ::close(descriptor) : 0;
     }
 
-private:
+  private:
     int m_descriptor = -1;
 };
 
