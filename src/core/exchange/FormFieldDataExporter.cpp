@@ -62,9 +62,24 @@ std::unordered_set<std::string> sensitiveIDSet(std::span<const PDFFormField> fie
     return ids;
 }
 
+// Byte-level on purpose: cells and JSON text keep their exact characters, never normalised.
+std::string replacingByte(std::string_view text, char byte, std::string_view replacement)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        if (c == byte) {
+            result += replacement;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
 std::string csvCell(std::string_view text)
 {
-    const std::string doubled = Text::replaceAll(text, "\"", "\"\"");
+    const std::string doubled = replacingByte(text, '"', "\"\"");
     if (doubled.find_first_of(",\"\n\r") == std::string::npos) {
         return doubled;
     }
@@ -182,7 +197,7 @@ std::string jsonData(std::span<const PDFFormField> fields, std::optional<std::st
     const Json json = payload(fields, std::move(sourceName), std::move(formID), exportedAt);
     // The file format has always written slashes escaped. A slash occurs in JSON text only inside
     // strings, so replacing every one is safe.
-    return Text::replaceAll(JsonText::write(json), "/", "\\/");
+    return replacingByte(JsonText::write(json), '/', "\\/");
 }
 
 } // namespace FormFieldDataExporter

@@ -329,7 +329,8 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
     std::set<std::string> unknown;
     for (const auto& entry : entries) {
         const PDFFormField* field = nullptr;
-        if (entry.fieldID && !entry.fieldID->empty()) {
+        const bool isByID = entry.fieldID && !entry.fieldID->empty();
+        if (isByID) {
             const auto found = byID.find(*entry.fieldID);
             field = found == byID.end() ? nullptr : found->second;
         } else if (entry.fieldName) {
@@ -364,7 +365,8 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
             result.values.emplace(field->fieldName, entry.value);
             matched.insert(field->fieldName);
         }
-        if (isGroup && field->kind.type == PDFFormField::Kind::Type::radio) {
+        // Only an id names one button; a name reaches the group's first button whichever is meant.
+        if (isByID && isGroup && field->kind.type == PDFFormField::Kind::Type::radio) {
             const auto [own, inserted] =
                 result.radioButtonValues.try_emplace(field->id, entry.value);
             if (!inserted) {

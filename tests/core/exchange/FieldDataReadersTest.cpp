@@ -1,0 +1,472 @@
+#include "core/exchange/detail/FieldDataReaders.h"
+
+#include "core/exchange/PDFFieldDataExchangeError.h"
+
+#include "SampleForm.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace orvane {
+namespace {
+
+using detail::FieldDataEntry;
+using detail::FieldDataPair;
+using Pairs = std::vector<FieldDataPair>;
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string fdfTooLarge = "FDF must be a UTF-8 document smaller than 50 MB.";
+const std::string notFDF = "The selected file is not a valid FDF document.";
+const std::string noFDFValues = "The FDF document contains no field values.";
+const std::string notXFDF = "The selected file is not a valid XFDF document.";
+const std::string noXFDFValues = "The XFDF document contains no field values.";
+const std::string csvColumns = "The CSV must contain field_id or field_name and value columns.";
+const std::string notJSONExport = "The JSON file is not a recognized field-data export.";
+
+// Either the pairs read or the sentence of the malformed error thrown.
+template <typename Result> struct Outcome {
+    Result result{};
+    std::string sentence;
+};
+
+template <typename Result> Outcome<Result> outcomeOf(const std::function<Result()>& read)
+{
+    try {
+        return {read(), ""};
+    } catch (const Error& error) {
+        EXPECT_TRUE(PDFFieldDataExchangeErrors::is(error, PDFFieldDataExchangeError::malformed));
+        return {{}, error.what()};
+    }
+}
+
+std::string fdf(const std::string& body)
+{
+    return "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [\n" + body + "\n] >> >>\nendobj\n";
+}
+
+TEST(FDFReader, ReadsNamesAndValuesOfItsEntries)
+{
+    struct Case {
+        std::string name;
+        std::string data;
+        Pairs pairs;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"escapes", fdf("<< /T (n) /V (a\\(b\\)c\\\\d\\r\\n) >>"), {{"n", "a(b)c\\d\r\n"}}, ""},
+        {"balanced parentheses", fdf("<< /T (n) /V (x(y)z) >>"), {{"n", "x(y)z"}}, ""},
+        {"other escapes give the character",
+         fdf("<< /T (n) /V (\\t\\101\\q) >>"),
+         {{"n", "t101q"}},
+         ""},
+        {"bare tokens", fdf("<< /T name /V Yes>>"), {{"name", "Yes"}}, ""},
+        {"unicode white space between tokens",
+         fdf("<< /T\u00a0(n)\u2003/V\u3000(v) >>"),
+         {{"n", "v"}},
+         ""},
+        {"UTF-8 kept",
+         fdf("<< /T (Stra\u00dfe) /V (\u6771\u4eac) >>"),
+         {{"Stra\u00dfe", "\u6771\u4eac"}},
+         ""},
+        {"value before name in one dictionary", fdf("<< /V (v) /T (n) >>"), {{"n", "v"}}, ""},
+        {"kids and their parent",
+         fdf("<< /T (p) /Kids [ << /T (k) /V (1) >> ] /V (2) >>"),
+         {{"k", "1"}, {"p", "2"}},
+         ""},
+        {"a name value ends the scan",
+         fdf("<< /T (a) /V /Off >> << /T (b) /V (x) >>"),
+         {},
+         noFDFValues},
+        {"pairs before a name value stand",
+         fdf("<< /T (a) /V (1) >> << /T (b) /V /Off >>"),
+         {{"a", "1"}},
+         ""},
+        {"hex value ends the scan",
+         fdf("<< /T (a) /V (1) >> << /T (b) /V <4869> >>"),
+         {{"a", "1"}},
+         ""},
+        {"array value ends the scan", fdf("<< /T (a) /V [(x)] >>"), {}, noFDFValues},
+        // A value is looked up only inside the entry of its name.
+        {"no value taken from the next entry",
+         fdf("<< /T (a) >> << /T (b) /V (x) >>"),
+         {{"b", "x"}},
+         ""},
+        {"no value taken from a nested dictionary",
+         fdf("<< /T (a) /MK << /V (x) >> >>"),
+         {},
+         noFDFValues},
+        {"keys are whole names",
+         "%FDF-1.2\n<< /Type /Catalog /FDF << /TU (tip) /Fields [ << "
+         "/T (a) /V (1) >> ] >> >>",
+         {{"a", "1"}},
+         ""},
+        {"unterminated literal ends the scan",
+         fdf("<< /T (a) /V (1) >> << /T (b) /V (x"),
+         {{"a", "1"}},
+         ""},
+        {"name without operand ends the scan",
+         fdf("<< /T (a) /V (1) >> << /T >>"),
+         {{"a", "1"}},
+         ""},
+        {"repeated names are all reported",
+         fdf("<< /T (a) /V (1) >>\n<< /T (a) /V (2) >>"),
+         {{"a", "1"}, {"a", "2"}},
+         ""},
+        {"no entries", fdf(""), {}, noFDFValues},
+        {"header missing", "1 0 obj << /FDF << /Fields [ << /T (a) /V (1) >> ] >> >>", {}, notFDF},
+        {"/FDF missing", "%FDF-1.2\n<< /Fields [ << /T (a) /V (1) >> ] >>", {}, notFDF},
+        {"not UTF-8", fdf("<< /T (a) /V (\xe9t\xe9) >>"), {}, fdfTooLarge},
+        {"truncated UTF-8", fdf("<< /T (a) /V (1) >>") + "\xe6\x9d", {}, fdfTooLarge},
+        {"empty file", "", {}, notFDF},
+        {"a PDF instead", "%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj", {}, notFDF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = outcomeOf<Pairs>([&] { return detail::parseFDF(c.data); });
+        EXPECT_EQ(outcome.sentence, c.sentence);
+        EXPECT_EQ(outcome.result, c.pairs);
+    }
+}
+
+TEST(FDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
+{
+    const std::string entry = fdf("<< /T (a) /V (1) >>");
+    std::string exact = entry;
+    exact.resize(detail::maximumFieldDataFileBytes, ' ');
+    EXPECT_EQ(detail::parseFDF(exact), (Pairs{{"a", "1"}}));
+
+    std::string over = exact + " ";
+    EXPECT_EQ(outcomeOf<Pairs>([&] { return detail::parseFDF(over); }).sentence, fdfTooLarge);
+
+    // A million nested dictionaries: the scan stops at the depth limit and keeps what it read.
+    std::string deep = entry;
+    deep.reserve(deep.size() + 2'000'020);
+    for (int i = 0; i < 1'000'000; ++i) {
+        deep += "<<";
+    }
+    deep += " /T (b) /V (2)";
+    EXPECT_EQ(detail::parseFDF(deep), (Pairs{{"a", "1"}}));
+
+    // An endless literal string is read once, to its end.
+    std::string open = entry + "<< /T (b) /V (" + std::string(5'000'000, '(');
+    EXPECT_EQ(detail::parseFDF(open), (Pairs{{"a", "1"}}));
+}
+
+TEST(XFDFReader, ReadsFieldsAsTheEventsArrive)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const auto xfdf = [&head](const std::string& fields) {
+        return head + "<xfdf xmlns=\"http://ns.adobe.com/xfdf/\" xml:space=\"preserve\"><fields>" +
+               fields + "</fields></xfdf>\n";
+    };
+    struct Case {
+        std::string name;
+        std::string data;
+        Pairs pairs;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"escaped name and value",
+         xfdf("<field name=\"A&amp;B\" type=\"text\"><value>x&lt;y</value></field>"),
+         {{"A&B", "x<y"}},
+         ""},
+        {"empty element", xfdf("<field name=\"e\"/>"), {{"e", ""}}, ""},
+        {"blank value kept",
+         xfdf("<field name=\"b\"><value>  \n </value></field>"),
+         {{"b", "  \n "}},
+         ""},
+        {"values, comments and references joined",
+         xfdf("<field name=\"j\"><value>a<!-- c -->b</value><value>&#233;</value></field>"),
+         {{"j", "ab\u00e9"}},
+         ""},
+        {"CDATA not collected",
+         xfdf("<field name=\"c\"><value><![CDATA[x]]>y</value></field>"),
+         {{"c", "y"}},
+         ""},
+        {"text outside value ignored",
+         xfdf("<field name=\"t\">noise<value>v</value></field>"),
+         {{"t", "v"}},
+         ""},
+        {"nested fields keep their own names",
+         xfdf("<field name=\"outer\"><field name=\"inner\"><value>1</value></field></field>"),
+         {{"inner", "1"}},
+         ""},
+        {"field without a name records nothing",
+         xfdf("<field><value>1</value></field><field name=\"n\"><value>2</value></field>"),
+         {{"n", "2"}},
+         ""},
+        {"repeated names are all reported",
+         xfdf("<field name=\"r\"><value>Off</value></field><field "
+              "name=\"r\"><value>Yes</value></field>"),
+         {{"r", "Off"}, {"r", "Yes"}},
+         ""},
+        {"prefixed names are other names",
+         head + "<x:xfdf xmlns:x=\"http://ns.adobe.com/xfdf/\"><x:fields><x:field "
+                "name=\"a\"><x:value>1</x:value></x:field></x:fields></x:xfdf>",
+         {},
+         notXFDF},
+        {"root fdf", head + "<fdf><field name=\"a\"><value>1</value></field></fdf>", {}, notXFDF},
+        {"no fields", xfdf(""), {}, noXFDFValues},
+        {"ISO-8859-1 declared",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><xfdf><field "
+         "name=\"c\"><value>caf\xe9</value></field></xfdf>",
+         {{"c", "caf\u00e9"}},
+         ""},
+        {"not UTF-8",
+         xfdf("<field name=\"c\"><value>caf\xe9</value></field>"),
+         {},
+         "The XFDF document contains characters that are not valid UTF-8."},
+        {"truncated",
+         "<xfdf><fields><field name=\"a\"><value>1</value></field>",
+         {},
+         "The XFDF document is not well-formed XML (start-end tags mismatch at byte 53)."},
+        {"cut inside an attribute",
+         "<xfdf><fields><field name=\"a",
+         {},
+         "The XFDF document is not well-formed XML (error parsing element attribute at byte "
+         "27)."},
+        {"not XML",
+         "FDF?",
+         {},
+         "The XFDF document is not well-formed XML (no document element "
+         "found at byte 4)."},
+        {"internal entity",
+         head + "<!DOCTYPE xfdf [<!ENTITY x \"boom\">]><xfdf><field "
+                "name=\"a\"><value>&x;</value></field></xfdf>",
+         {},
+         "The XFDF document contains a document type declaration, which is not accepted."},
+        {"external entity",
+         head + "<!DOCTYPE xfdf [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><xfdf><field "
+                "name=\"a\"><value>&x;</value></field></xfdf>",
+         {},
+         "The XFDF document contains a document type declaration, which is not accepted."},
+        {"external DTD",
+         head + "<!DOCTYPE xfdf SYSTEM \"http://example.invalid/x.dtd\"><xfdf><field "
+                "name=\"a\"><value>1</value></field></xfdf>",
+         {},
+         "The XFDF document contains a document type declaration, which is not accepted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = outcomeOf<Pairs>([&] { return detail::parseXFDF(c.data); });
+        EXPECT_EQ(outcome.sentence, c.sentence);
+        EXPECT_EQ(outcome.result, c.pairs);
+    }
+}
+
+TEST(XFDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
+{
+    const std::string document = "<xfdf><field name=\"a\"><value>1</value></field></xfdf>";
+    std::string exact = document;
+    exact.resize(detail::maximumFieldDataFileBytes, ' ');
+    EXPECT_EQ(detail::parseXFDF(exact), (Pairs{{"a", "1"}}));
+    EXPECT_EQ(outcomeOf<Pairs>([&] { return detail::parseXFDF(exact + " "); }).sentence,
+              "XFDF must be smaller than 50 MB.");
+
+    std::string deep = "<xfdf><field name=\"a\"><value>1</value></field>";
+    for (int i = 0; i < 200'000; ++i) {
+        deep += "<g>";
+    }
+    for (int i = 0; i < 200'000; ++i) {
+        deep += "</g>";
+    }
+    deep += "</xfdf>";
+    EXPECT_EQ(detail::parseXFDF(deep), (Pairs{{"a", "1"}}));
+}
+
+TEST(FieldDataRules, RepeatedNamesMergeWhenTheyAgreeOrFormOneButtonGroup)
+{
+    const auto fields = test::sampleForm();
+    struct Case {
+        std::string name;
+        Pairs pairs;
+        std::map<std::string, std::string> values;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"agreeing text", {{"city", "x"}, {"city", "x"}}, {{"city", "x"}}, ""},
+        {"agreeing under canonical equivalence",
+         {{"city", "Cafe\u0301"}, {"city", "Caf\u00e9"}},
+         {{"city", "Cafe\u0301"}},
+         ""},
+        {"conflicting text",
+         {{"city", "x"}, {"city", "y"}},
+         {},
+         "FDF contains duplicate field city."},
+        {"radio on wins",
+         {{"choice", "Off"}, {"choice", "Yes"}, {"choice", "Off"}},
+         {{"choice", "Yes"}},
+         ""},
+        {"check box on wins", {{"agree", "Yes"}, {"agree", "Off"}}, {{"agree", "Yes"}}, ""},
+        {"radio with two on-states",
+         {{"choice", "A"}, {"choice", "B"}},
+         {},
+         "FDF contains duplicate field choice."},
+        {"unknown name conflicting",
+         {{"zz", "1"}, {"zz", "2"}},
+         {},
+         "FDF contains duplicate field zz."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = outcomeOf<std::map<std::string, std::string>>([&] {
+            return detail::mergeRepeatedNames(c.pairs, fields, PDFFieldExchangeFormat::fdf);
+        });
+        EXPECT_EQ(outcome.sentence, c.sentence);
+        EXPECT_EQ(outcome.result, c.values);
+    }
+    const Pairs conflicting = {{"a", "1"}, {"a", "2"}};
+    const auto xfdfOutcome = outcomeOf<std::map<std::string, std::string>>([&] {
+        return detail::mergeRepeatedNames(conflicting, fields, PDFFieldExchangeFormat::xfdf);
+    });
+    EXPECT_EQ(xfdfOutcome.sentence, "XFDF contains duplicate field a.");
+
+    // A name shared by a radio button and a text field is no button group.
+    auto mixed = fields;
+    mixed.push_back(test::makeField("t", "choice", "", PDFFormField::Kind::text(), ""));
+    EXPECT_FALSE(detail::isButtonGroupName("choice", mixed));
+    EXPECT_TRUE(detail::isButtonGroupName("choice", fields));
+    EXPECT_FALSE(detail::isButtonGroupName("nowhere", fields));
+}
+
+TEST(CSVReader, TokenizesRowsAndCells)
+{
+    struct Case {
+        std::string name;
+        std::string text;
+        Rows rows;
+    };
+    const std::vector<Case> cases = {
+        {"quotes anywhere flip the state", "ab\"c,d\"e", {{"abc,de"}}},
+        {"doubled quote inside quotes", "\"a \"\"b\"\"\",c", {{"a \"b\"", "c"}}},
+        {"line breaks end rows", "a,b\nc,d\r\ne,f\rg", {{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g"}}},
+        {"blank lines dropped", "a\n\n\r\n,,\nb\n", {{"a"}, {"b"}}},
+        {"line break inside quotes kept", "\"x\r\ny\",z", {{"x\r\ny", "z"}}},
+        {"open quote runs to the end", "a,\"b,c\nd", {{"a", "b,c\nd"}}},
+        {"trailing comma gives an empty cell", "a,", {{"a", ""}}},
+        {"empty text", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(detail::parseCSVRows(c.text), c.rows);
+    }
+}
+
+TEST(CSVReader, FindsItsColumnsAndSkipsUnusableRows)
+{
+    using Entries = std::vector<FieldDataEntry>;
+    struct Case {
+        std::string name;
+        std::string data;
+        Entries entries;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"header trimmed and lower-cased, cells not",
+         " Field_ID , VALUE \nid1, v \n",
+         {{"id1", std::nullopt, " v "}},
+         ""},
+        {"name and value only", "field_name,value\nn,1", {{std::nullopt, "n", "1"}}, ""},
+        {"first matching column wins",
+         "value,field_id,value\n1,i,2",
+         {{"i", std::nullopt, "1"}},
+         ""},
+        {"short row skipped", "field_id,field_name,x,value\na,b,c\nd,e,f,g", {{"d", "e", "g"}}, ""},
+        {"row without id and name skipped",
+         "field_id,field_name,value\n,,1\n,n,2",
+         {{"", "n", "2"}},
+         ""},
+        {"empty value kept", "field_name,value\nn,", {{std::nullopt, "n", ""}}, ""},
+        {"only a header", "field_id,value", {}, ""},
+        {"CRLF rows",
+         "field_name,value\r\na,1\r\n\r\nb,2\r\n",
+         {{std::nullopt, "a", "1"}, {std::nullopt, "b", "2"}},
+         ""},
+        {"no value column", "field_id,field_name\na,b", {}, csvColumns},
+        {"no id or name column", "name,value\na,b", {}, csvColumns},
+        {"no rows", "\n\n", {}, csvColumns},
+        {"not UTF-8", "field_name,value\nn,caf\xe9", {}, "The CSV file must use UTF-8 encoding."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = outcomeOf<Entries>([&] { return detail::parseCSV(c.data); });
+        EXPECT_EQ(outcome.sentence, c.sentence);
+        EXPECT_EQ(outcome.result, c.entries);
+    }
+
+    std::string large = "field_name,value\nn,1\n";
+    large.resize(detail::maximumFieldDataFileBytes + 1, '\n');
+    EXPECT_EQ(outcomeOf<Entries>([&] { return detail::parseCSV(large); }).sentence,
+              "The CSV file must be smaller than 50 MB.");
+}
+
+TEST(JSONReader, AcceptsOnlyTheFieldDataShape)
+{
+    struct Case {
+        std::string name;
+        std::string data;
+        detail::JSONFieldData result;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"members and extras",
+         R"({"formID":"W9","extra":{"deep":[1,2]},"fields":[{"fieldID":"i","fieldName":"n",)"
+         R"("value":"v","kind":"text"},{"fieldName":null,"value":null},{}]})",
+         {"W9", {{"i", "n", "v"}, {std::nullopt, std::nullopt, ""}, {}}},
+         ""},
+        {"formID null", R"({"formID":null,"fields":[]})", {}, ""},
+        {"fields missing", R"({"formID":"W9"})", {}, notJSONExport},
+        {"fields not an array", R"({"fields":{}})", {}, notJSONExport},
+        {"element not an object", R"({"fields":["x"]})", {}, notJSONExport},
+        {"fieldID a number", R"({"fields":[{"fieldID":7,"value":"v"}]})", {}, notJSONExport},
+        {"value a boolean", R"({"fields":[{"value":true}]})", {}, notJSONExport},
+        {"formID a number", R"({"formID":9,"fields":[]})", {}, notJSONExport},
+        {"top level array", R"([{"fields":[]}])", {}, notJSONExport},
+        {"truncated", R"({"fields":[{"value":"v")", {}, notJSONExport},
+        {"not UTF-8", "{\"fields\":[{\"value\":\"caf\xe9\"}]}", {}, notJSONExport},
+        {"empty", "", {}, notJSONExport},
+        {"too deep",
+         "{\"x\":" + std::string(100'000, '[') + std::string(100'000, ']') + ",\"fields\":[]}",
+         {},
+         notJSONExport},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome =
+            outcomeOf<detail::JSONFieldData>([&] { return detail::parseJSON(c.data); });
+        EXPECT_EQ(outcome.sentence, c.sentence);
+        EXPECT_EQ(outcome.result, c.result);
+    }
+
+    std::string large = R"({"fields":[]})";
+    large.resize(detail::maximumFieldDataFileBytes + 1, ' ');
+    EXPECT_EQ(outcomeOf<detail::JSONFieldData>([&] { return detail::parseJSON(large); }).sentence,
+              "The JSON file must be smaller than 50 MB.");
+}
+
+TEST(FieldDataRules, UTF8Validation)
+{
+    struct Case {
+        std::string bytes;
+        bool isValid;
+    };
+    const std::vector<Case> cases = {
+        {"plain", true},
+        {"\u00e9\u6771\U0001F600", true},
+        {"\xc3", false},
+        {"\xc0\xaf", false},
+        {"\xe0\x80\xaf", false},
+        {"\xed\xa0\x80", false},
+        {"\xf4\x90\x80\x80", false},
+        {"\xff", false},
+        {std::string("a\0b", 3), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(detail::isValidUTF8(c.bytes), c.isValid);
+    }
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,485 @@
+#include "core/exchange/PDFFieldDataExchange.h"
+
+#include "core/exchange/FormFieldDataExporter.h"
+#include "core/exchange/PDFFieldDataExchangeError.h"
+
+#include "SampleForm.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace orvane {
+namespace {
+
+using test::blankedSampleForm;
+using test::makeField;
+using test::sampleForm;
+using Kind = PDFFormField::Kind;
+using Severity = PDFFieldExchangeIssue::Severity;
+using Names = std::vector<std::string>;
+
+const std::string unknownFieldMessage =
+    "The exchange file contains an unknown field. Remove it or choose the matching template.";
+const std::string duplicateEntryMessage = "The import contains duplicate entries for this field.";
+
+// Runs the call and returns the sentence of the orvane::Error it throws ("" when none).
+std::string sentenceThrownBy(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "";
+}
+
+std::map<std::string, std::string> valuesByID(const std::vector<PDFFormField>& fields)
+{
+    std::map<std::string, std::string> values;
+    for (const auto& field : fields) {
+        values[field.id] = field.value;
+    }
+    return values;
+}
+
+PDFFieldExchangeResult importAny(const std::string& data, PDFFieldExchangeFormat format,
+                                 const std::vector<PDFFormField>& fields)
+{
+    if (format == PDFFieldExchangeFormat::fdf || format == PDFFieldExchangeFormat::xfdf) {
+        return PDFFieldDataExchange::importData(data, format, fields, std::nullopt, std::nullopt);
+    }
+    return PDFFieldDataExchange::importFieldData(data, format, fields, std::nullopt);
+}
+
+std::string exportAny(const std::vector<PDFFormField>& fields, PDFFieldExchangeFormat format)
+{
+    switch (format) {
+    case PDFFieldExchangeFormat::csv:
+        return FormFieldDataExporter::csvData(fields);
+    case PDFFieldExchangeFormat::json:
+        return FormFieldDataExporter::jsonData(fields, "form.pdf", "W9",
+                                               *IsoDate::parse("2024-05-01T09:30:00Z"));
+    default:
+        return PDFFieldDataExchange::exportData(fields, format);
+    }
+}
+
+TEST(PDFFieldDataExchange, FDFBytesOfTheSampleForm)
+{
+    EXPECT_EQ(PDFFieldDataExchange::fdfData(sampleForm()),
+              "%FDF-1.2\n"
+              "1 0 obj\n"
+              "<< /FDF << /Fields [\n"
+              "<< /T (full_name) /V (a\\(b\\)c\\\\d\\r\\n) >>\n"
+              "<< /T (city) /V (Z\u00fcrich/Nord & <Co>) >>\n"
+              "<< /T (agree) /V (Yes) >>\n"
+              "<< /T (choice) /V (Off) >>\n"
+              "<< /T (choice) /V (Yes) >>\n"
+              "<< /T (choice) /V (Off) >>\n"
+              "<< /T (case_number) /V (CN-1) >>\n"
+              "<< /T (bank_account) /V (12345678) >>\n"
+              "] >> >>\n"
+              "endobj\n"
+              "trailer\n"
+              "<< /Root 1 0 R >>\n"
+              "%%EOF\n");
+}
+
+TEST(PDFFieldDataExchange, FDFOfAFormWithoutNamedFieldsHasNoEntries)
+{
+    const std::vector<PDFFormField> fields = {makeField("1", "", "Unnamed", Kind::text(), "x")};
+    const auto fdf = PDFFieldDataExchange::fdfData(fields);
+    EXPECT_EQ(fdf, "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [\n\n] >> >>\nendobj\ntrailer\n"
+                   "<< /Root 1 0 R >>\n%%EOF\n");
+    EXPECT_EQ(sentenceThrownBy([&] { importAny(fdf, PDFFieldExchangeFormat::fdf, fields); }),
+              "The FDF document contains no field values.");
+}
+
+TEST(PDFFieldDataExchange, XFDFBytesOfTheSampleForm)
+{
+    EXPECT_EQ(PDFFieldDataExchange::xfdfData(sampleForm()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<xfdf xmlns=\"http://ns.adobe.com/xfdf/\" xml:space=\"preserve\"><fields>"
+              "<field name=\"full_name\" type=\"text\"><value>a(b)c\\d&#13;\n</value></field>"
+              "<field name=\"city\" type=\"text\"><value>Z\u00fcrich/Nord &amp; &lt;Co&gt;"
+              "</value></field>"
+              "<field name=\"agree\" type=\"checkbox\"><value>Yes</value></field>"
+              "<field name=\"choice\" type=\"radio\"><value>Off</value></field>"
+              "<field name=\"choice\" type=\"radio\"><value>Yes</value></field>"
+              "<field name=\"choice\" type=\"radio\"><value>Off</value></field>"
+              "<field name=\"case_number\" type=\"text\"><value>CN-1</value></field>"
+              "<field name=\"bank_account\" type=\"text\"><value>12345678</value></field>"
+              "</fields></xfdf>\n");
+}
+
+TEST(PDFFieldDataExchange, XMLEscapingOfNamesAndValues)
+{
+    const std::vector<PDFFormField> fields = {
+        makeField("1", "A&B", "", Kind::text(), "x<y"),
+        makeField("2", "q\"'>", "", Kind::choice({"a"}), "it's \"so\""),
+        makeField("3", "two\nlines\tand\rtab", "", Kind::text(), "keep\ttab\nand\r\nbreaks")};
+    const auto xfdf = PDFFieldDataExchange::xfdfData(fields);
+    EXPECT_NE(xfdf.find("<field name=\"A&amp;B\" type=\"text\"><value>x&lt;y</value></field>"),
+              std::string::npos);
+    EXPECT_NE(xfdf.find("<field name=\"q&quot;&apos;&gt;\" type=\"choice\"><value>it&apos;s "
+                        "&quot;so&quot;</value></field>"),
+              std::string::npos);
+    EXPECT_NE(xfdf.find("<field name=\"two&#10;lines&#9;and&#13;tab\" type=\"text\"><value>"
+                        "keep\ttab\nand&#13;\nbreaks</value></field>"),
+              std::string::npos);
+
+    const auto result = importAny(xfdf, PDFFieldExchangeFormat::xfdf, fields);
+    EXPECT_EQ(result.values, (std::map<std::string, std::string>{
+                                 {"A&B", "x<y"},
+                                 {"q\"'>", "it's \"so\""},
+                                 {"two\nlines\tand\rtab", "keep\ttab\nand\r\nbreaks"}}));
+    EXPECT_TRUE(result.issues.empty());
+}
+
+TEST(PDFFieldDataExchange, ExportTakesOnlyFDFAndXFDF)
+{
+    const auto fields = sampleForm();
+    EXPECT_EQ(PDFFieldDataExchange::exportData(fields, PDFFieldExchangeFormat::fdf),
+              PDFFieldDataExchange::fdfData(fields));
+    EXPECT_EQ(PDFFieldDataExchange::exportData(fields, PDFFieldExchangeFormat::xfdf),
+              PDFFieldDataExchange::xfdfData(fields));
+    for (const auto format : {PDFFieldExchangeFormat::csv, PDFFieldExchangeFormat::json}) {
+        try {
+            PDFFieldDataExchange::exportData(fields, format);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& error) {
+            EXPECT_TRUE(PDFFieldDataExchangeErrors::is(
+                error, PDFFieldDataExchangeError::unsupportedFormat));
+            EXPECT_STREQ(error.what(), "The field exchange format is not supported.");
+        }
+    }
+}
+
+// Every format read back gives the values it was written from, the radio group included, and
+// applying them to the emptied form restores the form.
+TEST(PDFFieldDataExchange, EveryFormatReimportsItsOwnExport)
+{
+    const auto original = sampleForm();
+    for (const auto format : PDFFieldExchangeFormats::allCases) {
+        SCOPED_TRACE(PDFFieldExchangeFormats::displayName(format));
+        const auto result = importAny(exportAny(original, format), format, original);
+        EXPECT_EQ(result.format, format);
+        const bool byName =
+            format == PDFFieldExchangeFormat::fdf || format == PDFFieldExchangeFormat::xfdf;
+
+        std::map<std::string, std::string> expected = {{"full_name", "a(b)c\\d\r\n"},
+                                                       {"city", "Z\u00fcrich/Nord & <Co>"},
+                                                       {"agree", "Yes"},
+                                                       {"choice", "Yes"},
+                                                       {"bank_account", "12345678"}};
+        if (byName) {
+            expected["case_number"] = "CN-1";
+        }
+        EXPECT_EQ(result.values, expected);
+        EXPECT_EQ(result.radioButtonValues,
+                  (std::map<std::string, std::string>{{"0_choice_72_580", "Off"},
+                                                      {"0_choice_120_580", "Yes"},
+                                                      {"0_choice_168_580", "Off"}}));
+        EXPECT_TRUE(result.missingFieldNames.empty());
+        EXPECT_TRUE(result.unknownFieldNames.empty());
+        EXPECT_TRUE(result.isSafeToApply());
+        if (byName) {
+            EXPECT_EQ(result.matchedFieldNames, (Names{"agree", "bank_account", "case_number",
+                                                       "choice", "city", "full_name"}));
+            EXPECT_TRUE(result.issues.empty());
+        } else {
+            EXPECT_EQ(result.matchedFieldNames,
+                      (Names{"agree", "bank_account", "choice", "city", "full_name"}));
+            EXPECT_EQ(result.issues,
+                      (std::vector<PDFFieldExchangeIssue>{
+                          {"case_number", Severity::warning, "Read-only fields are skipped."}}));
+        }
+
+        EXPECT_EQ(valuesByID(PDFFieldDataExchange::applying(result, blankedSampleForm())),
+                  valuesByID(original));
+    }
+}
+
+TEST(PDFFieldDataExchange, FDFNamingEveryFieldIsSafeWithOnlyMatchedNames)
+{
+    const auto fields = sampleForm();
+    const auto result =
+        importAny(PDFFieldDataExchange::fdfData(fields), PDFFieldExchangeFormat::fdf, fields);
+    EXPECT_EQ(result.matchedFieldNames.size(), 6u);
+    EXPECT_TRUE(result.missingFieldNames.empty());
+    EXPECT_TRUE(result.unknownFieldNames.empty());
+    EXPECT_TRUE(result.issues.empty());
+    EXPECT_TRUE(result.isSafeToApply());
+    EXPECT_FALSE(result.firstErrorMessage().has_value());
+}
+
+TEST(PDFFieldDataExchange, UnknownNameMakesTheFDFImportUnsafe)
+{
+    const auto fields = sampleForm();
+    auto withExtra = fields;
+    withExtra.push_back(makeField("x", "X", "", Kind::text(), "stranger"));
+    const auto result = importAny(PDFFieldDataExchange::fdfData(withExtra),
+                                  PDFFieldExchangeFormat::fdf, blankedSampleForm());
+    EXPECT_EQ(result.unknownFieldNames, Names{"X"});
+    EXPECT_EQ(result.issues,
+              (std::vector<PDFFieldExchangeIssue>{{"X", Severity::error, unknownFieldMessage}}));
+    EXPECT_FALSE(result.isSafeToApply());
+    EXPECT_EQ(result.firstErrorMessage(), unknownFieldMessage);
+    EXPECT_EQ(result.values.at("X"), "stranger");
+    EXPECT_EQ(valuesByID(PDFFieldDataExchange::applying(result, blankedSampleForm())),
+              valuesByID(blankedSampleForm()));
+}
+
+TEST(PDFFieldDataExchange, XFDFLeavingOutFieldsWarnsAndStaysSafe)
+{
+    // Five named fields; the file leaves out two of them.
+    const std::vector<PDFFormField> fields = {
+        makeField("1", "a", "", Kind::text(), "old a"),
+        makeField("2", "b", "", Kind::text(), "old b"),
+        makeField("3", "c", "", Kind::text(), "old c"),
+        makeField("4", "d", "", Kind::text(), "old d"),
+        makeField("5", "e", "", Kind::text(), "old e"),
+        makeField("6", "", "", Kind::text(), "unnamed"),
+    };
+    auto readOnlyC = fields;
+    readOnlyC[2].isReadOnly = true;
+    const std::vector<PDFFormField> fileFields = {makeField("1", "a", "", Kind::text(), "new a"),
+                                                  makeField("2", "c", "", Kind::text(), "new c"),
+                                                  makeField("3", "e", "", Kind::text(), "")};
+    const auto result = importAny(PDFFieldDataExchange::xfdfData(fileFields),
+                                  PDFFieldExchangeFormat::xfdf, readOnlyC);
+    EXPECT_EQ(result.matchedFieldNames, (Names{"a", "c", "e"}));
+    EXPECT_EQ(result.missingFieldNames, (Names{"b", "d"}));
+    EXPECT_EQ(result.issues, (std::vector<PDFFieldExchangeIssue>{
+                                 {std::nullopt, Severity::warning,
+                                  "2 PDF field(s) are not present in the XFDF file."}}));
+    EXPECT_TRUE(result.isSafeToApply());
+
+    const auto applied = PDFFieldDataExchange::applying(result, readOnlyC);
+    EXPECT_EQ(applied[0].value, "new a");
+    EXPECT_EQ(applied[1].value, "old b");
+    EXPECT_EQ(applied[2].value, "old c"); // read-only: matched but kept
+    EXPECT_EQ(applied[3].value, "old d");
+    EXPECT_EQ(applied[4].value, ""); // an empty value is applied too
+    EXPECT_EQ(applied[5].value, "unnamed");
+}
+
+TEST(PDFFieldDataExchange, TemplateFingerprintsAreCheckedFirst)
+{
+    const auto fields = sampleForm();
+    const auto fdf = PDFFieldDataExchange::fdfData(fields);
+    struct Case {
+        std::string name;
+        PDFFieldExchangeFormat format;
+        std::optional<std::string> expected;
+        std::optional<std::string> actual;
+        std::string sentence;
+    };
+    const std::string mismatch = "The exchange file belongs to a different template (expected "
+                                 "sha256:aa, received sha256:bb).";
+    const std::string unsupported = "The field exchange format is not supported.";
+    const std::vector<Case> cases = {
+        {"case differs only", PDFFieldExchangeFormat::fdf, "sha256:AB", "sha256:ab", ""},
+        {"mismatch", PDFFieldExchangeFormat::fdf, "sha256:aa", "sha256:bb", mismatch},
+        {"only expected", PDFFieldExchangeFormat::fdf, "sha256:aa", std::nullopt, ""},
+        {"only actual", PDFFieldExchangeFormat::fdf, std::nullopt, "sha256:bb", ""},
+        {"csv mismatch", PDFFieldExchangeFormat::csv, "sha256:aa", "sha256:bb", mismatch},
+        {"csv match", PDFFieldExchangeFormat::csv, "sha256:aa", "sha256:AA", unsupported},
+        {"json", PDFFieldExchangeFormat::json, std::nullopt, std::nullopt, unsupported},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sentenceThrownBy([&] {
+                      PDFFieldDataExchange::importData(fdf, c.format, fields, c.expected, c.actual);
+                  }),
+                  c.sentence);
+    }
+    try {
+        PDFFieldDataExchange::importData(fdf, PDFFieldExchangeFormat::fdf, fields, "a", "b");
+    } catch (const Error& error) {
+        EXPECT_TRUE(
+            PDFFieldDataExchangeErrors::is(error, PDFFieldDataExchangeError::templateMismatch));
+        EXPECT_EQ(error.domain(), "OrvaneAIForms.PDFFieldDataExchange");
+    }
+}
+
+TEST(PDFFieldDataExchange, ImportFieldDataTakesOnlyCSVAndJSON)
+{
+    for (const auto format : {PDFFieldExchangeFormat::fdf, PDFFieldExchangeFormat::xfdf}) {
+        EXPECT_EQ(sentenceThrownBy([&] {
+                      PDFFieldDataExchange::importFieldData("", format, sampleForm(), "W9");
+                  }),
+                  "The field exchange format is not supported.");
+    }
+}
+
+TEST(PDFFieldDataExchange, JSONFormIDIsComparedIgnoringCase)
+{
+    const auto fields = sampleForm();
+    const auto fileWith = [](const std::string& formIDMember) {
+        return "{" + formIDMember + "\"fields\": [{\"fieldName\": \"city\", \"value\": \"x\"}]}";
+    };
+    struct Case {
+        std::string file;
+        std::optional<std::string> expected;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {fileWith("\"formID\": \"W9\", "), "w9", ""},
+        {fileWith("\"formID\": \"w4\", "), "w9",
+         "The exchange file belongs to a different template (expected w9, received w4)."},
+        {fileWith(""), "w9", ""},
+        {fileWith("\"formID\": null, "), "w9", ""},
+        {fileWith("\"formID\": \"w4\", "), std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(sentenceThrownBy([&] {
+                      PDFFieldDataExchange::importFieldData(c.file, PDFFieldExchangeFormat::json,
+                                                            fields, c.expected);
+                  }),
+                  c.sentence);
+    }
+}
+
+TEST(PDFFieldDataExchange, CSVReviewListsMatchedMissingAndUnrecognisedNames)
+{
+    const auto fields = sampleForm();
+    const std::string csv = "field_id,field_name,value\n"
+                            "0_city_72_660,city,Bern\n"
+                            "no_such_id,full_name,by id only\n"
+                            ",agree,Off\n"
+                            ",nowhere,1\n"
+                            "lost_id,,2\n"
+                            "1_case_number_72_700,,CN-9\n";
+    const auto result = importAny(csv, PDFFieldExchangeFormat::csv, fields);
+    EXPECT_EQ(result.values,
+              (std::map<std::string, std::string>{{"agree", "Off"}, {"city", "Bern"}}));
+    EXPECT_EQ(result.matchedFieldNames, (Names{"agree", "city"}));
+    EXPECT_EQ(result.missingFieldNames, (Names{"bank_account", "choice", "full_name"}));
+    EXPECT_EQ(result.unknownFieldNames, (Names{"full_name", "lost_id", "nowhere"}));
+    EXPECT_EQ(result.issues,
+              (std::vector<PDFFieldExchangeIssue>{
+                  {"case_number", Severity::warning, "Read-only fields are skipped."}}));
+    EXPECT_TRUE(result.isSafeToApply());
+}
+
+TEST(PDFFieldDataExchange, RepeatedEntriesAreAcceptedOnlyWhenTheyAgreeOrFormOneButtonGroup)
+{
+    const auto fields = sampleForm();
+    struct Case {
+        std::string name;
+        std::string rows;
+        std::map<std::string, std::string> values;
+        bool isSafe;
+    };
+    const std::vector<Case> cases = {
+        {"same text twice", "full_name,x\nfull_name,x\n", {{"full_name", "x"}}, true},
+        {"text twice, differing", "full_name,x\nfull_name,y\n", {{"full_name", "x"}}, false},
+        {"radio buttons, on wins",
+         "choice,Off\nchoice,Yes\nchoice,Off\n",
+         {{"choice", "Yes"}},
+         true},
+        {"radio buttons, all off", "choice,Off\nchoice,Off\n", {{"choice", "Off"}}, true},
+        {"radio, two on-states", "choice,Yes\nchoice,B\n", {{"choice", "Yes"}}, false},
+        {"check box widgets", "agree,Off\nagree,Yes\n", {{"agree", "Yes"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result =
+            importAny("field_name,value\n" + c.rows, PDFFieldExchangeFormat::csv, fields);
+        EXPECT_EQ(result.values, c.values);
+        EXPECT_EQ(result.isSafeToApply(), c.isSafe);
+        if (!c.isSafe) {
+            // Not "0 field names not found": the review shows this sentence instead.
+            EXPECT_TRUE(result.unknownFieldNames.empty());
+            EXPECT_EQ(result.firstErrorMessage(), duplicateEntryMessage);
+            EXPECT_EQ(result.issues.back().fieldName, result.values.begin()->first);
+        }
+    }
+}
+
+TEST(PDFFieldDataExchange, CSVWithOnlyAHeaderIsSafeAndMissesEveryWritableField)
+{
+    const auto result = importAny("field_id,value", PDFFieldExchangeFormat::csv, sampleForm());
+    EXPECT_TRUE(result.values.empty());
+    EXPECT_TRUE(result.matchedFieldNames.empty());
+    EXPECT_EQ(result.missingFieldNames,
+              (Names{"agree", "bank_account", "choice", "city", "full_name"}));
+    EXPECT_TRUE(result.issues.empty());
+    EXPECT_TRUE(result.isSafeToApply());
+}
+
+TEST(PDFFieldDataExchange, FDFRadioGroupWithDifferingOnStatesIsADuplicate)
+{
+    const std::string fdf = "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [\n"
+                            "<< /T (choice) /V (Yes) >>\n<< /T (choice) /V (B) >>\n"
+                            "] >> >>\nendobj\n";
+    EXPECT_EQ(sentenceThrownBy([&] { importAny(fdf, PDFFieldExchangeFormat::fdf, sampleForm()); }),
+              "FDF contains duplicate field choice.");
+}
+
+TEST(PDFFieldDataExchange, RadioGroupKeepsOneButtonOn)
+{
+    const auto fields = blankedSampleForm();
+    struct Case {
+        std::string name;
+        std::string data;
+        PDFFieldExchangeFormat format;
+        std::vector<std::string> buttons; // values of the three buttons after applying
+    };
+    const std::vector<Case> cases = {
+        {"one entry per button",
+         "field_name,value\nchoice,Off\nchoice,Off\nchoice,Yes\n",
+         PDFFieldExchangeFormat::csv,
+         {"Off", "Off", "Off"}},
+        {"rows by id",
+         "field_id,value\n0_choice_168_580,Yes\n",
+         PDFFieldExchangeFormat::csv,
+         {"Off", "Off", "Yes"}},
+        {"FDF entries by position",
+         "%FDF-1.2 /FDF << /T (choice) /V (Off) >> << /T (choice) /V (Yes) >> "
+         "<< /T (choice) /V (Off) >>",
+         PDFFieldExchangeFormat::fdf,
+         {"Off", "Yes", "Off"}},
+        {"FDF group value alone",
+         "%FDF-1.2 /FDF << /T (choice) /V (Yes) >>",
+         PDFFieldExchangeFormat::fdf,
+         {"Off", "Off", "Off"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto applied =
+            PDFFieldDataExchange::applying(importAny(c.data, c.format, fields), fields);
+        EXPECT_EQ((std::vector<std::string>{applied[3].value, applied[4].value, applied[5].value}),
+                  c.buttons);
+    }
+
+    // A group that is on is turned off by an "Off" for the group.
+    const auto form = sampleForm();
+    const auto off = PDFFieldDataExchange::applying(
+        importAny("%FDF-1.2 /FDF << /T (choice) /V (Off) >>", PDFFieldExchangeFormat::fdf, form),
+        form);
+    EXPECT_EQ(off[4].value, "Off");
+}
+
+TEST(PDFFieldDataExchange, ResultRoundTripsThroughJSON)
+{
+    const auto fields = sampleForm();
+    auto result = importAny("field_name,value\nchoice,Yes\nnowhere,1\ncase_number,x\n",
+                            PDFFieldExchangeFormat::csv, fields);
+    result.issues.push_back({std::nullopt, Severity::error, "Whole file."});
+    const Json json = result;
+    EXPECT_EQ(json.at("format"), "csv");
+    EXPECT_FALSE(json.at("issues").back().contains("fieldName"));
+    EXPECT_EQ(json.at("issues").front().at("severity"), "warning");
+    EXPECT_EQ(json.get<PDFFieldExchangeResult>(), result);
+
+    Json wrongFormat = json;
+    wrongFormat["format"] = "pdf";
+    EXPECT_THROW(wrongFormat.get<PDFFieldExchangeResult>(), Error);
+}
+
+} // namespace
+} // namespace orvane
