@@ -46,6 +46,33 @@ std::string fdfLiteralContent(std::string_view text)
     return escaped;
 }
 
+// ASCII text is a literal string. Other text is UTF-16BE with its byte order mark in a
+// hexadecimal string, as PDF readers expect text beyond ASCII; the file itself stays ASCII.
+std::string fdfString(std::string_view text)
+{
+    const bool isASCII = std::all_of(text.begin(), text.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (isASCII) {
+        return "(" + fdfLiteralContent(text) + ")";
+    }
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::string hex = "<FEFF";
+    const auto appendUnit = [&hex, &digits](char32_t unit) {
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            hex += digits[(unit >> shift) & 0xFu];
+        }
+    };
+    for (const char32_t scalar : Text::scalars(text)) {
+        if (scalar >= 0x10000) {
+            appendUnit(0xD800 + ((scalar - 0x10000) >> 10));
+            appendUnit(0xDC00 + ((scalar - 0x10000) & 0x3FFu));
+        } else {
+            appendUnit(scalar);
+        }
+    }
+    return hex + ">";
+}
+
 // Carriage returns, and in attributes line feeds and tabs, are written as character references:
 // an XML reader would otherwise turn them into line feeds or blanks and the values would not come
 // back as they left.
@@ -188,8 +215,7 @@ std::string fdfData(std::span<const PDFFormField> fields)
             text += '\n';
         }
         first = false;
-        text += "<< /T (" + fdfLiteralContent(field.fieldName) + ") /V (" +
-                fdfLiteralContent(field.value) + ") >>";
+        text += "<< /T " + fdfString(field.fieldName) + " /V " + fdfString(field.value) + " >>";
     }
     text += "\n] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
     return text;

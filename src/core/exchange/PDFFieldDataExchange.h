@@ -18,8 +18,9 @@ namespace orvane {
 // of PDFFieldDataExchangeErrors::domain (see PDFFieldDataExchangeError.h).
 namespace PDFFieldDataExchange {
 
-// FDF 1.2: one "<< /T (name) /V (value) >>" entry per field with a name, values as literal strings
-// whatever the kind.
+// FDF 1.2: one "<< /T (name) /V (value) >>" entry per field with a name, the value a string
+// whatever the kind ("(Yes)" for a check box). Text beyond ASCII is written as a UTF-16BE
+// hexadecimal string, so that other PDF tools read it as the same text.
 std::string fdfData(std::span<const PDFFormField> fields);
 // XFDF in the namespace "http://ns.adobe.com/xfdf/": one field element per field with a name.
 std::string xfdfData(std::span<const PDFFormField> fields);

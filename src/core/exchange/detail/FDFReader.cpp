@@ -3,12 +3,76 @@
 #include "core/common/Text.h"
 #include "core/exchange/PDFFieldDataExchangeError.h"
 
+#include <cstdint>
+
 namespace orvane::detail {
 
 namespace {
 
 // Real field hierarchies are a few levels deep; deeper nesting is treated as a broken entry.
 constexpr std::size_t maximumDictionaryDepth = 256;
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// A hexadecimal string holding UTF-16BE text after the byte order mark FE FF, the form PDF gives
+// text beyond ASCII; any other hexadecimal string is none.
+std::optional<std::string> unicodeHexString(std::string_view hex)
+{
+    std::vector<std::uint8_t> bytes;
+    int pending = -1;
+    for (const char c : hex) {
+        if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+            continue;
+        }
+        const int digit = hexDigit(c);
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        if (pending < 0) {
+            pending = digit;
+        } else {
+            bytes.push_back(static_cast<std::uint8_t>(pending * 16 + digit));
+            pending = -1;
+        }
+    }
+    if (pending >= 0 || bytes.size() < 2 || bytes[0] != 0xFE || bytes[1] != 0xFF ||
+        bytes.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    std::u32string scalars;
+    for (std::size_t i = 2; i < bytes.size(); i += 2) {
+        const char32_t unit = static_cast<char32_t>(bytes[i] << 8 | bytes[i + 1]);
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return std::nullopt;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) {
+                return std::nullopt;
+            }
+            const char32_t low = static_cast<char32_t>(bytes[i + 2] << 8 | bytes[i + 3]);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return std::nullopt;
+            }
+            scalars += 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else {
+            scalars += unit;
+        }
+    }
+    return Text::fromScalars(scalars);
+}
 
 enum class TokenKind { end, literal, bare, name, dictionaryOpen, dictionaryClose, other, broken };
 
@@ -42,7 +106,11 @@ class FDFScanner {
                 m_index = m_text.size();
                 return {TokenKind::broken, {}};
             }
+            const auto hex = m_text.substr(m_index + 1, close - m_index - 1);
             m_index = close + 1;
+            if (auto text = unicodeHexString(hex)) {
+                return {TokenKind::literal, std::move(*text)};
+            }
             return {TokenKind::other, {}};
         }
         if (c == '>') {

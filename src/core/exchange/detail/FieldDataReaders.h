@@ -41,8 +41,9 @@ struct JSONFieldData {
 };
 
 // The pairs in file order; names may repeat (see mergeRepeatedNames). A value is taken only from
-// the entry that names the field; an entry whose value is not a literal string or a bare token
-// ends the scan, and the pairs before it stand.
+// the entry that names the field. Names and values are literal strings (UTF-8), UTF-16BE
+// hexadecimal strings with a byte order mark, or bare tokens; anything else where a name or value
+// belongs ends the scan, and the pairs before it stand.
 std::vector<FieldDataPair> parseFDF(std::string_view data);
 // The pairs in document order; names may repeat. Documents with a document type declaration are
 // refused, so no entity is ever declared, let alone resolved.

@@ -1,0 +1,176 @@
+#include "core/exchange/PDFFieldDataExchange.h"
+
+#include "SampleForm.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace orvane {
+namespace {
+
+bool hasPdftk()
+{
+    return std::system("command -v pdftk >/dev/null 2>&1") == 0;
+}
+
+std::string quoted(const std::filesystem::path& path)
+{
+    // Temporary paths hold no single quote.
+    return "'" + path.string() + "'";
+}
+
+QPDFObjectHandle appearance(QPDF& pdf, const std::string& content)
+{
+    auto stream = QPDFObjectHandle::newStream(&pdf, content);
+    stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    stream.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 12 12]"));
+    return stream;
+}
+
+// One page holding the sample form's fields: five text fields (case_number read-only), the check
+// box "agree" and the radio group "choice" of three buttons whose on-states are A, B and C.
+void writeSampleFormPDF(const std::filesystem::path& path)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    auto page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << >> >>"));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, ""));
+    auto annots = QPDFObjectHandle::newArray();
+    auto fields = QPDFObjectHandle::newArray();
+    const auto addWidget = [&](QPDFObjectHandle widget, bool isField) {
+        widget.replaceKey("/P", page);
+        annots.appendItem(widget);
+        if (isField) {
+            fields.appendItem(widget);
+        }
+    };
+
+    const std::vector<std::pair<std::string, int>> textFields = {
+        {"full_name", 0}, {"city", 0}, {"case_number", 1}, {"bank_account", 0}};
+    double y = 700;
+    for (const auto& [name, flags] : textFields) {
+        addWidget(pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /F 4 /Ff " +
+                      std::to_string(flags) + " /Rect [72 " + std::to_string(y) + " 372 " +
+                      std::to_string(y + 20) + "] /DA (/Helv 10 Tf 0 g) >>")),
+                  true);
+        y -= 40;
+    }
+
+    auto checkbox = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /F 4 /Rect [72 500 84 512] "
+        "/V /Off /AS /Off /DA (/ZaDb 0 Tf 0 g) >>"));
+    auto checkboxStates = QPDFObjectHandle::newDictionary();
+    checkboxStates.replaceKey("/Yes", appearance(pdf, "0 0 12 12 re f"));
+    checkboxStates.replaceKey("/Off", appearance(pdf, ""));
+    auto checkboxAP = QPDFObjectHandle::newDictionary();
+    checkboxAP.replaceKey("/N", checkboxStates);
+    checkbox.replaceKey("/AP", checkboxAP);
+    addWidget(checkbox, true);
+
+    auto radio = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /FT /Btn /Ff 49152 /T (choice) /V /Off /Kids [] >>"));
+    double x = 72;
+    for (const char* state : {"/A", "/B", "/C"}) {
+        auto kid = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Annot /Subtype /Widget /F 4 /AS /Off /Rect [" + std::to_string(x) + " 460 " +
+            std::to_string(x + 12) + " 472] >>"));
+        auto states = QPDFObjectHandle::newDictionary();
+        states.replaceKey(state, appearance(pdf, "6 6 5 0 360 arc f"));
+        states.replaceKey("/Off", appearance(pdf, ""));
+        auto ap = QPDFObjectHandle::newDictionary();
+        ap.replaceKey("/N", states);
+        kid.replaceKey("/AP", ap);
+        kid.replaceKey("/Parent", radio);
+        radio.getKey("/Kids").appendItem(kid);
+        addWidget(kid, false);
+        x += 40;
+    }
+    fields.appendItem(radio);
+
+    page.replaceKey("/Annots", annots);
+    QPDFPageDocumentHelper(pdf).addPage(page, false);
+    auto acroForm = QPDFObjectHandle::parse(
+        "<< /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
+        "/BaseFont /Helvetica /Encoding /WinAnsiEncoding >> /ZaDb << /Type /Font /Subtype /Type1 "
+        "/BaseFont /ZapfDingbats >> >> >> >>");
+    acroForm.replaceKey("/Fields", fields);
+    pdf.getRoot().replaceKey("/AcroForm", acroForm);
+
+    QPDFWriter writer(pdf, path.string().c_str());
+    writer.setStaticID(true);
+    writer.write();
+}
+
+// FieldName → FieldValue of `pdftk dump_data_fields_utf8`; fields without a value are left out.
+std::map<std::string, std::string> dumpedValues(const std::string& dump)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream lines(dump);
+    std::string line;
+    std::string name;
+    while (std::getline(lines, line)) {
+        if (line == "---") {
+            name.clear();
+        } else if (line.rfind("FieldName: ", 0) == 0) {
+            name = line.substr(11);
+        } else if (line.rfind("FieldValue: ", 0) == 0 && !name.empty()) {
+            values[name] = line.substr(12);
+        }
+    }
+    return values;
+}
+
+TEST(FieldDataInterop, PdftkFillsTheFormFromOurFDFAndXFDF)
+{
+    if (!hasPdftk()) {
+        GTEST_SKIP() << "pdftk is not on PATH (Debian package pdftk-java); interoperability of "
+                        "FDF and XFDF exports is not checked.";
+    }
+    const test::TempDir folder;
+    const auto form = folder / "form.pdf";
+    writeSampleFormPDF(form);
+
+    const auto fields = test::sampleForm();
+    for (const auto format : {PDFFieldExchangeFormat::fdf, PDFFieldExchangeFormat::xfdf}) {
+        const std::string extension(PDFFieldExchangeFormats::fileExtension(format));
+        SCOPED_TRACE(extension);
+        const auto data =
+            folder.write("data." + extension, PDFFieldDataExchange::exportData(fields, format));
+        const auto filled = folder / ("filled-" + extension + ".pdf");
+        const auto dump = folder / ("dump-" + extension + ".txt");
+        ASSERT_EQ(std::system(("pdftk " + quoted(form) + " fill_form " + quoted(data) + " output " +
+                               quoted(filled) + " 2>" + quoted(folder / "stderr.txt"))
+                                  .c_str()),
+                  0)
+            << test::readAll(folder / "stderr.txt");
+        ASSERT_EQ(std::system(
+                      ("pdftk " + quoted(filled) + " dump_data_fields_utf8 output " + quoted(dump))
+                          .c_str()),
+                  0);
+        const auto values = dumpedValues(test::readAll(dump));
+        // The dump writes the value's line break as it is, so its line ends at the line feed.
+        EXPECT_EQ(values.at("full_name"), "a(b)c\\d\r");
+        EXPECT_EQ(values.at("city"), "Z\u00fcrich/Nord & <Co>");
+        EXPECT_EQ(values.at("agree"), "Yes");
+        EXPECT_EQ(values.at("bank_account"), "12345678");
+        EXPECT_EQ(values.at("case_number"), "CN-1");
+        // A radio button's value is "Yes" or "Off" in the field model, never the button's own
+        // on-state (A, B or C here), so the group is accepted but not switched on.
+        EXPECT_EQ(values.at("choice"), "Off");
+    }
+}
+
+} // namespace
+} // namespace orvane
