@@ -63,6 +63,27 @@ TEST(FormFieldDataExporter, RecordsFollowTheFieldsInOrder)
     }
 }
 
+TEST(FormFieldDataExporter, FieldBoundToADefaultProfileFieldShowsItsLabel)
+{
+    const std::vector<PDFFormField> fields = {
+        makeField("1", "f1_1[0]", "f1_1[0]", Kind::text(), "Ada")
+            .withSemanticProfileFieldID("first_name")};
+    EXPECT_EQ(FormFieldDataExporter::records(fields).front().displayName, "First Name");
+}
+
+TEST(FormFieldDataExporter, SemanticTestFindsFieldsNoKeywordNames)
+{
+    // "DOB" holds none of the keywords; the mapper binds it to the sensitive date of birth.
+    const std::vector<PDFFormField> fields = {
+        makeField("dob", "f1_3", "DOB", Kind::text(), "1990-01-01"),
+        makeField("city", "f1_4", "City", Kind::text(), "Bern")};
+    EXPECT_EQ(FormFieldDataExporter::sensitiveFieldIDs(fields), std::vector<std::string>{"dob"});
+    EXPECT_TRUE(FormFieldDataExporter::hasSensitiveFilledFields(fields));
+    const auto records = FormFieldDataExporter::records(fields);
+    EXPECT_TRUE(records[0].isSensitive);
+    EXPECT_FALSE(records[1].isSensitive);
+}
+
 TEST(FormFieldDataExporter, FieldBoundToAnUnknownProfileFieldKeepsItsOwnDisplayName)
 {
     const std::vector<PDFFormField> fields = {

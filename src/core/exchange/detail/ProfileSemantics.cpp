@@ -1,17 +1,28 @@
 #include "core/exchange/detail/ProfileSemantics.h"
 
+#include "core/assistant/FieldSemanticMapper.h"
+#include "core/profiles/ProfileFieldSchema.h"
+
 namespace orvane::detail {
 
-// Without the profile schema and the semantic mapper no field is bound to a profile field; the
-// keyword test still finds sensitive fields.
-std::optional<std::string> defaultProfileFieldLabel(std::string_view)
+std::optional<std::string> defaultProfileFieldLabel(std::string_view profileFieldID)
 {
+    if (auto definition = ProfileFieldSchema::definition(profileFieldID)) {
+        return std::move(definition->label);
+    }
     return std::nullopt;
 }
 
-std::vector<std::string> semanticallySensitiveFieldIDs(std::span<const PDFFormField>)
+std::vector<std::string> semanticallySensitiveFieldIDs(std::span<const PDFFormField> fields)
 {
-    return {};
+    std::vector<std::string> ids;
+    for (auto& match :
+         FieldSemanticMapper::suggestMappings(fields, ProfileFieldSchema::defaultFields())) {
+        if (match.requiresSensitiveConfirmation) {
+            ids.push_back(std::move(match.fieldID));
+        }
+    }
+    return ids;
 }
 
 } // namespace orvane::detail
