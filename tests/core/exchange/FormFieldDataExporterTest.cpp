@@ -1,6 +1,7 @@
 #include "core/exchange/FormFieldDataExporter.h"
 
 #include "core/common/Error.h"
+#include "core/exchange/detail/FieldDataReaders.h"
 
 #include "SampleForm.h"
 
@@ -224,6 +225,9 @@ TEST(FormFieldDataExporter, CSVCellsAreQuotedOnlyWhenNeeded)
         const std::vector<PDFFormField> fields = {makeField("i", "n", "d", Kind::text(), c.value)};
         const auto csv = FormFieldDataExporter::csvData(fields);
         EXPECT_EQ(csv.substr(csv.find("\ni,n,d,text,,1,false,") + 21), c.cell);
+        const auto entries = detail::parseCSV(csv);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries.front().value, c.value);
     }
 }
 
