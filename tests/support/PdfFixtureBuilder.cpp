@@ -1,6 +1,8 @@
 #include "support/PdfFixtureBuilder.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -147,6 +149,16 @@ std::string grayBitmap(int w, int h)
         }
     }
     return data;
+}
+
+std::string deflated(const std::string& data)
+{
+    std::string out;
+    Pl_String sink("deflated", nullptr, out);
+    Pl_Flate flate("deflate", &sink, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    flate.finish();
+    return out;
 }
 
 struct BuildContext {
@@ -735,14 +747,24 @@ std::string PdfFixtureBuilder::build() const
 
     if (!m_files.empty()) {
         auto pairsFor = [&](const EmbeddedFile& file) {
-            auto stream = QPDFObjectHandle::newStream(&pdf, file.data);
-            stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
-            auto ef = QPDFObjectHandle::newDictionary();
-            ef.replaceKey("/F", stream);
             auto spec = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Filespec >>"));
             spec.replaceKey("/F", QPDFObjectHandle::newUnicodeString(file.name));
             spec.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(file.name));
-            spec.replaceKey("/EF", ef);
+            if (file.hasStream) {
+                auto stream = QPDFObjectHandle::newStream(&pdf);
+                if (file.isCompressed) {
+                    stream.replaceStreamData(deflated(file.data),
+                                             QPDFObjectHandle::newName("/FlateDecode"),
+                                             QPDFObjectHandle::newNull());
+                } else {
+                    stream.replaceStreamData(file.data, QPDFObjectHandle::newNull(),
+                                             QPDFObjectHandle::newNull());
+                }
+                stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
+                auto ef = QPDFObjectHandle::newDictionary();
+                ef.replaceKey("/F", stream);
+                spec.replaceKey("/EF", ef);
+            }
             auto pairs = QPDFObjectHandle::newArray();
             pairs.appendItem(file.rawKey ? QPDFObjectHandle::parse(*file.rawKey)
                                          : QPDFObjectHandle::newUnicodeString(file.name));
