@@ -1,5 +1,6 @@
 #include "core/documents/PDFFormScanner.h"
 
+#include "core/assistant/CuratedFormSemanticsStore.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/documents/PDFFormDisplayNameEnhancer.h"
@@ -10,6 +11,7 @@
 #include "core/pdf/PdfWidget.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace orvane::PDFFormScanner {
 
@@ -133,27 +135,18 @@ std::vector<PDFFormField> collectFields(const PdfDocument& document)
     return fields;
 }
 
-std::vector<PDFFormField> scanWith(const PdfDocument& document,
-                                   const std::optional<std::string>& formID,
-                                   bool allowUnverifiedCuratedMapping)
-{
-    auto fields = collectFields(document);
-    fields = detail::bindCuratedSemantics(std::move(fields), document, formID,
-                                          allowUnverifiedCuratedMapping);
-    return PDFFormDisplayNameEnhancer::enhance(std::move(fields), document);
-}
-
 } // namespace
 
 std::vector<PDFFormField> scan(const PdfDocument& document)
 {
-    return scanWith(document, detail::identifyForm(document), false);
+    return detail::scan(document, orvane::detail::identifyForm(document), false,
+                        CuratedFormSemanticsStore::defaultCatalogFile());
 }
 
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const std::optional<std::string>& formID)
 {
-    return scanWith(document, formID, true);
+    return detail::scan(document, formID, true, CuratedFormSemanticsStore::defaultCatalogFile());
 }
 
 std::string stableID(const PdfWidget& widget, std::int64_t pageIndex)
@@ -203,5 +196,59 @@ PDFFormField makeField(const PdfWidget& widget, std::int64_t pageIndex)
     setKindAndValue(widget, field);
     return field;
 }
+
+namespace detail {
+
+std::vector<PDFFormField> scan(const PdfDocument& document,
+                               const std::optional<std::string>& formID,
+                               bool allowUnverifiedCuratedMapping,
+                               const std::filesystem::path& catalogFile)
+{
+    auto fields = collectFields(document);
+    std::vector<std::string> fieldNames;
+    fieldNames.reserve(fields.size());
+    for (const auto& field : fields) {
+        fieldNames.push_back(field.fieldName);
+    }
+    auto curatedTemplate = CuratedFormSemanticsStore::compatibleTemplate(
+        formID, document.sourcePath(), document.pageCount(), fieldNames, catalogFile);
+    if (!curatedTemplate && allowUnverifiedCuratedMapping) {
+        curatedTemplate = CuratedFormSemanticsStore::templateFor(formID, catalogFile);
+    }
+    if (curatedTemplate) {
+        fields = bindTemplate(std::move(fields), *curatedTemplate);
+    }
+    return PDFFormDisplayNameEnhancer::enhance(std::move(fields), document);
+}
+
+std::vector<PDFFormField> bindTemplate(std::vector<PDFFormField> fields,
+                                       const CuratedFormSemanticTemplate& curatedTemplate)
+{
+    // Names compare under canonical equivalence, so both sides are indexed in NFC.
+    struct Listing {
+        std::size_t count = 0;
+        const CuratedFormSemanticMapping* mapping = nullptr;
+    };
+    std::unordered_map<std::string, Listing> byName;
+    for (const auto& mapping : curatedTemplate.mappings) {
+        Listing& listing = byName[Text::nfc(mapping.fieldName)];
+        ++listing.count;
+        listing.mapping = &mapping;
+    }
+    const std::optional<std::string> formID = curatedTemplate.formID;
+    for (auto& field : fields) {
+        const auto found = byName.find(Text::nfc(field.fieldName));
+        if (found == byName.end() || found->second.count != 1) {
+            continue;
+        }
+        const auto mapping = CuratedFormSemanticsStore::sanitizedMapping(*found->second.mapping,
+                                                                         field.fieldName, formID);
+        field = field.withDisplayNameAndSemanticBinding(mapping.displayName, mapping.profileFieldID,
+                                                        mapping.semanticKind);
+    }
+    return fields;
+}
+
+} // namespace detail
 
 } // namespace orvane::PDFFormScanner

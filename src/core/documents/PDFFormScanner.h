@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/assistant/CuratedFormSemanticsCatalog.h"
 #include "core/common/Geometry.h"
 #include "core/documents/PDFFormField.h"
 
@@ -40,6 +42,19 @@ bool hasAcroForm(const PdfDocument& document);
 
 // The record for one widget before catalogue binding and display-name enhancement.
 PDFFormField makeField(const PdfWidget& widget, std::int64_t pageIndex);
+
+namespace detail {
+// The scan with its form id and template rule spelled out and the catalogue read from
+// `catalogFile`; both public scans come here with the bundled catalogue.
+std::vector<PDFFormField> scan(const PdfDocument& document,
+                               const std::optional<std::string>& formID,
+                               bool allowUnverifiedCuratedMapping,
+                               const std::filesystem::path& catalogFile);
+// Binds every field whose name the template lists exactly once (a name listed twice binds no
+// field); other fields stay as they are.
+std::vector<PDFFormField> bindTemplate(std::vector<PDFFormField> fields,
+                                       const CuratedFormSemanticTemplate& curatedTemplate);
+} // namespace detail
 
 } // namespace PDFFormScanner
 

@@ -3,6 +3,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -392,6 +393,146 @@ TEST(PDFFormScanner, OwnerRestrictedDocumentsAreScanned)
     ASSERT_EQ(fields.size(), 1U);
     EXPECT_EQ(fields[0].value, "Jane");
     EXPECT_TRUE(PDFFormScanner::hasAcroForm(document));
+}
+
+// A catalogue with one template of the given form id and identity entries (raw JSON members).
+std::string catalogue(const std::string& formID, const std::string& identity)
+{
+    return R"({"format": "orvane-curated-form-semantics", "generatedBy": "test",
+               "minimumPrecisionScore": 0, "version": 1, "templates": [{
+               "formID": ")" +
+           formID + R"(", "sourceName": "test form", )" + identity + R"(
+               "mappings": [
+                 {"fieldName": "name", "displayName": "Full name",
+                  "profileFieldID": "person.fullName", "confidence": 1, "source": "test"},
+                 {"fieldName": "dup", "displayName": "First", "confidence": 1, "source": "test"},
+                 {"fieldName": "dup", "displayName": "Second", "confidence": 1, "source": "test"},
+                 {"fieldName": "amount", "displayName": "Amount owed", "semanticKind": "amount",
+                  "confidence": 1, "source": "test"},
+                 {"fieldName": "choice", "displayName": "Filing status",
+                  "semanticKind": "checkboxGroup", "profileFieldID": "tax.filingStatus",
+                  "confidence": 1, "source": "test"},
+                 {"fieldName": "raw", "displayName": "f1_09", "confidence": 1, "source": "test"}
+               ]}]})";
+}
+
+std::string catalogueForm()
+{
+    B b;
+    b.page();
+    b.textField({.name = "name"});
+    b.textField({.name = "dup", .rect = {72, 660, 172, 680}});
+    b.textField({.name = "amount", .rect = {72, 620, 172, 640}});
+    b.textField({.name = "raw", .rect = {72, 580, 172, 600}});
+    b.textField(
+        {.name = "unlisted", .rect = {300, 580, 400, 600}, .tooltip = "Not in the catalogue"});
+    b.radioGroup({.name = "choice",
+                  .buttons = {{.rect = {72, 540, 84, 552}, .onState = "A"},
+                              {.rect = {92, 540, 104, 552}, .onState = "B"}},
+                  .selected = "A"});
+    return b.build();
+}
+
+struct Binding {
+    std::string displayName;
+    std::optional<std::string> profileFieldID;
+    std::optional<CuratedFormSemanticKind> kind;
+    bool verified = false;
+
+    bool operator==(const Binding&) const = default;
+};
+
+void PrintTo(const Binding& b, std::ostream* os)
+{
+    *os << "{" << b.displayName << ", " << b.profileFieldID.value_or("-") << ", "
+        << (b.kind ? CuratedFormSemanticKinds::rawValue(*b.kind) : "-") << ", " << b.verified
+        << "}";
+}
+
+std::vector<Binding> bindings(const std::vector<PDFFormField>& fields)
+{
+    std::vector<Binding> result;
+    for (const auto& f : fields) {
+        result.push_back({f.displayName, f.semanticProfileFieldID, f.semanticKind,
+                          f.hasVerifiedCuratedSemantics});
+    }
+    return result;
+}
+
+const std::vector<Binding> unbound = {
+    {"Field name", std::nullopt, std::nullopt, false},
+    {"Field dup", std::nullopt, std::nullopt, false},
+    {"Field amount", std::nullopt, std::nullopt, false},
+    {"Field raw", std::nullopt, std::nullopt, false},
+    {"Not in the catalogue", std::nullopt, std::nullopt, false},
+    {"Field choice", std::nullopt, std::nullopt, false},
+    {"Field choice", std::nullopt, std::nullopt, false},
+};
+
+const std::vector<Binding> bound = {
+    {"Full name", "person.fullName", CuratedFormSemanticKind::profile, true},
+    // Listed twice: ambiguous, so not bound.
+    {"Field dup", std::nullopt, std::nullopt, false},
+    {"Amount owed", std::nullopt, CuratedFormSemanticKind::amount, true},
+    // A curated name that looks raw is still made readable.
+    {"Field raw", std::nullopt, std::nullopt, true},
+    {"Not in the catalogue", std::nullopt, std::nullopt, false},
+    // Every widget of a listed name is bound on its own.
+    {"Filing status", "tax.filingStatus", CuratedFormSemanticKind::checkboxGroup, true},
+    {"Filing status", "tax.filingStatus", CuratedFormSemanticKind::checkboxGroup, true},
+};
+
+TEST(PDFFormScanner, BindsTheCuratedTemplateThatFits)
+{
+    test::TempDir dir;
+    const auto document = PdfDocument::fromBytes(catalogueForm());
+    struct Case {
+        std::string_view label;
+        std::string catalogueText;
+        std::optional<std::string> formID;
+        bool allowUnverified;
+        std::vector<Binding> expected;
+    };
+    const std::string fits = R"("pageCount": 1, "fieldCount": 7,)";
+    const std::string otherPageCount = R"("pageCount": 2,)";
+    const std::vector<Case> cases = {
+        {"identity fits", catalogue("w9", fits), "w9", false, bound},
+        {"no identity fields fit every document", catalogue("w9", ""), "w9", false, bound},
+        {"identity does not fit", catalogue("w9", otherPageCount), "w9", false, unbound},
+        {"identity does not fit, unverified allowed", catalogue("w9", otherPageCount), "w9", true,
+         bound},
+        {"wrong widget count", catalogue("w9", R"("fieldCount": 6,)"), "w9", false, unbound},
+        {"another form id", catalogue("w9", ""), "w4", true, unbound},
+        {"no form id", catalogue("w9", ""), std::nullopt, true, unbound},
+        {"unreadable catalogue", "{not json", "w9", true, unbound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto file = dir.write("catalogue.json", c.catalogueText);
+        const auto fields =
+            PDFFormScanner::detail::scan(document, c.formID, c.allowUnverified, file);
+        EXPECT_EQ(bindings(fields), c.expected);
+    }
+}
+
+TEST(PDFFormScanner, BindingUsesTheTemplatesFormCorrections)
+{
+    // On form "i9" a field outside the fixed table loses its profile binding.
+    test::TempDir dir;
+    const auto file = dir.write("catalogue.json", catalogue("i9", ""));
+    const auto document = PdfDocument::fromBytes(catalogueForm());
+    const auto fields = PDFFormScanner::detail::scan(document, "i9", false, file);
+    ASSERT_EQ(fields.size(), 7U);
+    EXPECT_EQ(bindings({fields[0]}),
+              (std::vector<Binding>{{"Full name", std::nullopt, std::nullopt, true}}));
+}
+
+TEST(PDFFormScanner, MissingCatalogueBindsNothing)
+{
+    const auto document = PdfDocument::fromBytes(catalogueForm());
+    const auto fields =
+        PDFFormScanner::detail::scan(document, "w9", true, "/nonexistent/catalogue.json");
+    EXPECT_EQ(bindings(fields), unbound);
 }
 
 } // namespace

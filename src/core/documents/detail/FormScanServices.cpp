@@ -7,14 +7,6 @@ std::optional<std::string> identifyForm(const PdfDocument& /*document*/)
     return std::nullopt;
 }
 
-std::vector<PDFFormField> bindCuratedSemantics(std::vector<PDFFormField> fields,
-                                               const PdfDocument& /*document*/,
-                                               const std::optional<std::string>& /*formID*/,
-                                               bool /*allowUnverifiedCuratedMapping*/)
-{
-    return fields;
-}
-
 std::optional<std::string> pageText(const PdfDocument& /*document*/, std::int64_t /*pageIndex*/)
 {
     return std::nullopt;
