@@ -818,6 +818,10 @@ std::string PdfFixtureBuilder::build() const
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setStaticID(true);
+    // Streams stay as built: content is readable in the file, and compressing thousands of small
+    // streams would make large fixtures slow to write.
+    writer.setCompressStreams(false);
+    writer.setDecodeLevel(qpdf_dl_none);
     if (m_encryption != Encryption::none) {
         const bool fill = m_allowFormFilling;
         if (m_revision == 4) {
