@@ -28,6 +28,12 @@ std::string sentence(PdfDocumentError error)
         return "The PDF document is locked with a password.";
     case PdfDocumentError::cannotSerialize:
         return "The PDF document could not be written.";
+    case PdfDocumentError::pageOutOfRange:
+        return "The PDF document has no such page.";
+    case PdfDocumentError::imageTooLarge:
+        return "The page image would be too large to create.";
+    case PdfDocumentError::cannotRender:
+        return "The PDF page could not be drawn.";
     }
     return "The PDF document could not be opened.";
 }

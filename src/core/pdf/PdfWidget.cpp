@@ -3,7 +3,7 @@
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 
-#include <set>
+#include <algorithm>
 
 namespace orvane {
 
@@ -19,12 +19,16 @@ constexpr long long pushButtonFlag = 1LL << 16;
 std::vector<QPDFObjectHandle> fieldChain(QPDFObjectHandle widget)
 {
     std::vector<QPDFObjectHandle> chain;
-    std::set<QPDFObjGen> seen;
+    // Chains are short, so a list beats a set for finding the node that closes a loop.
+    std::vector<QPDFObjGen> seen;
     QPDFObjectHandle node = widget;
     while (node.isDictionary() && static_cast<int>(chain.size()) < maxChainLength) {
         const QPDFObjGen id = node.getObjGen();
-        if (id.isIndirect() && !seen.insert(id).second) {
-            break;
+        if (id.isIndirect()) {
+            if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
+                break;
+            }
+            seen.push_back(id);
         }
         chain.push_back(node);
         node = node.getKey("/Parent");
