@@ -1,7 +1,11 @@
 #include "core/documents/FormIdentifier.h"
 
+#include "core/common/Error.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/pdf/PdfCatalog.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfTextExtractor.h"
 
 #include <initializer_list>
 #include <vector>
@@ -141,6 +145,22 @@ bool containsAny(std::string_view lower, std::string_view normalizedText, const 
     return false;
 }
 
+// Only this much of the first page is read: the form's name sits at its top.
+constexpr std::size_t firstPageCharacterLimit = 2000;
+
+std::optional<std::string> firstPageText(const PdfDocument& document)
+{
+    if (document.isLocked() || document.pageCount() == 0) {
+        return std::nullopt;
+    }
+    try {
+        return PdfTextExtractor(document).text(0);
+    } catch (const Error&) {
+        // A page the text layer cannot read has no text to recognise.
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::string normalized(std::string_view text)
@@ -184,6 +204,25 @@ std::optional<std::string> identify(std::string_view text)
                 return std::string(row.formID);
             }
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> identify(const PdfDocument& document,
+                                    std::optional<std::string_view> sourceName)
+{
+    if (sourceName) {
+        if (auto formID = identify(*sourceName)) {
+            return formID;
+        }
+    }
+    if (const auto title = PdfCatalog::infoValue(document, "Title").asString()) {
+        if (auto formID = identify(*title)) {
+            return formID;
+        }
+    }
+    if (const auto text = firstPageText(document)) {
+        return identify(Text::prefixGraphemes(*text, firstPageCharacterLimit));
     }
     return std::nullopt;
 }

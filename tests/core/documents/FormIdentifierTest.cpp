@@ -1,5 +1,8 @@
 #include "core/documents/FormIdentifier.h"
 
+#include "core/pdf/PdfDocument.h"
+#include "support/PdfFixtureBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -219,6 +222,98 @@ TEST(FormIdentifier, ConstantsAreTheFormIds)
     EXPECT_EQ(FormIdentifier::f1099NEC, "1099nec");
     EXPECT_EQ(FormIdentifier::va21526ez, "va21526ez");
     EXPECT_NE(FormIdentifier::identify("schedule c"), std::optional<std::string>("schedulec"));
+}
+
+using test::PdfFixtureBuilder;
+
+PdfDocument open(const PdfFixtureBuilder& builder)
+{
+    return PdfDocument::fromBytes(builder.build());
+}
+
+// A one-page document with an optional title and first-page heading; page 2 says "Form SS-4" so
+// that reading past the first page would show.
+PdfFixtureBuilder titledDocument(std::optional<std::string> title,
+                                 std::optional<std::string> heading)
+{
+    PdfFixtureBuilder builder;
+    builder.page();
+    if (heading) {
+        builder.text(72, 720, *heading);
+    }
+    builder.page().text(72, 720, "Form SS-4");
+    if (title) {
+        builder.info({{"Title", *title}});
+    }
+    return builder;
+}
+
+TEST(FormIdentifierDocument, ReadsSourceNameThenTitleThenFirstPageText)
+{
+    struct DocumentCase {
+        std::string name;
+        std::optional<std::string> sourceName;
+        std::optional<std::string> title;
+        std::optional<std::string> heading;
+        std::optional<std::string> expected;
+    };
+    const std::vector<DocumentCase> cases = {
+        {"source name first", "fw8ben.pdf", "Form W-9", "Form I-9", "w8ben"},
+        {"title when the name says nothing", "scan-0042.pdf", "Form W-9", "Form I-9", "w9"},
+        {"title without a source name", std::nullopt, "Form W-9", "Form I-9", "w9"},
+        {"page text last", "scan-0042.pdf", "Untitled", "Form I-9 Employment Eligibility", "i9"},
+        {"page text without a title", std::nullopt, std::nullopt, "Form 941 for 2024", "941"},
+        {"only the first page is read", std::nullopt, std::nullopt, "Welcome", std::nullopt},
+        {"nothing at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"empty source name", "", "Schedule C", std::nullopt, "scheduleC"},
+    };
+    for (const DocumentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PdfDocument document = open(titledDocument(c.title, c.heading));
+        std::optional<std::string_view> sourceName;
+        if (c.sourceName) {
+            sourceName = *c.sourceName;
+        }
+        EXPECT_EQ(FormIdentifier::identify(document, sourceName), c.expected);
+    }
+}
+
+TEST(FormIdentifierDocument, ReadsOnlyTheFirst2000CharactersOfTheFirstPage)
+{
+    // Each filler line is 50 characters plus its line break.
+    const auto documentWithFiller = [](int fillerLines) {
+        PdfFixtureBuilder builder;
+        builder.page();
+        double y = 760;
+        for (int i = 0; i < fillerLines; ++i, y -= 12) {
+            builder.text(36, y, "lorem ipsum dolor sit amet consectetur adipiscing", 8);
+        }
+        builder.text(36, y, "Form W-9", 8);
+        return open(builder);
+    };
+    EXPECT_EQ(FormIdentifier::identify(documentWithFiller(30)), "w9");
+    EXPECT_EQ(FormIdentifier::identify(documentWithFiller(45)), std::nullopt);
+}
+
+TEST(FormIdentifierDocument, FieldValuesAreNotPageText)
+{
+    PdfFixtureBuilder builder;
+    builder.page().textField({.name = "title", .value = "Form W-9"});
+    EXPECT_EQ(FormIdentifier::identify(open(builder)), std::nullopt);
+}
+
+TEST(FormIdentifierDocument, LockedOrEmptyDocumentsAreNamedOnlyByTheirSourceName)
+{
+    PdfFixtureBuilder locked = titledDocument("Form W-9", "Form W-9");
+    locked.encryptWithUserPassword("secret");
+    const PdfDocument lockedDocument = open(locked);
+    ASSERT_TRUE(lockedDocument.isLocked());
+    EXPECT_EQ(FormIdentifier::identify(lockedDocument), std::nullopt);
+    EXPECT_EQ(FormIdentifier::identify(lockedDocument, "Form I-9.pdf"), "i9");
+
+    const PdfDocument empty = open(PdfFixtureBuilder{});
+    EXPECT_EQ(empty.pageCount(), 0);
+    EXPECT_EQ(FormIdentifier::identify(empty), std::nullopt);
 }
 
 } // namespace
