@@ -1,0 +1,125 @@
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/TempDir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace {
+
+using orvane::PdfDocument;
+namespace PDFFormScanner = orvane::PDFFormScanner;
+
+constexpr std::size_t widgetCount = 2000;
+constexpr std::size_t pageCount = 100;
+constexpr int pypdfRuns = 5;
+
+// The generated form written once into a private folder that lives for the whole run.
+struct GeneratedForm {
+    orvane::test::TempDir dir;
+    std::filesystem::path pdf;
+
+    GeneratedForm()
+    {
+        pdf = dir.write(
+            "generated-form.pdf",
+            orvane::test::PdfFixtureBuilder::generatedForm(widgetCount, pageCount).build());
+    }
+};
+
+const GeneratedForm& generatedForm()
+{
+    static const GeneratedForm form;
+    return form;
+}
+
+struct PeerTiming {
+    double secondsPerListing = 0;
+    long fieldCount = 0;
+};
+
+// pypdf's field listing of the same file, timed inside Python so interpreter start-up does not
+// count against it. The Debian interpreter is named directly: that is where python3-pypdf lives.
+std::optional<PeerTiming> pypdfFieldListing(const std::filesystem::path& pdf)
+{
+    const auto& dir = generatedForm().dir;
+    const auto script = dir.write("list_fields.py", R"(import sys, time
+from pypdf import PdfReader
+path, runs = sys.argv[1], int(sys.argv[2])
+total = 0.0
+count = 0
+for _ in range(runs):
+    start = time.perf_counter()
+    fields = PdfReader(path).get_fields() or {}
+    count = len(fields)
+    total += time.perf_counter() - start
+print(total / runs, count)
+)");
+    const auto output = dir / "pypdf.out";
+    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + pdf.string() +
+                                "' " + std::to_string(pypdfRuns) + " > '" + output.string() +
+                                "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        return std::nullopt;
+    }
+    PeerTiming timing;
+    std::ifstream in(output);
+    if (!(in >> timing.secondsPerListing >> timing.fieldCount)) {
+        return std::nullopt;
+    }
+    return timing;
+}
+
+// Opening the file and scanning it, as the workspace does when a form is opened.
+void scanGeneratedForm(benchmark::State& state)
+{
+    const auto& form = generatedForm();
+    std::size_t fields = 0;
+    for (auto _ : state) {
+        const auto document = PdfDocument::open(form.pdf);
+        const auto scanned = PDFFormScanner::scan(document);
+        fields = scanned.size();
+        benchmark::DoNotOptimize(scanned.data());
+    }
+    state.counters["widgets"] = static_cast<double>(fields);
+}
+
+// One scan against pypdf's field listing of the same file; the ratio is pypdf's time over ours,
+// so above 1 means the scan is ahead.
+void scanVersusPypdf(benchmark::State& state)
+{
+    const auto& form = generatedForm();
+    const auto peer = pypdfFieldListing(form.pdf);
+    if (!peer) {
+        state.SkipWithError("python3-pypdf is not available");
+        return;
+    }
+    std::size_t fields = 0;
+    std::chrono::duration<double> scanning{0};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto document = PdfDocument::open(form.pdf);
+        const auto scanned = PDFFormScanner::scan(document);
+        scanning += std::chrono::steady_clock::now() - start;
+        fields = scanned.size();
+        benchmark::DoNotOptimize(scanned.data());
+    }
+    const double secondsPerScan = scanning.count() / static_cast<double>(state.iterations());
+    state.counters["widgets"] = static_cast<double>(fields);
+    state.counters["pypdf_fields"] = static_cast<double>(peer->fieldCount);
+    state.counters["pypdf_ms"] = peer->secondsPerListing * 1000;
+    state.counters["pypdf_over_scan"] = peer->secondsPerListing / secondsPerScan;
+}
+
+// Target: under 1 s for 100 pages and 2,000 widgets.
+BENCHMARK(scanGeneratedForm)->Unit(benchmark::kMillisecond);
+// Target: ahead of pypdf (pypdf_over_scan above 1).
+BENCHMARK(scanVersusPypdf)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,230 @@
+#include "core/documents/FormIdentifier.h"
+
+#include "core/common/Error.h"
+#include "core/common/Regex.h"
+#include "core/common/Text.h"
+#include "core/pdf/PdfCatalog.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfTextExtractor.h"
+
+#include <initializer_list>
+#include <vector>
+
+namespace orvane::FormIdentifier {
+namespace {
+
+// A phrase is searched both as written (in the lower-cased text) and normalised (in the
+// normalised text); the normalised form is worked out once with the table.
+struct Phrase {
+    std::string lower;
+    std::string normalized;
+};
+
+struct PatternRow {
+    std::string_view formID;
+    std::vector<Phrase> phrases;
+};
+
+std::vector<Phrase> makePhrases(std::initializer_list<std::string_view> phrases)
+{
+    std::vector<Phrase> result;
+    result.reserve(phrases.size());
+    for (std::string_view phrase : phrases) {
+        result.push_back({Text::nfc(Text::lowercased(phrase)), normalized(phrase)});
+    }
+    return result;
+}
+
+// Row order decides ties: the first row with a matching phrase wins.
+const std::vector<PatternRow>& patterns()
+{
+    static const std::vector<PatternRow> table = [] {
+        std::vector<PatternRow> rows;
+        const auto add = [&rows](std::string_view formID,
+                                 std::initializer_list<std::string_view> phrases) {
+            rows.push_back({formID, makePhrases(phrases)});
+        };
+        add(w4,
+            {"form w-4", "employee's withholding certificate", "employee withholding certificate"});
+        add(w9, {"form w-9", "request for taxpayer identification number"});
+        add(w8bene, {"certificate of status of beneficial owner for united states tax withholding "
+                     "and reporting entities",
+                     "certificate of status of beneficial owner", "form w-8ben-e", "w8bene"});
+        add(w8ben, {"certificate of foreign status of beneficial owner for united states tax "
+                    "withholding and reporting individuals"});
+        add(f1040x, {"form 1040-x", "1040-x", "amended u.s. individual income tax"});
+        add(f4506t, {"form 4506-t", "4506-t", "request for transcript of tax return"});
+        add(ss4, {"form ss-4", "ss-4", "application for employer identification number"});
+        add(f941, {"form 941", "employer's quarterly federal tax return"});
+        add(schedule1, {"schedule 1", "additional income and adjustments to income"});
+        add(scheduleA, {"schedule a", "itemized deductions"});
+        add(scheduleD, {"schedule d", "capital gains and losses"});
+        add(scheduleC, {"schedule c", "profit or loss from business"});
+        add(f8822, {"form 8822", "change of address"});
+        add(f2848, {"form 2848", "power of attorney and declaration of representative"});
+        add(f9465, {"form 9465", "installment agreement request"});
+        add(i130, {"form i-130", "petition for alien relative"});
+        add(i485, {"form i-485", "application to register permanent residence"});
+        add(i765, {"form i-765", "application for employment authorization"});
+        add(i864, {"form i-864", "affidavit of support"});
+        add(n400, {"form n-400", "application for naturalization"});
+        add(i90, {"form i-90", "application to replace permanent resident card"});
+        add(i751, {"form i-751", "petition to remove conditions on residence"});
+        add(i539, {"form i-539", "application to extend/change nonimmigrant status"});
+        add(i9, {"form i-9", "employment eligibility verification",
+                 "employee eligibility verification"});
+        add(va21526ez, {"va form 21-526ez", "21-526ez", "application for disability compensation"});
+        add(va1010ez, {"va form 10-10ez", "10-10ez", "application for health benefits"});
+        add(ds11, {"form ds-11", "ds-11", "application for a u.s. passport"});
+        add(ds82, {"form ds-82", "ds-82", "u.s. passport renewal application"});
+        add(ds5504, {"form ds-5504", "ds-5504", "name change, data correction"});
+        add(ds64, {"form ds-64", "ds-64", "statement regarding a lost or stolen passport"});
+        add(td1, {"td1", "personal tax credits return", "total claim amount"});
+        add(f1099NEC, {"form 1099-nec", "1099-nec", "nonemployee compensation"});
+        add(f1099MISC, {"form 1099-misc", "1099-misc", "miscellaneous information"});
+        add(f1099INT, {"form 1099-int", "1099-int", "interest income"});
+        add(f1099, {"form 1099", "1099-div"});
+        // The trailing space keeps "form 1040" from matching "form 1040-x" as written; the
+        // normalised form has no such guard, which is why row 5 must come first.
+        add(f1040, {"form 1040 ", "u.s. individual income tax return"});
+        add(f2290, {"form 2290", "heavy highway vehicle use tax"});
+        return rows;
+    }();
+    return table;
+}
+
+struct W8Phrases {
+    std::vector<std::string_view> raw;
+    std::vector<std::string_view> normalized;
+};
+
+const W8Phrases& w8benePhrases()
+{
+    static const W8Phrases phrases{{"w-8ben-e", "w8bene"}, {"w 8ben e"}};
+    return phrases;
+}
+
+const W8Phrases& w8benPhrases()
+{
+    static const W8Phrases phrases{{"w-8ben", "w8ben"}, {"w 8ben", "individuals"}};
+    return phrases;
+}
+
+bool contains(std::string_view text, std::string_view phrase)
+{
+    return text.find(phrase) != std::string_view::npos;
+}
+
+// Normalised phrases match only as a run of whole words of the normalised text, whose words are
+// separated by single spaces.
+bool containsWords(std::string_view normalizedText, std::string_view phrase)
+{
+    if (normalizedText == phrase) {
+        return true;
+    }
+    const std::string inner = " " + std::string(phrase) + " ";
+    return contains(normalizedText, inner) ||
+           normalizedText.starts_with(std::string(phrase) + " ") ||
+           normalizedText.ends_with(" " + std::string(phrase));
+}
+
+// `lower` is in NFC and the raw phrases are lower-case ASCII, so a plain search is the
+// canonical-equivalence search.
+bool containsAny(std::string_view lower, std::string_view normalizedText, const W8Phrases& phrases)
+{
+    for (std::string_view phrase : phrases.raw) {
+        if (contains(lower, phrase)) {
+            return true;
+        }
+    }
+    for (std::string_view phrase : phrases.normalized) {
+        if (containsWords(normalizedText, phrase)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Only this much of the first page is read: the form's name sits at its top.
+constexpr std::size_t firstPageCharacterLimit = 2000;
+
+std::optional<std::string> firstPageText(const PdfDocument& document)
+{
+    if (document.isLocked() || document.pageCount() == 0) {
+        return std::nullopt;
+    }
+    try {
+        return PdfTextExtractor(document).text(0);
+    } catch (const Error&) {
+        // A page the text layer cannot read has no text to recognise.
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::string normalized(std::string_view text)
+{
+    static const Regex separators("[^a-z0-9]+");
+    static const Regex whitespace("\\s+");
+    const std::string spaced = separators.replaceAll(Text::lowercased(text), " ");
+    return Text::trimmed(whitespace.replaceAll(spaced, " "));
+}
+
+std::optional<std::string> identify(std::string_view text)
+{
+    const std::string lower = Text::nfc(Text::lowercased(text));
+    const std::string normal = normalized(text);
+    // The normalised text is ASCII, so 120 bytes are 120 characters.
+    const std::string_view head = std::string_view(normal).substr(0, 120);
+
+    if (head.starts_with("form w 8ben e")) {
+        return std::string(w8bene);
+    }
+    if (head.starts_with("form w 8ben")) {
+        return std::string(w8ben);
+    }
+    if (containsAny(lower, normal, w8benePhrases())) {
+        return std::string(w8bene);
+    }
+    if (contains(normal, "certificate of status of beneficial owner") &&
+        contains(normal, "entities")) {
+        return std::string(w8bene);
+    }
+    if (containsAny(lower, normal, w8benPhrases())) {
+        return std::string(w8ben);
+    }
+    if (contains(normal, "certificate of foreign status of beneficial owner for united states tax "
+                         "withholding and reporting individuals")) {
+        return std::string(w8ben);
+    }
+    for (const PatternRow& row : patterns()) {
+        for (const Phrase& phrase : row.phrases) {
+            if (contains(lower, phrase.lower) || contains(normal, phrase.normalized)) {
+                return std::string(row.formID);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> identify(const PdfDocument& document,
+                                    std::optional<std::string_view> sourceName)
+{
+    if (sourceName) {
+        if (auto formID = identify(*sourceName)) {
+            return formID;
+        }
+    }
+    if (const auto title = PdfCatalog::infoValue(document, "Title").asString()) {
+        if (auto formID = identify(*title)) {
+            return formID;
+        }
+    }
+    if (const auto text = firstPageText(document)) {
+        return identify(Text::prefixGraphemes(*text, firstPageCharacterLimit));
+    }
+    return std::nullopt;
+}
+
+} // namespace orvane::FormIdentifier

@@ -1,0 +1,71 @@
+#include "core/documents/PDFFieldContextExtractor.h"
+
+#include "core/common/Text.h"
+#include "core/documents/detail/FormScanServices.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace orvane {
+
+void to_json(Json& json, const PDFFieldContext& context)
+{
+    json = Json{
+        {"fieldID", context.fieldID}, {"pageIndex", context.pageIndex}, {"text", context.text}};
+}
+
+namespace PDFFieldContextExtractor {
+
+std::map<std::string, PDFFieldContext> contexts(const PdfDocument& document,
+                                                std::span<const PDFFormField> fields,
+                                                std::int64_t maxCharactersPerPage)
+{
+    return detail::contexts(
+        [&document](std::int64_t pageIndex) {
+            return orvane::detail::pageText(document, pageIndex);
+        },
+        fields, maxCharactersPerPage);
+}
+
+namespace detail {
+
+std::map<std::string, PDFFieldContext>
+contexts(const std::function<std::optional<std::string>(std::int64_t pageIndex)>& pageText,
+         std::span<const PDFFormField> fields, std::int64_t maxCharactersPerPage)
+{
+    // Page order, then input order inside a page: a later field with the same id wins.
+    std::map<std::int64_t, std::vector<const PDFFormField*>> byPage;
+    for (const auto& field : fields) {
+        byPage[field.pageIndex].push_back(&field);
+    }
+    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maxCharactersPerPage, 0));
+
+    std::map<std::string, PDFFieldContext> result;
+    for (const auto& [pageIndex, pageFields] : byPage) {
+        const std::string cut = Text::prefixGraphemes(pageText(pageIndex).value_or(""), limit);
+        for (const PDFFormField* field : pageFields) {
+            result.insert_or_assign(field->id, PDFFieldContext{field->id, pageIndex,
+                                                               field->displayName + " " +
+                                                                   field->fieldName + " " + cut});
+        }
+    }
+    return result;
+}
+
+} // namespace detail
+
+} // namespace PDFFieldContextExtractor
+
+} // namespace orvane
+
+std::size_t std::hash<orvane::PDFFieldContext>::operator()(
+    const orvane::PDFFieldContext& context) const noexcept
+{
+    std::size_t seed = std::hash<std::string>{}(context.fieldID);
+    const auto mix = [&seed](std::size_t value) {
+        seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    };
+    mix(std::hash<std::int64_t>{}(context.pageIndex));
+    mix(std::hash<std::string>{}(context.text));
+    return seed;
+}

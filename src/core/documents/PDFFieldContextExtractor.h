@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/common/Json.h"
+#include "core/documents/PDFFormField.h"
+
+namespace orvane {
+
+class PdfDocument;
+
+// Text read beside a field's own name: its display name, its field name and the text of its
+// page. Every field of a page carries the same page text; it is not the widget's neighbourhood.
+struct PDFFieldContext {
+    std::string fieldID;
+    std::int64_t pageIndex = 0;
+    std::string text;
+
+    bool operator==(const PDFFieldContext&) const = default;
+};
+
+void to_json(Json& json, const PDFFieldContext& context);
+
+namespace PDFFieldContextExtractor {
+
+// The limit the workspace uses.
+constexpr std::int64_t workspaceCharactersPerPage = 4000;
+
+// Keyed by field id; a repeated id keeps the later field's context. Each page with fields is read
+// and cut once, to its first `maxCharactersPerPage` user-perceived characters (a negative limit
+// counts as 0); a page that is missing or has no text contributes the empty string, so the
+// context ends in the space after the field name. Pages without fields are never read.
+std::map<std::string, PDFFieldContext> contexts(const PdfDocument& document,
+                                                std::span<const PDFFormField> fields,
+                                                std::int64_t maxCharactersPerPage);
+
+namespace detail {
+// The same rules over any source of page text (none for a missing page or a page without text).
+std::map<std::string, PDFFieldContext>
+contexts(const std::function<std::optional<std::string>(std::int64_t pageIndex)>& pageText,
+         std::span<const PDFFormField> fields, std::int64_t maxCharactersPerPage);
+} // namespace detail
+
+} // namespace PDFFieldContextExtractor
+
+} // namespace orvane
+
+template <> struct std::hash<orvane::PDFFieldContext> {
+    std::size_t operator()(const orvane::PDFFieldContext& context) const noexcept;
+};

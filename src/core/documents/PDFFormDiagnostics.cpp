@@ -1,0 +1,292 @@
+#include "core/documents/PDFFormDiagnostics.h"
+
+#include "core/common/Error.h"
+#include "core/common/Hashing.h"
+#include "core/common/Text.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfAnnotation.h"
+#include "core/pdf/PdfCatalog.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfTextExtractor.h"
+
+#include <cmath>
+#include <map>
+
+namespace orvane {
+
+namespace PDFFormDocumentKinds {
+
+std::string_view rawValue(PDFFormDocumentKind kind)
+{
+    switch (kind) {
+    case PDFFormDocumentKind::interactiveAcroForm:
+        return "interactiveAcroForm";
+    case PDFFormDocumentKind::flatTextPDF:
+        return "flatTextPDF";
+    case PDFFormDocumentKind::scannedPDF:
+        return "scannedPDF";
+    case PDFFormDocumentKind::encryptedPDF:
+        return "encryptedPDF";
+    case PDFFormDocumentKind::possibleXFA:
+        return "possibleXFA";
+    case PDFFormDocumentKind::emptyPDF:
+        return "emptyPDF";
+    }
+    return {};
+}
+
+std::optional<PDFFormDocumentKind> fromRawValue(std::string_view raw)
+{
+    for (PDFFormDocumentKind kind : allCases) {
+        if (rawValue(kind) == raw) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace PDFFormDocumentKinds
+
+void to_json(Json& json, PDFFormDocumentKind kind)
+{
+    json = std::string(PDFFormDocumentKinds::rawValue(kind));
+}
+
+void from_json(const Json& json, PDFFormDocumentKind& kind)
+{
+    const auto raw = json.get<std::string>();
+    const auto parsed = PDFFormDocumentKinds::fromRawValue(raw);
+    if (!parsed) {
+        throw Json::type_error::create(
+            302, "Cannot initialize PDFFormDocumentKind from invalid value " + raw + ".", &json);
+    }
+    kind = *parsed;
+}
+
+bool PDFFormDiagnosticReport::canUseVisualFields() const
+{
+    return kind == PDFFormDocumentKind::flatTextPDF || kind == PDFFormDocumentKind::scannedPDF ||
+           kind == PDFFormDocumentKind::possibleXFA;
+}
+
+void to_json(Json& json, const PDFFormDiagnosticReport& report)
+{
+    json = Json{
+        {"kind", report.kind},
+        {"pageCount", report.pageCount},
+        {"acroFormFieldCount", report.acroFormFieldCount},
+        {"firstPageTextLength", report.firstPageTextLength},
+        {"isEncrypted", report.isEncrypted},
+        {"suggestedAction", report.suggestedAction},
+        {"isLocked", report.isLocked},
+        {"canWriteFields", report.canWriteFields},
+        {"hasXFA", report.hasXFA},
+        {"hasEmbeddedFiles", report.hasEmbeddedFiles},
+        {"hiddenFieldCount", report.hiddenFieldCount},
+        {"readOnlyFieldCount", report.readOnlyFieldCount},
+        {"missingAppearanceCount", report.missingAppearanceCount},
+        {"richTextFieldCount", report.richTextFieldCount},
+        {"duplicateFieldNameCount", report.duplicateFieldNameCount},
+        {"invalidFieldRectCount", report.invalidFieldRectCount},
+    };
+    if (report.templateFingerprint) {
+        json["templateFingerprint"] = *report.templateFingerprint;
+    }
+}
+
+namespace {
+
+template <typename T> T valueOr(const Json& json, const char* key, T fallback)
+{
+    const auto found = json.find(key);
+    if (found == json.end() || found->is_null()) {
+        return fallback;
+    }
+    return found->get<T>();
+}
+
+} // namespace
+
+void from_json(const Json& json, PDFFormDiagnosticReport& report)
+{
+    report.kind = json.at("kind").get<PDFFormDocumentKind>();
+    report.pageCount = json.at("pageCount").get<std::int64_t>();
+    report.acroFormFieldCount = json.at("acroFormFieldCount").get<std::int64_t>();
+    report.firstPageTextLength = json.at("firstPageTextLength").get<std::int64_t>();
+    report.isEncrypted = json.at("isEncrypted").get<bool>();
+    report.suggestedAction = json.at("suggestedAction").get<std::string>();
+    report.isLocked = valueOr(json, "isLocked", false);
+    report.canWriteFields = valueOr(json, "canWriteFields", true);
+    report.hasXFA = valueOr(json, "hasXFA", false);
+    report.hasEmbeddedFiles = valueOr(json, "hasEmbeddedFiles", false);
+    report.hiddenFieldCount = valueOr<std::int64_t>(json, "hiddenFieldCount", 0);
+    report.readOnlyFieldCount = valueOr<std::int64_t>(json, "readOnlyFieldCount", 0);
+    report.missingAppearanceCount = valueOr<std::int64_t>(json, "missingAppearanceCount", 0);
+    report.richTextFieldCount = valueOr<std::int64_t>(json, "richTextFieldCount", 0);
+    report.duplicateFieldNameCount = valueOr<std::int64_t>(json, "duplicateFieldNameCount", 0);
+    report.invalidFieldRectCount = valueOr<std::int64_t>(json, "invalidFieldRectCount", 0);
+    report.templateFingerprint.reset();
+    if (const auto found = json.find("templateFingerprint");
+        found != json.end() && !found->is_null()) {
+        report.templateFingerprint = found->get<std::string>();
+    }
+}
+
+namespace PDFFormDiagnostics {
+namespace {
+
+std::string firstPageText(const PdfDocument& document)
+{
+    if (document.isLocked() || document.pageCount() == 0) {
+        return {};
+    }
+    try {
+        return PdfTextExtractor(document).text(0);
+    } catch (const Error&) {
+        // A page the text layer cannot read counts as a page without text.
+        return {};
+    }
+}
+
+std::optional<std::string> documentFingerprint(const PdfDocument& document)
+{
+    if (document.isLocked()) {
+        return std::nullopt;
+    }
+    try {
+        std::string bytes = document.serialize();
+        if (bytes.empty()) {
+            return std::nullopt;
+        }
+        return Hashing::documentFingerprint(bytes);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+// Names are grouped under canonical equivalence, case-sensitively; empty names never count.
+std::int64_t duplicateFieldNameCount(const std::vector<PDFFormField>& fields)
+{
+    std::map<std::string, std::int64_t> counts;
+    for (const PDFFormField& field : fields) {
+        if (!field.fieldName.empty()) {
+            ++counts[Text::nfc(field.fieldName)];
+        }
+    }
+    std::int64_t total = 0;
+    for (const auto& [name, count] : counts) {
+        if (count >= 2) {
+            total += count;
+        }
+    }
+    return total;
+}
+
+bool isUsableRect(const Rect& bounds)
+{
+    const double width = std::fabs(bounds.width);
+    const double height = std::fabs(bounds.height);
+    return std::isfinite(bounds.x) && std::isfinite(bounds.y) && std::isfinite(width) &&
+           std::isfinite(height) && width > 0 && height > 0;
+}
+
+struct KindDecision {
+    PDFFormDocumentKind kind;
+    std::string_view suggestedAction;
+};
+
+KindDecision decideKind(const PDFFormDiagnosticReport& report, bool hasFields,
+                        std::string_view lowerFirstPageText)
+{
+    using enum PDFFormDocumentKind;
+    // A locked document shows no pages until it is unlocked, so its page count of 0 says
+    // nothing about the file; it goes on to the encryption rows instead of being called empty.
+    if (report.pageCount == 0 && !report.isLocked) {
+        return {emptyPDF, "Open another PDF with at least one page."};
+    }
+    if (report.isEncrypted && !hasFields) {
+        return {encryptedPDF, "Unlock or export an unprotected copy before filling."};
+    }
+    if (report.hasXFA) {
+        return {possibleXFA, "This PDF contains XFA data. Use the original XFA-capable viewer, or "
+                             "review Visual Fields manually."};
+    }
+    if (hasFields && report.canWriteFields) {
+        return {interactiveAcroForm, "Fill detected fields, review suggestions, then export."};
+    }
+    if (hasFields) {
+        return {interactiveAcroForm, "The PDF fields are read-only or protected; open an editable "
+                                     "copy before filling."};
+    }
+    if (Text::contains(lowerFirstPageText, "xfa") ||
+        Text::contains(lowerFirstPageText, "please wait")) {
+        return {possibleXFA,
+                "Use Visual Fields or open the original form in an XFA-capable viewer."};
+    }
+    if (report.firstPageTextLength > 0) {
+        return {flatTextPDF, "Use Visual Fields to create fillable overlay fields."};
+    }
+    return {scannedPDF, "Use Visual Fields to detect labels or add overlay fields."};
+}
+
+} // namespace
+
+PDFFormDiagnosticReport analyze(const PdfDocument& document)
+{
+    return analyze(document, PDFFormScanner::scan(document));
+}
+
+PDFFormDiagnosticReport analyze(const PdfDocument& document,
+                                const std::vector<PDFFormField>& fields)
+{
+    PDFFormDiagnosticReport report;
+    report.pageCount = document.pageCount();
+    report.acroFormFieldCount = static_cast<std::int64_t>(fields.size());
+
+    const std::string text = firstPageText(document);
+    report.firstPageTextLength =
+        static_cast<std::int64_t>(Text::graphemeCount(Text::trimmed(text)));
+
+    report.isEncrypted = document.isEncrypted();
+    report.hasXFA = PdfCatalog::hasXfa(document);
+    report.hasEmbeddedFiles = PdfCatalog::hasEmbeddedFilesTree(document);
+    report.duplicateFieldNameCount = duplicateFieldNameCount(fields);
+
+    for (const PDFFormField& field : fields) {
+        if (!isUsableRect(field.bounds)) {
+            ++report.invalidFieldRectCount;
+        }
+        if (field.isReadOnly) {
+            ++report.readOnlyFieldCount;
+        }
+    }
+
+    report.isLocked = document.isLocked();
+    report.canWriteFields = !report.isLocked && document.allowsFormFilling();
+    report.templateFingerprint = documentFingerprint(document);
+
+    for (int pageIndex = 0; pageIndex < report.pageCount; ++pageIndex) {
+        for (const PdfAnnotation& annotation : PdfAnnotation::readPage(document, pageIndex)) {
+            if (!annotation.isWidget()) {
+                continue;
+            }
+            if (annotation.isHidden()) {
+                ++report.hiddenFieldCount;
+            }
+            if (!annotation.hasAppearanceStream) {
+                ++report.missingAppearanceCount;
+            }
+            if (!annotation.value(document, "/RV").isNone()) {
+                ++report.richTextFieldCount;
+            }
+        }
+    }
+
+    const KindDecision decision = decideKind(report, !fields.empty(), Text::lowercased(text));
+    report.kind = decision.kind;
+    report.suggestedAction = std::string(decision.suggestedAction);
+    return report;
+}
+
+} // namespace PDFFormDiagnostics
+} // namespace orvane

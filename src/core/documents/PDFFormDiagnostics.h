@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/common/Json.h"
+#include "core/documents/PDFFormField.h"
+
+namespace orvane {
+
+class PdfDocument;
+
+// What kind of PDF is open; stored in JSON as the case name.
+enum class PDFFormDocumentKind {
+    interactiveAcroForm,
+    flatTextPDF,
+    scannedPDF,
+    encryptedPDF,
+    possibleXFA,
+    emptyPDF,
+};
+
+namespace PDFFormDocumentKinds {
+constexpr std::array<PDFFormDocumentKind, 6> allCases = {
+    PDFFormDocumentKind::interactiveAcroForm, PDFFormDocumentKind::flatTextPDF,
+    PDFFormDocumentKind::scannedPDF,          PDFFormDocumentKind::encryptedPDF,
+    PDFFormDocumentKind::possibleXFA,         PDFFormDocumentKind::emptyPDF,
+};
+std::string_view rawValue(PDFFormDocumentKind kind);
+// Exact comparison with the case names; any other text gives none.
+std::optional<PDFFormDocumentKind> fromRawValue(std::string_view raw);
+} // namespace PDFFormDocumentKinds
+
+void to_json(Json& json, PDFFormDocumentKind kind);
+// Throws nlohmann::json::exception (type error) for a text that names no kind.
+void from_json(const Json& json, PDFFormDocumentKind& kind);
+
+// The classification of an open PDF, the sentence proposing the user's next step and counts of
+// widgets and fields the filler handles badly.
+struct PDFFormDiagnosticReport {
+    PDFFormDocumentKind kind = PDFFormDocumentKind::emptyPDF;
+    std::int64_t pageCount = 0;
+    std::int64_t acroFormFieldCount = 0;
+    // Characters (grapheme clusters) of the first page's text, trimmed.
+    std::int64_t firstPageTextLength = 0;
+    bool isEncrypted = false;
+    std::string suggestedAction;
+    bool isLocked = false;
+    bool canWriteFields = true;
+    // An XFA form: /XFA in the catalog or in the interactive form dictionary.
+    bool hasXFA = false;
+    bool hasEmbeddedFiles = false;
+    std::int64_t hiddenFieldCount = 0;
+    std::int64_t readOnlyFieldCount = 0;
+    std::int64_t missingAppearanceCount = 0;
+    std::int64_t richTextFieldCount = 0;
+    std::int64_t duplicateFieldNameCount = 0;
+    std::int64_t invalidFieldRectCount = 0;
+    // The document fingerprint ("sha256:" and 64 hex digits) of the re-serialised document, not
+    // of the file; none when the document cannot be serialised (a locked one).
+    std::optional<std::string> templateFingerprint;
+
+    bool canUseVisualFields() const;
+    bool operator==(const PDFFormDiagnosticReport&) const = default;
+};
+
+void to_json(Json& json, const PDFFormDiagnosticReport& report);
+// Tolerates records written before the later keys existed: missing flags read as false
+// (canWriteFields as true), missing counts as 0. Throws nlohmann::json::exception when "kind",
+// "pageCount", "acroFormFieldCount", "firstPageTextLength", "isEncrypted" or "suggestedAction" is
+// missing or the kind names no case.
+void from_json(const Json& json, PDFFormDiagnosticReport& report);
+
+// Classifies an open document. Never fails: whatever the document does not provide counts as
+// absent. Safe on any thread for a document the calling thread owns.
+namespace PDFFormDiagnostics {
+
+// Scans the document's fields itself, as the form scanner's plain scan does.
+PDFFormDiagnosticReport analyze(const PdfDocument& document);
+// Uses the given field list as it stands, even an empty one.
+PDFFormDiagnosticReport analyze(const PdfDocument& document,
+                                const std::vector<PDFFormField>& fields);
+
+} // namespace PDFFormDiagnostics
+} // namespace orvane

@@ -1,0 +1,254 @@
+#include "core/documents/PDFFormScanner.h"
+
+#include "core/assistant/CuratedFormSemanticsStore.h"
+#include "core/common/Regex.h"
+#include "core/common/Text.h"
+#include "core/documents/PDFFormDisplayNameEnhancer.h"
+#include "core/documents/detail/FormScanServices.h"
+#include "core/pdf/PdfAnnotation.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfValue.h"
+#include "core/pdf/PdfWidget.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace orvane::PDFFormScanner {
+
+namespace {
+
+constexpr long long readOnlyBit = 1;
+constexpr long long requiredBit = 2;
+constexpr long long multilineBit = 4096;
+
+const Regex& trailingIndex()
+{
+    static const Regex regex(R"(\[\d+\]$)");
+    return regex;
+}
+
+Rect boundsOf(const PdfWidget& widget)
+{
+    const PdfRect& rect = widget.annotation.rect;
+    return Rect{rect.x, rect.y, rect.width, rect.height};
+}
+
+std::string fallbackName(const Rect& bounds, std::int64_t pageIndex)
+{
+    return "field_" + std::to_string(pageIndex) + "_" + Text::formatDouble(bounds.x, 0) + "_" +
+           Text::formatDouble(bounds.y, 0);
+}
+
+std::string fieldNameOf(const PdfWidget& widget, const Rect& bounds, std::int64_t pageIndex)
+{
+    return widget.fieldName ? *widget.fieldName : fallbackName(bounds, pageIndex);
+}
+
+std::string displayNameOf(const PdfWidget& widget, const std::string& fieldName,
+                          std::int64_t pageIndex)
+{
+    if (auto tooltip = widget.alternateName.asString(); tooltip && !tooltip->empty()) {
+        return *tooltip;
+    }
+    if (fieldName.empty()) {
+        return "Field " + std::to_string(pageIndex);
+    }
+    const auto lastDot = fieldName.rfind('.');
+    const std::string leaf =
+        lastDot == std::string::npos ? fieldName : fieldName.substr(lastDot + 1);
+    std::string withoutIndex = trailingIndex().replaceAll(leaf, "");
+    return withoutIndex.empty() ? fieldName : withoutIndex;
+}
+
+// Pairs [export label] give their labels; a flat list of strings gives itself; any other shape
+// (a mix of strings and arrays included) gives nothing.
+std::vector<std::string> optionLabels(const PdfValue& opt)
+{
+    std::vector<std::string> labels;
+    if (opt.type != PdfValue::Type::array) {
+        return labels;
+    }
+    const auto isArray = [](const PdfValue& v) { return v.type == PdfValue::Type::array; };
+    const auto isString = [](const PdfValue& v) { return v.type == PdfValue::Type::string; };
+    if (std::all_of(opt.items.begin(), opt.items.end(), isArray)) {
+        for (const auto& pair : opt.items) {
+            if (!pair.items.empty() && isString(pair.items.back())) {
+                labels.push_back(pair.items.back().text);
+            }
+        }
+    } else if (std::all_of(opt.items.begin(), opt.items.end(), isString)) {
+        for (const auto& item : opt.items) {
+            labels.push_back(item.text);
+        }
+    }
+    return labels;
+}
+
+std::string buttonValue(const PdfWidget& widget)
+{
+    return std::string(widget.isButtonOn ? PDFFormField::onValue : PDFFormField::offValue);
+}
+
+void setKindAndValue(const PdfWidget& widget, PDFFormField& field)
+{
+    using Kind = PDFFormField::Kind;
+    const std::string stringValue = widget.stringValue.value_or("");
+    switch (widget.fieldType) {
+    case PdfFieldType::button:
+        if (widget.controlType == PdfWidgetControlType::radioButton) {
+            field.kind = Kind::radio(field.fieldName);
+            field.value = buttonValue(widget);
+        } else if (widget.controlType == PdfWidgetControlType::checkBox) {
+            field.kind = Kind::checkbox();
+            field.value = buttonValue(widget);
+        } else {
+            field.kind = Kind::button();
+        }
+        return;
+    case PdfFieldType::text:
+        field.kind = Kind::text();
+        field.value = stringValue;
+        return;
+    case PdfFieldType::choice:
+        field.kind = Kind::choice(optionLabels(widget.options));
+        field.value = stringValue;
+        return;
+    case PdfFieldType::signature:
+        field.kind = Kind::signature();
+        return;
+    case PdfFieldType::unknown:
+        break;
+    }
+    field.kind = Kind::unknown();
+    field.value = stringValue;
+}
+
+std::vector<PDFFormField> collectFields(const PdfDocument& document)
+{
+    std::vector<PDFFormField> fields;
+    const int pages = document.pageCount();
+    for (int pageIndex = 0; pageIndex < pages; ++pageIndex) {
+        for (const auto& widget : PdfWidget::readPage(document, pageIndex)) {
+            fields.push_back(makeField(widget, pageIndex));
+        }
+    }
+    return fields;
+}
+
+} // namespace
+
+std::vector<PDFFormField> scan(const PdfDocument& document)
+{
+    return detail::scan(document, orvane::detail::identifyForm(document), false,
+                        CuratedFormSemanticsStore::defaultCatalogFile());
+}
+
+std::vector<PDFFormField> scan(const PdfDocument& document,
+                               const std::optional<std::string>& formID)
+{
+    return detail::scan(document, formID, true, CuratedFormSemanticsStore::defaultCatalogFile());
+}
+
+std::string stableID(const PdfWidget& widget, std::int64_t pageIndex)
+{
+    const Rect bounds = boundsOf(widget);
+    return stableID(fieldNameOf(widget, bounds, pageIndex), bounds, pageIndex);
+}
+
+std::string stableID(std::string_view fieldName, const Rect& bounds, std::int64_t pageIndex)
+{
+    std::string id = std::to_string(pageIndex);
+    id += '_';
+    id += fieldName;
+    id += '_';
+    id += Text::formatDouble(bounds.x, 0);
+    id += '_';
+    id += Text::formatDouble(bounds.y, 0);
+    return id;
+}
+
+bool hasAcroForm(const PdfDocument& document)
+{
+    const int pages = document.pageCount();
+    for (int pageIndex = 0; pageIndex < pages; ++pageIndex) {
+        const auto annotations = PdfAnnotation::readPage(document, pageIndex);
+        if (std::any_of(annotations.begin(), annotations.end(),
+                        [](const PdfAnnotation& a) { return a.isWidget(); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+PDFFormField makeField(const PdfWidget& widget, std::int64_t pageIndex)
+{
+    PDFFormField field;
+    field.bounds = boundsOf(widget);
+    field.fieldName = fieldNameOf(widget, field.bounds, pageIndex);
+    field.id = stableID(field.fieldName, field.bounds, pageIndex);
+    field.pageIndex = pageIndex;
+    field.displayName = displayNameOf(widget, field.fieldName, pageIndex);
+    const long long flags = widget.flags();
+    field.isReadOnly = (flags & readOnlyBit) != 0;
+    field.isRequired = (flags & requiredBit) != 0;
+    field.isMultiline = (flags & multilineBit) != 0;
+    field.maxLength = widget.maxLength.asInteger();
+    setKindAndValue(widget, field);
+    return field;
+}
+
+namespace detail {
+
+std::vector<PDFFormField> scan(const PdfDocument& document,
+                               const std::optional<std::string>& formID,
+                               bool allowUnverifiedCuratedMapping,
+                               const std::filesystem::path& catalogFile)
+{
+    auto fields = collectFields(document);
+    std::vector<std::string> fieldNames;
+    fieldNames.reserve(fields.size());
+    for (const auto& field : fields) {
+        fieldNames.push_back(field.fieldName);
+    }
+    auto curatedTemplate = CuratedFormSemanticsStore::compatibleTemplate(
+        formID, document.sourcePath(), document.pageCount(), fieldNames, catalogFile);
+    if (!curatedTemplate && allowUnverifiedCuratedMapping) {
+        curatedTemplate = CuratedFormSemanticsStore::templateFor(formID, catalogFile);
+    }
+    if (curatedTemplate) {
+        fields = bindTemplate(std::move(fields), *curatedTemplate);
+    }
+    return PDFFormDisplayNameEnhancer::enhance(std::move(fields), document);
+}
+
+std::vector<PDFFormField> bindTemplate(std::vector<PDFFormField> fields,
+                                       const CuratedFormSemanticTemplate& curatedTemplate)
+{
+    // Names compare under canonical equivalence, so both sides are indexed in NFC.
+    struct Listing {
+        std::size_t count = 0;
+        const CuratedFormSemanticMapping* mapping = nullptr;
+    };
+    std::unordered_map<std::string, Listing> byName;
+    for (const auto& mapping : curatedTemplate.mappings) {
+        Listing& listing = byName[Text::nfc(mapping.fieldName)];
+        ++listing.count;
+        listing.mapping = &mapping;
+    }
+    const std::optional<std::string> formID = curatedTemplate.formID;
+    for (auto& field : fields) {
+        const auto found = byName.find(Text::nfc(field.fieldName));
+        if (found == byName.end() || found->second.count != 1) {
+            continue;
+        }
+        const auto mapping = CuratedFormSemanticsStore::sanitizedMapping(*found->second.mapping,
+                                                                         field.fieldName, formID);
+        field = field.withDisplayNameAndSemanticBinding(mapping.displayName, mapping.profileFieldID,
+                                                        mapping.semanticKind);
+    }
+    return fields;
+}
+
+} // namespace detail
+
+} // namespace orvane::PDFFormScanner

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/assistant/CuratedFormSemanticsCatalog.h"
+#include "core/common/Geometry.h"
+#include "core/documents/PDFFormField.h"
+
+namespace orvane {
+
+class PdfDocument;
+struct PdfWidget;
+
+// Turns the widgets of an open PDF into the field list: one record per widget annotation, pages
+// in order and each page in /Annots order, with no merging (a radio group gives one record per
+// button). Nothing here fails: damaged or missing entries fall back to defaults, and a locked
+// document has no pages and so no fields. Stateless; safe on any thread for documents the calling
+// thread owns.
+namespace PDFFormScanner {
+
+// Identifies the form itself (without a file name) and binds only catalogue templates whose
+// identity fits the document.
+std::vector<PDFFormField> scan(const PdfDocument& document);
+// Uses the caller's form id as given and, when no template fits, falls back to the catalogue's
+// template for that id without the identity test (batch recovery knows the form already).
+std::vector<PDFFormField> scan(const PdfDocument& document,
+                               const std::optional<std::string>& formID);
+
+// The id the scan gives this widget; the only way back from a field to its annotation.
+std::string stableID(const PdfWidget& widget, std::int64_t pageIndex);
+// Page index, field name and the origin rounded like "%.0f" (halves to even, "-0"), joined by
+// "_". Two widgets of one name whose origins round alike share an id.
+std::string stableID(std::string_view fieldName, const Rect& bounds, std::int64_t pageIndex);
+
+// True as soon as any page holds a widget annotation.
+bool hasAcroForm(const PdfDocument& document);
+
+// The record for one widget before catalogue binding and display-name enhancement.
+PDFFormField makeField(const PdfWidget& widget, std::int64_t pageIndex);
+
+namespace detail {
+// The scan with its form id and template rule spelled out and the catalogue read from
+// `catalogFile`; both public scans come here with the bundled catalogue.
+std::vector<PDFFormField> scan(const PdfDocument& document,
+                               const std::optional<std::string>& formID,
+                               bool allowUnverifiedCuratedMapping,
+                               const std::filesystem::path& catalogFile);
+// Binds every field whose name the template lists exactly once (a name listed twice binds no
+// field); other fields stay as they are.
+std::vector<PDFFormField> bindTemplate(std::vector<PDFFormField> fields,
+                                       const CuratedFormSemanticTemplate& curatedTemplate);
+} // namespace detail
+
+} // namespace PDFFormScanner
+
+} // namespace orvane

@@ -1,0 +1,129 @@
+#include "core/documents/PDFFieldContextExtractor.h"
+
+#include "core/common/Text.h"
+#include "core/pdf/PdfDocument.h"
+#include "support/PdfFixtureBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <unordered_set>
+
+namespace orvane {
+namespace {
+
+using PDFFieldContextExtractor::detail::contexts;
+
+PDFFormField field(std::string id, std::int64_t pageIndex, std::string displayName,
+                   std::string fieldName)
+{
+    PDFFormField f;
+    f.id = std::move(id);
+    f.pageIndex = pageIndex;
+    f.displayName = std::move(displayName);
+    f.fieldName = std::move(fieldName);
+    return f;
+}
+
+// Page texts by index, counting how often each page is read.
+struct FakePages {
+    std::map<std::int64_t, std::string> texts;
+    mutable std::map<std::int64_t, int> reads;
+
+    std::optional<std::string> operator()(std::int64_t pageIndex) const
+    {
+        ++reads[pageIndex];
+        const auto found = texts.find(pageIndex);
+        return found == texts.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+};
+
+TEST(PDFFieldContextExtractor, ContextIsNamesThenPageText)
+{
+    const std::string longPage(5000, 'x');
+    // "e" + combining acute is one character.
+    std::string accented;
+    for (int i = 0; i < 4001; ++i) {
+        accented += "e\u0301";
+    }
+    struct Case {
+        std::string_view label;
+        std::optional<std::string> pageText;
+        std::int64_t limit;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"whole short page", "Given name", 4000, "Name f1_01 Given name"},
+        {"missing page", std::nullopt, 4000, "Name f1_01 "},
+        {"cut at the limit", longPage, 4000, "Name f1_01 " + std::string(4000, 'x')},
+        {"cut by user-perceived characters", accented, 4000,
+         "Name f1_01 " + Text::prefixGraphemes(accented, 4000)},
+        {"limit zero", "Given name", 0, "Name f1_01 "},
+        {"negative limit counts as zero", "Given name", -5, "Name f1_01 "},
+        {"line breaks and spacing kept", "A  B\nC", 4000, "Name f1_01 A  B\nC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakePages pages;
+        if (c.pageText) {
+            pages.texts[0] = *c.pageText;
+        }
+        const std::vector<PDFFormField> fields = {field("0_f1_01_72_700", 0, "Name", "f1_01")};
+        const auto result = contexts(std::cref(pages), fields, c.limit);
+        ASSERT_EQ(result.size(), 1U);
+        const auto& context = result.at("0_f1_01_72_700");
+        EXPECT_EQ(context.fieldID, "0_f1_01_72_700");
+        EXPECT_EQ(context.pageIndex, 0);
+        EXPECT_EQ(context.text, c.text);
+    }
+    EXPECT_EQ(Text::graphemeCount(Text::prefixGraphemes(accented, 4000)), 4000U);
+}
+
+TEST(PDFFieldContextExtractor, FieldsOfAPageShareItsTextReadOnce)
+{
+    FakePages pages;
+    pages.texts = {{0, "First page"}, {1, "Second page"}, {2, "Never read"}};
+    const std::vector<PDFFormField> fields = {
+        field("a", 0, "A", "fa"),   field("b", 1, "B", "fb"), field("c", 0, "C", "fc"),
+        field("b", 1, "B2", "fb2"), field("z", 7, "Z", "fz"),
+    };
+    const auto result = contexts(std::cref(pages), fields, 4000);
+
+    const std::map<std::string, PDFFieldContext> expected = {
+        {"a", {"a", 0, "A fa First page"}},
+        {"c", {"c", 0, "C fc First page"}},
+        // The later field with a repeated id wins.
+        {"b", {"b", 1, "B2 fb2 Second page"}},
+        {"z", {"z", 7, "Z fz "}},
+    };
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(pages.reads, (std::map<std::int64_t, int>{{0, 1}, {1, 1}, {7, 1}}));
+    EXPECT_TRUE(contexts(std::cref(pages), {}, 4000).empty());
+}
+
+TEST(PDFFieldContextExtractor, ContextRecordsCompareAndSerialiseEveryMember)
+{
+    const PDFFieldContext context{"0_a_1_2", 3, "A a text"};
+    EXPECT_EQ(context, (PDFFieldContext{"0_a_1_2", 3, "A a text"}));
+    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 4, "A a text"}));
+    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a other"}));
+    std::unordered_set<PDFFieldContext> set{context, context, {"0_a_1_2", 4, "A a text"}};
+    EXPECT_EQ(set.size(), 2U);
+    EXPECT_EQ(Json(context),
+              Json::parse(R"({"fieldID":"0_a_1_2","pageIndex":3,"text":"A a text"})"));
+}
+
+TEST(PDFFieldContextExtractor, DocumentWithoutTheFieldsPageGivesNamesOnly)
+{
+    test::PdfFixtureBuilder b;
+    b.page().text(72, 700, "Given name");
+    const auto document = PdfDocument::fromBytes(b.build());
+    const std::vector<PDFFormField> fields = {field("5_x_0_0", 5, "X", "x")};
+    const auto result = PDFFieldContextExtractor::contexts(
+        document, fields, PDFFieldContextExtractor::workspaceCharactersPerPage);
+    ASSERT_EQ(result.size(), 1U);
+    EXPECT_EQ(result.at("5_x_0_0").text, "X x ");
+}
+
+} // namespace
+} // namespace orvane
