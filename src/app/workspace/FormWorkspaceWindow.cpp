@@ -9,8 +9,9 @@ namespace orvane::app {
 FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("main"));
-    setWindowTitle(QString::fromUtf8(OrvaneAIFormsConfiguration::appName.data(),
-                                     static_cast<qsizetype>(OrvaneAIFormsConfiguration::appName.size())));
+    setWindowTitle(
+        QString::fromUtf8(OrvaneAIFormsConfiguration::appName.data(),
+                          static_cast<qsizetype>(OrvaneAIFormsConfiguration::appName.size())));
     setMinimumSize(minimumWidth, minimumHeight);
 
     auto* cover = new QLabel(windowTitle(), this);

@@ -8,7 +8,7 @@ namespace orvane::app {
 class FormWorkspaceWindow : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int minimumWidth = 1120;
     static constexpr int minimumHeight = 720;
 

@@ -34,10 +34,13 @@ public:
     Regex(const Regex&) = delete;
     Regex& operator=(const Regex&) = delete;
 
+    // Matching that exhausts ICU's backtracking stack throws orvane::Error (code 3).
     bool search(std::string_view subject) const;
     bool fullMatch(std::string_view subject) const;
     std::optional<Match> firstMatch(std::string_view subject) const;
     std::vector<Match> allMatches(std::string_view subject) const;
+    // Throw orvane::Error (domain "OrvaneDesk.Regex", code 2) when the template refers to a group
+    // the pattern lacks.
     std::string replaceAll(std::string_view subject, std::string_view replacementTemplate) const;
     std::string replaceFirst(std::string_view subject, std::string_view replacementTemplate) const;
     const std::string& pattern() const { return m_pattern; }

@@ -53,10 +53,14 @@ std::string formatDouble(double value, int precision);
 // leave "%@" in place.
 std::string format(std::string_view pattern, const std::vector<std::string>& arguments);
 
+// Searches under canonical equivalence (both sides in NFC), so "Pre\u0301nom" contains "Pré" and
+// "é" does not contain "e". An empty needle is found everywhere. replaceAll returns the NFC form of
+// a text that was not already in NFC.
 bool contains(std::string_view haystack, std::string_view needle);
 bool startsWith(std::string_view s, std::string_view prefix);
 bool endsWith(std::string_view s, std::string_view suffix);
 std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
+// Keeps empty parts: "a,,b" gives three parts and "" gives one empty part.
 std::vector<std::string> split(std::string_view s, char separator);
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
 

@@ -49,15 +49,16 @@ void from_json(const Json& json, FormsCapability& capability)
     const auto raw = json.get<std::string>();
     const auto parsed = FormsCapabilities::fromRawValue(raw);
     if (!parsed) {
-        throw Json::type_error::create(302, "Cannot initialize FormsCapability from invalid value " + raw + ".", &json);
+        throw Json::type_error::create(
+            302, "Cannot initialize FormsCapability from invalid value " + raw + ".", &json);
     }
     capability = *parsed;
 }
 
 const FormsCapabilityConfiguration& FormsCapabilityConfiguration::allEnabled()
 {
-    static const FormsCapabilityConfiguration all{
-        std::set<FormsCapability>(FormsCapabilities::allCases.begin(), FormsCapabilities::allCases.end())};
+    static const FormsCapabilityConfiguration all{std::set<FormsCapability>(
+        FormsCapabilities::allCases.begin(), FormsCapabilities::allCases.end())};
     return all;
 }
 
@@ -91,8 +92,10 @@ const std::array<std::string_view, 5> m0Decisions = {
 const std::array<std::string_view, 5> sharedAlgorithmContracts = {
     "Field scanning, stable field ids and form identification live in the core.",
     "Validation rules and semantic profile mapping live in the core.",
-    "DOCX reading and filling, table loading from XLSX and CSV, and batch generation live in the core.",
-    "PDF flattening and the Visual Fields overlay export use only the core's own PDF layer, so every "
+    "DOCX reading and filling, table loading from XLSX and CSV, and batch generation live in the "
+    "core.",
+    "PDF flattening and the Visual Fields overlay export use only the core's own PDF layer, so "
+    "every "
     "caller runs the same code.",
     "Views, file pickers, share sheets, menus, windows and previews stay outside the core.",
 };

@@ -28,9 +28,12 @@ enum class FormsCapability {
 
 namespace FormsCapabilities {
 constexpr std::array<FormsCapability, 7> allCases = {
-    FormsCapability::mergedPDFPackage,      FormsCapability::fdfXfdfExchange,
-    FormsCapability::keyboardFieldNavigation, FormsCapability::pdfDiagnostics,
-    FormsCapability::pageOrganization,      FormsCapability::enterpriseAutomation,
+    FormsCapability::mergedPDFPackage,
+    FormsCapability::fdfXfdfExchange,
+    FormsCapability::keyboardFieldNavigation,
+    FormsCapability::pdfDiagnostics,
+    FormsCapability::pageOrganization,
+    FormsCapability::enterpriseAutomation,
     FormsCapability::documentMetadataAndAttachments,
 };
 std::string_view rawValue(FormsCapability capability);

@@ -81,7 +81,8 @@ void from_json(const Json& json, FormCommand& command)
     const auto raw = json.get<std::string>();
     const auto parsed = FormCommands::fromRawValue(raw);
     if (!parsed) {
-        throw Json::type_error::create(302, "Cannot initialize FormCommand from invalid value " + raw + ".", &json);
+        throw Json::type_error::create(
+            302, "Cannot initialize FormCommand from invalid value " + raw + ".", &json);
     }
     command = *parsed;
 }

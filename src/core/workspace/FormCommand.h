@@ -29,11 +29,14 @@ enum class FormCommand {
 
 namespace FormCommands {
 constexpr std::array<FormCommand, 15> allCases = {
-    FormCommand::openForm,           FormCommand::openDocxForm,      FormCommand::applyBestProfile,
-    FormCommand::quickFill,          FormCommand::nextRequired,      FormCommand::nextIssue,
-    FormCommand::validate,           FormCommand::batchGenerate,     FormCommand::visualFields,
-    FormCommand::exportFlattenedPDF, FormCommand::exportEditablePDF, FormCommand::exportFDF,
-    FormCommand::exportFieldDataCSV, FormCommand::exportFieldDataJSON, FormCommand::clearAllFields,
+    FormCommand::openForm,           FormCommand::openDocxForm,
+    FormCommand::applyBestProfile,   FormCommand::quickFill,
+    FormCommand::nextRequired,       FormCommand::nextIssue,
+    FormCommand::validate,           FormCommand::batchGenerate,
+    FormCommand::visualFields,       FormCommand::exportFlattenedPDF,
+    FormCommand::exportEditablePDF,  FormCommand::exportFDF,
+    FormCommand::exportFieldDataCSV, FormCommand::exportFieldDataJSON,
+    FormCommand::clearAllFields,
 };
 // The case name; also the command's id.
 std::string_view rawValue(FormCommand command);

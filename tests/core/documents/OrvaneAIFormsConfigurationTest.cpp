@@ -30,7 +30,8 @@ TEST(FormsCapabilityConfiguration, RoundTripsThroughJsonAndRejectsUnknownNames)
 
 TEST(FormsCapability, RawValuesAreExactCaseNames)
 {
-    EXPECT_EQ(FormsCapabilities::fromRawValue("pageOrganization"), FormsCapability::pageOrganization);
+    EXPECT_EQ(FormsCapabilities::fromRawValue("pageOrganization"),
+              FormsCapability::pageOrganization);
     EXPECT_EQ(FormsCapabilities::fromRawValue("PageOrganization"), std::nullopt);
     EXPECT_EQ(OrvaneAIFormsConfiguration::appName, "Orvane Desk");
 }

@@ -1,0 +1,221 @@
+#include "core/documents/PDFFormField.h"
+
+#include "core/common/Decoding.h"
+
+#include <array>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+using Type = PDFFormField::Kind::Type;
+
+constexpr std::array<Type, 7> allTypes = {Type::text,   Type::checkbox,  Type::radio,  Type::choice,
+                                          Type::button, Type::signature, Type::unknown};
+
+std::optional<Type> typeNamed(std::string_view name)
+{
+    for (Type type : allTypes) {
+        if (kindCaseName(type) == name) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string_view kindCaseName(Type type)
+{
+    switch (type) {
+    case Type::text:
+        return "text";
+    case Type::checkbox:
+        return "checkbox";
+    case Type::radio:
+        return "radio";
+    case Type::choice:
+        return "choice";
+    case Type::button:
+        return "button";
+    case Type::signature:
+        return "signature";
+    case Type::unknown:
+        return "unknown";
+    }
+    return {};
+}
+
+bool PDFFormField::Kind::operator==(const Kind& other) const
+{
+    if (type != other.type) {
+        return false;
+    }
+    switch (type) {
+    case Type::radio:
+        return groupName == other.groupName;
+    case Type::choice:
+        return options == other.options;
+    default:
+        return true;
+    }
+}
+
+PDFFormField PDFFormField::withDisplayName(std::string newDisplayName) const
+{
+    PDFFormField copy = *this;
+    copy.displayName = std::move(newDisplayName);
+    return copy;
+}
+
+PDFFormField
+PDFFormField::withSemanticProfileFieldID(std::optional<std::string> profileFieldID) const
+{
+    PDFFormField copy = *this;
+    copy.semanticKind =
+        profileFieldID ? std::optional(CuratedFormSemanticKind::profile) : std::nullopt;
+    copy.semanticProfileFieldID = std::move(profileFieldID);
+    return copy;
+}
+
+PDFFormField PDFFormField::withSemanticKind(std::optional<CuratedFormSemanticKind> kindValue) const
+{
+    PDFFormField copy = *this;
+    copy.semanticKind = kindValue;
+    return copy;
+}
+
+PDFFormField PDFFormField::withDisplayNameAndSemanticBinding(
+    std::optional<std::string> newDisplayName, std::optional<std::string> profileFieldID,
+    std::optional<CuratedFormSemanticKind> kindValue) const
+{
+    PDFFormField copy = withDisplayName(newDisplayName ? std::move(*newDisplayName) : displayName);
+    if (kindValue) {
+        copy.semanticKind = kindValue;
+    } else if (profileFieldID) {
+        copy.semanticKind = CuratedFormSemanticKind::profile;
+    } else {
+        copy.semanticKind = std::nullopt;
+    }
+    copy.semanticProfileFieldID = std::move(profileFieldID);
+    copy.hasVerifiedCuratedSemantics = true;
+    return copy;
+}
+
+void to_json(Json& json, const PDFFormField::Kind& kind)
+{
+    Json payload = Json::object();
+    if (kind.type == Type::radio) {
+        payload["groupName"] = kind.groupName;
+    } else if (kind.type == Type::choice) {
+        payload["options"] = kind.options;
+    }
+    json = Json::object();
+    json[std::string(kindCaseName(kind.type))] = std::move(payload);
+}
+
+void from_json(const Json& json, PDFFormField::Kind& kind)
+{
+    Decoding::object(json, "a field kind");
+    std::optional<Type> found;
+    int caseKeys = 0;
+    for (const auto& [key, value] : json.items()) {
+        if (const auto type = typeNamed(key)) {
+            found = type;
+            ++caseKeys;
+        }
+    }
+    if (caseKeys != 1) {
+        Decoding::fail(Decoding::Failure::typeMismatch,
+                       "Invalid number of keys found, expected one.");
+    }
+    const Json& payload = json.at(std::string(kindCaseName(*found)));
+    Decoding::object(payload, "the payload of a field kind");
+    kind = PDFFormField::Kind{};
+    kind.type = *found;
+    if (kind.type == Type::radio) {
+        kind.groupName = Decoding::required<std::string>(payload, "groupName");
+    } else if (kind.type == Type::choice) {
+        kind.options = Decoding::required<std::vector<std::string>>(payload, "options");
+    }
+}
+
+void to_json(Json& json, const PDFFormField& field)
+{
+    json = Json::object();
+    json["id"] = field.id;
+    json["fieldName"] = field.fieldName;
+    json["kind"] = field.kind;
+    json["pageIndex"] = field.pageIndex;
+    json["bounds"] = Json::array({Json::array({field.bounds.x, field.bounds.y}),
+                                  Json::array({field.bounds.width, field.bounds.height})});
+    json["displayName"] = field.displayName;
+    json["isRequired"] = field.isRequired;
+    json["isReadOnly"] = field.isReadOnly;
+    if (field.maxLength) {
+        json["maxLength"] = *field.maxLength;
+    }
+    json["isMultiline"] = field.isMultiline;
+    json["value"] = field.value;
+    if (field.semanticProfileFieldID) {
+        json["semanticProfileFieldID"] = *field.semanticProfileFieldID;
+    }
+    if (field.semanticKind) {
+        json["semanticKind"] = *field.semanticKind;
+    }
+    json["hasVerifiedCuratedSemantics"] = field.hasVerifiedCuratedSemantics;
+}
+
+void from_json(const Json& json, PDFFormField& field)
+{
+    using Decoding::optional;
+    using Decoding::required;
+    Decoding::object(json, "a form field");
+    PDFFormField result;
+    result.id = required<std::string>(json, "id");
+    result.fieldName = required<std::string>(json, "fieldName");
+    if (!json.contains("kind")) {
+        Decoding::fail(Decoding::Failure::keyNotFound, "No value associated with key \"kind\".");
+    }
+    result.kind = json.at("kind").get<PDFFormField::Kind>();
+    result.pageIndex = required<std::int64_t>(json, "pageIndex");
+    const auto bounds = required<std::vector<std::vector<double>>>(json, "bounds");
+    if (bounds.size() != 2 || bounds[0].size() != 2 || bounds[1].size() != 2) {
+        Decoding::fail(Decoding::Failure::dataCorrupted,
+                       "Expected \"bounds\" as two pairs of numbers: origin and size.");
+    }
+    result.bounds = Rect{bounds[0][0], bounds[0][1], bounds[1][0], bounds[1][1]};
+    result.displayName = required<std::string>(json, "displayName");
+    result.isRequired = required<bool>(json, "isRequired");
+    result.isReadOnly = required<bool>(json, "isReadOnly");
+    result.maxLength = optional<std::int64_t>(json, "maxLength");
+    result.isMultiline = required<bool>(json, "isMultiline");
+    result.value = required<std::string>(json, "value");
+    result.semanticProfileFieldID = optional<std::string>(json, "semanticProfileFieldID");
+    if (const auto found = json.find("semanticKind"); found != json.end() && !found->is_null()) {
+        result.semanticKind = found->get<CuratedFormSemanticKind>();
+    }
+    result.hasVerifiedCuratedSemantics =
+        optional<bool>(json, "hasVerifiedCuratedSemantics").value_or(false);
+    field = std::move(result);
+}
+
+} // namespace orvane
+
+std::size_t std::hash<orvane::PDFFormField::Kind>::operator()(
+    const orvane::PDFFormField::Kind& kind) const noexcept
+{
+    std::size_t seed = std::hash<int>{}(static_cast<int>(kind.type));
+    const auto mix = [&seed](std::size_t value) {
+        seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    };
+    if (kind.type == orvane::PDFFormField::Kind::Type::radio) {
+        mix(std::hash<std::string>{}(kind.groupName));
+    } else if (kind.type == orvane::PDFFormField::Kind::Type::choice) {
+        for (const auto& option : kind.options) {
+            mix(std::hash<std::string>{}(option));
+        }
+    }
+    return seed;
+}

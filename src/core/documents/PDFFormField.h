@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/assistant/CuratedFormSemanticKind.h"
+#include "core/common/Geometry.h"
+#include "core/common/Json.h"
+
+namespace orvane {
+
+// One interactive widget of an open PDF. Identity is the id alone: two records with the same id
+// are equal whatever else differs, and ids may repeat within one list (first wins for lookups).
+struct PDFFormField {
+    struct Kind {
+        enum class Type { text, checkbox, radio, choice, button, signature, unknown };
+
+        Type type = Type::text;
+        std::string groupName;            // radio only: the group's field name
+        std::vector<std::string> options; // choice only: the option labels
+
+        static Kind text() { return {Type::text, {}, {}}; }
+        static Kind checkbox() { return {Type::checkbox, {}, {}}; }
+        static Kind radio(std::string groupName) { return {Type::radio, std::move(groupName), {}}; }
+        static Kind choice(std::vector<std::string> options)
+        {
+            return {Type::choice, {}, std::move(options)};
+        }
+        static Kind button() { return {Type::button, {}, {}}; }
+        static Kind signature() { return {Type::signature, {}, {}}; }
+        static Kind unknown() { return {Type::unknown, {}, {}}; }
+
+        bool isButtonLike() const { return type == Type::checkbox || type == Type::radio; }
+        // Case and the case's own payload; payload members of other cases are ignored.
+        bool operator==(const Kind& other) const;
+    };
+
+    static constexpr std::string_view onValue = "Yes";
+    static constexpr std::string_view offValue = "Off";
+
+    std::string id;
+    std::string fieldName;
+    Kind kind;
+    std::int64_t pageIndex = 0;
+    Rect bounds;
+    std::string displayName;
+    bool isRequired = false;
+    bool isReadOnly = false;
+    std::optional<std::int64_t> maxLength;
+    bool isMultiline = false;
+    std::string value;
+    std::optional<std::string> semanticProfileFieldID;
+    std::optional<CuratedFormSemanticKind> semanticKind;
+    bool hasVerifiedCuratedSemantics = false;
+
+    PDFFormField withDisplayName(std::string newDisplayName) const;
+    // A present id makes the kind `profile`; an absent one clears both.
+    PDFFormField withSemanticProfileFieldID(std::optional<std::string> profileFieldID) const;
+    PDFFormField withSemanticKind(std::optional<CuratedFormSemanticKind> kind) const;
+    // Binds curated catalogue facts: no display name keeps the field's own; no kind but an id
+    // gives `profile`; the verified flag is set.
+    PDFFormField
+    withDisplayNameAndSemanticBinding(std::optional<std::string> newDisplayName,
+                                      std::optional<std::string> profileFieldID,
+                                      std::optional<CuratedFormSemanticKind> kind) const;
+
+    bool operator==(const PDFFormField& other) const { return id == other.id; }
+};
+
+std::string_view kindCaseName(PDFFormField::Kind::Type type);
+
+void to_json(Json& json, const PDFFormField::Kind& kind);
+// Throws orvane::Error (decoding): "Invalid number of keys found, expected one." unless exactly
+// one key names a case.
+void from_json(const Json& json, PDFFormField::Kind& kind);
+void to_json(Json& json, const PDFFormField& field);
+// Throws orvane::Error (decoding) for missing required keys and mistyped values.
+void from_json(const Json& json, PDFFormField& field);
+
+} // namespace orvane
+
+template <> struct std::hash<orvane::PDFFormField> {
+    std::size_t operator()(const orvane::PDFFormField& field) const noexcept
+    {
+        return std::hash<std::string>{}(field.id);
+    }
+};
+
+template <> struct std::hash<orvane::PDFFormField::Kind> {
+    std::size_t operator()(const orvane::PDFFormField::Kind& kind) const noexcept;
+};

@@ -1,0 +1,178 @@
+#include "core/common/FileIO.h"
+
+#include <fstream>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "core/common/Error.h"
+#include "support/TempDir.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t modeOf(const fs::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+std::vector<std::string> entriesOf(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Sets the process umask for one scope.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  private:
+    mode_t m_old;
+};
+
+TEST(FileIO, WritesAtomicallyWithTheModeAskedFor)
+{
+    test::TempDir folder;
+    struct Case {
+        const char* name;
+        bool targetExists;
+        mode_t mode;
+        mode_t umask;
+    };
+    const Case cases[] = {
+        {"new private file", false, FileIO::privateFileMode, 022},
+        {"replaces a target", true, FileIO::privateFileMode, 022},
+        {"ordinary file despite a strict umask", false, FileIO::ordinaryFileMode, 077},
+        {"replacement narrows a wider mode", true, 0600, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = folder / (std::string(c.name) + ".json");
+        if (c.targetExists) {
+            folder.write(target.filename().string(), "old content that is longer");
+            fs::permissions(target, fs::perms::all);
+        }
+        const ScopedUmask mask(c.umask);
+        FileIO::writeAtomically(target, "{\"new\": true}", c.mode);
+        EXPECT_EQ(test::readAll(target), "{\"new\": true}");
+        EXPECT_EQ(modeOf(target), c.mode);
+    }
+    // Nothing else was left beside the targets.
+    EXPECT_EQ(entriesOf(folder.path()).size(), std::size(cases));
+}
+
+TEST(FileIO, FailedWriteLeavesNoTraceAndNamesTheFile)
+{
+    test::TempDir folder;
+    const fs::path occupied = folder / "occupied";
+    fs::create_directory(occupied);
+    folder.write("occupied/keep.txt", "kept");
+    struct Case {
+        const char* name;
+        fs::path target;
+    };
+    const Case cases[] = {
+        {"missing folder", folder / "missing" / "out.json"},
+        {"target is a folder", occupied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            FileIO::writeAtomically(c.target, "data");
+            ADD_FAILURE() << "written";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), "OrvaneDesk.FileIO");
+            EXPECT_NE(std::string(error.what()).find(c.target.string()), std::string::npos);
+        }
+        EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"occupied"}));
+        EXPECT_EQ(test::readAll(occupied / "keep.txt"), "kept");
+    }
+}
+
+TEST(FileIO, ReadsWholeFilesWithinALimit)
+{
+    test::TempDir folder;
+    const fs::path file = folder.write("ten.txt", "0123456789");
+    EXPECT_EQ(FileIO::readFile(file), "0123456789");
+    EXPECT_EQ(FileIO::readFile(file, 10), "0123456789");
+    EXPECT_EQ(FileIO::readFile(folder.write("empty", ""), 0), "");
+    const std::string large(300'000, 'z');
+    EXPECT_EQ(FileIO::readFile(folder.write("large", large)), large);
+
+    try {
+        FileIO::readFile(file, 9);
+        ADD_FAILURE() << "read";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.domain(), "OrvaneDesk.FileIO");
+        EXPECT_EQ(error.code(), 2);
+        EXPECT_NE(std::string(error.what()).find("ten.txt"), std::string::npos);
+    }
+}
+
+TEST(FileIO, RefusesWhatIsNotARegularFile)
+{
+    test::TempDir folder;
+    const fs::path fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {folder / "missing", folder.path(), fifo}) {
+        SCOPED_TRACE(path.string());
+        try {
+            FileIO::readFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), "OrvaneDesk.FileIO");
+            EXPECT_EQ(error.code(), 1);
+            EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos);
+        }
+    }
+}
+
+TEST(FileIO, EnsuresFoldersAndTheirMode)
+{
+    test::TempDir folder;
+    const ScopedUmask mask(022);
+
+    const fs::path nested = folder / "a" / "b" / "c";
+    FileIO::ensureFolder(nested);
+    EXPECT_EQ(modeOf(nested), 0700u);
+    EXPECT_EQ(modeOf(folder / "a"), 0700u); // made here, so private too
+    EXPECT_EQ(modeOf(folder / "a" / "b"), 0700u);
+
+    const fs::path existing = folder / "existing";
+    fs::create_directory(existing);
+    fs::permissions(existing, fs::perms::all);
+    FileIO::ensureFolder(existing);
+    EXPECT_EQ(modeOf(existing), 0700u);
+    EXPECT_EQ(modeOf(folder.path()), 0700u); // an existing parent is left alone
+
+    FileIO::ensureFolder(folder / "shared", 0755);
+    EXPECT_EQ(modeOf(folder / "shared"), 0755u);
+
+    const fs::path file = folder.write("file", "x");
+    for (const fs::path& path : {file, file / "below"}) {
+        SCOPED_TRACE(path.string());
+        try {
+            FileIO::ensureFolder(path);
+            ADD_FAILURE() << "made";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), "OrvaneDesk.FileIO");
+            EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos);
+        }
+    }
+}
+
+} // namespace
+} // namespace orvane
