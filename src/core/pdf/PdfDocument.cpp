@@ -155,6 +155,10 @@ PdfDocument::~PdfDocument() = default;
 
 PdfDocument PdfDocument::open(const std::filesystem::path& path)
 {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) {
+        throw detail::pdfError(PdfDocumentError::cannotRead);
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw detail::pdfError(PdfDocumentError::cannotRead);

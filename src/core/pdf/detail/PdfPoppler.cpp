@@ -69,7 +69,8 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets)
 
 std::unique_ptr<poppler::page> PopplerDocument::page(int pageIndex) const
 {
-    if (pageIndex < 0 || pageIndex >= document->pages()) {
+    if (pageIndex < 0 || pageIndex >= document->pages() ||
+        static_cast<std::size_t>(pageIndex) >= geometry.size()) {
         return nullptr;
     }
     return std::unique_ptr<poppler::page>(document->create_page(pageIndex));
