@@ -1,3 +1,5 @@
+#include "core/documents/FormIdentifier.h"
+#include "core/documents/PDFFormDiagnostics.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "support/PdfFixtureBuilder.h"
@@ -90,6 +92,25 @@ void scanGeneratedForm(benchmark::State& state)
     state.counters["widgets"] = static_cast<double>(fields);
 }
 
+// What opening a form costs the workspace: open, scan, recognise the form and classify the
+// document with the scanned fields.
+void scanIdentifyDiagnose(benchmark::State& state)
+{
+    const auto& form = generatedForm();
+    const std::string fileName = form.pdf.filename().string();
+    std::size_t fields = 0;
+    for (auto _ : state) {
+        const auto document = PdfDocument::open(form.pdf);
+        const auto scanned = PDFFormScanner::scan(document);
+        const auto formID = orvane::FormIdentifier::identify(document, fileName);
+        const auto report = orvane::PDFFormDiagnostics::analyze(document, scanned);
+        fields = scanned.size();
+        benchmark::DoNotOptimize(formID);
+        benchmark::DoNotOptimize(report.acroFormFieldCount);
+    }
+    state.counters["widgets"] = static_cast<double>(fields);
+}
+
 // One scan against pypdf's field listing of the same file; the ratio is pypdf's time over ours,
 // so above 1 means the scan is ahead.
 void scanVersusPypdf(benchmark::State& state)
@@ -117,8 +138,9 @@ void scanVersusPypdf(benchmark::State& state)
     state.counters["pypdf_over_scan"] = peer->secondsPerListing / secondsPerScan;
 }
 
-// Target: under 1 s for 100 pages and 2,000 widgets.
 BENCHMARK(scanGeneratedForm)->Unit(benchmark::kMillisecond);
+// Target: under 1 s for 100 pages and 2,000 widgets.
+BENCHMARK(scanIdentifyDiagnose)->Unit(benchmark::kMillisecond);
 // Target: ahead of pypdf (pypdf_over_scan above 1).
 BENCHMARK(scanVersusPypdf)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,9 @@
 #include "core/documents/PDFFieldContextExtractor.h"
 
+#include "core/common/Error.h"
 #include "core/common/Text.h"
-#include "core/documents/detail/FormScanServices.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfTextExtractor.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,11 +22,24 @@ std::map<std::string, PDFFieldContext> contexts(const PdfDocument& document,
                                                 std::span<const PDFFormField> fields,
                                                 std::int64_t maxCharactersPerPage)
 {
-    return detail::contexts(
-        [&document](std::int64_t pageIndex) {
-            return orvane::detail::pageText(document, pageIndex);
-        },
-        fields, maxCharactersPerPage);
+    // Made on the first page read, so a list without fields reads nothing; a document the text
+    // layer cannot read has no page text.
+    std::optional<PdfTextExtractor> extractor;
+    bool unreadable = false;
+    const auto pageText = [&](std::int64_t pageIndex) -> std::optional<std::string> {
+        if (!extractor && !unreadable) {
+            try {
+                extractor.emplace(document);
+            } catch (const Error&) {
+                unreadable = true;
+            }
+        }
+        if (unreadable || pageIndex < 0 || pageIndex >= extractor->pageCount()) {
+            return std::nullopt;
+        }
+        return extractor->text(static_cast<int>(pageIndex));
+    };
+    return detail::contexts(pageText, fields, maxCharactersPerPage);
 }
 
 namespace detail {

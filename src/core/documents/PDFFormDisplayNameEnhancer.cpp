@@ -2,7 +2,7 @@
 
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
-#include "core/documents/detail/FormScanServices.h"
+#include "core/documents/FormIdentifier.h"
 
 #include <cmath>
 #include <string_view>
@@ -11,8 +11,6 @@
 namespace orvane::PDFFormDisplayNameEnhancer {
 
 namespace {
-
-constexpr std::string_view f1040xFormID = "1040x";
 
 using Table = std::unordered_map<std::string, std::string>;
 
@@ -271,7 +269,7 @@ std::vector<PDFFormField> enhance(std::vector<PDFFormField> fields, const PdfDoc
     if (fields.empty()) {
         return fields;
     }
-    return detail::enhance(std::move(fields), orvane::detail::identifyForm(document));
+    return detail::enhance(std::move(fields), FormIdentifier::identify(document));
 }
 
 namespace detail {
@@ -279,7 +277,7 @@ namespace detail {
 std::vector<PDFFormField> enhance(std::vector<PDFFormField> fields,
                                   const std::optional<std::string>& formID)
 {
-    const bool isF1040x = formID == f1040xFormID;
+    const bool isF1040x = formID == FormIdentifier::f1040x;
     for (auto& field : fields) {
         if (!field.hasVerifiedCuratedSemantics && isF1040x) {
             if (auto name = f1040xDisplayName(field)) {

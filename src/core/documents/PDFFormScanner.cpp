@@ -3,8 +3,8 @@
 #include "core/assistant/CuratedFormSemanticsStore.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/documents/FormIdentifier.h"
 #include "core/documents/PDFFormDisplayNameEnhancer.h"
-#include "core/documents/detail/FormScanServices.h"
 #include "core/pdf/PdfAnnotation.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfValue.h"
@@ -135,12 +135,38 @@ std::vector<PDFFormField> collectFields(const PdfDocument& document)
     return fields;
 }
 
+std::vector<PDFFormField> bindCatalogue(std::vector<PDFFormField> fields,
+                                        const PdfDocument& document,
+                                        const std::optional<std::string>& formID,
+                                        bool allowUnverifiedCuratedMapping,
+                                        const std::filesystem::path& catalogFile)
+{
+    std::vector<std::string> fieldNames;
+    fieldNames.reserve(fields.size());
+    for (const auto& field : fields) {
+        fieldNames.push_back(field.fieldName);
+    }
+    auto curatedTemplate = CuratedFormSemanticsStore::compatibleTemplate(
+        formID, document.sourcePath(), document.pageCount(), fieldNames, catalogFile);
+    if (!curatedTemplate && allowUnverifiedCuratedMapping) {
+        curatedTemplate = CuratedFormSemanticsStore::templateFor(formID, catalogFile);
+    }
+    if (!curatedTemplate) {
+        return fields;
+    }
+    return detail::bindTemplate(std::move(fields), *curatedTemplate);
+}
+
 } // namespace
 
 std::vector<PDFFormField> scan(const PdfDocument& document)
 {
-    return detail::scan(document, orvane::detail::identifyForm(document), false,
-                        CuratedFormSemanticsStore::defaultCatalogFile());
+    const auto formID = FormIdentifier::identify(document);
+    auto fields = bindCatalogue(collectFields(document), document, formID, false,
+                                CuratedFormSemanticsStore::defaultCatalogFile());
+    // The enhancer identifies the document exactly as above (no file name), so the id is reused
+    // instead of reading the first page's text twice.
+    return PDFFormDisplayNameEnhancer::detail::enhance(std::move(fields), formID);
 }
 
 std::vector<PDFFormField> scan(const PdfDocument& document,
@@ -204,20 +230,8 @@ std::vector<PDFFormField> scan(const PdfDocument& document,
                                bool allowUnverifiedCuratedMapping,
                                const std::filesystem::path& catalogFile)
 {
-    auto fields = collectFields(document);
-    std::vector<std::string> fieldNames;
-    fieldNames.reserve(fields.size());
-    for (const auto& field : fields) {
-        fieldNames.push_back(field.fieldName);
-    }
-    auto curatedTemplate = CuratedFormSemanticsStore::compatibleTemplate(
-        formID, document.sourcePath(), document.pageCount(), fieldNames, catalogFile);
-    if (!curatedTemplate && allowUnverifiedCuratedMapping) {
-        curatedTemplate = CuratedFormSemanticsStore::templateFor(formID, catalogFile);
-    }
-    if (curatedTemplate) {
-        fields = bindTemplate(std::move(fields), *curatedTemplate);
-    }
+    auto fields = bindCatalogue(collectFields(document), document, formID,
+                                allowUnverifiedCuratedMapping, catalogFile);
     return PDFFormDisplayNameEnhancer::enhance(std::move(fields), document);
 }
 

@@ -44,8 +44,9 @@ bool hasAcroForm(const PdfDocument& document);
 PDFFormField makeField(const PdfWidget& widget, std::int64_t pageIndex);
 
 namespace detail {
-// The scan with its form id and template rule spelled out and the catalogue read from
-// `catalogFile`; both public scans come here with the bundled catalogue.
+// The scan with its form id and template rule given and the catalogue read from `catalogFile`
+// (the public scans read the bundled one). The display names come from the enhancer's own
+// identification of the document.
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const std::optional<std::string>& formID,
                                bool allowUnverifiedCuratedMapping,

@@ -2,6 +2,7 @@
 
 #include "core/common/Text.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfTextExtractor.h"
 #include "support/PdfFixtureBuilder.h"
 
 #include <gtest/gtest.h>
@@ -113,16 +114,43 @@ TEST(PDFFieldContextExtractor, ContextRecordsCompareAndSerialiseEveryMember)
               Json::parse(R"({"fieldID":"0_a_1_2","pageIndex":3,"text":"A a text"})"));
 }
 
-TEST(PDFFieldContextExtractor, DocumentWithoutTheFieldsPageGivesNamesOnly)
+TEST(PDFFieldContextExtractor, ReadsThePageTextOfTheDocument)
+{
+    // Page 1 is long enough to be cut; field values are not page text.
+    auto b = test::PdfFixtureBuilder::generatedTextDocument(2, 150);
+    b.onPage(0).textField({.name = "f1_01", .value = "Jane Doe"});
+    const auto document = PdfDocument::fromBytes(b.build());
+    const std::string firstPage = PdfTextExtractor(document).text(0);
+    const std::string secondPage = PdfTextExtractor(document).text(1);
+    ASSERT_GT(Text::graphemeCount(secondPage), 4000U);
+    ASSERT_FALSE(firstPage.empty());
+    EXPECT_EQ(firstPage.find("Jane Doe"), std::string::npos);
+
+    const std::vector<PDFFormField> fields = {
+        field("a", 0, "Name", "f1_01"),
+        field("b", 1, "B", "fb"),
+        field("c", 1, "C", "fc"),
+        field("z", 5, "Z", "fz"),
+    };
+    const auto result = PDFFieldContextExtractor::contexts(
+        document, fields, PDFFieldContextExtractor::workspaceCharactersPerPage);
+    const std::string cut = Text::prefixGraphemes(secondPage, 4000);
+    EXPECT_EQ(result.at("a").text, "Name f1_01 " + Text::prefixGraphemes(firstPage, 4000));
+    EXPECT_EQ(result.at("b").text, "B fb " + cut);
+    EXPECT_EQ(result.at("c").text, "C fc " + cut);
+    EXPECT_EQ(result.at("z").text, "Z fz ");
+}
+
+TEST(PDFFieldContextExtractor, LockedDocumentGivesNamesOnly)
 {
     test::PdfFixtureBuilder b;
     b.page().text(72, 700, "Given name");
+    b.encryptWithUserPassword("user");
     const auto document = PdfDocument::fromBytes(b.build());
-    const std::vector<PDFFormField> fields = {field("5_x_0_0", 5, "X", "x")};
-    const auto result = PDFFieldContextExtractor::contexts(
-        document, fields, PDFFieldContextExtractor::workspaceCharactersPerPage);
+    const std::vector<PDFFormField> fields = {field("0_x_0_0", 0, "X", "x")};
+    const auto result = PDFFieldContextExtractor::contexts(document, fields, 4000);
     ASSERT_EQ(result.size(), 1U);
-    EXPECT_EQ(result.at("5_x_0_0").text, "X x ");
+    EXPECT_EQ(result.at("0_x_0_0").text, "X x ");
 }
 
 } // namespace

@@ -188,11 +188,11 @@ TEST(PDFFormDisplayNameEnhancer, NonNumericCentreHasNoColumn)
 
 // A generated form laid out like the amended return: header fields, filing status buttons, amount
 // lines with three columns and the dependents table, all with machine names.
-std::string amendedReturnLikeForm()
+std::string amendedReturnLikeForm(const std::string& heading = "Form 1040-X Amended Return")
 {
     B b;
     b.page();
-    b.text(72, 760, "Form 1040-X Amended U.S. Individual Income Tax Return");
+    b.text(72, 760, heading);
     const std::string page = "topmostSubform[0].Page1[0].";
     b.textField({.name = page + "f1_01[0]", .rect = {72, 720, 172, 732}});
     b.textField({.name = page + "f1_04[0]", .rect = {200, 720, 300, 732}, .tooltip = "Last"});

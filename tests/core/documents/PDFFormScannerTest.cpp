@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace orvane {
 namespace {
@@ -416,9 +417,12 @@ std::string catalogue(const std::string& formID, const std::string& identity)
                ]}]})";
 }
 
-std::string catalogueForm()
+std::string catalogueForm(std::optional<std::string> title = std::nullopt)
 {
     B b;
+    if (title) {
+        b.info({{"Title", *title}});
+    }
     b.page();
     b.textField({.name = "name"});
     b.textField({.name = "dup", .rect = {72, 660, 172, 680}});
@@ -525,6 +529,51 @@ TEST(PDFFormScanner, BindingUsesTheTemplatesFormCorrections)
     ASSERT_EQ(fields.size(), 7U);
     EXPECT_EQ(bindings({fields[0]}),
               (std::vector<Binding>{{"Full name", std::nullopt, std::nullopt, true}}));
+}
+
+// Points the bundled resources at another folder for one test.
+class ResourceFolderOverride {
+  public:
+    explicit ResourceFolderOverride(const std::filesystem::path& folder)
+    {
+        if (const char* old = std::getenv("ORVANE_RESOURCE_DIR")) {
+            m_old = old;
+        }
+        setenv("ORVANE_RESOURCE_DIR", folder.c_str(), 1);
+    }
+    ~ResourceFolderOverride()
+    {
+        if (m_old) {
+            setenv("ORVANE_RESOURCE_DIR", m_old->c_str(), 1);
+        } else {
+            unsetenv("ORVANE_RESOURCE_DIR");
+        }
+    }
+    ResourceFolderOverride(const ResourceFolderOverride&) = delete;
+    ResourceFolderOverride& operator=(const ResourceFolderOverride&) = delete;
+
+  private:
+    std::optional<std::string> m_old;
+};
+
+TEST(PDFFormScanner, PlainScanIdentifiesTheFormAndNeedsAFittingTemplate)
+{
+    test::TempDir dir;
+    dir.write("CuratedFormSemantics.json", catalogue("w9", R"("pageCount": 2,)"));
+    const ResourceFolderOverride resources(dir.path());
+
+    const auto fitsNot = PdfDocument::fromBytes(catalogueForm());
+    // No template fits: the plain scan binds nothing; the caller's form id binds without the test.
+    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot)), unbound);
+    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot, "w9")), bound);
+    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot, std::nullopt)), unbound);
+
+    dir.write("CuratedFormSemantics.json", catalogue("w9", R"("pageCount": 1,)"));
+    // Recognised from its title, the form's fitting template binds in the plain scan.
+    EXPECT_EQ(bindings(PDFFormScanner::scan(PdfDocument::fromBytes(catalogueForm("Form W-9")))),
+              bound);
+    // Without anything naming the form, nothing binds.
+    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot)), unbound);
 }
 
 TEST(PDFFormScanner, MissingCatalogueBindsNothing)
