@@ -1,0 +1,98 @@
+#include "core/validation/FormValidationEngine.h"
+
+#include "core/validation/FormRuleRegistry.h"
+#include "core/validation/GenericValidationRules.h"
+
+namespace orvane {
+
+namespace {
+
+FormValidationEngine::FormRuleTable standardFormRules()
+{
+    FormValidationEngine::FormRuleTable table;
+    for (const auto& registration : FormRuleRegistry::registrations()) {
+        table.insert_or_assign(std::string(registration.formID), registration.makeRules());
+    }
+    return table;
+}
+
+void appendIssues(const FormValidationRuleList& rules, const PDFFormField& field,
+                  std::span<const PDFFormField> allFields, std::vector<ValidationIssue>& issues)
+{
+    for (const auto& rule : rules) {
+        auto found = rule->validate(field, allFields);
+        issues.insert(issues.end(), std::make_move_iterator(found.begin()),
+                      std::make_move_iterator(found.end()));
+    }
+}
+
+} // namespace
+
+const FormValidationEngine& FormValidationEngine::shared()
+{
+    static const FormValidationEngine engine;
+    return engine;
+}
+
+FormValidationEngine::FormValidationEngine()
+    : FormValidationEngine(GenericValidationRules::all(), standardFormRules())
+{
+}
+
+FormValidationEngine::FormValidationEngine(FormValidationRuleList genericRules,
+                                           FormRuleTable formRules)
+    : m_genericRules(std::move(genericRules)), m_formRules(std::move(formRules))
+{
+}
+
+std::vector<ValidationIssue>
+FormValidationEngine::validate(std::span<const PDFFormField> fields,
+                               const std::optional<std::string>& formID) const
+{
+    std::vector<ValidationIssue> issues;
+    for (const auto& field : fields) {
+        auto found = validateField(field, fields, formID);
+        issues.insert(issues.end(), std::make_move_iterator(found.begin()),
+                      std::make_move_iterator(found.end()));
+    }
+    return issues;
+}
+
+std::vector<ValidationIssue>
+FormValidationEngine::validateField(const PDFFormField& field,
+                                    std::span<const PDFFormField> allFields,
+                                    const std::optional<std::string>& formID) const
+{
+    std::vector<ValidationIssue> issues;
+    // Read-only fields are never reported, but stay in allFields for the cross-field rules.
+    if (field.isReadOnly) {
+        return issues;
+    }
+    appendIssues(m_genericRules, field, allFields, issues);
+    if (formID) {
+        if (const auto entry = m_formRules.find(*formID); entry != m_formRules.end()) {
+            appendIssues(entry->second, field, allFields, issues);
+        }
+    }
+    return issues;
+}
+
+void FormValidationEngine::registerFormRules(FormValidationRuleList rules, std::string formID)
+{
+    m_formRules.insert_or_assign(std::move(formID), std::move(rules));
+}
+
+std::optional<ValidationIssue::Severity>
+FormValidationEngine::worstSeverity(std::string_view fieldID,
+                                    std::span<const ValidationIssue> issues)
+{
+    std::optional<ValidationIssue::Severity> worst;
+    for (const auto& issue : issues) {
+        if (issue.fieldID == fieldID && (!worst || issue.severity > *worst)) {
+            worst = issue.severity;
+        }
+    }
+    return worst;
+}
+
+} // namespace orvane

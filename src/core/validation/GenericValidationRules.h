@@ -1,0 +1,117 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/common/Regex.h"
+#include "core/validation/FormValidationRule.h"
+
+namespace orvane {
+
+// The nine checks run on every editable field of every form, before any form's own rules. Apart
+// from the required and length rules each one owns only the fields whose label holds one of its
+// keywords, so most fields get no generic check. None keeps state; the patterns are compiled once
+// (thread-safe) and shared.
+
+// Error "This field is required" for a required field whose trimmed value is empty or whose value
+// is exactly "Off". Signature fields never hold a value, so they are never reported.
+class RequiredFieldRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "This field is required";
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+// Warning when the value has more user-perceived characters than a `maxLength` of at least 1.
+class MaxLengthRule final : public FormValidationRule {
+  public:
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+class SSNFormatRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "SSN must be 9 digits (xxx-xx-xxxx)";
+    static constexpr std::array<std::string_view, 3> keywords = {"social security number", "ssn",
+                                                                 "social_security"};
+    static const Regex& ssnRegex();
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+// "ein" counts only where no letter touches it, so "Tax year being amended" is not an EIN field.
+class EINFormatRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "EIN must be 9 digits (xx-xxxxxxx)";
+    static constexpr std::array<std::string_view, 3> keywords = {"ein", "employer identification",
+                                                                 "employer_id"};
+    static const Regex& einRegex();
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+class DateFormatRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "Date should be MM/DD/YYYY";
+    static constexpr std::array<std::string_view, 2> keywords = {"date", "dated"};
+    static const Regex& dateRegex();
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+// On a combined "city, state and ZIP" line only the end of the value must be a ZIP code.
+class ZipCodeFormatRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "ZIP code should be 5 digits or 5+4 (xxxxx-xxxx)";
+    static constexpr std::array<std::string_view, 4> keywords = {"zip", "postal", "zip code",
+                                                                 "zipcode"};
+    static const Regex& zipRegex();
+    static const Regex& trailingZipRegex();
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+class PhoneFormatRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "Phone number should have 7-15 digits";
+    static constexpr std::array<std::string_view, 4> keywords = {"phone", "telephone", "tel",
+                                                                 "fax"};
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+// A filled signature asks for every empty date field on its page; the issues carry the date
+// fields' ids, in form order.
+class SignatureDateRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "Date should be filled when signature is provided";
+    static constexpr std::array<std::string_view, 2> keywords = {"signature", "sign here"};
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+class NumericFieldRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "This field expects a numeric value";
+    static constexpr std::array<std::string_view, 11> keywords = {
+        "amount", "total", "wages",   "salary",    "income",     "deduction",
+        "credit", "tax",   "payment", "allowance", "withholding"};
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+namespace GenericValidationRules {
+// The nine rules in engine order: required, length, SSN, EIN, date, ZIP, phone, signature date,
+// numeric.
+FormValidationRuleList all();
+// "Exceeds maximum length of 9 characters".
+std::string maxLengthMessage(std::int64_t maxLength);
+// One box of an SSN or EIN split over several boxes: the display name alone holds
+// "social security number -" or "employer identification number -" and `maxLength` is absent or
+// below 9. The SSN and EIN rules skip such boxes.
+bool isSegmentedIdentifierField(const PDFFormField& field);
+} // namespace GenericValidationRules
+
+} // namespace orvane
