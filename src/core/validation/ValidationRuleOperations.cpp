@@ -1,5 +1,6 @@
 #include "core/validation/ValidationRuleOperations.h"
 
+#include "core/common/Error.h"
 #include "core/common/Text.h"
 
 #include <algorithm>
@@ -162,7 +163,12 @@ std::vector<std::string> numericCharacters(std::string_view text)
 
 bool regexMatches(const Regex& expression, std::string_view text)
 {
-    return expression.search(text);
+    // Validation never fails: a value that exhausts the matcher's stack is no match.
+    try {
+        return expression.search(text);
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 } // namespace orvane::ValidationRuleOperations

@@ -37,7 +37,8 @@ bool isSelected(const PDFFormField& field);
 std::optional<double> parseAmount(std::string_view text);
 // The characters of the text, in order, that are numeric in Unicode (any numeric type).
 std::vector<std::string> numericCharacters(std::string_view text);
-// A match anywhere in the text; patterns carry their own anchors.
+// A match anywhere in the text; patterns carry their own anchors. A value that exhausts the
+// matcher counts as no match, so rules never throw.
 bool regexMatches(const Regex& expression, std::string_view text);
 
 } // namespace orvane::ValidationRuleOperations

@@ -185,8 +185,8 @@ TEST(CuratedFormSemanticsStore, OptionalKeysReadAsAbsentAndUnknownKeysAreIgnored
 TEST(CuratedFormSemanticsStore, FindsTheFirstTemplateOfAnExactFormID)
 {
     const CatalogFixture fixture(
-        catalogJson({templateJson("w9", {}, {{"revision", "first"}}), templateJson("i9"),
-                     templateJson("w9", {}, {{"revision", "second"}})}));
+        catalogJson({templateJson("w9", Json::array(), {{"revision", "first"}}), templateJson("i9"),
+                     templateJson("w9", Json::array(), {{"revision", "second"}})}));
     struct Case {
         std::string_view name;
         std::optional<std::string> formID;
