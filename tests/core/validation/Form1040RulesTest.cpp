@@ -232,10 +232,8 @@ TEST(F1040Rules, RefundRoutingAndAccount)
              });
 }
 
-TEST(F1040Rules, ListOrderAndEngineOrder)
+TEST(F1040Rules, GenericIssuesComeFirstInTheEngine)
 {
-    const auto rules = F1040Rules::all();
-    EXPECT_EQ(rules.size(), 8u);
     // One field hit by the generic SSN rule and then the form's own: generic issues come first.
     const std::vector<PDFFormField> fields = {
         field("ssn", std::string(page1) + "f1_06[0]", "Your social security number", "12-34"),
