@@ -96,6 +96,14 @@ inline std::vector<Found> runRules(const FormValidationRuleList& rules,
     return found(issues);
 }
 
+// The one rule at `index` of a list, as a list of its own.
+inline FormValidationRuleList pick(FormValidationRuleList list, std::size_t index)
+{
+    FormValidationRuleList picked;
+    picked.push_back(std::move(list.at(index)));
+    return picked;
+}
+
 struct Case {
     std::string name;
     std::vector<PDFFormField> fields;
