@@ -1,0 +1,162 @@
+#include "core/validation/Form1040Rules.h"
+
+#include "core/common/Regex.h"
+#include "core/common/Text.h"
+#include "core/validation/GenericValidationRules.h"
+#include "core/validation/ValidationRuleOperations.h"
+#include "core/validation/detail/FormRuleSupport.h"
+
+namespace orvane {
+
+namespace ops = ValidationRuleOperations;
+using detail::issueOn;
+using Severity = ValidationIssue::Severity;
+
+namespace {
+
+bool isFilingStatusBox(const PDFFormField& field)
+{
+    return ops::isCheckOrRadio(field) &&
+           Text::startsWith(ops::combinedLabel(field), F1040FilingStatusRule::labelPrefix);
+}
+
+const Regex& routingRegex()
+{
+    static const Regex expression(R"(^\d{9}$)");
+    return expression;
+}
+
+} // namespace
+
+std::vector<ValidationIssue> F1040NameRule::validate(const PDFFormField& field,
+                                                     std::span<const PDFFormField>) const
+{
+    if (!ops::isText(field) || field.pageIndex != 0 ||
+        !ops::containsAny(ops::combinedLabel(field), keywords)) {
+        return {};
+    }
+    if (ops::isEmptyValue(field.value)) {
+        return issueOn(field, Severity::error, message);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue> F1040SSNRule::validate(const PDFFormField& field,
+                                                    std::span<const PDFFormField>) const
+{
+    if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
+        return {};
+    }
+    const auto value = ops::trimmed(field.value);
+    if (value.empty()) {
+        return issueOn(field, Severity::error, requiredMessage);
+    }
+    // The same pattern as the generic SSN check, but split boxes are not skipped here.
+    if (!ops::regexMatches(SSNFormatRule::ssnRegex(), value)) {
+        return issueOn(field, Severity::error, formatMessage);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue>
+F1040FilingStatusRule::validate(const PDFFormField& field,
+                                std::span<const PDFFormField> allFields) const
+{
+    if (!isFilingStatusBox(field)) {
+        return {};
+    }
+    return detail::singleSelectionIssues(field, allFields, isFilingStatusBox, noneMessage,
+                                         manyMessage);
+}
+
+std::vector<ValidationIssue> F1040AddressRule::validate(const PDFFormField& field,
+                                                        std::span<const PDFFormField>) const
+{
+    if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
+        return {};
+    }
+    if (ops::isEmptyValue(field.value)) {
+        return issueOn(field, Severity::error, message);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue> F1040IncomeLineRule::validate(const PDFFormField& field,
+                                                           std::span<const PDFFormField>) const
+{
+    if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
+        return {};
+    }
+    if (!ops::isEmptyValue(field.value) && !ops::parseAmount(field.value)) {
+        return issueOn(field, Severity::warning, message);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue> F1040SignatureRule::validate(const PDFFormField& field,
+                                                          std::span<const PDFFormField>) const
+{
+    if (detail::isSignatureWidget(field) ||
+        !ops::containsAny(ops::combinedLabel(field), keywords)) {
+        return {};
+    }
+    if (ops::isEmptyValue(field.value)) {
+        return issueOn(field, Severity::error, message);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue>
+F1040SpouseSignatureRule::validate(const PDFFormField& field,
+                                   std::span<const PDFFormField> allFields) const
+{
+    if (detail::isSignatureWidget(field)) {
+        return {};
+    }
+    const auto label = ops::combinedLabel(field);
+    if (!Text::contains(label, "spouse") || !Text::contains(label, "signature")) {
+        return {};
+    }
+    if (ops::isEmptyValue(field.value) && detail::isJointReturn(allFields)) {
+        return issueOn(field, Severity::error, message);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue> F1040RefundRoutingRule::validate(const PDFFormField& field,
+                                                              std::span<const PDFFormField>) const
+{
+    if (!ops::isText(field)) {
+        return {};
+    }
+    const auto label = ops::combinedLabel(field);
+    const auto value = ops::trimmed(field.value);
+    if (ops::containsAny(label, routingKeywords)) {
+        if (value.empty()) {
+            return {};
+        }
+        if (!ops::regexMatches(routingRegex(), value)) {
+            return issueOn(field, Severity::warning, routingMessage);
+        }
+    }
+    if (ops::containsAny(label, accountKeywords) && !value.empty()) {
+        const auto digits = ops::numericCharacters(value).size();
+        if (digits < 4 || digits > 17) {
+            return issueOn(field, Severity::warning, accountMessage);
+        }
+    }
+    return {};
+}
+
+namespace F1040Rules {
+
+FormValidationRuleList all()
+{
+    return makeRuleList(F1040NameRule{}, F1040SSNRule{}, F1040FilingStatusRule{},
+                        F1040AddressRule{}, F1040IncomeLineRule{}, F1040SignatureRule{},
+                        F1040SpouseSignatureRule{}, F1040RefundRoutingRule{});
+}
+
+} // namespace F1040Rules
+
+} // namespace orvane

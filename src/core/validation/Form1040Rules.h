@@ -1,0 +1,115 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/validation/FormValidationRule.h"
+
+namespace orvane {
+
+// The rules of Form 1040, the individual income tax return, run after the generic rules on forms
+// recognised as "1040". Each owns the fields whose label holds one of its keywords and reports on
+// the field it validates. None keeps state.
+
+// Error when a name field of the first page is empty (the spouse's name lines included).
+class F1040NameRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "1040: Name is required";
+    static constexpr std::array<std::string_view, 5> keywords = {
+        "your first name", "first name and middle initial", "last name", "f1_01", "f1_02"};
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+// Every SSN field is required, split boxes included, and must read xxx-xx-xxxx.
+class F1040SSNRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view requiredMessage = "1040: SSN is required";
+    static constexpr std::string_view formatMessage = "1040: SSN format must be xxx-xx-xxxx";
+    static constexpr std::array<std::string_view, 3> keywords = {"social security number", "ssn",
+                                                                 "your social security"};
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+// Exactly one of the boxes labelled "Filing Status - ..." must be selected; the first box reports.
+class F1040FilingStatusRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view noneMessage = "1040: Filing status must be selected";
+    static constexpr std::string_view manyMessage =
+        "1040: Only one filing status should be selected";
+    static constexpr std::string_view labelPrefix = "filing status - ";
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+class F1040AddressRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "1040: Address field is required";
+    static constexpr std::array<std::string_view, 6> keywords = {
+        "home address", "city, town", "state", "zip code", "apt. no", "apartment"};
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+// A filled income or tax line must be an amount; negative amounts pass.
+class F1040IncomeLineRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "1040: This field expects a numeric value";
+    static constexpr std::array<std::string_view, 13> keywords = {"wages",
+                                                                  "salaries",
+                                                                  "tips",
+                                                                  "interest",
+                                                                  "dividends",
+                                                                  "adjusted gross",
+                                                                  "taxable income",
+                                                                  "total tax",
+                                                                  "federal income tax withheld",
+                                                                  "earned income credit",
+                                                                  "amount you owe",
+                                                                  "overpaid",
+                                                                  "refunded"};
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+// A signature widget holds no value, so only a typed signature (a text field) can be asked for.
+class F1040SignatureRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "1040: Signature is required";
+    static constexpr std::array<std::string_view, 2> keywords = {"your signature", "sign here"};
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+// The spouse signs only a joint return: some "married filing jointly" box is selected.
+class F1040SpouseSignatureRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view message = "1040: Spouse signature required for joint filing";
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+// The refund's direct-deposit numbers: a filled routing number has nine digits, an account number
+// 4 to 17 (separators ignored). A label naming both gets the account check only once the routing
+// check passes.
+class F1040RefundRoutingRule final : public FormValidationRule {
+  public:
+    static constexpr std::string_view routingMessage = "1040: Routing number must be 9 digits";
+    static constexpr std::string_view accountMessage = "1040: Account number should be 4-17 digits";
+    static constexpr std::array<std::string_view, 2> routingKeywords = {"routing number",
+                                                                        "routing"};
+    static constexpr std::array<std::string_view, 2> accountKeywords = {"account number",
+                                                                        "account"};
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField> allFields) const override;
+};
+
+namespace F1040Rules {
+// Name, SSN, filing status, address, income line, signature, spouse signature, refund routing.
+FormValidationRuleList all();
+} // namespace F1040Rules
+
+} // namespace orvane

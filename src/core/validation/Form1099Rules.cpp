@@ -1,0 +1,91 @@
+#include "core/validation/Form1099Rules.h"
+
+#include "core/common/Text.h"
+#include "core/validation/ValidationRuleOperations.h"
+#include "core/validation/detail/FormRuleSupport.h"
+
+namespace orvane {
+
+namespace ops = ValidationRuleOperations;
+using detail::issueOn;
+using Severity = ValidationIssue::Severity;
+
+namespace {
+
+std::vector<ValidationIssue> requiredName(const PDFFormField& field,
+                                          const std::optional<std::string>& value,
+                                          std::string_view message)
+{
+    if (value && value->empty()) {
+        return issueOn(field, Severity::error, message);
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<ValidationIssue> F1099PayerNameRule::validate(const PDFFormField& field,
+                                                          std::span<const PDFFormField>) const
+{
+    return requiredName(field, detail::ownedTextValue(field, keywords), message);
+}
+
+std::vector<ValidationIssue> F1099RecipientNameRule::validate(const PDFFormField& field,
+                                                              std::span<const PDFFormField>) const
+{
+    return requiredName(field, detail::ownedTextValue(field, keywords), message);
+}
+
+const Regex& F1099TINRule::tinRe()
+{
+    static const Regex expression(R"(^\d{2}-?\d{7}$|^\d{3}-?\d{2}-?\d{4}$)");
+    return expression;
+}
+
+std::vector<ValidationIssue> F1099TINRule::validate(const PDFFormField& field,
+                                                    std::span<const PDFFormField>) const
+{
+    const auto value = detail::ownedTextValue(field, keywords);
+    if (!value) {
+        return {};
+    }
+    if (value->empty()) {
+        return issueOn(field, Severity::error, requiredMessage);
+    }
+    if (!ops::regexMatches(tinRe(), *value)) {
+        return issueOn(field, Severity::error, formatMessage);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue> F1099AmountRule::validate(const PDFFormField& field,
+                                                       std::span<const PDFFormField>) const
+{
+    const auto value = detail::ownedTextValue(field, keywords);
+    if (value && !value->empty() && !ops::parseAmount(*value)) {
+        return issueOn(field, Severity::warning, message);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue> F1099AccountNumberRule::validate(const PDFFormField& field,
+                                                              std::span<const PDFFormField>) const
+{
+    const auto value = detail::ownedTextValue(field, keywords);
+    if (value && Text::graphemeCount(*value) > maximumLength) {
+        return issueOn(field, Severity::warning, message);
+    }
+    return {};
+}
+
+namespace F1099Rules {
+
+FormValidationRuleList all()
+{
+    return makeRuleList(F1099PayerNameRule{}, F1099RecipientNameRule{}, F1099TINRule{},
+                        F1099AmountRule{}, F1099AccountNumberRule{});
+}
+
+} // namespace F1099Rules
+
+} // namespace orvane

@@ -1,0 +1,156 @@
+#include "core/validation/FormW4Rules.h"
+
+#include "core/common/Text.h"
+#include "core/validation/GenericValidationRules.h"
+#include "core/validation/ValidationRuleOperations.h"
+#include "core/validation/detail/FormRuleSupport.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace orvane {
+
+namespace ops = ValidationRuleOperations;
+using detail::issueOn;
+using Severity = ValidationIssue::Severity;
+
+namespace {
+
+bool isFilingStatusBox(const PDFFormField& field)
+{
+    return ops::isCheckOrRadio(field) &&
+           ops::containsAny(ops::combinedLabel(field), W4Step1cFilingStatusRule::keywords);
+}
+
+// Same or adjacent page; computed unsigned so that no page index can overflow.
+bool onNearbyPage(std::int64_t a, std::int64_t b)
+{
+    const auto ua = static_cast<std::uint64_t>(a);
+    const auto ub = static_cast<std::uint64_t>(b);
+    return (a > b ? ua - ub : ub - ua) <= 1;
+}
+
+} // namespace
+
+std::vector<ValidationIssue> W4Step1aNameRule::validate(const PDFFormField& field,
+                                                        std::span<const PDFFormField>) const
+{
+    if (field.pageIndex != 0) {
+        return {};
+    }
+    const auto value = detail::ownedTextValue(field, keywords);
+    if (value && value->empty()) {
+        return issueOn(field, Severity::error, message);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue> W4Step1bSSNRule::validate(const PDFFormField& field,
+                                                       std::span<const PDFFormField>) const
+{
+    const auto value = detail::ownedTextValue(field, keywords);
+    if (!value) {
+        return {};
+    }
+    if (value->empty()) {
+        return issueOn(field, Severity::error, requiredMessage);
+    }
+    if (!ops::regexMatches(SSNFormatRule::ssnRegex(), *value)) {
+        return issueOn(field, Severity::error, formatMessage);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue>
+W4Step1cFilingStatusRule::validate(const PDFFormField& field,
+                                   std::span<const PDFFormField> allFields) const
+{
+    if (!ops::isCheckOrRadio(field)) {
+        return {};
+    }
+    const auto label = ops::combinedLabel(field);
+    if (!Text::contains(label, "filing status") && !Text::contains(label, "step 1c") &&
+        !ops::containsAny(label, keywords)) {
+        return {};
+    }
+    return detail::singleSelectionIssues(field, allFields, isFilingStatusBox, noneMessage,
+                                         manyMessage);
+}
+
+std::vector<ValidationIssue> W4NumericStepsRule::validate(const PDFFormField& field,
+                                                          std::span<const PDFFormField>) const
+{
+    const auto value = detail::ownedTextValue(field, keywords);
+    if (!value || value->empty()) {
+        return {};
+    }
+    const auto amount = ops::parseAmount(*value);
+    if (!amount) {
+        return issueOn(field, Severity::warning, numericMessage);
+    }
+    if (*amount < 0) {
+        return issueOn(field, Severity::warning, negativeMessage);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue>
+W4Step5SignatureDateRule::validate(const PDFFormField& field,
+                                   std::span<const PDFFormField> allFields) const
+{
+    const auto label = ops::combinedLabel(field);
+    if ((!Text::contains(label, "signature") && !Text::contains(label, "sign here")) ||
+        ops::isEmptyValue(field.value)) {
+        return {};
+    }
+    const bool emptyDate =
+        std::any_of(allFields.begin(), allFields.end(), [&](const PDFFormField& other) {
+            return !detail::isSignatureWidget(other) &&
+                   onNearbyPage(other.pageIndex, field.pageIndex) &&
+                   ops::isEmptyValue(other.value) &&
+                   Text::contains(ops::combinedLabel(other), "date");
+        });
+    if (emptyDate) {
+        return issueOn(field, Severity::warning, message);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue>
+W4Step2MultipleJobsLogicRule::validate(const PDFFormField& field,
+                                       std::span<const PDFFormField> allFields) const
+{
+    if (!ops::isCheckOrRadio(field) || !ops::isSelected(field)) {
+        return {};
+    }
+    const auto label = ops::combinedLabel(field);
+    if (!Text::contains(label, "multiple jobs") && !Text::contains(label, "step 2")) {
+        return {};
+    }
+    static constexpr std::array<std::string_view, 3> stepThreeKeywords = {"step 3", "dependents",
+                                                                          "f3_"};
+    for (const auto& credit : allFields) {
+        if (!ops::isText(credit) ||
+            !ops::containsAny(ops::combinedLabel(credit), stepThreeKeywords)) {
+            continue;
+        }
+        const auto amount = ops::parseAmount(credit.value);
+        if (amount && *amount > creditThreshold) {
+            return issueOn(credit, Severity::info, message);
+        }
+    }
+    return {};
+}
+
+namespace W4Rules {
+
+FormValidationRuleList all()
+{
+    return makeRuleList(W4Step1aNameRule{}, W4Step1bSSNRule{}, W4Step1cFilingStatusRule{},
+                        W4NumericStepsRule{}, W4Step5SignatureDateRule{},
+                        W4Step2MultipleJobsLogicRule{});
+}
+
+} // namespace W4Rules
+
+} // namespace orvane

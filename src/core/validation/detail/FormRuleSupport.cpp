@@ -1,0 +1,63 @@
+#include "core/validation/detail/FormRuleSupport.h"
+
+#include "core/common/Text.h"
+#include "core/validation/ValidationRuleOperations.h"
+
+#include <algorithm>
+#include <string>
+
+namespace orvane::detail {
+
+namespace ops = ValidationRuleOperations;
+
+std::vector<ValidationIssue> issueOn(const PDFFormField& field, ValidationIssue::Severity severity,
+                                     std::string_view message)
+{
+    return {ValidationIssue(field.id, severity, std::string(message))};
+}
+
+std::optional<std::string> ownedTextValue(const PDFFormField& field,
+                                          std::span<const std::string_view> keywords)
+{
+    if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
+        return std::nullopt;
+    }
+    return ops::trimmed(field.value);
+}
+
+bool isSignatureWidget(const PDFFormField& field)
+{
+    return field.kind.type == PDFFormField::Kind::Type::signature;
+}
+
+std::vector<ValidationIssue> singleSelectionIssues(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   const FieldTest& isMember,
+                                                   std::string_view noneMessage,
+                                                   std::string_view manyMessage)
+{
+    const auto first = std::find_if(allFields.begin(), allFields.end(), isMember);
+    if (first == allFields.end() || first->id != field.id) {
+        return {};
+    }
+    const auto selected = std::count_if(first, allFields.end(), [&](const PDFFormField& member) {
+        return ops::isSelected(member) && isMember(member);
+    });
+    if (selected == 0) {
+        return issueOn(field, ValidationIssue::Severity::error, noneMessage);
+    }
+    if (selected > 1) {
+        return issueOn(field, ValidationIssue::Severity::error, manyMessage);
+    }
+    return {};
+}
+
+bool isJointReturn(std::span<const PDFFormField> allFields)
+{
+    return std::any_of(allFields.begin(), allFields.end(), [](const PDFFormField& box) {
+        return ops::isSelected(box) && ops::isCheckOrRadio(box) &&
+               Text::contains(ops::combinedLabel(box), "married filing jointly");
+    });
+}
+
+} // namespace orvane::detail

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/documents/PDFFormField.h"
+#include "core/validation/ValidationIssue.h"
+
+// Pieces several per-form rule sets share: one-issue results, the signature-widget test and the
+// "one box of a group" checks.
+namespace orvane::detail {
+
+using FieldTest = std::function<bool(const PDFFormField&)>;
+
+// A list holding one issue about `field`.
+std::vector<ValidationIssue> issueOn(const PDFFormField& field, ValidationIssue::Severity severity,
+                                     std::string_view message);
+
+// The trimmed value (spaces and tabs) of a text field whose label holds one of `keywords`; none
+// when the field is no text field or its label holds none of them.
+std::optional<std::string> ownedTextValue(const PDFFormField& field,
+                                          std::span<const std::string_view> keywords);
+
+// A signature widget never holds a value, so no rule asks one to be filled or counts it as a
+// field that could be.
+bool isSignatureWidget(const PDFFormField& field);
+
+// Filing-status style groups: the group is every field of `allFields` passing `isMember`, and only
+// its first member reports, so one problem gives one issue. An error with `noneMessage` when no
+// member is selected, with `manyMessage` when two or more are; nothing for other fields.
+std::vector<ValidationIssue> singleSelectionIssues(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   const FieldTest& isMember,
+                                                   std::string_view noneMessage,
+                                                   std::string_view manyMessage);
+
+// Some check box or radio button labelled "married filing jointly" is selected.
+bool isJointReturn(std::span<const PDFFormField> allFields);
+
+} // namespace orvane::detail

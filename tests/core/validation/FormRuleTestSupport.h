@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/documents/PDFFormField.h"
+#include "core/validation/FormValidationRule.h"
+#include "core/validation/ValidationIssue.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+// Fixtures shared by the per-form rule tests: fields with the official forms' machine names, and
+// a runner that applies one rule list to every editable field the way the engine does.
+namespace orvane::formrules {
+
+using Severity = ValidationIssue::Severity;
+using Kind = PDFFormField::Kind;
+
+struct Found {
+    std::string fieldID;
+    Severity severity = Severity::info;
+    std::string message;
+    bool operator==(const Found&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Found& found)
+{
+    return out << "{" << found.fieldID << ", " << static_cast<int>(found.severity) << ", \""
+               << found.message << "\"}";
+}
+
+inline PDFFormField field(std::string id, std::string fieldName, std::string displayName,
+                          std::string value = "", Kind kind = Kind::text(),
+                          std::int64_t pageIndex = 0)
+{
+    PDFFormField made;
+    made.id = std::move(id);
+    made.fieldName = std::move(fieldName);
+    made.displayName = std::move(displayName);
+    made.value = std::move(value);
+    made.kind = std::move(kind);
+    made.pageIndex = pageIndex;
+    return made;
+}
+
+inline PDFFormField box(std::string id, std::string fieldName, std::string displayName,
+                        bool selected, std::int64_t pageIndex = 0)
+{
+    return field(std::move(id), std::move(fieldName), std::move(displayName),
+                 selected ? "Yes" : "Off", Kind::checkbox(), pageIndex);
+}
+
+inline PDFFormField withValue(PDFFormField changed, std::string value)
+{
+    changed.value = std::move(value);
+    return changed;
+}
+
+inline PDFFormField withPage(PDFFormField changed, std::int64_t pageIndex)
+{
+    changed.pageIndex = pageIndex;
+    return changed;
+}
+
+inline PDFFormField withKind(PDFFormField changed, Kind kind)
+{
+    changed.kind = std::move(kind);
+    return changed;
+}
+
+inline std::vector<Found> found(const std::vector<ValidationIssue>& issues)
+{
+    std::vector<Found> result;
+    for (const auto& issue : issues) {
+        result.push_back({issue.fieldID, issue.severity, issue.message});
+    }
+    return result;
+}
+
+// Every rule of the list on every editable field, in field order then rule order.
+inline std::vector<Found> runRules(const FormValidationRuleList& rules,
+                                   std::span<const PDFFormField> fields)
+{
+    std::vector<ValidationIssue> issues;
+    for (const auto& current : fields) {
+        if (current.isReadOnly) {
+            continue;
+        }
+        for (const auto& rule : rules) {
+            const auto more = rule->validate(current, fields);
+            issues.insert(issues.end(), more.begin(), more.end());
+        }
+    }
+    return found(issues);
+}
+
+// The one rule at `index` of a list, as a list of its own.
+inline FormValidationRuleList pick(FormValidationRuleList list, std::size_t index)
+{
+    FormValidationRuleList picked;
+    picked.push_back(std::move(list.at(index)));
+    return picked;
+}
+
+struct Case {
+    std::string name;
+    std::vector<PDFFormField> fields;
+    std::vector<Found> expected;
+};
+
+inline void runCases(const FormValidationRuleList& rules, const std::vector<Case>& cases)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runRules(rules, c.fields), c.expected);
+    }
+}
+
+} // namespace orvane::formrules
