@@ -2,6 +2,9 @@
 
 #include "core/common/Decoding.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace orvane {
 
 namespace {
@@ -34,15 +37,29 @@ std::optional<std::string> optionalString(const Json& object, const std::string&
     return Decoding::optional<std::string>(object, key);
 }
 
+// nlohmann keeps integers above the signed range as unsigned and would wrap them on get<>().
+void checkIntegerRange(const Json& object, const std::string& key)
+{
+    if (const auto found = object.find(key);
+        found != object.end() && found->is_number_unsigned() &&
+        found->get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        Decoding::fail(Failure::dataCorrupted,
+                       "The value for key \"" + key + "\" does not fit in a 64-bit integer.");
+    }
+}
+
 std::int64_t requiredInteger(const Json& object, const std::string& key)
 {
     checkType(object, key, &Json::is_number_integer);
+    checkIntegerRange(object, key);
     return Decoding::required<std::int64_t>(object, key);
 }
 
 std::optional<std::int64_t> optionalInteger(const Json& object, const std::string& key)
 {
     checkType(object, key, &Json::is_number_integer);
+    checkIntegerRange(object, key);
     return Decoding::optional<std::int64_t>(object, key);
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace orvane {
 namespace {
@@ -117,9 +119,14 @@ TEST(CuratedFormSemanticsStore, AnyDecodingDefectMakesTheWholeFileUnreadable)
         {"template without mappings", [](Json& c) { c["templates"][0].erase("mappings"); }},
         {"fractional page count", [](Json& c) { c["templates"][0]["pageCount"] = 1.5; }},
         {"page count as boolean", [](Json& c) { c["templates"][0]["pageCount"] = true; }},
+        {"page count beyond a 64-bit integer",
+         [](Json& c) { c["templates"][0]["pageCount"] = std::uint64_t{1} << 63; }},
+        {"field count beyond a 64-bit integer",
+         [](Json& c) { c["templates"][1]["fieldCount"] = ~std::uint64_t{0}; }},
         {"mapping not an object", [](Json& c) { c["templates"][0]["mappings"][0] = "City"; }},
         {"catalogue without version", [](Json& c) { c.erase("version"); }},
         {"version as text", [](Json& c) { c["version"] = "3"; }},
+        {"version beyond a 64-bit integer", [](Json& c) { c["version"] = std::uint64_t{1} << 63; }},
         {"templates not a list", [](Json& c) { c["templates"] = Json::object(); }},
     };
     for (const auto& c : cases) {
@@ -133,6 +140,12 @@ TEST(CuratedFormSemanticsStore, AnyDecodingDefectMakesTheWholeFileUnreadable)
         EXPECT_FALSE(Store::templateFor("w9", fixture.file()));
         EXPECT_FALSE(Store::mappingForFormID("City or Town", "i9", fixture.file()));
     }
+
+    const CatalogFixture largest(catalogJson({templateJson(
+        "w9", Json::array(), {{"pageCount", std::numeric_limits<std::int64_t>::max()}})}));
+    const auto loaded = Store::load(largest.file());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->templates.front().pageCount, std::numeric_limits<std::int64_t>::max());
 
     for (const std::string_view text : {"", "{", "[]", "{\"version\":1,"}) {
         SCOPED_TRACE(std::string(text));
