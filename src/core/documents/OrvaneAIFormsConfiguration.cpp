@@ -1,6 +1,10 @@
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 
+#include "core/common/Decoding.h"
+
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvane {
 
@@ -46,11 +50,14 @@ void to_json(Json& json, FormsCapability capability)
 
 void from_json(const Json& json, FormsCapability& capability)
 {
+    if (!json.is_string()) {
+        Decoding::fail(Decoding::Failure::typeMismatch, "Expected a capability as a string.");
+    }
     const auto raw = json.get<std::string>();
     const auto parsed = FormsCapabilities::fromRawValue(raw);
     if (!parsed) {
-        throw Json::type_error::create(
-            302, "Cannot initialize FormsCapability from invalid value " + raw + ".", &json);
+        Decoding::fail(Decoding::Failure::dataCorrupted,
+                       "Cannot initialize FormsCapability from invalid String value " + raw + ".");
     }
     capability = *parsed;
 }
@@ -73,10 +80,13 @@ void to_json(Json& json, const FormsCapabilityConfiguration& configuration)
 
 void from_json(const Json& json, FormsCapabilityConfiguration& configuration)
 {
-    configuration.enabled.clear();
-    for (const auto& element : json.at("enabled")) {
-        configuration.enabled.insert(element.get<FormsCapability>());
+    Decoding::object(json, "a capability configuration");
+    const auto enabled = Decoding::required<std::vector<Json>>(json, "enabled");
+    std::set<FormsCapability> result;
+    for (const Json& element : enabled) {
+        result.insert(element.get<FormsCapability>());
     }
+    configuration.enabled = std::move(result);
 }
 
 namespace FormsCoreArchitecture {

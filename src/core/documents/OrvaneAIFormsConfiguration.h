@@ -42,7 +42,7 @@ std::optional<FormsCapability> fromRawValue(std::string_view raw);
 } // namespace FormsCapabilities
 
 void to_json(Json& json, FormsCapability capability);
-// Throws nlohmann::json::exception (type error) for a text that names no capability.
+// Throws orvane::Error (decoding, data corrupted) for a text that names no capability.
 void from_json(const Json& json, FormsCapability& capability);
 
 struct FormsCapabilityConfiguration {
@@ -54,6 +54,8 @@ struct FormsCapabilityConfiguration {
 };
 
 void to_json(Json& json, const FormsCapabilityConfiguration& configuration);
+// Throws orvane::Error (decoding) for a missing "enabled" array or an element that names no
+// capability.
 void from_json(const Json& json, FormsCapabilityConfiguration& configuration);
 
 // The core's recorded design decisions.

@@ -1,5 +1,7 @@
 #include "core/workspace/FormCommand.h"
 
+#include "core/common/Decoding.h"
+
 #include <string>
 
 namespace orvane {
@@ -78,11 +80,14 @@ void to_json(Json& json, FormCommand command)
 
 void from_json(const Json& json, FormCommand& command)
 {
+    if (!json.is_string()) {
+        Decoding::fail(Decoding::Failure::typeMismatch, "Expected a form command as a string.");
+    }
     const auto raw = json.get<std::string>();
     const auto parsed = FormCommands::fromRawValue(raw);
     if (!parsed) {
-        throw Json::type_error::create(
-            302, "Cannot initialize FormCommand from invalid value " + raw + ".", &json);
+        Decoding::fail(Decoding::Failure::dataCorrupted,
+                       "Cannot initialize FormCommand from invalid String value " + raw + ".");
     }
     command = *parsed;
 }

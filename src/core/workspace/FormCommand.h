@@ -49,7 +49,7 @@ std::optional<FormCommand> fromRawValue(std::string_view raw);
 } // namespace FormCommands
 
 void to_json(Json& json, FormCommand command);
-// Throws nlohmann::json::exception (type error) for a text that names no command.
+// Throws orvane::Error (decoding, data corrupted) for a text that names no command.
 void from_json(const Json& json, FormCommand& command);
 
 } // namespace orvane
