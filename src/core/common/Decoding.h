@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +33,16 @@ bool hasStrictType(const Json& value)
     if constexpr (std::is_same_v<T, bool>) {
         return value.is_boolean();
     } else if constexpr (std::is_integral_v<T>) {
-        return value.is_number_integer();
+        if (!value.is_number_integer()) {
+            return false;
+        }
+        if constexpr (std::is_signed_v<T>) {
+            // A huge unsigned value would otherwise wrap to a negative one.
+            return !value.is_number_unsigned() ||
+                   value.template get<std::uint64_t>() <=
+                       static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+        }
+        return true;
     } else if constexpr (std::is_floating_point_v<T>) {
         return value.is_number();
     } else if constexpr (std::is_same_v<T, std::string>) {

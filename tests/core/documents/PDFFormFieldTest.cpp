@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <unordered_set>
 
 namespace orvane {
@@ -188,6 +189,9 @@ TEST(PDFFormField, RejectsMalformedKindsAndFields)
         Json fraction = sampleField();
         fraction[key] = 1.5;
         EXPECT_THROW((void)fraction.get<PDFFormField>(), Error);
+        Json huge = sampleField();
+        huge[key] = std::numeric_limits<std::uint64_t>::max();
+        EXPECT_THROW((void)huge.get<PDFFormField>(), Error);
         Json boolean = sampleField();
         boolean[key] = true;
         EXPECT_THROW((void)boolean.get<PDFFormField>(), Error);
