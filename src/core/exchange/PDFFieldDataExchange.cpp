@@ -75,12 +75,14 @@ std::string fdfString(std::string_view text)
 
 // Carriage returns, and in attributes line feeds and tabs, are written as character references:
 // an XML reader would otherwise turn them into line feeds or blanks and the values would not come
-// back as they left.
+// back as they left. The characters XML cannot carry at all, not even as references (the other
+// C0 controls, U+FFFE and U+FFFF), are left out, or no XML reader would accept the file.
 std::string xmlEscaped(std::string_view text, bool isAttribute)
 {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         switch (c) {
         case '&':
             escaped += "&amp;";
@@ -107,6 +109,13 @@ std::string xmlEscaped(std::string_view text, bool isAttribute)
             escaped += isAttribute ? "&#9;" : "\t";
             break;
         default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                break;
+            }
+            if (text.substr(i, 3) == "\xEF\xBF\xBE" || text.substr(i, 3) == "\xEF\xBF\xBF") {
+                i += 2;
+                break;
+            }
             escaped += c;
         }
     }

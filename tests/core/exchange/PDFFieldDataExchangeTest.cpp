@@ -136,6 +136,19 @@ TEST(PDFFieldDataExchange, XMLEscapingOfNamesAndValues)
                                  {"q\"'>", "it's \"so\""},
                                  {"two\nlines\tand\rtab", "keep\ttab\nand\r\nbreaks"}}));
     EXPECT_TRUE(result.issues.empty());
+
+    // XML has no form for the other C0 controls, U+FFFE and U+FFFF; they are left out so that
+    // XML readers accept the file. DEL and C1 controls are allowed and stay.
+    const std::vector<PDFFormField> controls = {makeField("4", "c\x01tl", "", Kind::text(),
+                                                          "a\x01\x0B\x0C\x1F"
+                                                          "b\xEF\xBF\xBE"
+                                                          "c\xEF\xBF\xBF"
+                                                          "d\x7F\u0085")};
+    const auto cleaned = PDFFieldDataExchange::xfdfData(controls);
+    EXPECT_NE(cleaned.find("<field name=\"ctl\" type=\"text\"><value>abcd\x7F\u0085</value>"),
+              std::string::npos);
+    EXPECT_EQ(importAny(cleaned, PDFFieldExchangeFormat::xfdf, controls).values,
+              (std::map<std::string, std::string>{{"ctl", "abcd\x7F\u0085"}}));
 }
 
 TEST(PDFFieldDataExchange, ExportTakesOnlyFDFAndXFDF)

@@ -2,16 +2,16 @@
 
 #include "core/exchange/PDFFieldDataExchangeError.h"
 
-#include <pugixml.hpp>
+#include <expat.h>
 
-#include <cctype>
-#include <cstring>
+#include <memory>
+#include <type_traits>
 
 namespace orvane::detail {
 
 namespace {
 
-// The reading state, fed with the events of one walk over the document in document order.
+// The reading state, fed with the parser's events in document order.
 struct XFDFParserDelegate {
     std::vector<FieldDataPair> values;
     bool isXFDF = false;
@@ -20,14 +20,18 @@ struct XFDFParserDelegate {
     std::string value;
 
     // Names are compared as written, prefix included: namespaces are not processed.
-    void startElement(const pugi::xml_node& element)
+    void startElement(std::string_view name, const XML_Char** attributes)
     {
-        const std::string_view name = element.name();
         if (name == "xfdf") {
             isXFDF = true;
         } else if (name == "field") {
-            const pugi::xml_attribute attribute = element.attribute("name");
-            currentField = attribute ? std::optional<std::string>(attribute.value()) : std::nullopt;
+            currentField.reset();
+            for (const XML_Char** attribute = attributes; *attribute; attribute += 2) {
+                if (std::string_view(attribute[0]) == "name") {
+                    currentField = std::string(attribute[1]);
+                    break;
+                }
+            }
             value.clear();
         } else if (name == "value" && currentField) {
             inValue = true;
@@ -41,9 +45,8 @@ struct XFDFParserDelegate {
         }
     }
 
-    void endElement(const pugi::xml_node& element)
+    void endElement(std::string_view name)
     {
-        const std::string_view name = element.name();
         if (name == "value") {
             inValue = false;
         } else if (name == "field" && currentField) {
@@ -53,45 +56,21 @@ struct XFDFParserDelegate {
     }
 };
 
-std::string sentenceFor(const pugi::xml_parse_result& result)
-{
-    std::string description = result.description();
-    if (!description.empty()) {
-        description[0] =
-            static_cast<char>(std::tolower(static_cast<unsigned char>(description[0])));
-    }
-    return "The XFDF document is not well-formed XML (" + description + " at byte " +
-           std::to_string(result.offset) + ").";
-}
+struct ParserDeleter {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
 
-// Visits every node without recursion, so deep nesting cannot exhaust the stack. CDATA sections,
-// comments and processing instructions raise no event.
-void walk(const pugi::xml_document& document, XFDFParserDelegate& delegate)
+struct ParseState {
+    XML_Parser parser = nullptr;
+    XFDFParserDelegate delegate;
+    bool inCDATA = false;
+    bool hasDocumentType = false;
+};
+
+ParseState& stateOf(void* userData)
 {
-    pugi::xml_node node = document.first_child();
-    while (node) {
-        if (node.type() == pugi::node_element) {
-            delegate.startElement(node);
-            if (node.first_child()) {
-                node = node.first_child();
-                continue;
-            }
-            delegate.endElement(node);
-        } else if (node.type() == pugi::node_pcdata) {
-            delegate.characters(node.value());
-        }
-        while (node && !node.next_sibling()) {
-            node = node.parent();
-            if (!node || node.type() == pugi::node_document) {
-                node = pugi::xml_node();
-                break;
-            }
-            delegate.endElement(node);
-        }
-        if (node) {
-            node = node.next_sibling();
-        }
-    }
+    return *static_cast<ParseState*>(userData);
 }
 
 } // namespace
@@ -102,38 +81,61 @@ std::vector<FieldDataPair> parseXFDF(std::string_view data)
         throw PDFFieldDataExchangeErrors::malformed("XFDF must be smaller than 50 MB.");
     }
 
-    // White-space-only text belongs to a value; the document type declaration is kept only to be
-    // refused. pugixml never loads external entities nor expands declared ones.
-    const unsigned int options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_doctype;
-    pugi::xml_document document;
-    const pugi::xml_parse_result result =
-        document.load_buffer(data.data(), data.size(), options, pugi::encoding_auto);
-    if (!result) {
-        throw PDFFieldDataExchangeErrors::malformed(sentenceFor(result));
+    // Expat checks well-formedness (undefined entities, bad characters, invalid UTF-8 and stray
+    // markup are errors) and keeps its element stack on the heap, so deep nesting is harmless. It
+    // never loads an external entity; a document type declaration stops the parse at once, so no
+    // entity is ever declared either.
+    const Parser parser(XML_ParserCreate(nullptr));
+    if (!parser) {
+        throw std::bad_alloc();
     }
-    for (const pugi::xml_node child : document.children()) {
-        if (child.type() == pugi::node_doctype) {
-            throw PDFFieldDataExchangeErrors::malformed(
-                "The XFDF document contains a document type declaration, which is not accepted.");
+    ParseState state;
+    state.parser = parser.get();
+    XML_SetUserData(parser.get(), &state);
+    XML_SetElementHandler(
+        parser.get(),
+        [](void* userData, const XML_Char* name, const XML_Char** attributes) {
+            stateOf(userData).delegate.startElement(name, attributes);
+        },
+        [](void* userData, const XML_Char* name) { stateOf(userData).delegate.endElement(name); });
+    XML_SetCharacterDataHandler(parser.get(), [](void* userData, const XML_Char* text, int length) {
+        auto& parseState = stateOf(userData);
+        // The text of a CDATA section is not part of a value.
+        if (!parseState.inCDATA) {
+            parseState.delegate.characters({text, static_cast<std::size_t>(length)});
         }
-    }
+    });
+    XML_SetCdataSectionHandler(
+        parser.get(), [](void* userData) { stateOf(userData).inCDATA = true; },
+        [](void* userData) { stateOf(userData).inCDATA = false; });
+    XML_SetStartDoctypeDeclHandler(
+        parser.get(), [](void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+            auto& parseState = stateOf(userData);
+            parseState.hasDocumentType = true;
+            XML_StopParser(parseState.parser, XML_FALSE);
+        });
 
-    XFDFParserDelegate delegate;
-    walk(document, delegate);
-    if (!delegate.isXFDF) {
+    // The size check above keeps the length within an int.
+    const XML_Status status =
+        XML_Parse(parser.get(), data.data(), static_cast<int>(data.size()), XML_TRUE);
+    if (state.hasDocumentType) {
+        throw PDFFieldDataExchangeErrors::malformed(
+            "The XFDF document contains a document type declaration, which is not accepted.");
+    }
+    if (status != XML_STATUS_OK) {
+        throw PDFFieldDataExchangeErrors::malformed(
+            "The XFDF document is not well-formed XML (" +
+            std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + " at byte " +
+            std::to_string(XML_GetCurrentByteIndex(parser.get())) + ").");
+    }
+    if (!state.delegate.isXFDF) {
         throw PDFFieldDataExchangeErrors::malformed(
             "The selected file is not a valid XFDF document.");
     }
-    if (delegate.values.empty()) {
+    if (state.delegate.values.empty()) {
         throw PDFFieldDataExchangeErrors::malformed("The XFDF document contains no field values.");
     }
-    for (const auto& pair : delegate.values) {
-        if (!isValidUTF8(pair.name) || !isValidUTF8(pair.value)) {
-            throw PDFFieldDataExchangeErrors::malformed(
-                "The XFDF document contains characters that are not valid UTF-8.");
-        }
-    }
-    return std::move(delegate.values);
+    return std::move(state.delegate.values);
 }
 
 } // namespace orvane::detail
