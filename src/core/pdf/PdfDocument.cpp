@@ -1,0 +1,271 @@
+#include "core/pdf/PdfDocument.h"
+
+#include "core/pdf/detail/PdfDocumentAccess.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/Constants.h>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <utility>
+
+namespace orvane {
+
+std::string sentence(PdfDocumentError error)
+{
+    switch (error) {
+    case PdfDocumentError::notPdf:
+        return "The file is not a PDF document.";
+    case PdfDocumentError::cannotRead:
+        return "The PDF file could not be read.";
+    case PdfDocumentError::damaged:
+        return "The PDF document is damaged and could not be opened.";
+    case PdfDocumentError::locked:
+        return "The PDF document is locked with a password.";
+    case PdfDocumentError::cannotSerialize:
+        return "The PDF document could not be written.";
+    }
+    return "The PDF document could not be opened.";
+}
+
+namespace detail {
+
+Error pdfError(PdfDocumentError error)
+{
+    return Error(std::string(PdfDocument::errorDomain), static_cast<int>(error), sentence(error));
+}
+
+std::unique_ptr<QPDF> parseQpdf(const std::string& bytes, const std::string& password)
+{
+    auto qpdf = std::make_unique<QPDF>();
+    qpdf->setSuppressWarnings(true);
+    qpdf->processMemoryFile("document.pdf", bytes.data(), bytes.size(), password.c_str());
+    return qpdf;
+}
+
+std::vector<QPDFObjectHandle> pages(const PdfDocument& document)
+{
+    QPDF* qpdf = PdfDocumentAccess::qpdf(document);
+    if (qpdf == nullptr) {
+        return {};
+    }
+    return qpdf->getAllPages();
+}
+
+std::optional<QPDFObjectHandle> page(const PdfDocument& document, int pageIndex)
+{
+    QPDF* qpdf = PdfDocumentAccess::qpdf(document);
+    if (qpdf == nullptr || pageIndex < 0) {
+        return std::nullopt;
+    }
+    const auto& all = qpdf->getAllPages();
+    if (static_cast<std::size_t>(pageIndex) >= all.size()) {
+        return std::nullopt;
+    }
+    return all[static_cast<std::size_t>(pageIndex)];
+}
+
+QPDFObjectHandle inheritedPageValue(QPDFObjectHandle node, const std::string& key)
+{
+    // The visited set ends a /Parent loop in a damaged page tree.
+    std::set<QPDFObjGen> seen;
+    while (node.isDictionary()) {
+        const QPDFObjGen id = node.getObjGen();
+        if (id.isIndirect() && !seen.insert(id).second) {
+            break;
+        }
+        QPDFObjectHandle value = node.getKey(key);
+        if (!value.isNull()) {
+            return value;
+        }
+        node = node.getKey("/Parent");
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+std::string writeQpdf(QPDF& qpdf, bool decrypt)
+{
+    QPDFWriter writer(qpdf);
+    writer.setOutputMemory();
+    if (decrypt || !qpdf.isEncrypted()) {
+        writer.setPreserveEncryption(false);
+        // An /ID derived from the content: the same document always gives the same bytes.
+        writer.setDeterministicID(true);
+    } else {
+        // qpdf cannot derive the /ID of an encrypted file from its content; a static second /ID
+        // and a fixed AES IV keep the output deterministic. The key stays the original one.
+        writer.setStaticID(true);
+        writer.setStaticAesIV(true);
+    }
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+QPDF& PdfDocumentAccess::mutableQpdf(PdfDocument& document)
+{
+    if (!document.m_impl->qpdf) {
+        throw pdfError(PdfDocumentError::locked);
+    }
+    document.m_impl->isModified = true;
+    return *document.m_impl->qpdf;
+}
+
+} // namespace detail
+
+namespace {
+
+bool hasPdfHeader(const std::string& bytes)
+{
+    const std::string_view head(bytes.data(),
+                                std::min(bytes.size(), PdfDocument::headerSearchLength));
+    return head.find("%PDF-") != std::string_view::npos;
+}
+
+bool isPasswordFailure(const QPDFExc& failure)
+{
+    return failure.getErrorCode() == qpdf_e_password;
+}
+
+// Parses and touches the page tree, so that a document that cannot list its pages fails here
+// rather than later in a reader that is not allowed to fail.
+std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& password)
+{
+    auto qpdf = detail::parseQpdf(bytes, password);
+    qpdf->getAllPages();
+    return qpdf;
+}
+
+} // namespace
+
+PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
+PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
+PdfDocument::~PdfDocument() = default;
+
+PdfDocument PdfDocument::open(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw detail::pdfError(PdfDocumentError::cannotRead);
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        throw detail::pdfError(PdfDocumentError::cannotRead);
+    }
+    return fromBytes(std::move(bytes), path);
+}
+
+PdfDocument PdfDocument::fromBytes(std::string bytes,
+                                   std::optional<std::filesystem::path> sourcePath)
+{
+    if (!hasPdfHeader(bytes)) {
+        throw detail::pdfError(PdfDocumentError::notPdf);
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->bytes = std::move(bytes);
+    impl->sourcePath = std::move(sourcePath);
+    try {
+        impl->qpdf = parseChecked(impl->bytes, impl->password);
+        impl->isEncrypted = impl->qpdf->isEncrypted();
+    } catch (const QPDFExc& failure) {
+        if (!isPasswordFailure(failure)) {
+            throw detail::pdfError(PdfDocumentError::damaged);
+        }
+        impl->isEncrypted = true;
+    } catch (const std::exception&) {
+        throw detail::pdfError(PdfDocumentError::damaged);
+    }
+    return PdfDocument(std::move(impl));
+}
+
+PdfDocument PdfDocument::copy() const
+{
+    auto impl = std::make_unique<Impl>();
+    impl->sourcePath = m_impl->sourcePath;
+    impl->password = m_impl->password;
+    impl->isEncrypted = m_impl->isEncrypted;
+    impl->bytes = m_impl->isModified ? serialize() : m_impl->bytes;
+    if (m_impl->qpdf) {
+        try {
+            impl->qpdf = parseChecked(impl->bytes, impl->password);
+        } catch (const std::exception&) {
+            throw detail::pdfError(PdfDocumentError::damaged);
+        }
+    }
+    return PdfDocument(std::move(impl));
+}
+
+bool PdfDocument::isEncrypted() const
+{
+    return m_impl->isEncrypted;
+}
+
+bool PdfDocument::isLocked() const
+{
+    return !m_impl->qpdf;
+}
+
+bool PdfDocument::allowsFormFilling() const
+{
+    if (!m_impl->qpdf) {
+        return false;
+    }
+    return !m_impl->isEncrypted || m_impl->qpdf->allowModifyForm();
+}
+
+bool PdfDocument::unlock(std::string_view password)
+{
+    if (m_impl->qpdf) {
+        return true;
+    }
+    std::string candidate(password);
+    try {
+        m_impl->qpdf = parseChecked(m_impl->bytes, candidate);
+    } catch (const QPDFExc& failure) {
+        if (isPasswordFailure(failure)) {
+            return false;
+        }
+        throw detail::pdfError(PdfDocumentError::damaged);
+    } catch (const std::exception&) {
+        throw detail::pdfError(PdfDocumentError::damaged);
+    }
+    m_impl->password = std::move(candidate);
+    return true;
+}
+
+int PdfDocument::pageCount() const
+{
+    if (!m_impl->qpdf) {
+        return 0;
+    }
+    return static_cast<int>(m_impl->qpdf->getAllPages().size());
+}
+
+const std::optional<std::filesystem::path>& PdfDocument::sourcePath() const
+{
+    return m_impl->sourcePath;
+}
+
+const std::string& PdfDocument::bytes() const
+{
+    return m_impl->bytes;
+}
+
+std::string PdfDocument::serialize() const
+{
+    if (!m_impl->qpdf) {
+        throw detail::pdfError(PdfDocumentError::locked);
+    }
+    try {
+        return detail::writeQpdf(*m_impl->qpdf, false);
+    } catch (const std::exception&) {
+        throw detail::pdfError(PdfDocumentError::cannotSerialize);
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+namespace detail {
+struct PdfDocumentAccess;
+}
+
+// Failures of opening, unlocking and serialising a PDF. Domain "OrvaneDesk.PDF".
+enum class PdfDocumentError {
+    notPdf = 1,
+    cannotRead = 2,
+    damaged = 3,
+    locked = 4,
+    cannotSerialize = 5,
+};
+
+std::string sentence(PdfDocumentError error);
+
+// An open PDF document that owns its bytes. Not safe to share between threads: use copy() to hand
+// a document to another thread (the copy is parsed again and shares nothing with this one).
+//
+// A document protected by a user password opens as locked: it reports isEncrypted(), isLocked()
+// and no pages until unlock() succeeds. A document with only an owner password opens unlocked and
+// reports its permissions.
+class PdfDocument {
+  public:
+    static constexpr std::string_view errorDomain = "OrvaneDesk.PDF";
+    // "%PDF-" must appear within this many leading bytes.
+    static constexpr std::size_t headerSearchLength = 1024;
+
+    // Throws Error: cannotRead when the file cannot be read, otherwise as fromBytes.
+    static PdfDocument open(const std::filesystem::path& path);
+    // Throws Error: notPdf when "%PDF-" is not within the first 1,024 bytes, damaged when the
+    // structure cannot be read even with repair.
+    static PdfDocument fromBytes(std::string bytes,
+                                 std::optional<std::filesystem::path> sourcePath = std::nullopt);
+
+    PdfDocument(PdfDocument&&) noexcept;
+    PdfDocument& operator=(PdfDocument&&) noexcept;
+    ~PdfDocument();
+
+    // An independent document in the same state (locked or unlocked, with its edits), for use on
+    // another thread. Call it on the thread that owns this document.
+    PdfDocument copy() const;
+
+    bool isEncrypted() const;
+    bool isLocked() const;
+    // False while locked; true for documents without encryption.
+    bool allowsFormFilling() const;
+    // Returns true when the document is (now) unlocked, false for a wrong password. Throws Error
+    // damaged when the password is right but the document cannot be read.
+    bool unlock(std::string_view password);
+
+    // 0 while locked.
+    int pageCount() const;
+
+    // The file the document was opened from, when it was opened from a file.
+    const std::optional<std::filesystem::path>& sourcePath() const;
+    // The exact bytes the document was opened from.
+    const std::string& bytes() const;
+
+    // The document as the PDF library writes it: the same document always gives the same bytes.
+    // Encryption is kept. Throws Error locked while locked, cannotSerialize when writing fails.
+    std::string serialize() const;
+
+  private:
+    struct Impl;
+    explicit PdfDocument(std::unique_ptr<Impl> impl);
+
+    std::unique_ptr<Impl> m_impl;
+
+    friend struct detail::PdfDocumentAccess;
+};
+
+} // namespace orvane

@@ -1,0 +1,60 @@
+#pragma once
+
+// Internal to the PDF layer: the qpdf objects behind a PdfDocument. Only src/core/pdf includes
+// this header, so that no other part of the core depends on qpdf.
+
+#include "core/common/Error.h"
+#include "core/pdf/PdfDocument.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+struct PdfDocument::Impl {
+    // qpdf reads from this buffer in place, so it never changes after the document is parsed.
+    std::string bytes;
+    std::optional<std::filesystem::path> sourcePath;
+    // Null while the document is locked.
+    std::unique_ptr<QPDF> qpdf;
+    // The password that opened the document, needed to parse it again for a copy.
+    std::string password;
+    bool isEncrypted = false;
+    // Set once someone got write access: a copy must then come from a serialisation.
+    bool isModified = false;
+};
+
+namespace detail {
+
+struct PdfDocumentAccess {
+    // Null while the document is locked.
+    static QPDF* qpdf(const PdfDocument& document) { return document.m_impl->qpdf.get(); }
+    // For layers that change the document. Throws Error locked while locked.
+    static QPDF& mutableQpdf(PdfDocument& document);
+};
+
+Error pdfError(PdfDocumentError error);
+
+// Parses bytes into a fresh QPDF with warnings silenced. qpdf keeps reading from the buffer, so
+// it must outlive the returned object. Throws QPDFExc and std::exception as qpdf does.
+std::unique_ptr<QPDF> parseQpdf(const std::string& bytes, const std::string& password);
+
+// The document's pages in order; empty while locked.
+std::vector<QPDFObjectHandle> pages(const PdfDocument& document);
+// The page at an index, or nullopt (locked, out of range).
+std::optional<QPDFObjectHandle> page(const PdfDocument& document, int pageIndex);
+
+// Looks a key up on a page and then on its ancestors in the page tree (MediaBox, CropBox,
+// Rotate and Resources are inherited). Returns a null handle when no node has it.
+QPDFObjectHandle inheritedPageValue(QPDFObjectHandle page, const std::string& key);
+
+// Writes a QPDF to memory. Encryption is kept unless decrypt is set; the output is deterministic.
+std::string writeQpdf(QPDF& qpdf, bool decrypt);
+
+} // namespace detail
+} // namespace orvane

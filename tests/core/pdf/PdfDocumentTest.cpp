@@ -1,0 +1,210 @@
+#include "core/pdf/PdfDocument.h"
+
+#include "core/common/Error.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace orvane {
+namespace {
+
+using test::PdfFixtureBuilder;
+using B = PdfFixtureBuilder;
+
+std::string simpleForm()
+{
+    B b;
+    b.pages(2);
+    b.textField({.name = "name", .value = "Jane"});
+    return b.build();
+}
+
+TEST(PdfDocument, RejectsBytesThatAreNotAReadablePdf)
+{
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        PdfDocumentError error;
+    };
+    const std::string valid = simpleForm();
+    const std::vector<Case> cases = {
+        {"empty", "", PdfDocumentError::notPdf},
+        {"text file", "Hello, this is not a PDF.\n", PdfDocumentError::notPdf},
+        {"header after 1,024 bytes", std::string(1024, ' ') + valid, PdfDocumentError::notPdf},
+        {"header only", "%PDF-1.7\n", PdfDocumentError::damaged},
+        {"header and garbage", "%PDF-1.7\n" + std::string(4000, 'x'), PdfDocumentError::damaged},
+        {"cut after the header", valid.substr(0, 20), PdfDocumentError::damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            PdfDocument::fromBytes(c.bytes);
+            ADD_FAILURE() << "opened";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), "OrvaneDesk.PDF");
+            EXPECT_EQ(error.code(), static_cast<int>(c.error));
+            EXPECT_EQ(error.sentence(), sentence(c.error));
+        }
+    }
+}
+
+TEST(PdfDocument, OpensWithHeaderAnywhereInTheFirstKilobyte)
+{
+    const auto document = PdfDocument::fromBytes(std::string(1000, ' ') + simpleForm());
+    EXPECT_EQ(document.pageCount(), 2);
+}
+
+TEST(PdfDocument, OpensFilesAndReportsMissingOnes)
+{
+    test::TempDir dir;
+    const auto path = dir.write("form.pdf", simpleForm());
+    const auto document = PdfDocument::open(path);
+    EXPECT_EQ(document.pageCount(), 2);
+    ASSERT_TRUE(document.sourcePath().has_value());
+    EXPECT_EQ(*document.sourcePath(), path);
+    EXPECT_EQ(document.bytes(), simpleForm());
+    EXPECT_FALSE(PdfDocument::fromBytes(simpleForm()).sourcePath().has_value());
+
+    try {
+        PdfDocument::open(dir / "missing.pdf");
+        ADD_FAILURE() << "opened";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::cannotRead));
+    }
+}
+
+TEST(PdfDocument, ReportsEncryptionLockAndFormFilling)
+{
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        bool encrypted;
+        bool locked;
+        bool fillable;
+        int pages;
+    };
+    auto form = [] {
+        B b;
+        b.pages(3);
+        b.textField({.name = "name"});
+        return b;
+    };
+    const std::vector<Case> cases = {
+        {"plain", form().build(), false, false, true, 3},
+        {"owner password, filling denied", form().encryptOwnerOnly().build(), true, false, false,
+         3},
+        {"owner password, filling allowed", form().encryptOwnerOnly("owner", true).build(), true,
+         false, true, 3},
+        {"owner password, AES-128", form().encryptOwnerOnly().encryptionRevision(4).build(), true,
+         false, false, 3},
+        {"user password", form().encryptWithUserPassword("user").build(), true, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = PdfDocument::fromBytes(c.bytes);
+        EXPECT_EQ(document.isEncrypted(), c.encrypted);
+        EXPECT_EQ(document.isLocked(), c.locked);
+        EXPECT_EQ(document.allowsFormFilling(), c.fillable);
+        EXPECT_EQ(document.pageCount(), c.pages);
+    }
+}
+
+TEST(PdfDocument, UnlocksWithTheUserOrOwnerPasswordOnly)
+{
+    const std::string bytes = [] {
+        B b;
+        b.pages(2);
+        return b.encryptWithUserPassword("user", "owner").build();
+    }();
+    struct Case {
+        std::string_view password;
+        bool unlocks;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"", false}, {"wrong", false}, {"user", true}, {"owner", true}}) {
+        SCOPED_TRACE(c.password);
+        auto document = PdfDocument::fromBytes(bytes);
+        EXPECT_EQ(document.unlock(c.password), c.unlocks);
+        EXPECT_EQ(document.isLocked(), !c.unlocks);
+        EXPECT_TRUE(document.isEncrypted());
+        EXPECT_EQ(document.pageCount(), c.unlocks ? 2 : 0);
+    }
+}
+
+TEST(PdfDocument, LockedDocumentCannotBeSerialisedButCanBeCopied)
+{
+    B b;
+    b.page();
+    const auto document = PdfDocument::fromBytes(b.encryptWithUserPassword("user").build());
+    try {
+        (void)document.serialize();
+        ADD_FAILURE() << "serialised";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::locked));
+    }
+    auto copy = document.copy();
+    EXPECT_TRUE(copy.isLocked());
+    EXPECT_TRUE(copy.unlock("user"));
+}
+
+TEST(PdfDocument, SerialisationIsDeterministic)
+{
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::string password;
+    };
+    auto form = [] { return B::generatedForm(40, 2); };
+    const std::vector<Case> cases = {
+        {"plain", form().build(), ""},
+        {"owner password", form().encryptOwnerOnly().build(), ""},
+        {"owner password, AES-128", form().encryptOwnerOnly().encryptionRevision(4).build(), ""},
+        {"user password", form().encryptWithUserPassword("user").build(), "user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = PdfDocument::fromBytes(c.bytes);
+        auto second = PdfDocument::fromBytes(c.bytes);
+        if (!c.password.empty()) {
+            ASSERT_TRUE(first.unlock(c.password));
+            ASSERT_TRUE(second.unlock(c.password));
+        }
+        const std::string bytes = first.serialize();
+        EXPECT_EQ(bytes, first.serialize());
+        EXPECT_EQ(bytes, second.serialize());
+
+        // The serialisation is itself a readable document with the same protection.
+        auto reopened = PdfDocument::fromBytes(bytes);
+        EXPECT_EQ(reopened.isEncrypted(), first.isEncrypted());
+        if (!c.password.empty()) {
+            EXPECT_TRUE(reopened.isLocked());
+            ASSERT_TRUE(reopened.unlock(c.password));
+        }
+        EXPECT_EQ(reopened.pageCount(), 2);
+        EXPECT_EQ(reopened.allowsFormFilling(), first.allowsFormFilling());
+    }
+}
+
+TEST(PdfDocument, CopyWorksOnAnotherThread)
+{
+    B b;
+    b.pages(4);
+    auto document = PdfDocument::fromBytes(b.encryptWithUserPassword("user").build());
+    ASSERT_TRUE(document.unlock("user"));
+    auto copy = document.copy();
+    int pages = -1;
+    std::string serialised;
+    std::thread worker([&] {
+        pages = copy.pageCount();
+        serialised = copy.serialize();
+    });
+    worker.join();
+    EXPECT_EQ(pages, 4);
+    EXPECT_EQ(serialised, document.serialize());
+}
+
+} // namespace
+} // namespace orvane
