@@ -1,6 +1,8 @@
 #include "support/PdfFixtureBuilder.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -147,6 +149,16 @@ std::string grayBitmap(int w, int h)
         }
     }
     return data;
+}
+
+std::string deflated(const std::string& data)
+{
+    std::string out;
+    Pl_String sink("deflated", nullptr, out);
+    Pl_Flate flate("deflate", &sink, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    flate.finish();
+    return out;
 }
 
 struct BuildContext {
@@ -327,7 +339,7 @@ PdfFixtureBuilder& PdfFixtureBuilder::page()
 PdfFixtureBuilder& PdfFixtureBuilder::page(PageOptions options)
 {
     m_pages.push_back(std::move(options));
-    m_contents.emplace_back();
+    m_contents.push_back({std::string()});
     m_current = m_pages.size() - 1;
     return *this;
 }
@@ -369,28 +381,35 @@ std::size_t PdfFixtureBuilder::pageCount() const
 
 PdfFixtureBuilder& PdfFixtureBuilder::text(double x, double y, const std::string& text, double size)
 {
-    m_contents[currentPage()] += "BT /F1 " + number(size) + " Tf " + number(x) + " " + number(y) +
-                                 " Td " + contentString(latin1(text)) + " Tj ET\n";
+    m_contents[currentPage()].back() += "BT /F1 " + number(size) + " Tf " + number(x) + " " +
+                                        number(y) + " Td " + contentString(latin1(text)) +
+                                        " Tj ET\n";
     return *this;
 }
 
 PdfFixtureBuilder& PdfFixtureBuilder::line(double x1, double y1, double x2, double y2)
 {
-    m_contents[currentPage()] +=
+    m_contents[currentPage()].back() +=
         number(x1) + " " + number(y1) + " m " + number(x2) + " " + number(y2) + " l S\n";
     return *this;
 }
 
 PdfFixtureBuilder& PdfFixtureBuilder::rectangle(double x, double y, double w, double h)
 {
-    m_contents[currentPage()] +=
+    m_contents[currentPage()].back() +=
         number(x) + " " + number(y) + " " + number(w) + " " + number(h) + " re S\n";
     return *this;
 }
 
 PdfFixtureBuilder& PdfFixtureBuilder::content(const std::string& operators)
 {
-    m_contents[currentPage()] += operators + "\n";
+    m_contents[currentPage()].back() += operators + "\n";
+    return *this;
+}
+
+PdfFixtureBuilder& PdfFixtureBuilder::nextContentStream()
+{
+    m_contents[currentPage()].emplace_back();
     return *this;
 }
 
@@ -398,10 +417,10 @@ PdfFixtureBuilder& PdfFixtureBuilder::image(Rect placement, int pixelWidth, int 
 {
     const std::size_t index = m_images.size();
     m_images.push_back({currentPage(), placement, pixelWidth, pixelHeight});
-    m_contents[currentPage()] += "q " + number(width(placement)) + " 0 0 " +
-                                 number(height(placement)) + " " + number(placement.llx) + " " +
-                                 number(placement.lly) + " cm /Im" + std::to_string(index) +
-                                 " Do Q\n";
+    m_contents[currentPage()].back() += "q " + number(width(placement)) + " 0 0 " +
+                                        number(height(placement)) + " " + number(placement.llx) +
+                                        " " + number(placement.lly) + " cm /Im" +
+                                        std::to_string(index) + " Do Q\n";
     return *this;
 }
 
@@ -663,7 +682,15 @@ std::string PdfFixtureBuilder::build() const
         resources.replaceKey("/Font", fonts);
         resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
         page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, m_contents[i]));
+        if (m_contents[i].size() == 1) {
+            page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, m_contents[i][0]));
+        } else {
+            auto streams = QPDFObjectHandle::newArray();
+            for (const auto& stream : m_contents[i]) {
+                streams.appendItem(QPDFObjectHandle::newStream(&pdf, stream));
+            }
+            page.replaceKey("/Contents", streams);
+        }
         kids.appendItem(page);
         context.pages.push_back(page);
     }
@@ -735,14 +762,24 @@ std::string PdfFixtureBuilder::build() const
 
     if (!m_files.empty()) {
         auto pairsFor = [&](const EmbeddedFile& file) {
-            auto stream = QPDFObjectHandle::newStream(&pdf, file.data);
-            stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
-            auto ef = QPDFObjectHandle::newDictionary();
-            ef.replaceKey("/F", stream);
             auto spec = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Filespec >>"));
             spec.replaceKey("/F", QPDFObjectHandle::newUnicodeString(file.name));
             spec.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(file.name));
-            spec.replaceKey("/EF", ef);
+            if (file.hasStream) {
+                auto stream = QPDFObjectHandle::newStream(&pdf);
+                if (file.isCompressed) {
+                    stream.replaceStreamData(deflated(file.data),
+                                             QPDFObjectHandle::newName("/FlateDecode"),
+                                             QPDFObjectHandle::newNull());
+                } else {
+                    stream.replaceStreamData(file.data, QPDFObjectHandle::newNull(),
+                                             QPDFObjectHandle::newNull());
+                }
+                stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
+                auto ef = QPDFObjectHandle::newDictionary();
+                ef.replaceKey("/F", stream);
+                spec.replaceKey("/EF", ef);
+            }
             auto pairs = QPDFObjectHandle::newArray();
             pairs.appendItem(file.rawKey ? QPDFObjectHandle::parse(*file.rawKey)
                                          : QPDFObjectHandle::newUnicodeString(file.name));
@@ -781,6 +818,10 @@ std::string PdfFixtureBuilder::build() const
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setStaticID(true);
+    // Streams stay as built: content is readable in the file, and compressing thousands of small
+    // streams would make large fixtures slow to write.
+    writer.setCompressStreams(false);
+    writer.setDecodeLevel(qpdf_dl_none);
     if (m_encryption != Encryption::none) {
         const bool fill = m_allowFormFilling;
         if (m_revision == 4) {

@@ -13,6 +13,7 @@
 //   b.line(120, 700, 400, 700);                      // 120 700 m 400 700 l S
 //   b.rectangle(72, 600, 200, 20);                   // 72 600 200 20 re S
 //   b.content("q 1 0 0 1 5 5 cm Q");                 // raw operators, e.g. broken syntax
+//   b.nextContentStream();                           // /Contents becomes an array
 //   b.image({72, 72, 540, 720}, 300, 400);           // a generated gray bitmap as /Image XObject
 // Content and widgets go to the current page: the last one added, or the one picked with
 // onPage(index). Text is drawn with base-14 Helvetica (WinAnsi, characters outside Latin-1 become
@@ -214,6 +215,10 @@ class PdfFixtureBuilder {
         std::string data{};
         // Replaces the name-tree key as written, e.g. "42" for a key that is not a string.
         std::optional<std::string> rawKey{};
+        // False writes a file specification without /EF.
+        bool hasStream = true;
+        // Compresses the stream with /FlateDecode.
+        bool isCompressed = false;
     };
 
     PdfFixtureBuilder& page();
@@ -231,6 +236,8 @@ class PdfFixtureBuilder {
     PdfFixtureBuilder& line(double x1, double y1, double x2, double y2);
     PdfFixtureBuilder& rectangle(double x, double y, double width, double height);
     PdfFixtureBuilder& content(const std::string& operators);
+    // Later content of the current page goes to a new stream (/Contents becomes an array).
+    PdfFixtureBuilder& nextContentStream();
     // Places a generated gray bitmap of pixelWidth x pixelHeight in the rectangle.
     PdfFixtureBuilder& image(Rect placement, int pixelWidth, int pixelHeight);
 
@@ -278,7 +285,8 @@ class PdfFixtureBuilder {
     std::size_t pageOf(const std::optional<std::size_t>& page) const;
 
     std::vector<PageOptions> m_pages;
-    std::vector<std::string> m_contents;
+    // Per page, its content streams.
+    std::vector<std::vector<std::string>> m_contents;
     struct PageImage {
         std::size_t page = 0;
         Rect placement;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/common/Error.h"
 #include "core/common/Json.h"
@@ -23,6 +24,23 @@ enum class Failure {
 
 [[noreturn]] void fail(Failure failure, const std::string& sentence);
 
+// nlohmann converts true to 1 and 1.5 to 1 when asked for an integer; a strict reader does not.
+template <typename T>
+bool hasStrictType(const Json& value)
+{
+    if constexpr (std::is_same_v<T, bool>) {
+        return value.is_boolean();
+    } else if constexpr (std::is_integral_v<T>) {
+        return value.is_number_integer();
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return value.is_number();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return value.is_string();
+    } else {
+        return true;
+    }
+}
+
 // The object itself must be a JSON object.
 const Json& object(const Json& json, std::string_view what);
 
@@ -36,6 +54,9 @@ template <typename T> T required(const Json& object, const std::string& key)
         fail(Failure::valueNotFound,
              "Expected a value for key \"" + key + "\" but found null instead.");
     }
+    if (!hasStrictType<T>(*found)) {
+        fail(Failure::typeMismatch, "The value for key \"" + key + "\" has the wrong type.");
+    }
     try {
         return found->template get<T>();
     } catch (const Json::exception&) {
@@ -48,6 +69,9 @@ template <typename T> std::optional<T> optional(const Json& object, const std::s
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) {
         return std::nullopt;
+    }
+    if (!hasStrictType<T>(*found)) {
+        fail(Failure::typeMismatch, "The value for key \"" + key + "\" has the wrong type.");
     }
     try {
         return found->template get<T>();

@@ -28,6 +28,12 @@ std::string sentence(PdfDocumentError error)
         return "The PDF document is locked with a password.";
     case PdfDocumentError::cannotSerialize:
         return "The PDF document could not be written.";
+    case PdfDocumentError::pageOutOfRange:
+        return "The PDF document has no such page.";
+    case PdfDocumentError::imageTooLarge:
+        return "The page image would be too large to create.";
+    case PdfDocumentError::cannotRender:
+        return "The PDF page could not be drawn.";
     }
     return "The PDF document could not be opened.";
 }
@@ -149,6 +155,10 @@ PdfDocument::~PdfDocument() = default;
 
 PdfDocument PdfDocument::open(const std::filesystem::path& path)
 {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) {
+        throw detail::pdfError(PdfDocumentError::cannotRead);
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw detail::pdfError(PdfDocumentError::cannotRead);

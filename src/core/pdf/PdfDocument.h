@@ -12,13 +12,16 @@ namespace detail {
 struct PdfDocumentAccess;
 }
 
-// Failures of opening, unlocking and serialising a PDF. Domain "OrvaneDesk.PDF".
+// Failures of the PDF layer. Domain "OrvaneDesk.PDF".
 enum class PdfDocumentError {
     notPdf = 1,
     cannotRead = 2,
     damaged = 3,
     locked = 4,
     cannotSerialize = 5,
+    pageOutOfRange = 6,
+    imageTooLarge = 7,
+    cannotRender = 8,
 };
 
 std::string sentence(PdfDocumentError error);

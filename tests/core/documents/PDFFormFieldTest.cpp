@@ -183,6 +183,15 @@ TEST(PDFFormField, RejectsMalformedKindsAndFields)
     Json missing = sampleField();
     missing.erase("value");
     EXPECT_THROW((void)missing.get<PDFFormField>(), Error);
+    for (const char* key : {"pageIndex", "maxLength"}) {
+        SCOPED_TRACE(key);
+        Json fraction = sampleField();
+        fraction[key] = 1.5;
+        EXPECT_THROW((void)fraction.get<PDFFormField>(), Error);
+        Json boolean = sampleField();
+        boolean[key] = true;
+        EXPECT_THROW((void)boolean.get<PDFFormField>(), Error);
+    }
     Json badBounds = sampleField();
     badBounds["bounds"] = Json::parse("[[1,2,3],[4,5]]");
     EXPECT_THROW((void)badBounds.get<PDFFormField>(), Error);

@@ -1,6 +1,8 @@
 #include "core/pdf/PdfDocument.h"
 
 #include "core/common/Error.h"
+#include "core/pdf/PdfCatalog.h"
+#include "core/pdf/detail/PdfDocumentAccess.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
 
@@ -51,10 +53,44 @@ TEST(PdfDocument, RejectsBytesThatAreNotAReadablePdf)
     }
 }
 
-TEST(PdfDocument, OpensWithHeaderAnywhereInTheFirstKilobyte)
+std::string replaced(std::string bytes, const std::string& from, const std::string& to)
 {
-    const auto document = PdfDocument::fromBytes(std::string(1000, ' ') + simpleForm());
-    EXPECT_EQ(document.pageCount(), 2);
+    const auto at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
+}
+
+TEST(PdfDocument, RepairsWhatQpdfCanRecover)
+{
+    const std::string valid = simpleForm();
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"header anywhere in the first kilobyte", std::string(1000, ' ') + valid},
+        {"wrong startxref offset", replaced(valid, "startxref\n", "startxref\n1")},
+        {"no cross-reference table", replaced(valid, "xref\n0 ", "xrex\n0 ")},
+        {"junk after the end", valid + std::string(5000, 'z')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = PdfDocument::fromBytes(c.bytes);
+        EXPECT_EQ(document.pageCount(), 2);
+    }
+}
+
+TEST(PdfDocument, WithoutPageTreeHasNoPagesAndWithoutCatalogIsDamaged)
+{
+    const std::string valid = simpleForm();
+    EXPECT_EQ(PdfDocument::fromBytes(replaced(valid, "/Pages 3 0 R", "/Pagez 3 0 R")).pageCount(),
+              0);
+    try {
+        PdfDocument::fromBytes(replaced(valid, "/Root 1 0 R", "/Rooz 1 0 R"));
+        ADD_FAILURE() << "opened";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));
+    }
 }
 
 TEST(PdfDocument, OpensFilesAndReportsMissingOnes)
@@ -68,11 +104,18 @@ TEST(PdfDocument, OpensFilesAndReportsMissingOnes)
     EXPECT_EQ(document.bytes(), simpleForm());
     EXPECT_FALSE(PdfDocument::fromBytes(simpleForm()).sourcePath().has_value());
 
-    try {
-        PdfDocument::open(dir / "missing.pdf");
-        ADD_FAILURE() << "opened";
-    } catch (const Error& error) {
-        EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::cannotRead));
+    const auto odd = dir.write("form (1)\n'; rm -rf x; é.pdf", simpleForm());
+    EXPECT_EQ(PdfDocument::open(odd).pageCount(), 2);
+
+    std::filesystem::create_directory(dir / "folder.pdf");
+    for (const auto& unreadable : {dir / "missing.pdf", dir / "folder.pdf"}) {
+        SCOPED_TRACE(unreadable.filename().string());
+        try {
+            PdfDocument::open(unreadable);
+            ADD_FAILURE() << "opened";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::cannotRead));
+        }
     }
 }
 
@@ -185,6 +228,40 @@ TEST(PdfDocument, SerialisationIsDeterministic)
         }
         EXPECT_EQ(reopened.pageCount(), 2);
         EXPECT_EQ(reopened.allowsFormFilling(), first.allowsFormFilling());
+    }
+}
+
+TEST(PdfDocument, CopiesCarryEditsMadeThroughTheLayer)
+{
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::string password;
+    };
+    B b;
+    b.pages(2);
+    const std::vector<Case> cases = {
+        {"plain", B(b).build(), ""},
+        {"user password", B(b).encryptWithUserPassword("user").build(), "user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = PdfDocument::fromBytes(c.bytes);
+        if (!c.password.empty()) {
+            ASSERT_TRUE(document.unlock(c.password));
+        }
+        EXPECT_TRUE(PdfCatalog::infoStrings(document.copy()).empty());
+
+        QPDF& qpdf = detail::PdfDocumentAccess::mutableQpdf(document);
+        qpdf.getTrailer().replaceKey(
+            "/Info", qpdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Title (Edited) >>")));
+        const auto copy = document.copy();
+        EXPECT_FALSE(copy.isLocked());
+        EXPECT_EQ(copy.isEncrypted(), !c.password.empty());
+        EXPECT_EQ(PdfCatalog::infoStrings(copy).at("Title"), "Edited");
+        EXPECT_EQ(copy.pageCount(), 2);
+        // The bytes the document came from stay as they were.
+        EXPECT_EQ(document.bytes(), c.bytes);
     }
 }
 

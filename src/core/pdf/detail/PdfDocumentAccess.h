@@ -4,6 +4,7 @@
 // this header, so that no other part of the core depends on qpdf.
 
 #include "core/common/Error.h"
+#include "core/pdf/PdfAnnotation.h"
 #include "core/pdf/PdfDocument.h"
 
 #include <qpdf/QPDF.hh>
@@ -52,6 +53,12 @@ std::optional<QPDFObjectHandle> page(const PdfDocument& document, int pageIndex)
 // Looks a key up on a page and then on its ancestors in the page tree (MediaBox, CropBox,
 // Rotate and Resources are inherited). Returns a null handle when no node has it.
 QPDFObjectHandle inheritedPageValue(QPDFObjectHandle page, const std::string& key);
+
+// The annotation dictionary at a position of a page's /Annots, or nullopt.
+std::optional<QPDFObjectHandle> annotationObject(const PdfDocument& document, int pageIndex,
+                                                 int index);
+PdfAnnotation annotationRecord(QPDFObjectHandle annotation, int pageIndex, int index);
+bool hasAppearanceStream(QPDFObjectHandle annotation);
 
 // Writes a QPDF to memory. Encryption is kept unless decrypt is set; the output is deterministic.
 std::string writeQpdf(QPDF& qpdf, bool decrypt);

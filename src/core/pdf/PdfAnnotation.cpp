@@ -1,0 +1,93 @@
+#include "core/pdf/PdfAnnotation.h"
+
+#include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfObjects.h"
+
+#include <cmath>
+
+namespace orvane {
+
+namespace detail {
+
+std::optional<QPDFObjectHandle> annotationObject(const PdfDocument& document, int pageIndex,
+                                                 int index)
+{
+    auto pageObject = page(document, pageIndex);
+    if (!pageObject || index < 0) {
+        return std::nullopt;
+    }
+    auto annots = pageObject->getKey("/Annots");
+    if (!annots.isArray() || index >= annots.getArrayNItems()) {
+        return std::nullopt;
+    }
+    auto annotation = annots.getArrayItem(index);
+    if (!annotation.isDictionary()) {
+        return std::nullopt;
+    }
+    return annotation;
+}
+
+bool hasAppearanceStream(QPDFObjectHandle annotation)
+{
+    auto normal = annotation.getKey("/AP").getKey("/N");
+    if (normal.isStream()) {
+        return true;
+    }
+    if (normal.isDictionary()) {
+        for (auto [key, state] : normal.ditems()) {
+            if (state.isStream()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+PdfAnnotation annotationRecord(QPDFObjectHandle annotation, int pageIndex, int index)
+{
+    PdfAnnotation record;
+    record.pageIndex = pageIndex;
+    record.index = index;
+    record.subtype = nameOf(annotation.getKey("/Subtype"));
+    record.rect = rectOf(annotation.getKey("/Rect")).value_or(PdfRect{});
+    if (const auto flags = numberOf(annotation.getKey("/F"));
+        flags && std::isfinite(*flags) && std::fabs(*flags) < 9.0e18) {
+        record.flags = static_cast<long long>(*flags);
+    }
+    record.hasAppearanceStream = hasAppearanceStream(annotation);
+    return record;
+}
+
+} // namespace detail
+
+std::vector<PdfAnnotation> PdfAnnotation::readPage(const PdfDocument& document, int pageIndex)
+{
+    std::vector<PdfAnnotation> result;
+    auto pageObject = detail::page(document, pageIndex);
+    if (!pageObject) {
+        return result;
+    }
+    auto annots = pageObject->getKey("/Annots");
+    if (!annots.isArray()) {
+        return result;
+    }
+    const int count = annots.getArrayNItems();
+    for (int i = 0; i < count; ++i) {
+        auto annotation = annots.getArrayItem(i);
+        if (annotation.isDictionary()) {
+            result.push_back(detail::annotationRecord(annotation, pageIndex, i));
+        }
+    }
+    return result;
+}
+
+PdfValue PdfAnnotation::value(const PdfDocument& document, std::string_view key) const
+{
+    auto annotation = detail::annotationObject(document, pageIndex, index);
+    if (!annotation) {
+        return {};
+    }
+    return detail::toPdfValue(annotation->getKey(detail::pdfKey(key)));
+}
+
+} // namespace orvane

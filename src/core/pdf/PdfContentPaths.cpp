@@ -1,0 +1,204 @@
+#include "core/pdf/PdfContentPaths.h"
+
+#include "core/pdf/detail/PdfDocumentAccess.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_QPDFTokenizer.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+#include <array>
+#include <charconv>
+#include <stdexcept>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, PdfPathOperator>, 17> operators{{
+    {"m", PdfPathOperator::moveTo},
+    {"l", PdfPathOperator::lineTo},
+    {"c", PdfPathOperator::curveTo},
+    {"v", PdfPathOperator::curveToReplicateStart},
+    {"y", PdfPathOperator::curveToReplicateEnd},
+    {"re", PdfPathOperator::rectangle},
+    {"h", PdfPathOperator::closePath},
+    {"S", PdfPathOperator::stroke},
+    {"s", PdfPathOperator::closeAndStroke},
+    {"f", PdfPathOperator::fill},
+    {"F", PdfPathOperator::fillObsolete},
+    {"f*", PdfPathOperator::fillEvenOdd},
+    {"B", PdfPathOperator::fillAndStroke},
+    {"B*", PdfPathOperator::fillAndStrokeEvenOdd},
+    {"b", PdfPathOperator::closeFillAndStroke},
+    {"b*", PdfPathOperator::closeFillAndStrokeEvenOdd},
+    {"n", PdfPathOperator::endPath},
+}};
+
+std::optional<PdfPathOperator> pathOperator(std::string_view word)
+{
+    for (const auto& [text, op] : operators) {
+        if (text == word) {
+            return op;
+        }
+    }
+    return std::nullopt;
+}
+
+// Locale-independent, unlike strtod under a program that set LC_NUMERIC.
+std::optional<double> parseNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+class PathCollector : public QPDFObjectHandle::TokenFilter {
+  public:
+    explicit PathCollector(PdfContentPaths& paths) : m_paths(paths) {}
+
+    void handleToken(QPDFTokenizer::Token const& token) override
+    {
+        if (m_stopped) {
+            return;
+        }
+        using T = QPDFTokenizer;
+        switch (token.getType()) {
+        case T::tt_bad:
+            stop();
+            return;
+        case T::tt_space:
+        case T::tt_comment:
+        case T::tt_eof:
+            return;
+        case T::tt_array_open:
+        case T::tt_dict_open:
+        case T::tt_brace_open:
+            ++m_nesting;
+            return;
+        case T::tt_array_close:
+        case T::tt_dict_close:
+        case T::tt_brace_close:
+            if (m_nesting == 0) {
+                stop();
+                return;
+            }
+            if (--m_nesting == 0) {
+                m_operands.push_back(std::nullopt);
+            }
+            return;
+        case T::tt_integer:
+        case T::tt_real:
+            if (m_nesting == 0) {
+                m_operands.push_back(parseNumber(token.getValue()));
+            }
+            return;
+        case T::tt_word:
+            if (m_nesting == 0) {
+                handleOperator(token.getValue());
+            }
+            return;
+        case T::tt_inline_image:
+            m_operands.clear();
+            return;
+        default:
+            if (m_nesting == 0) {
+                m_operands.push_back(std::nullopt);
+            }
+            return;
+        }
+    }
+
+    void stop()
+    {
+        m_stopped = true;
+        m_paths.isComplete = false;
+    }
+
+  private:
+    void handleOperator(const std::string& word)
+    {
+        if (const auto op = pathOperator(word)) {
+            m_paths.operations.push_back({*op, std::move(m_operands)});
+        }
+        // Every operator consumes the operands before it.
+        m_operands.clear();
+    }
+
+    PdfContentPaths& m_paths;
+    std::vector<std::optional<double>> m_operands;
+    int m_nesting = 0;
+    bool m_stopped = false;
+};
+
+std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page)
+{
+    std::vector<QPDFObjectHandle> streams;
+    auto contents = page.getKey("/Contents");
+    if (contents.isStream()) {
+        streams.push_back(contents);
+    } else if (contents.isArray()) {
+        for (auto item : contents.aitems()) {
+            streams.push_back(item);
+        }
+    }
+    return streams;
+}
+
+} // namespace
+
+std::string_view token(PdfPathOperator op)
+{
+    for (const auto& [text, candidate] : operators) {
+        if (candidate == op) {
+            return text;
+        }
+    }
+    return {};
+}
+
+PdfContentPaths PdfContentPaths::read(const PdfDocument& document, int pageIndex)
+{
+    PdfContentPaths paths;
+    const auto page = detail::page(document, pageIndex);
+    if (!page) {
+        return paths;
+    }
+    // Streams are decoded one by one so that a damaged stream keeps the ones before it.
+    std::string content;
+    for (auto stream : contentStreams(*page)) {
+        std::string data;
+        try {
+            if (!stream.isStream()) {
+                throw std::runtime_error("content is not a stream");
+            }
+            const auto buffer = stream.getStreamData(qpdf_dl_specialized);
+            data.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+        } catch (const std::exception&) {
+            paths.isComplete = false;
+            break;
+        }
+        if (!content.empty() && content.back() != '\n') {
+            content += '\n';
+        }
+        content += data;
+    }
+
+    PathCollector collector(paths);
+    try {
+        Pl_QPDFTokenizer tokenizer("page content", &collector);
+        tokenizer.write(reinterpret_cast<const unsigned char*>(content.data()), content.size());
+        tokenizer.finish();
+    } catch (const std::exception&) {
+        collector.stop();
+    }
+    return paths;
+}
+
+} // namespace orvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+class PdfDocument;
+
+// One entry of the catalog's embedded-files name tree (/Names /EmbeddedFiles).
+struct PdfEmbeddedFile {
+    // The name-tree key as UTF-8; nullopt when the key is not a text string.
+    std::optional<std::string> name;
+    // The decoded content of the file specification's /EF /F stream; nullopt when it cannot be
+    // decoded or decodes to more than the limit.
+    std::optional<std::string> data;
+
+    bool operator==(const PdfEmbeddedFile&) const = default;
+
+    // Decoding stops past this many bytes per file, so a small compressed stream cannot fill
+    // memory; it equals the system's limit for all attachments of a document together.
+    static constexpr std::size_t defaultMaxBytes = 209'715'200;
+
+    // The entries in tree order: each node's own /Names pairs (an unpaired last element ignored,
+    // reading stopped at an element that is null), then its /Kids depth first. A pair whose
+    // value has no /EF /F stream is skipped. A tree node met twice is read once. Empty for a
+    // locked document or a document without the tree.
+    static std::vector<PdfEmbeddedFile> readAll(const PdfDocument& document,
+                                                std::size_t maxBytes = defaultMaxBytes);
+};
+
+} // namespace orvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orvane {
+
+class PdfDocument;
+
+enum class PdfPixelFormat {
+    // One byte per pixel, 0 black to 255 white.
+    gray8,
+    // One 32-bit 0xAARRGGBB word per pixel in native byte order (B, G, R, A on little-endian
+    // machines), as QImage::Format_ARGB32 expects.
+    argb32,
+};
+
+// Pixels of one page as displayed (crop box, rotation applied), rows top to bottom with no
+// padding. A pixel (px, py) covers the display point (px / scale, py / scale) of
+// PdfPageGeometry.
+struct PdfRasterImage {
+    int width = 0;
+    int height = 0;
+    int bytesPerRow = 0;
+    PdfPixelFormat format = PdfPixelFormat::gray8;
+    double scale = 1;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Renders pages of its own copy of a document. Not safe to share between threads.
+class PdfPageRasterizer {
+  public:
+    // Images larger than this are refused before anything is allocated.
+    static constexpr long long maxPixelCount = 100'000'000;
+
+    // Throws Error locked while the document is locked, damaged when it cannot be read.
+    explicit PdfPageRasterizer(const PdfDocument& document, bool includeWidgets = true);
+    PdfPageRasterizer(PdfPageRasterizer&&) noexcept;
+    PdfPageRasterizer& operator=(PdfPageRasterizer&&) noexcept;
+    ~PdfPageRasterizer();
+
+    int pageCount() const;
+
+    // scale 1 is 72 pixels per inch, 2 is 144. Throws Error pageOutOfRange, imageTooLarge (also
+    // for a scale that is not a positive number) or cannotRender.
+    PdfRasterImage render(int pageIndex, double scale, PdfPixelFormat format) const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace orvane

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/pdf/PdfAnnotation.h"
+#include "core/pdf/PdfValue.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+class PdfDocument;
+
+// The field type (/FT) of a widget, found on the widget or inherited from a parent field.
+enum class PdfFieldType { unknown, button, text, choice, signature };
+
+// The kind of button a widget is; the values are those of the field's button flags as the form
+// scanner compares them (1 radio, 2 check box).
+enum class PdfWidgetControlType { unknown = -1, pushButton = 0, radioButton = 1, checkBox = 2 };
+
+// One entry of a choice field's /Opt: the value written to /V and the label shown.
+struct PdfChoiceOption {
+    std::string exportValue;
+    std::string label;
+
+    bool operator==(const PdfChoiceOption&) const = default;
+};
+
+// A widget annotation with the attributes of the form field it belongs to. The field chain is
+// the widget dictionary followed by its /Parent dictionaries; inheritable entries (/FT, /Ff, /V,
+// /MaxLen, /Opt, /DA, /Q) are taken from the first dictionary in the chain that has them.
+struct PdfWidget {
+    PdfAnnotation annotation;
+    // The partial names (/T) of the chain joined by "." from the top. nullopt when no
+    // dictionary in the chain has a /T; "" when the only /T is the empty string.
+    std::optional<std::string> fieldName;
+    PdfFieldType fieldType = PdfFieldType::unknown;
+    // Push button, radio button or check box for button fields, unknown for the others.
+    PdfWidgetControlType controlType = PdfWidgetControlType::unknown;
+    // /TU of the widget's own field: the widget up to the first dictionary with a /T, so a radio
+    // button sees its group's /TU but no field sees an ancestor's.
+    PdfValue alternateName;
+    // /Ff, /MaxLen, /Opt and /V through the field chain, as written.
+    PdfValue fieldFlags;
+    PdfValue maxLength;
+    PdfValue options;
+    PdfValue value;
+    // /AS without the slash, when present.
+    std::optional<std::string> appearanceState;
+    // The first state of /AP /N other than "Off", in ascending order.
+    std::optional<std::string> onStateName;
+    // /AS is a state other than "Off"; without /AS, /V names a state other than "Off" that is
+    // this widget's on-state (or the widget has none).
+    bool isButtonOn = false;
+    // /V as text: a string decoded to UTF-8, a name without its slash, or the first string of an
+    // array; nullopt otherwise.
+    std::optional<std::string> stringValue;
+
+    bool operator==(const PdfWidget&) const = default;
+
+    // /Ff as an integer; 0 when missing or not an exact integer.
+    long long flags() const;
+
+    // Every widget annotation of every page, pages in order and each page in /Annots order.
+    // Empty for a locked document.
+    static std::vector<PdfWidget> readAll(const PdfDocument& document);
+    static std::vector<PdfWidget> readPage(const PdfDocument& document, int pageIndex);
+
+    // Any key looked up on the widget and then on its parent fields (slash optional); none when
+    // no dictionary of the chain has it.
+    PdfValue inheritedValue(const PdfDocument& document, std::string_view key) const;
+};
+
+// The options of an /Opt value: a pair [export label] gives both, a plain string is both its
+// export value and its label. Elements of any other shape are skipped.
+std::vector<PdfChoiceOption> choiceOptions(const PdfValue& opt);
+
+} // namespace orvane

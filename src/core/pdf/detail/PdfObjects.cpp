@@ -1,0 +1,114 @@
+#include "core/pdf/detail/PdfObjects.h"
+
+#include <algorithm>
+
+namespace orvane::detail {
+
+std::string pdfKey(std::string_view key)
+{
+    if (!key.empty() && key.front() == '/') {
+        return std::string(key);
+    }
+    return "/" + std::string(key);
+}
+
+std::optional<std::string> nameOf(QPDFObjectHandle object)
+{
+    if (!object.isName()) {
+        return std::nullopt;
+    }
+    std::string name = object.getName();
+    if (!name.empty() && name.front() == '/') {
+        name.erase(0, 1);
+    }
+    return name;
+}
+
+std::optional<std::string> textOf(QPDFObjectHandle object)
+{
+    if (!object.isString()) {
+        return std::nullopt;
+    }
+    return object.getUTF8Value();
+}
+
+std::optional<double> numberOf(QPDFObjectHandle object)
+{
+    if (!object.isNumber()) {
+        return std::nullopt;
+    }
+    return object.getNumericValue();
+}
+
+std::optional<PdfRect> rectOf(QPDFObjectHandle object)
+{
+    if (!object.isArray() || object.getArrayNItems() != 4) {
+        return std::nullopt;
+    }
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto n = numberOf(object.getArrayItem(i));
+        if (!n) {
+            return std::nullopt;
+        }
+        v[i] = *n;
+    }
+    return PdfRect::fromCorners(v[0], v[1], v[2], v[3]);
+}
+
+namespace {
+
+std::vector<std::string> keysOf(QPDFObjectHandle dictionary)
+{
+    std::vector<std::string> keys;
+    for (const auto& key : dictionary.getKeys()) {
+        // A key whose value is null is absent.
+        if (!dictionary.getKey(key).isNull()) {
+            keys.push_back(key.size() > 1 ? key.substr(1) : std::string());
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+} // namespace
+
+PdfValue toPdfValue(QPDFObjectHandle object, int depth)
+{
+    PdfValue value;
+    if (depth > maxValueDepth) {
+        return value;
+    }
+    if (object.isBool()) {
+        return PdfValue::makeBool(object.getBoolValue());
+    }
+    if (object.isNumber()) {
+        return PdfValue::makeNumber(object.getNumericValue());
+    }
+    if (object.isString()) {
+        return PdfValue::makeString(object.getUTF8Value());
+    }
+    if (object.isName()) {
+        return PdfValue::makeName(*nameOf(object));
+    }
+    if (object.isArray()) {
+        std::vector<PdfValue> items;
+        for (const auto& item : object.aitems()) {
+            items.push_back(toPdfValue(item, depth + 1));
+        }
+        return PdfValue::makeArray(std::move(items));
+    }
+    if (object.isDictionary()) {
+        value.type = PdfValue::Type::dictionary;
+        value.keys = keysOf(object);
+        return value;
+    }
+    if (object.isStream()) {
+        value.type = PdfValue::Type::stream;
+        value.keys = keysOf(object.getDict());
+        return value;
+    }
+    return value;
+}
+
+} // namespace orvane::detail

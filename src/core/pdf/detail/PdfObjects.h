@@ -1,0 +1,32 @@
+#pragma once
+
+// Internal to the PDF layer: turning qpdf objects into plain values.
+
+#include "core/pdf/PdfGeometry.h"
+#include "core/pdf/PdfValue.h"
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane::detail {
+
+// "/TU" and "TU" both give "/TU".
+std::string pdfKey(std::string_view key);
+
+// Nested arrays deeper than this come back as none, which also ends reference loops.
+constexpr int maxValueDepth = 32;
+PdfValue toPdfValue(QPDFObjectHandle object, int depth = 0);
+
+// A name without its slash, or nullopt for anything else.
+std::optional<std::string> nameOf(QPDFObjectHandle object);
+// A text string as UTF-8, or nullopt for anything else.
+std::optional<std::string> textOf(QPDFObjectHandle object);
+std::optional<double> numberOf(QPDFObjectHandle object);
+
+// A normalised rectangle from a four-number array, or nullopt.
+std::optional<PdfRect> rectOf(QPDFObjectHandle object);
+
+} // namespace orvane::detail

@@ -1,0 +1,158 @@
+#include "core/pdf/PdfTextExtractor.h"
+
+#include "core/common/Error.h"
+#include "core/pdf/PdfDocument.h"
+#include "support/PdfFixtureBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace orvane {
+namespace {
+
+using B = test::PdfFixtureBuilder;
+
+TEST(PdfTextExtractor, PageTextOfAFilledFormLeavesFieldValuesOut)
+{
+    B b;
+    b.page();
+    b.text(72, 740, "Name:");
+    b.text(72, 640, "Colour:");
+    b.textField({.name = "name", .rect = {120, 735, 320, 755}, .value = "Jane Doe"});
+    b.choiceField(
+        {.name = "color", .rect = {120, 635, 320, 655}, .options = {{"g", "Green"}}, .value = "g"});
+    b.checkBox({.name = "agree", .checked = true});
+    b.pushButton({.name = "go", .caption = "Submit"});
+    struct Case {
+        std::string_view name;
+        B builder;
+    };
+    const std::vector<Case> cases = {
+        {"appearance streams", b},
+        {"appearances to be generated", B(b).needAppearances()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = PdfDocument::fromBytes(c.builder.build());
+        const PdfTextExtractor extractor(document);
+        const std::string text = extractor.text(0);
+        EXPECT_NE(text.find("Name:"), std::string::npos);
+        EXPECT_NE(text.find("Colour:"), std::string::npos);
+        for (const std::string value : {"Jane", "Doe", "Green", "Submit"}) {
+            EXPECT_EQ(text.find(value), std::string::npos) << value;
+            for (const auto& word : extractor.words(0)) {
+                EXPECT_NE(word.text, value);
+            }
+        }
+        // The document itself keeps its widgets.
+        EXPECT_EQ(document.serialize(), PdfDocument::fromBytes(c.builder.build()).serialize());
+    }
+}
+
+TEST(PdfTextExtractor, WordBoxesAreInPageSpace)
+{
+    // "Hello" drawn at page point (200, 300) in 12 pt Helvetica: its box starts at x 200 and
+    // spans the baseline, whatever the media box origin, crop box and rotation.
+    struct Case {
+        std::string_view name;
+        B::PageOptions page;
+        double x;
+        double y;
+    };
+    const std::vector<Case> cases = {
+        {"plain", {}, 200, 300},
+        {"media box not at the origin", {.mediaBox = B::Rect{100, 100, 712, 892}}, 300, 400},
+        {"offset crop box", {.cropBox = B::Rect{50, 60, 550, 760}}, 200, 300},
+        {"turned 90", {.cropBox = B::Rect{50, 60, 550, 760}, .rotate = 90}, 200, 300},
+        {"turned 180", {.cropBox = B::Rect{50, 60, 550, 760}, .rotate = 180}, 200, 300},
+        {"turned 270, media box offset",
+         {.mediaBox = B::Rect{100, 100, 712, 892}, .rotate = 270},
+         300,
+         400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        B b;
+        b.page(c.page);
+        b.text(c.x, c.y, "Hello");
+        const PdfTextExtractor extractor(PdfDocument::fromBytes(b.build()));
+        const auto words = extractor.words(0);
+        ASSERT_EQ(words.size(), 1U);
+        EXPECT_EQ(words[0].text, "Hello");
+        const PdfRect box = words[0].bounds;
+        EXPECT_NEAR(box.x, c.x, 1.0);
+        EXPECT_NEAR(box.width, 28.7, 2.0);
+        EXPECT_LT(box.minY(), c.y);
+        EXPECT_GT(box.maxY(), c.y + 6);
+        EXPECT_LT(box.height, 16);
+    }
+}
+
+TEST(PdfTextExtractor, GroupsWordsIntoLines)
+{
+    B b;
+    b.page();
+    b.text(72, 700, "First name: Jane");
+    b.text(72, 680, "Last name:");
+    b.text(140, 680, "Doe");
+    b.text(72, 660, "Zoë Café");
+    // Far to the right of the row's other text, like the next label of a form row.
+    b.text(400, 660, "Box 3");
+    const PdfTextExtractor extractor(PdfDocument::fromBytes(b.build()));
+    const auto lines = extractor.lines(0);
+    std::map<std::string, PdfTextLine> byText;
+    for (const auto& line : lines) {
+        byText[line.text] = line;
+    }
+    ASSERT_EQ(byText.size(), 4U);
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(lines[0].text, "First name: Jane");
+    EXPECT_EQ(lines[0].words.size(), 3U);
+    EXPECT_NEAR(lines[0].bounds.x, 72, 1);
+    EXPECT_NEAR(lines[0].bounds.width, 89.4, 1);
+    ASSERT_EQ(byText.count("Last name: Doe"), 1U);
+    const auto& last = byText["Last name: Doe"];
+    EXPECT_EQ(last.words.size(), 3U);
+    EXPECT_NEAR(last.bounds.maxX(), 162, 1);
+    EXPECT_LT(last.bounds.minY(), 680);
+    EXPECT_GT(last.bounds.maxY(), 686);
+    EXPECT_EQ(byText.count("Zoë Café"), 1U);
+    EXPECT_EQ(byText.count("Box 3"), 1U);
+}
+
+TEST(PdfTextExtractor, EmptyAndOutOfRangePages)
+{
+    B b;
+    b.pages(2);
+    b.text(72, 700, "Second");
+    const PdfTextExtractor extractor(PdfDocument::fromBytes(b.build()));
+    EXPECT_EQ(extractor.pageCount(), 2);
+    EXPECT_TRUE(extractor.words(0).empty());
+    EXPECT_TRUE(extractor.lines(0).empty());
+    EXPECT_EQ(extractor.words(1).size(), 1U);
+    EXPECT_EQ(extractor.text(2), "");
+    EXPECT_TRUE(extractor.words(-1).empty());
+}
+
+TEST(PdfTextExtractor, ReadsEncryptedDocumentsOnceUnlocked)
+{
+    B b;
+    b.page();
+    b.text(72, 700, "Secret");
+    auto document = PdfDocument::fromBytes(B(b).encryptWithUserPassword("user").build());
+    try {
+        PdfTextExtractor locked(document);
+        ADD_FAILURE() << "read a locked document";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::locked));
+    }
+    ASSERT_TRUE(document.unlock("user"));
+    EXPECT_NE(PdfTextExtractor(document).text(0).find("Secret"), std::string::npos);
+
+    const auto restricted = PdfDocument::fromBytes(B(b).encryptOwnerOnly().build());
+    EXPECT_NE(PdfTextExtractor(restricted).text(0).find("Secret"), std::string::npos);
+}
+
+} // namespace
+} // namespace orvane
