@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 namespace orvane::PdfFieldWriter {
 
@@ -20,6 +21,30 @@ bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b)
     const QPDFObjGen idA = a.getObjGen();
     return idA.isIndirect() ? idA == b.getObjGen() : a.isSameObjectAs(b);
 }
+
+// Objects seen once, by object number (direct objects, which have none, by identity).
+class ObjectSet {
+  public:
+    // False when the object was already in the set.
+    bool insert(QPDFObjectHandle object)
+    {
+        const QPDFObjGen id = object.getObjGen();
+        if (id.isIndirect()) {
+            return m_ids.insert(id).second;
+        }
+        for (auto& direct : m_directs) {
+            if (direct.isSameObjectAs(object)) {
+                return false;
+            }
+        }
+        m_directs.push_back(object);
+        return true;
+    }
+
+  private:
+    std::set<QPDFObjGen> m_ids;
+    std::vector<QPDFObjectHandle> m_directs;
+};
 
 std::optional<QPDFObjectHandle> widgetAt(QPDF& pdf, int pageIndex, int annotationIndex)
 {
@@ -77,7 +102,7 @@ std::string choiceExportValue(QPDFObjectHandle widget, const std::string& value)
 }
 
 PdfFieldWriteResult writeTextOrChoice(QPDFObjectHandle widget, WidgetKind kind,
-                                      const std::string& value,
+                                      const std::string& value, ObjectSet& fieldsSeen,
                                       std::vector<QPDFObjectHandle>& fieldsToDraw)
 {
     const std::string stored =
@@ -103,9 +128,7 @@ PdfFieldWriteResult writeTextOrChoice(QPDFObjectHandle widget, WidgetKind kind,
         }
     }
     auto field = detail::terminalField(widget);
-    const bool known = std::any_of(fieldsToDraw.begin(), fieldsToDraw.end(),
-                                   [&](const auto& f) { return sameObject(f, field); });
-    if (!known) {
+    if (fieldsSeen.insert(field)) {
         fieldsToDraw.push_back(field);
     }
     return PdfFieldWriteResult::written;
@@ -200,10 +223,10 @@ void drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
                          const std::vector<QPDFObjectHandle>& writtenWidgets)
 {
     std::vector<QPDFObjectHandle> targets;
+    ObjectSet seen;
     detail::AppearanceBatch batch;
     auto add = [&](QPDFObjectHandle widget) {
-        if (std::any_of(targets.begin(), targets.end(),
-                        [&](const auto& t) { return sameObject(t, widget); })) {
+        if (!seen.insert(widget)) {
             return;
         }
         if (const auto appearance = detail::textAppearanceFor(pdf, widget)) {
@@ -240,6 +263,7 @@ std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
     std::vector<PdfFieldWriteResult> results;
     results.reserve(values.size());
     try {
+        ObjectSet fieldsSeen;
         std::vector<QPDFObjectHandle> fieldsToDraw;
         std::vector<QPDFObjectHandle> textWidgets;
         for (const auto& request : values) {
@@ -252,7 +276,8 @@ std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
             switch (kind) {
             case WidgetKind::text:
             case WidgetKind::choice: {
-                const auto result = writeTextOrChoice(*widget, kind, request.value, fieldsToDraw);
+                const auto result =
+                    writeTextOrChoice(*widget, kind, request.value, fieldsSeen, fieldsToDraw);
                 if (result == PdfFieldWriteResult::written) {
                     textWidgets.push_back(*widget);
                 }

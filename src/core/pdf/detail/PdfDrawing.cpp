@@ -206,28 +206,22 @@ std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
     for (std::size_t i = 0; i < pages.size(); ++i) {
         auto page = pages[i];
         const Page& size = m_pages[i];
-        auto form = QPDFObjectHandle::newStream(&drawing);
-        auto contents = page.getKey("/Contents");
-        if (contents.isStream()) {
-            // The compressed bytes as cairo wrote them, without a decode and re-encode.
-            auto dict = contents.getDict();
-            const auto raw = contents.getRawStreamData();
-            form.replaceStreamData(
-                std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()),
-                dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
-        } else {
+        // The page's own content stream becomes the form: its bytes stay as cairo compressed them,
+        // and no new stream is made in the drawing (qpdf walks every object to number one).
+        auto form = page.getKey("/Contents");
+        if (form.isArray()) {
             std::string data;
-            if (contents.isArray()) {
-                for (auto& part : contents.aitems()) {
-                    if (part.isStream()) {
-                        const auto decoded = part.getStreamData();
-                        data.append(reinterpret_cast<const char*>(decoded->getBuffer()),
-                                    decoded->getSize());
-                        data += '\n';
-                    }
+            for (auto& part : form.aitems()) {
+                if (part.isStream()) {
+                    const auto decoded = part.getStreamData();
+                    data.append(reinterpret_cast<const char*>(decoded->getBuffer()),
+                                decoded->getSize());
+                    data += '\n';
                 }
             }
-            form.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+            form = QPDFObjectHandle::newStream(&drawing, data);
+        } else if (!form.isStream()) {
+            form = QPDFObjectHandle::newStream(&drawing, std::string());
         }
         auto dict = form.getDict();
         dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
