@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -482,6 +483,43 @@ TEST(PdfFieldWriter, SerialisingIsDeterministicKeepsEncryptionAndReopensStrictly
             "qpdf --check " + std::string(c.needsPassword ? "--password=secret " : "") + "'" +
             path.string() + "'");
         EXPECT_EQ(check.exitCode, 0) << check.output;
+    }
+}
+
+TEST(PdfFieldWriter, WritesTheSameBytesOnSeveralThreadsAtOnce)
+{
+    const std::string form = B::generatedForm(30, 2).build();
+    std::vector<PdfWidgetValue> values;
+    auto master = PdfDocument::fromBytes(form);
+    for (int page = 0; page < 2; ++page) {
+        for (int i = 0; i < 10; ++i) {
+            values.push_back({page, i, "Wert " + std::to_string(i) + " 東京"});
+        }
+    }
+    auto fill = [&](const PdfDocument& source) {
+        auto document = source.copy();
+        PdfFieldWriter::writeValues(document, values);
+        return document.serialize() + *PdfFlattening::flatten(document);
+    };
+    const std::string expected = fill(master);
+
+    constexpr int threadCount = 4;
+    std::vector<PdfDocument> copies;
+    for (int t = 0; t < threadCount; ++t) {
+        copies.push_back(master.copy());
+    }
+    std::vector<std::string> outputs(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            outputs[static_cast<std::size_t>(t)] = fill(copies[static_cast<std::size_t>(t)]);
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const auto& output : outputs) {
+        EXPECT_TRUE(output == expected);
     }
 }
 

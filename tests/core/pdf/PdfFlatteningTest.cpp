@@ -262,6 +262,7 @@ TEST(PdfFlattening, DrawsOverlayTextsFromTheirBaseline)
         items.push_back(c.item);
     }
     items.push_back({7, "nowhere", {10, 10}, 12, 0.02});
+    items.push_back({0, "two\nlines", {300, 200}, 12, 0.02});
     const auto flat = PdfFlattening::flatten(document, items);
     ASSERT_TRUE(flat.has_value());
     EXPECT_EQ(test::openStrict(*flat)->getAllPages().size(), 2u);
@@ -288,6 +289,17 @@ TEST(PdfFlattening, DrawsOverlayTextsFromTheirBaseline)
         }
     }
     EXPECT_EQ(test::pageText(*flat, 0).find("nowhere"), std::string::npos);
+
+    // A line break is laid out as a space on the same line.
+    const auto words = test::textBoxes(*flat, 0);
+    const auto two =
+        std::find_if(words.begin(), words.end(), [](auto& w) { return w.text == "two"; });
+    const auto lines =
+        std::find_if(words.begin(), words.end(), [](auto& w) { return w.text == "lines"; });
+    ASSERT_NE(two, words.end());
+    ASSERT_NE(lines, words.end());
+    EXPECT_NEAR(two->box.y, lines->box.y, 0.5);
+    EXPECT_GT(lines->box.minX(), two->box.maxX());
 }
 
 } // namespace

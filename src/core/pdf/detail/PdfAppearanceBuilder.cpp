@@ -50,20 +50,6 @@ double borderWidthOf(const WidgetLook& look)
     return look.border.isEmpty() ? 0 : look.borderWidth;
 }
 
-std::string singleLineText(std::string text)
-{
-    // Only ASCII bytes are touched, so UTF-8 sequences stay whole.
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            text.erase(i, 1);
-        }
-        if (text[i] == '\r' || text[i] == '\n') {
-            text[i] = ' ';
-        }
-    }
-    return text;
-}
-
 double alignedX(int quadding, double boxWidth, double padding, double textWidth)
 {
     switch (quadding) {
@@ -275,8 +261,6 @@ std::optional<TextAppearance> textAppearanceFor(QPDF& pdf, QPDFObjectHandle widg
             a.combCells = static_cast<std::size_t>(*maxLen);
         } else if ((flags & fieldFlag::multiline) != 0) {
             a.layout = TextAppearance::Layout::multiLine;
-        } else {
-            a.text = singleLineText(std::move(a.text));
         }
         return a;
     }
@@ -302,13 +286,12 @@ std::optional<TextAppearance> textAppearanceFor(QPDF& pdf, QPDFObjectHandle widg
                 }
             }
         }
-        a.text = singleLineText(std::move(a.text));
         return a;
     }
     a.layout = TextAppearance::Layout::listBox;
     const std::set<std::string> selected(chosen.begin(), chosen.end());
     for (const auto& [exportValue, label] : options) {
-        a.lines.push_back(singleLineText(label));
+        a.lines.push_back(label);
         a.selectedLines.push_back(selected.count(exportValue) > 0);
     }
     if (const auto top = integerValue(inheritedFieldValue(widget, "/TI"));

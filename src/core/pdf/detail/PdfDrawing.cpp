@@ -77,6 +77,21 @@ std::string validUtf8(std::string_view text)
     return Text::fromScalars(Text::scalars(text));
 }
 
+// A one-line layout shows line breaks as spaces; pango would draw them as visible symbols.
+std::string oneLine(std::string text)
+{
+    // Only ASCII bytes are touched, so UTF-8 sequences stay whole.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        text[out++] = text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+    }
+    text.resize(out);
+    return text;
+}
+
 } // namespace
 
 TextFont fontForPdfName(std::string_view name, double size)
@@ -120,7 +135,7 @@ TextLayout::TextLayout(const TextFont& font, std::string_view text, std::optiona
     } else {
         pango_layout_set_single_paragraph_mode(m_layout, TRUE);
     }
-    const std::string valid = validUtf8(text);
+    const std::string valid = wrapWidth ? validUtf8(text) : oneLine(validUtf8(text));
     pango_layout_set_text(m_layout, valid.data(), static_cast<int>(valid.size()));
 
     PangoRectangle logical{};

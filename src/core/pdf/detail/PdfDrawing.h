@@ -33,7 +33,7 @@ struct TextFont {
 // the URW metric twin of the base-14 family, then DejaVu and Noto CJK for other scripts.
 TextFont fontForPdfName(std::string_view name, double size);
 
-// One laid-out text. Invalid UTF-8 is drawn as U+FFFD.
+// One laid-out text. Invalid UTF-8 is drawn as U+FFFD; a single line shows line breaks as spaces.
 class TextLayout {
   public:
     // A single line unless wrapWidth is given; then lines wrap at words (or anywhere when a word
