@@ -254,6 +254,44 @@ void drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
     }
 }
 
+bool needsAppearances(QPDF& pdf)
+{
+    auto flag = pdf.getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+    return flag.isBool() && flag.getBoolValue();
+}
+
+// With /NeedAppearances set, viewers draw every field themselves (poppler drops characters its
+// fallback font lacks) and the appearances in the file may be stale. Once a value is written,
+// every widget gets an appearance drawn here and the flag goes, so all viewers agree.
+std::vector<QPDFObjectHandle> takeOverAppearances(QPDF& pdf)
+{
+    std::vector<QPDFObjectHandle> textWidgets;
+    for (auto page : pdf.getAllPages()) {
+        auto annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        for (auto& annotation : annots.aitems()) {
+            if (!annotation.isDictionary() ||
+                !annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {
+                continue;
+            }
+            const WidgetKind kind = detail::widgetKind(annotation);
+            if (kind == WidgetKind::text || kind == WidgetKind::choice) {
+                textWidgets.push_back(annotation);
+            } else if (kind == WidgetKind::checkBox || kind == WidgetKind::radioButton) {
+                const std::string onState =
+                    detail::onStateOf(annotation)
+                        .value_or(
+                            fallbackOnState(annotation, detail::terminalField(annotation), kind));
+                ensureButtonStates(pdf, annotation, onState);
+            }
+        }
+    }
+    pdf.getRoot().getKey("/AcroForm").removeKey("/NeedAppearances");
+    return textWidgets;
+}
+
 } // namespace
 
 std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
@@ -294,6 +332,12 @@ std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
                 results.push_back(PdfFieldWriteResult::notWritable);
                 break;
             }
+        }
+        const bool wroteAny = std::find(results.begin(), results.end(),
+                                        PdfFieldWriteResult::written) != results.end();
+        if (wroteAny && needsAppearances(pdf)) {
+            const auto all = takeOverAppearances(pdf);
+            textWidgets.insert(textWidgets.end(), all.begin(), all.end());
         }
         drawTextAppearances(pdf, fieldsToDraw, textWidgets);
     } catch (const Error&) {

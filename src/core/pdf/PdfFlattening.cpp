@@ -182,7 +182,24 @@ QPDFObjectHandle newPageFrom(QPDF& out, QPDFObjectHandle source)
     return page;
 }
 
-void collectAnnotationDraws(QPDF& source, QPDF& out, QPDFObjectHandle sourcePage,
+bool needsAppearances(QPDF& pdf)
+{
+    auto flag = pdf.getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+    return flag.isBool() && flag.getBoolValue();
+}
+
+bool isTextOrChoiceWidget(QPDFObjectHandle annotation)
+{
+    if (!annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {
+        return false;
+    }
+    const WidgetKind kind = detail::widgetKind(annotation);
+    return kind == WidgetKind::text || kind == WidgetKind::choice;
+}
+
+// redrawText: the document asks viewers to draw its fields (/NeedAppearances), so text and choice
+// widgets are drawn from their values rather than from appearances that may be stale.
+void collectAnnotationDraws(QPDF& source, QPDF& out, QPDFObjectHandle sourcePage, bool redrawText,
                             detail::AppearanceBatch& batch, std::vector<Draw>& draws)
 {
     auto annots = sourcePage.getKey("/Annots");
@@ -200,7 +217,8 @@ void collectAnnotationDraws(QPDF& source, QPDF& out, QPDFObjectHandle sourcePage
         if (!rect || rect->width <= 0 || rect->height <= 0) {
             continue;
         }
-        if (const auto appearance = normalAppearance(annotation)) {
+        const bool redraw = redrawText && isTextOrChoiceWidget(annotation);
+        if (const auto appearance = normalAppearance(annotation); appearance && !redraw) {
             draws.push_back({copyInto(out, *appearance), std::nullopt, *rect});
             continue;
         }
@@ -259,6 +277,7 @@ std::optional<std::string> flatten(const PdfDocument& document,
             overlayByPage[item.pageIndex].push_back(&item);
         }
 
+        const bool redrawText = needsAppearances(*source);
         QPDF out;
         out.setSuppressWarnings(true);
         out.emptyPDF();
@@ -285,7 +304,7 @@ std::optional<std::string> flatten(const PdfDocument& document,
                 }
             }
             pageWork.page.replaceKey("/Contents", contents);
-            collectAnnotationDraws(*source, out, sourcePage, batch, pageWork.draws);
+            collectAnnotationDraws(*source, out, sourcePage, redrawText, batch, pageWork.draws);
 
             const auto found = overlayByPage.find(static_cast<int>(i));
             if (found != overlayByPage.end()) {

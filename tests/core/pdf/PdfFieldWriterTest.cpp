@@ -486,6 +486,45 @@ TEST(PdfFieldWriter, SerialisingIsDeterministicKeepsEncryptionAndReopensStrictly
     }
 }
 
+// A field whose appearance shows "Old" while its value is "New", as tools that set
+// /NeedAppearances instead of drawing leave it.
+B::FieldNode staleField()
+{
+    return {.name = "stale",
+            .entries = "/FT /Tx /DA (/Helv 12 Tf 0 g) /V (New)",
+            .widget = B::Widget{.rect = {72, 600, 272, 620},
+                                .appearances = {{"", "BT /Helv 12 Tf 2 5 Td (Old) Tj ET"}}}};
+}
+
+TEST(PdfFieldWriter, TakesOverAppearancesFromViewersOnceAValueIsWritten)
+{
+    B b;
+    b.page();
+    b.field(staleField());
+    b.textField({.name = "city", .rect = {72, 500, 272, 520}});
+    b.checkBox({.name = "agree", .rect = {72, 450, 86, 464}, .hasAppearance = false});
+    b.needAppearances();
+    const std::string source = b.build();
+
+    auto untouched = PdfDocument::fromBytes(source);
+    EXPECT_EQ(PdfFieldWriter::writeValue(untouched, {0, 1, ""}), Result::unchanged);
+    const std::string kept = untouched.serialize();
+    EXPECT_TRUE(test::openStrict(kept)->getRoot().getKey("/AcroForm").hasKey("/NeedAppearances"));
+
+    auto document = PdfDocument::fromBytes(source);
+    EXPECT_EQ(PdfFieldWriter::writeValue(document, {0, 1, "東京"}), Result::written);
+    const std::string saved = document.serialize();
+    const auto pdf = test::openStrict(saved);
+    EXPECT_FALSE(pdf->getRoot().getKey("/AcroForm").hasKey("/NeedAppearances"));
+    const std::string text = test::pageText(saved, 0);
+    EXPECT_NE(text.find("New"), std::string::npos) << text;
+    EXPECT_NE(text.find("東京"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Old"), std::string::npos) << text;
+    auto box = test::annotationAt(*pdf, 0, 2).getKey("/AP").getKey("/N");
+    EXPECT_TRUE(box.getKey("/Yes").isStream());
+    EXPECT_TRUE(box.getKey("/Off").isStream());
+}
+
 TEST(PdfFieldWriter, WritesTheSameBytesOnSeveralThreadsAtOnce)
 {
     const std::string form = B::generatedForm(30, 2).build();

@@ -156,6 +156,30 @@ TEST(PdfFlattening, DrawsWhatViewersShow)
     }
 }
 
+TEST(PdfFlattening, DrawsFieldsFromTheirValuesWhenViewersAreAskedTo)
+{
+    B b;
+    b.page();
+    b.field({.name = "stale",
+             .entries = "/FT /Tx /DA (/Helv 12 Tf 0 g) /V (New)",
+             .widget = B::Widget{.rect = {72, 600, 272, 620},
+                                 .appearances = {{"", "BT /Helv 12 Tf 2 5 Td (Old) Tj ET"}}}});
+    struct Case {
+        std::string_view name;
+        bool needAppearances;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"appearances are up to date", false, "Old"},
+                          Case{"viewers must draw", true, "New"}}) {
+        SCOPED_TRACE(c.name);
+        b.needAppearances(c.needAppearances);
+        const auto flat = PdfFlattening::flatten(PdfDocument::fromBytes(b.build()));
+        ASSERT_TRUE(flat.has_value());
+        EXPECT_NE(test::pageText(*flat, 0).find(c.shown), std::string::npos)
+            << test::pageText(*flat, 0);
+    }
+}
+
 TEST(PdfFlattening, DrawsButtonsInTheirState)
 {
     const B::Rect rect{100, 600, 120, 620};
