@@ -250,6 +250,22 @@ TEST(PdfFlattening, GivesNothingForDocumentsWithoutPagesOrLocked)
     EXPECT_FALSE(PdfFlattening::flatten(PdfDocument::fromBytes(locked.build())).has_value());
 }
 
+TEST(PdfFlattening, FlattensEncryptedDocumentsOnceUnlocked)
+{
+    B b;
+    b.page();
+    b.textField({.name = "name", .value = "Jane"});
+    b.encryptWithUserPassword("secret");
+    auto document = PdfDocument::fromBytes(b.build());
+    ASSERT_TRUE(document.unlock("secret"));
+    PdfFieldWriter::writeValue(document, {0, 0, "Zoë"});
+
+    const auto flat = PdfFlattening::flatten(document);
+    ASSERT_TRUE(flat.has_value());
+    EXPECT_FALSE(test::openStrict(*flat)->isEncrypted());
+    EXPECT_NE(test::pageText(*flat, 0).find("Zoë"), std::string::npos);
+}
+
 TEST(PdfFlattening, IsDeterministic)
 {
     B b;
