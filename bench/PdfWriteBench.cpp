@@ -1,0 +1,471 @@
+// Filling a generated form per data record, against the peers a user could script instead:
+//   ours        fill 140 widgets, regenerate their appearances, serialise (or flatten)
+//   qpdf CLI    qpdf --generate-appearances --flatten-annotations=all on the same form already
+//               holding the record's values (qpdf cannot fill), one process per record
+//   pypdf       python3-pypdf filling the same values and writing the file, ten records per
+//               process (pypdf 3.4 writes no appearances: it sets /NeedAppearances instead)
+// Each job runs single-threaded and on all cores (one document copy or one process per thread).
+// The last benchmark prints the ratios: a peer's time per record over ours, so above 1 means
+// ours is ahead.
+
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFieldWriter.h"
+#include "core/pdf/PdfFlattening.h"
+#include "core/pdf/PdfWidget.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/TempDir.h"
+
+#include <benchmark/benchmark.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using orvane::PdfDocument;
+using orvane::PdfWidgetValue;
+using orvane::test::PdfFixtureBuilder;
+
+constexpr std::size_t fieldCount = 140;
+constexpr std::size_t formPages = 4;
+constexpr int pypdfRecordsPerProcess = 10;
+constexpr const char* python = "/usr/bin/python3";
+
+std::string writeBytes(QPDF& pdf)
+{
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.setCompressStreams(true);
+    writer.setDecodeLevel(qpdf_dl_generalized);
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+// The generated form with its streams Flate-compressed, as PDF producers write them (about
+// 80 KB: the fixture builder leaves its many tiny streams uncompressed).
+const std::string& formBytes()
+{
+    static const std::string bytes = [] {
+        const std::string plain = PdfFixtureBuilder::generatedForm(fieldCount, formPages).build();
+        QPDF pdf;
+        pdf.processMemoryFile("form.pdf", plain.data(), plain.size());
+        return writeBytes(pdf);
+    }();
+    return bytes;
+}
+
+struct RecordValue {
+    PdfWidgetValue widget;
+    std::string fieldName;
+    // The value as pypdf and qpdf want it: text, or a state name for buttons.
+    std::string peerValue;
+    bool isButton = false;
+    bool isRadio = false;
+};
+
+// Every widget gets a value that differs from the form's: new text, flipped check boxes, and
+// the second button of each radio group.
+const std::vector<RecordValue>& recordValues()
+{
+    static const std::vector<RecordValue> values = [] {
+        std::vector<RecordValue> out;
+        const auto document = PdfDocument::fromBytes(formBytes());
+        std::map<std::string, int> radioKid;
+        int n = 0;
+        for (const auto& w : orvane::PdfWidget::readAll(document)) {
+            RecordValue value;
+            value.widget.pageIndex = w.annotation.pageIndex;
+            value.widget.annotationIndex = w.annotation.index;
+            value.fieldName = w.fieldName.value_or("");
+            ++n;
+            if (w.controlType == orvane::PdfWidgetControlType::radioButton) {
+                // The store writes every button of a group: the second one on, the others off.
+                const bool isSecond = ++radioKid[value.fieldName] == 2;
+                value.widget.value = isSecond ? "Yes" : "Off";
+                value.peerValue = isSecond ? "/" + w.onStateName.value_or("2") : "";
+                value.isButton = value.isRadio = true;
+            } else if (w.controlType == orvane::PdfWidgetControlType::checkBox) {
+                value.widget.value = w.isButtonOn ? "Off" : "Yes";
+                value.peerValue = w.isButtonOn ? "/Off" : "/" + w.onStateName.value_or("Yes");
+                value.isButton = true;
+            } else {
+                value.widget.value = "Record value " + std::to_string(n) + " José Müller";
+                value.peerValue = value.widget.value;
+            }
+            out.push_back(std::move(value));
+        }
+        return out;
+    }();
+    return values;
+}
+
+std::vector<PdfWidgetValue> widgetValues()
+{
+    std::vector<PdfWidgetValue> out;
+    for (const auto& v : recordValues()) {
+        out.push_back(v.widget);
+    }
+    return out;
+}
+
+// The form holding the record's values with /NeedAppearances set, as qpdf's own filling leaves
+// it: the input of the qpdf CLI job.
+std::string prefilledForm()
+{
+    const std::string& source = formBytes();
+    QPDF pdf;
+    pdf.processMemoryFile("form.pdf", source.data(), source.size());
+    QPDFAcroFormDocumentHelper forms(pdf);
+    const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    for (const auto& v : recordValues()) {
+        if (v.peerValue.empty()) {
+            continue;
+        }
+        auto page = pages.at(static_cast<std::size_t>(v.widget.pageIndex));
+        auto annotation =
+            page.getObjectHandle().getKey("/Annots").getArrayItem(v.widget.annotationIndex);
+        auto field = forms.getFieldForAnnotation(QPDFAnnotationObjectHelper(annotation));
+        if (v.isButton) {
+            field.setV(QPDFObjectHandle::newName(v.peerValue));
+        } else {
+            field.setV(v.peerValue);
+        }
+    }
+    return writeBytes(pdf);
+}
+
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Field values per page index, for the pypdf script.
+std::string pypdfValues()
+{
+    std::map<int, std::vector<std::string>> byPage;
+    for (const auto& v : recordValues()) {
+        if (v.peerValue.empty()) {
+            continue;
+        }
+        byPage[v.widget.pageIndex].push_back(jsonString(v.fieldName) + ": " +
+                                             jsonString(v.peerValue));
+    }
+    std::string json = "{";
+    for (const auto& [page, entries] : byPage) {
+        json += (json.size() > 1 ? ", " : "") + jsonString(std::to_string(page)) + ": {";
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            json += (i > 0 ? ", " : "") + entries[i];
+        }
+        json += "}";
+    }
+    return json + "}";
+}
+
+constexpr const char* pypdfScript = R"(import json, sys
+from pypdf import PdfReader, PdfWriter
+source, target, count, values = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+with open(values, encoding="utf-8") as f:
+    by_page = json.load(f)
+for _ in range(count):
+    reader = PdfReader(source)
+    writer = PdfWriter()
+    writer.clone_reader_document_root(reader)
+    for index, page in enumerate(writer.pages):
+        fields = by_page.get(str(index))
+        if fields:
+            writer.update_page_form_field_values(page, fields)
+    with open(target, "wb") as out:
+        writer.write(out)
+)";
+
+// Files the peers read, made once.
+struct PeerInputs {
+    orvane::test::TempDir dir;
+    std::filesystem::path prefilled;
+    std::filesystem::path form;
+    std::filesystem::path script;
+    std::filesystem::path values;
+
+    PeerInputs()
+    {
+        prefilled = dir.write("prefilled.pdf", prefilledForm());
+        form = dir.write("form.pdf", formBytes());
+        script = dir.write("fill.py", pypdfScript);
+        values = dir.write("values.json", pypdfValues());
+    }
+};
+
+PeerInputs& peerInputs()
+{
+    static PeerInputs inputs;
+    return inputs;
+}
+
+// Makes the per-thread state and returns one record's work; the work returns how many records
+// it did.
+using Worker = std::function<int()>;
+using WorkerFactory = std::function<Worker(int thread)>;
+
+struct Timing {
+    double wallMs = 0;
+    // Processor time of this process and the programs it ran, user and system.
+    double cpuMs = 0;
+};
+
+double processorMilliseconds()
+{
+    rusage self{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
+    };
+    return ms(self.ru_utime) + ms(self.ru_stime) + ms(children.ru_utime) + ms(children.ru_stime);
+}
+
+// Milliseconds per record with `threads` threads each doing `rounds` calls after one untimed
+// warm-up call (font set-up, process caches). One thread runs on the calling thread.
+Timing millisecondsPerRecord(int threads, int rounds, const WorkerFactory& factory)
+{
+    std::vector<Worker> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.push_back(factory(t));
+        workers.back()();
+    }
+    std::vector<int> done(static_cast<std::size_t>(threads), 0);
+    auto run = [&](int t) {
+        for (int r = 0; r < rounds; ++r) {
+            done[static_cast<std::size_t>(t)] += workers[static_cast<std::size_t>(t)]();
+        }
+    };
+    const double cpuStart = processorMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    if (threads == 1) {
+        run(0);
+    } else {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) {
+            pool.emplace_back(run, t);
+        }
+        for (auto& thread : pool) {
+            thread.join();
+        }
+    }
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = processorMilliseconds() - cpuStart;
+    int records = 0;
+    for (const int d : done) {
+        records += d;
+    }
+    if (records == 0) {
+        return {};
+    }
+    return {elapsed / records, cpu / records};
+}
+
+WorkerFactory ours(bool flatten)
+{
+    return [flatten](int) -> Worker {
+        // One document per thread; every record works on a fresh copy of it.
+        auto master = std::make_shared<PdfDocument>(PdfDocument::fromBytes(formBytes()));
+        auto values = std::make_shared<std::vector<PdfWidgetValue>>(widgetValues());
+        return [master, values, flatten] {
+            PdfDocument document = master->copy();
+            orvane::PdfFieldWriter::writeValues(document, *values);
+            const std::string bytes =
+                flatten ? orvane::PdfFlattening::flatten(document).value() : document.serialize();
+            benchmark::DoNotOptimize(bytes.data());
+            return 1;
+        };
+    };
+}
+
+// Every record on a new thread, whose font map and pango context are still to be set up: what
+// each record would cost without the per-thread font cache.
+WorkerFactory oursWithColdFonts()
+{
+    return [](int thread) -> Worker {
+        auto warm = ours(false)(thread);
+        return [warm] {
+            int done = 0;
+            std::thread([&] { done = warm(); }).join();
+            return done;
+        };
+    };
+}
+
+WorkerFactory qpdfCli()
+{
+    return [](int thread) -> Worker {
+        const auto& inputs = peerInputs();
+        const std::string command =
+            "qpdf --generate-appearances --flatten-annotations=all '" + inputs.prefilled.string() +
+            "' '" + (inputs.dir / ("qpdf-" + std::to_string(thread) + ".pdf")).string() +
+            "' >/dev/null 2>&1";
+        return [command] {
+            const int status = std::system(command.c_str());
+            // qpdf exits with 3 when it only warned.
+            if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3)) {
+                throw std::runtime_error("qpdf failed");
+            }
+            return 1;
+        };
+    };
+}
+
+WorkerFactory pypdf()
+{
+    return [](int thread) -> Worker {
+        const auto& inputs = peerInputs();
+        const std::string command =
+            std::string(python) + " '" + inputs.script.string() + "' '" + inputs.form.string() +
+            "' '" + (inputs.dir / ("pypdf-" + std::to_string(thread) + ".pdf")).string() + "' " +
+            std::to_string(pypdfRecordsPerProcess) + " '" + inputs.values.string() +
+            "' >/dev/null 2>&1";
+        return [command] {
+            if (std::system(command.c_str()) != 0) {
+                throw std::runtime_error("pypdf failed");
+            }
+            return pypdfRecordsPerProcess;
+        };
+    };
+}
+
+int allCores()
+{
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::mutex resultsMutex;
+std::map<std::string, Timing>& results()
+{
+    static std::map<std::string, Timing> map;
+    return map;
+}
+
+struct Job {
+    std::string name;
+    std::function<WorkerFactory()> factory;
+    bool isAllCores = false;
+    int rounds = 1;
+};
+
+const std::vector<Job>& jobs()
+{
+    static const std::vector<Job> list = {
+        {"ours_serialise_1", [] { return ours(false); }, false, 60},
+        {"ours_serialise_all", [] { return ours(false); }, true, 30},
+        {"ours_serialise_cold_fonts_1", oursWithColdFonts, false, 20},
+        {"ours_flatten_1", [] { return ours(true); }, false, 60},
+        {"ours_flatten_all", [] { return ours(true); }, true, 30},
+        {"qpdf_cli_1", qpdfCli, false, 30},
+        {"qpdf_cli_all", qpdfCli, true, 15},
+        {"pypdf_1", pypdf, false, 2},
+        {"pypdf_all", pypdf, true, 1},
+    };
+    return list;
+}
+
+Timing measure(const Job& job)
+{
+    {
+        std::lock_guard lock(resultsMutex);
+        if (auto found = results().find(job.name); found != results().end()) {
+            return found->second;
+        }
+    }
+    const Timing timing =
+        millisecondsPerRecord(job.isAllCores ? allCores() : 1, job.rounds, job.factory());
+    std::lock_guard lock(resultsMutex);
+    results()[job.name] = timing;
+    return timing;
+}
+
+void runJob(benchmark::State& state, const Job& job)
+{
+    Timing timing;
+    try {
+        for (auto _ : state) {
+            timing = measure(job);
+        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
+    state.counters["ms_per_record"] = timing.wallMs;
+    state.counters["cpu_ms_per_record"] = timing.cpuMs;
+    state.counters["threads"] = job.isAllCores ? allCores() : 1;
+    state.counters["fields"] = static_cast<double>(recordValues().size());
+    state.counters["form_kb"] = static_cast<double>(formBytes().size()) / 1024.0;
+}
+
+// Peer time per record over ours: above 1 means ours is ahead. Wall-clock ratios, and processor
+// time ratios (steadier on a busy machine).
+void pdfWriteRatios(benchmark::State& state)
+{
+    std::map<std::string, Timing> ms;
+    try {
+        for (auto _ : state) {
+            for (const auto& job : jobs()) {
+                ms[job.name] = measure(job);
+            }
+        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
+    auto ratio = [&](const std::string& name, const std::string& peer, const std::string& own) {
+        state.counters[name] = ms[peer].wallMs / ms[own].wallMs;
+        state.counters[name + "_cpu"] = ms[peer].cpuMs / ms[own].cpuMs;
+    };
+    ratio("qpdf/serialise_1", "qpdf_cli_1", "ours_serialise_1");
+    ratio("qpdf/flatten_1", "qpdf_cli_1", "ours_flatten_1");
+    ratio("qpdf/flatten_all", "qpdf_cli_all", "ours_flatten_all");
+    ratio("pypdf/serialise_1", "pypdf_1", "ours_serialise_1");
+    ratio("pypdf/serialise_all", "pypdf_all", "ours_serialise_all");
+    // What the per-thread font cache saves: a record with cold fonts over a warm one.
+    ratio("cold_fonts/serialise_1", "ours_serialise_cold_fonts_1", "ours_serialise_1");
+}
+
+const bool registered = [] {
+    for (const auto& job : jobs()) {
+        benchmark::RegisterBenchmark(("pdfWrite/" + job.name).c_str(),
+                                     [&job](benchmark::State& state) { runJob(state, job); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("pdfWrite/ratios", pdfWriteRatios)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,356 @@
+#include "core/pdf/PdfFieldWriter.h"
+
+#include "core/common/Error.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/detail/PdfAppearanceBuilder.h"
+#include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfWidgetFields.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+namespace orvane::PdfFieldWriter {
+
+namespace {
+
+using detail::WidgetKind;
+
+bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b)
+{
+    const QPDFObjGen idA = a.getObjGen();
+    return idA.isIndirect() ? idA == b.getObjGen() : a.isSameObjectAs(b);
+}
+
+// Objects seen once, by object number (direct objects, which have none, by identity).
+class ObjectSet {
+  public:
+    // False when the object was already in the set.
+    bool insert(QPDFObjectHandle object)
+    {
+        const QPDFObjGen id = object.getObjGen();
+        if (id.isIndirect()) {
+            return m_ids.insert(id).second;
+        }
+        for (auto& direct : m_directs) {
+            if (direct.isSameObjectAs(object)) {
+                return false;
+            }
+        }
+        m_directs.push_back(object);
+        return true;
+    }
+
+  private:
+    std::set<QPDFObjGen> m_ids;
+    std::vector<QPDFObjectHandle> m_directs;
+};
+
+std::optional<QPDFObjectHandle> widgetAt(QPDF& pdf, int pageIndex, int annotationIndex)
+{
+    if (pageIndex < 0 || annotationIndex < 0) {
+        return std::nullopt;
+    }
+    const auto& pages = pdf.getAllPages();
+    if (static_cast<std::size_t>(pageIndex) >= pages.size()) {
+        return std::nullopt;
+    }
+    auto page = pages[static_cast<std::size_t>(pageIndex)];
+    auto annots = page.getKey("/Annots");
+    if (!annots.isArray() || annotationIndex >= annots.getArrayNItems()) {
+        return std::nullopt;
+    }
+    auto annotation = annots.getArrayItem(annotationIndex);
+    if (!annotation.isDictionary() || !annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {
+        return std::nullopt;
+    }
+    return annotation;
+}
+
+// The dictionary whose /V readers see for this widget: the nearest one of the chain up to the
+// terminal field that has a /V, else the terminal field.
+QPDFObjectHandle valueOwner(QPDFObjectHandle widget)
+{
+    auto field = detail::terminalField(widget);
+    for (auto& node : detail::fieldChain(widget)) {
+        if (node.hasKey("/V")) {
+            return node;
+        }
+        if (sameObject(node, field)) {
+            break;
+        }
+    }
+    return field;
+}
+
+// The export value to store for a choice: the value itself when it is an export value, the
+// export value of the option it labels, else the value as given (an editable combo box).
+std::string choiceExportValue(QPDFObjectHandle widget, const std::string& value)
+{
+    const auto options = detail::choiceOptions(detail::inheritedFieldValue(widget, "/Opt"));
+    for (const auto& option : options) {
+        if (option.first == value) {
+            return value;
+        }
+    }
+    for (const auto& option : options) {
+        if (option.second == value) {
+            return option.first;
+        }
+    }
+    return value;
+}
+
+PdfFieldWriteResult writeTextOrChoice(QPDFObjectHandle widget, WidgetKind kind,
+                                      const std::string& value, ObjectSet& fieldsSeen,
+                                      std::vector<QPDFObjectHandle>& fieldsToDraw)
+{
+    const std::string stored =
+        kind == WidgetKind::choice ? choiceExportValue(widget, value) : value;
+    const auto current = detail::inheritedFieldValue(widget, "/V");
+    const auto currentText = detail::textValue(current);
+    if (currentText ? *currentText == stored : stored.empty()) {
+        return PdfFieldWriteResult::unchanged;
+    }
+    auto owner = valueOwner(widget);
+    owner.replaceKey("/V", QPDFObjectHandle::newUnicodeString(stored));
+    if (kind == WidgetKind::choice && owner.hasKey("/I")) {
+        // Selected indices must agree with /V, or viewers show the old selection.
+        const auto options = detail::choiceOptions(detail::inheritedFieldValue(widget, "/Opt"));
+        const auto found = std::find_if(options.begin(), options.end(),
+                                        [&](const auto& o) { return o.first == stored; });
+        if (found == options.end()) {
+            owner.removeKey("/I");
+        } else {
+            auto indices = QPDFObjectHandle::newArray();
+            indices.appendItem(QPDFObjectHandle::newInteger(found - options.begin()));
+            owner.replaceKey("/I", indices);
+        }
+    }
+    auto field = detail::terminalField(widget);
+    if (fieldsSeen.insert(field)) {
+        fieldsToDraw.push_back(field);
+    }
+    return PdfFieldWriteResult::written;
+}
+
+// A widget without a usable appearance state still needs an on-state name; one that no sibling
+// uses keeps a radio group unambiguous.
+std::string fallbackOnState(QPDFObjectHandle widget, QPDFObjectHandle field, WidgetKind kind)
+{
+    if (kind == WidgetKind::checkBox) {
+        auto value = field.getKey("/V");
+        if (value.isName() && value.getName() != "/Off") {
+            return value.getName().substr(1);
+        }
+        return std::string(onValue);
+    }
+    const auto kids = detail::widgetsOfField(field);
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        if (sameObject(kids[i], widget)) {
+            return std::to_string(i);
+        }
+    }
+    return std::string(onValue);
+}
+
+// Adds generated streams for the states the widget lacks, keeping the ones it has.
+void ensureButtonStates(QPDF& pdf, QPDFObjectHandle widget, const std::string& onState)
+{
+    const bool hasOn = detail::hasNormalAppearanceState(widget, onState);
+    const bool hasOff = detail::hasNormalAppearanceState(widget, "Off");
+    if (hasOn && hasOff) {
+        return;
+    }
+    const auto look = detail::buttonAppearanceFor(pdf, widget);
+    if (!look) {
+        return;
+    }
+    auto ap = widget.getKey("/AP");
+    if (!ap.isDictionary()) {
+        ap = QPDFObjectHandle::newDictionary();
+        widget.replaceKey("/AP", ap);
+    }
+    auto normal = ap.getKey("/N");
+    if (!normal.isDictionary() || normal.isStream()) {
+        normal = QPDFObjectHandle::newDictionary();
+        ap.replaceKey("/N", normal);
+    }
+    if (!hasOn) {
+        normal.replaceKey("/" + onState, detail::makeButtonStream(pdf, *look, true));
+    }
+    if (!hasOff) {
+        normal.replaceKey("/Off", detail::makeButtonStream(pdf, *look, false));
+    }
+    // Down appearances of the old states would show a state the button no longer has.
+    ap.removeKey("/D");
+}
+
+PdfFieldWriteResult writeButton(QPDF& pdf, QPDFObjectHandle widget, WidgetKind kind, bool on)
+{
+    auto field = detail::terminalField(widget);
+    const std::string onState =
+        detail::onStateOf(widget).value_or(fallbackOnState(widget, field, kind));
+    const auto state = detail::appearanceStateOf(widget);
+    auto value = detail::inheritedFieldValue(widget, "/V");
+    const bool isOn = state ? *state != "Off" : value.isName() && value.getName() == "/" + onState;
+    if (isOn == on) {
+        return PdfFieldWriteResult::unchanged;
+    }
+
+    valueOwner(widget).replaceKey("/V", QPDFObjectHandle::newName(on ? "/" + onState : "/Off"));
+    auto widgets = detail::widgetsOfField(field);
+    if (std::none_of(widgets.begin(), widgets.end(),
+                     [&](const auto& w) { return sameObject(w, widget); })) {
+        widgets.push_back(widget);
+    }
+    // Check boxes sharing an on-state are one value; radio buttons are only when the field asks.
+    const bool inUnison = kind == WidgetKind::checkBox ||
+                          (detail::fieldFlags(widget) & detail::fieldFlag::radiosInUnison) != 0;
+    for (auto& w : widgets) {
+        const bool isTarget = sameObject(w, widget);
+        const std::string wState = isTarget ? onState : detail::onStateOf(w).value_or("");
+        const bool wOn = on && (isTarget || (inUnison && wState == onState));
+        w.replaceKey("/AS", QPDFObjectHandle::newName(wOn ? "/" + wState : "/Off"));
+        if (isTarget || wOn) {
+            ensureButtonStates(pdf, w, wState);
+        }
+    }
+    return PdfFieldWriteResult::written;
+}
+
+void drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
+                         const std::vector<QPDFObjectHandle>& writtenWidgets)
+{
+    std::vector<QPDFObjectHandle> targets;
+    ObjectSet seen;
+    detail::AppearanceBatch batch;
+    auto add = [&](QPDFObjectHandle widget) {
+        if (!seen.insert(widget)) {
+            return;
+        }
+        if (const auto appearance = detail::textAppearanceFor(pdf, widget)) {
+            batch.addText(*appearance);
+            targets.push_back(widget);
+        }
+    };
+    for (const auto& field : fields) {
+        for (const auto& widget : detail::widgetsOfField(field)) {
+            add(widget);
+        }
+    }
+    // A widget its field does not list as a kid still shows the field's value.
+    for (const auto& widget : writtenWidgets) {
+        add(widget);
+    }
+    if (targets.empty()) {
+        return;
+    }
+    const auto forms = batch.finish(pdf);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        auto ap = QPDFObjectHandle::newDictionary();
+        ap.replaceKey("/N", forms[i]);
+        targets[i].replaceKey("/AP", ap);
+    }
+}
+
+bool needsAppearances(QPDF& pdf)
+{
+    auto flag = pdf.getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+    return flag.isBool() && flag.getBoolValue();
+}
+
+// With /NeedAppearances set, viewers draw every field themselves (poppler drops characters its
+// fallback font lacks) and the appearances in the file may be stale. Once a value is written,
+// every widget gets an appearance drawn here and the flag goes, so all viewers agree.
+std::vector<QPDFObjectHandle> takeOverAppearances(QPDF& pdf)
+{
+    std::vector<QPDFObjectHandle> textWidgets;
+    for (auto page : pdf.getAllPages()) {
+        auto annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        for (auto& annotation : annots.aitems()) {
+            if (!annotation.isDictionary() ||
+                !annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {
+                continue;
+            }
+            const WidgetKind kind = detail::widgetKind(annotation);
+            if (kind == WidgetKind::text || kind == WidgetKind::choice) {
+                textWidgets.push_back(annotation);
+            } else if (kind == WidgetKind::checkBox || kind == WidgetKind::radioButton) {
+                const std::string onState =
+                    detail::onStateOf(annotation)
+                        .value_or(
+                            fallbackOnState(annotation, detail::terminalField(annotation), kind));
+                ensureButtonStates(pdf, annotation, onState);
+            }
+        }
+    }
+    pdf.getRoot().getKey("/AcroForm").removeKey("/NeedAppearances");
+    return textWidgets;
+}
+
+} // namespace
+
+std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
+                                             std::span<const PdfWidgetValue> values)
+{
+    QPDF& pdf = detail::PdfDocumentAccess::mutableQpdf(document);
+    std::vector<PdfFieldWriteResult> results;
+    results.reserve(values.size());
+    try {
+        ObjectSet fieldsSeen;
+        std::vector<QPDFObjectHandle> fieldsToDraw;
+        std::vector<QPDFObjectHandle> textWidgets;
+        for (const auto& request : values) {
+            const auto widget = widgetAt(pdf, request.pageIndex, request.annotationIndex);
+            if (!widget) {
+                results.push_back(PdfFieldWriteResult::notFound);
+                continue;
+            }
+            const WidgetKind kind = detail::widgetKind(*widget);
+            switch (kind) {
+            case WidgetKind::text:
+            case WidgetKind::choice: {
+                const auto result =
+                    writeTextOrChoice(*widget, kind, request.value, fieldsSeen, fieldsToDraw);
+                if (result == PdfFieldWriteResult::written) {
+                    textWidgets.push_back(*widget);
+                }
+                results.push_back(result);
+                break;
+            }
+            case WidgetKind::checkBox:
+            case WidgetKind::radioButton:
+                results.push_back(writeButton(pdf, *widget, kind, request.value == onValue));
+                break;
+            case WidgetKind::pushButton:
+            case WidgetKind::signature:
+            case WidgetKind::unknown:
+                results.push_back(PdfFieldWriteResult::notWritable);
+                break;
+            }
+        }
+        const bool wroteAny = std::find(results.begin(), results.end(),
+                                        PdfFieldWriteResult::written) != results.end();
+        if (wroteAny && needsAppearances(pdf)) {
+            const auto all = takeOverAppearances(pdf);
+            textWidgets.insert(textWidgets.end(), all.begin(), all.end());
+        }
+        drawTextAppearances(pdf, fieldsToDraw, textWidgets);
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception&) {
+        throw detail::pdfError(PdfDocumentError::cannotSerialize);
+    }
+    return results;
+}
+
+PdfFieldWriteResult writeValue(PdfDocument& document, const PdfWidgetValue& value)
+{
+    return writeValues(document, std::span<const PdfWidgetValue>(&value, 1)).front();
+}
+
+} // namespace orvane::PdfFieldWriter

@@ -1,0 +1,370 @@
+#include "core/pdf/PdfFlattening.h"
+
+#include "core/common/Error.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/detail/PdfAppearanceBuilder.h"
+#include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfDrawing.h"
+#include "core/pdf/detail/PdfWidgetFields.h"
+
+#include <cairo.h>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace orvane::PdfFlattening {
+
+namespace {
+
+using detail::PdfMatrix;
+using detail::WidgetKind;
+
+// Annotation flags that keep an annotation off the screen.
+constexpr long long hiddenFlag = 1 << 1;
+constexpr long long noViewFlag = 1 << 5;
+// Direct objects nested deeper than this are not copied.
+constexpr int maxCopyDepth = 64;
+
+constexpr const char* overlayFontName = "Helvetica";
+
+// Copies an object of the source into the new document. Indirect objects go through qpdf's
+// foreign-object copy (shared objects are copied once); direct containers are rebuilt so that
+// nothing of the source is shared.
+QPDFObjectHandle copyInto(QPDF& out, QPDFObjectHandle foreign, int depth = 0)
+{
+    if (foreign.isIndirect()) {
+        return out.copyForeignObject(foreign);
+    }
+    if (depth > maxCopyDepth) {
+        return QPDFObjectHandle::newNull();
+    }
+    if (foreign.isArray()) {
+        auto array = QPDFObjectHandle::newArray();
+        for (auto& item : foreign.aitems()) {
+            array.appendItem(copyInto(out, item, depth + 1));
+        }
+        return array;
+    }
+    if (foreign.isDictionary()) {
+        auto dict = QPDFObjectHandle::newDictionary();
+        for (auto& [key, value] : foreign.ditems()) {
+            dict.replaceKey(key, copyInto(out, value, depth + 1));
+        }
+        return dict;
+    }
+    return foreign.shallowCopy();
+}
+
+long long annotationFlags(QPDFObjectHandle annotation)
+{
+    auto flags = annotation.getKey("/F");
+    if (flags.isInteger()) {
+        return flags.getIntValue();
+    }
+    if (flags.isReal()) {
+        return static_cast<long long>(flags.getNumericValue());
+    }
+    return 0;
+}
+
+// The normal appearance a viewer shows: the stream, or the stream of the current state.
+std::optional<QPDFObjectHandle> normalAppearance(QPDFObjectHandle annotation)
+{
+    auto normal = annotation.getKey("/AP").getKey("/N");
+    if (normal.isStream()) {
+        return normal;
+    }
+    if (!normal.isDictionary()) {
+        return std::nullopt;
+    }
+    std::string state;
+    if (auto as = annotation.getKey("/AS"); as.isName()) {
+        state = as.getName();
+    } else if (auto value = detail::inheritedFieldValue(annotation, "/V"); value.isName()) {
+        state = value.getName();
+    } else {
+        return std::nullopt;
+    }
+    auto stream = normal.getKey(state);
+    if (stream.isStream()) {
+        return stream;
+    }
+    return std::nullopt;
+}
+
+// Whether a check box or radio widget is on, from /AS or else from its field's /V.
+bool isButtonOn(QPDFObjectHandle widget)
+{
+    if (const auto state = detail::appearanceStateOf(widget)) {
+        return *state != "Off";
+    }
+    auto value = detail::inheritedFieldValue(widget, "/V");
+    if (!value.isName() || value.getName() == "/Off") {
+        return false;
+    }
+    // Without /AS, a radio kid cannot tell whether the group's value is its own.
+    const auto onState = detail::onStateOf(widget);
+    return onState ? "/" + *onState == value.getName()
+                   : detail::widgetKind(widget) == WidgetKind::checkBox;
+}
+
+// One form XObject to draw on a page: ready, or waiting for the drawing batch.
+struct Draw {
+    std::optional<QPDFObjectHandle> form;
+    std::optional<std::size_t> batchIndex;
+    // Where the form's box goes; none draws the form with its own matrix only.
+    std::optional<PdfRect> rect;
+};
+
+struct PageWork {
+    QPDFObjectHandle page;
+    QPDFObjectHandle resources;
+    std::vector<Draw> draws;
+};
+
+PdfRect mediaBoxOf(QPDFObjectHandle page)
+{
+    auto box = detail::inheritedPageValue(page, "/MediaBox");
+    if (box.isArray() && box.getArrayNItems() == 4) {
+        double v[4];
+        bool ok = true;
+        for (int i = 0; i < 4; ++i) {
+            auto item = box.getArrayItem(i);
+            ok = ok && item.isNumber() && std::isfinite(item.getNumericValue());
+            v[i] = ok ? item.getNumericValue() : 0;
+        }
+        if (ok) {
+            const auto rect = PdfRect::fromCorners(v[0], v[1], v[2], v[3]);
+            if (rect.width > 0 && rect.height > 0) {
+                return rect;
+            }
+        }
+    }
+    return {0, 0, 612, 792};
+}
+
+int rotationOf(QPDFObjectHandle page)
+{
+    auto rotate = detail::inheritedPageValue(page, "/Rotate");
+    if (!rotate.isInteger()) {
+        return 0;
+    }
+    const long long r = ((rotate.getIntValue() % 360) + 360) % 360;
+    return r % 90 == 0 ? static_cast<int>(r) : 0;
+}
+
+QPDFObjectHandle rectangleArray(const PdfRect& r)
+{
+    return QPDFObjectHandle::newArray(
+        QPDFObjectHandle::Rectangle(r.minX(), r.minY(), r.maxX(), r.maxY()));
+}
+
+QPDFObjectHandle newPageFrom(QPDF& out, QPDFObjectHandle source)
+{
+    auto page = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox", rectangleArray(mediaBoxOf(source)));
+    if (auto crop = detail::inheritedPageValue(source, "/CropBox"); crop.isArray()) {
+        page.replaceKey("/CropBox", copyInto(out, crop));
+    }
+    for (const char* key : {"/BleedBox", "/TrimBox", "/ArtBox", "/UserUnit", "/Group"}) {
+        if (source.hasKey(key)) {
+            page.replaceKey(key, copyInto(out, source.getKey(key)));
+        }
+    }
+    if (const int rotation = rotationOf(source); rotation != 0) {
+        page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(rotation));
+    }
+    return page;
+}
+
+bool needsAppearances(QPDF& pdf)
+{
+    auto flag = pdf.getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+    return flag.isBool() && flag.getBoolValue();
+}
+
+bool isTextOrChoiceWidget(QPDFObjectHandle annotation)
+{
+    if (!annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {
+        return false;
+    }
+    const WidgetKind kind = detail::widgetKind(annotation);
+    return kind == WidgetKind::text || kind == WidgetKind::choice;
+}
+
+// redrawText: the document asks viewers to draw its fields (/NeedAppearances), so text and choice
+// widgets are drawn from their values rather than from appearances that may be stale.
+void collectAnnotationDraws(QPDF& source, QPDF& out, QPDFObjectHandle sourcePage, bool redrawText,
+                            detail::AppearanceBatch& batch, std::vector<Draw>& draws)
+{
+    auto annots = sourcePage.getKey("/Annots");
+    if (!annots.isArray()) {
+        return;
+    }
+    for (auto& annotation : annots.aitems()) {
+        if (!annotation.isDictionary() || annotation.getKey("/Subtype").isNameAndEquals("/Popup")) {
+            continue;
+        }
+        if ((annotationFlags(annotation) & (hiddenFlag | noViewFlag)) != 0) {
+            continue;
+        }
+        const auto rect = detail::annotationRect(annotation);
+        if (!rect || rect->width <= 0 || rect->height <= 0) {
+            continue;
+        }
+        const bool redraw = redrawText && isTextOrChoiceWidget(annotation);
+        if (const auto appearance = normalAppearance(annotation); appearance && !redraw) {
+            draws.push_back({copyInto(out, *appearance), std::nullopt, *rect});
+            continue;
+        }
+        if (!annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {
+            continue;
+        }
+        switch (detail::widgetKind(annotation)) {
+        case WidgetKind::text:
+        case WidgetKind::choice:
+            if (const auto text = detail::textAppearanceFor(source, annotation)) {
+                draws.push_back({std::nullopt, batch.addText(*text), *rect});
+            }
+            break;
+        case WidgetKind::checkBox:
+        case WidgetKind::radioButton:
+            if (const auto button = detail::buttonAppearanceFor(source, annotation)) {
+                const bool on = isButtonOn(annotation);
+                if (on || !button->look.background.isEmpty() || !button->look.border.isEmpty()) {
+                    draws.push_back(
+                        {detail::makeButtonStream(out, *button, on), std::nullopt, *rect});
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::string uniqueName(QPDFObjectHandle xobjects, int& counter)
+{
+    for (;;) {
+        std::string name = "/Fxo" + std::to_string(++counter);
+        if (!xobjects.hasKey(name)) {
+            return name;
+        }
+    }
+}
+
+} // namespace
+
+std::optional<std::string> flatten(const PdfDocument& document,
+                                   std::span<const PdfOverlayText> overlay)
+{
+    QPDF* source = detail::PdfDocumentAccess::qpdf(document);
+    if (source == nullptr) {
+        return std::nullopt;
+    }
+    try {
+        const auto pages = source->getAllPages();
+        if (pages.empty()) {
+            return std::nullopt;
+        }
+        std::map<int, std::vector<const PdfOverlayText*>> overlayByPage;
+        for (const auto& item : overlay) {
+            overlayByPage[item.pageIndex].push_back(&item);
+        }
+
+        const bool redrawText = needsAppearances(*source);
+        QPDF out;
+        out.setSuppressWarnings(true);
+        out.emptyPDF();
+        detail::AppearanceBatch batch;
+        std::vector<PageWork> work;
+        work.reserve(pages.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            auto sourcePage = pages[i];
+            PageWork pageWork;
+            pageWork.page = newPageFrom(out, sourcePage);
+            auto resources = detail::inheritedPageValue(sourcePage, "/Resources");
+            pageWork.resources = resources.isDictionary() ? copyInto(out, resources)
+                                                          : QPDFObjectHandle::newDictionary();
+            auto contents = QPDFObjectHandle::newArray();
+            contents.appendItem(QPDFObjectHandle::newStream(&out, "q\n"));
+            auto sourceContents = sourcePage.getKey("/Contents");
+            if (sourceContents.isStream()) {
+                contents.appendItem(copyInto(out, sourceContents));
+            } else if (sourceContents.isArray()) {
+                for (auto& part : sourceContents.aitems()) {
+                    if (part.isStream()) {
+                        contents.appendItem(copyInto(out, part));
+                    }
+                }
+            }
+            pageWork.page.replaceKey("/Contents", contents);
+            collectAnnotationDraws(*source, out, sourcePage, redrawText, batch, pageWork.draws);
+
+            const auto found = overlayByPage.find(static_cast<int>(i));
+            if (found != overlayByPage.end()) {
+                const PdfRect box = mediaBoxOf(sourcePage);
+                const std::size_t index = batch.size();
+                cairo_t* cr = batch.addDrawing(box.width, box.height,
+                                               PdfMatrix{1, 0, 0, 1, box.minX(), box.minY()});
+                for (const PdfOverlayText* item : found->second) {
+                    const detail::TextLayout layout(
+                        detail::fontForPdfName(overlayFontName, item->fontSize), item->text);
+                    const double gray = std::clamp(item->grayLevel, 0.0, 1.0);
+                    cairo_set_source_rgb(cr, gray, gray, gray);
+                    layout.draw(cr, item->baselineOrigin.x - box.minX(),
+                                box.maxY() - item->baselineOrigin.y - layout.baseline());
+                }
+                pageWork.draws.push_back({std::nullopt, index, std::nullopt});
+            }
+            work.push_back(std::move(pageWork));
+        }
+
+        const auto drawn = batch.finish(out);
+        QPDFPageDocumentHelper pageHelper(out);
+        for (auto& pageWork : work) {
+            std::string operators = "\nQ\n";
+            if (!pageWork.draws.empty()) {
+                auto resources = pageWork.resources.isIndirect() ? pageWork.resources.shallowCopy()
+                                                                 : pageWork.resources;
+                auto xobjects = resources.getKey("/XObject");
+                xobjects = xobjects.isDictionary() ? xobjects.shallowCopy()
+                                                   : QPDFObjectHandle::newDictionary();
+                int counter = 0;
+                for (const auto& draw : pageWork.draws) {
+                    const auto form = draw.form ? *draw.form : drawn.at(*draw.batchIndex);
+                    PdfMatrix placement = detail::identityMatrix;
+                    if (draw.rect) {
+                        const auto fitted = detail::appearancePlacement(form, *draw.rect);
+                        if (!fitted) {
+                            continue;
+                        }
+                        placement = *fitted;
+                    }
+                    const std::string name = uniqueName(xobjects, counter);
+                    xobjects.replaceKey(name, form);
+                    operators +=
+                        "q " + detail::pdfMatrixOperands(placement) + " cm " + name + " Do Q\n";
+                }
+                resources.replaceKey("/XObject", xobjects);
+                pageWork.resources = resources;
+            }
+            pageWork.page.replaceKey("/Resources", pageWork.resources);
+            pageWork.page.getKey("/Contents")
+                .appendItem(QPDFObjectHandle::newStream(&out, operators));
+            pageHelper.addPage(QPDFPageObjectHelper(out.makeIndirectObject(pageWork.page)), false);
+        }
+        return detail::writeQpdf(out, false);
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception&) {
+        throw detail::pdfError(PdfDocumentError::cannotSerialize);
+    }
+}
+
+} // namespace orvane::PdfFlattening

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/pdf/PdfOverlayText.h"
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace orvane {
+
+class PdfDocument;
+
+// Copies a document's pages into a new PDF with everything a viewer shows drawn into the page
+// content: each visible annotation's normal appearance, and for a text, choice, check box or
+// radio widget without one, an appearance drawn from its value. The copy has no interactive form,
+// no annotations, no outline, no document information and no attachments; every page keeps its
+// media box, crop box and rotation. The document itself is not changed.
+namespace PdfFlattening {
+
+// The bytes of the new PDF (deterministic for the same document and texts), with the overlay
+// texts drawn last on their pages. nullopt when the document has no pages or is locked. Throws
+// Error cannotSerialize when the document's objects cannot be copied or written.
+std::optional<std::string> flatten(const PdfDocument& document,
+                                   std::span<const PdfOverlayText> overlay = {});
+
+} // namespace PdfFlattening
+} // namespace orvane

@@ -1,0 +1,300 @@
+#include "core/pdf/detail/PdfDrawing.h"
+
+#include "core/common/Text.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace orvane::detail {
+
+namespace {
+
+// Font setup (a fontconfig-backed font map and a context with its font options) costs far more
+// than laying out a field value, and pango objects must not cross threads: each thread keeps one.
+class ThreadTextContext {
+  public:
+    ThreadTextContext()
+    {
+        m_fontMap = pango_cairo_font_map_new();
+        m_context = pango_font_map_create_context(m_fontMap);
+        cairo_font_options_t* options = cairo_font_options_create();
+        // Unhinted metrics keep widths independent of the size a glyph happens to be drawn at.
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(m_context, options);
+        cairo_font_options_destroy(options);
+        pango_cairo_context_set_resolution(m_context, 72);
+        pango_context_set_round_glyph_positions(m_context, FALSE);
+    }
+    ~ThreadTextContext()
+    {
+        g_object_unref(m_context);
+        g_object_unref(m_fontMap);
+    }
+    ThreadTextContext(const ThreadTextContext&) = delete;
+    ThreadTextContext& operator=(const ThreadTextContext&) = delete;
+
+    PangoContext* context() const { return m_context; }
+
+  private:
+    PangoFontMap* m_fontMap = nullptr;
+    PangoContext* m_context = nullptr;
+};
+
+PangoContext* threadContext()
+{
+    thread_local ThreadTextContext setup;
+    return setup.context();
+}
+
+struct FontDescriptionDeleter {
+    void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+};
+
+bool containsAny(const std::string& haystack, std::initializer_list<std::string_view> needles)
+{
+    return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) {
+        return haystack.find(needle) != std::string::npos;
+    });
+}
+
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length)
+{
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Every scalar valid, so that pango never rejects the text.
+std::string validUtf8(std::string_view text)
+{
+    return Text::fromScalars(Text::scalars(text));
+}
+
+// A one-line layout shows line breaks as spaces; pango would draw them as visible symbols.
+std::string oneLine(std::string text)
+{
+    // Only ASCII bytes are touched, so UTF-8 sequences stay whole.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        text[out++] = text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+    }
+    text.resize(out);
+    return text;
+}
+
+} // namespace
+
+TextFont fontForPdfName(std::string_view name, double size)
+{
+    const std::string lower = Text::lowercased(name);
+    TextFont font;
+    font.size = size;
+    if (containsAny(lower, {"cour", "mono"})) {
+        font.families = "Nimbus Mono PS, DejaVu Sans Mono, Noto Sans Mono CJK JP";
+    } else if (containsAny(lower, {"times", "tiro", "tibo", "tiit", "tibi", "roman", "serif"})) {
+        font.families = "Nimbus Roman, DejaVu Serif, Noto Serif CJK JP";
+    } else {
+        font.families = "Nimbus Sans, DejaVu Sans, Noto Sans CJK JP";
+    }
+    font.isBold = containsAny(lower, {"bold", "hebo", "hebi", "cobo", "cobi", "tibo", "tibi"});
+    font.isItalic =
+        containsAny(lower, {"italic", "oblique", "heob", "hebi", "coob", "cobi", "tiit", "tibi"});
+    return font;
+}
+
+TextLayout::TextLayout(const TextFont& font, std::string_view text, std::optional<double> wrapWidth,
+                       int alignment)
+{
+    m_layout = pango_layout_new(threadContext());
+    std::unique_ptr<PangoFontDescription, FontDescriptionDeleter> description(
+        pango_font_description_new());
+    pango_font_description_set_family(description.get(), font.families.c_str());
+    pango_font_description_set_weight(description.get(),
+                                      font.isBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(description.get(),
+                                     font.isItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(description.get(),
+                                             std::max(0.1, font.size) * PANGO_SCALE);
+    pango_layout_set_font_description(m_layout, description.get());
+    if (wrapWidth) {
+        pango_layout_set_width(m_layout, static_cast<int>(std::max(1.0, *wrapWidth) * PANGO_SCALE));
+        pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(m_layout, alignment == 1   ? PANGO_ALIGN_CENTER
+                                             : alignment == 2 ? PANGO_ALIGN_RIGHT
+                                                              : PANGO_ALIGN_LEFT);
+    } else {
+        pango_layout_set_single_paragraph_mode(m_layout, TRUE);
+    }
+    const std::string valid = wrapWidth ? validUtf8(text) : oneLine(validUtf8(text));
+    pango_layout_set_text(m_layout, valid.data(), static_cast<int>(valid.size()));
+
+    PangoRectangle logical{};
+    pango_layout_get_extents(m_layout, nullptr, &logical);
+    m_left = static_cast<double>(logical.x) / PANGO_SCALE;
+    m_width = static_cast<double>(logical.width) / PANGO_SCALE;
+    m_height = static_cast<double>(logical.height) / PANGO_SCALE;
+    m_baseline = static_cast<double>(pango_layout_get_baseline(m_layout)) / PANGO_SCALE -
+                 static_cast<double>(logical.y) / PANGO_SCALE;
+}
+
+TextLayout::~TextLayout()
+{
+    g_object_unref(m_layout);
+}
+
+void TextLayout::draw(cairo_t* cr, double x, double top) const
+{
+    PangoRectangle logical{};
+    pango_layout_get_extents(m_layout, nullptr, &logical);
+    cairo_move_to(cr, x - m_left, top - static_cast<double>(logical.y) / PANGO_SCALE);
+    pango_cairo_show_layout(cr, m_layout);
+}
+
+PdfDrawingBatch::PdfDrawingBatch()
+{
+    m_surface = cairo_pdf_surface_create_for_stream(appendToString, &m_bytes, 1, 1);
+    m_cr = cairo_create(m_surface);
+}
+
+PdfDrawingBatch::~PdfDrawingBatch()
+{
+    if (m_cr != nullptr) {
+        cairo_destroy(m_cr);
+    }
+    cairo_surface_destroy(m_surface);
+}
+
+cairo_t* PdfDrawingBatch::beginPage(double width, double height, PdfMatrix matrix)
+{
+    if (m_isFinished) {
+        throw std::logic_error("drawing batch already finished");
+    }
+    const double w = std::isfinite(width) ? std::max(1.0, width) : 1.0;
+    const double h = std::isfinite(height) ? std::max(1.0, height) : 1.0;
+    cairo_pdf_surface_set_size(m_surface, w, h);
+    cairo_save(m_cr);
+    m_pages.push_back({w, h, matrix});
+    return m_cr;
+}
+
+void PdfDrawingBatch::endPage()
+{
+    cairo_restore(m_cr);
+    cairo_show_page(m_cr);
+}
+
+std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
+{
+    if (m_pages.empty()) {
+        return {};
+    }
+    m_isFinished = true;
+    cairo_destroy(m_cr);
+    m_cr = nullptr;
+    cairo_surface_finish(m_surface);
+    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
+        throw std::runtime_error("cairo could not write the drawing");
+    }
+
+    QPDF drawing;
+    drawing.setSuppressWarnings(true);
+    // The drawing and its bytes go away when this returns: copies take their data at once.
+    drawing.setImmediateCopyFrom(true);
+    drawing.processMemoryFile("drawing.pdf", m_bytes.data(), m_bytes.size());
+    const auto pages = drawing.getAllPages();
+    if (pages.size() != m_pages.size()) {
+        throw std::runtime_error("cairo wrote an unexpected number of pages");
+    }
+
+    std::vector<QPDFObjectHandle> forms;
+    forms.reserve(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        auto page = pages[i];
+        const Page& size = m_pages[i];
+        // The page's own content stream becomes the form: its bytes stay as cairo compressed them,
+        // and no new stream is made in the drawing (qpdf walks every object to number one).
+        auto form = page.getKey("/Contents");
+        if (form.isArray()) {
+            std::string data;
+            for (auto& part : form.aitems()) {
+                if (part.isStream()) {
+                    const auto decoded = part.getStreamData();
+                    data.append(reinterpret_cast<const char*>(decoded->getBuffer()),
+                                decoded->getSize());
+                    data += '\n';
+                }
+            }
+            form = QPDFObjectHandle::newStream(&drawing, data);
+        } else if (!form.isStream()) {
+            form = QPDFObjectHandle::newStream(&drawing, std::string());
+        }
+        auto dict = form.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+        dict.replaceKey("/BBox", QPDFObjectHandle::newArray(
+                                     QPDFObjectHandle::Rectangle(0, 0, size.width, size.height)));
+        if (size.matrix != identityMatrix) {
+            dict.replaceKey("/Matrix", QPDFObjectHandle::newArray(QPDFObjectHandle::Matrix(
+                                           size.matrix[0], size.matrix[1], size.matrix[2],
+                                           size.matrix[3], size.matrix[4], size.matrix[5])));
+        }
+        auto resources = page.getKey("/Resources");
+        dict.replaceKey("/Resources",
+                        resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
+        if (auto group = page.getKey("/Group"); group.isDictionary()) {
+            dict.replaceKey("/Group", group);
+        }
+        forms.push_back(destination.copyForeignObject(form));
+    }
+    return forms;
+}
+
+std::string pdfNumber(double value)
+{
+    if (!std::isfinite(value)) {
+        return "0";
+    }
+    if (std::fabs(value) < 0.00005) {
+        return "0";
+    }
+    char buffer[64];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    if (ec != std::errc()) {
+        return "0";
+    }
+    std::string text(buffer, end);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') {
+            text.pop_back();
+        }
+        if (text.back() == '.') {
+            text.pop_back();
+        }
+    }
+    return text;
+}
+
+std::string pdfMatrixOperands(const PdfMatrix& m)
+{
+    std::string out;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        if (i > 0) {
+            out += ' ';
+        }
+        out += pdfNumber(m[i]);
+    }
+    return out;
+}
+
+} // namespace orvane::detail

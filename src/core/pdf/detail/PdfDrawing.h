@@ -1,0 +1,107 @@
+#pragma once
+
+// Internal to the PDF layer: drawing new content with cairo and pango into an in-memory PDF and
+// importing its pages into a qpdf document as form XObjects. Text goes through pango so that every
+// character finds a font (per-glyph fallback through fontconfig); cairo embeds subsets of the
+// fonts it used, with ToUnicode maps, so the text stays extractable.
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _PangoLayout PangoLayout;
+
+namespace orvane::detail {
+
+// A pango font: a family list tried in order, then fontconfig's fallback for missing glyphs.
+struct TextFont {
+    std::string families;
+    bool isBold = false;
+    bool isItalic = false;
+    // Points.
+    double size = 12;
+};
+
+// The font standing in for a PDF font name (base-14 names and the usual /DA resource names):
+// the URW metric twin of the base-14 family, then DejaVu and Noto CJK for other scripts.
+TextFont fontForPdfName(std::string_view name, double size);
+
+// One laid-out text. Invalid UTF-8 is drawn as U+FFFD; a single line shows line breaks as spaces.
+class TextLayout {
+  public:
+    // A single line unless wrapWidth is given; then lines wrap at words (or anywhere when a word
+    // is too long) and alignment is 0 left, 1 centre, 2 right within that width.
+    TextLayout(const TextFont& font, std::string_view text,
+               std::optional<double> wrapWidth = std::nullopt, int alignment = 0);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    // The logical box in points: x offset of its left edge from the layout origin, width, height.
+    double left() const { return m_left; }
+    double width() const { return m_width; }
+    double height() const { return m_height; }
+    // Distance from the top of the logical box to the first baseline.
+    double baseline() const { return m_baseline; }
+
+    // Draws the layout so that its logical box's top-left corner lands on (x, top) in cairo's
+    // space (y grows downwards).
+    void draw(cairo_t* cr, double x, double top) const;
+
+  private:
+    PangoLayout* m_layout = nullptr;
+    double m_left = 0;
+    double m_width = 0;
+    double m_height = 0;
+    double m_baseline = 0;
+};
+
+// a b c d e f, as in a PDF "cm" operator.
+using PdfMatrix = std::array<double, 6>;
+constexpr PdfMatrix identityMatrix{1, 0, 0, 1, 0, 0};
+
+// A PDF written by cairo into memory, one page per drawing. Each page becomes one form XObject
+// with /BBox [0 0 width height]; drawing with the page's cairo context uses points with the origin
+// at the top-left corner and y growing downwards.
+class PdfDrawingBatch {
+  public:
+    PdfDrawingBatch();
+    ~PdfDrawingBatch();
+    PdfDrawingBatch(const PdfDrawingBatch&) = delete;
+    PdfDrawingBatch& operator=(const PdfDrawingBatch&) = delete;
+
+    // Starts the next page; sizes below one point are raised to one point. The returned context
+    // is valid until endPage().
+    cairo_t* beginPage(double width, double height, PdfMatrix matrix = identityMatrix);
+    void endPage();
+    int pageCount() const { return static_cast<int>(m_pages.size()); }
+
+    // Finishes the drawing and copies each page into the destination as a form XObject with the
+    // matrix given at beginPage, in page order. Throws std::runtime_error when cairo fails.
+    std::vector<QPDFObjectHandle> importInto(QPDF& destination);
+
+  private:
+    struct Page {
+        double width = 0;
+        double height = 0;
+        PdfMatrix matrix = identityMatrix;
+    };
+    std::string m_bytes;
+    cairo_surface_t* m_surface = nullptr;
+    cairo_t* m_cr = nullptr;
+    std::vector<Page> m_pages;
+    bool m_isFinished = false;
+};
+
+// A number for a content stream: fixed notation, at most four decimals, no trailing zeros.
+std::string pdfNumber(double value);
+std::string pdfMatrixOperands(const PdfMatrix& m);
+
+} // namespace orvane::detail

@@ -1,0 +1,383 @@
+#include "core/pdf/detail/PdfWidgetFields.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+namespace orvane::detail {
+
+namespace {
+
+// Deeper field trees than this are treated as damaged.
+constexpr std::size_t maxChainLength = 64;
+
+std::optional<double> parseNumber(std::string_view token)
+{
+    if (token.empty()) {
+        return std::nullopt;
+    }
+    // from_chars rejects a leading "+" and accepts no locale: both as wanted for content tokens.
+    if (token.front() == '+') {
+        token.remove_prefix(1);
+    }
+    double value = 0;
+    const auto* end = token.data() + token.size();
+    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::string_view> tokens(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+    };
+    while (i < text.size()) {
+        if (isSpace(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < text.size() && !isSpace(text[j]) && text[j] != '/') {
+            ++j;
+        }
+        out.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+double clamp01(double v)
+{
+    return std::clamp(v, 0.0, 1.0);
+}
+
+PdfColor colorOfArray(QPDFObjectHandle array)
+{
+    PdfColor color;
+    if (!array.isArray()) {
+        return color;
+    }
+    const int n = array.getArrayNItems();
+    if (n != 1 && n != 3 && n != 4) {
+        return color;
+    }
+    for (int i = 0; i < n; ++i) {
+        auto item = array.getArrayItem(i);
+        if (!item.isNumber()) {
+            return {};
+        }
+        color.components.push_back(clamp01(item.getNumericValue()));
+    }
+    return color;
+}
+
+} // namespace
+
+std::vector<double> PdfColor::rgb() const
+{
+    if (components.size() == 1) {
+        return {components[0], components[0], components[0]};
+    }
+    if (components.size() == 3) {
+        return components;
+    }
+    if (components.size() == 4) {
+        const double k = components[3];
+        return {(1 - components[0]) * (1 - k), (1 - components[1]) * (1 - k),
+                (1 - components[2]) * (1 - k)};
+    }
+    return {0, 0, 0};
+}
+
+DefaultAppearance parseDefaultAppearance(std::string_view da)
+{
+    DefaultAppearance result;
+    std::vector<std::string_view> operands;
+    for (const auto token : tokens(da)) {
+        if (token == "Tf" && operands.size() >= 2) {
+            const auto name = operands[operands.size() - 2];
+            const auto size = parseNumber(operands.back());
+            if (!name.empty() && name.front() == '/' && size) {
+                result.fontName = std::string(name.substr(1));
+                result.fontSize = std::max(0.0, *size);
+            }
+        } else if ((token == "g" && operands.size() >= 1) ||
+                   (token == "rg" && operands.size() >= 3) ||
+                   (token == "k" && operands.size() >= 4)) {
+            const std::size_t n = token == "g" ? 1 : token == "rg" ? 3 : 4;
+            PdfColor color;
+            for (std::size_t i = operands.size() - n; i < operands.size(); ++i) {
+                const auto v = parseNumber(operands[i]);
+                if (!v) {
+                    color.components.clear();
+                    break;
+                }
+                color.components.push_back(clamp01(*v));
+            }
+            if (!color.isEmpty()) {
+                result.color = color;
+            }
+        }
+        const bool isOperator =
+            !token.empty() && token.front() != '/' && !parseNumber(token).has_value();
+        if (isOperator) {
+            operands.clear();
+        } else {
+            operands.push_back(token);
+        }
+    }
+    return result;
+}
+
+std::vector<QPDFObjectHandle> fieldChain(QPDFObjectHandle widget)
+{
+    std::vector<QPDFObjectHandle> chain;
+    std::set<QPDFObjGen> seen;
+    QPDFObjectHandle node = widget;
+    while (node.isDictionary() && chain.size() < maxChainLength) {
+        const QPDFObjGen id = node.getObjGen();
+        if (id.isIndirect() && !seen.insert(id).second) {
+            break;
+        }
+        chain.push_back(node);
+        node = node.getKey("/Parent");
+    }
+    return chain;
+}
+
+QPDFObjectHandle inheritedFieldValue(QPDFObjectHandle widget, const std::string& key)
+{
+    for (auto& node : fieldChain(widget)) {
+        if (node.hasKey(key)) {
+            return node.getKey(key);
+        }
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+QPDFObjectHandle terminalField(QPDFObjectHandle widget)
+{
+    if (widget.hasKey("/T")) {
+        return widget;
+    }
+    auto parent = widget.getKey("/Parent");
+    return parent.isDictionary() ? parent : widget;
+}
+
+std::vector<QPDFObjectHandle> widgetsOfField(QPDFObjectHandle field)
+{
+    std::vector<QPDFObjectHandle> widgets;
+    if (field.getKey("/Subtype").isNameAndEquals("/Widget")) {
+        widgets.push_back(field);
+        return widgets;
+    }
+    auto kids = field.getKey("/Kids");
+    if (!kids.isArray()) {
+        return widgets;
+    }
+    for (auto& kid : kids.aitems()) {
+        if (kid.isDictionary() && !kid.hasKey("/T") &&
+            kid.getKey("/Subtype").isNameAndEquals("/Widget")) {
+            widgets.push_back(kid);
+        }
+    }
+    return widgets;
+}
+
+long long fieldFlags(QPDFObjectHandle widget)
+{
+    auto flags = inheritedFieldValue(widget, "/Ff");
+    if (flags.isInteger()) {
+        return flags.getIntValue();
+    }
+    if (flags.isReal()) {
+        return static_cast<long long>(flags.getNumericValue());
+    }
+    return 0;
+}
+
+WidgetKind widgetKind(QPDFObjectHandle widget)
+{
+    auto type = inheritedFieldValue(widget, "/FT");
+    if (!type.isName()) {
+        return WidgetKind::unknown;
+    }
+    const std::string name = type.getName();
+    const long long flags = fieldFlags(widget);
+    if (name == "/Tx") {
+        return WidgetKind::text;
+    }
+    if (name == "/Ch") {
+        return WidgetKind::choice;
+    }
+    if (name == "/Sig") {
+        return WidgetKind::signature;
+    }
+    if (name == "/Btn") {
+        if ((flags & fieldFlag::pushButton) != 0) {
+            return WidgetKind::pushButton;
+        }
+        if ((flags & fieldFlag::radio) != 0) {
+            return WidgetKind::radioButton;
+        }
+        return WidgetKind::checkBox;
+    }
+    return WidgetKind::unknown;
+}
+
+std::optional<std::string> textValue(QPDFObjectHandle value)
+{
+    if (value.isString()) {
+        return value.getUTF8Value();
+    }
+    if (value.isName()) {
+        return value.getName().substr(1);
+    }
+    if (value.isArray()) {
+        for (auto& item : value.aitems()) {
+            if (item.isString()) {
+                return item.getUTF8Value();
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> onStateOf(QPDFObjectHandle widget)
+{
+    auto normal = widget.getKey("/AP").getKey("/N");
+    if (normal.isDictionary() && !normal.isStream()) {
+        for (const auto& key : normal.getKeys()) {
+            if (key != "/Off") {
+                return key.substr(1);
+            }
+        }
+    }
+    auto state = appearanceStateOf(widget);
+    if (state && *state != "Off") {
+        return state;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> appearanceStateOf(QPDFObjectHandle widget)
+{
+    auto state = widget.getKey("/AS");
+    if (!state.isName()) {
+        return std::nullopt;
+    }
+    return state.getName().substr(1);
+}
+
+bool hasNormalAppearanceState(QPDFObjectHandle widget, const std::string& state)
+{
+    auto normal = widget.getKey("/AP").getKey("/N");
+    return normal.isDictionary() && !normal.isStream() && normal.getKey("/" + state).isStream();
+}
+
+std::vector<std::pair<std::string, std::string>> choiceOptions(QPDFObjectHandle opt)
+{
+    std::vector<std::pair<std::string, std::string>> options;
+    if (!opt.isArray()) {
+        return options;
+    }
+    for (auto& item : opt.aitems()) {
+        if (item.isString()) {
+            const std::string text = item.getUTF8Value();
+            options.emplace_back(text, text);
+        } else if (item.isArray() && item.getArrayNItems() >= 2 &&
+                   item.getArrayItem(0).isString() && item.getArrayItem(1).isString()) {
+            options.emplace_back(item.getArrayItem(0).getUTF8Value(),
+                                 item.getArrayItem(1).getUTF8Value());
+        }
+    }
+    return options;
+}
+
+std::optional<PdfRect> annotationRect(QPDFObjectHandle annotation)
+{
+    auto rect = annotation.getKey("/Rect");
+    if (!rect.isArray() || rect.getArrayNItems() != 4) {
+        return std::nullopt;
+    }
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        auto item = rect.getArrayItem(i);
+        if (!item.isNumber() || !std::isfinite(item.getNumericValue())) {
+            return std::nullopt;
+        }
+        v[i] = item.getNumericValue();
+    }
+    return PdfRect::fromCorners(v[0], v[1], v[2], v[3]);
+}
+
+WidgetLook widgetLook(QPDFObjectHandle widget)
+{
+    WidgetLook look;
+    auto mk = widget.getKey("/MK");
+    if (mk.isDictionary()) {
+        look.background = colorOfArray(mk.getKey("/BG"));
+        look.border = colorOfArray(mk.getKey("/BC"));
+        auto rotation = mk.getKey("/R");
+        if (rotation.isInteger()) {
+            const long long r = ((rotation.getIntValue() % 360) + 360) % 360;
+            look.rotation = r % 90 == 0 ? static_cast<int>(r) : 0;
+        }
+    }
+    if (!look.border.isEmpty()) {
+        look.borderWidth = 1;
+        auto bs = widget.getKey("/BS");
+        if (bs.isDictionary() && bs.getKey("/W").isNumber()) {
+            look.borderWidth = std::clamp(bs.getKey("/W").getNumericValue(), 0.0, 12.0);
+        } else if (auto border = widget.getKey("/Border"); border.isArray() &&
+                                                           border.getArrayNItems() >= 3 &&
+                                                           border.getArrayItem(2).isNumber()) {
+            look.borderWidth = std::clamp(border.getArrayItem(2).getNumericValue(), 0.0, 12.0);
+        }
+    }
+    return look;
+}
+
+std::string defaultAppearanceString(QPDF& pdf, QPDFObjectHandle widget)
+{
+    auto da = inheritedFieldValue(widget, "/DA");
+    if (!da.isString()) {
+        da = pdf.getRoot().getKey("/AcroForm").getKey("/DA");
+    }
+    return da.isString() ? da.getStringValue() : std::string();
+}
+
+std::string baseFontName(QPDF& pdf, const std::string& fontName)
+{
+    if (fontName.empty()) {
+        return fontName;
+    }
+    auto font =
+        pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey("/" + fontName);
+    auto base = font.getKey("/BaseFont");
+    if (base.isName()) {
+        return base.getName().substr(1);
+    }
+    return fontName;
+}
+
+int quadding(QPDF& pdf, QPDFObjectHandle widget)
+{
+    auto q = inheritedFieldValue(widget, "/Q");
+    if (!q.isInteger()) {
+        q = pdf.getRoot().getKey("/AcroForm").getKey("/Q");
+    }
+    if (!q.isInteger()) {
+        return 0;
+    }
+    const long long value = q.getIntValue();
+    return value == 1 || value == 2 ? static_cast<int>(value) : 0;
+}
+
+} // namespace orvane::detail

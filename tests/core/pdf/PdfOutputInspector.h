@@ -1,0 +1,47 @@
+#pragma once
+
+// Reads back what the PDF writing layer produced, with the tools a person would use: poppler for
+// text and pixels, qpdf for objects, and the qpdf and poppler-utils programs.
+
+#include "core/pdf/PdfGeometry.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a shell command and collects its standard output and error.
+CommandResult runCommand(const std::string& command);
+
+// The text poppler extracts from a page (widget values included, as poppler draws them).
+std::string pageText(const std::string& pdf, int pageIndex);
+
+// A word as poppler finds it, in points with the origin at the page's top-left corner.
+struct TextBox {
+    std::string text;
+    PdfRect box;
+    std::vector<PdfRect> characters;
+};
+std::vector<TextBox> textBoxes(const std::string& pdf, int pageIndex);
+
+// Pixels darker than mid-gray inside a rectangle given in page space, on a page rendered at the
+// given resolution. The page must have no rotation and no crop box.
+int inkedPixels(const std::string& pdf, int pageIndex, const PdfRect& pageRect, double dpi = 144);
+
+// Opens bytes with qpdf's recovery turned off, so that any damage throws. qpdf reads the bytes
+// in place: they must outlive the returned object.
+std::unique_ptr<QPDF> openStrict(const std::string& bytes, const std::string& password = "");
+
+// The annotation at a position of a page's /Annots.
+QPDFObjectHandle annotationAt(QPDF& pdf, int pageIndex, int annotationIndex);
+
+} // namespace orvane::test
