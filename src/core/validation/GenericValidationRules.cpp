@@ -165,7 +165,9 @@ SignatureDateRule::validate(const PDFFormField& field,
     std::vector<ValidationIssue> issues;
     for (const auto& other : allFields) {
         // Cheap tests first: this runs over every field for every filled signature.
-        if (other.pageIndex != field.pageIndex || !ops::isEmptyValue(other.value)) {
+        // A signature widget never holds a value, so it is never asked to be filled as a date.
+        if (other.pageIndex != field.pageIndex || !ops::isEmptyValue(other.value) ||
+            other.kind.type == PDFFormField::Kind::Type::signature) {
             continue;
         }
         if (Text::contains(ops::combinedLabel(other), "date")) {

@@ -82,8 +82,8 @@ class PhoneFormatRule final : public FormValidationRule {
                                           std::span<const PDFFormField> allFields) const override;
 };
 
-// A filled signature asks for every empty date field on its page; the issues carry the date
-// fields' ids, in form order.
+// A filled signature asks for every empty date field on its page (signature widgets aside: they
+// never hold a value); the issues carry the date fields' ids, in form order.
 class SignatureDateRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "Date should be filled when signature is provided";

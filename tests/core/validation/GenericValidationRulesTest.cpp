@@ -245,11 +245,13 @@ TEST(GenericValidationRules, SignatureAsksForEmptyDatesOnItsPage)
     auto signature = onPage("sig", "Signature", "Ada Lovelace", 2);
     auto readOnlyDate = onPage("date-ro", "Date", "", 2);
     readOnlyDate.isReadOnly = true;
+    auto signatureWidget = onPage("sig-widget", "Signature and date", "", 2);
+    signatureWidget.kind = Kind::signature();
     std::vector<PDFFormField> fields = {
         onPage("date-1", "Date", "", 1),          signature,
         onPage("date-2a", "Date", "", 2),         onPage("filled", "Date", "01/02/2024", 2),
         onPage("date-2b", "Date signed", " ", 2), readOnlyDate,
-        onPage("other", "Name", "", 2),
+        onPage("other", "Name", "", 2),           signatureWidget,
     };
 
     const SignatureDateRule rule;
