@@ -246,5 +246,36 @@ TEST(PDFFormDisplayNameEnhancer, LabelsAGeneratedAmendedReturn)
               }));
 }
 
+TEST(PDFFormDisplayNameEnhancer, RecognisesTheAmendedReturnFromItsPageText)
+{
+    // Through the public entries, which identify the document themselves.
+    struct HeadingCase {
+        std::string_view label;
+        std::string heading;
+        std::vector<std::string> firstNames;
+    };
+    const std::vector<HeadingCase> cases = {
+        {"amended return",
+         "Form 1040-X Amended Return",
+         {"Calendar year", "Your last name", "Filing status - Single"}},
+        {"another form", "Household budget", {"Field 01", "Last", "Field 3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto document = PdfDocument::fromBytes(amendedReturnLikeForm(c.heading));
+        std::vector<PDFFormField> made;
+        for (const auto& widget : PdfWidget::readAll(document)) {
+            made.push_back(PDFFormScanner::makeField(widget, widget.annotation.pageIndex));
+        }
+        for (const auto& fields : {PDFFormDisplayNameEnhancer::enhance(made, document),
+                                   PDFFormScanner::scan(document)}) {
+            ASSERT_GE(fields.size(), c.firstNames.size());
+            for (std::size_t i = 0; i < c.firstNames.size(); ++i) {
+                EXPECT_EQ(fields[i].displayName, c.firstNames[i]);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane
