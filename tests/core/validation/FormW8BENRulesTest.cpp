@@ -72,7 +72,7 @@ TEST(W8BENRules, Line6ForeignTIN)
     const std::string message = "W-8BEN Line 6: FTIN or reason for exemption should be provided";
     auto withReasonText = lineSix("", "Off");
     withReasonText.push_back(line("reason", "f_11[0]", "Reason", "Not issued in my country"));
-    auto signatureWidget = lineSix("", "Yes");
+    auto signatureWidget = lineSix("", "Off");
     signatureWidget.push_back(
         line("sig", "Sig[0]", "Foreign tax signature", "", Kind::signature()));
     runCases(
@@ -90,7 +90,9 @@ TEST(W8BENRules, Line6ForeignTIN)
             {"no FTIN field counts as missing",
              {line("6b", "c1_01[0]", "Line 6b FTIN not legally required", "Off", Kind::checkbox())},
              {{"6b", Severity::warning, message}}},
-            {"a signature widget carries no request", signatureWidget, {}},
+            {"a signature widget carries no request",
+             signatureWidget,
+             {{"ftin", Severity::warning, message}, {"6b", Severity::warning, message}}},
         });
 }
 

@@ -154,6 +154,10 @@ TEST(W9Rules, SSNOrEIN)
     const Found onFirstSSN{"f1_11", Severity::error, "W-9: SSN or EIN must be provided"};
     auto einOnly = tinSegments({"", "", "", "", ""});
     einOnly.erase(einOnly.begin(), einOnly.begin() + 3);
+    // A signature widget can hold no number, so it neither heads the group nor reports.
+    auto widgetFirst = tinSegments({"", "", "", "", ""});
+    widgetFirst.insert(widgetFirst.begin(),
+                       field("sig", "SSN holder's signature", "", "", Kind::signature()));
     runCases(W9Rules::all(),
              {
                  {"all five segments empty", tinSegments({"", "", "", "", ""}), {onFirstSSN}},
@@ -162,6 +166,7 @@ TEST(W9Rules, SSNOrEIN)
                  {"only EIN segments: the first EIN segment reports",
                   einOnly,
                   {{"f1_14", Severity::error, "W-9: SSN or EIN must be provided"}}},
+                 {"a signature widget is no segment", widgetFirst, {onFirstSSN}},
                  {"labels count as well as leaves",
                   {field("ein", "TIN", "Employer identification number"),
                    field("ssn", "SSN", "Social security number")},
