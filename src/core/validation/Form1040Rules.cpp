@@ -96,31 +96,14 @@ std::vector<ValidationIssue> F1040IncomeLineRule::validate(const PDFFormField& f
 std::vector<ValidationIssue> F1040SignatureRule::validate(const PDFFormField& field,
                                                           std::span<const PDFFormField>) const
 {
-    if (detail::isSignatureWidget(field) ||
-        !ops::containsAny(ops::combinedLabel(field), keywords)) {
-        return {};
-    }
-    if (ops::isEmptyValue(field.value)) {
-        return issueOn(field, Severity::error, message);
-    }
-    return {};
+    return detail::requiredSignatureIssues(field, keywords, message);
 }
 
 std::vector<ValidationIssue>
 F1040SpouseSignatureRule::validate(const PDFFormField& field,
                                    std::span<const PDFFormField> allFields) const
 {
-    if (detail::isSignatureWidget(field)) {
-        return {};
-    }
-    const auto label = ops::combinedLabel(field);
-    if (!Text::contains(label, "spouse") || !Text::contains(label, "signature")) {
-        return {};
-    }
-    if (ops::isEmptyValue(field.value) && detail::isJointReturn(allFields)) {
-        return issueOn(field, Severity::error, message);
-    }
-    return {};
+    return detail::spouseSignatureIssues(field, allFields, message);
 }
 
 std::vector<ValidationIssue> F1040RefundRoutingRule::validate(const PDFFormField& field,

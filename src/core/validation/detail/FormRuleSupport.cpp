@@ -60,4 +60,34 @@ bool isJointReturn(std::span<const PDFFormField> allFields)
     });
 }
 
+std::vector<ValidationIssue> requiredSignatureIssues(const PDFFormField& field,
+                                                     std::span<const std::string_view> keywords,
+                                                     std::string_view message)
+{
+    if (isSignatureWidget(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
+        return {};
+    }
+    if (ops::isEmptyValue(field.value)) {
+        return issueOn(field, ValidationIssue::Severity::error, message);
+    }
+    return {};
+}
+
+std::vector<ValidationIssue> spouseSignatureIssues(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   std::string_view message)
+{
+    if (isSignatureWidget(field)) {
+        return {};
+    }
+    const auto label = ops::combinedLabel(field);
+    if (!Text::contains(label, "spouse") || !Text::contains(label, "signature")) {
+        return {};
+    }
+    if (ops::isEmptyValue(field.value) && isJointReturn(allFields)) {
+        return issueOn(field, ValidationIssue::Severity::error, message);
+    }
+    return {};
+}
+
 } // namespace orvane::detail

@@ -41,4 +41,15 @@ std::vector<ValidationIssue> singleSelectionIssues(const PDFFormField& field,
 // Some check box or radio button labelled "married filing jointly" is selected.
 bool isJointReturn(std::span<const PDFFormField> allFields);
 
+// The 1040 family's signature checks. An error when a field (not a signature widget) whose label
+// holds one of `keywords` is empty.
+std::vector<ValidationIssue> requiredSignatureIssues(const PDFFormField& field,
+                                                     std::span<const std::string_view> keywords,
+                                                     std::string_view message);
+// An error when a field (not a signature widget) labelled with "spouse" and "signature" is empty
+// on a joint return.
+std::vector<ValidationIssue> spouseSignatureIssues(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   std::string_view message);
+
 } // namespace orvane::detail
