@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/common/EnumCoding.h"
 #include "core/common/Json.h"
 
 namespace orvane {
@@ -25,14 +26,21 @@ enum class CuratedFormSemanticKind {
 };
 
 namespace CuratedFormSemanticKinds {
-constexpr std::array<CuratedFormSemanticKind, 12> allCases = {
-    CuratedFormSemanticKind::internal,  CuratedFormSemanticKind::profile,
-    CuratedFormSemanticKind::amount,    CuratedFormSemanticKind::lineItem,
-    CuratedFormSemanticKind::box,       CuratedFormSemanticKind::checkboxGroup,
-    CuratedFormSemanticKind::text,      CuratedFormSemanticKind::date,
-    CuratedFormSemanticKind::phone,     CuratedFormSemanticKind::email,
-    CuratedFormSemanticKind::signature, CuratedFormSemanticKind::choice,
-};
+constexpr auto rawValues = EnumCoding::table<CuratedFormSemanticKind>({
+    {CuratedFormSemanticKind::internal, "internal"},
+    {CuratedFormSemanticKind::profile, "profile"},
+    {CuratedFormSemanticKind::amount, "amount"},
+    {CuratedFormSemanticKind::lineItem, "lineItem"},
+    {CuratedFormSemanticKind::box, "box"},
+    {CuratedFormSemanticKind::checkboxGroup, "checkboxGroup"},
+    {CuratedFormSemanticKind::text, "text"},
+    {CuratedFormSemanticKind::date, "date"},
+    {CuratedFormSemanticKind::phone, "phone"},
+    {CuratedFormSemanticKind::email, "email"},
+    {CuratedFormSemanticKind::signature, "signature"},
+    {CuratedFormSemanticKind::choice, "choice"},
+});
+constexpr auto allCases = EnumCoding::allCases(rawValues);
 std::string_view rawValue(CuratedFormSemanticKind kind);
 // Exact, case-sensitive; none for any other text.
 std::optional<CuratedFormSemanticKind> fromRawValue(std::string_view raw);

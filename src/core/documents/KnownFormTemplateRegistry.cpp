@@ -9,50 +9,25 @@ namespace KnownFormTemplateCategories {
 
 std::string_view rawValue(KnownFormTemplateCategory category)
 {
-    switch (category) {
-    case KnownFormTemplateCategory::taxAndEmployment:
-        return "Tax & Employment";
-    case KnownFormTemplateCategory::businessForms:
-        return "Business Forms";
-    case KnownFormTemplateCategory::humanResources:
-        return "HR Forms";
-    case KnownFormTemplateCategory::legalForms:
-        return "Legal Forms";
-    case KnownFormTemplateCategory::medicalForms:
-        return "Medical Forms";
-    case KnownFormTemplateCategory::educationApplications:
-        return "Education & Applications";
-    }
-    return {};
+    return EnumCoding::rawValue(rawValues, category);
 }
 
 std::optional<KnownFormTemplateCategory> fromRawValue(std::string_view raw)
 {
-    for (KnownFormTemplateCategory category : allCases) {
-        if (rawValue(category) == raw) {
-            return category;
-        }
-    }
-    return std::nullopt;
+    return EnumCoding::fromRawValue(rawValues, raw);
 }
 
 } // namespace KnownFormTemplateCategories
 
 void to_json(Json& json, KnownFormTemplateCategory category)
 {
-    json = std::string(KnownFormTemplateCategories::rawValue(category));
+    EnumCoding::toJson(json, KnownFormTemplateCategories::rawValues, category);
 }
 
 void from_json(const Json& json, KnownFormTemplateCategory& category)
 {
-    const auto raw = json.get<std::string>();
-    const auto parsed = KnownFormTemplateCategories::fromRawValue(raw);
-    if (!parsed) {
-        throw Json::type_error::create(
-            302, "Cannot initialize KnownFormTemplateCategory from invalid value " + raw + ".",
-            &json);
-    }
-    category = *parsed;
+    category = EnumCoding::fromJsonOrTypeError(json, KnownFormTemplateCategories::rawValues,
+                                               "KnownFormTemplateCategory");
 }
 
 void to_json(Json& json, const KnownFormTemplate& knownTemplate)

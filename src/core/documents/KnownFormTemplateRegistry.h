@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/EnumCoding.h"
 #include "core/common/Json.h"
 
 namespace orvane {
@@ -20,11 +21,15 @@ enum class KnownFormTemplateCategory {
 };
 
 namespace KnownFormTemplateCategories {
-constexpr std::array<KnownFormTemplateCategory, 6> allCases = {
-    KnownFormTemplateCategory::taxAndEmployment, KnownFormTemplateCategory::businessForms,
-    KnownFormTemplateCategory::humanResources,   KnownFormTemplateCategory::legalForms,
-    KnownFormTemplateCategory::medicalForms,     KnownFormTemplateCategory::educationApplications,
-};
+constexpr auto rawValues = EnumCoding::table<KnownFormTemplateCategory>({
+    {KnownFormTemplateCategory::taxAndEmployment, "Tax & Employment"},
+    {KnownFormTemplateCategory::businessForms, "Business Forms"},
+    {KnownFormTemplateCategory::humanResources, "HR Forms"},
+    {KnownFormTemplateCategory::legalForms, "Legal Forms"},
+    {KnownFormTemplateCategory::medicalForms, "Medical Forms"},
+    {KnownFormTemplateCategory::educationApplications, "Education & Applications"},
+});
+constexpr auto allCases = EnumCoding::allCases(rawValues);
 // The display text, such as "HR Forms".
 std::string_view rawValue(KnownFormTemplateCategory category);
 // Exact comparison with the display texts; a case name such as "humanResources" gives none.

@@ -12,54 +12,25 @@ namespace FormsCapabilities {
 
 std::string_view rawValue(FormsCapability capability)
 {
-    switch (capability) {
-    case FormsCapability::mergedPDFPackage:
-        return "mergedPDFPackage";
-    case FormsCapability::fdfXfdfExchange:
-        return "fdfXfdfExchange";
-    case FormsCapability::keyboardFieldNavigation:
-        return "keyboardFieldNavigation";
-    case FormsCapability::pdfDiagnostics:
-        return "pdfDiagnostics";
-    case FormsCapability::pageOrganization:
-        return "pageOrganization";
-    case FormsCapability::enterpriseAutomation:
-        return "enterpriseAutomation";
-    case FormsCapability::documentMetadataAndAttachments:
-        return "documentMetadataAndAttachments";
-    }
-    return {};
+    return EnumCoding::rawValue(rawValues, capability);
 }
 
 std::optional<FormsCapability> fromRawValue(std::string_view raw)
 {
-    for (FormsCapability capability : allCases) {
-        if (rawValue(capability) == raw) {
-            return capability;
-        }
-    }
-    return std::nullopt;
+    return EnumCoding::fromRawValue(rawValues, raw);
 }
 
 } // namespace FormsCapabilities
 
 void to_json(Json& json, FormsCapability capability)
 {
-    json = std::string(FormsCapabilities::rawValue(capability));
+    EnumCoding::toJson(json, FormsCapabilities::rawValues, capability);
 }
 
 void from_json(const Json& json, FormsCapability& capability)
 {
-    if (!json.is_string()) {
-        Decoding::fail(Decoding::Failure::typeMismatch, "Expected a capability as a string.");
-    }
-    const auto raw = json.get<std::string>();
-    const auto parsed = FormsCapabilities::fromRawValue(raw);
-    if (!parsed) {
-        Decoding::fail(Decoding::Failure::dataCorrupted,
-                       "Cannot initialize FormsCapability from invalid String value " + raw + ".");
-    }
-    capability = *parsed;
+    capability = EnumCoding::fromJson(json, FormsCapabilities::rawValues, "FormsCapability",
+                                      "Expected a capability as a string.");
 }
 
 const FormsCapabilityConfiguration& FormsCapabilityConfiguration::allEnabled()

@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "core/common/EnumCoding.h"
 #include "core/common/Json.h"
 
 namespace orvane {
@@ -27,15 +28,16 @@ enum class FormsCapability {
 };
 
 namespace FormsCapabilities {
-constexpr std::array<FormsCapability, 7> allCases = {
-    FormsCapability::mergedPDFPackage,
-    FormsCapability::fdfXfdfExchange,
-    FormsCapability::keyboardFieldNavigation,
-    FormsCapability::pdfDiagnostics,
-    FormsCapability::pageOrganization,
-    FormsCapability::enterpriseAutomation,
-    FormsCapability::documentMetadataAndAttachments,
-};
+constexpr auto rawValues = EnumCoding::table<FormsCapability>({
+    {FormsCapability::mergedPDFPackage, "mergedPDFPackage"},
+    {FormsCapability::fdfXfdfExchange, "fdfXfdfExchange"},
+    {FormsCapability::keyboardFieldNavigation, "keyboardFieldNavigation"},
+    {FormsCapability::pdfDiagnostics, "pdfDiagnostics"},
+    {FormsCapability::pageOrganization, "pageOrganization"},
+    {FormsCapability::enterpriseAutomation, "enterpriseAutomation"},
+    {FormsCapability::documentMetadataAndAttachments, "documentMetadataAndAttachments"},
+});
+constexpr auto allCases = EnumCoding::allCases(rawValues);
 std::string_view rawValue(FormsCapability capability);
 // Exact, case-sensitive comparison; any other text gives none.
 std::optional<FormsCapability> fromRawValue(std::string_view raw);

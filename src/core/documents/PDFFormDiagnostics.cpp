@@ -18,49 +18,25 @@ namespace PDFFormDocumentKinds {
 
 std::string_view rawValue(PDFFormDocumentKind kind)
 {
-    switch (kind) {
-    case PDFFormDocumentKind::interactiveAcroForm:
-        return "interactiveAcroForm";
-    case PDFFormDocumentKind::flatTextPDF:
-        return "flatTextPDF";
-    case PDFFormDocumentKind::scannedPDF:
-        return "scannedPDF";
-    case PDFFormDocumentKind::encryptedPDF:
-        return "encryptedPDF";
-    case PDFFormDocumentKind::possibleXFA:
-        return "possibleXFA";
-    case PDFFormDocumentKind::emptyPDF:
-        return "emptyPDF";
-    }
-    return {};
+    return EnumCoding::rawValue(rawValues, kind);
 }
 
 std::optional<PDFFormDocumentKind> fromRawValue(std::string_view raw)
 {
-    for (PDFFormDocumentKind kind : allCases) {
-        if (rawValue(kind) == raw) {
-            return kind;
-        }
-    }
-    return std::nullopt;
+    return EnumCoding::fromRawValue(rawValues, raw);
 }
 
 } // namespace PDFFormDocumentKinds
 
 void to_json(Json& json, PDFFormDocumentKind kind)
 {
-    json = std::string(PDFFormDocumentKinds::rawValue(kind));
+    EnumCoding::toJson(json, PDFFormDocumentKinds::rawValues, kind);
 }
 
 void from_json(const Json& json, PDFFormDocumentKind& kind)
 {
-    const auto raw = json.get<std::string>();
-    const auto parsed = PDFFormDocumentKinds::fromRawValue(raw);
-    if (!parsed) {
-        throw Json::type_error::create(
-            302, "Cannot initialize PDFFormDocumentKind from invalid value " + raw + ".", &json);
-    }
-    kind = *parsed;
+    kind = EnumCoding::fromJsonOrTypeError(json, PDFFormDocumentKinds::rawValues,
+                                           "PDFFormDocumentKind");
 }
 
 bool PDFFormDiagnosticReport::canUseVisualFields() const

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/EnumCoding.h"
 #include "core/common/Json.h"
 #include "core/documents/PDFFormField.h"
 
@@ -25,11 +26,15 @@ enum class PDFFormDocumentKind {
 };
 
 namespace PDFFormDocumentKinds {
-constexpr std::array<PDFFormDocumentKind, 6> allCases = {
-    PDFFormDocumentKind::interactiveAcroForm, PDFFormDocumentKind::flatTextPDF,
-    PDFFormDocumentKind::scannedPDF,          PDFFormDocumentKind::encryptedPDF,
-    PDFFormDocumentKind::possibleXFA,         PDFFormDocumentKind::emptyPDF,
-};
+constexpr auto rawValues = EnumCoding::table<PDFFormDocumentKind>({
+    {PDFFormDocumentKind::interactiveAcroForm, "interactiveAcroForm"},
+    {PDFFormDocumentKind::flatTextPDF, "flatTextPDF"},
+    {PDFFormDocumentKind::scannedPDF, "scannedPDF"},
+    {PDFFormDocumentKind::encryptedPDF, "encryptedPDF"},
+    {PDFFormDocumentKind::possibleXFA, "possibleXFA"},
+    {PDFFormDocumentKind::emptyPDF, "emptyPDF"},
+});
+constexpr auto allCases = EnumCoding::allCases(rawValues);
 std::string_view rawValue(PDFFormDocumentKind kind);
 // Exact comparison with the case names; any other text gives none.
 std::optional<PDFFormDocumentKind> fromRawValue(std::string_view raw);

@@ -1,6 +1,7 @@
 #include "core/documents/PDFFormField.h"
 
 #include "core/common/Decoding.h"
+#include "core/common/EnumCoding.h"
 
 #include <array>
 #include <utility>
@@ -11,40 +12,21 @@ namespace {
 
 using Type = PDFFormField::Kind::Type;
 
-constexpr std::array<Type, 7> allTypes = {Type::text,   Type::checkbox,  Type::radio,  Type::choice,
-                                          Type::button, Type::signature, Type::unknown};
-
-std::optional<Type> typeNamed(std::string_view name)
-{
-    for (Type type : allTypes) {
-        if (kindCaseName(type) == name) {
-            return type;
-        }
-    }
-    return std::nullopt;
-}
+constexpr auto typeNames = EnumCoding::table<Type>({
+    {Type::text, "text"},
+    {Type::checkbox, "checkbox"},
+    {Type::radio, "radio"},
+    {Type::choice, "choice"},
+    {Type::button, "button"},
+    {Type::signature, "signature"},
+    {Type::unknown, "unknown"},
+});
 
 } // namespace
 
 std::string_view kindCaseName(Type type)
 {
-    switch (type) {
-    case Type::text:
-        return "text";
-    case Type::checkbox:
-        return "checkbox";
-    case Type::radio:
-        return "radio";
-    case Type::choice:
-        return "choice";
-    case Type::button:
-        return "button";
-    case Type::signature:
-        return "signature";
-    case Type::unknown:
-        return "unknown";
-    }
-    return {};
+    return EnumCoding::rawValue(typeNames, type);
 }
 
 bool PDFFormField::Kind::operator==(const Kind& other) const
@@ -121,7 +103,7 @@ void from_json(const Json& json, PDFFormField::Kind& kind)
     std::optional<Type> found;
     int caseKeys = 0;
     for (const auto& [key, value] : json.items()) {
-        if (const auto type = typeNamed(key)) {
+        if (const auto type = EnumCoding::fromRawValue(typeNames, key)) {
             found = type;
             ++caseKeys;
         }

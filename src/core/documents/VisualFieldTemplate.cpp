@@ -33,23 +33,12 @@ namespace VisualFieldTemplateMatchReasons {
 
 std::string_view rawValue(VisualFieldTemplateMatchReason reason)
 {
-    switch (reason) {
-    case VisualFieldTemplateMatchReason::formID:
-        return "formID";
-    case VisualFieldTemplateMatchReason::fileName:
-        return "fileName";
-    }
-    return {};
+    return EnumCoding::rawValue(rawValues, reason);
 }
 
 std::optional<VisualFieldTemplateMatchReason> fromRawValue(std::string_view raw)
 {
-    for (const auto reason : allCases) {
-        if (rawValue(reason) == raw) {
-            return reason;
-        }
-    }
-    return std::nullopt;
+    return EnumCoding::fromRawValue(rawValues, raw);
 }
 
 } // namespace VisualFieldTemplateMatchReasons
@@ -99,23 +88,14 @@ void from_json(const Json& json, VisualFieldTemplate& layout)
 
 void to_json(Json& json, VisualFieldTemplateMatchReason reason)
 {
-    json = std::string(VisualFieldTemplateMatchReasons::rawValue(reason));
+    EnumCoding::toJson(json, VisualFieldTemplateMatchReasons::rawValues, reason);
 }
 
 void from_json(const Json& json, VisualFieldTemplateMatchReason& reason)
 {
-    if (!json.is_string()) {
-        Decoding::fail(Decoding::Failure::typeMismatch, "Expected a match reason to be a string.");
-    }
-    const auto raw = json.get<std::string>();
-    const auto found = VisualFieldTemplateMatchReasons::fromRawValue(raw);
-    if (!found) {
-        Decoding::fail(Decoding::Failure::dataCorrupted,
-                       "Cannot initialize VisualFieldTemplateMatchReason from invalid String "
-                       "value " +
-                           raw + ".");
-    }
-    reason = *found;
+    reason = EnumCoding::fromJson(json, VisualFieldTemplateMatchReasons::rawValues,
+                                  "VisualFieldTemplateMatchReason",
+                                  "Expected a match reason to be a string.");
 }
 
 void to_json(Json& json, const VisualFieldTemplateMatch& match)

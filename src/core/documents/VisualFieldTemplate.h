@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/EnumCoding.h"
 #include "core/common/Json.h"
 #include "core/visualfields/VisualFormField.h"
 
@@ -29,8 +30,11 @@ struct VisualFieldTemplate {
 enum class VisualFieldTemplateMatchReason { formID, fileName };
 
 namespace VisualFieldTemplateMatchReasons {
-constexpr std::array<VisualFieldTemplateMatchReason, 2> allCases = {
-    VisualFieldTemplateMatchReason::formID, VisualFieldTemplateMatchReason::fileName};
+constexpr auto rawValues = EnumCoding::table<VisualFieldTemplateMatchReason>({
+    {VisualFieldTemplateMatchReason::formID, "formID"},
+    {VisualFieldTemplateMatchReason::fileName, "fileName"},
+});
+constexpr auto allCases = EnumCoding::allCases(rawValues);
 std::string_view rawValue(VisualFieldTemplateMatchReason reason);
 std::optional<VisualFieldTemplateMatchReason> fromRawValue(std::string_view raw);
 } // namespace VisualFieldTemplateMatchReasons

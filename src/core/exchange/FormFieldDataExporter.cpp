@@ -14,15 +14,7 @@ namespace FormFieldExportFormats {
 
 std::string_view rawValue(FormFieldExportFormat format)
 {
-    switch (format) {
-    case FormFieldExportFormat::fdf:
-        return "fdf";
-    case FormFieldExportFormat::csv:
-        return "csv";
-    case FormFieldExportFormat::json:
-        return "json";
-    }
-    return {};
+    return EnumCoding::rawValue(rawValues, format);
 }
 
 std::string_view fileExtension(FormFieldExportFormat format)

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/EnumCoding.h"
 #include "core/common/Json.h"
 #include "core/documents/PDFFormField.h"
 #include "core/exchange/FormFieldExportRecord.h"
@@ -16,9 +17,12 @@ namespace orvane {
 enum class FormFieldExportFormat { fdf, csv, json };
 
 namespace FormFieldExportFormats {
-constexpr std::array<FormFieldExportFormat, 3> allCases = {
-    FormFieldExportFormat::fdf, FormFieldExportFormat::csv, FormFieldExportFormat::json};
-// "fdf", "csv", "json".
+constexpr auto rawValues = EnumCoding::table<FormFieldExportFormat>({
+    {FormFieldExportFormat::fdf, "fdf"},
+    {FormFieldExportFormat::csv, "csv"},
+    {FormFieldExportFormat::json, "json"},
+});
+constexpr auto allCases = EnumCoding::allCases(rawValues);
 std::string_view rawValue(FormFieldExportFormat format);
 std::string_view fileExtension(FormFieldExportFormat format);
 } // namespace FormFieldExportFormats

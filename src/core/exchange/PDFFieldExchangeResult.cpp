@@ -10,17 +10,7 @@ namespace PDFFieldExchangeFormats {
 
 std::string_view rawValue(PDFFieldExchangeFormat format)
 {
-    switch (format) {
-    case PDFFieldExchangeFormat::fdf:
-        return "fdf";
-    case PDFFieldExchangeFormat::xfdf:
-        return "xfdf";
-    case PDFFieldExchangeFormat::csv:
-        return "csv";
-    case PDFFieldExchangeFormat::json:
-        return "json";
-    }
-    return {};
+    return EnumCoding::rawValue(rawValues, format);
 }
 
 std::string_view fileExtension(PDFFieldExchangeFormat format)
@@ -38,12 +28,7 @@ std::string displayName(PDFFieldExchangeFormat format)
 
 std::optional<PDFFieldExchangeFormat> fromRawValue(std::string_view raw)
 {
-    for (const auto format : allCases) {
-        if (rawValue(format) == raw) {
-            return format;
-        }
-    }
-    return std::nullopt;
+    return EnumCoding::fromRawValue(rawValues, raw);
 }
 
 } // namespace PDFFieldExchangeFormats
@@ -67,23 +52,14 @@ std::optional<std::string> PDFFieldExchangeResult::firstErrorMessage() const
 
 void to_json(Json& json, PDFFieldExchangeFormat format)
 {
-    json = std::string(PDFFieldExchangeFormats::rawValue(format));
+    EnumCoding::toJson(json, PDFFieldExchangeFormats::rawValues, format);
 }
 
 void from_json(const Json& json, PDFFieldExchangeFormat& format)
 {
-    if (!json.is_string()) {
-        Decoding::fail(Decoding::Failure::typeMismatch,
-                       "Expected to decode a field exchange format as a string.");
-    }
-    const auto raw = json.get<std::string>();
-    const auto found = PDFFieldExchangeFormats::fromRawValue(raw);
-    if (!found) {
-        Decoding::fail(Decoding::Failure::dataCorrupted,
-                       "Cannot initialize PDFFieldExchangeFormat from invalid String value " + raw +
-                           ".");
-    }
-    format = *found;
+    format =
+        EnumCoding::fromJson(json, PDFFieldExchangeFormats::rawValues, "PDFFieldExchangeFormat",
+                             "Expected to decode a field exchange format as a string.");
 }
 
 void to_json(Json& json, PDFFieldExchangeIssue::Severity severity)

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/EnumCoding.h"
 #include "core/common/Json.h"
 
 namespace orvane {
@@ -14,10 +15,13 @@ namespace orvane {
 enum class PDFFieldExchangeFormat { fdf, xfdf, csv, json };
 
 namespace PDFFieldExchangeFormats {
-constexpr std::array<PDFFieldExchangeFormat, 4> allCases = {
-    PDFFieldExchangeFormat::fdf, PDFFieldExchangeFormat::xfdf, PDFFieldExchangeFormat::csv,
-    PDFFieldExchangeFormat::json};
-// "fdf", "xfdf", "csv", "json".
+constexpr auto rawValues = EnumCoding::table<PDFFieldExchangeFormat>({
+    {PDFFieldExchangeFormat::fdf, "fdf"},
+    {PDFFieldExchangeFormat::xfdf, "xfdf"},
+    {PDFFieldExchangeFormat::csv, "csv"},
+    {PDFFieldExchangeFormat::json, "json"},
+});
+constexpr auto allCases = EnumCoding::allCases(rawValues);
 std::string_view rawValue(PDFFieldExchangeFormat format);
 std::string_view fileExtension(PDFFieldExchangeFormat format);
 // "FDF", "XFDF", "CSV", "JSON".

@@ -1,54 +1,43 @@
 #include "core/profiles/ProfileFieldSchema.h"
 
 #include "core/common/Decoding.h"
+#include "core/common/EnumCoding.h"
 
 namespace orvane {
 
 namespace ProfileFieldSensitivities {
 
+namespace {
+
+constexpr auto rawValues = EnumCoding::table<ProfileFieldSensitivity>({
+    {ProfileFieldSensitivity::normal, "normal"},
+    {ProfileFieldSensitivity::sensitive, "sensitive"},
+});
+
+} // namespace
+
 std::string_view rawValue(ProfileFieldSensitivity sensitivity)
 {
-    switch (sensitivity) {
-    case ProfileFieldSensitivity::normal:
-        return "normal";
-    case ProfileFieldSensitivity::sensitive:
-        return "sensitive";
-    }
-    return {};
+    return EnumCoding::rawValue(rawValues, sensitivity);
 }
 
 std::optional<ProfileFieldSensitivity> fromRawValue(std::string_view raw)
 {
-    for (const auto sensitivity :
-         {ProfileFieldSensitivity::normal, ProfileFieldSensitivity::sensitive}) {
-        if (rawValue(sensitivity) == raw) {
-            return sensitivity;
-        }
-    }
-    return std::nullopt;
+    return EnumCoding::fromRawValue(rawValues, raw);
 }
 
 } // namespace ProfileFieldSensitivities
 
 void to_json(Json& json, ProfileFieldSensitivity sensitivity)
 {
-    json = std::string(ProfileFieldSensitivities::rawValue(sensitivity));
+    EnumCoding::toJson(json, ProfileFieldSensitivities::rawValues, sensitivity);
 }
 
 void from_json(const Json& json, ProfileFieldSensitivity& sensitivity)
 {
-    if (!json.is_string()) {
-        Decoding::fail(Decoding::Failure::typeMismatch,
-                       "Expected a field sensitivity as a string.");
-    }
-    const auto raw = json.get<std::string>();
-    const auto parsed = ProfileFieldSensitivities::fromRawValue(raw);
-    if (!parsed) {
-        Decoding::fail(Decoding::Failure::dataCorrupted,
-                       "Cannot initialize ProfileFieldSensitivity from invalid String value " +
-                           raw + ".");
-    }
-    sensitivity = *parsed;
+    sensitivity =
+        EnumCoding::fromJson(json, ProfileFieldSensitivities::rawValues, "ProfileFieldSensitivity",
+                             "Expected a field sensitivity as a string.");
 }
 
 void to_json(Json& json, const ProfileFieldDefinition& definition)

@@ -12,47 +12,25 @@ namespace VisualFormFieldSources {
 
 std::string_view rawValue(VisualFormFieldSource source)
 {
-    switch (source) {
-    case VisualFormFieldSource::ocr:
-        return "ocr";
-    case VisualFormFieldSource::pdfText:
-        return "pdfText";
-    case VisualFormFieldSource::manual:
-        return "manual";
-    }
-    return {};
+    return EnumCoding::rawValue(rawValues, source);
 }
 
 std::optional<VisualFormFieldSource> fromRawValue(std::string_view raw)
 {
-    for (const auto source : allCases) {
-        if (rawValue(source) == raw) {
-            return source;
-        }
-    }
-    return std::nullopt;
+    return EnumCoding::fromRawValue(rawValues, raw);
 }
 
 } // namespace VisualFormFieldSources
 
 void to_json(Json& json, VisualFormFieldSource source)
 {
-    json = std::string(VisualFormFieldSources::rawValue(source));
+    EnumCoding::toJson(json, VisualFormFieldSources::rawValues, source);
 }
 
 void from_json(const Json& json, VisualFormFieldSource& source)
 {
-    if (!json.is_string()) {
-        Decoding::fail(Decoding::Failure::typeMismatch, "Expected a field source to be a string.");
-    }
-    const auto raw = json.get<std::string>();
-    const auto found = VisualFormFieldSources::fromRawValue(raw);
-    if (!found) {
-        Decoding::fail(Decoding::Failure::dataCorrupted,
-                       "Cannot initialize VisualFormFieldSource from invalid String value " + raw +
-                           ".");
-    }
-    source = *found;
+    source = EnumCoding::fromJson(json, VisualFormFieldSources::rawValues, "VisualFormFieldSource",
+                                  "Expected a field source to be a string.");
 }
 
 void to_json(Json& json, const VisualFormField& field)

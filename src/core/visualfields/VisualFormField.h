@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/common/EnumCoding.h"
 #include "core/common/Geometry.h"
 #include "core/common/Json.h"
 
@@ -20,8 +21,12 @@ enum class VisualFormFieldSource {
 };
 
 namespace VisualFormFieldSources {
-constexpr std::array<VisualFormFieldSource, 3> allCases = {
-    VisualFormFieldSource::ocr, VisualFormFieldSource::pdfText, VisualFormFieldSource::manual};
+constexpr auto rawValues = EnumCoding::table<VisualFormFieldSource>({
+    {VisualFormFieldSource::ocr, "ocr"},
+    {VisualFormFieldSource::pdfText, "pdfText"},
+    {VisualFormFieldSource::manual, "manual"},
+});
+constexpr auto allCases = EnumCoding::allCases(rawValues);
 std::string_view rawValue(VisualFormFieldSource source);
 // Exact, case-sensitive; none for any other text.
 std::optional<VisualFormFieldSource> fromRawValue(std::string_view raw);

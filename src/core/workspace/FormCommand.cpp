@@ -1,37 +1,35 @@
 #include "core/workspace/FormCommand.h"
 
-#include "core/common/Decoding.h"
-
-#include <string>
-
 namespace orvane {
 
 namespace {
 
 struct CommandInfo {
-    std::string_view rawValue;
     std::string_view title;
     bool isPrimary;
 };
 
 constexpr std::array<CommandInfo, 15> infos = {{
-    {"openForm", "Open Form", true},
-    {"openDocxForm", "Open DOCX Form", false},
-    {"applyBestProfile", "Apply Profile", true},
-    {"quickFill", "Quick Fill", false},
-    {"nextRequired", "Next Required", true},
-    {"nextIssue", "Next Issue", true},
-    {"validate", "Validate", true},
-    {"batchGenerate", "Batch Generate", false},
-    {"visualFields", "Visual Fields", true},
-    {"exportFlattenedPDF", "Export Flattened PDF", true},
-    {"exportEditablePDF", "Export Editable PDF", false},
-    {"exportFDF", "Export FDF", false},
-    {"exportFieldDataCSV", "Export Field Data CSV", false},
-    {"exportFieldDataJSON", "Export Field Data JSON", false},
-    {"clearAllFields", "Clear All Fields", false},
+    {"Open Form", true},
+    {"Open DOCX Form", false},
+    {"Apply Profile", true},
+    {"Quick Fill", false},
+    {"Next Required", true},
+    {"Next Issue", true},
+    {"Validate", true},
+    {"Batch Generate", false},
+    {"Visual Fields", true},
+    {"Export Flattened PDF", true},
+    {"Export Editable PDF", false},
+    {"Export FDF", false},
+    {"Export Field Data CSV", false},
+    {"Export Field Data JSON", false},
+    {"Clear All Fields", false},
 }};
 
+static_assert(infos.size() == FormCommands::allCases.size());
+
+// Rows follow the enumeration's order.
 const CommandInfo& info(FormCommand command)
 {
     return infos.at(static_cast<std::size_t>(command));
@@ -43,12 +41,12 @@ namespace FormCommands {
 
 std::string_view rawValue(FormCommand command)
 {
-    return info(command).rawValue;
+    return EnumCoding::rawValue(rawValues, command);
 }
 
 std::string_view id(FormCommand command)
 {
-    return info(command).rawValue;
+    return rawValue(command);
 }
 
 std::string_view title(FormCommand command)
@@ -63,33 +61,20 @@ bool isPrimaryWorkflowCommand(FormCommand command)
 
 std::optional<FormCommand> fromRawValue(std::string_view raw)
 {
-    for (FormCommand command : allCases) {
-        if (rawValue(command) == raw) {
-            return command;
-        }
-    }
-    return std::nullopt;
+    return EnumCoding::fromRawValue(rawValues, raw);
 }
 
 } // namespace FormCommands
 
 void to_json(Json& json, FormCommand command)
 {
-    json = std::string(FormCommands::rawValue(command));
+    EnumCoding::toJson(json, FormCommands::rawValues, command);
 }
 
 void from_json(const Json& json, FormCommand& command)
 {
-    if (!json.is_string()) {
-        Decoding::fail(Decoding::Failure::typeMismatch, "Expected a form command as a string.");
-    }
-    const auto raw = json.get<std::string>();
-    const auto parsed = FormCommands::fromRawValue(raw);
-    if (!parsed) {
-        Decoding::fail(Decoding::Failure::dataCorrupted,
-                       "Cannot initialize FormCommand from invalid String value " + raw + ".");
-    }
-    command = *parsed;
+    command = EnumCoding::fromJson(json, FormCommands::rawValues, "FormCommand",
+                                   "Expected a form command as a string.");
 }
 
 } // namespace orvane

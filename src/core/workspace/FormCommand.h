@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/common/EnumCoding.h"
 #include "core/common/Json.h"
 
 namespace orvane {
@@ -28,16 +29,24 @@ enum class FormCommand {
 };
 
 namespace FormCommands {
-constexpr std::array<FormCommand, 15> allCases = {
-    FormCommand::openForm,           FormCommand::openDocxForm,
-    FormCommand::applyBestProfile,   FormCommand::quickFill,
-    FormCommand::nextRequired,       FormCommand::nextIssue,
-    FormCommand::validate,           FormCommand::batchGenerate,
-    FormCommand::visualFields,       FormCommand::exportFlattenedPDF,
-    FormCommand::exportEditablePDF,  FormCommand::exportFDF,
-    FormCommand::exportFieldDataCSV, FormCommand::exportFieldDataJSON,
-    FormCommand::clearAllFields,
-};
+constexpr auto rawValues = EnumCoding::table<FormCommand>({
+    {FormCommand::openForm, "openForm"},
+    {FormCommand::openDocxForm, "openDocxForm"},
+    {FormCommand::applyBestProfile, "applyBestProfile"},
+    {FormCommand::quickFill, "quickFill"},
+    {FormCommand::nextRequired, "nextRequired"},
+    {FormCommand::nextIssue, "nextIssue"},
+    {FormCommand::validate, "validate"},
+    {FormCommand::batchGenerate, "batchGenerate"},
+    {FormCommand::visualFields, "visualFields"},
+    {FormCommand::exportFlattenedPDF, "exportFlattenedPDF"},
+    {FormCommand::exportEditablePDF, "exportEditablePDF"},
+    {FormCommand::exportFDF, "exportFDF"},
+    {FormCommand::exportFieldDataCSV, "exportFieldDataCSV"},
+    {FormCommand::exportFieldDataJSON, "exportFieldDataJSON"},
+    {FormCommand::clearAllFields, "clearAllFields"},
+});
+constexpr auto allCases = EnumCoding::allCases(rawValues);
 // The case name; also the command's id.
 std::string_view rawValue(FormCommand command);
 std::string_view id(FormCommand command);
