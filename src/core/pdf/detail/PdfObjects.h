@@ -26,7 +26,7 @@ std::optional<std::string> nameOf(QPDFObjectHandle object);
 std::optional<std::string> textOf(QPDFObjectHandle object);
 std::optional<double> numberOf(QPDFObjectHandle object);
 
-// A normalised rectangle from a four-number array, or nullopt.
+// A normalised rectangle from an array of four finite numbers, or nullopt.
 std::optional<PdfRect> rectOf(QPDFObjectHandle object);
 
 } // namespace orvane::detail
