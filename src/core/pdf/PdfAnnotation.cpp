@@ -29,7 +29,7 @@ std::optional<QPDFObjectHandle> annotationObject(const PdfDocument& document, in
 
 bool hasAppearanceStream(QPDFObjectHandle annotation)
 {
-    auto normal = annotation.getKey("/AP").getKey("/N");
+    auto normal = keyOf(annotation.getKey("/AP"), "/N");
     if (normal.isStream()) {
         return true;
     }

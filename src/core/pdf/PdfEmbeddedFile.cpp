@@ -75,7 +75,7 @@ struct Walk {
                 if (!spec.isDictionary()) {
                     continue;
                 }
-                auto stream = spec.getKey("/EF").getKey("/F");
+                auto stream = detail::keyOf(spec.getKey("/EF"), "/F");
                 if (!stream.isStream()) {
                     continue;
                 }
@@ -101,7 +101,7 @@ std::vector<PdfEmbeddedFile> PdfEmbeddedFile::readAll(const PdfDocument& documen
         return {};
     }
     Walk walk{maxBytes, {}, {}};
-    walk.node(qpdf->getRoot().getKey("/Names").getKey("/EmbeddedFiles"), 0);
+    walk.node(detail::keyOf(qpdf->getRoot().getKey("/Names"), "/EmbeddedFiles"), 0);
     return std::move(walk.files);
 }
 

@@ -98,7 +98,7 @@ PdfFieldType fieldTypeOf(QPDFObjectHandle ft)
 
 std::optional<std::string> onStateOf(QPDFObjectHandle widget)
 {
-    auto normal = widget.getKey("/AP").getKey("/N");
+    auto normal = detail::keyOf(widget.getKey("/AP"), "/N");
     if (!normal.isDictionary()) {
         return std::nullopt;
     }

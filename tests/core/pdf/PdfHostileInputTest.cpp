@@ -332,6 +332,20 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
                             .entries = "/FT /Tx /V (x)",
                             .widget = B::Widget{.entries = std::move(entries)}};
     };
+    // qpdf turns a token it cannot read into a null that throws where other nulls warn.
+    cases.push_back({"widget entry qpdf cannot read",
+                     withRawText(built([&](B& b) { b.field(widget("/AP (placeholder)")); }),
+                                 "(placeholder)", "<\xC1 /N>")});
+    cases.push_back(
+        {"catalog entries qpdf cannot read",
+         withRawText(withRawText(built([](B& b) {
+                                     b.textField(
+                                         {.name = "t", .value = "x", .hasAppearance = false});
+                                     b.catalogEntries("/Names (placeholder one) /AcroForm << /DR "
+                                                      "(placeholder two) /NeedAppearances true >>");
+                                 }),
+                                 "(placeholder one)", "<\xC1 /N>"),
+                     "(placeholder two)", "<\xC1 /N>")});
     cases.push_back({"/Annots is a number", built([](B& b) { b.page({.extra = "/Annots 42"}); })});
     cases.push_back({"/Annots is a dictionary",
                      built([](B& b) { b.page({.extra = "/Annots << /Subtype /Widget >>"}); })});

@@ -5,6 +5,14 @@
 
 namespace orvane::detail {
 
+QPDFObjectHandle keyOf(QPDFObjectHandle dictionary, const std::string& key)
+{
+    if (!dictionary.isDictionary()) {
+        return QPDFObjectHandle::newNull();
+    }
+    return dictionary.getKey(key);
+}
+
 std::string pdfKey(std::string_view key)
 {
     if (!key.empty() && key.front() == '/') {

@@ -13,6 +13,11 @@
 
 namespace orvane::detail {
 
+// The entry of a dictionary, or a null handle for anything else. Use it wherever the object may
+// not be a dictionary: for a null that qpdf made from a token it could not read, getKey throws
+// instead of warning.
+QPDFObjectHandle keyOf(QPDFObjectHandle dictionary, const std::string& key);
+
 // "/TU" and "TU" both give "/TU".
 std::string pdfKey(std::string_view key);
 
