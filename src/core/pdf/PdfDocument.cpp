@@ -95,6 +95,14 @@ QPDFObjectHandle inheritedPageValue(QPDFObjectHandle node, const std::string& ke
 
 std::string writeQpdf(QPDF& qpdf, bool decrypt)
 {
+    // qpdf's writer reads the first /ID string unchecked and throws on a damaged one; without an
+    // /ID it makes a new one.
+    auto trailer = qpdf.getTrailer();
+    auto id = trailer.getKey("/ID");
+    if (!id.isNull() && !(id.isArray() && id.getArrayNItems() == 2 &&
+                          id.getArrayItem(0).isString() && id.getArrayItem(1).isString())) {
+        trailer.removeKey("/ID");
+    }
     QPDFWriter writer(qpdf);
     writer.setOutputMemory();
     if (decrypt || !qpdf.isEncrypted()) {

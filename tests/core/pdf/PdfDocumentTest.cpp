@@ -2,6 +2,7 @@
 
 #include "core/common/Error.h"
 #include "core/pdf/PdfCatalog.h"
+#include "core/pdf/PdfTextExtractor.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
@@ -72,11 +73,19 @@ TEST(PdfDocument, RepairsWhatQpdfCanRecover)
         {"wrong startxref offset", replaced(valid, "startxref\n", "startxref\n1")},
         {"no cross-reference table", replaced(valid, "xref\n0 ", "xrex\n0 ")},
         {"junk after the end", valid + std::string(5000, 'z')},
+        {"unreadable /ID", replaced(valid, "[<31415926535897932384626433832795>",
+                                    "[<31415926535897932384626&33832795>")},
+        {"/ID not an array",
+         replaced(valid, "[<31415926535897932384626433832795><31415926535897932384626433832795>]",
+                  "7")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto document = PdfDocument::fromBytes(c.bytes);
         EXPECT_EQ(document.pageCount(), 2);
+        // The repaired document can be written, which copies and page text depend on.
+        EXPECT_EQ(PdfDocument::fromBytes(document.serialize()).pageCount(), 2);
+        EXPECT_EQ(PdfTextExtractor(document).pageCount(), 2);
     }
 }
 
