@@ -45,6 +45,17 @@ Error pdfError(PdfDocumentError error)
     return Error(std::string(PdfDocument::errorDomain), static_cast<int>(error), sentence(error));
 }
 
+void rethrowAsPdfError()
+{
+    try {
+        throw;
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception&) {
+        throw pdfError(PdfDocumentError::damaged);
+    }
+}
+
 std::unique_ptr<QPDF> parseQpdf(const std::string& bytes, const std::string& password)
 {
     auto qpdf = std::make_unique<QPDF>();

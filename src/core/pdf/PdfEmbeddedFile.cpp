@@ -95,7 +95,7 @@ struct Walk {
 
 std::vector<PdfEmbeddedFile> PdfEmbeddedFile::readAll(const PdfDocument& document,
                                                       std::size_t maxBytes)
-{
+try {
     QPDF* qpdf = detail::PdfDocumentAccess::qpdf(document);
     if (qpdf == nullptr) {
         return {};
@@ -103,6 +103,8 @@ std::vector<PdfEmbeddedFile> PdfEmbeddedFile::readAll(const PdfDocument& documen
     Walk walk{maxBytes, {}, {}};
     walk.node(detail::keyOf(qpdf->getRoot().getKey("/Names"), "/EmbeddedFiles"), 0);
     return std::move(walk.files);
+} catch (const std::exception&) {
+    detail::rethrowAsPdfError();
 }
 
 } // namespace orvane
