@@ -436,5 +436,32 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
     }
 }
 
+TEST(PdfHostileInput, EntriesQpdfCannotReadCountAsMissing)
+{
+    B b;
+    b.page();
+    b.textField(
+        {.name = "t", .value = "x", .hasAppearance = false, .extra = "/AP (placeholder 1)"});
+    b.catalogEntries("/Names (placeholder 2) /AcroForm << /DR (placeholder 3) >>");
+    std::string bytes = b.build();
+    for (const char* placeholder : {"(placeholder 1)", "(placeholder 2)", "(placeholder 3)"}) {
+        bytes = withRawText(bytes, placeholder, "<\xC1 /N>");
+    }
+    auto document = PdfDocument::fromBytes(bytes);
+
+    const auto annotations = PdfAnnotation::readPage(document, 0);
+    ASSERT_EQ(annotations.size(), 1U);
+    EXPECT_FALSE(annotations[0].hasAppearanceStream);
+    const auto widgets = PdfWidget::readAll(document);
+    ASSERT_EQ(widgets.size(), 1U);
+    EXPECT_EQ(widgets[0].fieldName, "t");
+    EXPECT_TRUE(PdfEmbeddedFile::readAll(document).empty());
+
+    EXPECT_EQ(PdfFieldWriter::writeValue(document, {0, 0, "Zoë"}), PdfFieldWriteResult::written);
+    const auto flat = PdfFlattening::flatten(document);
+    ASSERT_TRUE(flat.has_value());
+    EXPECT_NE(test::pageText(*flat, 0).find("Zoë"), std::string::npos);
+}
+
 } // namespace
 } // namespace orvane
