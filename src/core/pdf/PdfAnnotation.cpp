@@ -29,7 +29,7 @@ std::optional<QPDFObjectHandle> annotationObject(const PdfDocument& document, in
 
 bool hasAppearanceStream(QPDFObjectHandle annotation)
 {
-    auto normal = annotation.getKey("/AP").getKey("/N");
+    auto normal = keyOf(annotation.getKey("/AP"), "/N");
     if (normal.isStream()) {
         return true;
     }
@@ -61,7 +61,7 @@ PdfAnnotation annotationRecord(QPDFObjectHandle annotation, int pageIndex, int i
 } // namespace detail
 
 std::vector<PdfAnnotation> PdfAnnotation::readPage(const PdfDocument& document, int pageIndex)
-{
+try {
     std::vector<PdfAnnotation> result;
     auto pageObject = detail::page(document, pageIndex);
     if (!pageObject) {
@@ -79,15 +79,19 @@ std::vector<PdfAnnotation> PdfAnnotation::readPage(const PdfDocument& document, 
         }
     }
     return result;
+} catch (const std::exception&) {
+    detail::rethrowAsPdfError();
 }
 
 PdfValue PdfAnnotation::value(const PdfDocument& document, std::string_view key) const
-{
+try {
     auto annotation = detail::annotationObject(document, pageIndex, index);
     if (!annotation) {
         return {};
     }
     return detail::toPdfValue(annotation->getKey(detail::pdfKey(key)));
+} catch (const std::exception&) {
+    detail::rethrowAsPdfError();
 }
 
 } // namespace orvane

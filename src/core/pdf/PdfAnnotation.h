@@ -35,7 +35,8 @@ struct PdfAnnotation {
     static constexpr long long hiddenFlag = 2;
 
     // The page's annotations in /Annots order; empty for a locked document or a page index out
-    // of range.
+    // of range. Throws Error damaged when the PDF library fails on the page's objects (as does
+    // value()).
     static std::vector<PdfAnnotation> readPage(const PdfDocument& document, int pageIndex);
 
     // The raw entry of this annotation's own dictionary for a key such as "/F" or "/RV" (the

@@ -164,7 +164,7 @@ std::string_view token(PdfPathOperator op)
 }
 
 PdfContentPaths PdfContentPaths::read(const PdfDocument& document, int pageIndex)
-{
+try {
     PdfContentPaths paths;
     const auto page = detail::page(document, pageIndex);
     if (!page) {
@@ -199,6 +199,8 @@ PdfContentPaths PdfContentPaths::read(const PdfDocument& document, int pageIndex
         collector.stop();
     }
     return paths;
+} catch (const std::exception&) {
+    detail::rethrowAsPdfError();
 }
 
 } // namespace orvane

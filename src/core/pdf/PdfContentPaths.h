@@ -52,7 +52,8 @@ struct PdfContentPaths {
 
     bool operator==(const PdfContentPaths&) const = default;
 
-    // Empty and complete for a locked document or a page index out of range.
+    // Empty and complete for a locked document or a page index out of range. Throws Error damaged
+    // when the PDF library fails on the page's objects.
     static PdfContentPaths read(const PdfDocument& document, int pageIndex);
 };
 

@@ -45,6 +45,17 @@ Error pdfError(PdfDocumentError error)
     return Error(std::string(PdfDocument::errorDomain), static_cast<int>(error), sentence(error));
 }
 
+void rethrowAsPdfError()
+{
+    try {
+        throw;
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception&) {
+        throw pdfError(PdfDocumentError::damaged);
+    }
+}
+
 std::unique_ptr<QPDF> parseQpdf(const std::string& bytes, const std::string& password)
 {
     auto qpdf = std::make_unique<QPDF>();
@@ -95,6 +106,14 @@ QPDFObjectHandle inheritedPageValue(QPDFObjectHandle node, const std::string& ke
 
 std::string writeQpdf(QPDF& qpdf, bool decrypt)
 {
+    // qpdf's writer reads the first /ID string unchecked and throws on a damaged one; without an
+    // /ID it makes a new one.
+    auto trailer = qpdf.getTrailer();
+    auto id = trailer.getKey("/ID");
+    if (!id.isNull() && !(id.isArray() && id.getArrayNItems() == 2 &&
+                          id.getArrayItem(0).isString() && id.getArrayItem(1).isString())) {
+        trailer.removeKey("/ID");
+    }
     QPDFWriter writer(qpdf);
     writer.setOutputMemory();
     if (decrypt || !qpdf.isEncrypted()) {

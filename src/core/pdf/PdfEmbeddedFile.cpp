@@ -75,7 +75,7 @@ struct Walk {
                 if (!spec.isDictionary()) {
                     continue;
                 }
-                auto stream = spec.getKey("/EF").getKey("/F");
+                auto stream = detail::keyOf(spec.getKey("/EF"), "/F");
                 if (!stream.isStream()) {
                     continue;
                 }
@@ -95,14 +95,16 @@ struct Walk {
 
 std::vector<PdfEmbeddedFile> PdfEmbeddedFile::readAll(const PdfDocument& document,
                                                       std::size_t maxBytes)
-{
+try {
     QPDF* qpdf = detail::PdfDocumentAccess::qpdf(document);
     if (qpdf == nullptr) {
         return {};
     }
     Walk walk{maxBytes, {}, {}};
-    walk.node(qpdf->getRoot().getKey("/Names").getKey("/EmbeddedFiles"), 0);
+    walk.node(detail::keyOf(qpdf->getRoot().getKey("/Names"), "/EmbeddedFiles"), 0);
     return std::move(walk.files);
+} catch (const std::exception&) {
+    detail::rethrowAsPdfError();
 }
 
 } // namespace orvane

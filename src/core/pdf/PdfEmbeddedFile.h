@@ -26,7 +26,8 @@ struct PdfEmbeddedFile {
     // The entries in tree order: each node's own /Names pairs (an unpaired last element ignored,
     // reading stopped at an element that is null), then its /Kids depth first. A pair whose
     // value has no /EF /F stream is skipped. A tree node met twice is read once. Empty for a
-    // locked document or a document without the tree.
+    // locked document or a document without the tree. Throws Error damaged when the PDF library
+    // fails on the tree's objects.
     static std::vector<PdfEmbeddedFile> readAll(const PdfDocument& document,
                                                 std::size_t maxBytes = defaultMaxBytes);
 };

@@ -4,6 +4,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/detail/PdfAppearanceBuilder.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfWidgetFields.h"
 
 #include <algorithm>
@@ -256,7 +257,7 @@ void drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
 
 bool needsAppearances(QPDF& pdf)
 {
-    auto flag = pdf.getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+    auto flag = detail::keyOf(pdf.getRoot().getKey("/AcroForm"), "/NeedAppearances");
     return flag.isBool() && flag.getBoolValue();
 }
 

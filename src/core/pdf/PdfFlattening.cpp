@@ -5,6 +5,7 @@
 #include "core/pdf/detail/PdfAppearanceBuilder.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfDrawing.h"
+#include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfWidgetFields.h"
 
 #include <cairo.h>
@@ -74,7 +75,7 @@ long long annotationFlags(QPDFObjectHandle annotation)
 // The normal appearance a viewer shows: the stream, or the stream of the current state.
 std::optional<QPDFObjectHandle> normalAppearance(QPDFObjectHandle annotation)
 {
-    auto normal = annotation.getKey("/AP").getKey("/N");
+    auto normal = detail::keyOf(annotation.getKey("/AP"), "/N");
     if (normal.isStream()) {
         return normal;
     }
@@ -184,7 +185,7 @@ QPDFObjectHandle newPageFrom(QPDF& out, QPDFObjectHandle source)
 
 bool needsAppearances(QPDF& pdf)
 {
-    auto flag = pdf.getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+    auto flag = detail::keyOf(pdf.getRoot().getKey("/AcroForm"), "/NeedAppearances");
     return flag.isBool() && flag.getBoolValue();
 }
 

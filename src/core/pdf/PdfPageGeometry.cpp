@@ -109,7 +109,7 @@ PdfRect PdfPageGeometry::fromDisplay(const PdfRect& r) const
 }
 
 std::optional<PdfPageGeometry> PdfPageGeometry::read(const PdfDocument& document, int pageIndex)
-{
+try {
     const auto page = detail::page(document, pageIndex);
     if (!page) {
         return std::nullopt;
@@ -125,6 +125,8 @@ std::optional<PdfPageGeometry> PdfPageGeometry::read(const PdfDocument& document
     }
     geometry.rotation = normalisedRotation(detail::inheritedPageValue(*page, "/Rotate"));
     return geometry;
+} catch (const std::exception&) {
+    detail::rethrowAsPdfError();
 }
 
 } // namespace orvane

@@ -32,7 +32,8 @@ struct PdfPageGeometry {
 
     // Media box, crop box and rotation of a page, inherited values included. A missing or
     // unusable media box reads as US Letter; a rotation that is not a multiple of 90 as 0.
-    // nullopt for a locked document or a page index out of range.
+    // nullopt for a locked document or a page index out of range. Throws Error damaged when the
+    // PDF library fails on the page tree.
     static std::optional<PdfPageGeometry> read(const PdfDocument& document, int pageIndex);
 };
 

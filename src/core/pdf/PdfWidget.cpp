@@ -98,7 +98,7 @@ PdfFieldType fieldTypeOf(QPDFObjectHandle ft)
 
 std::optional<std::string> onStateOf(QPDFObjectHandle widget)
 {
-    auto normal = widget.getKey("/AP").getKey("/N");
+    auto normal = detail::keyOf(widget.getKey("/AP"), "/N");
     if (!normal.isDictionary()) {
         return std::nullopt;
     }
@@ -192,29 +192,35 @@ long long PdfWidget::flags() const
 }
 
 std::vector<PdfWidget> PdfWidget::readAll(const PdfDocument& document)
-{
+try {
     std::vector<PdfWidget> widgets;
     const int pages = document.pageCount();
     for (int p = 0; p < pages; ++p) {
         appendPage(document, p, widgets);
     }
     return widgets;
+} catch (const std::exception&) {
+    detail::rethrowAsPdfError();
 }
 
 std::vector<PdfWidget> PdfWidget::readPage(const PdfDocument& document, int pageIndex)
-{
+try {
     std::vector<PdfWidget> widgets;
     appendPage(document, pageIndex, widgets);
     return widgets;
+} catch (const std::exception&) {
+    detail::rethrowAsPdfError();
 }
 
 PdfValue PdfWidget::inheritedValue(const PdfDocument& document, std::string_view key) const
-{
+try {
     auto object = detail::annotationObject(document, annotation.pageIndex, annotation.index);
     if (!object) {
         return {};
     }
     return detail::toPdfValue(inherited(fieldChain(*object), detail::pdfKey(key)));
+} catch (const std::exception&) {
+    detail::rethrowAsPdfError();
 }
 
 std::vector<PdfChoiceOption> choiceOptions(const PdfValue& opt)

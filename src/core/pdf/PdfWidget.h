@@ -63,7 +63,8 @@ struct PdfWidget {
     long long flags() const;
 
     // Every widget annotation of every page, pages in order and each page in /Annots order.
-    // Empty for a locked document.
+    // Empty for a locked document. These and inheritedValue throw Error damaged when the PDF
+    // library fails on the document's objects.
     static std::vector<PdfWidget> readAll(const PdfDocument& document);
     static std::vector<PdfWidget> readPage(const PdfDocument& document, int pageIndex);
 

@@ -2,12 +2,16 @@
 
 #include "core/common/Error.h"
 #include "core/pdf/PdfCatalog.h"
+#include "core/pdf/PdfFlattening.h"
+#include "core/pdf/PdfPageRasterizer.h"
+#include "core/pdf/PdfTextExtractor.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <thread>
 
 namespace orvane {
@@ -72,11 +76,19 @@ TEST(PdfDocument, RepairsWhatQpdfCanRecover)
         {"wrong startxref offset", replaced(valid, "startxref\n", "startxref\n1")},
         {"no cross-reference table", replaced(valid, "xref\n0 ", "xrex\n0 ")},
         {"junk after the end", valid + std::string(5000, 'z')},
+        {"unreadable /ID", replaced(valid, "[<31415926535897932384626433832795>",
+                                    "[<31415926535897932384626&33832795>")},
+        {"/ID not an array",
+         replaced(valid, "[<31415926535897932384626433832795><31415926535897932384626433832795>]",
+                  "7")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto document = PdfDocument::fromBytes(c.bytes);
         EXPECT_EQ(document.pageCount(), 2);
+        // The repaired document can be written, which copies and page text depend on.
+        EXPECT_EQ(PdfDocument::fromBytes(document.serialize()).pageCount(), 2);
+        EXPECT_EQ(PdfTextExtractor(document).pageCount(), 2);
     }
 }
 
@@ -281,6 +293,59 @@ TEST(PdfDocument, CopyWorksOnAnotherThread)
     worker.join();
     EXPECT_EQ(pages, 4);
     EXPECT_EQ(serialised, document.serialize());
+}
+
+TEST(PdfDocument, CopiesAreReadOnFourThreadsAtOnceAsOnOne)
+{
+    // Fields drawn from their values (the form asks viewers to) and an overlay text: flattening
+    // lays text out with pango, page text and images come from poppler.
+    B b = B::generatedTextDocument(3, 12);
+    b.onPage(0).textField({.name = "city", .rect = {300, 600, 500, 620}, .value = "Łódź 東京"});
+    b.needAppearances();
+    const auto document = PdfDocument::fromBytes(b.build());
+    const std::vector<PdfOverlayText> overlay = {{1, "Zoë 東京", {72, 100}, 12, 0.02}};
+    auto readAll = [&](const PdfDocument& source) {
+        std::string result;
+        const PdfTextExtractor extractor(source);
+        for (int page = 0; page < extractor.pageCount(); ++page) {
+            result += extractor.text(page);
+            for (const auto& line : extractor.lines(page)) {
+                result += line.text + "@" + std::to_string(line.bounds.x) + "," +
+                          std::to_string(line.bounds.y) + "\n";
+            }
+        }
+        const auto image = PdfPageRasterizer(source).render(0, 1, PdfPixelFormat::gray8);
+        result.append(image.pixels.begin(), image.pixels.end());
+        return result + PdfFlattening::flatten(source, overlay).value_or("");
+    };
+    const auto flat = PdfFlattening::flatten(document, overlay);
+    ASSERT_TRUE(flat.has_value());
+    EXPECT_NE(PdfTextExtractor(PdfDocument::fromBytes(*flat)).text(0).find("Łódź 東京"),
+              std::string::npos);
+    const std::string expected = readAll(document);
+    ASSERT_NE(expected.find("Line 12"), std::string::npos);
+
+    constexpr int threadCount = 4;
+    std::vector<PdfDocument> copies;
+    for (int t = 0; t < threadCount; ++t) {
+        copies.push_back(document.copy());
+    }
+    std::vector<std::string> results(threadCount);
+    std::latch start(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            const auto index = static_cast<std::size_t>(t);
+            results[index] = readAll(copies[index]);
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const auto& result : results) {
+        EXPECT_TRUE(result == expected);
+    }
 }
 
 } // namespace

@@ -170,6 +170,9 @@ TEST(PdfFieldWriter, CheckBoxSetToYesIsInkedInsideItsRectangle)
         auto widget = test::annotationAt(*pdf, 0, 0);
         EXPECT_EQ(nameOrEmpty(widget.getKey("/V")), c.expectedOn);
         EXPECT_EQ(nameOrEmpty(widget.getKey("/AS")), c.expectedOn);
+        // Poppler draws a check of its own for a state without an appearance, so the pixels
+        // alone would not show a missing one.
+        EXPECT_TRUE(widget.getKey("/AP").getKey("/N").getKey(c.expectedOn).isStream());
         const int after = test::inkedPixels(saved, 0, rectOf(rect));
         EXPECT_GT(after, before + 40) << "before " << before << ", after " << after;
         // Nothing is drawn outside the box.

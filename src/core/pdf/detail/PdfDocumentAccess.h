@@ -41,6 +41,11 @@ struct PdfDocumentAccess {
 
 Error pdfError(PdfDocumentError error);
 
+// For the catch of a public function of the layer: an Error passes unchanged, anything else the
+// PDF libraries threw becomes Error damaged, so no library exception leaves the layer. Call it
+// only while handling an exception.
+[[noreturn]] void rethrowAsPdfError();
+
 // Parses bytes into a fresh QPDF with warnings silenced. qpdf keeps reading from the buffer, so
 // it must outlive the returned object. Throws QPDFExc and std::exception as qpdf does.
 std::unique_ptr<QPDF> parseQpdf(const std::string& bytes, const std::string& password);

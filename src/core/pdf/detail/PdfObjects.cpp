@@ -1,8 +1,17 @@
 #include "core/pdf/detail/PdfObjects.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvane::detail {
+
+QPDFObjectHandle keyOf(QPDFObjectHandle dictionary, const std::string& key)
+{
+    if (!dictionary.isDictionary()) {
+        return QPDFObjectHandle::newNull();
+    }
+    return dictionary.getKey(key);
+}
 
 std::string pdfKey(std::string_view key)
 {
@@ -48,7 +57,8 @@ std::optional<PdfRect> rectOf(QPDFObjectHandle object)
     double v[4];
     for (int i = 0; i < 4; ++i) {
         const auto n = numberOf(object.getArrayItem(i));
-        if (!n) {
+        // A real too long for a double reads as infinity, which no rectangle can hold.
+        if (!n || !std::isfinite(*n)) {
             return std::nullopt;
         }
         v[i] = *n;

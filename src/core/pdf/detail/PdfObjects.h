@@ -13,6 +13,11 @@
 
 namespace orvane::detail {
 
+// The entry of a dictionary, or a null handle for anything else. Use it wherever the object may
+// not be a dictionary: for a null that qpdf made from a token it could not read, getKey throws
+// instead of warning.
+QPDFObjectHandle keyOf(QPDFObjectHandle dictionary, const std::string& key);
+
 // "/TU" and "TU" both give "/TU".
 std::string pdfKey(std::string_view key);
 
@@ -26,7 +31,7 @@ std::optional<std::string> nameOf(QPDFObjectHandle object);
 std::optional<std::string> textOf(QPDFObjectHandle object);
 std::optional<double> numberOf(QPDFObjectHandle object);
 
-// A normalised rectangle from a four-number array, or nullopt.
+// A normalised rectangle from an array of four finite numbers, or nullopt.
 std::optional<PdfRect> rectOf(QPDFObjectHandle object);
 
 } // namespace orvane::detail

@@ -1,5 +1,7 @@
 #include "core/pdf/detail/PdfWidgetFields.h"
 
+#include "core/pdf/detail/PdfObjects.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -251,7 +253,7 @@ std::optional<std::string> textValue(QPDFObjectHandle value)
 
 std::optional<std::string> onStateOf(QPDFObjectHandle widget)
 {
-    auto normal = widget.getKey("/AP").getKey("/N");
+    auto normal = keyOf(widget.getKey("/AP"), "/N");
     if (normal.isDictionary() && !normal.isStream()) {
         for (const auto& key : normal.getKeys()) {
             if (key != "/Off") {
@@ -277,7 +279,7 @@ std::optional<std::string> appearanceStateOf(QPDFObjectHandle widget)
 
 bool hasNormalAppearanceState(QPDFObjectHandle widget, const std::string& state)
 {
-    auto normal = widget.getKey("/AP").getKey("/N");
+    auto normal = keyOf(widget.getKey("/AP"), "/N");
     return normal.isDictionary() && !normal.isStream() && normal.getKey("/" + state).isStream();
 }
 
@@ -348,7 +350,7 @@ std::string defaultAppearanceString(QPDF& pdf, QPDFObjectHandle widget)
 {
     auto da = inheritedFieldValue(widget, "/DA");
     if (!da.isString()) {
-        da = pdf.getRoot().getKey("/AcroForm").getKey("/DA");
+        da = keyOf(pdf.getRoot().getKey("/AcroForm"), "/DA");
     }
     return da.isString() ? da.getStringValue() : std::string();
 }
@@ -359,8 +361,8 @@ std::string baseFontName(QPDF& pdf, const std::string& fontName)
         return fontName;
     }
     auto font =
-        pdf.getRoot().getKey("/AcroForm").getKey("/DR").getKey("/Font").getKey("/" + fontName);
-    auto base = font.getKey("/BaseFont");
+        keyOf(keyOf(keyOf(pdf.getRoot().getKey("/AcroForm"), "/DR"), "/Font"), "/" + fontName);
+    auto base = keyOf(font, "/BaseFont");
     if (base.isName()) {
         return base.getName().substr(1);
     }
@@ -371,7 +373,7 @@ int quadding(QPDF& pdf, QPDFObjectHandle widget)
 {
     auto q = inheritedFieldValue(widget, "/Q");
     if (!q.isInteger()) {
-        q = pdf.getRoot().getKey("/AcroForm").getKey("/Q");
+        q = keyOf(pdf.getRoot().getKey("/AcroForm"), "/Q");
     }
     if (!q.isInteger()) {
         return 0;

@@ -1,0 +1,467 @@
+// Damaged and hostile PDFs through the whole read path of the PDF layer: every step either gives a
+// sound result or throws orvane::Error; nothing crashes, hangs or lets a library exception out.
+
+#include "PdfOutputInspector.h"
+#include "core/common/Error.h"
+#include "core/pdf/PdfAnnotation.h"
+#include "core/pdf/PdfCatalog.h"
+#include "core/pdf/PdfContentPaths.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfEmbeddedFile.h"
+#include "core/pdf/PdfFieldWriter.h"
+#include "core/pdf/PdfFlattening.h"
+#include "core/pdf/PdfOutline.h"
+#include "core/pdf/PdfPageGeometry.h"
+#include "core/pdf/PdfPageRasterizer.h"
+#include "core/pdf/PdfTextExtractor.h"
+#include "core/pdf/PdfWidget.h"
+#include "support/PdfFixtureBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+namespace orvane {
+namespace {
+
+using B = test::PdfFixtureBuilder;
+
+// Every kind of widget, page text and paths, an outline and an attachment on two pages.
+B formBuilder()
+{
+    B b;
+    b.pages(2);
+    b.onPage(0);
+    b.text(72, 740, "Name:");
+    b.line(120, 735, 320, 735);
+    b.rectangle(72, 560, 200, 20);
+    b.textField({.name = "name", .rect = {120, 735, 320, 755}, .value = "Jane"});
+    b.textField({.name = "ssn", .rect = {72, 680, 252, 700}, .maxLen = 9, .flags = B::comb});
+    b.checkBox({.name = "agree", .checked = true});
+    b.radioGroup({.name = "pick",
+                  .buttons = {{.rect = {72, 620, 86, 634}, .onState = "A"},
+                              {.rect = {100, 620, 114, 634}, .onState = "B"}},
+                  .selected = "B"});
+    b.choiceField({.name = "colour",
+                   .rect = {300, 600, 500, 620},
+                   .options = {{"r", "Red"}, {"g", "Green"}},
+                   .value = "g"});
+    b.signatureField({.name = "sig", .isSigned = true});
+    b.onPage(1);
+    b.text(72, 700, "Second page");
+    b.info({{"Title", "Form"}});
+    b.outline({{.title = "Start", .page = 0, .kids = {{.title = "More", .page = 1}}}});
+    b.embeddedFile({.name = "data.txt", .data = "attached", .isCompressed = true});
+    return b;
+}
+
+// The fixture opened with qpdf, changed, and written again.
+std::string patched(const std::string& bytes, const std::function<void(QPDF&)>& edit,
+                    bool compress = false)
+{
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("fixture.pdf", bytes.data(), bytes.size());
+    edit(pdf);
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.setCompressStreams(compress);
+    if (compress) {
+        writer.setObjectStreamMode(qpdf_o_generate);
+    }
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+QPDFObjectHandle firstWidget(QPDF& pdf)
+{
+    auto page = pdf.getAllPages().front();
+    return page.getKey("/Annots").getArrayItem(0);
+}
+
+// The first radio button (a kid without /T under the group field).
+QPDFObjectHandle radioKid(QPDF& pdf)
+{
+    auto page = pdf.getAllPages().front();
+    for (auto& annotation : page.getKey("/Annots").aitems()) {
+        if (!annotation.hasKey("/T") && annotation.hasKey("/Parent")) {
+            return annotation;
+        }
+    }
+    throw std::logic_error("fixture has no radio button");
+}
+
+std::string truncated(const std::string& bytes, double fraction)
+{
+    return bytes.substr(0, static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction));
+}
+
+// Bytes replaced at positions drawn from a fixed seed: the same damage on every run.
+std::string garbled(std::string bytes, std::uint32_t seed, int count)
+{
+    std::mt19937 random(seed);
+    for (int i = 0; i < count; ++i) {
+        const auto at = static_cast<std::size_t>(random() % bytes.size());
+        bytes[at] = static_cast<char>(random() & 0xFF);
+    }
+    return bytes;
+}
+
+// Puts text into the file that qpdf would refuse to write, padded to the placeholder's length
+// so that the cross-reference offsets stay right.
+std::string withRawText(std::string bytes, const std::string& placeholder, std::string text)
+{
+    const auto at = bytes.find(placeholder);
+    if (at == std::string::npos || text.size() > placeholder.size()) {
+        throw std::logic_error("placeholder missing or too short");
+    }
+    text.resize(placeholder.size(), ' ');
+    return bytes.replace(at, placeholder.size(), text);
+}
+
+std::string hugeNumber()
+{
+    return "1" + std::string(400, '0') + ".0";
+}
+
+void expectFinite(const PdfRect& r)
+{
+    EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+                std::isfinite(r.height))
+        << r.x << " " << r.y << " " << r.width << " " << r.height;
+    EXPECT_GE(r.width, 0);
+    EXPECT_GE(r.height, 0);
+}
+
+// Runs one step; an orvane::Error is a clear refusal, anything else escapes to the caller.
+void step(const char* name, std::string& current, const std::function<void()>& body)
+{
+    current = name;
+    try {
+        body();
+    } catch (const Error& error) {
+        EXPECT_FALSE(error.domain().empty()) << name;
+        EXPECT_FALSE(error.sentence().empty()) << name;
+    }
+}
+
+void readEverything(const std::string& bytes)
+{
+    std::string current = "open";
+    try {
+        std::optional<PdfDocument> opened;
+        step("open", current, [&] { opened.emplace(PdfDocument::fromBytes(bytes)); });
+        if (!opened) {
+            return;
+        }
+        PdfDocument& document = *opened;
+        const int pages = document.pageCount();
+        EXPECT_GE(pages, 0);
+
+        step("geometry and annotations", current, [&] {
+            for (int p = 0; p < pages; ++p) {
+                const auto geometry = PdfPageGeometry::read(document, p);
+                ASSERT_TRUE(geometry.has_value());
+                expectFinite(geometry->mediaBox);
+                expectFinite(geometry->cropBox);
+                EXPECT_GT(geometry->mediaBox.width, 0);
+                EXPECT_EQ(geometry->rotation % 90, 0);
+                (void)geometry->toDisplay(PdfPoint{1, 1});
+                for (const auto& annotation : PdfAnnotation::readPage(document, p)) {
+                    expectFinite(annotation.rect);
+                    (void)annotation.value(document, "/Rect");
+                }
+            }
+        });
+        std::vector<PdfWidgetValue> values;
+        step("widgets", current, [&] {
+            for (const auto& widget : PdfWidget::readAll(document)) {
+                expectFinite(widget.annotation.rect);
+                (void)choiceOptions(widget.options);
+                (void)widget.inheritedValue(document, "/DA");
+                values.push_back({widget.annotation.pageIndex, widget.annotation.index,
+                                  widget.fieldType == PdfFieldType::button ? "Yes" : "Łódź 東京"});
+            }
+        });
+        step("catalog", current, [&] {
+            (void)PdfCatalog::value(document, {"AcroForm", "Fields"});
+            (void)PdfCatalog::hasXfa(document);
+            (void)PdfCatalog::needsAppearances(document);
+            (void)PdfCatalog::permissionKeys(document);
+            (void)PdfCatalog::hasEmbeddedFilesTree(document);
+            (void)PdfCatalog::infoValue(document, "Title");
+            (void)PdfCatalog::infoStrings(document);
+            (void)PdfEmbeddedFile::readAll(document);
+            (void)PdfOutlineItem::readAll(document);
+        });
+        step("text", current, [&] {
+            const PdfTextExtractor extractor(document);
+            for (int p = 0; p < extractor.pageCount(); ++p) {
+                (void)extractor.text(p);
+                for (const auto& line : extractor.lines(p)) {
+                    expectFinite(line.bounds);
+                }
+            }
+        });
+        step("content paths", current, [&] {
+            for (int p = 0; p < pages; ++p) {
+                (void)PdfContentPaths::read(document, p);
+            }
+        });
+        step("rasterise", current, [&] {
+            const PdfPageRasterizer rasterizer(document);
+            const auto image = rasterizer.render(0, 1, PdfPixelFormat::gray8);
+            EXPECT_GT(image.width, 0);
+            EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(image.bytesPerRow) *
+                                               static_cast<std::size_t>(image.height));
+        });
+        step("write", current, [&] {
+            const auto results = PdfFieldWriter::writeValues(document, values);
+            EXPECT_EQ(results.size(), values.size());
+        });
+        step("flatten", current, [&] {
+            const std::vector<PdfOverlayText> overlay = {{0, "Über", {72, 72}, 12, 0.02}};
+            const auto flat = PdfFlattening::flatten(document, overlay);
+            if (flat) {
+                EXPECT_EQ(static_cast<int>(test::openStrict(*flat)->getAllPages().size()), pages);
+            }
+        });
+        step("serialise and copy", current, [&] {
+            const auto reopened = PdfDocument::fromBytes(document.serialize());
+            EXPECT_EQ(reopened.pageCount(), pages);
+            EXPECT_EQ(document.copy().pageCount(), pages);
+        });
+    } catch (const std::exception& escaped) {
+        ADD_FAILURE() << "exception escaped from " << current << ": " << escaped.what();
+    }
+}
+
+TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
+{
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
+    const std::string form = formBuilder().build();
+    const std::string packed = patched(
+        form, [](QPDF&) {}, true);
+    std::vector<Case> cases;
+    for (const auto& [label, fixture] : {std::pair{"plain", form}, std::pair{"packed", packed}}) {
+        for (const double fraction : {0.02, 0.1, 0.3, 0.5, 0.7, 0.9, 0.99}) {
+            cases.push_back({std::string(label) + " cut at " + std::to_string(fraction),
+                             truncated(fixture, fraction)});
+        }
+        cases.push_back({std::string(label) + " without its last 8 bytes",
+                         fixture.substr(0, fixture.size() - 8)});
+        for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+            cases.push_back({std::string(label) + " garbled, seed " + std::to_string(seed),
+                             garbled(fixture, seed, static_cast<int>(seed % 4) * 8 + 4)});
+        }
+    }
+
+    cases.push_back({"page tree /Kids loop", patched(form, [](QPDF& pdf) {
+                         auto root = pdf.getRoot().getKey("/Pages");
+                         root.getKey("/Kids").appendItem(root);
+                     })});
+    cases.push_back({"page /Parent loop without a media box", patched(form, [](QPDF& pdf) {
+                         auto page = pdf.getAllPages().front();
+                         page.removeKey("/MediaBox");
+                         page.replaceKey("/Parent", page);
+                     })});
+    cases.push_back({"widget /Parent chain loops", patched(form, [](QPDF& pdf) {
+                         auto kid = radioKid(pdf);
+                         kid.getKey("/Parent").replaceKey("/Parent", kid);
+                     })});
+    cases.push_back({"widget is its own parent", patched(form, [](QPDF& pdf) {
+                         auto widget = firstWidget(pdf);
+                         widget.replaceKey("/Parent", widget);
+                     })});
+    cases.push_back({"field /Kids contains the field", patched(form, [](QPDF& pdf) {
+                         auto group = radioKid(pdf).getKey("/Parent");
+                         group.getKey("/Kids").appendItem(group);
+                     })});
+    cases.push_back({"/V refers to itself", patched(form, [](QPDF& pdf) {
+                         auto widget = firstWidget(pdf);
+                         auto v = pdf.makeIndirectObject(QPDFObjectHandle::newArray());
+                         v.appendItem(v);
+                         widget.replaceKey("/V", v);
+                     })});
+    cases.push_back(
+        {"form XObject that draws itself", patched(form, [](QPDF& pdf) {
+             auto page = pdf.getAllPages().front();
+             auto drawing = QPDFObjectHandle::newStream(&pdf, "/X0 Do 0 0 5 5 re f");
+             drawing.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+             drawing.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+             drawing.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 9 9]"));
+             auto xobjects = QPDFObjectHandle::newDictionary();
+             xobjects.replaceKey("/X0", drawing);
+             auto resources = QPDFObjectHandle::newDictionary();
+             resources.replaceKey("/XObject", xobjects);
+             drawing.getDict().replaceKey("/Resources", resources);
+             page.getKey("/Resources").replaceKey("/XObject", xobjects);
+             page.addPageContents(QPDFObjectHandle::newStream(&pdf, "/X0 Do"), false);
+             firstWidget(pdf).getKey("/AP").replaceKey("/N", drawing);
+         })});
+    cases.push_back(
+        {"appearance stream with an undecodable filter", patched(form, [](QPDF& pdf) {
+             auto stream = firstWidget(pdf).getKey("/AP").getKey("/N");
+             stream.replaceStreamData("garbage", QPDFObjectHandle::newName("/FlateDecode"),
+                                      QPDFObjectHandle::newNull());
+             auto page = pdf.getAllPages().front();
+             page.getKey("/Contents")
+                 .replaceStreamData("not deflated", QPDFObjectHandle::newName("/FlateDecode"),
+                                    QPDFObjectHandle::newNull());
+         })});
+
+    auto built = [](const std::function<void(B&)>& add) {
+        B b;
+        b.page();
+        b.text(72, 740, "Label");
+        add(b);
+        return b.build();
+    };
+    auto widget = [](std::string entries) {
+        return B::FieldNode{.name = "f",
+                            .entries = "/FT /Tx /V (x)",
+                            .widget = B::Widget{.entries = std::move(entries)}};
+    };
+    // qpdf turns a token it cannot read into a null that throws where other nulls warn.
+    cases.push_back({"widget entry qpdf cannot read",
+                     withRawText(built([&](B& b) { b.field(widget("/AP (placeholder)")); }),
+                                 "(placeholder)", "<\xC1 /N>")});
+    cases.push_back(
+        {"catalog entries qpdf cannot read",
+         withRawText(withRawText(built([](B& b) {
+                                     b.textField(
+                                         {.name = "t", .value = "x", .hasAppearance = false});
+                                     b.catalogEntries("/Names (placeholder one) /AcroForm << /DR "
+                                                      "(placeholder two) /NeedAppearances true >>");
+                                 }),
+                                 "(placeholder one)", "<\xC1 /N>"),
+                     "(placeholder two)", "<\xC1 /N>")});
+    cases.push_back({"/Annots is a number", built([](B& b) { b.page({.extra = "/Annots 42"}); })});
+    cases.push_back({"/Annots is a dictionary",
+                     built([](B& b) { b.page({.extra = "/Annots << /Subtype /Widget >>"}); })});
+    cases.push_back({"/Annots holds no dictionaries",
+                     built([](B& b) { b.page({.extra = "/Annots [1 (x) /W [[]] null]"}); })});
+    cases.push_back(
+        {"/Rect with strings", built([&](B& b) { b.field(widget("/Rect [(a) (b) (c) (d)]")); })});
+    cases.push_back(
+        {"/Rect with too few numbers", built([&](B& b) { b.field(widget("/Rect [1 2 3]")); })});
+    cases.push_back({"/Rect beyond any double",
+                     built([&](B& b) { b.field(widget("/Rect [0 0 " + hugeNumber() + " 20]")); })});
+    cases.push_back(
+        {"/Rect of a huge button", built([](B& b) {
+             b.checkBox(
+                 {.name = "c", .rect = {0, 0, 1e9, 1e9}, .checked = true, .hasAppearance = false});
+         })});
+    cases.push_back({"huge /MaxLen on a comb field",
+                     withRawText(built([](B& b) {
+                                     b.textField({.name = "t",
+                                                  .value = "123",
+                                                  .flags = B::comb,
+                                                  .extra = "/MaxLen (placeholder for a number)"});
+                                 }),
+                                 "(placeholder for a number)", "99999999999999999999")});
+    cases.push_back({"/MaxLen beyond any double", built([](B& b) {
+                         b.textField({.name = "t",
+                                      .value = "123",
+                                      .flags = B::comb,
+                                      .extra = "/MaxLen " + hugeNumber()});
+                     })});
+    cases.push_back({"/Opt nested arrays", built([](B& b) {
+                         b.choiceField({.name = "c",
+                                        .rawOpt = "[[[(a) (b)]] [[(c)] [(d)]] [(e) [(f) (g)]]"
+                                                  " [[[[[[[[(deep)]]]]]]]] [] 7 /N]",
+                                        .value = "a"});
+                     })});
+    cases.push_back({"/Opt nested past any limit",
+                     withRawText(built([](B& b) {
+                                     b.choiceField({.name = "c",
+                                                    .rawOpt = "(" + std::string(4000, 'x') + ")",
+                                                    .value = "a"});
+                                 }),
+                                 "(" + std::string(4000, 'x') + ")",
+                                 std::string(2000, '[') + std::string(2000, ']'))});
+    cases.push_back({"list box /TI and /I out of range", built([](B& b) {
+                         b.choiceField({.name = "c",
+                                        .isCombo = false,
+                                        .options = {{{}, "a"}, {{}, "b"}},
+                                        .value = "b",
+                                        .extra = "/TI 99999999999 /I [-5 1000000]"});
+                     })});
+    cases.push_back({"wrong types everywhere in a widget", built([&](B& b) {
+                         b.field(
+                             {.name = "f",
+                              .entries = "/FT (Tx) /Ff (x) /V 12 /DA 5 /Q /Left /TU 7",
+                              .widget = B::Widget{.entries = "/F (x) /AS 3 /AP 4 /MK 5 /BS 6"}});
+                         b.field({.name = "g",
+                                  .entries = "/FT /Btn /Ff 1000.5 /V [/Yes]",
+                                  .widget = B::Widget{.rect = {72, 600, 90, 618},
+                                                      .entries = "/AP << /N 7 /D [1] >> /AS /Yes"
+                                                                 " /MK << /BC (x) /R 45 >>"}});
+                     })});
+    cases.push_back({"content stream with an unbalanced )", built([](B& b) {
+                         b.content("10 10 m 20 20 l S ) 30 30 m 40 40 l S");
+                         b.content("BT /F1 12 Tf 72 600 Td (unterminated Tj ET");
+                     })});
+    cases.push_back({"content stream of wrong operands", built([](B& b) {
+                         b.content("q q q Q Q Q Q Q /F1 Tf (x) (y) re ] >> } cm 1 0 0 0 0 0 cm "
+                                   "BT /F1 1e9 Tf (x) Tj ET BI /W 99999 /H 99999 ID x EI");
+                     })});
+    cases.push_back({"/Contents of wrong types",
+                     built([](B& b) { b.page({.extra = "/Contents [1 (x) << >>]"}); })});
+    cases.push_back({"huge media box", built([](B& b) {
+                         b.page({.mediaBox = B::Rect{0, 0, 1e7, 1e7}});
+                     })});
+    cases.push_back(
+        {"media box of strings", built([](B& b) {
+             b.page({.extra = "/MediaBox [(a) 0 1 1] /Rotate 1000000000000000000000000000.0"});
+         })});
+    cases.push_back({"form dictionary of wrong types", built([](B& b) {
+                         b.textField({.name = "t"});
+                         b.catalogEntries("/AcroForm 5 /Names 7 /Outlines (x) /Perms [1]");
+                     })});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        readEverything(c.bytes);
+    }
+}
+
+TEST(PdfHostileInput, EntriesQpdfCannotReadCountAsMissing)
+{
+    B b;
+    b.page();
+    b.textField(
+        {.name = "t", .value = "x", .hasAppearance = false, .extra = "/AP (placeholder 1)"});
+    b.catalogEntries("/Names (placeholder 2) /AcroForm << /DR (placeholder 3) >>");
+    std::string bytes = b.build();
+    for (const char* placeholder : {"(placeholder 1)", "(placeholder 2)", "(placeholder 3)"}) {
+        bytes = withRawText(bytes, placeholder, "<\xC1 /N>");
+    }
+    auto document = PdfDocument::fromBytes(bytes);
+
+    const auto annotations = PdfAnnotation::readPage(document, 0);
+    ASSERT_EQ(annotations.size(), 1U);
+    EXPECT_FALSE(annotations[0].hasAppearanceStream);
+    const auto widgets = PdfWidget::readAll(document);
+    ASSERT_EQ(widgets.size(), 1U);
+    EXPECT_EQ(widgets[0].fieldName, "t");
+    EXPECT_TRUE(PdfEmbeddedFile::readAll(document).empty());
+
+    EXPECT_EQ(PdfFieldWriter::writeValue(document, {0, 0, "Zoë"}), PdfFieldWriteResult::written);
+    const auto flat = PdfFlattening::flatten(document);
+    ASSERT_TRUE(flat.has_value());
+    EXPECT_NE(test::pageText(*flat, 0).find("Zoë"), std::string::npos);
+}
+
+} // namespace
+} // namespace orvane
