@@ -165,6 +165,29 @@ std::string deepPageTree(std::size_t levels)
     return handWritten(objects);
 }
 
+// A page whose resources lead into a chain of objects, each holding the next one 24 dictionaries
+// deep.
+std::string deepResources(std::size_t objectCount)
+{
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+        " /Resources << /Properties << /P0 5 0 R >> >> >>",
+        "<< /Length 11 >>\nstream\n0 0 10 10 re\nendstream"};
+    constexpr int nesting = 24;
+    for (std::size_t i = 0; i < objectCount; ++i) {
+        const std::string next = i + 1 < objectCount ? reference(objects.size() + 2) : "null";
+        std::string open;
+        std::string close;
+        for (int level = 0; level < nesting; ++level) {
+            open += "<< /A ";
+            close += " >>";
+        }
+        objects.push_back(open + next + close);
+    }
+    return handWritten(objects);
+}
+
 std::string hugeNumber()
 {
     return "1" + std::string(400, '0') + ".0";
@@ -311,6 +334,7 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
                      })});
     // Deep enough to overflow the stack of a reader that recurses once per level.
     cases.push_back({"page tree nested 30,000 levels deep", deepPageTree(30'000)});
+    cases.push_back({"page resources nested 60,000 containers deep", deepResources(2'500)});
     cases.push_back({"page /Parent loop without a media box", patched(form, [](QPDF& pdf) {
                          auto page = pdf.getAllPages().front();
                          page.removeKey("/MediaBox");
