@@ -16,6 +16,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <vector>
 
 namespace orvane::PdfFlattening {
 
@@ -32,13 +34,59 @@ constexpr int maxCopyDepth = 64;
 
 constexpr const char* overlayFontName = "Helvetica";
 
+// qpdf copies a foreign object by recursing once per container it has not copied before, so a
+// chain of some fifty thousand objects overflows the stack. A copy that would visit more new
+// containers than this is refused; a page with its fonts and images needs a few hundred.
+constexpr std::size_t maxContainersPerCopy = 10000;
+
+// The new document and the source's indirect objects already copied into it.
+struct Destination {
+    QPDF& pdf;
+    std::set<QPDFObjGen> copied;
+};
+
+// Counts, without recursion, the containers a copy of the object will visit: those not copied
+// before, stopping at pages and page tree nodes, which qpdf does not cross.
+void checkCopySize(Destination& to, QPDFObjectHandle object)
+{
+    std::vector<QPDFObjectHandle> pending{object};
+    std::size_t containers = 0;
+    while (!pending.empty()) {
+        auto node = pending.back();
+        pending.pop_back();
+        if (node.isIndirect() && !to.copied.insert(node.getObjGen()).second) {
+            continue;
+        }
+        if (node.isStream()) {
+            pending.push_back(node.getDict());
+        } else if (node.isArray()) {
+            for (auto& item : node.aitems()) {
+                pending.push_back(item);
+            }
+        } else if (node.isDictionary()) {
+            if (node.isDictionaryOfType("/Page") || node.isDictionaryOfType("/Pages")) {
+                continue;
+            }
+            for (auto& [key, value] : node.ditems()) {
+                pending.push_back(value);
+            }
+        } else {
+            continue;
+        }
+        if (++containers > maxContainersPerCopy) {
+            throw std::length_error("object graph too large to copy");
+        }
+    }
+}
+
 // Copies an object of the source into the new document. Indirect objects go through qpdf's
 // foreign-object copy (shared objects are copied once); direct containers are rebuilt so that
 // nothing of the source is shared.
-QPDFObjectHandle copyInto(QPDF& out, QPDFObjectHandle foreign, int depth = 0)
+QPDFObjectHandle copyInto(Destination& to, QPDFObjectHandle foreign, int depth = 0)
 {
     if (foreign.isIndirect()) {
-        return out.copyForeignObject(foreign);
+        checkCopySize(to, foreign);
+        return to.pdf.copyForeignObject(foreign);
     }
     if (depth > maxCopyDepth) {
         return QPDFObjectHandle::newNull();
@@ -46,14 +94,14 @@ QPDFObjectHandle copyInto(QPDF& out, QPDFObjectHandle foreign, int depth = 0)
     if (foreign.isArray()) {
         auto array = QPDFObjectHandle::newArray();
         for (auto& item : foreign.aitems()) {
-            array.appendItem(copyInto(out, item, depth + 1));
+            array.appendItem(copyInto(to, item, depth + 1));
         }
         return array;
     }
     if (foreign.isDictionary()) {
         auto dict = QPDFObjectHandle::newDictionary();
         for (auto& [key, value] : foreign.ditems()) {
-            dict.replaceKey(key, copyInto(out, value, depth + 1));
+            dict.replaceKey(key, copyInto(to, value, depth + 1));
         }
         return dict;
     }
@@ -164,17 +212,17 @@ QPDFObjectHandle rectangleArray(const PdfRect& r)
         QPDFObjectHandle::Rectangle(r.minX(), r.minY(), r.maxX(), r.maxY()));
 }
 
-QPDFObjectHandle newPageFrom(QPDF& out, QPDFObjectHandle source)
+QPDFObjectHandle newPageFrom(Destination& to, QPDFObjectHandle source)
 {
     auto page = QPDFObjectHandle::newDictionary();
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     page.replaceKey("/MediaBox", rectangleArray(mediaBoxOf(source)));
     if (auto crop = detail::inheritedPageValue(source, "/CropBox"); crop.isArray()) {
-        page.replaceKey("/CropBox", copyInto(out, crop));
+        page.replaceKey("/CropBox", copyInto(to, crop));
     }
     for (const char* key : {"/BleedBox", "/TrimBox", "/ArtBox", "/UserUnit", "/Group"}) {
         if (source.hasKey(key)) {
-            page.replaceKey(key, copyInto(out, source.getKey(key)));
+            page.replaceKey(key, copyInto(to, source.getKey(key)));
         }
     }
     if (const int rotation = rotationOf(source); rotation != 0) {
@@ -200,8 +248,9 @@ bool isTextOrChoiceWidget(QPDFObjectHandle annotation)
 
 // redrawText: the document asks viewers to draw its fields (/NeedAppearances), so text and choice
 // widgets are drawn from their values rather than from appearances that may be stale.
-void collectAnnotationDraws(QPDF& source, QPDF& out, QPDFObjectHandle sourcePage, bool redrawText,
-                            detail::AppearanceBatch& batch, std::vector<Draw>& draws)
+void collectAnnotationDraws(QPDF& source, Destination& to, QPDFObjectHandle sourcePage,
+                            bool redrawText, detail::AppearanceBatch& batch,
+                            std::vector<Draw>& draws)
 {
     auto annots = sourcePage.getKey("/Annots");
     if (!annots.isArray()) {
@@ -220,7 +269,7 @@ void collectAnnotationDraws(QPDF& source, QPDF& out, QPDFObjectHandle sourcePage
         }
         const bool redraw = redrawText && isTextOrChoiceWidget(annotation);
         if (const auto appearance = normalAppearance(annotation); appearance && !redraw) {
-            draws.push_back({copyInto(out, *appearance), std::nullopt, *rect});
+            draws.push_back({copyInto(to, *appearance), std::nullopt, *rect});
             continue;
         }
         if (!annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {
@@ -239,7 +288,7 @@ void collectAnnotationDraws(QPDF& source, QPDF& out, QPDFObjectHandle sourcePage
                 const bool on = isButtonOn(annotation);
                 if (on || !button->look.background.isEmpty() || !button->look.border.isEmpty()) {
                     draws.push_back(
-                        {detail::makeButtonStream(out, *button, on), std::nullopt, *rect});
+                        {detail::makeButtonStream(to.pdf, *button, on), std::nullopt, *rect});
                 }
             }
             break;
@@ -282,30 +331,31 @@ std::optional<std::string> flatten(const PdfDocument& document,
         QPDF out;
         out.setSuppressWarnings(true);
         out.emptyPDF();
+        Destination to{out, {}};
         detail::AppearanceBatch batch;
         std::vector<PageWork> work;
         work.reserve(pages.size());
         for (std::size_t i = 0; i < pages.size(); ++i) {
             auto sourcePage = pages[i];
             PageWork pageWork;
-            pageWork.page = newPageFrom(out, sourcePage);
+            pageWork.page = newPageFrom(to, sourcePage);
             auto resources = detail::inheritedPageValue(sourcePage, "/Resources");
-            pageWork.resources = resources.isDictionary() ? copyInto(out, resources)
+            pageWork.resources = resources.isDictionary() ? copyInto(to, resources)
                                                           : QPDFObjectHandle::newDictionary();
             auto contents = QPDFObjectHandle::newArray();
             contents.appendItem(QPDFObjectHandle::newStream(&out, "q\n"));
             auto sourceContents = sourcePage.getKey("/Contents");
             if (sourceContents.isStream()) {
-                contents.appendItem(copyInto(out, sourceContents));
+                contents.appendItem(copyInto(to, sourceContents));
             } else if (sourceContents.isArray()) {
                 for (auto& part : sourceContents.aitems()) {
                     if (part.isStream()) {
-                        contents.appendItem(copyInto(out, part));
+                        contents.appendItem(copyInto(to, part));
                     }
                 }
             }
             pageWork.page.replaceKey("/Contents", contents);
-            collectAnnotationDraws(*source, out, sourcePage, redrawText, batch, pageWork.draws);
+            collectAnnotationDraws(*source, to, sourcePage, redrawText, batch, pageWork.draws);
 
             const auto found = overlayByPage.find(static_cast<int>(i));
             if (found != overlayByPage.end()) {

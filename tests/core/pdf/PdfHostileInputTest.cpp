@@ -126,6 +126,68 @@ std::string withRawText(std::string bytes, const std::string& placeholder, std::
     return bytes.replace(at, placeholder.size(), text);
 }
 
+// A file written by hand: object n + 1 is objects[n], object 1 the catalog.
+std::string handWritten(const std::vector<std::string>& objects)
+{
+    std::string out = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        const std::string digits = std::to_string(offset);
+        out += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+    }
+    return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+std::string reference(std::size_t objectNumber)
+{
+    return std::to_string(objectNumber) + " 0 R";
+}
+
+// A page under a chain of page tree nodes, each the only kid of the one before.
+std::string deepPageTree(std::size_t levels)
+{
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (std::size_t level = 0; level < levels; ++level) {
+        const std::size_t self = objects.size() + 1;
+        const std::string parent = level == 0 ? "" : " /Parent " + reference(self - 1);
+        objects.push_back("<< /Type /Pages /Count 1 /Kids [" + reference(self + 1) + "]" + parent +
+                          " >>");
+    }
+    objects.push_back("<< /Type /Page /MediaBox [0 0 612 792] /Parent " +
+                      reference(objects.size()) + " >>");
+    return handWritten(objects);
+}
+
+// A page whose resources lead into a chain of objects, each holding the next one 24 dictionaries
+// deep.
+std::string deepResources(std::size_t objectCount)
+{
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+        " /Resources << /Properties << /P0 5 0 R >> >> >>",
+        "<< /Length 11 >>\nstream\n0 0 10 10 re\nendstream"};
+    constexpr int nesting = 24;
+    for (std::size_t i = 0; i < objectCount; ++i) {
+        const std::string next = i + 1 < objectCount ? reference(objects.size() + 2) : "null";
+        std::string open;
+        std::string close;
+        for (int level = 0; level < nesting; ++level) {
+            open += "<< /A ";
+            close += " >>";
+        }
+        objects.push_back(open + next + close);
+    }
+    return handWritten(objects);
+}
+
 std::string hugeNumber()
 {
     return "1" + std::string(400, '0') + ".0";
@@ -270,6 +332,9 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
                          auto root = pdf.getRoot().getKey("/Pages");
                          root.getKey("/Kids").appendItem(root);
                      })});
+    // Deep enough to overflow the stack of a reader that recurses once per level.
+    cases.push_back({"page tree nested 30,000 levels deep", deepPageTree(30'000)});
+    cases.push_back({"page resources nested 60,000 containers deep", deepResources(2'500)});
     cases.push_back({"page /Parent loop without a media box", patched(form, [](QPDF& pdf) {
                          auto page = pdf.getAllPages().front();
                          page.removeKey("/MediaBox");
@@ -461,6 +526,17 @@ TEST(PdfHostileInput, EntriesQpdfCannotReadCountAsMissing)
     const auto flat = PdfFlattening::flatten(document);
     ASSERT_TRUE(flat.has_value());
     EXPECT_NE(test::pageText(*flat, 0).find("Zoë"), std::string::npos);
+}
+
+TEST(PdfHostileInput, PageTreesDeeperThanAThousandLevelsAreRefused)
+{
+    EXPECT_EQ(PdfDocument::fromBytes(deepPageTree(999)).pageCount(), 1);
+    try {
+        PdfDocument::fromBytes(deepPageTree(1001));
+        ADD_FAILURE() << "opened";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));
+    }
 }
 
 } // namespace
