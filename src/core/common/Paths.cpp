@@ -11,8 +11,8 @@
 namespace orvane {
 namespace {
 
-// An XDG variable counts only when it holds an absolute path; the specification says relative
-// values are invalid and must be ignored.
+// An XDG variable counts only when it holds an absolute path; the XDG base directory rules say
+// relative values are invalid and must be ignored.
 std::filesystem::path absoluteFromEnvironment(const char* name)
 {
     const char* value = std::getenv(name);
