@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace orvane::detail {
 
@@ -43,6 +45,75 @@ void removeWidgets(QPDF& qpdf)
     qpdf.getRoot().removeKey("/AcroForm");
 }
 
+// poppler walks form fields recursively, down through /Kids and up through /Parent, and reads the
+// ancestors again on every level: a field tree a thousand levels deep takes seconds, three
+// thousand half a minute, and deeper ones overflow the stack. The layer reads no field chain
+// deeper than this either.
+constexpr std::size_t maxFieldDepth = 64;
+
+bool hasDeepFieldTree(QPDF& qpdf)
+{
+    auto fields = keyOf(qpdf.getRoot().getKey("/AcroForm"), "/Fields");
+    if (!fields.isArray()) {
+        return false;
+    }
+    auto top = QPDFObjectHandle::newDictionary();
+    top.replaceKey("/Kids", fields);
+    return kidsTreeDepth(top, maxFieldDepth + 1) > maxFieldDepth + 1;
+}
+
+// A widget whose chain of /Parent fields, or tree of /Kids below it, is deeper than poppler can
+// take.
+bool isDeepInFieldTree(QPDFObjectHandle widget)
+{
+    std::set<QPDFObjGen> seen;
+    std::size_t length = 0;
+    for (auto node = widget; node.isDictionary(); node = node.getKey("/Parent")) {
+        if (node.isIndirect() && !seen.insert(node.getObjGen()).second) {
+            break;
+        }
+        if (++length > maxFieldDepth) {
+            return true;
+        }
+    }
+    return kidsTreeDepth(widget, maxFieldDepth) > maxFieldDepth;
+}
+
+std::vector<QPDFObjectHandle> deepWidgets(QPDF& qpdf)
+{
+    std::vector<QPDFObjectHandle> widgets;
+    for (auto page : qpdf.getAllPages()) {
+        auto annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        for (auto annotation : annots.aitems()) {
+            if (annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) == "Widget" &&
+                isDeepInFieldTree(annotation)) {
+                widgets.push_back(annotation);
+            }
+        }
+    }
+    return widgets;
+}
+
+bool hasFieldsTooDeepForPoppler(QPDF& qpdf)
+{
+    return hasDeepFieldTree(qpdf) || !deepWidgets(qpdf).empty();
+}
+
+// Leaves out of poppler's copy the parts of a form nested too deep for it: the form dictionary,
+// and the links of deep widgets to their field tree. Those widgets then show their appearance
+// streams only.
+void cutDeepFields(QPDF& qpdf)
+{
+    qpdf.getRoot().removeKey("/AcroForm");
+    for (auto widget : deepWidgets(qpdf)) {
+        widget.removeKey("/Parent");
+        widget.removeKey("/Kids");
+    }
+}
+
 std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets)
 {
     QPDF* qpdf = PdfDocumentAccess::qpdf(document);
@@ -50,13 +121,17 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets)
         throw pdfError(PdfDocumentError::locked);
     }
     try {
-        if (!withoutWidgets) {
+        if (!withoutWidgets && !hasFieldsTooDeepForPoppler(*qpdf)) {
             return writeQpdf(*qpdf, true);
         }
-        // The widgets go from a copy, never from the caller's document.
+        // Changes go to a copy, never to the caller's document.
         auto copy = document.copy();
         QPDF* copied = PdfDocumentAccess::qpdf(copy);
-        removeWidgets(*copied);
+        if (withoutWidgets) {
+            removeWidgets(*copied);
+        } else {
+            cutDeepFields(*copied);
+        }
         return writeQpdf(*copied, true);
     } catch (const Error&) {
         throw;
