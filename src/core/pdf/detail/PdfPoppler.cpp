@@ -6,6 +6,8 @@
 #include <poppler-global.h>
 
 #include <climits>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -114,14 +116,66 @@ void cutDeepFields(QPDF& qpdf)
     }
 }
 
-std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets)
+// Whether poppler reads the page's boxes and rotation as the layer does. It does not where they
+// are damaged (a box of zero height, a crop box outside the media box, a rotation past the
+// 32-bit range), and then its pages would not match PdfPageGeometry, nor the pixel limit checked
+// against it.
+bool readsAsStated(QPDFObjectHandle page, const PdfPageGeometry& geometry)
+{
+    if (rectOf(inheritedPageValue(page, "/MediaBox")) != geometry.mediaBox) {
+        return false;
+    }
+    auto crop = inheritedPageValue(page, "/CropBox");
+    if (!crop.isNull() && rectOf(crop) != geometry.cropBox) {
+        return false;
+    }
+    auto rotate = inheritedPageValue(page, "/Rotate");
+    return rotate.isNull() ||
+           (rotate.isInteger() && rotate.getIntValue() % 90 == 0 &&
+            std::llabs(rotate.getIntValue()) <= std::numeric_limits<int>::max() - 360);
+}
+
+QPDFObjectHandle boxArray(const PdfRect& r)
+{
+    return QPDFObjectHandle::newArray(
+        QPDFObjectHandle::Rectangle(r.minX(), r.minY(), r.maxX(), r.maxY()));
+}
+
+// Pages poppler would read differently get the boxes and rotation the layer reports.
+void stateBoxes(QPDF& qpdf, const std::vector<PdfPageGeometry>& geometry)
+{
+    const auto pages = qpdf.getAllPages();
+    for (std::size_t i = 0; i < pages.size() && i < geometry.size(); ++i) {
+        auto page = pages[i];
+        if (!readsAsStated(page, geometry[i])) {
+            page.replaceKey("/MediaBox", boxArray(geometry[i].mediaBox));
+            page.replaceKey("/CropBox", boxArray(geometry[i].cropBox));
+            page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(geometry[i].rotation));
+        }
+    }
+}
+
+bool readsEveryPageAsStated(QPDF& qpdf, const std::vector<PdfPageGeometry>& geometry)
+{
+    const auto pages = qpdf.getAllPages();
+    for (std::size_t i = 0; i < pages.size() && i < geometry.size(); ++i) {
+        if (!readsAsStated(pages[i], geometry[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
+                           const std::vector<PdfPageGeometry>& geometry)
 {
     QPDF* qpdf = PdfDocumentAccess::qpdf(document);
     if (qpdf == nullptr) {
         throw pdfError(PdfDocumentError::locked);
     }
     try {
-        if (!withoutWidgets && !hasFieldsTooDeepForPoppler(*qpdf)) {
+        const bool statesBoxes = readsEveryPageAsStated(*qpdf, geometry);
+        if (!withoutWidgets && !hasFieldsTooDeepForPoppler(*qpdf) && statesBoxes) {
             return writeQpdf(*qpdf, true);
         }
         // Changes go to a copy, never to the caller's document.
@@ -131,6 +185,9 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets)
             removeWidgets(*copied);
         } else {
             cutDeepFields(*copied);
+        }
+        if (!statesBoxes) {
+            stateBoxes(*copied, geometry);
         }
         return writeQpdf(*copied, true);
     } catch (const Error&) {
@@ -155,7 +212,11 @@ std::unique_ptr<PopplerDocument> loadIntoPoppler(const PdfDocument& document, bo
 {
     silencePoppler();
     auto loaded = std::make_unique<PopplerDocument>();
-    loaded->bytes = decryptedBytes(document, withoutWidgets);
+    const int pages = document.pageCount();
+    for (int p = 0; p < pages; ++p) {
+        loaded->geometry.push_back(PdfPageGeometry::read(document, p).value_or(PdfPageGeometry{}));
+    }
+    loaded->bytes = decryptedBytes(document, withoutWidgets, loaded->geometry);
     if (loaded->bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         throw pdfError(PdfDocumentError::damaged);
     }
@@ -163,10 +224,6 @@ std::unique_ptr<PopplerDocument> loadIntoPoppler(const PdfDocument& document, bo
         loaded->bytes.data(), static_cast<int>(loaded->bytes.size())));
     if (!loaded->document || loaded->document->is_locked()) {
         throw pdfError(PdfDocumentError::damaged);
-    }
-    const int pages = document.pageCount();
-    for (int p = 0; p < pages; ++p) {
-        loaded->geometry.push_back(PdfPageGeometry::read(document, p).value_or(PdfPageGeometry{}));
     }
     return loaded;
 }
