@@ -504,13 +504,21 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
                      })});
     cases.push_back({"/Contents of wrong types",
                      built([](B& b) { b.page({.extra = "/Contents [1 (x) << >>]"}); })});
-    cases.push_back({"huge media box", built([](B& b) {
-                         b.page({.mediaBox = B::Rect{0, 0, 1e7, 1e7}});
-                     })});
+    // The damaged page comes first, so that it is the one rasterised.
+    auto onFirstPage = [](B::PageOptions page) {
+        B b;
+        b.page(std::move(page));
+        b.text(72, 740, "Label");
+        b.textField({.name = "f", .value = "x"});
+        return b.build();
+    };
+    cases.push_back({"huge media box", onFirstPage({.mediaBox = B::Rect{0, 0, 1e7, 1e7}})});
     cases.push_back(
-        {"media box of strings", built([](B& b) {
-             b.page({.extra = "/MediaBox [(a) 0 1 1] /Rotate 1000000000000000000000000000.0"});
-         })});
+        {"media box a billion points wide and none high",
+         onFirstPage({.mediaBox = std::nullopt, .extra = "/MediaBox [0 0 1000000000 0]"})});
+    cases.push_back(
+        {"media box of strings",
+         onFirstPage({.extra = "/MediaBox [(a) 0 1 1] /Rotate 1000000000000000000000000000.0"})});
     cases.push_back({"form dictionary of wrong types", built([](B& b) {
                          b.textField({.name = "t"});
                          b.catalogEntries("/AcroForm 5 /Names 7 /Outlines (x) /Perms [1]");
