@@ -1,6 +1,7 @@
 #include "core/pdf/PdfDocument.h"
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfObjects.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Constants.h>
@@ -8,13 +9,10 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
 #include <utility>
-#include <vector>
 
 namespace orvane {
 
@@ -163,80 +161,13 @@ bool isPasswordFailure(const QPDFExc& failure)
 // some ten thousand levels deep overflows the stack. Real trees are a handful of levels deep.
 constexpr std::size_t maxPageTreeDepth = 1000;
 
-bool hasKids(QPDFObjectHandle node)
-{
-    return node.isDictionary() && node.hasKey("/Kids");
-}
-
-// The number of levels of nodes with /Kids on the longest path from the root, found without
-// recursion. A node met again through another parent keeps the height found the first time; a
-// node met again on its own path is a loop, which qpdf refuses by itself.
-std::size_t pageTreeDepth(QPDFObjectHandle root)
-{
-    if (!hasKids(root)) {
-        return 0;
-    }
-    struct Level {
-        QPDFObjectHandle node;
-        QPDFObjectHandle kids;
-        int next = 0;
-        std::size_t height = 1;
-    };
-    std::map<QPDFObjGen, std::size_t> heights;
-    std::set<QPDFObjGen> onPath;
-    std::vector<Level> path;
-    auto enter = [&](QPDFObjectHandle node) {
-        if (node.isIndirect()) {
-            onPath.insert(node.getObjGen());
-        }
-        path.push_back({node, node.getKey("/Kids")});
-    };
-    enter(root);
-    std::size_t depth = 0;
-    while (!path.empty()) {
-        if (path.size() > maxPageTreeDepth) {
-            return path.size();
-        }
-        Level& level = path.back();
-        if (level.kids.isArray() && level.next < level.kids.getArrayNItems()) {
-            auto kid = level.kids.getArrayItem(level.next++);
-            if (!hasKids(kid)) {
-                continue;
-            }
-            if (kid.isIndirect()) {
-                const auto id = kid.getObjGen();
-                if (onPath.count(id) > 0) {
-                    continue;
-                }
-                if (const auto known = heights.find(id); known != heights.end()) {
-                    level.height = std::max(level.height, known->second + 1);
-                    continue;
-                }
-            }
-            enter(kid);
-            continue;
-        }
-        const std::size_t height = level.height;
-        if (level.node.isIndirect()) {
-            onPath.erase(level.node.getObjGen());
-            heights[level.node.getObjGen()] = height;
-        }
-        path.pop_back();
-        if (path.empty()) {
-            depth = height;
-        } else {
-            path.back().height = std::max(path.back().height, height + 1);
-        }
-    }
-    return depth;
-}
-
 // Parses and touches the page tree, so that a document that cannot list its pages fails here
 // rather than later in a reader that is not allowed to fail.
 std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& password)
 {
     auto qpdf = detail::parseQpdf(bytes, password);
-    if (pageTreeDepth(qpdf->getRoot().getKey("/Pages")) > maxPageTreeDepth) {
+    if (detail::kidsTreeDepth(qpdf->getRoot().getKey("/Pages"), maxPageTreeDepth) >
+        maxPageTreeDepth) {
         throw detail::pdfError(PdfDocumentError::damaged);
     }
     qpdf->getAllPages();

@@ -15,6 +15,7 @@
 #include "core/pdf/PdfPageRasterizer.h"
 #include "core/pdf/PdfTextExtractor.h"
 #include "core/pdf/PdfWidget.h"
+#include "core/pdf/detail/PdfPoppler.h"
 #include "support/PdfFixtureBuilder.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,25 @@ std::string deepResources(std::size_t objectCount)
     return handWritten(objects);
 }
 
+// A text widget below a chain of fields, each the only kid of the one before.
+std::string deepFieldTree(std::size_t levels)
+{
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + reference(levels + 4) +
+            "] >>"};
+    for (std::size_t level = 0; level < levels; ++level) {
+        const std::size_t self = objects.size() + 1;
+        const std::string parent =
+            level == 0 ? " /FT /Tx /V (deep)" : " /Parent " + reference(self - 1);
+        objects.push_back("<< /T (f) /Kids [" + reference(self + 1) + "]" + parent + " >>");
+    }
+    objects.push_back("<< /Type /Annot /Subtype /Widget /Rect [72 700 272 720] /Parent " +
+                      reference(objects.size()) + " >>");
+    return handWritten(objects);
+}
+
 std::string hugeNumber()
 {
     return "1" + std::string(400, '0') + ".0";
@@ -335,6 +355,7 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
     // Deep enough to overflow the stack of a reader that recurses once per level.
     cases.push_back({"page tree nested 30,000 levels deep", deepPageTree(30'000)});
     cases.push_back({"page resources nested 60,000 containers deep", deepResources(2'500)});
+    cases.push_back({"field tree nested 1,000 levels deep", deepFieldTree(1'000)});
     cases.push_back({"page /Parent loop without a media box", patched(form, [](QPDF& pdf) {
                          auto page = pdf.getAllPages().front();
                          page.removeKey("/MediaBox");
@@ -483,13 +504,21 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
                      })});
     cases.push_back({"/Contents of wrong types",
                      built([](B& b) { b.page({.extra = "/Contents [1 (x) << >>]"}); })});
-    cases.push_back({"huge media box", built([](B& b) {
-                         b.page({.mediaBox = B::Rect{0, 0, 1e7, 1e7}});
-                     })});
+    // The damaged page comes first, so that it is the one rasterised.
+    auto onFirstPage = [](B::PageOptions page) {
+        B b;
+        b.page(std::move(page));
+        b.text(72, 740, "Label");
+        b.textField({.name = "f", .value = "x"});
+        return b.build();
+    };
+    cases.push_back({"huge media box", onFirstPage({.mediaBox = B::Rect{0, 0, 1e7, 1e7}})});
     cases.push_back(
-        {"media box of strings", built([](B& b) {
-             b.page({.extra = "/MediaBox [(a) 0 1 1] /Rotate 1000000000000000000000000000.0"});
-         })});
+        {"media box a billion points wide and none high",
+         onFirstPage({.mediaBox = std::nullopt, .extra = "/MediaBox [0 0 1000000000 0]"})});
+    cases.push_back(
+        {"media box of strings",
+         onFirstPage({.extra = "/MediaBox [(a) 0 1 1] /Rotate 1000000000000000000000000000.0"})});
     cases.push_back({"form dictionary of wrong types", built([](B& b) {
                          b.textField({.name = "t"});
                          b.catalogEntries("/AcroForm 5 /Names 7 /Outlines (x) /Perms [1]");
@@ -536,6 +565,33 @@ TEST(PdfHostileInput, PageTreesDeeperThanAThousandLevelsAreRefused)
         ADD_FAILURE() << "opened";
     } catch (const Error& error) {
         EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));
+    }
+}
+
+TEST(PdfHostileInput, FormsNestedTooDeepReachPopplerWithoutTheirFieldTree)
+{
+    // poppler walks field trees recursively and slows down with the cube of their depth.
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        bool keepsForm;
+    };
+    const std::vector<Case> cases = {
+        {"shallow", deepFieldTree(3), true},
+        {"as deep as the layer reads", deepFieldTree(60), true},
+        {"deeper", deepFieldTree(200), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = PdfDocument::fromBytes(c.bytes);
+        const auto loaded = detail::loadIntoPoppler(document, false);
+        const auto seenByPoppler = PdfDocument::fromBytes(loaded->bytes);
+        EXPECT_EQ(PdfCatalog::value(seenByPoppler, {"AcroForm"}).isNone(), !c.keepsForm);
+        const auto widgets = PdfAnnotation::readPage(seenByPoppler, 0);
+        ASSERT_EQ(widgets.size(), 1U);
+        EXPECT_EQ(widgets[0].value(seenByPoppler, "/Parent").isNone(), !c.keepsForm);
+        // The document itself keeps its form.
+        EXPECT_FALSE(PdfCatalog::value(document, {"AcroForm"}).isNone());
     }
 }
 

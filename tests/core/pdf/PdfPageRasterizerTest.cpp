@@ -136,5 +136,33 @@ TEST(PdfPageRasterizer, RefusesMissingPagesAndOversizedImages)
     }
 }
 
+TEST(PdfPageRasterizer, DrawsDamagedPagesTheSizeTheGeometryGives)
+{
+    // poppler reads these boxes and rotations its own way; the pixels must still cover the page
+    // as PdfPageGeometry describes it, which is also what the pixel limit is checked against.
+    struct Case {
+        std::string_view name;
+        B::PageOptions page;
+    };
+    const std::vector<Case> cases = {
+        {"media box of zero height",
+         {.mediaBox = std::nullopt, .extra = "/MediaBox [0 0 1000000 0]"}},
+        {"media box of zero width", {.mediaBox = std::nullopt, .extra = "/MediaBox [0 0 0 792]"}},
+        {"crop box outside the media box", {.cropBox = B::Rect{700, 700, 800, 800}}},
+        {"rotation past 32 bits", {.extra = "/Rotate 9000000000000000090"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        B b;
+        b.page(c.page);
+        const auto document = PdfDocument::fromBytes(b.build());
+        const auto geometry = PdfPageGeometry::read(document, 0);
+        ASSERT_TRUE(geometry.has_value());
+        const auto image = PdfPageRasterizer(document).render(0, 1, PdfPixelFormat::gray8);
+        EXPECT_NEAR(image.width, geometry->displayWidth(), 1);
+        EXPECT_NEAR(image.height, geometry->displayHeight(), 1);
+    }
+}
+
 } // namespace
 } // namespace orvane

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
+#include <vector>
 
 namespace orvane::detail {
 
@@ -64,6 +67,75 @@ std::optional<PdfRect> rectOf(QPDFObjectHandle object)
         v[i] = *n;
     }
     return PdfRect::fromCorners(v[0], v[1], v[2], v[3]);
+}
+
+namespace {
+
+bool hasKids(QPDFObjectHandle node)
+{
+    return node.isDictionary() && node.hasKey("/Kids");
+}
+
+} // namespace
+
+std::size_t kidsTreeDepth(QPDFObjectHandle root, std::size_t limit)
+{
+    if (!hasKids(root)) {
+        return 0;
+    }
+    struct Level {
+        QPDFObjectHandle node;
+        QPDFObjectHandle kids;
+        int next = 0;
+        std::size_t height = 1;
+    };
+    std::map<QPDFObjGen, std::size_t> heights;
+    std::set<QPDFObjGen> onPath;
+    std::vector<Level> path;
+    auto enter = [&](QPDFObjectHandle node) {
+        if (node.isIndirect()) {
+            onPath.insert(node.getObjGen());
+        }
+        path.push_back({node, node.getKey("/Kids")});
+    };
+    enter(root);
+    std::size_t depth = 0;
+    while (!path.empty()) {
+        if (path.size() > limit) {
+            return path.size();
+        }
+        Level& level = path.back();
+        if (level.kids.isArray() && level.next < level.kids.getArrayNItems()) {
+            auto kid = level.kids.getArrayItem(level.next++);
+            if (!hasKids(kid)) {
+                continue;
+            }
+            if (kid.isIndirect()) {
+                const auto id = kid.getObjGen();
+                if (onPath.count(id) > 0) {
+                    continue;
+                }
+                if (const auto known = heights.find(id); known != heights.end()) {
+                    level.height = std::max(level.height, known->second + 1);
+                    continue;
+                }
+            }
+            enter(kid);
+            continue;
+        }
+        const std::size_t height = level.height;
+        if (level.node.isIndirect()) {
+            onPath.erase(level.node.getObjGen());
+            heights[level.node.getObjGen()] = height;
+        }
+        path.pop_back();
+        if (path.empty()) {
+            depth = height;
+        } else {
+            path.back().height = std::max(path.back().height, height + 1);
+        }
+    }
+    return depth;
 }
 
 namespace {

@@ -34,4 +34,10 @@ std::optional<double> numberOf(QPDFObjectHandle object);
 // A normalised rectangle from an array of four finite numbers, or nullopt.
 std::optional<PdfRect> rectOf(QPDFObjectHandle object);
 
+// The number of levels of dictionaries with /Kids on the longest path down from the node (0 when
+// it has none), measured without recursion for trees the libraries walk recursively (the page
+// tree, form fields). Any result above limit means deeper than limit. A node met again through
+// another parent counts as first measured; a loop ends where it closes.
+std::size_t kidsTreeDepth(QPDFObjectHandle root, std::size_t limit);
+
 } // namespace orvane::detail

@@ -6,7 +6,11 @@
 #include <poppler-global.h>
 
 #include <climits>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace orvane::detail {
 
@@ -43,20 +47,148 @@ void removeWidgets(QPDF& qpdf)
     qpdf.getRoot().removeKey("/AcroForm");
 }
 
-std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets)
+// poppler walks form fields recursively, down through /Kids and up through /Parent, and reads the
+// ancestors again on every level: a field tree a thousand levels deep takes seconds, three
+// thousand half a minute, and deeper ones overflow the stack. The layer reads no field chain
+// deeper than this either.
+constexpr std::size_t maxFieldDepth = 64;
+
+bool hasDeepFieldTree(QPDF& qpdf)
+{
+    auto fields = keyOf(qpdf.getRoot().getKey("/AcroForm"), "/Fields");
+    if (!fields.isArray()) {
+        return false;
+    }
+    auto top = QPDFObjectHandle::newDictionary();
+    top.replaceKey("/Kids", fields);
+    return kidsTreeDepth(top, maxFieldDepth + 1) > maxFieldDepth + 1;
+}
+
+// A widget whose chain of /Parent fields, or tree of /Kids below it, is deeper than poppler can
+// take.
+bool isDeepInFieldTree(QPDFObjectHandle widget)
+{
+    std::set<QPDFObjGen> seen;
+    std::size_t length = 0;
+    for (auto node = widget; node.isDictionary(); node = node.getKey("/Parent")) {
+        if (node.isIndirect() && !seen.insert(node.getObjGen()).second) {
+            break;
+        }
+        if (++length > maxFieldDepth) {
+            return true;
+        }
+    }
+    return kidsTreeDepth(widget, maxFieldDepth) > maxFieldDepth;
+}
+
+std::vector<QPDFObjectHandle> deepWidgets(QPDF& qpdf)
+{
+    std::vector<QPDFObjectHandle> widgets;
+    for (auto page : qpdf.getAllPages()) {
+        auto annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        for (auto annotation : annots.aitems()) {
+            if (annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) == "Widget" &&
+                isDeepInFieldTree(annotation)) {
+                widgets.push_back(annotation);
+            }
+        }
+    }
+    return widgets;
+}
+
+bool hasFieldsTooDeepForPoppler(QPDF& qpdf)
+{
+    return hasDeepFieldTree(qpdf) || !deepWidgets(qpdf).empty();
+}
+
+// Leaves out of poppler's copy the parts of a form nested too deep for it: the form dictionary,
+// and the links of deep widgets to their field tree. Those widgets then show their appearance
+// streams only.
+void cutDeepFields(QPDF& qpdf)
+{
+    qpdf.getRoot().removeKey("/AcroForm");
+    for (auto widget : deepWidgets(qpdf)) {
+        widget.removeKey("/Parent");
+        widget.removeKey("/Kids");
+    }
+}
+
+// Whether poppler reads the page's boxes and rotation as the layer does. It does not where they
+// are damaged (a box of zero height, a crop box outside the media box, a rotation past the
+// 32-bit range), and then its pages would not match PdfPageGeometry, nor the pixel limit checked
+// against it.
+bool readsAsStated(QPDFObjectHandle page, const PdfPageGeometry& geometry)
+{
+    if (rectOf(inheritedPageValue(page, "/MediaBox")) != geometry.mediaBox) {
+        return false;
+    }
+    auto crop = inheritedPageValue(page, "/CropBox");
+    if (!crop.isNull() && rectOf(crop) != geometry.cropBox) {
+        return false;
+    }
+    auto rotate = inheritedPageValue(page, "/Rotate");
+    return rotate.isNull() ||
+           (rotate.isInteger() && rotate.getIntValue() % 90 == 0 &&
+            std::llabs(rotate.getIntValue()) <= std::numeric_limits<int>::max() - 360);
+}
+
+QPDFObjectHandle boxArray(const PdfRect& r)
+{
+    return QPDFObjectHandle::newArray(
+        QPDFObjectHandle::Rectangle(r.minX(), r.minY(), r.maxX(), r.maxY()));
+}
+
+// Pages poppler would read differently get the boxes and rotation the layer reports.
+void stateBoxes(QPDF& qpdf, const std::vector<PdfPageGeometry>& geometry)
+{
+    const auto pages = qpdf.getAllPages();
+    for (std::size_t i = 0; i < pages.size() && i < geometry.size(); ++i) {
+        auto page = pages[i];
+        if (!readsAsStated(page, geometry[i])) {
+            page.replaceKey("/MediaBox", boxArray(geometry[i].mediaBox));
+            page.replaceKey("/CropBox", boxArray(geometry[i].cropBox));
+            page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(geometry[i].rotation));
+        }
+    }
+}
+
+bool readsEveryPageAsStated(QPDF& qpdf, const std::vector<PdfPageGeometry>& geometry)
+{
+    const auto pages = qpdf.getAllPages();
+    for (std::size_t i = 0; i < pages.size() && i < geometry.size(); ++i) {
+        if (!readsAsStated(pages[i], geometry[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
+                           const std::vector<PdfPageGeometry>& geometry)
 {
     QPDF* qpdf = PdfDocumentAccess::qpdf(document);
     if (qpdf == nullptr) {
         throw pdfError(PdfDocumentError::locked);
     }
     try {
-        if (!withoutWidgets) {
+        const bool statesBoxes = readsEveryPageAsStated(*qpdf, geometry);
+        if (!withoutWidgets && !hasFieldsTooDeepForPoppler(*qpdf) && statesBoxes) {
             return writeQpdf(*qpdf, true);
         }
-        // The widgets go from a copy, never from the caller's document.
+        // Changes go to a copy, never to the caller's document.
         auto copy = document.copy();
         QPDF* copied = PdfDocumentAccess::qpdf(copy);
-        removeWidgets(*copied);
+        if (withoutWidgets) {
+            removeWidgets(*copied);
+        } else {
+            cutDeepFields(*copied);
+        }
+        if (!statesBoxes) {
+            stateBoxes(*copied, geometry);
+        }
         return writeQpdf(*copied, true);
     } catch (const Error&) {
         throw;
@@ -80,7 +212,11 @@ std::unique_ptr<PopplerDocument> loadIntoPoppler(const PdfDocument& document, bo
 {
     silencePoppler();
     auto loaded = std::make_unique<PopplerDocument>();
-    loaded->bytes = decryptedBytes(document, withoutWidgets);
+    const int pages = document.pageCount();
+    for (int p = 0; p < pages; ++p) {
+        loaded->geometry.push_back(PdfPageGeometry::read(document, p).value_or(PdfPageGeometry{}));
+    }
+    loaded->bytes = decryptedBytes(document, withoutWidgets, loaded->geometry);
     if (loaded->bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         throw pdfError(PdfDocumentError::damaged);
     }
@@ -88,10 +224,6 @@ std::unique_ptr<PopplerDocument> loadIntoPoppler(const PdfDocument& document, bo
         loaded->bytes.data(), static_cast<int>(loaded->bytes.size())));
     if (!loaded->document || loaded->document->is_locked()) {
         throw pdfError(PdfDocumentError::damaged);
-    }
-    const int pages = document.pageCount();
-    for (int p = 0; p < pages; ++p) {
-        loaded->geometry.push_back(PdfPageGeometry::read(document, p).value_or(PdfPageGeometry{}));
     }
     return loaded;
 }
