@@ -3,82 +3,50 @@
 #include "core/common/Decoding.h"
 
 #include <cstdint>
-#include <limits>
 
 namespace orvane {
 
 namespace {
 
-using Decoding::Failure;
-
-[[noreturn]] void wrongType(const std::string& key)
-{
-    Decoding::fail(Failure::typeMismatch, "The value for key \"" + key + "\" has the wrong type.");
-}
-
-// nlohmann converts between numbers and booleans on get<>(); the file format does not.
-void checkType(const Json& object, const std::string& key, bool (Json::*test)() const noexcept)
-{
-    if (const auto found = object.find(key);
-        found != object.end() && !found->is_null() && !((*found).*test)()) {
-        wrongType(key);
-    }
-}
+using Decoding::optional;
+using Decoding::required;
 
 std::string requiredString(const Json& object, const std::string& key)
 {
-    checkType(object, key, &Json::is_string);
-    return Decoding::required<std::string>(object, key);
+    return required<std::string>(object, key);
 }
 
 std::optional<std::string> optionalString(const Json& object, const std::string& key)
 {
-    checkType(object, key, &Json::is_string);
-    return Decoding::optional<std::string>(object, key);
-}
-
-// nlohmann keeps integers above the signed range as unsigned and would wrap them on get<>().
-void checkIntegerRange(const Json& object, const std::string& key)
-{
-    if (const auto found = object.find(key);
-        found != object.end() && found->is_number_unsigned() &&
-        found->get<std::uint64_t>() >
-            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        Decoding::fail(Failure::dataCorrupted,
-                       "The value for key \"" + key + "\" does not fit in a 64-bit integer.");
-    }
+    return optional<std::string>(object, key);
 }
 
 std::int64_t requiredInteger(const Json& object, const std::string& key)
 {
-    checkType(object, key, &Json::is_number_integer);
-    checkIntegerRange(object, key);
-    return Decoding::required<std::int64_t>(object, key);
+    return required<std::int64_t>(object, key);
 }
 
 std::optional<std::int64_t> optionalInteger(const Json& object, const std::string& key)
 {
-    checkType(object, key, &Json::is_number_integer);
-    checkIntegerRange(object, key);
-    return Decoding::optional<std::int64_t>(object, key);
+    return optional<std::int64_t>(object, key);
 }
 
 double requiredNumber(const Json& object, const std::string& key)
 {
-    checkType(object, key, &Json::is_number);
-    return Decoding::required<double>(object, key);
+    return required<double>(object, key);
 }
 
 std::optional<double> optionalNumber(const Json& object, const std::string& key)
 {
-    checkType(object, key, &Json::is_number);
-    return Decoding::optional<double>(object, key);
+    return optional<double>(object, key);
 }
 
 template <typename T> std::vector<T> requiredArray(const Json& object, const std::string& key)
 {
-    checkType(object, key, &Json::is_array);
-    Decoding::required<Json>(object, key);
+    if (!required<Json>(object, key).is_array()) {
+        Decoding::fail(Decoding::Failure::typeMismatch,
+                       "The value for key \"" + key + "\" has the wrong type.");
+    }
     std::vector<T> result;
     for (const auto& element : object.at(key)) {
         result.push_back(element.template get<T>());
