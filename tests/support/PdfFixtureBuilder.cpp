@@ -762,9 +762,10 @@ std::string PdfFixtureBuilder::build() const
 
     if (!m_files.empty()) {
         auto pairsFor = [&](const EmbeddedFile& file) {
-            auto spec = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Filespec >>"));
-            spec.replaceKey("/F", QPDFObjectHandle::newUnicodeString(file.name));
-            spec.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(file.name));
+            auto filespec =
+                pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Filespec >>"));
+            filespec.replaceKey("/F", QPDFObjectHandle::newUnicodeString(file.name));
+            filespec.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(file.name));
             if (file.hasStream) {
                 auto stream = QPDFObjectHandle::newStream(&pdf);
                 if (file.isCompressed) {
@@ -778,12 +779,12 @@ std::string PdfFixtureBuilder::build() const
                 stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
                 auto ef = QPDFObjectHandle::newDictionary();
                 ef.replaceKey("/F", stream);
-                spec.replaceKey("/EF", ef);
+                filespec.replaceKey("/EF", ef);
             }
             auto pairs = QPDFObjectHandle::newArray();
             pairs.appendItem(file.rawKey ? QPDFObjectHandle::parse(*file.rawKey)
                                          : QPDFObjectHandle::newUnicodeString(file.name));
-            pairs.appendItem(spec);
+            pairs.appendItem(filespec);
             return pairs;
         };
         auto tree = QPDFObjectHandle::newDictionary();

@@ -215,7 +215,7 @@ class PdfFixtureBuilder {
         std::string data{};
         // Replaces the name-tree key as written, e.g. "42" for a key that is not a string.
         std::optional<std::string> rawKey{};
-        // False writes a file specification without /EF.
+        // False writes a /Filespec dictionary without /EF.
         bool hasStream = true;
         // Compresses the stream with /FlateDecode.
         bool isCompressed = false;

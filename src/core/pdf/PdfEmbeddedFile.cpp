@@ -68,14 +68,14 @@ struct Walk {
             const int count = names.getArrayNItems();
             for (int i = 0; i + 1 < count; i += 2) {
                 auto key = names.getArrayItem(i);
-                auto spec = names.getArrayItem(i + 1);
-                if (key.isNull() || spec.isNull()) {
+                auto filespec = names.getArrayItem(i + 1);
+                if (key.isNull() || filespec.isNull()) {
                     break;
                 }
-                if (!spec.isDictionary()) {
+                if (!filespec.isDictionary()) {
                     continue;
                 }
-                auto stream = detail::keyOf(spec.getKey("/EF"), "/F");
+                auto stream = detail::keyOf(filespec.getKey("/EF"), "/F");
                 if (!stream.isStream()) {
                     continue;
                 }

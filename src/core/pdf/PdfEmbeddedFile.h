@@ -13,7 +13,7 @@ class PdfDocument;
 struct PdfEmbeddedFile {
     // The name-tree key as UTF-8; nullopt when the key is not a text string.
     std::optional<std::string> name;
-    // The decoded content of the file specification's /EF /F stream; nullopt when it cannot be
+    // The decoded content of the /Filespec dictionary's /EF /F stream; nullopt when it cannot be
     // decoded or decodes to more than the limit.
     std::optional<std::string> data;
 
