@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/assistant/CuratedFormSemanticKind.h"
+#include "core/semantics/CuratedFormSemanticKind.h"
 #include "core/common/Geometry.h"
 #include "core/common/Json.h"
 

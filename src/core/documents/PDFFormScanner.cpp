@@ -1,6 +1,6 @@
 #include "core/documents/PDFFormScanner.h"
 
-#include "core/assistant/CuratedFormSemanticsStore.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/documents/FormIdentifier.h"

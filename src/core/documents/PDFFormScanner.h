@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/assistant/CuratedFormSemanticsCatalog.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 #include "core/common/Geometry.h"
 #include "core/documents/PDFFormField.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/common/FileIO.h"
 #include "core/common/Uuid.h"
-#include "core/documents/detail/FileErrors.h"
+#include "core/common/detail/FileErrors.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,8 +16,8 @@ namespace orvane::VerifiedFileWriter {
 namespace {
 
 namespace fs = std::filesystem;
-using documents::detail::fileSaveError;
-using documents::detail::folderError;
+using detail::fileSaveError;
+using detail::folderError;
 
 std::error_code lastSystemError()
 {

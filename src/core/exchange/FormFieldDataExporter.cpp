@@ -1,6 +1,6 @@
 #include "core/exchange/FormFieldDataExporter.h"
 
-#include "core/assistant/CuratedFormSemanticKind.h"
+#include "core/semantics/CuratedFormSemanticKind.h"
 #include "core/common/Text.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 #include "core/exchange/detail/ProfileSemantics.h"

@@ -1,7 +1,7 @@
 #include "core/exchange/detail/ProfileSemantics.h"
 
-#include "core/assistant/FieldSemanticMapper.h"
-#include "core/profiles/ProfileFieldSchema.h"
+#include "core/semantics/FieldSemanticMapper.h"
+#include "core/semantics/ProfileFieldSchema.h"
 
 namespace orvane::detail {
 

@@ -1,11 +1,11 @@
-#include "core/documents/VisualFieldTemplateStore.h"
+#include "core/visualfields/VisualFieldTemplateStore.h"
 
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"
 #include "core/common/Json.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
-#include "core/documents/detail/FileErrors.h"
+#include "core/common/detail/FileErrors.h"
 
 #include <algorithm>
 #include <system_error>
@@ -74,11 +74,11 @@ fs::path moveAside(const fs::path& path, std::chrono::system_clock::time_point n
         }
         fs::rename(path, candidate, error);
         if (error) {
-            throw documents::detail::fileSaveError(path, error);
+            throw detail::fileSaveError(path, error);
         }
         return candidate;
     }
-    throw documents::detail::fileSaveError(path, std::make_error_code(std::errc::file_exists));
+    throw detail::fileSaveError(path, std::make_error_code(std::errc::file_exists));
 }
 
 } // namespace

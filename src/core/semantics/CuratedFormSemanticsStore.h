@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/assistant/CuratedFormSemanticsCatalog.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 
 namespace orvane {
 

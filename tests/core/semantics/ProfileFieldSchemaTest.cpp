@@ -1,4 +1,4 @@
-#include "core/profiles/ProfileFieldSchema.h"
+#include "core/semantics/ProfileFieldSchema.h"
 
 #include "core/common/Error.h"
 

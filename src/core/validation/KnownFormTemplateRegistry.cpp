@@ -1,4 +1,4 @@
-#include "core/documents/KnownFormTemplateRegistry.h"
+#include "core/validation/KnownFormTemplateRegistry.h"
 
 #include "core/common/Text.h"
 #include "core/validation/USGovernmentFormSupport.h"

@@ -1,4 +1,4 @@
-#include "core/assistant/CuratedFormSemanticKind.h"
+#include "core/semantics/CuratedFormSemanticKind.h"
 
 namespace orvane {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/common/Paths.h"
-#include "core/documents/VisualFieldTemplate.h"
+#include "core/visualfields/VisualFieldTemplate.h"
 
 namespace orvane {
 

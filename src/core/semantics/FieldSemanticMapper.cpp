@@ -1,4 +1,4 @@
-#include "core/assistant/FieldSemanticMapper.h"
+#include "core/semantics/FieldSemanticMapper.h"
 
 #include "core/common/Decoding.h"
 #include "core/common/Text.h"
@@ -85,7 +85,7 @@ bool containsTerm(std::string_view term, std::string_view text)
     return containsRun(words(term), words(text));
 }
 
-std::vector<FieldSemanticMatch> suggestMappings(std::span<const PDFFormField> fields,
+std::vector<FieldSemanticMatch> suggestMappings(std::span<const FieldSemanticSubject> fields,
                                                 std::span<const ProfileFieldDefinition> schema)
 {
     std::vector<PreparedDefinition> prepared;
@@ -105,7 +105,7 @@ std::vector<FieldSemanticMatch> suggestMappings(std::span<const PDFFormField> fi
         if (field.semanticKind && *field.semanticKind != CuratedFormSemanticKind::profile) {
             continue;
         }
-        const Words text = words(field.displayName + " " + field.fieldName);
+        const Words text = words(std::string(field.displayName) + " " + std::string(field.fieldName));
         if (text.empty()) {
             continue;
         }
@@ -128,7 +128,7 @@ std::vector<FieldSemanticMatch> suggestMappings(std::span<const PDFFormField> fi
         if (chosen == nullptr) {
             continue;
         }
-        result.push_back({field.id, chosen->definition->id,
+        result.push_back({std::string(field.id), chosen->definition->id,
                           aliasHit != nullptr ? aliasScore : idScore,
                           chosen->definition->isSensitive()});
     }

@@ -1,4 +1,4 @@
-#include "core/assistant/CuratedFormSemanticsCatalog.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 
 #include "core/common/Decoding.h"
 

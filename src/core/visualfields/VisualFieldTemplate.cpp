@@ -1,4 +1,4 @@
-#include "core/documents/VisualFieldTemplate.h"
+#include "core/visualfields/VisualFieldTemplate.h"
 
 #include "core/common/Decoding.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/assistant/CuratedFormSemanticKind.h"
+#include "core/semantics/CuratedFormSemanticKind.h"
 #include "core/common/Json.h"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "core/assistant/CuratedFormSemanticsStore.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 
 #include "support/TempDir.h"
 

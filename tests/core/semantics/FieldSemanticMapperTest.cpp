@@ -1,4 +1,6 @@
-#include "core/assistant/FieldSemanticMapper.h"
+#include "core/semantics/FieldSemanticMapper.h"
+
+#include "core/documents/PDFFormField.h"
 
 #include "core/common/Error.h"
 
@@ -109,7 +111,8 @@ TEST(FieldSemanticMapper, KeepsFieldOrderAndRepeatedIds)
     EXPECT_EQ(matches[1], (FieldSemanticMatch{"a", "phone", 0.9, false}));
 
     EXPECT_TRUE(
-        FieldSemanticMapper::suggestMappings({}, ProfileFieldSchema::defaultFields()).empty());
+        FieldSemanticMapper::suggestMappings(std::vector<PDFFormField>{}, ProfileFieldSchema::defaultFields())
+            .empty());
     EXPECT_TRUE(FieldSemanticMapper::suggestMappings(fields, {}).empty());
 }
 

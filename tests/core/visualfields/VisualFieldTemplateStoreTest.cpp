@@ -1,4 +1,4 @@
-#include "core/documents/VisualFieldTemplateStore.h"
+#include "core/visualfields/VisualFieldTemplateStore.h"
 
 #include "core/common/Error.h"
 #include "core/common/Json.h"

@@ -6,9 +6,9 @@
 
 #include "core/common/Error.h"
 
-// File failures of this subsystem worded and coded like the common file kit's own, so that callers
+// File failures of the core worded and coded like the common file kit's own, so that callers
 // see one kind of file error whichever layer failed.
-namespace orvane::documents::detail {
+namespace orvane::detail {
 
 constexpr const char* fileErrorDomain = "OrvaneDesk.FileIO";
 constexpr int writeFailedCode = 3;
@@ -28,4 +28,4 @@ inline Error folderError(const std::filesystem::path& path, const std::error_cod
                      ").");
 }
 
-} // namespace orvane::documents::detail
+} // namespace orvane::detail
