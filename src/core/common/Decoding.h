@@ -27,8 +27,7 @@ enum class Failure {
 [[noreturn]] void fail(Failure failure, const std::string& sentence);
 
 // nlohmann converts true to 1 and 1.5 to 1 when asked for an integer; a strict reader does not.
-template <typename T>
-bool hasStrictType(const Json& value)
+template <typename T> bool hasStrictType(const Json& value)
 {
     if constexpr (std::is_same_v<T, bool>) {
         return value.is_boolean();

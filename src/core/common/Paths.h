@@ -8,10 +8,10 @@ namespace orvane {
 // The XDG base folders. Resolved once from the environment by the caller and passed down, so that
 // tests can point every store at a temporary folder.
 struct XdgFolders {
-    std::filesystem::path dataHome;    // $XDG_DATA_HOME or ~/.local/share
-    std::filesystem::path cacheHome;   // $XDG_CACHE_HOME or ~/.cache
-    std::filesystem::path configHome;  // $XDG_CONFIG_HOME or ~/.config
-    std::filesystem::path runtimeDir;  // $XDG_RUNTIME_DIR; empty when unset
+    std::filesystem::path dataHome;   // $XDG_DATA_HOME or ~/.local/share
+    std::filesystem::path cacheHome;  // $XDG_CACHE_HOME or ~/.cache
+    std::filesystem::path configHome; // $XDG_CONFIG_HOME or ~/.config
+    std::filesystem::path runtimeDir; // $XDG_RUNTIME_DIR; empty when unset
 
     static XdgFolders fromEnvironment();
     // Every folder under one root (tests).

@@ -12,7 +12,7 @@ namespace orvane {
 // shared by many threads. ICU syntax: "\d" is any Unicode digit, "$" also matches before a final
 // line terminator, replacement templates use "$1".
 class Regex {
-public:
+  public:
     enum Option : unsigned {
         none = 0,
         caseInsensitive = 1u << 0,
@@ -23,7 +23,8 @@ public:
     struct Match {
         std::string text;
         std::size_t offset = 0; // byte offset in the UTF-8 subject
-        std::vector<std::optional<std::string>> groups; // group 1..n; none when a group did not take part
+        std::vector<std::optional<std::string>>
+            groups; // group 1..n; none when a group did not take part
     };
 
     // Throws orvane::Error (domain "OrvaneDesk.Regex") when the pattern does not compile.
@@ -45,7 +46,7 @@ public:
     std::string replaceFirst(std::string_view subject, std::string_view replacementTemplate) const;
     const std::string& pattern() const { return m_pattern; }
 
-private:
+  private:
     struct Impl;
     std::string m_pattern;
     std::unique_ptr<Impl> m_impl;

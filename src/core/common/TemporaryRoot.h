@@ -5,11 +5,11 @@
 
 namespace orvane {
 
-// The one private temporary folder of a run: <runtime dir or cache home>/orvane-desk/tmp/run-<pid>-<id>,
-// 0700, never a fixed name in the shared /tmp. Opening it removes the roots of earlier runs whose
-// process is gone; destroying it removes the folder.
+// The one private temporary folder of a run: <runtime dir or cache
+// home>/orvane-desk/tmp/run-<pid>-<id>, 0700, never a fixed name in the shared /tmp. Opening it
+// removes the roots of earlier runs whose process is gone; destroying it removes the folder.
 class TemporaryRoot {
-public:
+  public:
     // Throws orvane::Error (domain "OrvaneDesk.TemporaryRoot") when the folder cannot be made.
     explicit TemporaryRoot(const std::filesystem::path& base);
     ~TemporaryRoot();
@@ -23,7 +23,7 @@ public:
     // A new unique private subfolder whose name starts with the prefix.
     std::filesystem::path makeFolder(std::string_view prefix) const;
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/semantics/CuratedFormSemanticKind.h"
 #include "core/common/Geometry.h"
 #include "core/common/Json.h"
+#include "core/semantics/CuratedFormSemanticKind.h"
 
 namespace orvane {
 

@@ -1,6 +1,5 @@
 #include "core/documents/PDFFormScanner.h"
 
-#include "core/semantics/CuratedFormSemanticsStore.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/documents/FormIdentifier.h"
@@ -9,6 +8,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfValue.h"
 #include "core/pdf/PdfWidget.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/semantics/CuratedFormSemanticsCatalog.h"
 #include "core/common/Geometry.h"
 #include "core/documents/PDFFormField.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 
 namespace orvane {
 

@@ -1,9 +1,9 @@
 #include "core/exchange/FormFieldDataExporter.h"
 
-#include "core/semantics/CuratedFormSemanticKind.h"
 #include "core/common/Text.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 #include "core/exchange/detail/ProfileSemantics.h"
+#include "core/semantics/CuratedFormSemanticKind.h"
 
 #include <algorithm>
 #include <unordered_set>

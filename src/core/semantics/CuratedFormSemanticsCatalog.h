@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/semantics/CuratedFormSemanticKind.h"
 #include "core/common/Json.h"
+#include "core/semantics/CuratedFormSemanticKind.h"
 
 namespace orvane {
 

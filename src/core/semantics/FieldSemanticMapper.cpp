@@ -105,7 +105,8 @@ std::vector<FieldSemanticMatch> suggestMappings(std::span<const FieldSemanticSub
         if (field.semanticKind && *field.semanticKind != CuratedFormSemanticKind::profile) {
             continue;
         }
-        const Words text = words(std::string(field.displayName) + " " + std::string(field.fieldName));
+        const Words text =
+            words(std::string(field.displayName) + " " + std::string(field.fieldName));
         if (text.empty()) {
             continue;
         }

@@ -50,9 +50,9 @@ std::vector<FieldSemanticMatch> suggestMappings(std::span<const FieldSemanticSub
 // The same over any range of field records with id, displayName, fieldName and semanticKind
 // (the form's fields live in a higher folder, so this reads them by shape).
 template <std::ranges::input_range Fields>
-    requires(!std::same_as<std::ranges::range_value_t<Fields>, FieldSemanticSubject>)
-std::vector<FieldSemanticMatch> suggestMappings(const Fields& fields,
-                                                std::span<const ProfileFieldDefinition> schema)
+requires(!std::same_as<std::ranges::range_value_t<Fields>, FieldSemanticSubject>)
+    std::vector<FieldSemanticMatch> suggestMappings(const Fields& fields,
+                                                    std::span<const ProfileFieldDefinition> schema)
 {
     std::vector<FieldSemanticSubject> subjects;
     for (const auto& field : fields) {

@@ -110,9 +110,9 @@ TEST(FieldSemanticMapper, KeepsFieldOrderAndRepeatedIds)
     EXPECT_EQ(matches[0], (FieldSemanticMatch{"a", "city", 0.9, false}));
     EXPECT_EQ(matches[1], (FieldSemanticMatch{"a", "phone", 0.9, false}));
 
-    EXPECT_TRUE(
-        FieldSemanticMapper::suggestMappings(std::vector<PDFFormField>{}, ProfileFieldSchema::defaultFields())
-            .empty());
+    EXPECT_TRUE(FieldSemanticMapper::suggestMappings(std::vector<PDFFormField>{},
+                                                     ProfileFieldSchema::defaultFields())
+                    .empty());
     EXPECT_TRUE(FieldSemanticMapper::suggestMappings(fields, {}).empty());
 }
 
