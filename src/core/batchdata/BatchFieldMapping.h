@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -9,7 +8,8 @@
 
 namespace orvane {
 
-// One data column chosen to fill one form field. Identified by `fieldID`; equality is memberwise.
+// One data column chosen to fill one form field. `sourceColumn` is a header of the table exactly
+// as written there; `score` runs from 0 to 1.
 struct BatchFieldMapping {
     std::string fieldID;
     std::string fieldName;
@@ -19,18 +19,13 @@ struct BatchFieldMapping {
     std::optional<CuratedFormSemanticKind> semanticKind;
 
     const std::string& id() const { return fieldID; }
+
     bool operator==(const BatchFieldMapping&) const = default;
 };
 
-// An absent kind writes no "semanticKind" key. Throws orvane::Error (JSON) for a score that is not
-// a finite number when the document is written.
 void to_json(Json& json, const BatchFieldMapping& mapping);
-// Every key but "semanticKind" is required (a null kind reads as none); a kind that names no case
-// fails. Throws orvane::Error (decoding).
+// Throws orvane::Error (decoding) for a missing, null or mistyped required key, and for a
+// semanticKind that names no kind.
 void from_json(const Json& json, BatchFieldMapping& mapping);
 
 } // namespace orvane
-
-template <> struct std::hash<orvane::BatchFieldMapping> {
-    std::size_t operator()(const orvane::BatchFieldMapping& mapping) const noexcept;
-};
