@@ -78,4 +78,11 @@ std::vector<VisualFormField> calibrateFields(std::span<const VisualFormField> fi
                                              std::span<const VisualTextObservation> observations,
                                              const PageBoundsByIndex& pageBoundsByIndex);
 
+// A flattened copy of the document with each field's value (when it is not blank) drawn as one
+// line of near-black text inside its rectangle, on top of the page. Every page keeps its media
+// box; fields of pages the document lacks are left out. nullopt when the document has no pages,
+// is locked or cannot be written. Never throws and never writes a file.
+std::optional<std::string> exportOverlayPDF(const PdfDocument& document,
+                                            std::span<const VisualFormField> fields);
+
 } // namespace orvane::VisualFormEngine
