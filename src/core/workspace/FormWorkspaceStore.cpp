@@ -132,7 +132,9 @@ FormWorkspaceStore::~FormWorkspaceStore() = default;
 
 Subscription FormWorkspaceStore::subscribe(Observer observer)
 {
-    return m_observers.add(std::move(observer));
+    // The wrapper lives in the store's own list, so `this` outlives every call of it.
+    return m_observers.subscribe(
+        [this, observer = std::move(observer)] { observer(m_notifiedChanges); });
 }
 
 const FormValidationEngine& FormWorkspaceStore::validationEngine() const

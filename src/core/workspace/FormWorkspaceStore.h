@@ -279,8 +279,10 @@ class FormWorkspaceStore {
     bool canWriteDocument() const;
 
     Collaborators m_collaborators;
-    ObserverList<FormWorkspaceChanges> m_observers;
+    SubscriberList m_observers;
     FormWorkspaceChanges m_pendingChanges;
+    // What the notification under way reports; read by the observers' wrappers.
+    FormWorkspaceChanges m_notifiedChanges;
     int m_changeDepth = 0;
 
     std::shared_ptr<PdfDocument> m_document;

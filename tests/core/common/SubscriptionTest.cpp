@@ -1,58 +1,94 @@
 #include "core/common/Subscription.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace orvane {
 namespace {
 
-TEST(Subscription, DestroyingOrCancellingStopsNotifications)
+TEST(Subscription, ObserversRunInOrderUntilTheirSubscriptionGoes)
 {
-    ObserverList<int> list;
+    SubscriberList list;
     std::vector<std::string> calls;
-    auto first = list.add([&](int value) { calls.push_back("a" + std::to_string(value)); });
-    {
-        auto second = list.add([&](int value) { calls.push_back("b" + std::to_string(value)); });
-        list.notify(1);
-    }
-    list.notify(2);
-    first.cancel();
-    list.notify(3);
-    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1", "a2"}));
-    EXPECT_TRUE(list.isEmpty());
+    Subscription first = list.subscribe([&] { calls.push_back("first"); });
+    std::optional<Subscription> second = list.subscribe([&] { calls.push_back("second"); });
+
+    list.notify();
+    second.reset();
+    list.notify();
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "first"}));
+    EXPECT_EQ(list.count(), 1u);
 }
 
-TEST(Subscription, ObserverCancellingAnotherDuringNotificationSkipsIt)
+TEST(Subscription, MovedSubscriptionKeepsTheObserverOnce)
 {
-    ObserverList<> list;
+    SubscriberList list;
+    int calls = 0;
+    Subscription original = list.subscribe([&] { ++calls; });
+    Subscription moved = std::move(original);
+    EXPECT_FALSE(original.isActive());
+    EXPECT_TRUE(moved.isActive());
+
+    original.reset(); // must not detach the moved observer
+    list.notify();
+    EXPECT_EQ(calls, 1);
+
+    moved = Subscription();
+    list.notify();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Subscription, ObserverMayDropItselfOrAnotherDuringNotification)
+{
+    SubscriberList list;
     std::vector<std::string> calls;
     Subscription second;
-    auto first = list.add([&] {
+    Subscription first = list.subscribe([&] {
         calls.push_back("first");
-        second.cancel();
+        first.reset();
+        second.reset();
     });
-    second = list.add([&] { calls.push_back("second"); });
+    second = list.subscribe([&] { calls.push_back("second"); });
+    Subscription added;
+    Subscription third = list.subscribe([&] {
+        calls.push_back("third");
+        if (!added.isActive()) {
+            added = list.subscribe([&] { calls.push_back("added"); });
+        }
+    });
+
     list.notify();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
     list.notify();
-    EXPECT_EQ(calls, (std::vector<std::string>{"first", "first"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "third", "third", "added"}));
 }
 
-TEST(Subscription, OutlivesTheListAndMovesOwnership)
+TEST(Subscription, OutlivesItsListAndSurvivesTheListGoingDuringNotification)
 {
     Subscription kept;
-    int calls = 0;
     {
-        auto list = std::make_unique<ObserverList<>>();
-        auto subscription = list->add([&] { ++calls; });
-        kept = std::move(subscription);
-        list->notify();
+        SubscriberList list;
+        kept = list.subscribe([] {});
+        EXPECT_TRUE(kept.isActive());
     }
-    kept.cancel(); // the list is gone; nothing to reach
-    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(kept.isActive());
+    kept.reset();
+
+    auto owner = std::make_unique<SubscriberList>();
+    int calls = 0;
+    Subscription destroyer = owner->subscribe([&] {
+        ++calls;
+        owner.reset();
+    });
+    Subscription later = owner->subscribe([&] { ++calls; });
+    owner->notify();
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(later.isActive());
 }
 
 } // namespace

@@ -27,7 +27,8 @@ class FormWorkspaceStore::ChangeScope {
         }
         const auto changes = std::exchange(m_store.m_pendingChanges, {});
         if (!changes.isEmpty() && std::uncaught_exceptions() == m_uncaught) {
-            m_store.m_observers.notify(changes);
+            m_store.m_notifiedChanges = changes;
+            m_store.m_observers.notify();
         }
     }
 
