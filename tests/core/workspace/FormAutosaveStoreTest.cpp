@@ -31,8 +31,9 @@ TEST(FormAutosaveStore, NamesFilesByPathHashAndSanitisedName)
     const Case cases[] = {
         {"only separators", "???", "form"},
         {"colon and spaces", "My  Form:Final", "My-Form-Final"},
-        {"controls split", "a\tb\x01"
-                           "c",
+        {"controls split",
+         "a\tb\x01"
+         "c",
          "a-b-c"},
         {"trimmed ends", " -.Tax.- ", "Tax"},
         {"cut to 72 characters keeps a trailing hyphen",
@@ -116,8 +117,8 @@ TEST(FormAutosaveStore, ReadsOptionalListsLeniencyAndRefusesBrokenFiles)
         bool reads;
     };
     const Case cases[] = {
-        {"lists absent", "{" + base + R"(, "revision": 3, "updatedAt": "2026-06-17T10:30:00+01:00"})",
-         true},
+        {"lists absent",
+         "{" + base + R"(, "revision": 3, "updatedAt": "2026-06-17T10:30:00+01:00"})", true},
         {"lists null",
          "{" + base +
              R"(, "revision": 3, "updatedAt": "2026-06-17T09:30:00Z", "batchMappings": null,
@@ -153,12 +154,11 @@ TEST(FormAutosaveStore, ReadsOptionalListsLeniencyAndRefusesBrokenFiles)
 TEST(FormAutosaveStore, AppliesSavedValuesByIdThenByUniqueName)
 {
     FormWorkspaceSnapshot snapshot;
-    snapshot.fieldValues = {{"0_a_1_2", "a", "", {}},          // id match restores an empty value
-                            {"0_a_1_2", "a", "ignored", {}},   // a repeated id: first wins
-                            {"moved_b", "b", "by name", {}},   // only entry named b
-                            {"x1", "c", "one", {}},            // two entries named c
-                            {"x2", "c", "two", {}},
-                            {"gone", "gone", "lost", {}}};
+    snapshot.fieldValues = {{"0_a_1_2", "a", "", {}},        // id match restores an empty value
+                            {"0_a_1_2", "a", "ignored", {}}, // a repeated id: first wins
+                            {"moved_b", "b", "by name", {}}, // only entry named b
+                            {"x1", "c", "one", {}},          // two entries named c
+                            {"x2", "c", "two", {}},          {"gone", "gone", "lost", {}}};
     const std::vector<PDFFormField> fields = {textField("0_a_1_2", "a", "scanned"),
                                               textField("0_b_9_9", "b", "scanned"),
                                               textField("0_c_9_9", "c", "scanned")};
