@@ -17,21 +17,11 @@
 #include "core/batchdata/BatchRowResult.h"
 #include "core/batchdata/BatchValidationIssue.h"
 #include "core/documents/PDFFormField.h"
+#include "core/docx/DocxFormField.h"
 #include "core/validation/ValidationIssue.h"
 #include "core/visualfields/VisualFormField.h"
 
 namespace orvane {
-
-// What the batch engine reads of one DOCX form field.
-struct BatchDocxField {
-    std::string id;
-    std::string displayName;
-    bool isCheckbox = false; // a checkbox content control: cells become "Yes" or "Off"
-    std::string value;
-    bool isRequired = false;
-
-    bool operator==(const BatchDocxField&) const = default;
-};
 
 // Reads data tables, proposes and applies column mappings and validates records before a run.
 // Stateless; every function is safe on any thread. Errors of the engine's own making are
@@ -73,12 +63,10 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fie
 // Confirmed Visual Fields only; sorted by display name.
 std::vector<BatchFieldMapping> suggestMappings(std::span<const VisualFormField> fields,
                                                std::span<const std::string> headers);
-// `profileFieldIDs` maps a field id to its best default profile field, `shownNames` a field id to
-// the name shown for it (both as the DOCX engine gives them). Sorted by display name.
-std::vector<BatchFieldMapping>
-suggestDocxMappings(std::span<const BatchDocxField> fields, std::span<const std::string> headers,
-                    const std::map<std::string, std::string>& profileFieldIDs,
-                    const std::map<std::string, std::string>& shownNames);
+// Every field takes part, named as the DOCX engine shows it, with its best default profile field.
+// Sorted by display name.
+std::vector<BatchFieldMapping> suggestMappings(std::span<const DocxFormField> fields,
+                                               std::span<const std::string> headers);
 // Confident suggestions (0.8 or more) whose column is not named after the field, order kept.
 std::vector<BatchFieldMapping> mappingsRequiringConfirmation(std::span<const BatchFieldMapping>);
 
@@ -88,10 +76,10 @@ std::vector<BatchFieldMapping> mappingsRequiringConfirmation(std::span<const Bat
 std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mappingTemplate,
                                              std::span<const PDFFormField> fields,
                                              std::span<const std::string> headers);
-std::vector<BatchFieldMapping>
-applyDocxTemplate(const BatchMappingTemplate& mappingTemplate,
-                  std::span<const BatchDocxField> fields, std::span<const std::string> headers,
-                  const std::map<std::string, std::string>& shownNames);
+// DOCX fields are found by id, else by normalized display name.
+std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mappingTemplate,
+                                             std::span<const DocxFormField> fields,
+                                             std::span<const std::string> headers);
 
 // --- dry run
 
@@ -101,11 +89,10 @@ std::vector<BatchRowResult>
 dryRun(std::span<const PDFFormField> fields, const std::optional<std::string>& formID,
        const BatchDataTable& table, std::span<const BatchFieldMapping> mappings,
        const ShouldCancel& shouldCancel = {}, const OnProgress& onProgress = {});
-// `shownNames` as for suggestDocxMappings.
-std::vector<BatchRowResult> dryRunDocx(std::span<const BatchDocxField> fields,
+// Blank required fields are errors; checkbox controls take "Yes" or "Off".
+std::vector<BatchRowResult> dryRunDocx(std::span<const DocxFormField> fields,
                                        const BatchDataTable& table,
-                                       std::span<const BatchFieldMapping> mappings,
-                                       const std::map<std::string, std::string>& shownNames);
+                                       std::span<const BatchFieldMapping> mappings);
 
 BatchValidationIssue batchValidationIssue(const ValidationIssue& issue);
 

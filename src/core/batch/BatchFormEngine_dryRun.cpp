@@ -9,6 +9,7 @@
 #include "core/batch/detail/DryRunChecks.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/docx/DocxFormEngine.h"
 #include "core/validation/FormValidationEngine.h"
 
 namespace orvane {
@@ -101,13 +102,15 @@ std::vector<PDFFormField> fieldsForRow(std::span<const PDFFormField> fields, con
     return filled;
 }
 
-std::vector<BatchDocxField> docxFieldsForRow(std::span<const BatchDocxField> fields, const Row& row,
-                                             const MappingIndex& mappings)
+std::vector<DocxFormField> docxFieldsForRow(std::span<const DocxFormField> fields, const Row& row,
+                                            const MappingIndex& mappings)
 {
-    std::vector<BatchDocxField> filled(fields.begin(), fields.end());
-    for (BatchDocxField& field : filled) {
+    std::vector<DocxFormField> filled(fields.begin(), fields.end());
+    for (DocxFormField& field : filled) {
         if (const std::string* cell = cellFor(row, mappings, field.id)) {
-            field.value = field.isCheckbox ? std::string(isYesWord(*cell) ? "Yes" : "Off") : *cell;
+            field.value = field.kind != DocxFormFieldKind::contentControlCheckbox ? *cell
+                          : isYesWord(*cell)                                      ? "Yes"
+                                                                                  : "Off";
         }
     }
     return filled;
@@ -251,11 +254,11 @@ std::vector<BatchValidationIssue> semanticValidationIssues(std::span<const PDFFo
 }
 
 std::vector<BatchValidationIssue>
-docxValidationIssues(std::span<const BatchDocxField> fields,
+docxValidationIssues(std::span<const DocxFormField> fields,
                      const std::map<std::string, std::string>& shownNames)
 {
     std::vector<BatchValidationIssue> issues;
-    for (const BatchDocxField& field : fields) {
+    for (const DocxFormField& field : fields) {
         if (!field.isRequired || !Text::isBlank(field.value)) {
             continue;
         }
@@ -402,14 +405,16 @@ std::vector<BatchRowResult> dryRun(std::span<const PDFFormField> fields,
     return checkRows(table.rows.size(), check, shouldCancel, onProgress);
 }
 
-std::vector<BatchRowResult> dryRunDocx(std::span<const BatchDocxField> fields,
+std::vector<BatchRowResult> dryRunDocx(std::span<const DocxFormField> fields,
                                        const BatchDataTable& table,
-                                       std::span<const BatchFieldMapping> mappings,
-                                       const std::map<std::string, std::string>& shownNames)
+                                       std::span<const BatchFieldMapping> mappings)
 {
     const MappingIndex index = mappingIndex(mappings);
+    // Shown names depend on display names only, which filling leaves alone.
+    const auto shownNames =
+        DocxFormEngine::displayNamesByID(std::vector<DocxFormField>(fields.begin(), fields.end()));
     auto check = [&](std::size_t row) {
-        const std::vector<BatchDocxField> filled = docxFieldsForRow(fields, table.rows[row], index);
+        const std::vector<DocxFormField> filled = docxFieldsForRow(fields, table.rows[row], index);
         return rowResult(static_cast<std::int64_t>(row) + 1,
                          docxValidationIssues(filled, shownNames));
     };

@@ -9,6 +9,7 @@
 #include "core/batch/detail/MappingScores.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/docx/DocxFormEngine.h"
 #include "core/semantics/FieldSemanticMapper.h"
 
 namespace orvane {
@@ -318,7 +319,7 @@ void sortByDisplayName(std::vector<BatchFieldMapping>& mappings)
 }
 
 const std::string& shownName(const std::map<std::string, std::string>& shownNames,
-                             const BatchDocxField& field)
+                             const DocxFormField& field)
 {
     const auto found = shownNames.find(field.id);
     return found == shownNames.end() ? field.displayName : found->second;
@@ -415,15 +416,16 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const VisualFormField> 
     return mappings;
 }
 
-std::vector<BatchFieldMapping>
-suggestDocxMappings(std::span<const BatchDocxField> fields, std::span<const std::string> headers,
-                    const std::map<std::string, std::string>& profileFieldIDs,
-                    const std::map<std::string, std::string>& shownNames)
+std::vector<BatchFieldMapping> suggestMappings(std::span<const DocxFormField> fields,
+                                               std::span<const std::string> headers)
 {
+    const std::vector<DocxFormField> list(fields.begin(), fields.end());
+    const auto profileFieldIDs = DocxFormEngine::suggestProfileMappings(list);
+    const auto shownNames = DocxFormEngine::displayNamesByID(list);
     const DefinitionsByID definitions = defaultDefinitionsByID();
     std::vector<BatchFieldMapping> mappings;
     std::unordered_set<std::size_t> used;
-    for (const BatchDocxField& field : fields) {
+    for (const DocxFormField& field : fields) {
         std::optional<std::string> profileFieldID;
         if (const auto found = profileFieldIDs.find(field.id); found != profileFieldIDs.end()) {
             profileFieldID = found->second;

@@ -6,6 +6,7 @@
 
 #include "core/batch/detail/MappingScores.h"
 #include "core/common/Text.h"
+#include "core/docx/DocxFormEngine.h"
 
 namespace orvane::BatchFormEngine {
 
@@ -82,16 +83,17 @@ std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mapping
         });
 }
 
-std::vector<BatchFieldMapping>
-applyDocxTemplate(const BatchMappingTemplate& mappingTemplate,
-                  std::span<const BatchDocxField> fields, std::span<const std::string> headers,
-                  const std::map<std::string, std::string>& shownNames)
+std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mappingTemplate,
+                                             std::span<const DocxFormField> fields,
+                                             std::span<const std::string> headers)
 {
+    const auto shownNames =
+        DocxFormEngine::displayNamesByID(std::vector<DocxFormField>(fields.begin(), fields.end()));
     return applySaved(
         mappingTemplate, fields, headers,
-        [](const BatchDocxField& field) { return normalized(field.displayName); },
+        [](const DocxFormField& field) { return normalized(field.displayName); },
         [](const BatchFieldMapping& saved) { return normalized(saved.displayName); },
-        [&](const BatchDocxField& field) {
+        [&](const DocxFormField& field) {
             const auto shown = shownNames.find(field.id);
             const std::string& name = shown == shownNames.end() ? field.displayName : shown->second;
             return BatchFieldMapping{field.id, name, name, {}, 0, std::nullopt};

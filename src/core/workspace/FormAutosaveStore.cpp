@@ -5,7 +5,8 @@
 #include "core/common/Hashing.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
-#include "core/workspace/detail/KeyringAutosaveSecrets.h"
+#include "core/profiles/KeychainProfileValueStore.h"
+#include "core/workspace/detail/CachedSecretValues.h"
 
 #include <cstdio>
 #include <system_error>
@@ -75,7 +76,7 @@ const Regex& whitespacePattern()
 
 FormAutosaveStore::FormAutosaveStore(
     fs::path storageDirectory, std::shared_ptr<const FormFileAccessAdapting> fileAccessAdapter,
-    std::shared_ptr<FormAutosaveSecretStoring> secrets, Clock now)
+    std::shared_ptr<SecureProfileValueStoring> secrets, Clock now)
     : m_storageDirectory(std::move(storageDirectory)),
       m_fileAccessAdapter(std::move(fileAccessAdapter)), m_secrets(std::move(secrets)),
       m_now(std::move(now))
@@ -84,9 +85,11 @@ FormAutosaveStore::FormAutosaveStore(
 
 FormAutosaveStore FormAutosaveStore::standard(const XdgFolders& folders)
 {
-    return FormAutosaveStore(defaultStorageDirectory(folders),
-                             std::make_shared<DefaultFormFileAccessAdapter>(),
-                             std::make_shared<workspace::detail::KeyringAutosaveSecrets>());
+    return FormAutosaveStore(
+        defaultStorageDirectory(folders), std::make_shared<DefaultFormFileAccessAdapter>(),
+        std::make_shared<workspace::detail::CachedSecretValues>(
+            std::make_shared<KeychainProfileValueStore>(
+                std::string(keyringService), KeychainProfileValueStore::defaultTimeout)));
 }
 
 fs::path FormAutosaveStore::defaultStorageDirectory(const XdgFolders& folders)
@@ -185,13 +188,10 @@ FormAutosaveSaveResult FormAutosaveStore::save(const FormWorkspaceSnapshot& snap
         if (text.empty()) {
             // An empty value reveals nothing and stays in the file; an item left behind by a
             // failed removal is never read, since the file names no keyring value for it.
-            try {
-                m_secrets->remove(snapshot.id, fieldID);
-            } catch (const Error&) {
-            }
+            m_secrets->deleteValue(snapshot.id, fieldID);
             continue;
         }
-        m_secrets->store(snapshot.id, fieldID, text);
+        m_secrets->save(text, snapshot.id, fieldID);
         value.erase("value");
         value[valueInKeyringKey] = true;
     }
@@ -218,8 +218,17 @@ void FormAutosaveStore::deleteSnapshot(const fs::path& sourceURL) const
     }
     try {
         const Json json = JsonText::parse(FileIO::readFile(file, maximumFileBytes));
-        if (json.is_object() && json.contains("id") && json["id"].is_string()) {
-            m_secrets->removeAll(json["id"].get<std::string>());
+        const auto id = json.is_object() ? json.find("id") : json.end();
+        const auto values = json.is_object() ? json.find("fieldValues") : json.end();
+        if (id != json.end() && id->is_string() && values != json.end() && values->is_array()) {
+            for (const auto& value : *values) {
+                const auto marker = value.is_object() ? value.find(valueInKeyringKey) : value.end();
+                const auto fieldID = value.is_object() ? value.find("fieldID") : value.end();
+                if (marker != value.end() && *marker == true && fieldID != value.end() &&
+                    fieldID->is_string()) {
+                    m_secrets->deleteValue(id->get<std::string>(), fieldID->get<std::string>());
+                }
+            }
         }
     } catch (const Error&) {
         // A file that cannot be read names no secrets to remove; it goes all the same.

@@ -12,7 +12,7 @@
 #include "core/common/Paths.h"
 #include "core/documents/FormFileAccessAdapter.h"
 #include "core/documents/FormFileAccessScope.h"
-#include "core/workspace/FormAutosaveSecretStoring.h"
+#include "core/profiles/SecureProfileValueStoring.h"
 #include "core/workspace/FormWorkspaceSnapshot.h"
 
 namespace orvane {
@@ -43,14 +43,17 @@ class FormAutosaveStore {
     // A larger file is unreadable rather than loaded whole into memory.
     static constexpr std::size_t maximumFileBytes = 64 * 1024 * 1024;
 
-    // The secret store is shared with every copy of this store.
+    // The secret store is shared with every copy of this store; its items are keyed by snapshot
+    // id and field id.
     FormAutosaveStore(std::filesystem::path storageDirectory,
                       std::shared_ptr<const FormFileAccessAdapting> fileAccessAdapter,
-                      std::shared_ptr<FormAutosaveSecretStoring> secrets,
+                      std::shared_ptr<SecureProfileValueStoring> secrets,
                       Clock now = std::chrono::system_clock::now);
     // The application's store: <data home>/Orvane AI Forms/Autosave, the desktop keyring and the
     // default file-access adapter.
     static FormAutosaveStore standard(const XdgFolders& folders);
+    // The keyring service of the autosave items, apart from the profiles' items.
+    static constexpr std::string_view keyringService = "com.orvane.OrvaneAIForms.autosave";
     static std::filesystem::path defaultStorageDirectory(const XdgFolders& folders);
 
     const std::filesystem::path& storageDirectory() const { return m_storageDirectory; }
@@ -88,7 +91,7 @@ class FormAutosaveStore {
   private:
     std::filesystem::path m_storageDirectory;
     std::shared_ptr<const FormFileAccessAdapting> m_fileAccessAdapter;
-    std::shared_ptr<FormAutosaveSecretStoring> m_secrets;
+    std::shared_ptr<SecureProfileValueStoring> m_secrets;
     Clock m_now;
 };
 

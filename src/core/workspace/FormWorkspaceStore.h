@@ -21,6 +21,7 @@
 #include "core/documents/PDFFormDiagnostics.h"
 #include "core/documents/PDFFormField.h"
 #include "core/exchange/PDFFieldExchangeResult.h"
+#include "core/profiles/FormProfile.h"
 #include "core/validation/FormValidationEngine.h"
 #include "core/validation/ValidationIssue.h"
 #include "core/visualfields/VisualFieldTemplate.h"
@@ -96,13 +97,6 @@ inline FormWorkspaceChanges operator|(FormWorkspaceChange a, FormWorkspaceChange
     return FormWorkspaceChanges(a) | FormWorkspaceChanges(b);
 }
 
-// A profile's values keyed by profile field id ("ssn", "ein", …), as the profile fill takes them.
-struct FormProfileValueSet {
-    std::map<std::string, std::string> values;
-
-    bool operator==(const FormProfileValueSet&) const = default;
-};
-
 // The one open PDF form of a workspace: the document, its fields and values, the validation
 // issues, the Visual Fields, the batch mappings, the autosave marks and one status sentence.
 //
@@ -128,7 +122,7 @@ class FormWorkspaceStore {
         std::shared_ptr<const FormFileAccessAdapting> fileAccessAdapter =
             std::make_shared<DefaultFormFileAccessAdapter>();
         std::shared_ptr<const FormVisualFieldServices> visualFieldServices =
-            std::make_shared<BasicFormVisualFieldServices>();
+            std::make_shared<EngineFormVisualFieldServices>();
         Clock now = std::chrono::system_clock::now;
         // The shared engine when none is given.
         const FormValidationEngine* validationEngine = nullptr;

@@ -195,25 +195,28 @@ TEST(BatchDryRun, ManyRecordsComeBackInOrderAndCancelStopsAtAPrefix)
 
 TEST(BatchDryRun, DocxRequiredFieldsUseShownNames)
 {
-    const std::vector<BatchDocxField> fields = {
-        {"d1", "Name", false, "", true},
-        {"d2", "Name", false, "", true},
-        {"d3", "Agree", true, "", false},
+    const std::vector<DocxFormField> fields = {
+        {"d1", DocxFormFieldKind::placeholder, "Name", "", true},
+        {"d2", DocxFormFieldKind::underline, "Name", "", true},
+        {"d3", DocxFormFieldKind::contentControlCheckbox, "Agree", "", false},
+        {"d4", DocxFormFieldKind::contentControlText, "Note", "", false},
     };
     const std::vector<BatchFieldMapping> mappings = {
         {"d1", "Name #1", "Name #1", "name", 1.0, std::nullopt},
-        {"d3", "Agree", "Agree", "agree", 1.0, std::nullopt}};
+        {"d3", "Agree", "Agree", "agree", 1.0, std::nullopt},
+        {"d4", "Note", "Note", "agree", 1.0, std::nullopt}};
     const auto table = tableOf({"name", "agree"}, {{{"name", "Ada"}, {"agree", "x"}}});
-    const auto results = BatchFormEngine::dryRunDocx(fields, table, mappings,
-                                                     {{"d1", "Name #1"}, {"d2", "Name #2"}});
+    const auto results = BatchFormEngine::dryRunDocx(fields, table, mappings);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].status, BatchRowStatus::skipped);
     ASSERT_EQ(results[0].issues.size(), 1u);
+    EXPECT_EQ(results[0].issues[0].fieldID, "d2");
     EXPECT_EQ(results[0].issues[0].message, "Name #2 is required");
 
     const auto filled = batch::detail::docxFieldsForRow(fields, table.rows[0],
                                                         batch::detail::mappingIndex(mappings));
     EXPECT_EQ(filled[2].value, "Yes");
+    EXPECT_EQ(filled[3].value, "x");
 }
 
 TEST(BatchDryRun, ConvertsEngineIssuesWithoutTheirIds)

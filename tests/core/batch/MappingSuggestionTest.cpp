@@ -141,25 +141,25 @@ TEST(BatchMappingSuggestion, VisualFieldsUseConfirmedLabelsOnly)
 
 TEST(BatchMappingSuggestion, DocxFieldsUseShownNamesAndProfileIds)
 {
-    const std::vector<BatchDocxField> fields = {
-        {"d1", "Name", false, "", false},
-        {"d2", "Name", false, "", false},
-        {"d3", "Courriel", false, "", false},
-        {"d4", "#", false, "", false},
+    auto docx = [](std::string id, std::string name) {
+        return DocxFormField{std::move(id), DocxFormFieldKind::placeholder, std::move(name), "",
+                             false};
     };
-    const std::map<std::string, std::string> shown = {{"d1", "Name #1"}, {"d2", "Name #2"}};
-    const std::map<std::string, std::string> profile = {{"d3", "email"}};
-    const std::vector<std::string> headers = {"name", "Email", "Column 1", "*"};
-    const auto mappings = BatchFormEngine::suggestDocxMappings(fields, headers, profile, shown);
+    const std::vector<DocxFormField> fields = {docx("d1", "Name"), docx("d2", "Name"),
+                                               docx("d3", "Legal name"), docx("d4", "#")};
+    const std::vector<std::string> headers = {"name", "Full Name", "Column 1", "*"};
+    const auto mappings = BatchFormEngine::suggestMappings(fields, headers);
     ASSERT_EQ(mappings.size(), 3u);
-    // Sorted by display name in plain text order.
+    // Sorted by display name in plain text order; the second "Name" finds its column taken.
     EXPECT_EQ(mappings[0].displayName, "#");
     EXPECT_EQ(mappings[0].sourceColumn, "*");
     EXPECT_DOUBLE_EQ(mappings[0].score, 1.0);
     EXPECT_EQ(mappings[1].fieldID, "d3");
+    EXPECT_EQ(mappings[1].sourceColumn, "Full Name");
     EXPECT_DOUBLE_EQ(mappings[1].score, 0.95);
     EXPECT_EQ(mappings[2].fieldID, "d1");
     EXPECT_EQ(mappings[2].fieldName, "Name #1");
+    EXPECT_EQ(mappings[2].displayName, "Name #1");
     EXPECT_EQ(mappings[2].sourceColumn, "name");
 }
 

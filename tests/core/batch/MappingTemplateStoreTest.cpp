@@ -170,10 +170,11 @@ TEST(BatchMappingTemplate, ApplyFindsFieldsByIdThenNameAndRaisesScores)
     EXPECT_EQ(mappings[1].sourceColumn, "Town");
     EXPECT_DOUBLE_EQ(mappings[1].score, 0.98);
 
-    const std::vector<BatchDocxField> docx = {{"d1", "Full name", false, "", false}};
+    const std::vector<DocxFormField> docx = {
+        {"d1", DocxFormFieldKind::placeholder, "Full name", "", false},
+        {"d2", DocxFormFieldKind::placeholder, "Full name", "", false}};
     saved.mappings = {{"x", "x", "FULL NAME", "Full Name", 0.5, CuratedFormSemanticKind::text}};
-    const auto docxMappings =
-        BatchFormEngine::applyDocxTemplate(saved, docx, headers, {{"d1", "Full name #1"}});
+    const auto docxMappings = BatchFormEngine::applyTemplate(saved, docx, headers);
     ASSERT_EQ(docxMappings.size(), 1u);
     EXPECT_EQ(docxMappings[0].fieldName, "Full name #1");
     EXPECT_EQ(docxMappings[0].semanticKind, std::nullopt);

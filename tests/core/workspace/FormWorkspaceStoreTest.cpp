@@ -572,7 +572,7 @@ TEST(FormWorkspaceStore, KeyringFailureKeepsTheEditAndSaysAutosaveFailed)
     const auto form = workspace.writeForm(test::sevenFieldForm());
     store->load(form);
     store->updateField(fieldNamed(*store, "name").id, "Jane");
-    workspace.secrets->failing = true;
+    workspace.secrets->failSaveNumber(workspace.secrets->saveCalls + 1, -25291);
     store->updateField(fieldNamed(*store, "ssn").id, "123456789");
     EXPECT_EQ(fieldNamed(*store, "ssn").value, "123456789");
     EXPECT_EQ(store->autosaveRevision(), 1);
@@ -580,7 +580,6 @@ TEST(FormWorkspaceStore, KeyringFailureKeepsTheEditAndSaysAutosaveFailed)
     const auto snapshot = test::readAll(workspace.autosave().snapshotURL(form));
     EXPECT_EQ(snapshot.find("123456789"), std::string::npos);
 
-    workspace.secrets->failing = false;
     store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
     EXPECT_EQ(store->autosaveRevision(), 2); // the revision after the last written one
     EXPECT_EQ(store->statusMessage().find("Autosave"), std::string::npos);

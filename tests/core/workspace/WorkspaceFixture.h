@@ -11,7 +11,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfWidget.h"
 #include "core/workspace/FormWorkspaceStore.h"
-#include "support/InMemoryAutosaveSecrets.h"
+#include "support/InMemoryProfileValueStore.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
 
@@ -69,9 +69,10 @@ class RecordingOutputWriter final : public FormOutputWriting {
 struct Workspace {
     TempDir dir;
     XdgFolders folders = XdgFolders::under(dir.path());
-    std::shared_ptr<InMemoryAutosaveSecrets> secrets = std::make_shared<InMemoryAutosaveSecrets>();
+    std::shared_ptr<InMemoryProfileValueStore> secrets =
+        std::make_shared<InMemoryProfileValueStore>();
     std::shared_ptr<const FormVisualFieldServices> visualServices =
-        std::make_shared<BasicFormVisualFieldServices>();
+        std::make_shared<EngineFormVisualFieldServices>();
 
     FormAutosaveStore autosave() const
     {

@@ -12,6 +12,7 @@
 #include "core/batchdata/BatchRowResult.h"
 #include "core/batchdata/BatchValidationIssue.h"
 #include "core/documents/PDFFormField.h"
+#include "core/docx/DocxFormField.h"
 
 // The per-record checks of a dry run, shared with generation, which decides by them whether a
 // record is written or skipped.
@@ -30,8 +31,8 @@ std::string normalizedValue(const std::string& cell, const PDFFormField::Kind& k
 // The template fields with the row's mapped cells put in; sibling radio buttons are untouched.
 std::vector<PDFFormField> fieldsForRow(std::span<const PDFFormField> fields, const Row& row,
                                        const MappingIndex& mappings);
-std::vector<BatchDocxField> docxFieldsForRow(std::span<const BatchDocxField> fields, const Row& row,
-                                             const MappingIndex& mappings);
+std::vector<DocxFormField> docxFieldsForRow(std::span<const DocxFormField> fields, const Row& row,
+                                            const MappingIndex& mappings);
 
 std::vector<BatchValidationIssue> maxLengthIssues(std::span<const PDFFormField> fields);
 // Reads the template fields and the raw, untrimmed cells.
@@ -41,7 +42,7 @@ std::vector<BatchValidationIssue> invalidCheckboxValueIssues(std::span<const PDF
 std::vector<BatchValidationIssue> semanticValidationIssues(std::span<const PDFFormField> fields,
                                                            const MappingIndex& mappings);
 std::vector<BatchValidationIssue>
-docxValidationIssues(std::span<const BatchDocxField> fields,
+docxValidationIssues(std::span<const DocxFormField> fields,
                      const std::map<std::string, std::string>& shownNames);
 
 bool looksLikeAmount(std::string_view text);
