@@ -4,25 +4,7 @@
 
 #include "core/common/FileIO.h"
 
-namespace orvane {
-
-std::optional<std::string_view> fieldDataFormatIdentifier(FormOutputOperation operation)
-{
-    switch (operation) {
-    case FormOutputOperation::fdf:
-        return "fdf";
-    case FormOutputOperation::xfdf:
-        return "xfdf";
-    case FormOutputOperation::fieldDataCSV:
-        return "csv";
-    case FormOutputOperation::fieldDataJSON:
-        return "json";
-    default:
-        return std::nullopt;
-    }
-}
-
-namespace app {
+namespace orvane::app {
 
 FormsWebsiteOutputWriter& FormsWebsiteOutputWriter::shared()
 {
@@ -32,7 +14,7 @@ FormsWebsiteOutputWriter& FormsWebsiteOutputWriter::shared()
 
 void FormsWebsiteOutputWriter::write(std::string_view bytes,
                                      const std::filesystem::path& destination,
-                                     FormOutputOperation /*operation*/)
+                                     FormOutputOperation /*operation*/) const
 {
     mode_t mode = FileIO::ordinaryFileMode;
     struct stat existing {};
@@ -42,5 +24,4 @@ void FormsWebsiteOutputWriter::write(std::string_view bytes,
     FileIO::writeAtomically(destination, bytes, mode);
 }
 
-} // namespace app
-} // namespace orvane
+} // namespace orvane::app

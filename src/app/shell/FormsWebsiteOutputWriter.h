@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/FormOutputWriting.h"
+#include "core/workspace/FormOutputWriting.h"
 
 namespace orvane::app {
 
@@ -11,7 +11,7 @@ class FormsWebsiteOutputWriter final : public FormOutputWriting {
     static FormsWebsiteOutputWriter& shared();
 
     void write(std::string_view bytes, const std::filesystem::path& destination,
-               FormOutputOperation operation) override;
+               FormOutputOperation operation) const override;
 
   private:
     FormsWebsiteOutputWriter() = default;

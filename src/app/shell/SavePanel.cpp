@@ -19,7 +19,7 @@ FileDialogSavePanel::chooseDestination(QWidget* parent, const SaveRequest& reque
     return toPath(chosen);
 }
 
-ExportOutcome exportThroughPanel(SavePanel& panel, FormOutputWriting& writer, QWidget* parent,
+ExportOutcome exportThroughPanel(SavePanel& panel, const FormOutputWriting& writer, QWidget* parent,
                                  const SaveRequest& request, FormOutputOperation operation,
                                  const std::function<std::string()>& produceBytes)
 {

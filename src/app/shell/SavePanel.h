@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/shell/FormOutputWriting.h"
+#include "core/workspace/FormOutputWriting.h"
 
 class QWidget;
 
@@ -45,7 +45,7 @@ struct ExportOutcome {
 
 // Save panel, then the output built in memory, then one write. The producer runs only after the
 // user chose a destination; its orvane::Error becomes a failed outcome like the writer's.
-ExportOutcome exportThroughPanel(SavePanel& panel, FormOutputWriting& writer, QWidget* parent,
+ExportOutcome exportThroughPanel(SavePanel& panel, const FormOutputWriting& writer, QWidget* parent,
                                  const SaveRequest& request, FormOutputOperation operation,
                                  const std::function<std::string()>& produceBytes);
 

@@ -60,16 +60,6 @@ TEST(FormsWebsiteOutputWriter, FailedWriteLeavesTheDestinationAlone)
     EXPECT_EQ(orvane::test::readAll(existing), "{\"old\":true}");
 }
 
-TEST(FormOutputOperation, NamesTheFieldDataFormats)
-{
-    EXPECT_EQ(fieldDataFormatIdentifier(FormOutputOperation::fdf), "fdf");
-    EXPECT_EQ(fieldDataFormatIdentifier(FormOutputOperation::xfdf), "xfdf");
-    EXPECT_EQ(fieldDataFormatIdentifier(FormOutputOperation::fieldDataCSV), "csv");
-    EXPECT_EQ(fieldDataFormatIdentifier(FormOutputOperation::fieldDataJSON), "json");
-    EXPECT_FALSE(fieldDataFormatIdentifier(FormOutputOperation::editablePDF));
-    EXPECT_FALSE(fieldDataFormatIdentifier(FormOutputOperation::businessRecoveryPackage));
-}
-
 class ScriptedSavePanel : public SavePanel {
   public:
     std::optional<fs::path> answer;
@@ -88,10 +78,10 @@ class RecordingWriter : public FormOutputWriting {
         fs::path destination;
         FormOutputOperation operation;
     };
-    std::vector<Call> calls;
+    mutable std::vector<Call> calls;
     std::optional<std::string> failure;
     void write(std::string_view bytes, const fs::path& destination,
-               FormOutputOperation operation) override
+               FormOutputOperation operation) const override
     {
         if (failure) {
             throw Error("OrvaneDesk.FileIO", 2, *failure);
