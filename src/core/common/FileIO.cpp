@@ -134,7 +134,8 @@ std::string readFile(const std::filesystem::path& path, std::size_t maxBytes)
     return content;
 }
 
-void writeAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode)
+void writeAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode,
+                     FolderSync folderSync)
 {
     if (target.filename().empty()) {
         throwWriteFailure(target, EISDIR);
@@ -165,7 +166,9 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
         ::unlink(temporaryName.c_str());
         throwWriteFailure(target, failure);
     }
-    syncFolder(folder);
+    if (folderSync == FolderSync::flush) {
+        syncFolder(folder);
+    }
 }
 
 void ensureFolder(const std::filesystem::path& folder, mode_t mode)

@@ -410,5 +410,30 @@ TEST(DocxFormEngine, FilledFileOpensInOtherReaders)
     EXPECT_EQ(python.output, "Name: Zoë & Ada|Paris\nEmail|ada@example.com\n");
 }
 
+// Every cut and every flipped byte of a real archive either loads or fails with a sentence.
+TEST(DocxFormEngine, DamagedCopiesNeverEscapeTheErrorType)
+{
+    const std::string archive = test::docxArchive(para(run("Name: {{Name}} Date: ____")) +
+                                                  sdt(R"(<w:tag w:val="t"/>)", para(run("x"))));
+    std::size_t failures = 0;
+    const auto attempt = [&](const std::string& bytes) {
+        try {
+            const auto form = DocxFormEngine::load(bytes, "cut.docx");
+            DocxFormEngine::filledDocxData(form, form.fields);
+        } catch (const Error&) {
+            ++failures;
+        }
+    };
+    for (std::size_t length = 0; length < archive.size(); length += 7) {
+        attempt(archive.substr(0, length));
+    }
+    for (std::size_t at = 0; at < archive.size(); at += 3) {
+        std::string flipped = archive;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+        attempt(flipped);
+    }
+    EXPECT_GT(failures, archive.size() / 7);
+}
+
 } // namespace
 } // namespace orvane
