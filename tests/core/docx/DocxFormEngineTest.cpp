@@ -140,6 +140,17 @@ TEST(DocxFormEngine, UnderscoreIndexesCountSkippedMatchesAndKeepTheLabelPrefix)
     EXPECT_EQ(form.anchors.at("underline-0-name").labelPrefix, "Name: ");
 }
 
+TEST(DocxFormEngine, UnderscoreLabelsReachBackOverAnyWhiteSpace)
+{
+    // Tabs, no-break and ideographic spaces between label and underscores belong to the match.
+    const std::string gap = "\t\u00A0\u3000" + std::string(80, ' ');
+    const DocxFormTemplate form =
+        loadBody(para(run("\u6C0F\u540D ____")) + para(run("Postcode:" + gap + "_____")));
+    ASSERT_EQ(form.fields.size(), 1u);
+    EXPECT_EQ(form.fields[0].id, "underline-0-postcode");
+    EXPECT_EQ(form.anchors.at("underline-0-postcode").labelPrefix, "Postcode:" + gap);
+}
+
 TEST(DocxFormEngine, LabelsAreShortenedToTheirLastClause)
 {
     using DocxFormEngine::detail::contextualLabel;
