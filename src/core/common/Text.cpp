@@ -80,18 +80,6 @@ bool isAscii(std::string_view s)
     return true;
 }
 
-bool isValidUtf8(std::string_view s)
-{
-    for (std::size_t i = 0; i < s.size();) {
-        const Decoded decoded = decodeAt(s, i);
-        if (!decoded.isValid) {
-            return false;
-        }
-        i += decoded.length;
-    }
-    return true;
-}
-
 void appendUtf8(std::string& out, char32_t scalar)
 {
     if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
@@ -316,6 +304,18 @@ const icu::Normalizer2* nfcNormalizer()
 }
 
 } // namespace
+
+bool isValidUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const Decoded decoded = decodeAt(s, i);
+        if (!decoded.isValid) {
+            return false;
+        }
+        i += decoded.length;
+    }
+    return true;
+}
 
 std::string nfc(std::string_view s)
 {
