@@ -23,8 +23,9 @@ test: build
 	bash scripts/run-tests $(BUILD_DIR) $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target orvane_bench
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target orvane_bench orvane_app_bench
 	OMP_THREAD_LIMIT=1 ./$(BUILD_DIR)/bench/orvane_bench
+	OMP_THREAD_LIMIT=1 QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/orvane_app_bench
 
 clean:
 	rm -rf $(BUILD_DIR)

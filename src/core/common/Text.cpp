@@ -472,6 +472,17 @@ bool isNumber(std::string_view grapheme)
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
+bool isMark(std::string_view grapheme)
+{
+    const auto scalar = firstScalar(grapheme);
+    if (!scalar) {
+        return false;
+    }
+    const auto type = u_charType(static_cast<UChar32>(*scalar));
+    return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK ||
+           type == U_ENCLOSING_MARK;
+}
+
 bool isWhitespace(std::string_view grapheme)
 {
     const auto scalar = firstScalar(grapheme);

@@ -39,6 +39,8 @@ std::string suffixGraphemes(std::string_view s, std::size_t count);
 bool isLetter(std::string_view grapheme);
 bool isNumber(std::string_view grapheme);
 bool isWhitespace(std::string_view grapheme);
+// Combining, spacing and enclosing marks (general categories Mn, Mc, Me).
+bool isMark(std::string_view grapheme);
 // Unicode scalar values of the string.
 std::u32string scalars(std::string_view s);
 std::string fromScalars(std::u32string_view s);

@@ -1,0 +1,159 @@
+#include "app/workspace/PdfFormView.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
+#include "support/PdfFixtureBuilder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace {
+
+using orvane::PdfDocument;
+using orvane::app::PdfFormView;
+
+constexpr int paneWidth = 846; // 612 points at 1.33, plus the margins
+constexpr int paneHeight = 1000;
+
+bool waitUntilCurrent(const PdfFormView& view, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!view.visiblePagesAreCurrent()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// Sizes the view so its pane, scroll bar aside, shows a Letter page at 1.33 pixels per point.
+void showAtLetterScale(PdfFormView& view)
+{
+    view.resize(paneWidth, paneHeight);
+    view.show();
+    QCoreApplication::processEvents();
+    const int scrollBar = view.verticalScrollBar()->sizeHint().width();
+    view.resize(paneWidth + scrollBar, paneHeight);
+    QCoreApplication::processEvents();
+}
+
+const std::string& formBytes(std::size_t fields, std::size_t pages)
+{
+    static std::map<std::pair<std::size_t, std::size_t>, std::string> cache;
+    auto& bytes = cache[{fields, pages}];
+    if (bytes.empty()) {
+        bytes = orvane::test::PdfFixtureBuilder::generatedForm(fields, pages).build();
+    }
+    return bytes;
+}
+
+// From handing the view a 20-page form to the first page drawn from its rendered image.
+void BM_PageViewFirstPaintOf20PageForm(benchmark::State& state)
+{
+    const auto document = PdfDocument::fromBytes(formBytes(200, 20));
+    const auto fields = orvane::PDFFormScanner::scan(document);
+    for (auto _ : state) {
+        PdfFormView view;
+        showAtLetterScale(view);
+        QElapsedTimer timer;
+        timer.start();
+        view.setInputs({&document, fields, {}, std::nullopt, true, nullptr});
+        if (!waitUntilCurrent(view)) {
+            state.SkipWithError("pages never arrived");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        state.counters["scale"] = view.layout().scale();
+    }
+}
+BENCHMARK(BM_PageViewFirstPaintOf20PageForm)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One Letter page rendered at 1.33 pixels per point, the work behind each page image.
+void BM_PageViewRenderOneLetterPage(benchmark::State& state)
+{
+    const auto document = PdfDocument::fromBytes(formBytes(200, 20));
+    const orvane::PdfPageRasterizer rasterizer(document);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rasterizer.render(0, 1.33, orvane::PdfPixelFormat::argb32));
+    }
+}
+BENCHMARK(BM_PageViewRenderOneLetterPage)->Unit(benchmark::kMillisecond);
+
+// 1,000 overlay updates: new selection and issues each time, outlines recomputed.
+void BM_PageViewThousandOverlayUpdates(benchmark::State& state)
+{
+    const auto document = PdfDocument::fromBytes(formBytes(200, 20));
+    const auto fields = orvane::PDFFormScanner::scan(document);
+    PdfFormView view;
+    showAtLetterScale(view);
+    view.setInputs({&document, fields, {}, std::nullopt, true, nullptr});
+    waitUntilCurrent(view);
+    std::vector<orvane::ValidationIssue> issues;
+    for (std::size_t i = 0; i < fields.size(); i += 3) {
+        issues.emplace_back(fields[i].id, orvane::ValidationIssue::Severity::warning, "Check.");
+    }
+    std::size_t outlines = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            // The selection stays on page one, so no update scrolls.
+            view.setInputs({&document, fields, issues, fields[static_cast<std::size_t>(i % 8)].id,
+                            true, nullptr});
+            outlines += view.model().outlines(view.mapping()).size();
+        }
+    }
+    benchmark::DoNotOptimize(outlines);
+}
+BENCHMARK(BM_PageViewThousandOverlayUpdates)->Unit(benchmark::kMillisecond);
+
+// Scrolls a 100-page form from top to bottom, letting every stop render, and reports the most
+// the page cache ever held.
+void BM_PageViewCacheAfterScrollingHundredPages(benchmark::State& state)
+{
+    const auto document = PdfDocument::fromBytes(formBytes(400, 100));
+    const auto fields = orvane::PDFFormScanner::scan(document);
+    for (auto _ : state) {
+        PdfFormView view;
+        showAtLetterScale(view);
+        view.setInputs({&document, fields, {}, std::nullopt, true, nullptr});
+        std::size_t peakBytes = 0;
+        std::size_t peakImages = 0;
+        auto* bar = view.verticalScrollBar();
+        for (int y = 0;; y += paneHeight) {
+            bar->setValue(y);
+            if (!waitUntilCurrent(view)) {
+                state.SkipWithError("pages never arrived");
+                return;
+            }
+            peakBytes = std::max(peakBytes, view.imageCache().byteCount());
+            peakImages = std::max(peakImages, view.imageCache().imageCount());
+            if (bar->value() >= bar->maximum()) {
+                break;
+            }
+        }
+        state.counters["peak_cache_MB"] = static_cast<double>(peakBytes) / (1024.0 * 1024.0);
+        state.counters["peak_images"] = static_cast<double>(peakImages);
+        state.counters["limit_MB"] =
+            static_cast<double>(PdfFormView::imageCacheByteLimit) / (1024.0 * 1024.0);
+    }
+}
+BENCHMARK(BM_PageViewCacheAfterScrollingHundredPages)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

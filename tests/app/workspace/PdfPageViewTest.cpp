@@ -1,0 +1,189 @@
+#include "app/workspace/PdfFormView.h"
+#include "app/workspace/VisualPDFPreview.h"
+
+#include "PdfPageTestForms.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvane::app {
+namespace {
+
+QPoint centreOf(const PdfRect& r)
+{
+    return QPoint(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2));
+}
+
+struct FormViewFixture {
+    PdfDocument document = test::twoPageForm();
+    std::vector<PDFFormField> fields = PDFFormScanner::scan(document);
+    std::vector<std::string> reported;
+    PdfFormView view;
+
+    FormViewFixture()
+    {
+        view.resize(700, 600);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    void show(std::optional<std::string> selected, std::vector<PDFFormField> shown = {})
+    {
+        view.setInputs({&document,
+                        shown.empty() ? fields : shown,
+                        {},
+                        std::move(selected),
+                        true,
+                        [this](const std::string& id) { reported.push_back(id); }});
+    }
+
+    QPoint pointOn(const std::string& name) const
+    {
+        const auto& f = test::fieldNamed(fields, name);
+        return centreOf(*view.mapping().toView(f.pageIndex, f.bounds));
+    }
+
+    // Lets a delayed click report run (or not).
+    static void settle() { QTest::qWait(PdfFormView::clickReportDelayMs * 3); }
+};
+
+TEST(PdfFormView, ClickingAFieldSelectsItOnceAndTheSelectedFieldNotAgain)
+{
+    FormViewFixture f;
+    const auto& a = test::fieldNamed(f.fields, "a");
+    const auto& b = test::fieldNamed(f.fields, "b");
+    f.show(a.id);
+    const int scrollBefore = f.view.verticalScrollBar()->value();
+
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, f.pointOn("b"));
+    EXPECT_TRUE(f.reported.empty()) << "reported after a short delay, not at once";
+    FormViewFixture::settle();
+    EXPECT_EQ(f.reported, std::vector<std::string>{b.id});
+
+    // The workspace selects b: the page does not move for a selection it started.
+    f.show(b.id);
+    EXPECT_EQ(f.view.verticalScrollBar()->value(), scrollBefore);
+
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, f.pointOn("b"));
+    FormViewFixture::settle();
+    EXPECT_EQ(f.reported.size(), 1u);
+
+    // Beside the page and between fields: nothing.
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, QPoint(5, 300));
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, QPoint(350, 400));
+    FormViewFixture::settle();
+    EXPECT_EQ(f.reported.size(), 1u);
+}
+
+TEST(PdfFormView, SelectingAFieldOnPageTwoScrollsItJustBelowTheTop)
+{
+    FormViewFixture f;
+    const auto& c = test::fieldNamed(f.fields, "c");
+    f.show(std::nullopt);
+    EXPECT_EQ(f.view.verticalScrollBar()->value(), 0);
+
+    f.show(c.id);
+    const double scale = f.view.layout().scale();
+    const auto rect = *f.view.mapping().toView(c.pageIndex, c.bounds);
+    EXPECT_NEAR(rect.minY(), 24 * scale, 1.0);
+
+    // Scrolled away by hand, the same selection arriving again (typing) does not scroll back.
+    f.view.verticalScrollBar()->setValue(0);
+    f.show(c.id);
+    EXPECT_EQ(f.view.verticalScrollBar()->value(), 0);
+}
+
+TEST(PdfFormView, RendersVisiblePagesAndRedrawsOnlyEditedOnes)
+{
+    FormViewFixture f;
+    QSignalSpy rendered(&f.view, &PdfPageView::pageRendered);
+    // A pane tall enough for both pages.
+    f.view.resize(700, 1800);
+    f.show(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.visiblePagesAreCurrent(); }, 20000));
+    auto cache = f.view.imageCache();
+    ASSERT_TRUE(cache.find(0));
+    ASSERT_TRUE(cache.find(1));
+    EXPECT_EQ(
+        cache.find(0)->image->width,
+        static_cast<int>(std::ceil(612 * f.view.layout().scale() * f.view.devicePixelRatioF())));
+
+    auto edited = f.fields;
+    for (auto& field : edited) {
+        if (field.fieldName == "c") {
+            field.value = "Typed";
+        }
+    }
+    f.show(std::nullopt, edited);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto c = f.view.imageCache();
+            return c.find(1) && c.find(1)->version == 1 && f.view.visiblePagesAreCurrent();
+        },
+        20000));
+    cache = f.view.imageCache();
+    EXPECT_EQ(cache.find(0)->version, 0u) << "page 1 holds no edited field";
+}
+
+TEST(PdfFormView, WithoutADocumentNothingIsOutlinedOrReported)
+{
+    FormViewFixture f;
+    f.view.setInputs({nullptr,
+                      f.fields,
+                      {},
+                      test::fieldNamed(f.fields, "c").id,
+                      true,
+                      [&](const std::string& id) { f.reported.push_back(id); }});
+    EXPECT_TRUE(f.view.model().outlines(f.view.mapping()).empty());
+    EXPECT_EQ(f.view.verticalScrollBar()->value(), 0);
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+    FormViewFixture::settle();
+    EXPECT_TRUE(f.reported.empty());
+}
+
+TEST(VisualPDFPreview, ReportsSelectionAndEveryDragStepWithTheCommitAtTheEnd)
+{
+    auto document = test::twoPageForm();
+    VisualPDFPreview preview;
+    preview.resize(700, 600);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    VisualFormField field;
+    field.id = "v1";
+    field.label = "Name";
+    field.bounds = {100, 600, 100, 20};
+    std::vector<std::string> selected;
+    std::vector<std::pair<Rect, bool>> bounds;
+    preview.setInputs(
+        {&document,
+         {field},
+         std::nullopt,
+         [&](const std::string& id) { selected.push_back(id); },
+         [&](const std::string&, const Rect& r, bool commit) { bounds.emplace_back(r, commit); }});
+
+    const auto rect = *preview.mapping().toView(0, field.bounds);
+    const QPoint start = centreOf(rect);
+    QTest::mousePress(preview.viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(preview.viewport(), start + QPoint(10, 0));
+    QTest::mouseRelease(preview.viewport(), Qt::LeftButton, {}, start + QPoint(20, 0));
+
+    EXPECT_EQ(selected, std::vector<std::string>{"v1"});
+    ASSERT_GE(bounds.size(), 2u);
+    EXPECT_FALSE(bounds.front().second);
+    EXPECT_TRUE(bounds.back().second);
+    const double moved = 20 / preview.layout().scale();
+    EXPECT_NEAR(bounds.back().first.x, 100 + moved, 0.5);
+    EXPECT_EQ(bounds.back().first.y, 600);
+
+    // An empty spot of the page changes nothing.
+    QTest::mouseClick(preview.viewport(), Qt::LeftButton, {},
+                      QPointF(rect.x + 300, rect.y + 200).toPoint());
+    EXPECT_EQ(selected.size(), 1u);
+    EXPECT_EQ(preview.model().selectedFieldID(), "v1");
+}
+
+} // namespace
+} // namespace orvane::app
