@@ -80,6 +80,18 @@ bool isAscii(std::string_view s)
     return true;
 }
 
+bool isWellFormedUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const Decoded decoded = decodeAt(s, i);
+        if (!decoded.isValid) {
+            return false;
+        }
+        i += decoded.length;
+    }
+    return true;
+}
+
 void appendUtf8(std::string& out, char32_t scalar)
 {
     if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
@@ -305,18 +317,6 @@ const icu::Normalizer2* nfcNormalizer()
 
 } // namespace
 
-bool isValidUtf8(std::string_view s)
-{
-    for (std::size_t i = 0; i < s.size();) {
-        const Decoded decoded = decodeAt(s, i);
-        if (!decoded.isValid) {
-            return false;
-        }
-        i += decoded.length;
-    }
-    return true;
-}
-
 std::string nfc(std::string_view s)
 {
     if (isAscii(s)) {
@@ -327,7 +327,7 @@ std::string nfc(std::string_view s)
         return std::string(s);
     }
     UErrorCode status = U_ZERO_ERROR;
-    if (!isValidUtf8(s)) {
+    if (!isWellFormedUtf8(s)) {
         // ICU's UTF-8 normaliser would copy ill-formed bytes; go through UTF-16 so they become
         // U+FFFD like everywhere else.
         const icu::UnicodeString normalized = normalizer->normalize(toUnicode(s), status);
@@ -707,6 +707,11 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
         out += parts[i];
     }
     return out;
+}
+
+bool isValidUtf8(std::string_view bytes)
+{
+    return isWellFormedUtf8(bytes);
 }
 
 } // namespace orvane::Text
