@@ -393,6 +393,9 @@ TEST(Text, Utf8ValidationRejectsEveryIllFormedSequence)
         {"\xf4\x90\x80\x80", false},
         {"\xff", false},
         {std::string("a\0b", 3), true},
+        {"caf\xc3", false},
+        {"\x80", false},
+        {"caf\xe9", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
