@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <iterator>
 #include <set>
 #include <unordered_map>
@@ -212,7 +213,7 @@ class Call {
             m_definitions.emplace(definition.id, &definition); // first wins
             auto& aliases = m_loweredAliases[&definition];
             for (const auto& alias : definition.aliases) {
-                aliases.push_back(Text::lowercased(alias));
+                aliases.push_back(lowercased(alias));
             }
         }
         for (std::size_t rank = 0; rank < std::size(contextSearchOrder); ++rank) {
@@ -226,6 +227,14 @@ class Call {
                 if (!alias.empty()) {
                     m_contextPatterns[static_cast<unsigned char>(alias.front())].push_back(
                         {alias, rank, &*found});
+                    if (alias.size() == 1) {
+                        // A one-letter alias fits whatever follows it.
+                        for (std::size_t next = 0; next < 256; ++next) {
+                            m_contextPrefixes.set(prefixKey(alias) | next);
+                        }
+                    } else {
+                        m_contextPrefixes.set(prefixKey(alias));
+                    }
                 }
             }
         }
@@ -328,6 +337,9 @@ class Call {
         const std::string_view view = text;
         for (std::size_t at = 0; at < view.size(); ++at) {
             const std::string_view rest = view.substr(at);
+            if (!m_contextPrefixes.test(prefixKey(rest))) {
+                continue;
+            }
             for (const ContextPattern& pattern :
                  m_contextPatterns[static_cast<unsigned char>(view[at])]) {
                 if ((best == nullptr || pattern.rank < best->rank) &&
@@ -342,6 +354,15 @@ class Call {
             }
         }
         return best == nullptr ? nullptr : best->definition;
+    }
+
+    // The first two bytes of a text (a lone byte pairs with 0), so most places in the page text
+    // are passed over with one bit test.
+    static std::size_t prefixKey(std::string_view text)
+    {
+        const auto first = static_cast<unsigned char>(text[0]);
+        const auto second = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0u;
+        return (std::size_t{first} << 8) | second;
     }
 
     struct ContextPattern {
@@ -363,6 +384,7 @@ class Call {
     std::vector<std::optional<const ProfileFieldDefinition*>> m_contextDefinitions;
     // By the alias's first byte.
     std::array<std::vector<ContextPattern>, 256> m_contextPatterns;
+    std::bitset<65536> m_contextPrefixes;
 };
 
 } // namespace

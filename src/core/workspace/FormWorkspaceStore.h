@@ -122,7 +122,7 @@ class FormWorkspaceStore {
         std::shared_ptr<const FormFileAccessAdapting> fileAccessAdapter =
             std::make_shared<DefaultFormFileAccessAdapter>();
         std::shared_ptr<const FormVisualFieldServices> visualFieldServices =
-            std::make_shared<BasicFormVisualFieldServices>();
+            std::make_shared<EngineFormVisualFieldServices>();
         Clock now = std::chrono::system_clock::now;
         // The shared engine when none is given.
         const FormValidationEngine* validationEngine = nullptr;
@@ -190,7 +190,10 @@ class FormWorkspaceStore {
     void updateField(std::string_view id, const std::string& value);
     void validateFieldAfterFocusExit(std::string_view id);
 
-    // Profile fill and confirmed matches. The suggestions come from the form assistant.
+    // Profile fill and confirmed matches. The suggestions come from the form assistant; only
+    // high-confidence ones with a non-blank profile value are applied, sensitive ones only with
+    // `includeSensitive`, and an SSN or EIN split over boxes fills each box with its part.
+    void applyProfile(const FormProfileValueSet& profile, bool includeSensitive);
     void confirmProfileMapping(const std::string& fieldID, const std::string& profileFieldID,
                                const std::optional<std::string>& value);
     // The first field with this id; none for no id or no match.

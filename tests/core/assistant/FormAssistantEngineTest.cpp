@@ -265,6 +265,30 @@ TEST(FormAssistantEngine, F1040XConfirmedAndCuratedSourcesWin)
     }
 }
 
+TEST(FormAssistantEngine, PageTextFindsAliasesOfAnyLengthAnywhere)
+{
+    // A schema of its own: one-letter and long aliases, hits at the very start and end.
+    const std::vector<ProfileFieldDefinition> schema{
+        {"phone", "Phone", {"p"}, ProfileFieldSensitivity::normal},
+        {"city", "City", {"Town Or City"}, ProfileFieldSensitivity::normal},
+    };
+    const auto suggestFor = [&](const std::string& text) -> std::optional<std::string> {
+        const std::vector<PDFFormField> fields{field("form1[0].f1_3[0]", "Box")};
+        const auto suggestions = FormAssistantEngine::suggestProfileFills(
+            fields, std::nullopt, profile(), schema, contexts({{"form1[0].f1_3[0]", text}}), {});
+        if (suggestions.empty()) {
+            return std::nullopt;
+        }
+        return suggestions[0].profileFieldID;
+    };
+    EXPECT_EQ(suggestFor("xyz p"), "phone");
+    EXPECT_EQ(suggestFor("p"), "phone");
+    EXPECT_EQ(suggestFor("a pen"), "phone");
+    EXPECT_EQ(suggestFor("TOWN OR CITY"), "city");
+    EXPECT_EQ(suggestFor("town or cit"), std::nullopt);
+    EXPECT_EQ(suggestFor(""), std::nullopt);
+}
+
 TEST(FormAssistantEngine, OrderIsValueThenConfidenceThenLabelByScalarValue)
 {
     const std::vector<PDFFormField> fields{field("a", "apt"), field("z", "Zip"),
