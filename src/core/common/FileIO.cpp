@@ -154,9 +154,10 @@ std::string readFile(const std::filesystem::path& path, std::size_t maxBytes)
     return content;
 }
 
-void writeAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode)
+void writeAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode,
+                     FolderSync folderSync)
 {
-    writeAtomically(target, bytes, AtomicWrite{mode, {}, {}});
+    writeAtomically(target, bytes, AtomicWrite{mode, {}, {}, folderSync});
 }
 
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes,
@@ -208,7 +209,9 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
         throw systemError(FileIOError::writeFailed, target, errno);
     }
     temporary.keep();
-    syncFolder(folder);
+    if (options.folderSync == FolderSync::flush) {
+        syncFolder(folder);
+    }
 }
 
 void ensureFolder(const std::filesystem::path& folder, mode_t mode)

@@ -41,10 +41,15 @@ std::string readFile(const std::filesystem::path& path);
 // Reads at most maxBytes; a larger file fails before anything is read.
 std::string readFile(const std::filesystem::path& path, std::size_t maxBytes);
 
+// Whether the folder is flushed after the rename. Skipping it keeps the write atomic (a reader
+// or a crash sees the old or the new content, both complete) but a crash may bring back the old
+// content; for files rewritten many times a second, such as autosave snapshots.
+enum class FolderSync { flush, skip };
+
 // Writes a temporary file beside the target, flushes it, sets its mode and renames it over the
 // target. On failure the target is untouched and no temporary file is left.
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes,
-                     mode_t mode = privateFileMode);
+                     mode_t mode = privateFileMode, FolderSync folderSync = FolderSync::flush);
 
 struct AtomicWrite {
     // None keeps the permission bits of an existing target and gives a new file 0666 less the
@@ -56,6 +61,7 @@ struct AtomicWrite {
     // Called with the flushed temporary file before it replaces the target; throws to keep the
     // target as it is. Its exception reaches the caller unchanged.
     std::function<void(const std::filesystem::path& temporaryFile)> verify;
+    FolderSync folderSync = FolderSync::flush;
 };
 
 // The same write with the options above.
