@@ -189,6 +189,32 @@ TEST(VisualFormEngineDetection, RecognisedTextIsPlacedInPageSpace)
     test::expectRectNear(result.fields[0].bounds, {220, 800, 280, 14});
 }
 
+TEST(VisualFormEngineDetection, HugePageIsRecognisedAtALowerScale)
+{
+    PdfFixtureBuilder builder;
+    builder.page({.mediaBox = PdfFixtureBuilder::Rect{0, 0, 3000, 3000}});
+    const auto document = PdfDocument::fromBytes(builder.build());
+    FakeRecognizer recognizer;
+    recognizer.lines[VisualRecognitionAttempt::primary] = {{"Name:", {72, 80, 38, 12}, 0.9}};
+
+    const auto result = VisualFormEngine::detectFields(document, 8, &recognizer);
+    ASSERT_EQ(recognizer.scales.size(), 1u);
+    EXPECT_LT(recognizer.scales[0], 1.5);
+    ASSERT_EQ(result.observations.size(), 1u);
+    test::expectRectNear(result.observations[0].bounds, {72, 2908, 38, 12}, 1e-6);
+}
+
+TEST(VisualFormEngineDetection, PageBoundsAreTheMediaBoxes)
+{
+    PdfFixtureBuilder builder;
+    builder.page().page({.mediaBox = PdfFixtureBuilder::Rect{100, 100, 712, 892}});
+    const auto bounds =
+        VisualFormEngine::pageBoundsByIndex(PdfDocument::fromBytes(builder.build()));
+    ASSERT_EQ(bounds.size(), 2u);
+    EXPECT_EQ(bounds.at(0), test::letterPage);
+    EXPECT_EQ(bounds.at(1), (Rect{100, 100, 612, 792}));
+}
+
 TEST(VisualFormEngineDetection, ScannedPageWithoutLinesGivesLabelFields)
 {
     PdfImagePixels pixels{100, 100, 1, std::string(100 * 100, '\xff')};
