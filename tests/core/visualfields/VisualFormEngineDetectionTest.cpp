@@ -1,5 +1,6 @@
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,30 @@ TEST(VisualFormEngineDetection, CancelStopsBeforeTheNextPageAndKeepsWhatWasRead)
     EXPECT_EQ(pagesDone, 2);
     ASSERT_EQ(result.fields.size(), 2u);
     EXPECT_EQ(result.fields[1].pageIndex, 1);
+}
+
+TEST(VisualFormEngineDetection, RunsOnSeveralThreadsOverTheirOwnCopies)
+{
+    const auto document = namePage(3);
+    const auto expected = VisualFormEngine::detectFields(document, 8, nullptr).fields;
+    std::vector<PdfDocument> copies;
+    for (int i = 0; i < 4; ++i) {
+        copies.push_back(document.copy());
+    }
+    std::vector<std::vector<VisualFormField>> results(copies.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        threads.emplace_back([&, i] {
+            FakeRecognizer recognizer;
+            results[i] = VisualFormEngine::detectFields(copies[i], 8, &recognizer).fields;
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const auto& result : results) {
+        EXPECT_EQ(result, expected);
+    }
 }
 
 TEST(VisualFormEngineDetection, BrokenContentKeepsEarlierLinesAndThrowsNothing)
