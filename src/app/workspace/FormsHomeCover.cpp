@@ -45,6 +45,21 @@ QLabel* label(const QString& text, QWidget* parent)
     return l;
 }
 
+// One line of text cut with an ellipsis when the card is narrow.
+class ElidedLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
 QColor secondary(const QWidget* widget)
 {
     return widget->palette().color(QPalette::PlaceholderText);
@@ -52,8 +67,10 @@ QColor secondary(const QWidget* widget)
 
 void setTextColor(QLabel* l, const QColor& color)
 {
+    // Inside a button a label draws with the button's text role.
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
     l->setPalette(p);
 }
 
@@ -113,7 +130,10 @@ HomeCard::HomeCard(Style style, std::string_view icon, QColor tint, std::string_
     texts->setSpacing(style == Style::feature ? 5 : 4);
     auto* titleLabel = label(interfaceText(title), this);
     titleLabel->setFont(fontOf(this, 13, QFont::Bold));
-    auto* subtitleLabel = label(interfaceText(subtitle), this);
+    QLabel* subtitleLabel = style == Style::feature
+                                ? new QLabel(interfaceText(subtitle), this)
+                                : new ElidedLabel(interfaceText(subtitle), this);
+    subtitleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     subtitleLabel->setFont(fontOf(this, style == Style::feature ? 10.5 : 10, QFont::Medium));
     setTextColor(subtitleLabel, secondary(this));
     if (style == Style::feature) {
@@ -384,7 +404,12 @@ OpenFormPlaceholder::OpenFormPlaceholder(std::function<void()> onOpen, QWidget* 
     detail->setMaximumWidth(420);
     setTextColor(detail, secondary(this));
     texts->addWidget(title);
-    texts->addWidget(detail, 0, Qt::AlignHCenter);
+    // Aligning a wrapped label would size it to one line; stretches keep it centred instead.
+    auto* detailRow = new QHBoxLayout;
+    detailRow->addStretch(1);
+    detailRow->addWidget(detail, 100);
+    detailRow->addStretch(1);
+    texts->addLayout(detailRow);
     stack->addLayout(texts);
 
     auto* open = new QPushButton(this);

@@ -155,7 +155,7 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
     m_fieldPane->setMinimumWidth(static_cast<int>(WorkspaceWindowModel::minimumPaneWidth));
     m_fieldPaneLayout = new QVBoxLayout(m_fieldPane);
     m_fieldPaneLayout->setContentsMargins(0, 0, 0, 0);
-    m_fieldPaneLayout->addWidget(unavailable("checklist", "Fields", {}, m_fieldPane));
+    m_fieldPaneLayout->addWidget(unavailable("doc.text", "Fields", {}, m_fieldPane));
     panes->addWidget(m_fieldPane, 1);
     m_body->addWidget(personalBody);
     m_body->addWidget(unavailable("tablecells.badge.ellipsis", "Business Batch",

@@ -82,6 +82,16 @@ WorkspaceModeBar::WorkspaceModeBar(WorkspaceBarActions actions, QWidget* parent)
     m_switch->setFixedWidth(260);
     m_switch->setToolTip(text("Choose Personal for single-form filling or Business for "
                               "template-based batch workflows."));
+    // The current mode's segment in the accent colour with white text, the other plain.
+    m_switch->setStyleSheet(QStringLiteral(
+        "#forms-mode-switch { border: 1px solid rgba(128, 128, 128, 0.25); border-radius: 6px; "
+        "background: palette(base); }"
+        "#forms-mode-switch QPushButton { border: none; border-radius: 5px; padding: 5px; "
+        "background: transparent; color: palette(text); }"
+        "#forms-mode-switch QPushButton:checked { background: palette(highlight); "
+        "color: white; }"
+        "#forms-mode-switch QPushButton:focus { border: 2px solid palette(highlight); }"
+        "#forms-mode-switch QPushButton:disabled { color: palette(mid); }"));
     auto* segments = new QHBoxLayout(m_switch);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
