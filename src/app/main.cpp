@@ -1,13 +1,14 @@
+#include "app/shell/OrvaneAIFormsSharedApp.h"
 #include "app/shell/ProcessEnvironment.h"
-#include "app/workspace/FormWorkspaceWindow.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     orvane::app::ensureSingleThreadedOpenMP(argv);
+    orvane::app::OrvaneAIFormsSharedApp::configureApplicationIdentity();
     QApplication application(argc, argv);
-    orvane::app::FormWorkspaceWindow window;
-    window.show();
+    orvane::app::OrvaneAIFormsSharedApp app;
+    app.show();
     return QApplication::exec();
 }

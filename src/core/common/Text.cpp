@@ -80,7 +80,7 @@ bool isAscii(std::string_view s)
     return true;
 }
 
-bool isValidUtf8(std::string_view s)
+bool isWellFormedUtf8(std::string_view s)
 {
     for (std::size_t i = 0; i < s.size();) {
         const Decoded decoded = decodeAt(s, i);
@@ -327,7 +327,7 @@ std::string nfc(std::string_view s)
         return std::string(s);
     }
     UErrorCode status = U_ZERO_ERROR;
-    if (!isValidUtf8(s)) {
+    if (!isWellFormedUtf8(s)) {
         // ICU's UTF-8 normaliser would copy ill-formed bytes; go through UTF-16 so they become
         // U+FFFD like everywhere else.
         const icu::UnicodeString normalized = normalizer->normalize(toUnicode(s), status);
@@ -470,6 +470,17 @@ bool isNumber(std::string_view grapheme)
     }
     const auto type = u_charType(static_cast<UChar32>(*scalar));
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool isMark(std::string_view grapheme)
+{
+    const auto scalar = firstScalar(grapheme);
+    if (!scalar) {
+        return false;
+    }
+    const auto type = u_charType(static_cast<UChar32>(*scalar));
+    return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK ||
+           type == U_ENCLOSING_MARK;
 }
 
 bool isWhitespace(std::string_view grapheme)
@@ -696,6 +707,11 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
         out += parts[i];
     }
     return out;
+}
+
+bool isValidUtf8(std::string_view bytes)
+{
+    return isWellFormedUtf8(bytes);
 }
 
 } // namespace orvane::Text

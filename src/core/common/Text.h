@@ -10,6 +10,9 @@
 // treated as U+FFFD. Every function is safe on any thread.
 namespace orvane::Text {
 
+// Well-formed UTF-8: no overlong forms, surrogates or scalars past U+10FFFF.
+bool isValidUtf8(std::string_view bytes);
+
 // Canonical-equivalence equality: both sides are compared after NFC.
 bool equal(std::string_view a, std::string_view b);
 std::string nfc(std::string_view s);
@@ -36,6 +39,8 @@ std::string suffixGraphemes(std::string_view s, std::size_t count);
 bool isLetter(std::string_view grapheme);
 bool isNumber(std::string_view grapheme);
 bool isWhitespace(std::string_view grapheme);
+// Combining, spacing and enclosing marks (general categories Mn, Mc, Me).
+bool isMark(std::string_view grapheme);
 // Unicode scalar values of the string.
 std::u32string scalars(std::string_view s);
 std::string fromScalars(std::u32string_view s);

@@ -1,13 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/common/Geometry.h"
+#include "core/visualfields/VisualFieldDetectionResult.h"
+#include "core/visualfields/VisualFieldQualityReport.h"
 #include "core/visualfields/VisualFormField.h"
+#include "core/visualfields/VisualTextObservation.h"
+
+namespace orvane {
+class PdfDocument;
+class VisualTextRecognizer;
+} // namespace orvane
 
 namespace orvane::VisualFormEngine {
+
+// Each page's media box in page points, by page index.
+using PageBoundsByIndex = std::map<std::int64_t, Rect>;
+using ShouldCancel = std::function<bool()>;
+using OnProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// The page limit every caller of detection passes.
+constexpr std::int64_t detectionPageLimit = 8;
 
 // The lowest quality score with which a detected field survives detection, and with which a
 // confirmed field may go into a reusable layout.
@@ -20,5 +41,48 @@ std::string stableID(std::string_view label, std::int64_t pageIndex, const Rect&
 // A confirmed user-made field with confidence 1. The bounds are kept as passed (callers clamp them
 // to the page); a blank label is shown as "Visual Field" but the id is made from it unchanged.
 VisualFormField manualField(std::string_view label, std::int64_t pageIndex, const Rect& bounds);
+
+// Automatic detection over the first maxPages pages (negative counts as 0): each page's text
+// lines (recognised from a rendering, or the PDF's own text when recognition finds nothing or
+// cannot start), fields on drawn lines that have a label and fields beside labels, merged, in
+// reading order, each scoring at least minimumAutoDetectedFieldScore. Never throws: damaged pages
+// yield nothing. Runs on the calling thread over its own copies of the document's pages; the
+// document must not be used by another thread meanwhile (pass a PdfDocument::copy()). Checks
+// shouldCancel before each page and then returns what the pages read so far give; reports
+// onProgress(pages done, pages to read) after each page.
+VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_t maxPages,
+                                        const ShouldCancel& shouldCancel = {},
+                                        const OnProgress& onProgress = {});
+// The same with a recogniser of the caller's (nullptr: the PDF's own text only). The recogniser
+// is used by this call alone.
+VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_t maxPages,
+                                        VisualTextRecognizer* recognizer,
+                                        const ShouldCancel& shouldCancel = {},
+                                        const OnProgress& onProgress = {});
+
+// The label pass alone: one field beside, below or inside each line that reads as a label, in
+// reading order, after the quality gate. A page missing from pageBoundsByIndex is estimated from
+// its text.
+std::vector<VisualFormField> detectFields(std::span<const VisualTextObservation> observations,
+                                          const PageBoundsByIndex& pageBoundsByIndex);
+
+// One report per field, in field order. A page missing from the map is taken as US Letter.
+std::vector<VisualFieldQualityReport>
+qualityReports(std::span<const VisualFormField> fields,
+               std::span<const VisualTextObservation> observations,
+               const PageBoundsByIndex& pageBoundsByIndex);
+
+// Moves each field beside the label line of its page that best matches its label (a moved field
+// comes back unconfirmed); fields without a match come back unchanged. Same length and order.
+std::vector<VisualFormField> calibrateFields(std::span<const VisualFormField> fields,
+                                             std::span<const VisualTextObservation> observations,
+                                             const PageBoundsByIndex& pageBoundsByIndex);
+
+// A flattened copy of the document with each field's value (when it is not blank) drawn as one
+// line of near-black text inside its rectangle, on top of the page. Every page keeps its media
+// box; fields of pages the document lacks are left out. nullopt when the document has no pages,
+// is locked or cannot be written. Never throws and never writes a file.
+std::optional<std::string> exportOverlayPDF(const PdfDocument& document,
+                                            std::span<const VisualFormField> fields);
 
 } // namespace orvane::VisualFormEngine

@@ -1,0 +1,11 @@
+#include "app/shell/ApplicationEvents.h"
+
+namespace orvane::app {
+
+ApplicationEvents& ApplicationEvents::shared()
+{
+    static ApplicationEvents instance;
+    return instance;
+}
+
+} // namespace orvane::app

@@ -1,0 +1,194 @@
+#include "app/shell/MainScene.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/shell/ApplicationEvents.h"
+#include "app/shell/FormsInterfacePreferences.h"
+#include "app/shell/InterfaceLocalization.h"
+#include "app/shell/SymbolIcon.h"
+#include "app/shell/WebsiteFormsSettingsView.h"
+#include "app/workspace/FormWorkspaceWindow.h"
+
+namespace orvane::app {
+
+MainScene::MainScene(FormsInterfacePreferences& preferences, Tasks tasks, QObject* parent)
+    : QObject(parent), m_preferences(preferences), m_tasks(std::move(tasks))
+{
+    // The actions outlive every rebuild of the window, so Ctrl+O is one action for the process.
+    m_openForm = new QAction(this);
+    m_openForm->setObjectName(QStringLiteral("open-form"));
+    m_openForm->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_openForm->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_openForm, &QAction::triggered, this,
+            [] { emit ApplicationEvents::shared().openFormRequested(); });
+
+    m_settings = new QAction(this);
+    m_settings->setObjectName(QStringLiteral("settings"));
+    m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setShortcutContext(Qt::ApplicationShortcut);
+    m_settings->setMenuRole(QAction::PreferencesRole);
+    connect(m_settings, &QAction::triggered, this, &MainScene::presentSettings);
+    connect(&ApplicationEvents::shared(), &ApplicationEvents::settingsRequested, this,
+            &MainScene::presentSettings);
+
+    m_checkForUpdates = new QAction(this);
+    m_checkForUpdates->setObjectName(QStringLiteral("check-for-updates"));
+    connect(m_checkForUpdates, &QAction::triggered, this, [this] {
+        if (m_tasks.checkForUpdates) {
+            m_tasks.checkForUpdates(true);
+        }
+    });
+
+    m_about = new QAction(this);
+    m_about->setObjectName(QStringLiteral("about"));
+    m_about->setMenuRole(QAction::AboutRole);
+    connect(m_about, &QAction::triggered, this, [this] {
+        QMessageBox::about(m_window.get(), QApplication::applicationDisplayName(),
+                           QStringLiteral("%1 %2").arg(QApplication::applicationDisplayName(),
+                                                       QApplication::applicationVersion()));
+    });
+
+    m_quit = new QAction(this);
+    m_quit->setObjectName(QStringLiteral("quit"));
+    m_quit->setShortcut(QKeySequence::Quit);
+    m_quit->setMenuRole(QAction::QuitRole);
+    connect(m_quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+
+    connect(&m_preferences, &FormsInterfacePreferences::appLanguageChanged, this, [this] {
+        // Queued: the picker that made the change lives in the content about to be discarded.
+        if (!m_rebuildQueued) {
+            m_rebuildQueued = true;
+            QTimer::singleShot(0, this, &MainScene::rebuildIfLanguageChanged);
+        }
+    });
+}
+
+MainScene::~MainScene() = default;
+
+void MainScene::show()
+{
+    if (!m_window) {
+        build();
+    }
+    m_window->show();
+    if (!m_startupTasksRan) {
+        m_startupTasksRan = true;
+        QTimer::singleShot(0, this, &MainScene::runStartupTasks);
+    }
+}
+
+void MainScene::build()
+{
+    m_builtIdentifier = m_preferences.interfaceLocaleIdentifier();
+    QLocale::setDefault(QLocale(m_builtIdentifier));
+    retitleCommands();
+
+    auto window = std::make_unique<FormWorkspaceWindow>();
+    installCommands(*window);
+    ++m_buildCount;
+    m_window = std::move(window);
+}
+
+void MainScene::rebuildIfLanguageChanged()
+{
+    m_rebuildQueued = false;
+    if (!m_window || m_preferences.interfaceLocaleIdentifier() == m_builtIdentifier) {
+        return;
+    }
+    std::unique_ptr<FormWorkspaceWindow> old = std::move(m_window);
+    const QByteArray geometry = old->saveGeometry();
+    const bool wasVisible = old->isVisible();
+    build();
+    m_window->restoreGeometry(geometry);
+    if (wasVisible) {
+        m_window->show();
+        bringMainWindowToFront();
+    }
+    old->hide();
+    // The old content may still be inside one of its own signal handlers.
+    old.release()->deleteLater();
+}
+
+void MainScene::retitleCommands()
+{
+    m_openForm->setText(interfaceLocalized(QStringLiteral("Open Form...")));
+    m_settings->setText(interfaceLocalized(QStringLiteral("Settings…")));
+    m_checkForUpdates->setText(interfaceLocalized(QStringLiteral("Check for Updates…")));
+    m_about->setText(interfaceLocalized(QStringLiteral("About Orvane Desk")));
+    m_quit->setText(interfaceLocalized(QStringLiteral("Quit")));
+}
+
+void MainScene::installCommands(QMainWindow& window)
+{
+    QMenuBar* bar = window.menuBar();
+    QMenu* file = bar->addMenu(interfaceLocalized(QStringLiteral("File")));
+    file->setObjectName(QStringLiteral("menu-file"));
+    file->addAction(m_openForm);
+    file->addSeparator();
+    file->addAction(m_settings);
+    file->addSeparator();
+    file->addAction(m_quit);
+
+    QMenu* help = bar->addMenu(interfaceLocalized(QStringLiteral("Help")));
+    help->setObjectName(QStringLiteral("menu-help"));
+    help->addAction(m_about);
+    help->addAction(m_checkForUpdates);
+
+    // A visible way to the settings besides the menu.
+    auto* settingsButton = new QToolButton(bar);
+    settingsButton->setObjectName(QStringLiteral("settings-button"));
+    settingsButton->setDefaultAction(m_settings);
+    settingsButton->setIcon(SymbolIcon::icon(QStringLiteral("gearshape")));
+    settingsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    settingsButton->setAutoRaise(true);
+    bar->setCornerWidget(settingsButton, Qt::TopRightCorner);
+}
+
+void MainScene::presentSettings()
+{
+    if (!m_window) {
+        return;
+    }
+    if (m_settingsView) {
+        m_settingsView->raise();
+        m_settingsView->activateWindow();
+        return;
+    }
+    auto* view = new WebsiteFormsSettingsView(m_preferences, m_window.get());
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    m_settingsView = view;
+    view->open();
+}
+
+void MainScene::runStartupTasks()
+{
+    bringMainWindowToFront();
+    if (m_tasks.startupPurge) {
+        m_tasks.startupPurge();
+    }
+    if (m_tasks.checkForUpdates) {
+        m_tasks.checkForUpdates(false);
+    }
+}
+
+void MainScene::bringMainWindowToFront()
+{
+    const auto front = [this] {
+        if (m_window && m_window->isVisible()) {
+            m_window->raise();
+            m_window->activateWindow();
+        }
+    };
+    front();
+    // Again once the window system has mapped the window.
+    QTimer::singleShot(0, this, front);
+}
+
+} // namespace orvane::app

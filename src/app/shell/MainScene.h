@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "app/shell/WebsiteFormsSettingsView.h"
+
+class QAction;
+class QMainWindow;
+
+namespace orvane::app {
+
+class FormWorkspaceWindow;
+class FormsInterfacePreferences;
+
+// The application's one main window, its menu commands and its start-up tasks. When the resolved
+// interface language changes, the window's content is discarded and built anew in the new
+// language (its stores start fresh; an open form's work waits in its autosave snapshot).
+class MainScene : public QObject {
+    Q_OBJECT
+
+  public:
+    struct Tasks {
+        // Removes expired prepared packages; errors are the task's own business.
+        std::function<void()> startupPurge;
+        // Runs an update check; `manual` is true when the user asked for it.
+        std::function<void(bool manual)> checkForUpdates;
+    };
+
+    MainScene(FormsInterfacePreferences& preferences, Tasks tasks, QObject* parent = nullptr);
+    ~MainScene() override;
+
+    // Builds and shows the window; the start-up tasks run once its content is first shown.
+    void show();
+
+    FormWorkspaceWindow* window() const { return m_window.get(); }
+    // The identifier the current content was built in.
+    const QString& builtLanguageIdentifier() const { return m_builtIdentifier; }
+    // How many times the content was built (tests watch rebuilds through it).
+    int buildCount() const { return m_buildCount; }
+
+    QAction* openFormAction() const { return m_openForm; }
+    QAction* settingsAction() const { return m_settings; }
+    QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
+
+    void presentSettings();
+    WebsiteFormsSettingsView* settingsView() const { return m_settingsView; }
+
+  private:
+    void build();
+    void rebuildIfLanguageChanged();
+    void installCommands(QMainWindow& window);
+    void retitleCommands();
+    void runStartupTasks();
+    void bringMainWindowToFront();
+
+    FormsInterfacePreferences& m_preferences;
+    Tasks m_tasks;
+    std::unique_ptr<FormWorkspaceWindow> m_window;
+    QPointer<WebsiteFormsSettingsView> m_settingsView;
+    QString m_builtIdentifier;
+    int m_buildCount = 0;
+    bool m_startupTasksRan = false;
+    bool m_rebuildQueued = false;
+
+    QAction* m_openForm = nullptr;
+    QAction* m_settings = nullptr;
+    QAction* m_checkForUpdates = nullptr;
+    QAction* m_about = nullptr;
+    QAction* m_quit = nullptr;
+};
+
+} // namespace orvane::app

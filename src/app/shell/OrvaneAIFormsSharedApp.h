@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+
+namespace orvane {
+class WebsiteExportRecoveryStore;
+}
+
+namespace orvane::app {
+
+class MainScene;
+
+// The application's one prepared-package store, made on first use.
+WebsiteExportRecoveryStore& sharedExportRecoveryStore();
+
+// The application as the process runs it: names and settings location, the main scene with its
+// start-up tasks and the update checker. Made once by main() after the QApplication.
+class OrvaneAIFormsSharedApp {
+  public:
+    OrvaneAIFormsSharedApp();
+    ~OrvaneAIFormsSharedApp();
+    OrvaneAIFormsSharedApp(const OrvaneAIFormsSharedApp&) = delete;
+    OrvaneAIFormsSharedApp& operator=(const OrvaneAIFormsSharedApp&) = delete;
+
+    // Before the QApplication exists: the names that place the settings file.
+    static void configureApplicationIdentity();
+
+    void show();
+    MainScene& scene() { return *m_scene; }
+
+  private:
+    std::unique_ptr<MainScene> m_scene;
+};
+
+} // namespace orvane::app

@@ -1,0 +1,43 @@
+#include "app/shell/SymbolIcon.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace orvane::app::SymbolIcon {
+namespace {
+
+struct Entry {
+    const char* symbol;
+    const char* themeName;
+    QStyle::StandardPixmap fallback;
+};
+
+constexpr Entry entries[] = {
+    {"gearshape", "preferences-system", QStyle::SP_FileDialogDetailedView},
+    {"rectangle.dashed", "edit-select-all", QStyle::SP_FileDialogContentsView},
+    {"doc", "text-x-generic", QStyle::SP_FileIcon},
+    {"doc.text", "text-x-generic", QStyle::SP_FileIcon},
+    {"folder", "folder", QStyle::SP_DirIcon},
+    {"checkmark.circle.fill", "emblem-ok", QStyle::SP_DialogApplyButton},
+    {"exclamationmark.triangle.fill", "dialog-warning", QStyle::SP_MessageBoxWarning},
+    {"xmark.octagon.fill", "dialog-error", QStyle::SP_MessageBoxCritical},
+    {"info.circle", "dialog-information", QStyle::SP_MessageBoxInformation},
+    {"questionmark.circle", "help-about", QStyle::SP_MessageBoxQuestion},
+    {"arrow.down.circle", "download", QStyle::SP_ArrowDown},
+    {"magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
+};
+
+} // namespace
+
+QIcon icon(const QString& symbolName)
+{
+    for (const Entry& entry : entries) {
+        if (symbolName == QLatin1String(entry.symbol)) {
+            const QIcon themed = QIcon::fromTheme(QLatin1String(entry.themeName));
+            return themed.isNull() ? QApplication::style()->standardIcon(entry.fallback) : themed;
+        }
+    }
+    return QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView);
+}
+
+} // namespace orvane::app::SymbolIcon

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Decoding the bytes of text files that users pick. Safe on any thread.
+namespace orvane::TextEncoding {
+
+// Well-formed UTF-8: no overlong forms, surrogates or scalars past U+10FFFF.
+bool isValidUtf8(std::string_view bytes);
+
+// UTF-16 to UTF-8. A byte-order mark picks the byte order and is dropped; without one the order
+// whose high bytes are more often zero wins (big-endian on a tie). None for an odd byte count or
+// an unpaired surrogate.
+std::optional<std::string> decodeUtf16(std::string_view bytes);
+
+// UTF-8 first, then UTF-16; none when neither fits. Text holding a NUL byte is not taken as
+// UTF-8, because a UTF-16 file without a byte-order mark is otherwise valid UTF-8 full of NULs.
+// A UTF-8 byte-order mark is kept (callers that care drop U+FEFF themselves).
+std::optional<std::string> decodeUtf8OrUtf16(std::string_view bytes);
+
+} // namespace orvane::TextEncoding

@@ -1,0 +1,387 @@
+#include "core/docx/DocxFormEngine.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/common/Error.h"
+#include "core/common/FileIO.h"
+#include "core/common/Text.h"
+#include "core/docx/detail/DocxMarkup.h"
+#include "core/semantics/ProfileFieldSchema.h"
+
+namespace orvane::DocxFormEngine {
+
+using namespace detail;
+
+namespace {
+
+constexpr std::string_view documentEntry = "word/document.xml";
+
+[[noreturn]] void docxError(const std::string& sentence)
+{
+    throw Error(std::string(errorDomain), 1, sentence);
+}
+
+struct ScanState {
+    std::string_view document;
+    ScanResult result;
+    std::set<std::string, std::less<>> occupied;
+
+    void add(DocxFormField field, DocxFieldAnchor anchor)
+    {
+        occupied.insert(anchor.original);
+        result.anchors.insert_or_assign(field.id, std::move(anchor));
+        result.fields.push_back(std::move(field));
+    }
+    bool isOccupied(std::string_view markup) const { return occupied.contains(markup); }
+};
+
+DocxFormFieldKind contentControlKind(std::string_view markup)
+{
+    const auto has = [markup](std::string_view needle) {
+        return markup.find(needle) != std::string_view::npos;
+    };
+    if (has("<w:checkBox") || has("<w14:checkbox")) {
+        return DocxFormFieldKind::contentControlCheckbox;
+    }
+    if (has("<w:date")) {
+        return DocxFormFieldKind::contentControlDate;
+    }
+    if (has("<w:dropDownList") || has("<w:comboBox")) {
+        return DocxFormFieldKind::contentControlDropdown;
+    }
+    return DocxFormFieldKind::contentControlText;
+}
+
+void addContentControls(ScanState& state)
+{
+    static const Regex pattern(R"(<w:sdt\b[\s\S]*?</w:sdt>)", Regex::caseInsensitive);
+    const auto found = matches(pattern, state.document);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::string& markup = found[i].text;
+        const std::string name = firstAttribute({"w:alias", "w:tag"}, "w:val", markup)
+                                     .value_or("Content Control " + std::to_string(i + 1));
+        const DocxFormFieldKind kind = contentControlKind(markup);
+        DocxFormField field{stableID("sdt", name, i), kind, name, textContent(markup), false};
+        state.add(std::move(field),
+                  {DocxFieldAnchor::Kind::contentControl, markup, kind, std::string()});
+    }
+}
+
+void addTokenPlaceholders(ScanState& state)
+{
+    static const Regex brace(R"(\{\{([A-Za-z][A-Za-z0-9 _.-]{1,60})\}\})", Regex::caseInsensitive);
+    static const Regex bracket(R"(\[([A-Za-z][A-Za-z0-9 _.-]{1,60})\])", Regex::caseInsensitive);
+    std::size_t n = 0;
+    for (const auto& [pattern, prefix] :
+         {std::pair<const Regex*, std::string_view>{&brace, "brace"}, {&bracket, "bracket"}}) {
+        for (const Regex::Match& match : matches(*pattern, state.document)) {
+            if (state.isOccupied(match.text)) {
+                continue;
+            }
+            const std::string label = cleanLabel(match.groups.at(0).value_or(match.text));
+            state.add(
+                {stableID(prefix, label, n), DocxFormFieldKind::placeholder, label, "", false},
+                {DocxFieldAnchor::Kind::token, match.text, DocxFormFieldKind::contentControlText,
+                 std::string()});
+            ++n;
+        }
+    }
+}
+
+void addUnderlinePlaceholders(ScanState& state)
+{
+    static const Regex pattern(R"(([A-Za-z][A-Za-z0-9 /.-]{1,50}:?\s*)_{3,})",
+                               Regex::caseInsensitive);
+    const auto found = matches(pattern, state.document);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const Regex::Match& match = found[i];
+        if (state.isOccupied(match.text)) {
+            continue;
+        }
+        std::string raw = match.groups.at(0).value_or("Field");
+        const std::string prefix = match.groups.at(0).value_or("");
+        raw.erase(std::remove(raw.begin(), raw.end(), ':'), raw.end());
+        const std::string label = cleanLabel(raw);
+        state.add({stableID("underline", label, i), DocxFormFieldKind::underline, label, "", false},
+                  {DocxFieldAnchor::Kind::underline, match.text,
+                   DocxFormFieldKind::contentControlText, prefix});
+    }
+}
+
+bool isUnderscoresOnly(std::string_view text, bool allowSpaces)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [allowSpaces](char c) { return c == '_' || (allowSpaces && c == ' '); });
+}
+
+void addStyledUnderlineFields(ScanState& state)
+{
+    static const Regex paragraphs(R"(<w:p\b[\s\S]*?</w:p>)", Regex::caseInsensitive);
+    static const Regex runs(R"(<w:r\b[\s\S]*?</w:r>)", Regex::caseInsensitive);
+    std::size_t n = 0;
+    for (const Regex::Match& paragraph : matches(paragraphs, state.document)) {
+        if (paragraph.text.find("<w:u") == std::string::npos) {
+            continue; // no run of this paragraph can qualify
+        }
+        for (const Regex::Match& run : matches(runs, paragraph.text)) {
+            if (run.text.find("<w:u") == std::string::npos || state.isOccupied(run.text)) {
+                continue;
+            }
+            if (!isUnderscoresOnly(textContent(run.text), false)) {
+                continue;
+            }
+            const std::string label =
+                contextualLabel(textContent(std::string_view(paragraph.text).substr(0, run.offset)),
+                                "Underlined Field");
+            state.add({stableID("styledUnderline", label, n), DocxFormFieldKind::underline, label,
+                       "", false},
+                      {DocxFieldAnchor::Kind::styledUnderlineRun, run.text,
+                       DocxFormFieldKind::contentControlText, std::string()});
+            ++n;
+        }
+    }
+}
+
+void addTableBlankFields(ScanState& state)
+{
+    static const Regex rows(R"(<w:tr\b[\s\S]*?</w:tr>)", Regex::caseInsensitive);
+    static const Regex cells(R"(<w:tc\b[\s\S]*?</w:tc>)", Regex::caseInsensitive);
+    const auto foundRows = matches(rows, state.document);
+    for (std::size_t r = 0; r < foundRows.size(); ++r) {
+        const auto foundCells = matches(cells, foundRows[r].text);
+        if (foundCells.size() < 2) {
+            continue;
+        }
+        for (std::size_t c = 1; c < foundCells.size(); ++c) {
+            const std::string label = cleanLabel(textContent(foundCells[c - 1].text));
+            if (Text::graphemeCount(label) < 2) {
+                continue;
+            }
+            const std::string& candidate = foundCells[c].text;
+            if (!isUnderscoresOnly(textContent(candidate), true) || state.isOccupied(candidate)) {
+                continue;
+            }
+            state.add({stableID("table", label, r * 100 + c), DocxFormFieldKind::tableBlank, label,
+                       "", false},
+                      {DocxFieldAnchor::Kind::tableCell, candidate,
+                       DocxFormFieldKind::contentControlText, std::string()});
+        }
+    }
+}
+
+// Whether the control sits inside a paragraph (a run-level control), judged where its markup
+// first occurs in the document.
+bool isInlineControl(std::string_view document, std::string_view markup,
+                     const ParagraphIndex& paragraphs)
+{
+    const std::size_t at = document.find(markup);
+    return at != std::string_view::npos && paragraphs.isInsideParagraph(at);
+}
+
+std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value, bool isInline)
+{
+    const std::string escaped = escapeXML(value);
+    switch (anchor.kind) {
+    case DocxFieldAnchor::Kind::contentControl: {
+        std::string markup = anchor.original;
+        if (anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox) {
+            const std::string state = checkboxValue(value) ? "1" : "0";
+            markup = replaceAttribute("w:checked", "w:val", state, markup);
+            markup = replaceAttribute("w14:checked", "w14:val", state, markup);
+        }
+        return replaceFirstTextRun(markup, escaped, isInline);
+    }
+    case DocxFieldAnchor::Kind::token:
+        return escaped;
+    case DocxFieldAnchor::Kind::underline:
+        return anchor.labelPrefix + escaped;
+    case DocxFieldAnchor::Kind::styledUnderlineRun:
+        return replaceFirstTextRun(anchor.original, escaped);
+    case DocxFieldAnchor::Kind::tableCell:
+        return replaceCellText(anchor.original, escaped);
+    }
+    return anchor.original;
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    if (from.empty()) {
+        return;
+    }
+    std::size_t found = text.find(from);
+    if (found == std::string::npos) {
+        return;
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    while (found != std::string::npos) {
+        out.append(text, start, found - start);
+        out.append(to);
+        start = found + from.size();
+        found = text.find(from, start);
+    }
+    out.append(text, start, std::string::npos);
+    text = std::move(out);
+}
+
+} // namespace
+
+ScanResult scan(std::string_view documentXML)
+{
+    ScanState state;
+    state.document = documentXML;
+    addContentControls(state);
+    addTokenPlaceholders(state);
+    addUnderlinePlaceholders(state);
+    addStyledUnderlineFields(state);
+    addTableBlankFields(state);
+    return std::move(state.result);
+}
+
+DocxFormTemplate load(std::string_view archive, const std::filesystem::path& sourceURL)
+{
+    DocxFormTemplate result;
+    result.sourceURL = sourceURL;
+    result.package = DocxPackage::fromArchive(archive);
+    const auto entry = result.package.entries.find(std::string(documentEntry));
+    if (entry == result.package.entries.end() || !Text::isValidUtf8(entry->second.data)) {
+        docxError("The DOCX file does not contain a readable word/document.xml.");
+    }
+    result.documentXML = entry->second.data;
+    ScanResult scanned = scan(result.documentXML);
+    result.fields = std::move(scanned.fields);
+    result.anchors = std::move(scanned.anchors);
+    return result;
+}
+
+DocxFormTemplate load(const std::filesystem::path& url)
+{
+    return load(FileIO::readFile(url), url);
+}
+
+std::map<std::string, std::string> suggestProfileMappings(const std::vector<DocxFormField>& fields)
+{
+    struct Definition {
+        std::string id;
+        std::string normalizedID;
+        std::vector<std::string> aliases;
+    };
+    std::vector<Definition> definitions;
+    for (const ProfileFieldDefinition& definition : ProfileFieldSchema::defaultFields()) {
+        Definition prepared{definition.id, normalized(definition.id), {}};
+        for (const std::string& alias : definition.aliases) {
+            prepared.aliases.push_back(normalized(alias));
+        }
+        definitions.push_back(std::move(prepared));
+    }
+    // An empty text is never inside another and never holds one.
+    const auto related = [](const std::string& a, const std::string& b) {
+        return !a.empty() && !b.empty() &&
+               (a.find(b) != std::string::npos || b.find(a) != std::string::npos);
+    };
+    std::map<std::string, std::string> mappings;
+    for (const DocxFormField& field : fields) {
+        const std::string key = normalized(field.displayName);
+        double bestScore = 0;
+        const Definition* best = nullptr;
+        for (const Definition& definition : definitions) {
+            double score = 0;
+            if (!key.empty() && definition.normalizedID == key) {
+                score = 1.0;
+            } else if (std::find(definition.aliases.begin(), definition.aliases.end(), key) !=
+                           definition.aliases.end() &&
+                       !key.empty()) {
+                score = 0.95;
+            } else if (std::any_of(definition.aliases.begin(), definition.aliases.end(),
+                                   [&](const std::string& alias) { return related(key, alias); })) {
+                score = 0.78;
+            }
+            // Strictly greater: among equal scores the earlier definition wins.
+            if (score > bestScore) {
+                bestScore = score;
+                best = &definition;
+            }
+        }
+        if (best != nullptr) {
+            mappings[field.id] = best->id;
+        }
+    }
+    return mappings;
+}
+
+std::vector<DocxFormField> filledFields(const std::vector<DocxFormField>& fields,
+                                        const std::map<std::string, std::string>& profileValues)
+{
+    const auto mappings = suggestProfileMappings(fields);
+    std::vector<DocxFormField> result;
+    result.reserve(fields.size());
+    for (const DocxFormField& field : fields) {
+        const auto mapped = mappings.find(field.id);
+        if (mapped != mappings.end()) {
+            const auto value = profileValues.find(mapped->second);
+            if (value != profileValues.end() && !value->second.empty()) {
+                result.push_back(field.withValue(value->second));
+                continue;
+            }
+        }
+        result.push_back(field);
+    }
+    return result;
+}
+
+std::map<std::string, std::string> displayNamesByID(const std::vector<DocxFormField>& fields)
+{
+    std::map<std::string, int> counts;
+    for (const DocxFormField& field : fields) {
+        ++counts[normalized(field.displayName)];
+    }
+    std::map<std::string, int> seen;
+    std::map<std::string, std::string> names;
+    for (const DocxFormField& field : fields) {
+        const std::string key = normalized(field.displayName);
+        const int number = ++seen[key];
+        names[field.id] =
+            counts[key] > 1 ? field.displayName + " #" + std::to_string(number) : field.displayName;
+    }
+    return names;
+}
+
+std::string filledDocxData(const DocxFormTemplate& docxTemplate,
+                           const std::vector<DocxFormField>& fields)
+{
+    // A repeated id keeps its first value.
+    std::map<std::string, std::string, std::less<>> values;
+    for (const DocxFormField& field : fields) {
+        values.emplace(field.id, field.value);
+    }
+    const ParagraphIndex paragraphs(docxTemplate.documentXML);
+    std::string text = docxTemplate.documentXML;
+    for (const DocxFormField& field : docxTemplate.fields) {
+        const auto value = values.find(field.id);
+        const auto anchor = docxTemplate.anchors.find(field.id);
+        if (value == values.end() || anchor == docxTemplate.anchors.end()) {
+            continue;
+        }
+        const bool isInline =
+            anchor->second.kind == DocxFieldAnchor::Kind::contentControl &&
+            isInlineControl(docxTemplate.documentXML, anchor->second.original, paragraphs);
+        replaceAll(text, anchor->second.original,
+                   replacementFor(anchor->second, value->second, isInline));
+    }
+    DocxPackage package = docxTemplate.package;
+    const auto entry = package.entries.find(std::string(documentEntry));
+    if (entry != package.entries.end()) {
+        entry->second.data = std::move(text);
+    }
+    return package.serializedData();
+}
+
+void writeFilledDocx(const DocxFormTemplate& docxTemplate, const std::vector<DocxFormField>& fields,
+                     const std::filesystem::path& url)
+{
+    FileIO::writeAtomically(url, filledDocxData(docxTemplate, fields), FileIO::ordinaryFileMode);
+}
+
+} // namespace orvane::DocxFormEngine

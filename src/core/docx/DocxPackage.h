@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/common/Zip.h"
+
+namespace orvane {
+
+// Every entry of a DOCX file, uncompressed, in the order the archive listed them.
+struct DocxPackage {
+    struct Entry {
+        std::string name;
+        std::string data;
+        bool operator==(const Entry&) const = default;
+    };
+
+    std::map<std::string, Entry> entries;
+    // One name per central-directory record; a repeated name keeps the last record's data.
+    std::vector<std::string> order;
+
+    bool operator==(const DocxPackage&) const = default;
+
+    // Throws the file error of FileIO, or orvane::Error of domain "OrvaneAIForms.DocxZip".
+    static DocxPackage read(const std::filesystem::path& url);
+    static DocxPackage fromArchive(std::string_view archive);
+    // Every entry stored (uncompressed), in order.
+    std::string serializedData() const;
+};
+
+namespace DocxZip {
+extern const Zip::Words words;
+}
+
+} // namespace orvane

@@ -1,0 +1,325 @@
+#include "core/docx/detail/DocxMarkup.h"
+
+#include <algorithm>
+
+#include <unicode/uchar.h>
+
+#include "core/common/Error.h"
+#include "core/common/Text.h"
+
+namespace orvane::DocxFormEngine::detail {
+namespace {
+
+const Regex& textTagPattern()
+{
+    static const Regex pattern(R"(<w:t\b[^>]*>)", Regex::caseInsensitive);
+    return pattern;
+}
+
+struct TextElement {
+    std::size_t tagStart = 0;
+    std::size_t contentStart = 0;
+    std::size_t contentEnd = 0; // == contentStart for <w:t/>
+    std::size_t end = 0;
+    bool isSelfClosing = false;
+};
+
+// Each w:t element in order. A self-closing tag is an element of its own, so that it never pairs
+// with the next element's end tag.
+std::vector<TextElement> textElements(std::string_view markup, std::size_t limit = SIZE_MAX)
+{
+    std::vector<TextElement> elements;
+    static constexpr std::string_view endTag = "</w:t>";
+    std::size_t resumeAt = 0;
+    for (const Regex::Match& tag : textTagPattern().allMatches(markup)) {
+        if (elements.size() >= limit) {
+            break;
+        }
+        if (tag.offset < resumeAt) {
+            continue;
+        }
+        TextElement element;
+        element.tagStart = tag.offset;
+        element.contentStart = tag.offset + tag.text.size();
+        if (tag.text.size() >= 2 && tag.text[tag.text.size() - 2] == '/') {
+            element.isSelfClosing = true;
+            element.contentEnd = element.contentStart;
+            element.end = element.contentStart;
+        } else {
+            const std::size_t close = markup.find(endTag, element.contentStart);
+            if (close == std::string_view::npos) {
+                break;
+            }
+            element.contentEnd = close;
+            element.end = close + endTag.size();
+        }
+        resumeAt = element.end;
+        elements.push_back(element);
+    }
+    return elements;
+}
+
+bool isLetterOrNumber(char32_t scalar)
+{
+    const auto c = static_cast<UChar32>(scalar);
+    if (u_isalpha(c)) {
+        return true;
+    }
+    const auto type = u_charType(c);
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+std::string replaceEvery(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t found = text.find(from, start);
+        if (found == std::string_view::npos) {
+            out.append(text.substr(start));
+            return out;
+        }
+        out.append(text.substr(start, found - start));
+        out.append(to);
+        start = found + from.size();
+    }
+}
+
+} // namespace
+
+std::vector<Regex::Match> matches(const Regex& pattern, std::string_view text)
+{
+    return pattern.allMatches(text);
+}
+
+std::vector<Regex::Match> matches(std::string_view pattern, std::string_view text)
+{
+    try {
+        return Regex(pattern, Regex::caseInsensitive).allMatches(text);
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+std::optional<std::string> capturedGroup(std::size_t group, const Regex& pattern,
+                                         std::string_view text)
+{
+    const auto match = pattern.firstMatch(text);
+    if (!match || group == 0 || group > match->groups.size()) {
+        return std::nullopt;
+    }
+    return match->groups[group - 1];
+}
+
+std::optional<std::string> firstAttribute(const std::vector<std::string_view>& elements,
+                                          std::string_view attribute, std::string_view markup)
+{
+    for (std::string_view element : elements) {
+        const std::string pattern = "<" + std::string(element) + R"(\b[^>]*)" +
+                                    std::string(attribute) + R"re(="([^"]+)")re";
+        const auto found = matches(pattern, markup);
+        if (!found.empty() && found.front().groups.at(0)) {
+            return unescapeXML(*found.front().groups.at(0));
+        }
+    }
+    return std::nullopt;
+}
+
+std::string textContent(std::string_view markup)
+{
+    std::string joined;
+    bool first = true;
+    for (const TextElement& element : textElements(markup)) {
+        if (element.isSelfClosing) {
+            continue;
+        }
+        if (!first) {
+            joined += ' ';
+        }
+        first = false;
+        joined += unescapeXML(
+            markup.substr(element.contentStart, element.contentEnd - element.contentStart));
+    }
+    return Text::trimmed(joined);
+}
+
+std::string normalized(std::string_view text)
+{
+    std::u32string kept;
+    for (char32_t scalar : Text::scalars(Text::lowercased(text))) {
+        if (isLetterOrNumber(scalar)) {
+            kept.push_back(scalar);
+        }
+    }
+    return Text::fromScalars(kept);
+}
+
+std::string stableID(std::string_view prefix, std::string_view label, std::size_t index)
+{
+    return std::string(prefix) + "-" + std::to_string(index) + "-" + normalized(label);
+}
+
+std::string cleanLabel(std::string_view label)
+{
+    static const Regex whitespace(R"(\s+)");
+    std::string text(label);
+    std::replace(text.begin(), text.end(), '_', ' ');
+    text = Text::trimmed(whitespace.replaceAll(text, " "));
+    return text.empty() ? "Field" : text;
+}
+
+std::string contextualLabel(std::string_view text, std::string_view fallback)
+{
+    static const Regex trailingSeparator("[.:\uFF1A-]\\s*$");
+    std::string label = trailingSeparator.replaceAll(cleanLabel(text), "");
+    if (label == "Field") {
+        return std::string(fallback);
+    }
+    if (Text::graphemeCount(label) <= 60) {
+        return label;
+    }
+    const std::string tail = Text::suffixGraphemes(label, 60);
+    std::size_t cut = std::string::npos;
+    for (std::string_view separator : {".", ":", ";", "\uFF0C", ",", "\u3002"}) {
+        const std::size_t at = tail.rfind(separator);
+        if (at != std::string::npos && (cut == std::string::npos || at > cut)) {
+            cut = at + separator.size();
+        }
+    }
+    if (cut != std::string::npos) {
+        std::string after = Text::trimmed(std::string_view(tail).substr(cut));
+        if (!after.empty()) {
+            return after;
+        }
+    }
+    return Text::trimmed(tail);
+}
+
+std::string unescapeXML(std::string_view text)
+{
+    if (text.find('&') == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out = replaceEvery(text, "&lt;", "<");
+    out = replaceEvery(out, "&gt;", ">");
+    out = replaceEvery(out, "&quot;", "\"");
+    out = replaceEvery(out, "&apos;", "'");
+    return replaceEvery(out, "&amp;", "&");
+}
+
+std::string escapeXML(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
+                                bool isInsideParagraph)
+{
+    const auto elements = textElements(markup, 1);
+    if (!elements.empty()) {
+        const TextElement& element = elements.front();
+        std::string out(markup.substr(0, element.tagStart));
+        if (element.isSelfClosing) {
+            // "<w:t .../>" becomes "<w:t ...>text</w:t>".
+            std::string_view tag =
+                markup.substr(element.tagStart, element.contentStart - element.tagStart);
+            tag.remove_suffix(2);
+            while (!tag.empty() && tag.back() == ' ') {
+                tag.remove_suffix(1);
+            }
+            out.append(tag).append(">").append(text).append("</w:t>");
+        } else {
+            out.append(markup.substr(element.tagStart, element.contentStart - element.tagStart));
+            out.append(text);
+            out.append(markup.substr(element.contentEnd, element.end - element.contentEnd));
+        }
+        out.append(markup.substr(element.end));
+        return out;
+    }
+    const std::string inserted = isInsideParagraph
+                                     ? "<w:r><w:t>" + std::string(text) + "</w:t></w:r>"
+                                     : "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
+    return replaceEvery(markup, "</w:sdtContent>", inserted + "</w:sdtContent>");
+}
+
+std::string replaceCellText(std::string_view cell, std::string_view text)
+{
+    if (!textElements(cell, 1).empty()) {
+        return replaceFirstTextRun(cell, text);
+    }
+    return replaceEvery(cell, "</w:tc>",
+                        "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p></w:tc>");
+}
+
+std::string replaceAttribute(std::string_view element, std::string_view attribute,
+                             std::string_view value, std::string_view markup)
+{
+    const Regex pattern("(<" + std::string(element) + R"(\b[^>]*)" + std::string(attribute) +
+                        R"re(=")[^"]*("))re");
+    const auto match = pattern.firstMatch(markup);
+    if (!match) {
+        return std::string(markup);
+    }
+    std::string out(markup.substr(0, match->offset));
+    out.append(*match->groups.at(0)).append(value).append(*match->groups.at(1));
+    out.append(markup.substr(match->offset + match->text.size()));
+    return out;
+}
+
+bool checkboxValue(std::string_view value)
+{
+    const std::string key = Text::lowercased(Text::trimmed(value));
+    for (std::string_view yes : {"yes", "y", "true", "1", "on", "checked", "x"}) {
+        if (key == yes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ParagraphIndex::ParagraphIndex(std::string_view document)
+{
+    static const Regex openTag(R"(<w:p\b[^>]*>)", Regex::caseInsensitive);
+    for (const Regex::Match& tag : openTag.allMatches(document)) {
+        if (tag.text.size() < 2 || tag.text[tag.text.size() - 2] != '/') {
+            m_opens.push_back(tag.offset);
+        }
+    }
+    for (std::size_t at = document.find("</w:p>"); at != std::string_view::npos;
+         at = document.find("</w:p>", at + 1)) {
+        m_closes.push_back(at);
+    }
+}
+
+bool ParagraphIndex::isInsideParagraph(std::size_t offset) const
+{
+    const auto opens = std::lower_bound(m_opens.begin(), m_opens.end(), offset) - m_opens.begin();
+    const auto closes =
+        std::lower_bound(m_closes.begin(), m_closes.end(), offset) - m_closes.begin();
+    return opens > closes;
+}
+
+} // namespace orvane::DocxFormEngine::detail

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/common/Regex.h"
+
+// Text functions over the raw WordprocessingML of a document part. Detection works on the text
+// with regular expressions, never on a parsed tree, so that filling can rewrite exact markup.
+namespace orvane::DocxFormEngine::detail {
+
+// Matches of a case-insensitive pattern; a pattern that does not compile yields none.
+std::vector<Regex::Match> matches(std::string_view pattern, std::string_view text);
+std::vector<Regex::Match> matches(const Regex& pattern, std::string_view text);
+std::optional<std::string> capturedGroup(std::size_t group, const Regex& pattern,
+                                         std::string_view text);
+
+// The value of `attribute` on the first of the elements (in the order given) that carries it.
+std::optional<std::string> firstAttribute(const std::vector<std::string_view>& elements,
+                                          std::string_view attribute, std::string_view markup);
+
+// The texts of the w:t elements, unescaped, joined by one space, trimmed. A self-closing <w:t/>
+// is an empty element.
+std::string textContent(std::string_view markup);
+
+std::string normalized(std::string_view text);
+std::string stableID(std::string_view prefix, std::string_view label, std::size_t index);
+std::string cleanLabel(std::string_view label);
+std::string contextualLabel(std::string_view text, std::string_view fallback);
+std::string unescapeXML(std::string_view text);
+std::string escapeXML(std::string_view text);
+
+// The first w:t element's content becomes `text`. Without a text element the text goes at the
+// end of each w:sdtContent: as a run for a control inside a paragraph, else as a paragraph.
+std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
+                                bool isInsideParagraph = false);
+std::string replaceCellText(std::string_view cell, std::string_view text);
+std::string replaceAttribute(std::string_view element, std::string_view attribute,
+                             std::string_view value, std::string_view markup);
+bool checkboxValue(std::string_view value);
+
+// Whether the offset lies inside an open w:p element of the document.
+class ParagraphIndex {
+  public:
+    explicit ParagraphIndex(std::string_view document);
+    bool isInsideParagraph(std::size_t offset) const;
+
+  private:
+    std::vector<std::size_t> m_opens;
+    std::vector<std::size_t> m_closes;
+};
+
+} // namespace orvane::DocxFormEngine::detail

@@ -1,0 +1,105 @@
+#include "core/profiles/FormProfileBuilder.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "core/common/Text.h"
+#include "core/profiles/ProfileIdentifierSegments.h"
+#include "core/semantics/FieldSemanticMapper.h"
+#include "core/semantics/ProfileFieldSchema.h"
+
+namespace orvane::FormProfileBuilder {
+
+std::vector<FormProfileFieldValue> drafts(std::span<const DraftSubject> fields,
+                                          std::chrono::system_clock::time_point now)
+{
+    const auto& schema = ProfileFieldSchema::defaultFields();
+    std::unordered_map<std::string_view, const ProfileFieldDefinition*> definitions;
+    for (const auto& definition : schema) {
+        definitions.emplace(definition.id, &definition);
+    }
+
+    std::vector<FieldSemanticMapper::FieldSemanticSubject> subjects;
+    subjects.reserve(fields.size());
+    for (const auto& field : fields) {
+        subjects.push_back({field.id, field.displayName, field.fieldName, field.semanticKind});
+    }
+    const auto matches = FieldSemanticMapper::suggestMappings(
+        std::span<const FieldSemanticMapper::FieldSemanticSubject>(subjects), schema);
+    std::unordered_map<std::string, std::string> matchByField;
+    for (const auto& match : matches) {
+        matchByField.emplace(match.fieldID, match.profileFieldID); // first wins
+    }
+
+    auto draftFor = [&](const ProfileFieldDefinition& definition, std::string value,
+                        bool isSensitive) {
+        return FormProfileFieldValue{definition.id, definition.label, std::move(value), isSensitive,
+                                     now};
+    };
+
+    std::map<std::string, FormProfileFieldValue> byProfileField;
+    // profile field id → part index → digits
+    std::map<std::string, std::map<std::size_t, std::string>> capturedParts;
+
+    for (const auto& field : fields) {
+        std::string value = Text::trimmed(field.value);
+        if (value.empty() || value == "Off") {
+            continue;
+        }
+        const auto match = matchByField.find(std::string(field.id));
+        if (match == matchByField.end()) {
+            continue;
+        }
+        const auto definition = definitions.find(match->second);
+        if (definition == definitions.end()) {
+            continue;
+        }
+        const ProfileFieldDefinition& profileField = *definition->second;
+        if (const auto part = ProfileIdentifierSegments::component(
+                field.displayName, field.fieldName, profileField.id)) {
+            std::string partDigits = ProfileIdentifierSegments::digits(value);
+            if (partDigits.size() == part->length) {
+                capturedParts[profileField.id][part->index] = std::move(partDigits);
+            }
+            continue;
+        }
+        byProfileField.insert_or_assign(
+            profileField.id, draftFor(profileField, std::move(value), profileField.isSensitive()));
+    }
+
+    for (const auto& [profileFieldID, parts] : capturedParts) {
+        const std::size_t needed = ProfileIdentifierSegments::partCount(profileFieldID);
+        if (parts.size() != needed) {
+            continue;
+        }
+        std::string joined;
+        bool complete = true;
+        for (std::size_t index = 0; index < needed; ++index) {
+            const auto part = parts.find(index);
+            if (part == parts.end()) {
+                complete = false;
+                break;
+            }
+            joined += part->second;
+        }
+        const auto definition = definitions.find(profileFieldID);
+        if (!complete || definition == definitions.end()) {
+            continue;
+        }
+        byProfileField.insert_or_assign(profileFieldID,
+                                        draftFor(*definition->second, std::move(joined), true));
+    }
+
+    std::vector<FormProfileFieldValue> result;
+    result.reserve(byProfileField.size());
+    for (auto& entry : byProfileField) {
+        result.push_back(std::move(entry.second));
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const auto& a, const auto& b) { return Text::less(a.label, b.label); });
+    return result;
+}
+
+} // namespace orvane::FormProfileBuilder

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <ranges>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/profiles/FormProfile.h"
+#include "core/semantics/CuratedFormSemanticKind.h"
+
+// Captures profile values from a filled form: one draft per profile field the form's labels name,
+// with split SSN and EIN boxes joined. Pure; safe on any thread.
+namespace orvane::FormProfileBuilder {
+
+// What the builder reads of one form field; the views must outlive the call.
+struct DraftSubject {
+    std::string_view id;
+    std::string_view displayName;
+    std::string_view fieldName;
+    std::optional<CuratedFormSemanticKind> semanticKind;
+    std::string_view value;
+};
+
+// Drafts sorted by label, each dated `now`. Blank and "Off" values, fields the semantic mapper
+// does not match and incomplete split identifiers give nothing; the last field mapped to a
+// profile field wins, and complete split boxes win over an unsplit field.
+std::vector<FormProfileFieldValue> drafts(std::span<const DraftSubject> fields,
+                                          std::chrono::system_clock::time_point now);
+
+// The same over the form's field records (which live in a higher folder, so they are read by
+// shape).
+template <std::ranges::input_range Fields>
+requires(!std::same_as<std::ranges::range_value_t<Fields>, DraftSubject>)
+    std::vector<FormProfileFieldValue> drafts(const Fields& fields,
+                                              std::chrono::system_clock::time_point now)
+{
+    std::vector<DraftSubject> subjects;
+    for (const auto& field : fields) {
+        subjects.push_back(
+            {field.id, field.displayName, field.fieldName, field.semanticKind, field.value});
+    }
+    return drafts(std::span<const DraftSubject>(subjects), now);
+}
+
+} // namespace orvane::FormProfileBuilder

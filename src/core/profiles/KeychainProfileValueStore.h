@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/common/Error.h"
+#include "core/profiles/SecureProfileValueStoring.h"
+
+namespace orvane {
+
+// Why a keyring call failed; the value is the error's code. Stable across runs.
+enum class KeyringStatus : int {
+    // No session bus, or nothing on it provides the Secret Service.
+    notAvailable = -25291,
+    // The collection is locked and cannot be unlocked without a prompt, or the prompt was refused.
+    interactionNotAllowed = -25308,
+    // The Secret Service did not answer in time.
+    timedOut = -25317,
+    // The value cannot be stored (not UTF-8).
+    invalidValue = -50,
+    // Any other refusal of the Secret Service.
+    internalFailure = -2070,
+};
+
+// Sensitive profile values in the desktop's Secret Service (libsecret), one item per profile and
+// field under a schema of our own: attribute "service" = the store's service, "account" =
+// accountKey(profileID, fieldID). Items go to the default collection.
+class KeychainProfileValueStore final : public SecureProfileValueStoring {
+  public:
+    static constexpr std::string_view errorDomain = "OrvaneAIForms.KeychainProfileValueStore";
+    static constexpr std::string_view defaultService = "com.orvane.OrvaneAIForms.profiles";
+    // A Secret Service that does not answer within this time is treated as absent.
+    static constexpr std::chrono::milliseconds defaultTimeout{5000};
+
+    KeychainProfileValueStore();
+    // Another service keeps items apart from the application's (tests).
+    KeychainProfileValueStore(std::string service, std::chrono::milliseconds timeout);
+
+    // Throws orvane::Error (errorDomain, a KeyringStatus code, keychainError's sentence).
+    void save(std::string_view value, std::string_view profileID,
+              std::string_view fieldID) override;
+    // None for a missing item, a value that is not UTF-8 and any failure.
+    std::optional<std::string> load(std::string_view profileID,
+                                    std::string_view fieldID) const override;
+    void deleteValue(std::string_view profileID, std::string_view fieldID) override;
+
+    const std::string& service() const { return m_service; }
+
+    // The profile id in upper case, ".", the field id: "E621E1F8-….ssn".
+    static std::string accountKey(std::string_view profileID, std::string_view fieldID);
+    // "Keyring operation failed with status -25291."
+    static Error keychainError(int status);
+
+  private:
+    std::string m_service;
+    std::chrono::milliseconds m_timeout;
+};
+
+} // namespace orvane

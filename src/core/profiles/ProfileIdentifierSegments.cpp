@@ -1,0 +1,102 @@
+#include "core/profiles/ProfileIdentifierSegments.h"
+
+#include <vector>
+
+#include "core/common/Text.h"
+
+namespace orvane::ProfileIdentifierSegments {
+
+namespace {
+
+struct Row {
+    std::string_view profileFieldID;
+    std::vector<std::string_view> phrases;
+    Component part;
+    std::size_t offset;
+};
+
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> table = {
+        {"ssn", {"first three", "first 3"}, {0, 3}, 0},
+        {"ssn", {"middle two", "middle 2"}, {1, 2}, 3},
+        {"ssn", {"last four", "last 4", "final four", "final 4"}, {2, 4}, 5},
+        {"ein", {"first two", "first 2"}, {0, 2}, 0},
+        {"ein", {"last seven", "last 7", "final seven", "final 7"}, {1, 7}, 2},
+    };
+    return table;
+}
+
+constexpr std::size_t identifierDigits = 9;
+
+const Row* matchingRow(std::string_view displayName, std::string_view fieldName,
+                       std::string_view profileFieldID)
+{
+    if (partCount(profileFieldID) == 0) {
+        return nullptr;
+    }
+    std::string label(displayName);
+    label += ' ';
+    label += fieldName;
+    label = Text::lowercased(label);
+    for (const Row& row : rows()) {
+        if (row.profileFieldID != profileFieldID) {
+            continue;
+        }
+        for (const auto phrase : row.phrases) {
+            if (label.find(phrase) != std::string::npos) {
+                return &row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::size_t partCount(std::string_view profileFieldID)
+{
+    if (profileFieldID == "ssn") {
+        return 3;
+    }
+    if (profileFieldID == "ein") {
+        return 2;
+    }
+    return 0;
+}
+
+std::optional<Component> component(std::string_view displayName, std::string_view fieldName,
+                                   std::string_view profileFieldID)
+{
+    if (const Row* row = matchingRow(displayName, fieldName, profileFieldID)) {
+        return row->part;
+    }
+    return std::nullopt;
+}
+
+std::string digits(std::string_view text)
+{
+    std::string result;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            result += c;
+        }
+    }
+    return result;
+}
+
+std::optional<std::string> fieldValue(std::string_view value, std::string_view displayName,
+                                      std::string_view fieldName, std::string_view profileFieldID)
+{
+    const Row* row = matchingRow(displayName, fieldName, profileFieldID);
+    if (row == nullptr) {
+        return std::string(value);
+    }
+    const std::string all = digits(value);
+    if (all.size() != identifierDigits) {
+        return std::nullopt;
+    }
+    return all.substr(row->offset, row->part.length);
+}
+
+} // namespace orvane::ProfileIdentifierSegments

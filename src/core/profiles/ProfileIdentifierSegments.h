@@ -1,0 +1,63 @@
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The boxes a form may split a US SSN (3, 2 and 4 digits) or EIN (2 and 7 digits) into: which
+// part a box holds, so that boxes join into one saved value and a saved value fills each box with
+// its part only. Pure functions; safe on any thread.
+namespace orvane::ProfileIdentifierSegments {
+
+struct Component {
+    std::size_t index = 0;  // from 0
+    std::size_t length = 0; // digits in the part
+
+    bool operator==(const Component&) const = default;
+};
+
+// A form field record (or anything with these members): the box is told by its label text.
+template <typename Field>
+concept LabelledField = requires(const Field& field)
+{
+    {
+        field.displayName
+        } -> std::convertible_to<std::string_view>;
+    {
+        field.fieldName
+        } -> std::convertible_to<std::string_view>;
+};
+
+// The part whose phrase ("first 3", "middle two", "last 4", "final seven", …) occurs in the
+// lower-cased "displayName fieldName"; rows are tried in order, so a box naming both "first 3"
+// and "last 4" is the first part. None for any id but "ssn" and "ein".
+std::optional<Component> component(std::string_view displayName, std::string_view fieldName,
+                                   std::string_view profileFieldID);
+
+template <LabelledField Field>
+std::optional<Component> component(const Field& field, std::string_view profileFieldID)
+{
+    return component(field.displayName, field.fieldName, profileFieldID);
+}
+
+// The ASCII digits 0-9 of the text, in order; other scripts' digits are dropped.
+std::string digits(std::string_view text);
+
+// What to write into the field: the value unchanged for an unsplit field; the part's digits for a
+// box when the value has exactly nine ASCII digits; none (leave the box alone) otherwise.
+std::optional<std::string> fieldValue(std::string_view value, std::string_view displayName,
+                                      std::string_view fieldName, std::string_view profileFieldID);
+
+template <LabelledField Field>
+std::optional<std::string> fieldValue(std::string_view value, const Field& field,
+                                      std::string_view profileFieldID)
+{
+    return fieldValue(value, field.displayName, field.fieldName, profileFieldID);
+}
+
+// Parts of a complete identifier: 3 for "ssn", 2 for "ein", 0 for anything else.
+std::size_t partCount(std::string_view profileFieldID);
+
+} // namespace orvane::ProfileIdentifierSegments

@@ -1,0 +1,346 @@
+#include "core/visualfields/VisualFormEngine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "core/common/Regex.h"
+#include "core/common/Text.h"
+#include "core/visualfields/detail/FieldGeometry.h"
+
+namespace orvane::VisualFormEngine {
+
+namespace detail {
+
+namespace {
+
+constexpr double rowTolerance = 8;
+constexpr double minimumFieldWidth = 48;
+constexpr double minimumFieldHeight = 14;
+constexpr Rect letterPage{0, 0, 612, 792};
+
+constexpr std::array<std::string_view, 25> labelKeywords{
+    "name",   "first",   "last",     "address",  "city",      "state",     "zip",
+    "postal", "phone",   "email",    "date",     "signature", "ssn",       "social security",
+    "ein",    "company", "business", "employer", "student",   "applicant", "patient",
+    "amount", "total",   "invoice",  "account",
+};
+
+constexpr std::array<std::string_view, 3> blankMarkers{"____", "\u25A1", "[ ]"};
+
+// Sorting with a relation that need not be transitive: each element moves left past the
+// elements it precedes, so equal or unrelated elements keep their input order.
+template <typename T, typename Precedes>
+void stableInsertionSort(std::vector<T>& items, Precedes precedes)
+{
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        std::size_t j = i;
+        while (j > 0 && precedes(items[i], items[j - 1])) {
+            --j;
+        }
+        if (j != i) {
+            T moving = std::move(items[i]);
+            std::move_backward(items.begin() + static_cast<std::ptrdiff_t>(j),
+                               items.begin() + static_cast<std::ptrdiff_t>(i),
+                               items.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            items[j] = std::move(moving);
+        }
+    }
+}
+
+bool isLabelTrimmed(const std::string& grapheme)
+{
+    return grapheme == ":" || grapheme == "-" || grapheme == "_" || grapheme == "." ||
+           Text::isWhitespace(grapheme);
+}
+
+} // namespace
+
+Rect standardized(const Rect& r)
+{
+    return {r.minX(), r.minY(), std::abs(r.width), std::abs(r.height)};
+}
+
+double midX(const Rect& r)
+{
+    return (r.minX() + r.maxX()) / 2;
+}
+
+double midY(const Rect& r)
+{
+    return (r.minY() + r.maxY()) / 2;
+}
+
+double area(const Rect& r)
+{
+    return std::abs(r.width) * std::abs(r.height);
+}
+
+std::optional<Rect> intersection(const Rect& a, const Rect& b)
+{
+    const double x0 = std::max(a.minX(), b.minX());
+    const double x1 = std::min(a.maxX(), b.maxX());
+    const double y0 = std::max(a.minY(), b.minY());
+    const double y1 = std::min(a.maxY(), b.maxY());
+    if (x1 < x0 || y1 < y0) {
+        return std::nullopt;
+    }
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+bool intersects(const Rect& a, const Rect& b)
+{
+    return intersection(a, b).has_value();
+}
+
+Rect unionOf(const Rect& a, const Rect& b)
+{
+    const double x0 = std::min(a.minX(), b.minX());
+    const double y0 = std::min(a.minY(), b.minY());
+    return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
+Rect insetBy(const Rect& r, double dx, double dy)
+{
+    const Rect s = standardized(r);
+    return {s.x + dx, s.y + dy, s.width - 2 * dx, s.height - 2 * dy};
+}
+
+bool containsPoint(const Rect& r, double x, double y)
+{
+    return x >= r.minX() && x < r.maxX() && y >= r.minY() && y < r.maxY();
+}
+
+bool observationPrecedes(const VisualTextObservation& a, const VisualTextObservation& b)
+{
+    const double ay = midY(a.bounds);
+    const double by = midY(b.bounds);
+    if (std::abs(ay - by) > rowTolerance) {
+        return ay > by;
+    }
+    return a.bounds.minX() < b.bounds.minX();
+}
+
+bool fieldPrecedes(const VisualFormField& a, const VisualFormField& b)
+{
+    if (a.pageIndex != b.pageIndex) {
+        return a.pageIndex < b.pageIndex;
+    }
+    const double ay = midY(a.bounds);
+    const double by = midY(b.bounds);
+    if (std::abs(ay - by) > rowTolerance) {
+        return ay > by;
+    }
+    return a.bounds.minX() < b.bounds.minX();
+}
+
+void sortObservationsInReadingOrder(std::vector<VisualTextObservation>& observations)
+{
+    stableInsertionSort(observations, observationPrecedes);
+}
+
+void sortFieldsInReadingOrder(std::vector<VisualFormField>& fields)
+{
+    stableInsertionSort(fields, fieldPrecedes);
+}
+
+std::optional<std::string> normalizedLabelCandidate(std::string_view text)
+{
+    static const Regex whiteSpaceRuns("\\s+");
+    const auto characters = Text::graphemes(whiteSpaceRuns.replaceAll(text, " "));
+    std::size_t first = 0;
+    std::size_t last = characters.size();
+    while (first < last && isLabelTrimmed(characters[first])) {
+        ++first;
+    }
+    while (last > first && isLabelTrimmed(characters[last - 1])) {
+        --last;
+    }
+    const std::size_t count = last - first;
+    if (count < 2 || count > 60) {
+        return std::nullopt;
+    }
+    std::string label;
+    for (std::size_t i = first; i < last; ++i) {
+        label += characters[i];
+    }
+    if (text.find(':') != std::string_view::npos || text.find("____") != std::string_view::npos) {
+        return label;
+    }
+    const std::string lower = Text::lowercased(label);
+    for (const auto keyword : labelKeywords) {
+        if (lower.find(keyword) != std::string::npos) {
+            return label;
+        }
+    }
+    return std::nullopt;
+}
+
+bool containsBlankMarker(std::string_view text)
+{
+    return std::any_of(blankMarkers.begin(), blankMarkers.end(), [&](std::string_view marker) {
+        return text.find(marker) != std::string_view::npos;
+    });
+}
+
+Rect clampedFieldBounds(const Rect& rect, const Rect& pageBounds)
+{
+    const Rect r = standardized(rect);
+    const Rect p = standardized(pageBounds);
+    const double m = std::min(std::max(0.06 * p.width, 0.0), 36.0);
+    const double n = std::min(std::max(0.045 * p.height, 0.0), 36.0);
+    const Rect inner{p.x + m, p.y + n, p.width - 2 * m, p.height - 2 * n};
+    if (inner.width >= minimumFieldWidth && inner.height >= minimumFieldHeight) {
+        const double w = std::min(inner.width, std::max(r.width, minimumFieldWidth));
+        const double h = std::min(inner.height, std::max(r.height, minimumFieldHeight));
+        const double x = std::min(inner.maxX() - w, std::max(r.minX(), inner.minX()));
+        const double y = std::min(inner.maxY() - h, std::max(r.minY(), inner.minY()));
+        return {x, y, w, h};
+    }
+    return intersection(r, p).value_or(p);
+}
+
+std::optional<Rect> explicitBlankBounds(std::string_view text, const Rect& labelBounds,
+                                        const Rect& pageBounds)
+{
+    if (!containsBlankMarker(text)) {
+        return std::nullopt;
+    }
+    const Rect l = standardized(labelBounds);
+    const Rect p = standardized(pageBounds);
+    const double w = std::min(std::max(0.35 * l.width, 96.0), 280.0);
+    const double x = std::min(std::max(midX(l), l.maxX() - w), p.maxX() - w - 24);
+    const double h = std::max(std::min(l.height + 8, 30.0), 18.0);
+    return clampedFieldBounds({x, l.minY() - 2, w, h}, p);
+}
+
+std::optional<double> nearestRightTextBoundary(const Rect& labelBounds,
+                                               std::span<const VisualTextObservation> observations)
+{
+    const Rect l = standardized(labelBounds);
+    const double tolerance = std::max(0.75 * l.height, 8.0);
+    std::optional<double> nearest;
+    for (const auto& o : observations) {
+        if (o.bounds.minX() > l.maxX() + 8 && std::abs(midY(o.bounds) - midY(l)) <= tolerance) {
+            const double x = o.bounds.minX() - 6;
+            if (x > l.maxX() + 48 && (!nearest || x < *nearest)) {
+                nearest = x;
+            }
+        }
+    }
+    return nearest;
+}
+
+bool overlapsText(const Rect& r, std::span<const VisualTextObservation> observations)
+{
+    const Rect e = insetBy(r, -2, -2);
+    for (const auto& o : observations) {
+        const auto common = intersection(e, o.bounds);
+        if (!common) {
+            continue;
+        }
+        const double smaller = std::min(area(e), area(o.bounds));
+        if (smaller > 0 && area(*common) / smaller > 0.18) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Rect fieldBoundsAvoidingText(const Rect& r, const Rect& pageBounds,
+                             std::span<const VisualTextObservation> rowObservations)
+{
+    const Rect base = clampedFieldBounds(r, pageBounds);
+    if (!overlapsText(base, rowObservations)) {
+        return base;
+    }
+    for (const double shift : {-24.0, 24.0, -36.0, 36.0}) {
+        const Rect moved =
+            clampedFieldBounds({base.x, base.y + shift, base.width, base.height}, pageBounds);
+        if (!overlapsText(moved, rowObservations)) {
+            return moved;
+        }
+    }
+    return {base.x, base.y, base.width, std::max(std::min(0.72 * base.height, 18.0), 14.0)};
+}
+
+Rect candidateFieldBounds(const Rect& labelBounds, const Rect& pageBounds,
+                          std::span<const VisualTextObservation> rowObservations)
+{
+    const Rect l = standardized(labelBounds);
+    const Rect p = standardized(pageBounds);
+    const double start = std::min(l.maxX() + 10, p.maxX() - 72);
+    const double right = nearestRightTextBoundary(l, rowObservations).value_or(p.maxX() - 36);
+    const double room = right - start;
+    Rect proposal;
+    if (room >= 48) {
+        proposal = {start, l.minY() - 2, std::min(room, 260.0),
+                    std::max(std::min(l.height + 8, 32.0), 18.0)};
+    } else {
+        proposal = {std::max(l.minX(), p.minX() + 36), std::max(l.minY() - 28, p.minY() + 36),
+                    std::min(p.width - 72, 260.0), 22};
+    }
+    return fieldBoundsAvoidingText(proposal, p, rowObservations);
+}
+
+Rect estimatedPageBounds(std::span<const VisualTextObservation> pageObservations)
+{
+    if (pageObservations.empty()) {
+        return letterPage;
+    }
+    Rect extent = standardized(pageObservations.front().bounds);
+    for (const auto& o : pageObservations) {
+        extent = unionOf(extent, o.bounds);
+    }
+    return {extent.x - 260, extent.y - 120, extent.width + 520, extent.height + 240};
+}
+
+} // namespace detail
+
+std::vector<VisualFormField> detectFields(std::span<const VisualTextObservation> observations,
+                                          const PageBoundsByIndex& pageBoundsByIndex)
+{
+    std::map<std::int64_t, std::vector<VisualTextObservation>> byPage;
+    for (const auto& o : observations) {
+        byPage[o.pageIndex].push_back(o);
+    }
+    std::vector<VisualFormField> accepted;
+    for (auto& [page, rows] : byPage) {
+        const auto known = pageBoundsByIndex.find(page);
+        const Rect pageBounds =
+            known != pageBoundsByIndex.end() ? known->second : detail::estimatedPageBounds(rows);
+        detail::sortObservationsInReadingOrder(rows);
+        for (const auto& o : rows) {
+            const auto label = detail::normalizedLabelCandidate(o.text);
+            if (!label) {
+                continue;
+            }
+            const auto blank = detail::explicitBlankBounds(o.text, o.bounds, pageBounds);
+            const Rect rect =
+                blank ? *blank : detail::candidateFieldBounds(o.bounds, pageBounds, rows);
+            if (std::abs(rect.width) < 48 || std::abs(rect.height) < 14) {
+                continue;
+            }
+            const bool repeats = std::any_of(accepted.begin(), accepted.end(), [&](const auto& f) {
+                return f.pageIndex == page && detail::overlapRatio(f.bounds, rect) > 0.45;
+            });
+            if (repeats) {
+                continue;
+            }
+            VisualFormField field;
+            field.id = stableID(*label, page, rect);
+            field.label = *label;
+            field.pageIndex = page;
+            field.bounds = rect;
+            field.source = VisualFormFieldSource::ocr;
+            field.confidence = o.confidence;
+            field.isConfirmed = false;
+            accepted.push_back(std::move(field));
+        }
+    }
+    detail::sortFieldsInReadingOrder(accepted);
+    return detail::autoDetectedFieldsPassingQuality(accepted, observations, pageBoundsByIndex);
+}
+
+} // namespace orvane::VisualFormEngine

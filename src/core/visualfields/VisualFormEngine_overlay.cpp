@@ -1,0 +1,46 @@
+#include "core/visualfields/VisualFormEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/common/Error.h"
+#include "core/common/Text.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFlattening.h"
+#include "core/pdf/PdfOverlayText.h"
+
+namespace orvane::VisualFormEngine {
+
+std::optional<std::string> exportOverlayPDF(const PdfDocument& document,
+                                            std::span<const VisualFormField> fields)
+{
+    std::vector<PdfOverlayText> overlay;
+    for (const auto& field : fields) {
+        if (Text::isBlank(field.value) || field.pageIndex < 0 ||
+            field.pageIndex >= document.pageCount()) {
+            continue;
+        }
+        const Rect& r = field.bounds;
+        const double height = r.height;
+        PdfOverlayText text;
+        text.pageIndex = static_cast<int>(field.pageIndex);
+        text.text = field.value;
+        text.fontSize = std::max(std::min(height * 0.62, 14.0), 10.0);
+        text.baselineOrigin = {r.minX() + 3, (r.minY() + r.maxY()) / 2 - 0.22 * height};
+        text.grayLevel = 0.02;
+        overlay.push_back(std::move(text));
+    }
+    std::optional<std::string> bytes;
+    try {
+        bytes = PdfFlattening::flatten(document, overlay);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (!bytes || bytes->size() <= 4 || bytes->compare(0, 4, "%PDF") != 0) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace orvane::VisualFormEngine

@@ -1,0 +1,231 @@
+#include "core/visualfields/VisualFormEngine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "core/visualfields/detail/FieldGeometry.h"
+
+namespace orvane::VisualFormEngine::detail {
+
+namespace {
+
+constexpr double straightTolerance = 0.8;
+constexpr double minimumHorizontalLength = 24;
+constexpr double minimumVerticalLength = 12;
+constexpr double bandHeight = 14;
+
+class LineCollector {
+  public:
+    explicit LineCollector(const Rect& pageBounds) : m_page(standardized(pageBounds)) {}
+
+    void moveTo(Point p)
+    {
+        m_current = p;
+        m_subpathStart = p;
+    }
+
+    void lineTo(Point p)
+    {
+        addLine(m_current, p);
+        m_current = p;
+    }
+
+    void closePath()
+    {
+        addLine(m_current, m_subpathStart);
+        m_current = m_subpathStart;
+    }
+
+    // Only the top and bottom edges count: the sides of a box are not lines to write on.
+    void addRect(const Rect& r)
+    {
+        const auto cut = intersection(standardized(r), m_page);
+        if (!cut) {
+            return;
+        }
+        addLine({cut->minX(), cut->minY()}, {cut->maxX(), cut->minY()});
+        addLine({cut->minX(), cut->maxY()}, {cut->maxX(), cut->maxY()});
+    }
+
+    VectorLines take() { return std::move(m_lines); }
+
+  private:
+    void addLine(Point a, Point b)
+    {
+        if (std::abs(a.y - b.y) <= straightTolerance) {
+            const double left = std::min(a.x, b.x);
+            const double length = std::max(a.x, b.x) - left;
+            if (length < minimumHorizontalLength) {
+                return;
+            }
+            const double y = std::clamp(a.y, m_page.minY(), m_page.maxY());
+            if (const auto band = intersection({left, y, length, bandHeight}, m_page)) {
+                m_lines.horizontalLines.push_back(*band);
+            }
+        } else if (std::abs(a.x - b.x) <= straightTolerance) {
+            const double bottom = std::min(a.y, b.y);
+            const double length = std::max(a.y, b.y) - bottom;
+            if (length < minimumVerticalLength) {
+                return;
+            }
+            const double x = std::clamp(a.x, m_page.minX(), m_page.maxX());
+            if (const auto strip = intersection({x - 1, bottom, 2, length}, m_page)) {
+                m_lines.verticalLines.push_back(*strip);
+            }
+        }
+    }
+
+    Rect m_page;
+    Point m_current{0, 0};
+    Point m_subpathStart{0, 0};
+    VectorLines m_lines;
+};
+
+// The last `count` operands as numbers; nullopt when there are fewer or one is not a number.
+template <std::size_t count>
+std::optional<std::array<double, count>> lastOperands(const PdfPathOperation& operation)
+{
+    if (operation.operands.size() < count) {
+        return std::nullopt;
+    }
+    std::array<double, count> values{};
+    const std::size_t first = operation.operands.size() - count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& operand = operation.operands[first + i];
+        if (!operand) {
+            return std::nullopt;
+        }
+        values[i] = *operand;
+    }
+    return values;
+}
+
+} // namespace
+
+VectorLines collectVectorLines(const PdfContentPaths& paths, const Rect& pageBounds)
+{
+    LineCollector collector(pageBounds);
+    for (const auto& operation : paths.operations) {
+        switch (operation.op) {
+        case PdfPathOperator::moveTo:
+            if (const auto v = lastOperands<2>(operation)) {
+                collector.moveTo({(*v)[0], (*v)[1]});
+            }
+            break;
+        case PdfPathOperator::lineTo:
+            if (const auto v = lastOperands<2>(operation)) {
+                collector.lineTo({(*v)[0], (*v)[1]});
+            }
+            break;
+        case PdfPathOperator::rectangle:
+            if (const auto v = lastOperands<4>(operation)) {
+                collector.addRect({(*v)[0], (*v)[1], (*v)[2], (*v)[3]});
+            }
+            break;
+        case PdfPathOperator::closePath:
+            collector.closePath();
+            break;
+        default:
+            break;
+        }
+    }
+    return collector.take();
+}
+
+bool isLikelyTableGridLine(const Rect& band, std::span<const Rect> verticalLines)
+{
+    const double y = midY(band);
+    const auto crossing =
+        std::count_if(verticalLines.begin(), verticalLines.end(), [&](const Rect& v) {
+            return v.minY() <= y + 3 && v.maxY() >= y - 3 && midX(v) >= band.minX() - 3 &&
+                   midX(v) <= band.maxX() + 3;
+        });
+    return crossing >= 3;
+}
+
+std::optional<VectorLineLabel>
+labelForVectorLine(const Rect& band, std::span<const VisualTextObservation> observations)
+{
+    std::optional<VectorLineLabel> best;
+    double bestScore = 0;
+    for (const auto& o : observations) {
+        auto label = normalizedLabelCandidate(o.text);
+        if (!label) {
+            continue;
+        }
+        const double gap = band.minX() - o.bounds.maxX();
+        if (gap < -4 || gap > 180) {
+            continue;
+        }
+        const double dy = std::abs(midY(band) - midY(o.bounds));
+        if (dy > std::max(1.5 * std::abs(o.bounds.height), 24.0)) {
+            continue;
+        }
+        const double score = gap + 2 * dy;
+        if (!best || score < bestScore) {
+            best = VectorLineLabel{std::move(*label), &o};
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+bool containsExistingValue(const Rect& r, const VisualTextObservation& label,
+                           std::span<const VisualTextObservation> observations)
+{
+    const Rect s = standardized(r);
+    const Rect zone{s.x - 3, s.y - 10, s.width + 6, s.height + 20};
+    for (const auto& o : observations) {
+        if (o.id == label.id) {
+            continue;
+        }
+        const auto common = intersection(zone, o.bounds);
+        if (common && area(*common) / std::max(area(o.bounds), 1.0) >= 0.16) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
+                                                const Rect& pageBounds, std::int64_t pageIndex,
+                                                std::span<const VisualTextObservation> observations)
+{
+    const VectorLines lines = collectVectorLines(paths, pageBounds);
+    const Rect inner = insetBy(pageBounds, 18, 24);
+    std::vector<VisualFormField> fields;
+    for (const auto& band : lines.horizontalLines) {
+        if (band.width < minimumHorizontalLength || !containsPoint(inner, midX(band), midY(band))) {
+            continue;
+        }
+        if (isLikelyTableGridLine(band, lines.verticalLines)) {
+            continue;
+        }
+        const auto label = labelForVectorLine(band, observations);
+        if (!label) {
+            continue;
+        }
+        for (const double height : {14.0, 18.0, 22.0}) {
+            const Rect rect = clampedFieldBounds({band.x, band.y, band.width, height}, pageBounds);
+            if (rect.width < 48 || rect.height < 14 ||
+                containsExistingValue(rect, *label->observation, observations)) {
+                continue;
+            }
+            VisualFormField field;
+            field.id = stableID(label->label, pageIndex, rect);
+            field.label = label->label;
+            field.pageIndex = pageIndex;
+            field.bounds = rect;
+            field.source = VisualFormFieldSource::pdfText;
+            field.confidence = 0;
+            field.isConfirmed = false;
+            fields.push_back(std::move(field));
+            break;
+        }
+    }
+    return mergeVisualFields(std::move(fields));
+}
+
+} // namespace orvane::VisualFormEngine::detail

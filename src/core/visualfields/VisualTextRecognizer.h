@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/common/Geometry.h"
+
+namespace orvane {
+
+struct PdfRasterImage;
+
+// A line of text found in an image. The box is in pixels with the origin at the image's top-left
+// corner and y growing downwards.
+struct VisualRecognizedLine {
+    std::string text;
+    Rect pixelBounds;
+    double confidence = 0; // 0 to 1
+
+    bool operator==(const VisualRecognizedLine&) const = default;
+};
+
+// The recognitions tried on one page image, in this order, until one finds text.
+enum class VisualRecognitionAttempt {
+    primary,          // full page layout analysis
+    fallbackAccurate, // sparse text, for labels scattered over a form
+    fallbackFast,     // the page read as one block
+};
+
+// Reads text lines from page images. One recogniser serves one detection run on one thread.
+class VisualTextRecognizer {
+  public:
+    virtual ~VisualTextRecognizer() = default;
+    // Lines in the order the recogniser gives them. Throws orvane::Error when the attempt fails;
+    // callers treat that as finding nothing.
+    virtual std::vector<VisualRecognizedLine> recognize(const PdfRasterImage& image,
+                                                        VisualRecognitionAttempt attempt) = 0;
+};
+
+// tesseract with the English model, found through TESSDATA_PREFIX or Debian's tessdata folder.
+// Starting it costs 0.1 to 0.2 seconds, so a run starts one and reuses it for every page. Never
+// share one between threads. The process should start with OMP_THREAD_LIMIT=1 (the launcher sets
+// it): tesseract's OpenMP threads only burn CPU here.
+class TesseractTextRecognizer final : public VisualTextRecognizer {
+  public:
+    // nullptr when the engine or its English model cannot start.
+    static std::unique_ptr<TesseractTextRecognizer> start();
+    ~TesseractTextRecognizer() override;
+
+    std::vector<VisualRecognizedLine> recognize(const PdfRasterImage& image,
+                                                VisualRecognitionAttempt attempt) override;
+
+  private:
+    struct Impl;
+    explicit TesseractTextRecognizer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace orvane

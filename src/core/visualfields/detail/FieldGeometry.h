@@ -1,0 +1,100 @@
+#pragma once
+
+// Internal steps of VisualFormEngine, shared by its passes and reachable by tests. Coordinates are
+// page points, y upward; rectangles are standardised before any measure is taken.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/common/Geometry.h"
+#include "core/pdf/PdfContentPaths.h"
+#include "core/visualfields/VisualFieldQualityReport.h"
+#include "core/visualfields/VisualFormField.h"
+#include "core/visualfields/VisualTextObservation.h"
+
+namespace orvane::VisualFormEngine::detail {
+
+using PageBounds = std::map<std::int64_t, Rect>;
+
+// Rectangle measures.
+Rect standardized(const Rect& r);
+double midX(const Rect& r);
+double midY(const Rect& r);
+double area(const Rect& r);
+bool intersects(const Rect& a, const Rect& b);
+// The common part; nullopt when the rectangles do not meet (touching edges meet with zero area).
+std::optional<Rect> intersection(const Rect& a, const Rect& b);
+Rect unionOf(const Rect& a, const Rect& b);
+Rect insetBy(const Rect& r, double dx, double dy);
+bool containsPoint(const Rect& r, double x, double y);
+
+// Reading order: rows by vertical centre (within 8 points is one row, higher first), then left to
+// right. The relation is not transitive, so sorting uses a stable insertion sort that is
+// well-defined for any comparison.
+bool observationPrecedes(const VisualTextObservation& a, const VisualTextObservation& b);
+bool fieldPrecedes(const VisualFormField& a, const VisualFormField& b);
+void sortObservationsInReadingOrder(std::vector<VisualTextObservation>& observations);
+void sortFieldsInReadingOrder(std::vector<VisualFormField>& fields);
+
+// Label geometry.
+std::optional<std::string> normalizedLabelCandidate(std::string_view text);
+bool containsBlankMarker(std::string_view text);
+Rect clampedFieldBounds(const Rect& r, const Rect& pageBounds);
+std::optional<Rect> explicitBlankBounds(std::string_view text, const Rect& labelBounds,
+                                        const Rect& pageBounds);
+std::optional<double> nearestRightTextBoundary(const Rect& labelBounds,
+                                               std::span<const VisualTextObservation> observations);
+bool overlapsText(const Rect& r, std::span<const VisualTextObservation> observations);
+Rect fieldBoundsAvoidingText(const Rect& r, const Rect& pageBounds,
+                             std::span<const VisualTextObservation> rowObservations);
+Rect candidateFieldBounds(const Rect& labelBounds, const Rect& pageBounds,
+                          std::span<const VisualTextObservation> rowObservations);
+// The page's rectangle when the caller has none: the text's extent widened by 260 and 120
+// points, or US Letter when there is no text.
+Rect estimatedPageBounds(std::span<const VisualTextObservation> pageObservations);
+
+// Merge and quality gate.
+double overlapRatio(const Rect& a, const Rect& b);
+std::vector<VisualFormField> mergeVisualFields(std::vector<VisualFormField> candidates);
+std::vector<VisualFormField>
+autoDetectedFieldsPassingQuality(std::span<const VisualFormField> candidates,
+                                 std::span<const VisualTextObservation> observations,
+                                 const PageBounds& pageBoundsByIndex);
+
+// Drawn lines of one page: horizontal segments as 14-point bands above them, vertical ones as
+// 2-point strips, both cut to the page.
+struct VectorLines {
+    std::vector<Rect> horizontalLines;
+    std::vector<Rect> verticalLines;
+};
+
+// Reads the "m", "l", "re" and "h" operators exactly as written (no transformation applied);
+// operators with missing or non-numeric operands are ignored.
+VectorLines collectVectorLines(const PdfContentPaths& paths, const Rect& pageBounds);
+bool isLikelyTableGridLine(const Rect& band, std::span<const Rect> verticalLines);
+struct VectorLineLabel {
+    std::string label;
+    const VisualTextObservation* observation = nullptr;
+};
+std::optional<VectorLineLabel>
+labelForVectorLine(const Rect& band, std::span<const VisualTextObservation> observations);
+bool containsExistingValue(const Rect& r, const VisualTextObservation& label,
+                           std::span<const VisualTextObservation> observations);
+// The fields of one page's drawn lines, merged and in reading order, confidence 0.
+std::vector<VisualFormField>
+detectVectorFields(const PdfContentPaths& paths, const Rect& pageBounds, std::int64_t pageIndex,
+                   std::span<const VisualTextObservation> observations);
+
+// Calibration.
+std::string normalizeForMatching(std::string_view text);
+double labelSimilarity(std::string_view a, std::string_view b);
+const VisualTextObservation*
+bestObservation(const VisualFormField& field,
+                std::span<const VisualTextObservation> pageObservations);
+
+} // namespace orvane::VisualFormEngine::detail

@@ -1,0 +1,54 @@
+#pragma once
+
+// Internal to VisualFormEngine: the text lines of one page, recognised from a rendering of the
+// page or, when recognition finds nothing, taken from the PDF's own text.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/pdf/PdfPageGeometry.h"
+#include "core/pdf/PdfPageRasterizer.h"
+#include "core/pdf/PdfTextExtractor.h"
+#include "core/visualfields/VisualTextObservation.h"
+#include "core/visualfields/VisualTextRecognizer.h"
+
+namespace orvane::VisualFormEngine::detail {
+
+// Reads the pages of one document for one detection run. Not safe to share between threads.
+class PageTextReader {
+  public:
+    // Pixels per point of the rendering that recognition reads.
+    static constexpr double recognitionScale = 3;
+    // A larger page is rendered at a smaller scale rather than not at all.
+    static constexpr double maximumRecognitionPixels = 40'000'000;
+
+    // recognizer nullptr: the PDF's own text only.
+    PageTextReader(const PdfDocument& document, VisualTextRecognizer* recognizer);
+    ~PageTextReader();
+    PageTextReader(const PageTextReader&) = delete;
+    PageTextReader& operator=(const PageTextReader&) = delete;
+
+    // The first of these that finds text: the three recognition attempts on one rendering, then
+    // the PDF's text lines (confidence 0.75). A page that cannot be rendered yields nothing.
+    std::vector<VisualTextObservation> observations(int pageIndex, const PdfPageGeometry& geometry);
+    std::vector<VisualTextObservation> selectableTextObservations(int pageIndex);
+
+    static double renderScale(const PdfPageGeometry& geometry);
+
+  private:
+    const PdfDocument& m_document;
+    VisualTextRecognizer* m_recognizer = nullptr;
+    std::optional<PdfPageRasterizer> m_rasterizer;
+    std::optional<PdfTextExtractor> m_text;
+};
+
+// Recognised lines placed in page space; lines lower than minimumHeightShare of the image height
+// are left out.
+std::vector<VisualTextObservation>
+recognizedObservations(std::span<const VisualRecognizedLine> lines, const PdfRasterImage& image,
+                       const PdfPageGeometry& geometry, std::int64_t pageIndex,
+                       double minimumHeightShare);
+
+} // namespace orvane::VisualFormEngine::detail

@@ -1,0 +1,158 @@
+#include "app/shell/MainScene.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "SettingsSandbox.h"
+#include "app/shell/ApplicationEvents.h"
+#include "app/shell/FormsInterfacePreferences.h"
+#include "app/shell/FormsLanguageSettingsSection.h"
+#include "app/shell/WebsiteFormsSettingsView.h"
+#include "app/workspace/FormWorkspaceWindow.h"
+
+namespace orvane::app {
+namespace {
+
+class MainSceneTest : public ::testing::Test {
+  protected:
+    MainSceneTest()
+    {
+        m_settings.storeLanguage(QStringLiteral("en"));
+        m_preferences = std::make_unique<FormsInterfacePreferences>(m_defaults);
+        MainScene::Tasks tasks;
+        tasks.startupPurge = [this] { ++m_purges; };
+        tasks.checkForUpdates = [this](bool manual) { m_checks.push_back(manual); };
+        m_scene = std::make_unique<MainScene>(*m_preferences, std::move(tasks));
+    }
+
+    // Lets queued work (start-up tasks, rebuilds) run.
+    static void settle()
+    {
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    }
+
+    void chooseInPicker(AppLanguage language)
+    {
+        auto* section = m_scene->settingsView()->findChild<FormsLanguageSettingsSection*>();
+        ASSERT_NE(section, nullptr);
+        QComboBox* picker = section->picker();
+        const int index = picker->findData(AppLanguages::rawValue(language));
+        ASSERT_GE(index, 0);
+        picker->setCurrentIndex(index);
+        emit picker->activated(index);
+    }
+
+    test::SettingsSandbox m_settings;
+    QSettings m_defaults;
+    std::unique_ptr<FormsInterfacePreferences> m_preferences;
+    std::unique_ptr<MainScene> m_scene;
+    int m_purges = 0;
+    std::vector<bool> m_checks;
+};
+
+TEST_F(MainSceneTest, ShowsOneTitledWindowWithItsCommandsAndRunsStartupTasksOnce)
+{
+    m_scene->show();
+    settle();
+    FormWorkspaceWindow* window = m_scene->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvane Desk"));
+    EXPECT_GE(window->width(), 1120);
+    EXPECT_GE(window->height(), 720);
+
+    EXPECT_EQ(m_scene->openFormAction()->text(), QStringLiteral("Open Form..."));
+    EXPECT_EQ(m_scene->openFormAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(m_scene->settingsAction()->text(), QStringLiteral("Settings…"));
+    EXPECT_EQ(m_scene->settingsAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_EQ(m_scene->checkForUpdatesAction()->text(), QStringLiteral("Check for Updates…"));
+    EXPECT_NE(window->menuBar()->cornerWidget(Qt::TopRightCorner), nullptr);
+
+    EXPECT_EQ(m_purges, 1);
+    EXPECT_EQ(m_checks, std::vector<bool>{false});
+
+    QSignalSpy openRequests(&ApplicationEvents::shared(), &ApplicationEvents::openFormRequested);
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(openRequests.count(), 1);
+
+    m_scene->checkForUpdatesAction()->trigger();
+    EXPECT_EQ(m_checks, (std::vector<bool>{false, true}));
+}
+
+TEST_F(MainSceneTest, SettingsControlOpensTheLanguageSection)
+{
+    m_scene->show();
+    settle();
+    auto* button =
+        qobject_cast<QToolButton*>(m_scene->window()->menuBar()->cornerWidget(Qt::TopRightCorner));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    WebsiteFormsSettingsView* view = m_scene->settingsView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->size(), QSize(800, 660));
+    EXPECT_EQ(view->selectedSection(), WebsiteSettingsSection::language);
+    auto* segment = view->findChild<QPushButton*>(QStringLiteral("settings-section-language"));
+    ASSERT_NE(segment, nullptr);
+    EXPECT_TRUE(segment->isChecked());
+    auto* picker = view->findChild<QComboBox*>(QStringLiteral("settings-language-picker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->count(), 11);
+    EXPECT_EQ(picker->currentData().toString(), QStringLiteral("en"));
+    EXPECT_EQ(picker->itemText(3), QStringLiteral("繁體中文"));
+
+    // A second request raises the same window instead of stacking another.
+    m_scene->settingsAction()->trigger();
+    EXPECT_EQ(m_scene->settingsView(), view);
+}
+
+TEST_F(MainSceneTest, ChoosingAnotherLanguageRebuildsTheContentOnce)
+{
+    m_scene->show();
+    settle();
+    FormWorkspaceWindow* first = m_scene->window();
+    first->resize(1300, 800);
+    m_scene->presentSettings();
+
+    chooseInPicker(AppLanguage::german);
+    settle();
+    EXPECT_EQ(m_scene->buildCount(), 2);
+    EXPECT_EQ(m_scene->builtLanguageIdentifier(), QStringLiteral("de"));
+    EXPECT_NE(m_scene->window(), nullptr);
+    EXPECT_TRUE(m_scene->window()->isVisible());
+    EXPECT_EQ(m_scene->window()->size(), QSize(1300, 800));
+    // The sheet belonged to the old content and went with it.
+    EXPECT_EQ(m_scene->settingsView(), nullptr);
+    EXPECT_EQ(QSettings().value(QStringLiteral("forms_app_language")).toString(),
+              QStringLiteral("de"));
+    // The start-up tasks are not run again.
+    EXPECT_EQ(m_purges, 1);
+    EXPECT_EQ(m_checks.size(), 1u);
+
+    // The same language again, and a choice resolving to the shown one, rebuild nothing.
+    m_scene->presentSettings();
+    chooseInPicker(AppLanguage::german);
+    settle();
+    EXPECT_EQ(m_scene->buildCount(), 2);
+    EXPECT_NE(m_scene->settingsView(), nullptr);
+
+    const QString systemIdentifier = AppLanguages::resolvedLocaleIdentifier(AppLanguage::system);
+    m_preferences->setAppLanguage(*AppLanguages::fromRawValue(systemIdentifier));
+    settle();
+    const int builds = m_scene->buildCount();
+    m_preferences->setAppLanguage(AppLanguage::system);
+    settle();
+    EXPECT_EQ(m_scene->buildCount(), builds);
+}
+
+} // namespace
+} // namespace orvane::app

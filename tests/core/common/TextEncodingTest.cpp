@@ -1,0 +1,72 @@
+#include "core/common/TextEncoding.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(TextEncoding, Utf8ValidityTable)
+{
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"ascii", "a,b", true},
+        {"two-byte", "caf\xC3\xA9", true},
+        {"four-byte", "\xF0\x9F\x98\x80", true},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three-byte", "\xE0\x80\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"truncated", "caf\xC3", false},
+        {"lone continuation", "\x80", false},
+        {"latin-1", "caf\xE9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextEncoding::isValidUtf8(c.bytes), c.valid);
+    }
+}
+
+TEST(TextEncoding, DecodesUtf8FirstThenUtf16)
+{
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"utf-8 with bom", "\xEF\xBB\xBFname,\xC3\xA9", "\xEF\xBB\xBFname,\xC3\xA9"},
+        {"utf-16le bom",
+         "\xFF\xFE"
+         "a\0,\0\xE9\0"s,
+         "a,\xC3\xA9"},
+        {"utf-16be bom",
+         "\xFE\xFF"
+         "\0a\0,\xD8\x3D\xDE\x00"s,
+         "a,\xF0\x9F\x98\x80"},
+        {"utf-16le without bom", "a\0,\0b\0"s, "a,b"},
+        {"utf-16be without bom", "\0a\0,\0b"s, "a,b"},
+        {"odd length", "a\0,"s, std::nullopt},
+        {"unpaired surrogate",
+         "\xFF\xFE\x00\xD8"
+         "a\0"s,
+         std::nullopt},
+        {"latin-1 odd length", "caf\xE9!", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextEncoding::decodeUtf8OrUtf16(c.bytes), c.text);
+    }
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,405 @@
+#include "core/docx/DocxFormEngine.h"
+
+#include <gtest/gtest.h>
+
+#include "core/common/Error.h"
+#include "core/common/Zip.h"
+#include "core/docx/detail/DocxMarkup.h"
+#include "support/DocxFixtureBuilder.h"
+#include "support/TempDir.h"
+#include "support/ZipFixtureBuilder.h"
+
+namespace orvane {
+namespace {
+
+using Kind = DocxFormFieldKind;
+
+std::string para(std::string_view runs)
+{
+    return "<w:p>" + std::string(runs) + "</w:p>";
+}
+
+std::string run(std::string_view text)
+{
+    return R"(<w:r><w:t xml:space="preserve">)" + std::string(text) + "</w:t></w:r>";
+}
+
+std::string underlinedRun(std::string_view text)
+{
+    return R"(<w:r><w:rPr><w:u w:val="single"/></w:rPr><w:t xml:space="preserve">)" +
+           std::string(text) + "</w:t></w:r>";
+}
+
+std::string sdt(std::string_view properties, std::string_view content)
+{
+    return "<w:sdt><w:sdtPr>" + std::string(properties) + "</w:sdtPr><w:sdtContent>" +
+           std::string(content) + "</w:sdtContent></w:sdt>";
+}
+
+std::string cell(std::string_view content)
+{
+    return "<w:tc><w:tcPr/>" + std::string(content) + "</w:tc>";
+}
+
+std::string row(std::string_view cells)
+{
+    return "<w:tr>" + std::string(cells) + "</w:tr>";
+}
+
+DocxFormTemplate loadBody(std::string_view body)
+{
+    return DocxFormEngine::load(test::docxArchive(body), "form.docx");
+}
+
+struct Expected {
+    std::string id;
+    Kind kind;
+    std::string displayName;
+    std::string value;
+};
+
+TEST(DocxFormEngine, DetectsEveryKindOfPlaceWithStableIds)
+{
+    struct Case {
+        std::string_view name;
+        std::string body;
+        std::vector<Expected> fields;
+    };
+    const std::vector<Case> cases = {
+        {"content control with alias and tag",
+         sdt(R"(<w:alias w:val="Client Name"/><w:tag w:val="client"/>)",
+             para(run("Ada") + run("Lovelace"))),
+         {{"sdt-0-clientname", Kind::contentControlText, "Client Name", "Ada Lovelace"}}},
+        {"content controls named by tag, then by position",
+         sdt(R"(<w:tag w:val="client"/>)", para(run("x"))) + sdt("", para(run("y"))) +
+             sdt("<w:date/>", para(run("z"))),
+         {{"sdt-0-client", Kind::contentControlText, "client", "x"},
+          {"sdt-1-contentcontrol2", Kind::contentControlText, "Content Control 2", "y"},
+          {"sdt-2-contentcontrol3", Kind::contentControlDate, "Content Control 3", "z"}}},
+        {"content control kinds",
+         sdt(R"(<w:tag w:val="a"/><w14:checkbox><w14:checked w14:val="0"/></w14:checkbox><w:date/>)",
+             "") +
+             sdt(R"(<w:tag w:val="b"/><w:comboBox/>)", "") +
+             sdt(R"(<w:tag w:val="c"/><w:dropDownList/>)", ""),
+         {{"sdt-0-a", Kind::contentControlCheckbox, "a", ""},
+          {"sdt-1-b", Kind::contentControlDropdown, "b", ""},
+          {"sdt-2-c", Kind::contentControlDropdown, "c", ""}}},
+        {"tokens: one field per text, shared counter, no invalid names",
+         para(run("{{first_name}} {{Name}} {{Name}} {{Name}} [Ship To] [x] {{1st}}")),
+         {{"brace-0-firstname", Kind::placeholder, "first name", ""},
+          {"brace-1-name", Kind::placeholder, "Name", ""},
+          {"bracket-2-shipto", Kind::placeholder, "Ship To", ""}}},
+        {"underscore blanks",
+         para(run("Date of birth: ______")) + para(run("Too short __")) + para(run("City____")),
+         {{"underline-0-dateofbirth", Kind::underline, "Date of birth", ""},
+          {"underline-1-city", Kind::underline, "City", ""}}},
+        {"underlined empty runs",
+         para(run("Signature:") + underlinedRun("   ")) + para(underlinedRun("")) +
+             para(run("Note") + underlinedRun("filled in")) +
+             para(run("Initials") + underlinedRun("____")),
+         {{"styledUnderline-0-signature", Kind::underline, "Signature", ""},
+          {"styledUnderline-1-underlinedfield", Kind::underline, "Underlined Field", ""},
+          {"styledUnderline-2-initials", Kind::underline, "Initials", ""}}},
+        {"table blanks by row and cell",
+         "<w:tbl>" + row(cell(para(run("Name"))) + cell("<w:p/>")) +
+             row(cell(para(run("X"))) + cell("<w:p/>")) +
+             row(cell(para(run("Name"))) + cell(para(run("___ __")))) +
+             row(cell("<w:p/>") + cell(para(run("kept")))) + "</w:tbl>",
+         {{"table-1-name", Kind::tableBlank, "Name", ""},
+          {"table-201-name", Kind::tableBlank, "Name", ""}}},
+        {"a label without letters ends the id with a hyphen",
+         "<w:tbl>" + row(cell(para(run("##"))) + cell("<w:p/>")) + "</w:tbl>",
+         {{"table-1-", Kind::tableBlank, "##", ""}}},
+        {"no fillable place", para(run("Just text.")), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocxFormTemplate form = loadBody(c.body);
+        std::vector<Expected> found;
+        for (const DocxFormField& field : form.fields) {
+            found.push_back({field.id, field.kind, field.displayName, field.value});
+            EXPECT_FALSE(field.isRequired);
+            EXPECT_TRUE(form.anchors.contains(field.id)) << field.id;
+        }
+        ASSERT_EQ(found.size(), c.fields.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].id, c.fields[i].id);
+            EXPECT_EQ(found[i].kind, c.fields[i].kind) << found[i].id;
+            EXPECT_EQ(found[i].displayName, c.fields[i].displayName) << found[i].id;
+            EXPECT_EQ(found[i].value, c.fields[i].value) << found[i].id;
+        }
+    }
+}
+
+TEST(DocxFormEngine, UnderscoreIndexesCountSkippedMatchesAndKeepTheLabelPrefix)
+{
+    const std::string blank = para(run("Name: ____"));
+    const DocxFormTemplate form = loadBody(blank + blank + para(run("City ____")));
+    ASSERT_EQ(form.fields.size(), 2u);
+    EXPECT_EQ(form.fields[1].id, "underline-2-city");
+    EXPECT_EQ(form.anchors.at("underline-0-name").labelPrefix, "Name: ");
+}
+
+TEST(DocxFormEngine, LabelsAreShortenedToTheirLastClause)
+{
+    using DocxFormEngine::detail::contextualLabel;
+    const std::string longText =
+        "Please read the following conditions carefully before you sign, Your signature";
+    EXPECT_EQ(contextualLabel(longText, "Fallback"), "Your signature");
+    const std::string noSeparator(70, 'a');
+    EXPECT_EQ(contextualLabel(noSeparator, "Fallback"), std::string(60, 'a'));
+    EXPECT_EQ(contextualLabel("  ", "Fallback"), "Fallback");
+    EXPECT_EQ(contextualLabel("  :", "Fallback"), "");
+    EXPECT_EQ(contextualLabel("Signature: ", "Fallback"), "Signature");
+}
+
+std::string filledDocument(const DocxFormTemplate& form, const std::vector<DocxFormField>& fields)
+{
+    const std::string bytes = DocxFormEngine::filledDocxData(form, fields);
+    return DocxPackage::fromArchive(bytes).entries.at("word/document.xml").data;
+}
+
+std::vector<DocxFormField> withValues(const DocxFormTemplate& form,
+                                      const std::map<std::string, std::string>& values)
+{
+    std::vector<DocxFormField> fields;
+    for (const auto& field : form.fields) {
+        const auto found = values.find(field.id);
+        if (found != values.end()) {
+            fields.push_back(field.withValue(found->second));
+        }
+    }
+    return fields;
+}
+
+TEST(DocxFormEngine, FillingRewritesEachPlace)
+{
+    struct Case {
+        std::string_view name;
+        std::string body;
+        std::map<std::string, std::string> values;
+        std::string expectedBody;
+    };
+    const std::vector<Case> cases = {
+        {"a token written three times is filled three times",
+         para(run("{{Name}} and {{Name}}")) + para(run("again {{Name}}")),
+         {{"brace-0-name", "Ada"}},
+         para(run("Ada and Ada")) + para(run("again Ada"))},
+        {"values are escaped",
+         para(run("[Company]")),
+         {{"bracket-0-company", R"(A&B <"x">)"}},
+         para(run("A&amp;B &lt;&quot;x&quot;&gt;"))},
+        {"an underscore blank keeps its label",
+         para(run("Date of birth: ______ end")),
+         {{"underline-0-dateofbirth", "1990-01-01"}},
+         para(run("Date of birth: 1990-01-01 end"))},
+        {"an empty value still rewrites",
+         para(run("Name: ____ {{City}}")),
+         {{"underline-0-name", ""}, {"brace-0-city", ""}},
+         para(run("Name:  "))},
+        {"a styled underline run gets the value",
+         para(run("Signature:") + underlinedRun("   ")),
+         {{"styledUnderline-0-signature", "Ada"}},
+         para(run("Signature:") + underlinedRun("Ada"))},
+        {"an empty cell gets a paragraph, an underscore cell its text",
+         "<w:tbl>" + row(cell(para(run("Name"))) + cell("<w:p/>")) +
+             row(cell(para(run("City"))) + cell(para(run("____")))) + "</w:tbl>",
+         {{"table-1-name", "Ada"}, {"table-101-city", "Paris"}},
+         "<w:tbl>" +
+             row(cell(para(run("Name"))) +
+                 "<w:tc><w:tcPr/><w:p/><w:p><w:r><w:t>Ada</w:t></w:r></w:p></w:tc>") +
+             row(cell(para(run("City"))) + cell(para(run("Paris")))) + "</w:tbl>"},
+        {"a block control without text gets a paragraph",
+         sdt(R"(<w:tag w:val="note"/>)", ""),
+         {{"sdt-0-note", "Hi"}},
+         sdt(R"(<w:tag w:val="note"/>)", "<w:p><w:r><w:t>Hi</w:t></w:r></w:p>")},
+        {"an inline control without text gets a run",
+         para(run("Name ") + sdt(R"(<w:tag w:val="name"/>)", "")),
+         {{"sdt-0-name", "Ada"}},
+         para(run("Name ") + sdt(R"(<w:tag w:val="name"/>)", "<w:r><w:t>Ada</w:t></w:r>"))},
+        {"a self-closing text element is empty",
+         para(sdt(R"(<w:tag w:val="name"/>)", "<w:r><w:t/></w:r><w:r><w:t>keep</w:t></w:r>")),
+         {{"sdt-0-name", "Ada"}},
+         para(sdt(R"(<w:tag w:val="name"/>)",
+                  "<w:r><w:t>Ada</w:t></w:r><w:r><w:t>keep</w:t></w:r>"))},
+        {"unknown ids leave the document unchanged",
+         para(run("{{Name}}")),
+         {},
+         para(run("{{Name}}"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocxFormTemplate form = loadBody(c.body);
+        std::vector<DocxFormField> fields = withValues(form, c.values);
+        EXPECT_EQ(fields.size(), c.values.size());
+        fields.push_back({"not-in-template", Kind::placeholder, "x", "ignored", false});
+        EXPECT_EQ(filledDocument(form, fields), test::docxDocumentXML(c.expectedBody));
+    }
+}
+
+TEST(DocxFormEngine, CheckboxControlsTakeTheirStateFromTheValue)
+{
+    const std::string body =
+        para(sdt(R"(<w:tag w:val="agree"/><w14:checkbox><w14:checked w14:val="0"/></w14:checkbox>)",
+                 R"(<w:r><w:t>☐</w:t></w:r>)"));
+    const DocxFormTemplate form = loadBody(body);
+    ASSERT_EQ(form.fields.at(0).kind, Kind::contentControlCheckbox);
+    struct Case {
+        std::string value;
+        std::string state;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"X", "1"}, {" yes ", "1"}, {"On", "1"}, {"1", "1"}, {"No", "0"}, {"", "0"}}) {
+        SCOPED_TRACE(c.value);
+        const std::string document = filledDocument(form, {form.fields[0].withValue(c.value)});
+        EXPECT_NE(document.find(R"(<w14:checked w14:val=")" + c.state + R"("/>)"),
+                  std::string::npos);
+        EXPECT_NE(document.find("<w:t>" + c.value + "</w:t>"), std::string::npos);
+    }
+}
+
+TEST(DocxFormEngine, TemplateIsUnchangedByFillingAndKeepsEveryEntryInOrder)
+{
+    const DocxFormTemplate form = loadBody(para(run("{{Name}}")));
+    const std::string first = DocxFormEngine::filledDocxData(form, {form.fields[0].withValue("A")});
+    const std::string second =
+        DocxFormEngine::filledDocxData(form, {form.fields[0].withValue("B")});
+    EXPECT_NE(first, second);
+    const DocxPackage package = DocxPackage::fromArchive(second);
+    EXPECT_EQ(package.order, form.package.order);
+    EXPECT_NE(package.entries.at("word/document.xml").data.find(">B<"), std::string::npos);
+    EXPECT_NE(form.documentXML.find("{{Name}}"), std::string::npos);
+}
+
+TEST(DocxFormEngine, ProfileMatchingPrefersIdThenAliasThenSchemaOrder)
+{
+    const std::vector<DocxFormField> fields = {
+        {"a", Kind::placeholder, "Email", "", false},
+        {"b", Kind::placeholder, "First Name:", "", false},
+        {"c", Kind::placeholder, "Name", "", false},
+        {"d", Kind::placeholder, "---", "", false},
+        {"e", Kind::contentControlText, "Last Name", "kept", false},
+        {"f", Kind::placeholder, "Employee First", "", false},
+    };
+    const auto mappings = DocxFormEngine::suggestProfileMappings(fields);
+    EXPECT_EQ(mappings.at("a"), "email");
+    EXPECT_EQ(mappings.at("b"), "first_name");
+    EXPECT_EQ(mappings.at("c"), "full_name");
+    EXPECT_FALSE(mappings.contains("d"));
+    EXPECT_EQ(mappings.at("f"), "first_name"); // partial alias match, earliest definition
+
+    const auto filled = DocxFormEngine::filledFields(
+        fields, {{"email", "ada@example.com"}, {"last_name", ""}, {"full_name", "Ada L"}});
+    ASSERT_EQ(filled.size(), fields.size());
+    EXPECT_EQ(filled[0].value, "ada@example.com");
+    EXPECT_EQ(filled[2].value, "Ada L");
+    EXPECT_EQ(filled[4].value, "kept"); // an empty profile value never clears a field
+}
+
+TEST(DocxFormEngine, DisplayNamesAreNumberedOnlyWhenTheyRepeat)
+{
+    const auto names = DocxFormEngine::displayNamesByID({
+        {"1", Kind::placeholder, "Name", "", false},
+        {"2", Kind::placeholder, "name:", "", false},
+        {"3", Kind::placeholder, "Email", "", false},
+    });
+    EXPECT_EQ(names.at("1"), "Name #1");
+    EXPECT_EQ(names.at("2"), "name: #2");
+    EXPECT_EQ(names.at("3"), "Email");
+}
+
+TEST(DocxFormEngine, FieldJsonHasExactlyFiveRequiredKeys)
+{
+    const DocxFormField field{"brace-0-name", Kind::placeholder, "Name", "Ada", true};
+    const Json json = field;
+    EXPECT_EQ(json, Json::parse(R"({"id":"brace-0-name","kind":"placeholder","displayName":"Name",
+                                    "value":"Ada","isRequired":true})"));
+    EXPECT_EQ(json.get<DocxFormField>(), field);
+    Json missing = json;
+    missing.erase("value");
+    EXPECT_THROW(missing.get<DocxFormField>(), Error);
+    Json badKind = json;
+    badKind["kind"] = "signature";
+    EXPECT_THROW(badKind.get<DocxFormField>(), Error);
+}
+
+TEST(DocxFormEngine, BadFilesFailWithTheirSentences)
+{
+    const std::string noDocument =
+        Zip::write(std::vector<Zip::WriteEntry>{{"word/other.xml", "<x/>"}}, {"T", "DOCX", "A"});
+    const std::string notUtf8 =
+        Zip::write(std::vector<Zip::WriteEntry>{{"word/document.xml", "<w:t>\xFF\xFE</w:t>"}},
+                   {"T", "DOCX", "A"});
+    const std::string good = test::docxArchive(para(run("{{Name}}")));
+    struct Case {
+        std::string_view name;
+        std::string archive;
+        std::string domain;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"not a zip", "%PDF-1.7 not a word file", "OrvaneAIForms.DocxZip",
+         "The DOCX zip directory could not be found."},
+        {"truncated", good.substr(0, good.size() / 2), "OrvaneAIForms.DocxZip",
+         "The DOCX zip directory could not be found."},
+        {"bzip2 entry",
+         test::rawZip({{.name = "word/document.xml", .payload = "BZh", .method = 12}}),
+         "OrvaneAIForms.DocxZip", "Unsupported DOCX zip compression method 12."},
+        {"encrypted entry",
+         test::rawZip({{.name = "word/document.xml", .payload = "x", .flags = 1}}),
+         "OrvaneAIForms.DocxZip", "Encrypted DOCX zip entries are not supported."},
+        {"no main part", noDocument, "OrvaneAIForms.DocxFormEngine",
+         "The DOCX file does not contain a readable word/document.xml."},
+        {"main part not UTF-8", notUtf8, "OrvaneAIForms.DocxFormEngine",
+         "The DOCX file does not contain a readable word/document.xml."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            DocxFormEngine::load(c.archive, "bad.docx");
+            ADD_FAILURE() << "loaded";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), c.domain);
+            EXPECT_EQ(error.code(), 1);
+            EXPECT_EQ(std::string(error.what()), c.sentence);
+        }
+    }
+}
+
+// Another reader must open what we write and see the values.
+TEST(DocxFormEngine, FilledFileOpensInOtherReaders)
+{
+    const test::TempDir dir;
+    const auto source =
+        dir.write("form.docx",
+                  test::docxArchive(para(run("Name: {{Name}}")) +
+                                    para(sdt(R"(<w:alias w:val="City"/>)", "")) +
+                                    "<w:tbl><w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid>" +
+                                    row(cell(para(run("Email"))) + cell("<w:p/>")) + "</w:tbl>"));
+    const DocxFormTemplate form = DocxFormEngine::load(source);
+    const auto fields = withValues(form, {{"brace-0-name", "Zoë & Ada"},
+                                          {"sdt-0-city", "Paris"},
+                                          {"table-1-email", "ada@example.com"}});
+    ASSERT_EQ(fields.size(), 3u);
+    const auto output = dir / "filled.docx";
+    DocxFormEngine::writeFilledDocx(form, fields, output);
+
+    const auto unzip = test::runTool("unzip -t " + test::shellQuoted(output.string()));
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+
+    const std::string script =
+        "import docx,sys\n"
+        "from docx.oxml.ns import qn\n"
+        "text=lambda e: ''.join(t.text or '' for t in e.iter(qn('w:t')))\n"
+        "d=docx.Document(sys.argv[1])\n"
+        "print('|'.join(text(p._p) for p in d.paragraphs))\n"
+        "print('|'.join(text(c._tc) for r in d.tables[0].rows for c in r.cells))\n";
+    const auto scriptPath = dir.write("read.py", script);
+    const auto python = test::runTool("/usr/bin/python3 " + test::shellQuoted(scriptPath.string()) +
+                                      " " + test::shellQuoted(output.string()));
+    ASSERT_EQ(python.exitCode, 0) << python.output;
+    EXPECT_EQ(python.output, "Name: Zoë & Ada|Paris\nEmail|ada@example.com\n");
+}
+
+} // namespace
+} // namespace orvane

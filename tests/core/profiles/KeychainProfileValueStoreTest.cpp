@@ -1,0 +1,226 @@
+#include "core/profiles/KeychainProfileValueStore.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include "core/common/Error.h"
+#include "core/common/Json.h"
+#include "core/common/Uuid.h"
+#include "core/profiles/FormProfileStore.h"
+#include "support/TempDir.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The store's own schema, repeated here to look at and plant raw items.
+const SecretSchema& schema()
+{
+    static const SecretSchema made = [] {
+        SecretSchema s{};
+        s.name = "com.orvane.OrvaneAIForms.ProfileValue";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return made;
+}
+
+// Items of one service, so parallel test processes never see each other's items.
+std::string uniqueService()
+{
+    return "com.orvane.OrvaneAIForms.tests." + Uuid::generate();
+}
+
+int itemCount(const std::string& service, const std::string& account)
+{
+    GError* error = nullptr;
+    GList* items =
+        secret_password_search_sync(&schema(), SECRET_SEARCH_ALL, nullptr, &error, "service",
+                                    service.c_str(), "account", account.c_str(), nullptr);
+    if (error != nullptr) {
+        ADD_FAILURE() << error->message;
+        g_error_free(error);
+        return -1;
+    }
+    const int count = static_cast<int>(g_list_length(items));
+    g_list_free_full(items, g_object_unref);
+    return count;
+}
+
+class KeychainProfileValueStoreTest : public ::testing::Test {
+  protected:
+    void TearDown() override
+    {
+        GError* error = nullptr;
+        secret_password_clear_sync(&schema(), nullptr, &error, "service", service.c_str(), nullptr);
+        if (error != nullptr) {
+            g_error_free(error);
+        }
+    }
+
+    std::string service = uniqueService();
+    KeychainProfileValueStore store{service, 5000ms};
+    std::string profileID = Uuid::generate();
+};
+
+TEST_F(KeychainProfileValueStoreTest, KeepsOneItemPerPairAndReplacesItInPlace)
+{
+    const std::string account = KeychainProfileValueStore::accountKey(profileID, "ssn");
+    EXPECT_EQ(account, profileID + ".ssn");
+    EXPECT_EQ(store.load(profileID, "ssn"), std::nullopt);
+
+    store.save("123-45-6789", profileID, "ssn");
+    store.save("s3cr3t-\u03c0\u00df-\U0001f511", profileID, "ssn");
+    EXPECT_EQ(itemCount(service, account), 1);
+    EXPECT_EQ(store.load(profileID, "ssn"), "s3cr3t-\u03c0\u00df-\U0001f511");
+
+    const std::string other = Uuid::generate();
+    store.save("987654321", other, "ssn");
+    EXPECT_EQ(itemCount(service, account), 1);
+    EXPECT_EQ(store.load(other, "ssn"), "987654321");
+
+    store.deleteValue(profileID, "ssn");
+    store.deleteValue(profileID, "ssn"); // nothing left: no error
+    EXPECT_EQ(itemCount(service, account), 0);
+    EXPECT_EQ(store.load(profileID, "ssn"), std::nullopt);
+    EXPECT_EQ(store.load(other, "ssn"), "987654321");
+
+    // Another service never sees these items.
+    const KeychainProfileValueStore elsewhere(uniqueService(), 5000ms);
+    EXPECT_EQ(elsewhere.load(other, "ssn"), std::nullopt);
+}
+
+TEST_F(KeychainProfileValueStoreTest, ValuesThatAreNotUtf8NeitherStoreNorLoad)
+{
+    try {
+        store.save("\xff\xfe", profileID, "ssn");
+        FAIL() << "a value that is not UTF-8 was stored";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.domain(), "OrvaneAIForms.KeychainProfileValueStore");
+        EXPECT_EQ(error.code(), -50);
+        EXPECT_STREQ(error.what(), "Keyring operation failed with status -50.");
+    }
+
+    const std::string account = KeychainProfileValueStore::accountKey(profileID, "ein");
+    SecretValue* raw = secret_value_new("\xc3\x28", 2, "application/octet-stream");
+    GError* error = nullptr;
+    ASSERT_TRUE(secret_password_store_binary_sync(&schema(), SECRET_COLLECTION_DEFAULT, "raw", raw,
+                                                  nullptr, &error, "service", service.c_str(),
+                                                  "account", account.c_str(), nullptr));
+    secret_value_unref(raw);
+    EXPECT_EQ(store.load(profileID, "ein"), std::nullopt);
+}
+
+TEST_F(KeychainProfileValueStoreTest, ProfileStoreRoundTripsASensitiveValue)
+{
+    test::TempDir dir;
+    const fs::path path = dir / "profiles.json";
+    FormProfileStore profiles(path, store);
+    const FormProfile saved = profiles.saveProfile(
+        "Jo", FormProfileType::personal,
+        {{"ssn", "SSN", "123-45-6789", true, {}}, {"city", "City", "Springfield", false, {}}});
+
+    const Json file = JsonText::parse(test::readAll(path));
+    for (const Json& field : file[0]["fields"]) {
+        EXPECT_EQ(field.contains("value"), field["id"] != "ssn") << field.dump();
+    }
+    const std::string account = KeychainProfileValueStore::accountKey(saved.id, "ssn");
+    EXPECT_EQ(itemCount(service, account), 1);
+
+    FormProfileStore reloaded(path, store);
+    ASSERT_EQ(reloaded.profiles().size(), 1u);
+    EXPECT_EQ(reloaded.valueSet(reloaded.profiles()[0]).values.at("ssn"), "123-45-6789");
+
+    profiles.saveProfile("Jo", FormProfileType::personal,
+                         {{"city", "City", "Springfield", false, {}}}, saved.id);
+    EXPECT_EQ(itemCount(service, account), 0);
+
+    profiles.saveProfile("Jo", FormProfileType::personal, {{"ssn", "SSN", "1", true, {}}},
+                         saved.id);
+    EXPECT_EQ(itemCount(service, account), 1);
+    profiles.deleteProfile(saved.id);
+    EXPECT_EQ(itemCount(service, account), 0);
+}
+
+// These run in processes of their own (see CMakeLists.txt) whose session bus is unusable.
+class KeyringUnavailable : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (std::getenv("ORVANE_TEST_KEYRING_UNAVAILABLE") == nullptr) {
+            GTEST_SKIP() << "runs only in its own process without a Secret Service";
+        }
+    }
+
+    // Saving through the profile store fails with the sentence, keeps the status and writes no
+    // file, so the value never lands anywhere in the clear.
+    void expectSaveFailsCleanly(KeychainProfileValueStore& keyring, int status)
+    {
+        test::TempDir dir;
+        const fs::path path = dir / "profiles.json";
+        FormProfileStore profiles(path, keyring);
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            profiles.saveProfile("Jo", FormProfileType::personal,
+                                 {{"ssn", "SSN", "123-45-6789", true, {}}});
+            FAIL() << "the save should have failed";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), "OrvaneAIForms.KeychainProfileValueStore");
+            EXPECT_EQ(error.code(), status);
+            EXPECT_EQ(error.sentence(),
+                      "Keyring operation failed with status " + std::to_string(status) + ".");
+        }
+        // A hang would take the D-Bus default of 25 seconds or forever.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+        EXPECT_TRUE(profiles.profiles().empty());
+        EXPECT_EQ(profiles.statusMessage(), "Profiles are stored locally.");
+        EXPECT_EQ(keyring.load(Uuid::generate(), "ssn"), std::nullopt);
+        keyring.deleteValue(Uuid::generate(), "ssn");
+    }
+};
+
+TEST_F(KeyringUnavailable, NoSessionBus)
+{
+    KeychainProfileValueStore keyring;
+    expectSaveFailsCleanly(keyring, static_cast<int>(KeyringStatus::notAvailable));
+}
+
+TEST_F(KeyringUnavailable, SilentBus)
+{
+    // A bus socket that takes connections and never answers.
+    test::TempDir dir;
+    const fs::path socketPath = dir / "bus";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.string().size(), sizeof(address.sun_path));
+    socketPath.string().copy(address.sun_path, sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socketPath.string()).c_str(), 1);
+
+    KeychainProfileValueStore keyring(std::string(KeychainProfileValueStore::defaultService),
+                                      1000ms);
+    expectSaveFailsCleanly(keyring, static_cast<int>(KeyringStatus::timedOut));
+    ::close(listener);
+}
+
+} // namespace
+} // namespace orvane

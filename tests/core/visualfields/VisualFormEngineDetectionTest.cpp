@@ -1,0 +1,225 @@
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VisualFieldsTestSupport.h"
+#include "core/common/Error.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfImagePage.h"
+#include "core/pdf/PdfPageRasterizer.h"
+#include "core/visualfields/VisualFormEngine.h"
+#include "core/visualfields/VisualTextRecognizer.h"
+#include "support/PdfFixtureBuilder.h"
+
+namespace orvane {
+namespace {
+
+using test::PdfFixtureBuilder;
+
+// Answers every page with the same lines, given in display points (top-left origin).
+class FakeRecognizer final : public VisualTextRecognizer {
+  public:
+    std::map<VisualRecognitionAttempt, std::vector<VisualRecognizedLine>> lines;
+    std::set<VisualRecognitionAttempt> failing;
+    std::vector<VisualRecognitionAttempt> calls;
+    std::vector<double> scales;
+
+    std::vector<VisualRecognizedLine> recognize(const PdfRasterImage& image,
+                                                VisualRecognitionAttempt attempt) override
+    {
+        calls.push_back(attempt);
+        scales.push_back(image.scale);
+        if (failing.count(attempt) != 0) {
+            throw Error("Test", 1, "The recogniser failed.");
+        }
+        std::vector<VisualRecognizedLine> found = lines[attempt];
+        for (auto& line : found) {
+            const Rect& r = line.pixelBounds;
+            line.pixelBounds = {r.x * image.scale, r.y * image.scale, r.width * image.scale,
+                                r.height * image.scale};
+        }
+        return found;
+    }
+};
+
+// "Name:" in 12-point Helvetica stretched to run from x 72 to 110, as in a form whose blank
+// starts 10 points after its label.
+constexpr std::string_view nameLabel = "BT /F1 12 Tf 107.53 Tz 72 700 Td (Name:) Tj ET\n";
+
+PdfDocument namePage(std::size_t pageCount = 1)
+{
+    PdfFixtureBuilder builder;
+    for (std::size_t i = 0; i < pageCount; ++i) {
+        builder.page().content(std::string(nameLabel)).line(120, 700, 400, 700);
+    }
+    return PdfDocument::fromBytes(builder.build());
+}
+
+TEST(VisualFormEngineDetection, LabelledLineGivesOneVectorField)
+{
+    const auto result = VisualFormEngine::detectFields(namePage(), 8, nullptr);
+    ASSERT_EQ(result.fields.size(), 1u);
+    const auto& field = result.fields[0];
+    EXPECT_EQ(field.source, VisualFormFieldSource::pdfText);
+    EXPECT_EQ(field.label, "Name");
+    test::expectRectNear(field.bounds, {120, 700, 280, 14});
+    EXPECT_GE(field.confidence, 0.85);
+    EXPECT_FALSE(field.isConfirmed);
+    ASSERT_EQ(result.observations.size(), 1u);
+    EXPECT_EQ(result.observations[0].text, "Name:");
+    EXPECT_NEAR(result.observations[0].bounds.maxX(), 110, 0.01);
+    EXPECT_EQ(result.observations[0].confidence, 0.75);
+    EXPECT_EQ(result.observations[0].id.size(), 36u);
+}
+
+TEST(VisualFormEngineDetection, ReadsOnlyThePagesWithinTheLimit)
+{
+    const auto document = namePage(20);
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    const auto result = VisualFormEngine::detectFields(
+        document, 8, nullptr, {},
+        [&](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); });
+    ASSERT_EQ(result.observations.size(), 8u);
+    ASSERT_EQ(result.fields.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(result.observations[i].pageIndex, static_cast<std::int64_t>(i));
+        EXPECT_EQ(result.fields[i].pageIndex, static_cast<std::int64_t>(i));
+    }
+    ASSERT_EQ(progress.size(), 8u);
+    using Step = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(progress.front(), Step(1, 8));
+    EXPECT_EQ(progress.back(), Step(8, 8));
+
+    for (const std::int64_t limit : {0, -1}) {
+        const auto none = VisualFormEngine::detectFields(document, limit, nullptr);
+        EXPECT_TRUE(none.fields.empty());
+        EXPECT_TRUE(none.observations.empty());
+    }
+}
+
+TEST(VisualFormEngineDetection, CancelStopsBeforeTheNextPageAndKeepsWhatWasRead)
+{
+    const auto document = namePage(5);
+    std::int64_t pagesDone = 0;
+    const auto result = VisualFormEngine::detectFields(
+        document, 8, nullptr, [&] { return pagesDone == 2; },
+        [&](std::int64_t done, std::int64_t) { pagesDone = done; });
+    EXPECT_EQ(pagesDone, 2);
+    ASSERT_EQ(result.fields.size(), 2u);
+    EXPECT_EQ(result.fields[1].pageIndex, 1);
+}
+
+TEST(VisualFormEngineDetection, BrokenContentKeepsEarlierLinesAndThrowsNothing)
+{
+    PdfFixtureBuilder builder;
+    builder.page()
+        .content(std::string(nameLabel))
+        .line(120, 700, 400, 700)
+        .content(") 72 500 m 300 500 l S");
+    const auto document = PdfDocument::fromBytes(builder.build());
+    const auto result = VisualFormEngine::detectFields(document, 8, nullptr);
+    ASSERT_FALSE(result.fields.empty());
+    EXPECT_EQ(result.fields[0].source, VisualFormFieldSource::pdfText);
+    test::expectRectNear(result.fields[0].bounds, {120, 700, 280, 14});
+}
+
+TEST(VisualFormEngineDetection, RecognitionFallsBackThroughItsAttempts)
+{
+    const VisualRecognizedLine name{"Name:", {72, 80, 38, 12}, 0.93};
+    struct Case {
+        std::string_view name;
+        std::set<VisualRecognitionAttempt> failing;
+        std::map<VisualRecognitionAttempt, std::vector<VisualRecognizedLine>> lines;
+        std::size_t attempts;
+        double confidence;
+    };
+    const std::vector<Case> cases = {
+        {"primary finds text", {}, {{VisualRecognitionAttempt::primary, {name}}}, 1, 0.93},
+        {"primary fails, second finds text",
+         {VisualRecognitionAttempt::primary},
+         {{VisualRecognitionAttempt::fallbackAccurate, {name}}},
+         2,
+         0.93},
+        {"only the last finds text",
+         {},
+         {{VisualRecognitionAttempt::fallbackFast, {name}}},
+         3,
+         0.93},
+        {"nothing recognised: the PDF's own text", {}, {}, 3, 0.75},
+        {"every attempt fails: the PDF's own text",
+         {VisualRecognitionAttempt::primary, VisualRecognitionAttempt::fallbackAccurate,
+          VisualRecognitionAttempt::fallbackFast},
+         {},
+         3,
+         0.75},
+    };
+    const auto document = namePage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRecognizer recognizer;
+        recognizer.failing = c.failing;
+        recognizer.lines = c.lines;
+        const auto result = VisualFormEngine::detectFields(document, 8, &recognizer);
+        EXPECT_EQ(recognizer.calls.size(), c.attempts);
+        ASSERT_EQ(result.observations.size(), 1u);
+        EXPECT_EQ(result.observations[0].confidence, c.confidence);
+        ASSERT_EQ(result.fields.size(), 1u);
+        EXPECT_EQ(result.fields[0].source, VisualFormFieldSource::pdfText);
+    }
+}
+
+TEST(VisualFormEngineDetection, RecognisedTextIsPlacedInPageSpace)
+{
+    // The media box starts at (100, 100); the line is drawn in the same space.
+    PdfFixtureBuilder builder;
+    builder.page({.mediaBox = PdfFixtureBuilder::Rect{100, 100, 712, 892}})
+        .line(220, 800, 500, 800);
+    const auto document = PdfDocument::fromBytes(builder.build());
+    FakeRecognizer recognizer;
+    recognizer.lines[VisualRecognitionAttempt::primary] = {{"Name:", {72, 80, 38, 12}, 0.9}};
+
+    const auto result = VisualFormEngine::detectFields(document, 8, &recognizer);
+    ASSERT_EQ(result.observations.size(), 1u);
+    test::expectRectNear(result.observations[0].bounds, {172, 800, 38, 12}, 1e-6);
+    ASSERT_EQ(result.fields.size(), 1u);
+    EXPECT_EQ(result.fields[0].source, VisualFormFieldSource::pdfText);
+    test::expectRectNear(result.fields[0].bounds, {220, 800, 280, 14});
+}
+
+TEST(VisualFormEngineDetection, ScannedPageWithoutLinesGivesLabelFields)
+{
+    PdfImagePixels pixels{100, 100, 1, std::string(100 * 100, '\xff')};
+    const auto document = PdfDocument::fromBytes(PdfImagePage::fromPixels(pixels, 612, 792));
+    FakeRecognizer recognizer;
+    recognizer.lines[VisualRecognitionAttempt::primary] = {
+        {"Name:", {72, 80, 38, 12}, 0.9},
+        {"Date of birth:", {72, 180, 80, 12}, 0.9},
+        {"Thank you", {72, 280, 60, 12}, 0.9},
+    };
+    const auto result = VisualFormEngine::detectFields(document, 8, &recognizer);
+    EXPECT_EQ(result.observations.size(), 3u);
+    ASSERT_EQ(result.fields.size(), 2u);
+    for (const auto& field : result.fields) {
+        EXPECT_EQ(field.source, VisualFormFieldSource::ocr);
+        EXPECT_GE(field.confidence, 0.85);
+    }
+    EXPECT_EQ(result.fields[0].label, "Name");
+    EXPECT_EQ(result.fields[1].label, "Date of birth");
+}
+
+TEST(VisualFormEngineDetection, BlankPageGivesNothing)
+{
+    PdfFixtureBuilder builder;
+    builder.page();
+    const auto document = PdfDocument::fromBytes(builder.build());
+    FakeRecognizer recognizer;
+    const auto result = VisualFormEngine::detectFields(document, 8, &recognizer);
+    EXPECT_TRUE(result.fields.empty());
+    EXPECT_TRUE(result.observations.empty());
+}
+
+} // namespace
+} // namespace orvane

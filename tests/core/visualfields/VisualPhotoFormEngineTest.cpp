@@ -1,0 +1,195 @@
+#include <leptonica/allheaders.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "VisualFieldsTestSupport.h"
+#include "core/common/Error.h"
+#include "core/pdf/PdfPageGeometry.h"
+#include "core/pdf/PdfPageRasterizer.h"
+#include "core/visualfields/VisualPhotoFormEngine.h"
+#include "support/TempDir.h"
+
+namespace orvane {
+namespace {
+
+using W = VisualPhotoQualityWarning;
+
+// A uniformly black image, encoded by leptonica. depth 8 is grey, 32 is RGB.
+std::string blackImage(int width, int height, int depth, bool jpeg)
+{
+    PIX* pix = pixCreate(width, height, depth);
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    const l_ok failed =
+        jpeg ? pixWriteMemJpeg(&data, &size, pix, 75, 0) : pixWriteMemPng(&data, &size, pix, 0);
+    pixDestroy(&pix);
+    EXPECT_EQ(failed, 0);
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    lept_free(data);
+    return bytes;
+}
+
+void appendBigEndian(std::string& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+}
+
+// A PNG signature and header chunk claiming the given size, with no pixel data at all.
+std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height)
+{
+    std::string chunk = "IHDR";
+    appendBigEndian(chunk, width);
+    appendBigEndian(chunk, height);
+    chunk += std::string("\x08\x02\x00\x00\x00", 5);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    appendBigEndian(png, 13);
+    png += chunk;
+    appendBigEndian(
+        png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()),
+                                              static_cast<uInt>(chunk.size()))));
+    // Decoders want a few bytes more than the header before they look at it.
+    return png + std::string(16, '\0');
+}
+
+TEST(VisualPhotoFormEngine, PageKeepsTheImageShapeWithin1000Points)
+{
+    struct Case {
+        VisualPhotoPixelSize pixels;
+        Rect page;
+    };
+    const std::vector<Case> cases = {
+        {{4032, 3024}, {0, 0, 1000, 750}},
+        {{3024, 4032}, {0, 0, 750, 1000}},
+        {{800, 600}, {0, 0, 800, 600}},
+        {{0, 0}, {0, 0, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pixels.width) + "x" + std::to_string(c.pixels.height));
+        test::expectRectNear(VisualPhotoFormEngine::pageBoundsForImage(c.pixels), c.page);
+    }
+}
+
+TEST(VisualPhotoFormEngine, WarningsFollowSizeFormatAndName)
+{
+    struct Case {
+        std::string_view name;
+        VisualPhotoPixelSize pixels;
+        int bitsPerPixel;
+        bool monochromeModel;
+        std::string fileName;
+        std::vector<W> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"899 short side", {899, 1200}, 24, false, "form.jpg", {W::lowResolution}},
+        {"900 short side", {900, 1200}, 24, false, "form.jpg", {}},
+        {"wide", {3000, 1000}, 24, false, "form.jpg", {W::veryWideOrCropped}},
+        {"tall", {1000, 3000}, 24, false, "form.jpg", {W::veryTallOrNarrow}},
+        {"ratio exactly 2.6", {2600, 1000}, 24, false, "form.jpg", {}},
+        {"one pixel", {1, 1}, 24, false, "form.png", {W::lowResolution}},
+        {"8-bit grey", {1200, 1600}, 8, true, "form.png", {W::monochrome}},
+        {"16-bit grey", {1200, 1600}, 16, true, "form.png", {W::monochrome}},
+        {"RGB", {1200, 1600}, 24, false, "form.png", {}},
+        {"night in capitals", {1200, 1600}, 24, false, "Night-Form.JPG", {W::lowLightLikely}},
+        {"night inside a word", {1200, 1600}, 24, false, "knight.png", {W::lowLightLikely}},
+        {"night in Chinese", {1200, 1600}, 24, false, "form-黑夜.png", {W::lowLightLikely}},
+        {"all at once",
+         {100, 400},
+         8,
+         true,
+         "night.png",
+         {W::lowResolution, W::veryTallOrNarrow, W::monochrome, W::lowLightLikely}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VisualPhotoFormEngine::qualityWarnings(c.pixels, c.bitsPerPixel,
+                                                         c.monochromeModel, c.fileName),
+                  c.warnings);
+    }
+    EXPECT_EQ(VisualPhotoQualityWarnings::message(W::monochrome),
+              "The photo is monochrome. OCR can still work, but faint lines may be lost.");
+}
+
+TEST(VisualPhotoFormEngine, LargeJpegFillsAThousandPointPage)
+{
+    test::TempDir dir;
+    const auto file = dir.write("form.jpg", blackImage(4032, 3024, 32, true));
+    const auto canvas = VisualPhotoFormEngine::loadPhoto(file);
+    EXPECT_EQ(canvas.sourceName, "form.jpg");
+    EXPECT_EQ(canvas.sourceURL, file);
+    EXPECT_EQ(canvas.pixelSize, (VisualPhotoPixelSize{4032, 3024}));
+    test::expectRectNear(canvas.pageBounds, {0, 0, 1000, 750});
+    EXPECT_TRUE(canvas.warnings.empty());
+    ASSERT_EQ(canvas.document.pageCount(), 1);
+    const auto geometry = PdfPageGeometry::read(canvas.document, 0);
+    EXPECT_EQ(geometry->mediaBox, (PdfRect{0, 0, 1000, 750}));
+
+    // The image covers the whole page: every corner is dark.
+    const auto image = PdfPageRasterizer(canvas.document).render(0, 0.1, PdfPixelFormat::gray8);
+    const auto pixel = [&](int x, int y) {
+        return image.pixels[static_cast<std::size_t>(y * image.bytesPerRow + x)];
+    };
+    EXPECT_LT(pixel(0, 0), 64);
+    EXPECT_LT(pixel(image.width - 1, 0), 64);
+    EXPECT_LT(pixel(0, image.height - 1), 64);
+    EXPECT_LT(pixel(image.width - 1, image.height - 1), 64);
+}
+
+TEST(VisualPhotoFormEngine, GreyPngIsDecodedOntoItsPage)
+{
+    test::TempDir dir;
+    const auto file = dir.write("scan.png", blackImage(200, 100, 8, false));
+    const auto canvas = VisualPhotoFormEngine::loadPhoto(file);
+    test::expectRectNear(canvas.pageBounds, {0, 0, 200, 100});
+    EXPECT_EQ(canvas.warnings, (std::vector<W>{W::lowResolution, W::monochrome}));
+    const auto image = PdfPageRasterizer(canvas.document).render(0, 1, PdfPixelFormat::gray8);
+    EXPECT_LT(image.pixels[static_cast<std::size_t>(50 * image.bytesPerRow + 100)], 64);
+}
+
+TEST(VisualPhotoFormEngine, BadFilesAreRefusedWithASentence)
+{
+    test::TempDir dir;
+    const std::string png = blackImage(200, 100, 32, false);
+    struct Case {
+        std::string_view name;
+        std::string fileName;
+        std::string bytes;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"text named png", "form.png", "Name: ____\n", "The image could not be opened."},
+        {"empty", "form.jpg", "", "The image could not be opened."},
+        {"truncated png", "form.png", png.substr(0, 60), "The image could not be opened."},
+        {"only a jpeg marker", "form.jpg", "\xFF\xD8\xFF\xE0 not really a jpeg file",
+         "The image could not be opened."},
+        {"over 100 megapixels", "huge.png", pngHeaderOnly(20000, 20000),
+         "The image is larger than 100 megapixels and could not be opened."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir.write(c.fileName, c.bytes);
+        try {
+            VisualPhotoFormEngine::loadPhoto(file);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), VisualPhotoFormEngine::errorDomain);
+            EXPECT_EQ(error.code(), 1);
+            EXPECT_EQ(error.sentence(), c.sentence);
+        }
+    }
+    try {
+        VisualPhotoFormEngine::loadPhoto(dir / "missing.png");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.domain(), "OrvaneDesk.FileIO");
+    }
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,104 @@
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VisualFieldsTestSupport.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfImagePage.h"
+#include "core/pdf/PdfPageRasterizer.h"
+#include "core/visualfields/VisualFormEngine.h"
+#include "core/visualfields/VisualTextRecognizer.h"
+#include "support/PdfFixtureBuilder.h"
+
+// Runs the real recogniser on tiny generated pages; labelled "ocr" in ctest.
+namespace orvane {
+namespace {
+
+using test::PdfFixtureBuilder;
+
+const VisualTextObservation* findLine(const std::vector<VisualTextObservation>& lines,
+                                      const std::string& text)
+{
+    for (const auto& line : lines) {
+        if (line.text == text) {
+            return &line;
+        }
+    }
+    return nullptr;
+}
+
+class VisualTextRecognition : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (!TesseractTextRecognizer::start()) {
+            GTEST_SKIP() << "tesseract or its English model is not installed";
+        }
+    }
+};
+
+TEST_F(VisualTextRecognition, ScannedFormGivesLabelFieldsWhereTheLabelsArePrinted)
+{
+    PdfFixtureBuilder printed;
+    printed.page({.mediaBox = PdfFixtureBuilder::Rect{0, 0, 400, 300}})
+        .text(40, 240, "Name:", 12)
+        .text(40, 180, "Date of birth:", 8)
+        .text(40, 120, "City:", 10);
+    const auto source = PdfDocument::fromBytes(printed.build());
+    const auto image = PdfPageRasterizer(source).render(0, 3, PdfPixelFormat::gray8);
+    PdfImagePixels pixels{image.width, image.height, 1, {}};
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.bytesPerRow;
+        pixels.data.append(reinterpret_cast<const char*>(row),
+                           static_cast<std::size_t>(image.width));
+    }
+    const auto scanned = PdfDocument::fromBytes(PdfImagePage::fromPixels(pixels, 400, 300));
+
+    const auto result = VisualFormEngine::detectFields(scanned, 8);
+    struct Expected {
+        std::string text;
+        double baseline;
+    };
+    for (const Expected& e :
+         std::vector<Expected>{{"Name:", 240}, {"Date of birth:", 180}, {"City:", 120}}) {
+        SCOPED_TRACE(e.text);
+        const auto* line = findLine(result.observations, e.text);
+        ASSERT_NE(line, nullptr);
+        EXPECT_NEAR(line->bounds.minX(), 40, 2);
+        EXPECT_NEAR(line->bounds.minY(), e.baseline, 3);
+        EXPECT_GT(line->confidence, 0.5);
+        EXPECT_LE(line->confidence, 1.0);
+    }
+    std::vector<std::string> labels;
+    for (const auto& field : result.fields) {
+        EXPECT_EQ(field.source, VisualFormFieldSource::ocr);
+        labels.push_back(field.label);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Name", "Date of birth", "City"}));
+}
+
+TEST_F(VisualTextRecognition, PageWithOffsetMediaBoxKeepsRecognisedTextInPageSpace)
+{
+    PdfFixtureBuilder builder;
+    builder.page({.mediaBox = PdfFixtureBuilder::Rect{100, 100, 500, 400}})
+        .text(172, 300, "Name:")
+        .line(220, 300, 420, 300);
+    const auto document = PdfDocument::fromBytes(builder.build());
+
+    const auto result = VisualFormEngine::detectFields(document, 8);
+    const auto* name = findLine(result.observations, "Name:");
+    ASSERT_NE(name, nullptr);
+    EXPECT_NEAR(name->bounds.minX(), 172, 2);
+    EXPECT_NEAR(name->bounds.minY(), 300, 3);
+    // The recognised box hugs the glyphs, so the label's own field starts a little left of the
+    // line and wins the merge; either way one field lies on the line.
+    ASSERT_EQ(result.fields.size(), 1u);
+    EXPECT_NEAR(result.fields[0].bounds.minX(), 215, 6);
+    EXPECT_NEAR(result.fields[0].bounds.minY(), 299, 3);
+    EXPECT_GE(result.fields[0].confidence, 0.85);
+}
+
+} // namespace
+} // namespace orvane

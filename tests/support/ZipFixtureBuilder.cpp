@@ -1,0 +1,146 @@
+#include "support/ZipFixtureBuilder.h"
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include "core/common/Zip.h"
+
+namespace orvane::test {
+
+std::string rawZip(const std::vector<RawZipEntry>& entries, std::string_view comment)
+{
+    std::string out;
+    std::vector<std::uint32_t> offsets;
+    for (const RawZipEntry& entry : entries) {
+        offsets.push_back(static_cast<std::uint32_t>(out.size()));
+        const auto size =
+            entry.declaredSize.value_or(static_cast<std::uint32_t>(entry.payload.size()));
+        Zip::appendUInt32(0x04034B50, out);
+        Zip::appendUInt16(20, out);
+        Zip::appendUInt16(entry.flags, out);
+        Zip::appendUInt16(entry.method, out);
+        Zip::appendUInt32(0, out);
+        Zip::appendUInt32(0, out);
+        Zip::appendUInt32(static_cast<std::uint32_t>(entry.payload.size()), out);
+        Zip::appendUInt32(size, out);
+        Zip::appendUInt16(static_cast<std::uint16_t>(entry.name.size()), out);
+        Zip::appendUInt16(0, out);
+        out += entry.name;
+        out += entry.payload;
+    }
+    const auto directory = static_cast<std::uint32_t>(out.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const RawZipEntry& entry = entries[i];
+        const auto size =
+            entry.declaredSize.value_or(static_cast<std::uint32_t>(entry.payload.size()));
+        Zip::appendUInt32(0x02014B50, out);
+        Zip::appendUInt16(20, out);
+        Zip::appendUInt16(20, out);
+        Zip::appendUInt16(entry.flags, out);
+        Zip::appendUInt16(entry.method, out);
+        Zip::appendUInt32(0, out);
+        Zip::appendUInt32(0, out);
+        Zip::appendUInt32(static_cast<std::uint32_t>(entry.payload.size()), out);
+        Zip::appendUInt32(size, out);
+        Zip::appendUInt16(static_cast<std::uint16_t>(entry.name.size()), out);
+        Zip::appendUInt16(0, out);
+        Zip::appendUInt16(0, out);
+        Zip::appendUInt16(0, out);
+        Zip::appendUInt16(0, out);
+        Zip::appendUInt32(0, out);
+        Zip::appendUInt32(offsets[i], out);
+        out += entry.name;
+    }
+    const auto directorySize = static_cast<std::uint32_t>(out.size() - directory);
+    Zip::appendUInt32(0x06054B50, out);
+    Zip::appendUInt32(0, out);
+    Zip::appendUInt16(static_cast<std::uint16_t>(entries.size()), out);
+    Zip::appendUInt16(static_cast<std::uint16_t>(entries.size()), out);
+    Zip::appendUInt32(directorySize, out);
+    Zip::appendUInt32(directory, out);
+    Zip::appendUInt16(static_cast<std::uint16_t>(comment.size()), out);
+    out += comment;
+    return out;
+}
+
+namespace {
+
+std::string deflateWith(std::string_view data, int flush)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        throw std::runtime_error("deflateInit2 failed");
+    }
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, flush);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+} // namespace
+
+std::string deflatedBytes(std::string_view data)
+{
+    return deflateWith(data, Z_FINISH);
+}
+
+std::string zeroBombStream(std::size_t mebibytes)
+{
+    // A sync-flushed block of zeros ends on a byte boundary and refers only to zeros, so it can
+    // be repeated; "03 00" is an empty final block.
+    const std::string block = deflateWith(std::string(1 << 20, '\0'), Z_SYNC_FLUSH);
+    std::string out;
+    out.reserve(block.size() * mebibytes + 2);
+    for (std::size_t i = 0; i < mebibytes; ++i) {
+        out += block;
+    }
+    out += std::string("\x03\x00", 2);
+    return out;
+}
+
+ToolResult runTool(const std::string& command)
+{
+    ToolResult result;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        result.output.append(buffer.data(), n);
+    }
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool toolAvailable(const std::string& probeCommand)
+{
+    return runTool(probeCommand + " >/dev/null").exitCode == 0;
+}
+
+std::string shellQuoted(std::string_view text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+} // namespace orvane::test
