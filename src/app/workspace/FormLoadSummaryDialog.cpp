@@ -1,7 +1,6 @@
 #include "app/workspace/FormLoadSummaryDialog.h"
 
 #include "app/workspace/InterfaceText.h"
-#include "app/workspace/SymbolIcons.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

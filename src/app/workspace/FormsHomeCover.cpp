@@ -1,7 +1,6 @@
 #include "app/workspace/FormsHomeCover.h"
 
 #include "app/workspace/InterfaceText.h"
-#include "app/workspace/SymbolIcons.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 
 #include <QFrame>

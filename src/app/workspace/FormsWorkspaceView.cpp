@@ -1,10 +1,11 @@
 #include "app/workspace/FormsWorkspaceView.h"
 
+#include "app/shell/ApplicationEvents.h"
+#include "app/shell/ContentUnavailableView.h"
 #include "app/workspace/FormLoadSummaryDialog.h"
 #include "app/workspace/FormsHomeCover.h"
 #include "app/workspace/InterfaceText.h"
 #include "app/workspace/PdfFormView.h"
-#include "app/workspace/SymbolIcons.h"
 #include "app/workspace/WorkspaceBars.h"
 
 #include <QAction>
@@ -32,36 +33,18 @@ QFrame* divider(QWidget* parent, QFrame::Shape shape)
     return line;
 }
 
-// A pane or sheet with nothing to show yet: a symbol, a title and a short description.
+// A pane or sheet with nothing to show yet.
 QWidget* unavailable(std::string_view symbol, std::string_view title, std::string_view detail,
                      QWidget* parent)
 {
-    auto* widget = new QWidget(parent);
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(10);
-    column->addStretch(1);
-    auto* icon = new QLabel(widget);
-    icon->setPixmap(symbolIcon(symbol).pixmap(34, 34));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    auto* titleLabel = new QLabel(interfaceText(title), widget);
-    QFont bold = titleLabel->font();
-    bold.setBold(true);
-    titleLabel->setFont(bold);
-    titleLabel->setAlignment(Qt::AlignCenter);
-    column->addWidget(titleLabel);
-    if (!detail.empty()) {
-        auto* detailLabel = new QLabel(interfaceText(detail), widget);
-        detailLabel->setWordWrap(true);
-        detailLabel->setAlignment(Qt::AlignCenter);
-        QPalette p = detailLabel->palette();
-        p.setColor(QPalette::WindowText, p.color(QPalette::PlaceholderText));
-        detailLabel->setPalette(p);
-        column->addWidget(detailLabel);
+    const auto q = [](std::string_view t) {
+        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    };
+    if (detail.empty()) {
+        return new ContentUnavailableView(q(title), q(symbol), static_cast<QWidget*>(nullptr),
+                                          parent);
     }
-    column->addStretch(1);
-    return widget;
+    return new ContentUnavailableView(q(title), q(symbol), interfaceText(detail), parent);
 }
 
 } // namespace
@@ -81,10 +64,14 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
 
     m_openForm = new QAction(symbolIcon("folder"), interfaceText("1 Open"), this);
     m_openForm->setObjectName(QStringLiteral("open-form-action"));
-    m_openForm->setShortcut(QKeySequence::Open);
-    m_openForm->setShortcutContext(Qt::WindowShortcut);
+    // Ctrl+O belongs to the application's "Open Form..." command, which reaches the window as
+    // the open-form notification; the toolbar shows the same key.
+    m_openForm->setToolTip(interfaceText("Open Form...") + QStringLiteral(" (") +
+                           QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText) +
+                           QStringLiteral(")"));
     connect(m_openForm, &QAction::triggered, this, [this] { openForm(); });
-    addAction(m_openForm);
+    connect(&ApplicationEvents::shared(), &ApplicationEvents::openFormRequested, this,
+            [this] { openForm(); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -33,7 +33,7 @@ class FormsWorkspaceView : public QWidget {
                        std::unique_ptr<WorkspacePanels> panels, QWidget* parent = nullptr);
     ~FormsWorkspaceView() override;
 
-    // The one Ctrl+O action, shared by the menu command, the toolbar and the placeholder.
+    // The toolbar's open step; the menu's Ctrl+O command arrives as the open-form notification.
     QAction* openFormAction() const { return m_openForm; }
     // Where the field sidebar goes, beside the page view.
     QVBoxLayout* fieldPaneLayout() const { return m_fieldPaneLayout; }
@@ -43,7 +43,7 @@ class FormsWorkspaceView : public QWidget {
     PdfFormView* pageView() const { return m_pageView; }
     WorkspaceBarsInputs barsInputs() const;
 
-    // The open panel, then the chosen file's road.
+    // The open panel, then the chosen file's road; refused while a Business run is under way.
     void openForm();
 
   private:

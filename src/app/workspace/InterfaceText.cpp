@@ -1,36 +1,32 @@
 #include "app/workspace/InterfaceText.h"
 
-#include <QStringList>
+#include "app/shell/InterfaceLocalization.h"
+#include "app/shell/SymbolIcon.h"
 
 namespace orvane::app {
 
+namespace {
+
+QString fromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
 QString interfaceText(std::string_view english)
 {
-    return QString::fromUtf8(english.data(), static_cast<qsizetype>(english.size()));
+    return InterfaceLocalization::string(fromUtf8(english));
 }
 
 QString interfaceFormat(std::string_view english, const QStringList& arguments)
 {
-    const QString format = interfaceText(english);
-    QString result;
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size()) {
-            if (format[i + 1] == u'@') {
-                result += next < arguments.size() ? arguments[next] : QString();
-                ++next;
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == u'%') {
-                result += u'%';
-                ++i;
-                continue;
-            }
-        }
-        result += format[i];
-    }
-    return result;
+    return InterfaceLocalization::format(fromUtf8(english), arguments);
+}
+
+QIcon symbolIcon(std::string_view symbolName)
+{
+    return SymbolIcon::icon(fromUtf8(symbolName));
 }
 
 } // namespace orvane::app

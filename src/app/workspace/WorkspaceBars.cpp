@@ -1,7 +1,6 @@
 #include "app/workspace/WorkspaceBars.h"
 
 #include "app/workspace/InterfaceText.h"
-#include "app/workspace/SymbolIcons.h"
 
 #include <QAction>
 #include <QFontDatabase>

@@ -1,4 +1,5 @@
 #include "app/workspace/FormsWorkspaceView.h"
+#include "app/shell/ApplicationEvents.h"
 #include "app/workspace/FormLoadSummaryDialog.h"
 #include "app/workspace/FormsHomeCover.h"
 #include "app/workspace/PdfFormView.h"
@@ -112,8 +113,8 @@ TEST(FormsWorkspaceView, OpeningAFormShowsItsPagesAndTheLoadSummary)
 {
     WindowFixture f;
     f.panels->nextFile = "/forms/w9-like.pdf";
-    // Ctrl+O from the home cover: the Personal workspace, then the panel.
-    QTest::keyClick(&f.view, Qt::Key_O, Qt::ControlModifier);
+    // "Open Form..." from the home cover: the Personal workspace, then the panel.
+    emit ApplicationEvents::shared().openFormRequested();
     EXPECT_EQ(f.panels->panelsShown, 1);
     EXPECT_FALSE(f.view.model().isShowingHome());
     EXPECT_EQ(f.view.pageView()->document(), f.personal->document());
