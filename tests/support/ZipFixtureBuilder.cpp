@@ -11,10 +11,36 @@
 
 namespace orvane::test {
 
+namespace {
+
+// The CRC of what an entry expands to; 0 for data that does not inflate within 16 MiB.
+std::uint32_t trueCrc(const RawZipEntry& entry)
+{
+    if (entry.method != 8) {
+        return Zip::crc32(entry.payload);
+    }
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        return 0;
+    }
+    std::string out(16 << 20, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.payload.data()));
+    stream.avail_in = static_cast<uInt>(entry.payload.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? Zip::crc32(out) : 0;
+}
+
+} // namespace
+
 std::string rawZip(const std::vector<RawZipEntry>& entries, std::string_view comment)
 {
     std::string out;
     std::vector<std::uint32_t> offsets;
+    std::vector<std::uint32_t> crcs;
     for (const RawZipEntry& entry : entries) {
         offsets.push_back(static_cast<std::uint32_t>(out.size()));
         const auto size =
@@ -24,7 +50,7 @@ std::string rawZip(const std::vector<RawZipEntry>& entries, std::string_view com
         Zip::appendUInt16(entry.flags, out);
         Zip::appendUInt16(entry.method, out);
         Zip::appendUInt32(0, out);
-        Zip::appendUInt32(0, out);
+        Zip::appendUInt32(crcs.emplace_back(entry.crc.value_or(trueCrc(entry))), out);
         Zip::appendUInt32(static_cast<std::uint32_t>(entry.payload.size()), out);
         Zip::appendUInt32(size, out);
         Zip::appendUInt16(static_cast<std::uint16_t>(entry.name.size()), out);
@@ -43,7 +69,7 @@ std::string rawZip(const std::vector<RawZipEntry>& entries, std::string_view com
         Zip::appendUInt16(entry.flags, out);
         Zip::appendUInt16(entry.method, out);
         Zip::appendUInt32(0, out);
-        Zip::appendUInt32(0, out);
+        Zip::appendUInt32(crcs[i], out);
         Zip::appendUInt32(static_cast<std::uint32_t>(entry.payload.size()), out);
         Zip::appendUInt32(size, out);
         Zip::appendUInt16(static_cast<std::uint16_t>(entry.name.size()), out);

@@ -18,6 +18,8 @@ struct RawZipEntry {
     // The uncompressed size the directory states; the payload's size when none.
     std::optional<std::uint32_t> declaredSize{};
     std::uint16_t flags = 0;
+    // The CRC-32 the headers state; none states the true CRC of the expanded data.
+    std::optional<std::uint32_t> crc{};
 };
 
 std::string rawZip(const std::vector<RawZipEntry>& entries, std::string_view comment = {});

@@ -96,6 +96,11 @@ std::optional<std::string> decodeUtf16(std::string_view bytes)
             zerosFirst += byteAt(bytes, i) == 0 ? 1 : 0;
             zerosSecond += byteAt(bytes, i + 1) == 0 ? 1 : 0;
         }
+        // Text files hold ASCII delimiters and line breaks, whose high bytes are zero; bytes
+        // without a single such unit are some 8-bit encoding, not UTF-16.
+        if (zerosFirst == 0 && zerosSecond == 0) {
+            return std::nullopt;
+        }
         bigEndian = zerosFirst >= zerosSecond;
     }
     auto unit = [&](std::size_t i) -> char16_t {

@@ -11,8 +11,8 @@ namespace orvane::TextEncoding {
 bool isValidUtf8(std::string_view bytes);
 
 // UTF-16 to UTF-8. A byte-order mark picks the byte order and is dropped; without one the order
-// whose high bytes are more often zero wins (big-endian on a tie). None for an odd byte count or
-// an unpaired surrogate.
+// whose high bytes are more often zero wins (big-endian on a tie), and bytes with no zero byte at
+// all are not taken as UTF-16. None for an odd byte count or an unpaired surrogate.
 std::optional<std::string> decodeUtf16(std::string_view bytes);
 
 // UTF-8 first, then UTF-16; none when neither fits. Text holding a NUL byte is not taken as

@@ -61,6 +61,7 @@ TEST(TextEncoding, DecodesUtf8FirstThenUtf16)
          "a\0"s,
          std::nullopt},
         {"latin-1 odd length", "caf\xE9!", std::nullopt},
+        {"latin-1 even length", "name\ncaf\xE9!", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

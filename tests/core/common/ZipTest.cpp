@@ -194,7 +194,7 @@ TEST(Zip, DamagedAndHostileArchivesFailWithTheReadersSentence)
          "The DOCX archive holds an entry with an unsafe name (\"~/x\").",
          {.rejectUnsafeNames = true}},
         {"checksum",
-         rawZip({{.name = "a", .payload = "abc"}}),
+         rawZip({{.name = "a", .payload = "abc", .crc = 1}}),
          "An entry of the DOCX archive is damaged: its checksum does not match.",
          {.verifyCrc = true}},
     };

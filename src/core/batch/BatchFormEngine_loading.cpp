@@ -1,0 +1,45 @@
+#include "core/batch/BatchFormEngine.h"
+
+#include <string>
+
+#include "core/batch/detail/DelimitedText.h"
+#include "core/batchdata/BatchError.h"
+#include "core/common/FileIO.h"
+#include "core/common/Text.h"
+#include "core/common/TextEncoding.h"
+
+namespace orvane::BatchFormEngine {
+
+namespace {
+
+// Workbooks belong to the spreadsheet layer; until its data-table reader is wired in here, an
+// XLSX file gets a sentence that tells the user what to do instead.
+BatchDataTable loadWorkbookDataTable(const std::filesystem::path& path)
+{
+    throw batchError(path.filename().string() +
+                     " is an XLSX workbook, which cannot be read yet. Save the sheet as CSV and "
+                     "import that file.");
+}
+
+} // namespace
+
+BatchDataTable loadDelimitedFile(const std::filesystem::path& path)
+{
+    const std::string extension = Text::lowercased(path.extension().string());
+    if (extension == ".xlsx") {
+        return loadWorkbookDataTable(path);
+    }
+    if (extension != ".csv" && extension != ".tsv" && extension != ".txt") {
+        throw batchError("Import a CSV, TSV, TXT, or XLSX data table. Markdown and document files "
+                         "are not valid batch data.");
+    }
+    const std::string bytes = FileIO::readFile(path, maximumDataFileBytes);
+    const auto text = TextEncoding::decodeUtf8OrUtf16(bytes);
+    if (!text) {
+        throw batchError("The selected data file could not be decoded as text.");
+    }
+    const char32_t delimiter = extension == ".tsv" ? U'\t' : batch::detail::sniffDelimiter(*text);
+    return parseDelimitedText(*text, path.filename().string(), delimiter);
+}
+
+} // namespace orvane::BatchFormEngine

@@ -1,0 +1,473 @@
+#include "core/batch/BatchFormEngine.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/batch/detail/MappingScores.h"
+#include "core/common/Regex.h"
+#include "core/common/Text.h"
+#include "core/docx/DocxFormEngine.h"
+#include "core/semantics/FieldSemanticMapper.h"
+
+namespace orvane {
+
+namespace batch::detail {
+
+namespace {
+
+bool isAsciiText(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+struct W9Row {
+    std::string_view test;
+    bool byFullName;   // the lower-cased field name contains `test`
+    bool withoutIndex; // the leaf may also lack "[0]"
+    std::array<std::string_view, 3> candidates;
+};
+
+constexpr W9Row w9Rows[] = {
+    {"address_readorder[0].f1_07[0]", true, false, {"address_line_1", "address", "street_address"}},
+    {"address_readorder[0].f1_08[0]",
+     true,
+     false,
+     {"city_state_zip", "city_state_postal", "city_state_zip_code"}},
+    {"f1_01", false, true, {"full_name", "name", "taxpayer_name"}},
+    {"f1_02", false, true, {"business_name", "dba_name", "disregarded_entity"}},
+    {"c1_1[0]", false, false, {"individual", "sole_proprietor", "single_member_llc_individual"}},
+    {"c1_1[1]", false, false, {"c_corporation", "c_corp"}},
+    {"c1_1[2]", false, false, {"s_corporation", "s_corp"}},
+    {"c1_1[3]", false, false, {"partnership"}},
+    {"c1_1[4]", false, false, {"trust_estate", "trust", "estate"}},
+    {"c1_1[5]", false, false, {"llc", "limited_liability_company"}},
+    {"c1_1[6]", false, false, {"other_tax_classification", "other"}},
+    {"f1_03",
+     false,
+     true,
+     {"llc_tax_classification", "llc_classification", "tax_classification_letter"}},
+    {"f1_04", false, true, {"other_tax_classification_detail", "other_tax_detail"}},
+    {"f1_09", false, true, {"requester_name_address", "requester"}},
+    {"f1_10", false, true, {"account_numbers", "account_number"}},
+    {"f1_11", false, true, {"ssn_1", "ssn_part_1", "ssn_area"}},
+    {"f1_12", false, true, {"ssn_2", "ssn_part_2", "ssn_group"}},
+    {"f1_13", false, true, {"ssn_3", "ssn_part_3", "ssn_serial"}},
+    {"f1_14", false, true, {"ein_1", "ein_part_1", "ein_prefix"}},
+    {"f1_15", false, true, {"ein_2", "ein_part_2", "ein_suffix"}},
+};
+
+struct SemanticScores {
+    double name;
+    double keyword;
+    std::span<const std::string_view> keywords;
+};
+
+constexpr std::string_view amountKeywords[] = {"amount",  "amt",    "total",   "value",
+                                               "price",   "cost",   "balance", "tax",
+                                               "payment", "income", "wage",    "fee"};
+constexpr std::string_view lineItemKeywords[] = {"line",        "lineitem", "row",
+                                                 "description", "detail",   "entry"};
+constexpr std::string_view boxKeywords[] = {"box",    "item",     "field", "option",
+                                            "choice", "checkbox", "check", "selection"};
+constexpr std::string_view checkboxGroupKeywords[] = {"checkbox", "check", "option", "selection",
+                                                      "select",   "yesno", "yes",    "no"};
+constexpr std::string_view textKeywords[] = {"text",        "name",  "label",
+                                             "description", "input", "entry"};
+
+std::optional<SemanticScores> semanticScores(CuratedFormSemanticKind kind)
+{
+    switch (kind) {
+    case CuratedFormSemanticKind::internal:
+    case CuratedFormSemanticKind::profile:
+        return std::nullopt;
+    case CuratedFormSemanticKind::amount:
+        return SemanticScores{0.97, 0.82, amountKeywords};
+    case CuratedFormSemanticKind::lineItem:
+        return SemanticScores{0.93, 0.76, lineItemKeywords};
+    case CuratedFormSemanticKind::box:
+        return SemanticScores{0.94, 0.78, boxKeywords};
+    case CuratedFormSemanticKind::checkboxGroup:
+        return SemanticScores{0.94, 0.77, checkboxGroupKeywords};
+    default:
+        return SemanticScores{0.92, 0.74, textKeywords};
+    }
+}
+
+const Regex& reservedColumnPattern()
+{
+    static const Regex pattern(R"(^(?:column|blankcolumn)\d+$)");
+    return pattern;
+}
+
+const Regex& checkboxColumnPattern()
+{
+    static const Regex pattern(
+        R"(^(?:is)?(?:check|checked|checkbox|selected|selection|yesno|yes|no)(?:\d+)?$)");
+    return pattern;
+}
+
+} // namespace
+
+std::string normalized(std::string_view text)
+{
+    std::string out;
+    if (isAsciiText(text)) {
+        for (const char c : text) {
+            if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+                out.push_back(c);
+            } else if (c >= 'A' && c <= 'Z') {
+                out.push_back(static_cast<char>(c - 'A' + 'a'));
+            }
+        }
+        return out;
+    }
+    for (const std::string& character : Text::graphemes(Text::nfc(Text::lowercased(text)))) {
+        if (Text::isLetter(character) || Text::isNumber(character)) {
+            out += character;
+        }
+    }
+    return out;
+}
+
+std::string fieldNameLeaf(std::string_view fieldName)
+{
+    const auto dot = fieldName.rfind('.');
+    return std::string(dot == std::string_view::npos ? fieldName : fieldName.substr(dot + 1));
+}
+
+bool containsKey(std::string_view haystack, std::string_view needle)
+{
+    return !needle.empty() && haystack.find(needle) != std::string_view::npos;
+}
+
+std::set<std::string> w9BatchColumnCandidates(const PDFFormField& field)
+{
+    const std::string name = Text::lowercased(field.fieldName);
+    const std::string leaf = Text::lowercased(fieldNameLeaf(field.fieldName));
+    for (const W9Row& row : w9Rows) {
+        bool matches = false;
+        if (row.byFullName) {
+            matches = name.find(row.test) != std::string::npos;
+        } else if (row.withoutIndex) {
+            matches = leaf == row.test || leaf == std::string(row.test) + "[0]";
+        } else {
+            matches = leaf == row.test;
+        }
+        if (matches) {
+            std::set<std::string> candidates;
+            for (const std::string_view candidate : row.candidates) {
+                if (!candidate.empty()) {
+                    candidates.insert(normalized(candidate));
+                }
+            }
+            return candidates;
+        }
+    }
+    return {};
+}
+
+double semanticHeaderScore(CuratedFormSemanticKind semantic, std::string_view header,
+                           std::string_view display, std::string_view fieldName)
+{
+    const auto scores = semanticScores(semantic);
+    if (!scores) {
+        return 0;
+    }
+    if (header == display || header == fieldName) {
+        return scores->name;
+    }
+    // The header is normalized, so its one token is the whole header: an equal token is also a
+    // contained keyword.
+    for (const std::string_view keyword : scores->keywords) {
+        if (containsKey(header, keyword)) {
+            return scores->keyword;
+        }
+    }
+    return 0;
+}
+
+double mappingScore(std::string_view displayName, std::string_view fieldName,
+                    std::string_view header, const std::optional<std::string>& profileFieldID,
+                    const DefinitionsByID& definitionsByID)
+{
+    const std::string h = normalized(header);
+    const std::string d = normalized(displayName);
+    const std::string n = normalized(fieldName);
+    if (h == d || h == n) {
+        return 1.0;
+    }
+    if (containsKey(d, h) || containsKey(n, h)) {
+        return 0.74;
+    }
+    if (containsKey(h, d)) {
+        return 0.72;
+    }
+    if (!profileFieldID) {
+        return 0;
+    }
+    const auto found = definitionsByID.find(*profileFieldID);
+    if (found == definitionsByID.end()) {
+        return 0;
+    }
+    const ProfileFieldDefinition& definition = *found->second;
+    if (h == normalized(definition.id)) {
+        return 0.95;
+    }
+    std::vector<std::string> aliases;
+    for (const std::string& alias : definition.aliases) {
+        aliases.push_back(normalized(alias));
+    }
+    if (std::find(aliases.begin(), aliases.end(), h) != aliases.end()) {
+        return 0.9;
+    }
+    for (const std::string& alias : aliases) {
+        if (containsKey(h, alias) || containsKey(alias, h)) {
+            return 0.78;
+        }
+    }
+    return 0;
+}
+
+double mappingScore(const PDFFormField& field, std::string_view header,
+                    const std::optional<std::string>& profileFieldID,
+                    const DefinitionsByID& definitionsByID)
+{
+    const std::string h = normalized(header);
+    if (w9BatchColumnCandidates(field).contains(h)) {
+        return 0.98;
+    }
+    if (field.semanticKind) {
+        const double score = semanticHeaderScore(
+            *field.semanticKind, h, normalized(field.displayName), normalized(field.fieldName));
+        if (score > 0) {
+            return score;
+        }
+    }
+    return mappingScore(field.displayName, field.fieldName, header, profileFieldID,
+                        definitionsByID);
+}
+
+bool isReservedTemplateColumn(std::string_view header)
+{
+    const std::string key = normalized(header);
+    return key.empty() || reservedColumnPattern().search(key);
+}
+
+bool requiresExplicitMapping(const PDFFormField& field)
+{
+    if (!field.semanticKind || *field.semanticKind == CuratedFormSemanticKind::profile) {
+        return false;
+    }
+    const std::string text = Text::lowercased(field.displayName + " " + field.fieldName);
+    constexpr std::string_view roles[] = {
+        "representative", "employer or authorized", "preparer or translator",
+        "i-9 document or reverification", "i-9 role-specific signature"};
+    return std::any_of(std::begin(roles), std::end(roles),
+                       [&](std::string_view role) { return text.find(role) != std::string::npos; });
+}
+
+DefinitionsByID defaultDefinitionsByID()
+{
+    DefinitionsByID byID;
+    for (const ProfileFieldDefinition& definition : ProfileFieldSchema::defaultFields()) {
+        byID.emplace(definition.id, &definition);
+    }
+    return byID;
+}
+
+} // namespace batch::detail
+
+namespace BatchFormEngine {
+
+namespace {
+
+using namespace batch::detail;
+
+struct Candidate {
+    std::size_t header;
+    double score;
+};
+
+// The field takes its best column; when another field already took that column it gets none,
+// and its lower candidates are not tried.
+std::optional<Candidate> pickColumn(std::vector<Candidate> candidates,
+                                    std::unordered_set<std::size_t>& used)
+{
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    const Candidate& best = candidates.front();
+    if (used.contains(best.header)) {
+        return std::nullopt;
+    }
+    used.insert(best.header);
+    return best;
+}
+
+void sortByDisplayName(std::vector<BatchFieldMapping>& mappings)
+{
+    std::stable_sort(mappings.begin(), mappings.end(),
+                     [](const BatchFieldMapping& a, const BatchFieldMapping& b) {
+                         return Text::less(a.displayName, b.displayName);
+                     });
+}
+
+const std::string& shownName(const std::map<std::string, std::string>& shownNames,
+                             const DocxFormField& field)
+{
+    const auto found = shownNames.find(field.id);
+    return found == shownNames.end() ? field.displayName : found->second;
+}
+
+} // namespace
+
+std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fields,
+                                               std::span<const std::string> headers)
+{
+    const auto& schema = ProfileFieldSchema::defaultFields();
+    std::unordered_map<std::string, std::string> profileMatches;
+    for (const FieldSemanticMatch& match : FieldSemanticMapper::suggestMappings(fields, schema)) {
+        profileMatches.emplace(match.fieldID, match.profileFieldID);
+    }
+    const DefinitionsByID definitions = defaultDefinitionsByID();
+    std::vector<std::string> normalizedHeaders;
+    std::vector<bool> reserved;
+    for (const std::string& header : headers) {
+        normalizedHeaders.push_back(normalized(header));
+        reserved.push_back(isReservedTemplateColumn(header));
+    }
+
+    std::vector<BatchFieldMapping> mappings;
+    std::unordered_set<std::size_t> used;
+    for (const PDFFormField& field : fields) {
+        if (field.isReadOnly || requiresExplicitMapping(field)) {
+            continue;
+        }
+        std::optional<std::string> profileFieldID;
+        if (const auto found = profileMatches.find(field.id); found != profileMatches.end()) {
+            profileFieldID = found->second;
+        }
+        std::set<std::string> w9Candidates;
+        std::string display;
+        std::string name;
+        std::string leaf;
+        if (field.kind.isButtonLike()) {
+            w9Candidates = w9BatchColumnCandidates(field);
+            display = normalized(field.displayName);
+            name = normalized(field.fieldName);
+            leaf = normalized(fieldNameLeaf(field.fieldName));
+        }
+        std::vector<Candidate> candidates;
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            if (reserved[i]) {
+                continue;
+            }
+            if (field.kind.isButtonLike()) {
+                const std::string& h = normalizedHeaders[i];
+                const bool admitted = h == display || h == name || h == leaf ||
+                                      checkboxColumnPattern().search(h) || w9Candidates.contains(h);
+                if (!admitted) {
+                    continue;
+                }
+            }
+            const double score = mappingScore(field, headers[i], profileFieldID, definitions);
+            if (score > 0) {
+                candidates.push_back({i, score});
+            }
+        }
+        if (const auto best = pickColumn(std::move(candidates), used)) {
+            mappings.push_back({field.id, field.fieldName, field.displayName, headers[best->header],
+                                best->score, field.semanticKind});
+        }
+    }
+    return mappings;
+}
+
+std::vector<BatchFieldMapping> suggestMappings(std::span<const VisualFormField> fields,
+                                               std::span<const std::string> headers)
+{
+    const DefinitionsByID noDefinitions;
+    std::vector<BatchFieldMapping> mappings;
+    std::unordered_set<std::size_t> used;
+    for (const VisualFormField& field : fields) {
+        if (!field.isConfirmed) {
+            continue;
+        }
+        std::vector<Candidate> candidates;
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            const double score =
+                mappingScore(field.label, field.label, headers[i], std::nullopt, noDefinitions);
+            if (score > 0) {
+                candidates.push_back({i, score});
+            }
+        }
+        if (const auto best = pickColumn(std::move(candidates), used)) {
+            mappings.push_back({field.id, field.label, field.label, headers[best->header],
+                                best->score, std::nullopt});
+        }
+    }
+    sortByDisplayName(mappings);
+    return mappings;
+}
+
+std::vector<BatchFieldMapping> suggestMappings(std::span<const DocxFormField> fields,
+                                               std::span<const std::string> headers)
+{
+    const std::vector<DocxFormField> list(fields.begin(), fields.end());
+    const auto profileFieldIDs = DocxFormEngine::suggestProfileMappings(list);
+    const auto shownNames = DocxFormEngine::displayNamesByID(list);
+    const DefinitionsByID definitions = defaultDefinitionsByID();
+    std::vector<BatchFieldMapping> mappings;
+    std::unordered_set<std::size_t> used;
+    for (const DocxFormField& field : fields) {
+        std::optional<std::string> profileFieldID;
+        if (const auto found = profileFieldIDs.find(field.id); found != profileFieldIDs.end()) {
+            profileFieldID = found->second;
+        }
+        std::vector<Candidate> candidates;
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            const double score = mappingScore(field.displayName, field.displayName, headers[i],
+                                              profileFieldID, definitions);
+            if (score > 0) {
+                candidates.push_back({i, score});
+            }
+        }
+        if (const auto best = pickColumn(std::move(candidates), used)) {
+            const std::string& name = shownName(shownNames, field);
+            mappings.push_back(
+                {field.id, name, name, headers[best->header], best->score, std::nullopt});
+        }
+    }
+    sortByDisplayName(mappings);
+    return mappings;
+}
+
+std::vector<BatchFieldMapping>
+mappingsRequiringConfirmation(std::span<const BatchFieldMapping> mappings)
+{
+    std::vector<BatchFieldMapping> result;
+    for (const BatchFieldMapping& mapping : mappings) {
+        if (mapping.sourceColumn.empty() || mapping.score < 0.8) {
+            continue;
+        }
+        const std::string column = normalized(mapping.sourceColumn);
+        const bool namedAfterField = column == normalized(mapping.fieldID) ||
+                                     column == normalized(mapping.fieldName) ||
+                                     column == normalized(fieldNameLeaf(mapping.fieldName)) ||
+                                     column == normalized(mapping.displayName);
+        if (!namedAfterField) {
+            result.push_back(mapping);
+        }
+    }
+    return result;
+}
+
+} // namespace BatchFormEngine
+
+} // namespace orvane

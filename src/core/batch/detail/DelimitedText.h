@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The pieces of delimited-text reading, shared by the data table parser and the field value file
+// import. Every scan walks user-perceived characters: a quotation mark or delimiter that carries a
+// combining mark is an ordinary character.
+namespace orvane::batch::detail {
+
+using Record = std::vector<std::string>;
+
+// Tab when the first non-empty line holds more tabs than commas, else comma.
+char32_t sniffDelimiter(std::string_view text);
+// CR LF and lone CR become LF.
+std::string normalizedLineBreaks(std::string_view text);
+// Doubled quotation marks inside quotes stay quoted; the delimiter takes no part.
+bool delimitedTextHasBalancedQuotes(std::string_view text);
+// Cells exactly as they stood, quotation marks removed, not trimmed. A blank line gives a record
+// of one empty cell; an unclosed quotation mark swallows the rest of the text into one cell.
+std::vector<Record> parseRecords(std::string_view text, char32_t delimiter);
+bool isBlankRecord(const Record& record);
+// Drops every U+FEFF from the first cell of the first record.
+void removeByteOrderMarks(std::vector<Record>& records);
+
+// Throws the batch error that refuses Markdown, prose and one long text column.
+void validateTableShape(const std::vector<Record>& records, std::string_view sourceName);
+bool firstRecordLooksLikeHeader(const std::vector<Record>& records);
+std::vector<std::string> normalizedHeaders(const Record& first);
+std::vector<std::string> generatedHeaders(std::int64_t count);
+
+bool isDataLikeCell(std::string_view cell);
+bool isHeaderLikeCell(std::string_view cell);
+bool isMarkdownLikeLine(std::string_view line);
+bool isPlainSentenceLikeLine(std::string_view line);
+
+} // namespace orvane::batch::detail

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/batchdata/BatchDataTable.h"
+
+// A second, self-contained way to read an XLSX data table: its own walk of the archive and
+// regular expressions over the first worksheet. Cell values only: no styles, dates, merged
+// cells or example rows. Bounded as every reader of outside ZIP data is.
+namespace orvane::LegacyXLSXDataTableReader {
+
+constexpr std::string_view errorDomain = "OrvaneAIForms.XLSXDataTableReader";
+constexpr std::string_view zipErrorDomain = "OrvaneAIForms.XLSXZipReader";
+
+// Throws the file error, errors of "OrvaneAIForms.XLSXZipReader" for the archive, or of
+// "OrvaneAIForms.XLSXDataTableReader" for a workbook without a worksheet or a header row.
+BatchDataTable load(const std::filesystem::path& url);
+BatchDataTable load(std::string_view archive, std::string sourceName);
+
+std::string firstWorksheetXML(const std::map<std::string, std::string>& entries);
+std::vector<std::string> parseSharedStrings(const std::optional<std::string>& bytes);
+std::vector<std::vector<std::string>> parseRows(std::string_view sheetXML,
+                                                const std::vector<std::string>& sharedStrings);
+std::string cellValue(std::string_view cell, const std::vector<std::string>& sharedStrings);
+std::size_t columnIndexFromCellReference(std::string_view reference);
+std::string unescapeXML(std::string_view text);
+
+} // namespace orvane::LegacyXLSXDataTableReader

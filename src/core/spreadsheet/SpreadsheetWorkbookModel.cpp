@@ -1,0 +1,292 @@
+#include "core/spreadsheet/SpreadsheetWorkbookModel.h"
+
+#include <array>
+
+#include "core/common/Decoding.h"
+#include "core/common/Text.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::array<std::pair<SpreadsheetCellValue::Case, std::string_view>, 6> caseNames = {{
+    {SpreadsheetCellValue::Case::empty, "empty"},
+    {SpreadsheetCellValue::Case::text, "text"},
+    {SpreadsheetCellValue::Case::number, "number"},
+    {SpreadsheetCellValue::Case::boolean, "boolean"},
+    {SpreadsheetCellValue::Case::date, "date"},
+    {SpreadsheetCellValue::Case::cachedFormula, "cachedFormula"},
+}};
+
+constexpr std::string_view base64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encoded(std::string_view bytes)
+{
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) {
+            group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        }
+        if (i + 2 < bytes.size()) {
+            group |= static_cast<unsigned char>(bytes[i + 2]);
+        }
+        out += base64Alphabet[(group >> 18) & 63];
+        out += base64Alphabet[(group >> 12) & 63];
+        out += i + 1 < bytes.size() ? base64Alphabet[(group >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? base64Alphabet[group & 63] : '=';
+    }
+    return out;
+}
+
+std::optional<std::string> base64Decoded(std::string_view text)
+{
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t group = 0;
+        int padding = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            std::uint32_t value = 0;
+            if (c == '=' && i + 4 == text.size() && k >= 2) {
+                ++padding;
+            } else if (padding > 0) {
+                return std::nullopt;
+            } else {
+                const std::size_t found = base64Alphabet.find(c);
+                if (found == std::string_view::npos) {
+                    return std::nullopt;
+                }
+                value = static_cast<std::uint32_t>(found);
+            }
+            group = (group << 6) | value;
+        }
+        out += static_cast<char>((group >> 16) & 0xFF);
+        if (padding < 2) {
+            out += static_cast<char>((group >> 8) & 0xFF);
+        }
+        if (padding < 1) {
+            out += static_cast<char>(group & 0xFF);
+        }
+    }
+    return out;
+}
+
+bool isBlank(const SpreadsheetCellValue& cell)
+{
+    return Text::trimmed(cell.stringValue()).empty();
+}
+
+} // namespace
+
+std::string SpreadsheetCellValue::stringValue() const
+{
+    switch (kind) {
+    case Case::empty:
+        return {};
+    case Case::boolean:
+        return flag ? "TRUE" : "FALSE";
+    default:
+        return payload;
+    }
+}
+
+std::size_t SpreadsheetSheet::nonEmptyRowCount() const
+{
+    std::size_t count = 0;
+    for (const auto& row : rows) {
+        for (const auto& cell : row) {
+            if (!isBlank(cell)) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+std::vector<SpreadsheetSheet> SpreadsheetWorkbook::visibleNonEmptySheets() const
+{
+    std::vector<SpreadsheetSheet> result;
+    for (const auto& sheet : sheets) {
+        if (!sheet.isHidden && sheet.nonEmptyRowCount() > 0) {
+            result.push_back(sheet);
+        }
+    }
+    return result;
+}
+
+std::optional<SpreadsheetSheet>
+SpreadsheetWorkbook::sheet(const std::optional<std::string>& named) const
+{
+    if (named) {
+        for (const auto& candidate : sheets) {
+            if (candidate.name == *named) {
+                return candidate;
+            }
+        }
+        return std::nullopt;
+    }
+    for (const auto& candidate : sheets) {
+        if (!candidate.isHidden && candidate.nonEmptyRowCount() > 0) {
+            return candidate;
+        }
+    }
+    for (const auto& candidate : sheets) {
+        if (candidate.nonEmptyRowCount() > 0) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace SpreadsheetDiagnosticSeverities {
+std::string_view rawValue(SpreadsheetDiagnosticSeverity severity)
+{
+    return EnumCoding::rawValue(rawValues, severity);
+}
+
+std::optional<SpreadsheetDiagnosticSeverity> fromRawValue(std::string_view raw)
+{
+    return EnumCoding::fromRawValue(rawValues, raw);
+}
+} // namespace SpreadsheetDiagnosticSeverities
+
+std::string SpreadsheetImportDiagnostic::id() const
+{
+    return std::string(SpreadsheetDiagnosticSeverities::rawValue(severity)) + ":" +
+           sheetName.value_or("") + ": " + cellReference.value_or("") + ": " + message;
+}
+
+void to_json(Json& json, const SpreadsheetCellValue& value)
+{
+    Json inner = Json::object();
+    if (value.kind == SpreadsheetCellValue::Case::boolean) {
+        inner["_0"] = value.flag;
+    } else if (value.kind != SpreadsheetCellValue::Case::empty) {
+        inner["_0"] = value.payload;
+    }
+    json = Json::object();
+    for (const auto& [kind, name] : caseNames) {
+        if (kind == value.kind) {
+            json[std::string(name)] = std::move(inner);
+        }
+    }
+}
+
+void from_json(const Json& json, SpreadsheetCellValue& value)
+{
+    const Json& object = Decoding::object(json, "SpreadsheetCellValue");
+    const std::pair<SpreadsheetCellValue::Case, std::string_view>* found = nullptr;
+    int count = 0;
+    for (const auto& entry : caseNames) {
+        if (object.contains(std::string(entry.second))) {
+            found = &entry;
+            ++count;
+        }
+    }
+    if (count != 1) {
+        Decoding::fail(Decoding::Failure::typeMismatch,
+                       "Invalid number of keys found, expected one.");
+    }
+    const Json& inner =
+        Decoding::object(object.at(std::string(found->second)), "SpreadsheetCellValue");
+    value = SpreadsheetCellValue{};
+    value.kind = found->first;
+    if (value.kind == SpreadsheetCellValue::Case::boolean) {
+        value.flag = Decoding::required<bool>(inner, "_0");
+    } else if (value.kind != SpreadsheetCellValue::Case::empty) {
+        value.payload = Decoding::required<std::string>(inner, "_0");
+    }
+}
+
+void to_json(Json& json, const SpreadsheetSheet& sheet)
+{
+    json = Json::object();
+    json["id"] = sheet.id;
+    json["name"] = sheet.name;
+    json["isHidden"] = sheet.isHidden;
+    json["rows"] = sheet.rows;
+    json["mergedRanges"] = sheet.mergedRanges;
+}
+
+void from_json(const Json& json, SpreadsheetSheet& sheet)
+{
+    const Json& object = Decoding::object(json, "SpreadsheetSheet");
+    sheet.id = Decoding::required<std::string>(object, "id");
+    sheet.name = Decoding::required<std::string>(object, "name");
+    sheet.isHidden = Decoding::required<bool>(object, "isHidden");
+    sheet.rows = Decoding::required<std::vector<std::vector<SpreadsheetCellValue>>>(object, "rows");
+    sheet.mergedRanges = Decoding::required<std::vector<std::string>>(object, "mergedRanges");
+}
+
+void to_json(Json& json, const SpreadsheetWorkbook& workbook)
+{
+    json = Json::object();
+    json["sourceName"] = workbook.sourceName;
+    json["sheets"] = workbook.sheets;
+    if (workbook.embeddedMappingJSON) {
+        json["embeddedMappingJSON"] = base64Encoded(*workbook.embeddedMappingJSON);
+    }
+    if (workbook.exampleRowFingerprint) {
+        json["exampleRowFingerprint"] = *workbook.exampleRowFingerprint;
+    }
+}
+
+void from_json(const Json& json, SpreadsheetWorkbook& workbook)
+{
+    const Json& object = Decoding::object(json, "SpreadsheetWorkbook");
+    workbook.sourceName = Decoding::required<std::string>(object, "sourceName");
+    workbook.sheets = Decoding::required<std::vector<SpreadsheetSheet>>(object, "sheets");
+    workbook.embeddedMappingJSON.reset();
+    if (const auto encoded = Decoding::optional<std::string>(object, "embeddedMappingJSON")) {
+        workbook.embeddedMappingJSON = base64Decoded(*encoded);
+        if (!workbook.embeddedMappingJSON) {
+            Decoding::fail(Decoding::Failure::dataCorrupted,
+                           "The value for key \"embeddedMappingJSON\" is not valid Base64.");
+        }
+    }
+    workbook.exampleRowFingerprint =
+        Decoding::optional<std::string>(object, "exampleRowFingerprint");
+}
+
+void to_json(Json& json, SpreadsheetDiagnosticSeverity severity)
+{
+    EnumCoding::toJson(json, SpreadsheetDiagnosticSeverities::rawValues, severity);
+}
+
+void from_json(const Json& json, SpreadsheetDiagnosticSeverity& severity)
+{
+    severity = EnumCoding::fromJson(json, SpreadsheetDiagnosticSeverities::rawValues,
+                                    "SpreadsheetDiagnosticSeverity",
+                                    "Expected to decode String but found another value instead.");
+}
+
+void to_json(Json& json, const SpreadsheetImportDiagnostic& diagnostic)
+{
+    json = Json::object();
+    json["severity"] = diagnostic.severity;
+    json["message"] = diagnostic.message;
+    if (diagnostic.sheetName) {
+        json["sheetName"] = *diagnostic.sheetName;
+    }
+    if (diagnostic.cellReference) {
+        json["cellReference"] = *diagnostic.cellReference;
+    }
+}
+
+void from_json(const Json& json, SpreadsheetImportDiagnostic& diagnostic)
+{
+    const Json& object = Decoding::object(json, "SpreadsheetImportDiagnostic");
+    diagnostic.severity = Decoding::required<SpreadsheetDiagnosticSeverity>(object, "severity");
+    diagnostic.message = Decoding::required<std::string>(object, "message");
+    diagnostic.sheetName = Decoding::optional<std::string>(object, "sheetName");
+    diagnostic.cellReference = Decoding::optional<std::string>(object, "cellReference");
+}
+
+} // namespace orvane

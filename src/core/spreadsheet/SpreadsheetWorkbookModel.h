@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/common/EnumCoding.h"
+#include "core/common/Json.h"
+
+namespace orvane {
+
+// The value of one cell. Numbers and dates keep the text the workbook stored or the reader wrote.
+struct SpreadsheetCellValue {
+    enum class Case : std::uint8_t { empty, text, number, boolean, date, cachedFormula };
+
+    Case kind = Case::empty;
+    std::string payload; // text, number, date and cachedFormula
+    bool flag = false;   // boolean
+
+    static SpreadsheetCellValue empty() { return {}; }
+    static SpreadsheetCellValue text(std::string value)
+    {
+        return {Case::text, std::move(value), false};
+    }
+    static SpreadsheetCellValue number(std::string value)
+    {
+        return {Case::number, std::move(value), false};
+    }
+    static SpreadsheetCellValue boolean(bool value) { return {Case::boolean, {}, value}; }
+    static SpreadsheetCellValue date(std::string value)
+    {
+        return {Case::date, std::move(value), false};
+    }
+    static SpreadsheetCellValue cachedFormula(std::string value)
+    {
+        return {Case::cachedFormula, std::move(value), false};
+    }
+
+    // "TRUE"/"FALSE" for booleans, empty text for empty cells, the payload otherwise.
+    std::string stringValue() const;
+
+    bool operator==(const SpreadsheetCellValue&) const = default;
+};
+
+struct SpreadsheetSheet {
+    std::string id;
+    std::string name;
+    bool isHidden = false;
+    std::vector<std::vector<SpreadsheetCellValue>> rows;
+    std::vector<std::string> mergedRanges;
+
+    bool operator==(const SpreadsheetSheet&) const = default;
+
+    // Rows with at least one cell that is not blank after trimming.
+    std::size_t nonEmptyRowCount() const;
+};
+
+struct SpreadsheetWorkbook {
+    std::string sourceName;
+    std::vector<SpreadsheetSheet> sheets;
+    std::optional<std::string> embeddedMappingJSON; // bytes
+    std::optional<std::string> exampleRowFingerprint;
+
+    bool operator==(const SpreadsheetWorkbook&) const = default;
+
+    std::vector<SpreadsheetSheet> visibleNonEmptySheets() const;
+    // With a name: exactly that sheet (hidden ones too) or none. Without: the first visible
+    // non-empty sheet, else the first non-empty one, else none.
+    std::optional<SpreadsheetSheet> sheet(const std::optional<std::string>& named) const;
+};
+
+enum class SpreadsheetDiagnosticSeverity { warning, error };
+
+namespace SpreadsheetDiagnosticSeverities {
+constexpr auto rawValues = EnumCoding::table<SpreadsheetDiagnosticSeverity>({
+    {SpreadsheetDiagnosticSeverity::warning, "warning"},
+    {SpreadsheetDiagnosticSeverity::error, "error"},
+});
+std::string_view rawValue(SpreadsheetDiagnosticSeverity severity);
+std::optional<SpreadsheetDiagnosticSeverity> fromRawValue(std::string_view raw);
+} // namespace SpreadsheetDiagnosticSeverities
+
+struct SpreadsheetImportDiagnostic {
+    SpreadsheetDiagnosticSeverity severity = SpreadsheetDiagnosticSeverity::warning;
+    std::string message;
+    std::optional<std::string> sheetName;
+    std::optional<std::string> cellReference;
+
+    bool operator==(const SpreadsheetImportDiagnostic&) const = default;
+
+    // Not unique: equal diagnostics share it.
+    std::string id() const;
+};
+
+struct SpreadsheetImportResult {
+    SpreadsheetWorkbook workbook;
+    std::vector<SpreadsheetImportDiagnostic> diagnostics;
+
+    bool operator==(const SpreadsheetImportResult&) const = default;
+};
+
+namespace SpreadsheetLimits {
+constexpr std::size_t maximumRows = 20000;
+constexpr std::size_t maximumColumns = 512;
+constexpr std::uint64_t maximumCompressedBytesMacOS = 209'715'200;
+constexpr std::uint64_t maximumCompressedBytesIOS = 104'857'600;
+constexpr std::size_t maximumPreviewRows = 20;
+constexpr std::size_t maximumPreviewColumns = 40;
+} // namespace SpreadsheetLimits
+
+void to_json(Json& json, const SpreadsheetCellValue& value);
+// Throws orvane::Error (decoding): "Invalid number of keys found, expected one." when the object
+// holds none or several case names.
+void from_json(const Json& json, SpreadsheetCellValue& value);
+void to_json(Json& json, const SpreadsheetSheet& sheet);
+void from_json(const Json& json, SpreadsheetSheet& sheet);
+void to_json(Json& json, const SpreadsheetWorkbook& workbook);
+void from_json(const Json& json, SpreadsheetWorkbook& workbook);
+void to_json(Json& json, SpreadsheetDiagnosticSeverity severity);
+void from_json(const Json& json, SpreadsheetDiagnosticSeverity& severity);
+void to_json(Json& json, const SpreadsheetImportDiagnostic& diagnostic);
+void from_json(const Json& json, SpreadsheetImportDiagnostic& diagnostic);
+
+} // namespace orvane

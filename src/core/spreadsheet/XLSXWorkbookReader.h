@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/batchdata/BatchDataTable.h"
+#include "core/common/Error.h"
+#include "core/spreadsheet/SpreadsheetWorkbookModel.h"
+
+// Reads XLSX workbooks within SpreadsheetLimits. Worksheets and shared strings are streamed, so
+// a sheet's XML is never held whole. Stateless; safe on any thread.
+namespace orvane::XLSXWorkbookReader {
+
+constexpr std::string_view errorDomain = "OrvaneDesk.XLSX";
+
+// A failure of the archive or of its XML, as opposed to a limit or a choice of sheet or header
+// row: the only failures after which the fallback reader may try the file.
+class ArchiveFailure : public Error {
+  public:
+    using Error::Error;
+};
+
+// Throws orvane::Error of domain "OrvaneDesk.XLSX" (ArchiveFailure where the file is damaged),
+// or the file error when the file cannot be read.
+SpreadsheetImportResult read(const std::filesystem::path& url);
+
+// One sheet as a data table: the header row found or given (a sheet row number from 1), the
+// template's example row and status column dropped, header names made unique.
+BatchDataTable loadDataTable(const std::filesystem::path& url,
+                             const std::optional<std::string>& sheetName = std::nullopt,
+                             const std::optional<long long>& headerRow = std::nullopt);
+
+// "$B$12" gives 12; none for "B" or "B12:C".
+std::optional<long long> rowNumber(std::string_view reference);
+
+} // namespace orvane::XLSXWorkbookReader

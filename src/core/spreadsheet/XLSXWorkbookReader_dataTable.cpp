@@ -1,0 +1,198 @@
+#include "core/spreadsheet/XLSXWorkbookReader.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/common/Text.h"
+#include "core/spreadsheet/XLSXWorkbookWriter.h"
+
+namespace orvane::XLSXWorkbookReader {
+namespace {
+
+constexpr std::string_view olderExampleMarker = "__ORVANE_DESK_EXAMPLE_ROW__";
+
+[[noreturn]] void fail(const std::string& sentence)
+{
+    throw Error(std::string(errorDomain), 1, sentence);
+}
+
+using Row = std::vector<SpreadsheetCellValue>;
+
+std::string cellText(const Row& row, std::size_t column)
+{
+    return column < row.size() ? row[column].stringValue() : std::string();
+}
+
+bool isBlankRow(const Row& row)
+{
+    return std::all_of(row.begin(), row.end(), [](const SpreadsheetCellValue& cell) {
+        return Text::trimmed(cell.stringValue()).empty();
+    });
+}
+
+bool mergedRangeContainsRow(std::string_view range, long long row)
+{
+    const std::size_t colon = range.find(':');
+    const std::string_view first = range.substr(0, colon);
+    const std::string_view last = colon == std::string_view::npos ? first : range.substr(colon + 1);
+    const auto top = rowNumber(first);
+    const auto bottom = rowNumber(last);
+    return top && bottom && *top <= row && row <= *bottom;
+}
+
+std::vector<std::string> normalizedHeaders(const std::vector<std::string>& headers)
+{
+    std::set<std::string> taken;
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < headers.size(); ++k) {
+        std::string base = Text::trimmed(headers[k]);
+        if (base.empty()) {
+            base = "Column " + std::to_string(k + 1);
+        }
+        std::string candidate = base;
+        for (int suffix = 2; taken.contains(Text::lowercased(candidate)); ++suffix) {
+            candidate = base + " " + std::to_string(suffix);
+        }
+        taken.insert(Text::lowercased(candidate));
+        names.push_back(std::move(candidate));
+    }
+    return names;
+}
+
+} // namespace
+
+BatchDataTable loadDataTable(const std::filesystem::path& url,
+                             const std::optional<std::string>& sheetName,
+                             const std::optional<long long>& headerRow)
+{
+    const SpreadsheetImportResult imported = read(url);
+    const auto sheet = imported.workbook.sheet(sheetName);
+    if (!sheet) {
+        fail("This workbook has no non-empty data sheet. Choose a worksheet that contains a header "
+             "row and data rows.");
+    }
+    const auto& rows = sheet->rows;
+    const auto firstNonBlank = std::find_if_not(rows.begin(), rows.end(), isBlankRow);
+    if (firstNonBlank == rows.end()) {
+        fail("The selected worksheet does not contain a header row.");
+    }
+    std::size_t headerIndex = static_cast<std::size_t>(firstNonBlank - rows.begin());
+    if (headerRow) {
+        const long long n = *headerRow;
+        if (n < 1 || n > static_cast<long long>(rows.size())) {
+            fail("Header row " + std::to_string(n) + " is outside the selected worksheet.");
+        }
+        if (isBlankRow(rows[static_cast<std::size_t>(n - 1)])) {
+            fail("Header row " + std::to_string(n) +
+                 " is empty. Choose a row containing column names.");
+        }
+        headerIndex = static_cast<std::size_t>(n - 1);
+    }
+    const long long h = static_cast<long long>(headerIndex) + 1;
+    for (const std::string& range : sheet->mergedRanges) {
+        const std::size_t colon = range.find(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 == range.size()) {
+            continue;
+        }
+        const auto top = rowNumber(std::string_view(range).substr(0, colon));
+        const auto bottom = rowNumber(std::string_view(range).substr(colon + 1));
+        if (top && bottom && *top != *bottom && mergedRangeContainsRow(range, h)) {
+            fail("Header row " + std::to_string(h) +
+                 " participates in a merged multi-row title. Choose a simple unmerged header row "
+                 "in Advanced import options.");
+        }
+    }
+
+    const Row& header = rows[headerIndex];
+    const std::vector<Row> dataRows(rows.begin() + static_cast<std::ptrdiff_t>(headerIndex) + 1,
+                                    rows.end());
+    std::size_t width = header.size();
+    for (const Row& row : dataRows) {
+        width = std::max(width, row.size());
+    }
+    const auto headerText = [&](std::size_t column) { return cellText(header, column); };
+    const auto isBlankHeader = [&](std::size_t column) {
+        return Text::trimmed(headerText(column)).empty();
+    };
+
+    std::optional<std::size_t> olderMarkerColumn;
+    std::optional<std::size_t> statusColumn;
+    for (std::size_t column = 0; column < width; ++column) {
+        if (!olderMarkerColumn && isBlankHeader(column) &&
+            std::any_of(dataRows.begin(), dataRows.end(), [&](const Row& row) {
+                return cellText(row, column) == olderExampleMarker;
+            })) {
+            olderMarkerColumn = column;
+        }
+        if (!statusColumn && headerText(column) == XLSXWorkbookWriter::exampleRowStatusHeader) {
+            statusColumn = column;
+        }
+    }
+    std::vector<std::size_t> kept;
+    for (std::size_t column = 0; column < width; ++column) {
+        if (column == olderMarkerColumn || column == statusColumn) {
+            continue;
+        }
+        if (!isBlankHeader(column) ||
+            std::any_of(dataRows.begin(), dataRows.end(), [&](const Row& row) {
+                const std::string text = Text::trimmed(cellText(row, column));
+                return !text.empty() && text != olderExampleMarker;
+            })) {
+            kept.push_back(column);
+        }
+    }
+    std::vector<std::string> keptHeaders;
+    for (std::size_t column : kept) {
+        keptHeaders.push_back(headerText(column));
+    }
+
+    BatchDataTable table;
+    table.sourceName = url.filename().string();
+    table.headers = normalizedHeaders(keptHeaders);
+
+    const std::string statusPrefix = std::string(XLSXWorkbookWriter::exampleRowMarker) + " [";
+    for (const Row& row : dataRows) {
+        if (isBlankRow(row)) {
+            continue;
+        }
+        if (std::any_of(row.begin(), row.end(), [](const SpreadsheetCellValue& cell) {
+                return cell.stringValue() == olderExampleMarker;
+            })) {
+            continue;
+        }
+        bool skip = false;
+        const std::string status = statusColumn ? cellText(row, *statusColumn) : std::string();
+        if (statusColumn && status.starts_with(statusPrefix) && status.ends_with("]") &&
+            status.size() > statusPrefix.size()) {
+            const std::string stored =
+                status.substr(statusPrefix.size(), status.size() - statusPrefix.size() - 1);
+            std::vector<std::string> headers;
+            std::vector<std::string> values;
+            for (std::size_t column = 0; column < width; ++column) {
+                if (column != statusColumn) {
+                    headers.push_back(headerText(column));
+                    values.push_back(Text::trimmed(cellText(row, column)));
+                }
+            }
+            skip = XLSXWorkbookWriter::exampleRowFingerprint(headers, values) == stored;
+        } else if (imported.workbook.exampleRowFingerprint) {
+            std::vector<std::string> values;
+            for (std::size_t column : kept) {
+                values.push_back(Text::trimmed(cellText(row, column)));
+            }
+            skip = XLSXWorkbookWriter::exampleRowFingerprint(keptHeaders, values) ==
+                   *imported.workbook.exampleRowFingerprint;
+        }
+        if (skip) {
+            continue;
+        }
+        std::map<std::string, std::string> record;
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            record[table.headers[k]] = Text::trimmed(cellText(row, kept[k]));
+        }
+        table.rows.push_back(std::move(record));
+    }
+    return table;
+}
+
+} // namespace orvane::XLSXWorkbookReader

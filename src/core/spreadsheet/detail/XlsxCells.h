@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Cell-reference arithmetic and Excel serial dates shared by the XLSX readers.
+namespace orvane::spreadsheet::detail {
+
+enum class ExcelDateSystem { system1900, system1904 };
+
+// Upper-cased letters as base 26 with A = 1; saturates instead of overflowing; 0 without letters.
+std::uint64_t columnIndex(std::string_view letters);
+// The leading letters of a reference ("AB" of "AB12").
+std::string_view columnLetters(std::string_view reference);
+// 0 gives "A", 26 gives "AA".
+std::string columnName(std::size_t zeroBasedColumn);
+// "2023-03-15" for whole serials, "2023-03-15T06:00:00.000Z" otherwise; none when the raw text
+// is not wholly a finite number.
+std::optional<std::string> stableExcelDate(const std::optional<std::string>& raw,
+                                           ExcelDateSystem system);
+
+} // namespace orvane::spreadsheet::detail

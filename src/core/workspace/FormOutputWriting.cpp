@@ -1,0 +1,39 @@
+#include "core/workspace/FormOutputWriting.h"
+
+#include "core/common/FileIO.h"
+
+namespace orvane {
+
+namespace FormOutputOperations {
+
+std::string_view rawValue(FormOutputOperation operation)
+{
+    return EnumCoding::rawValue(rawValues, operation);
+}
+
+std::optional<std::string_view> fieldDataFormatIdentifier(FormOutputOperation operation)
+{
+    switch (operation) {
+    case FormOutputOperation::fdf:
+        return "fdf";
+    case FormOutputOperation::xfdf:
+        return "xfdf";
+    case FormOutputOperation::fieldDataCSV:
+        return "csv";
+    case FormOutputOperation::fieldDataJSON:
+        return "json";
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace FormOutputOperations
+
+void DirectFormOutputWriter::write(std::string_view bytes, const std::filesystem::path& destination,
+                                   FormOutputOperation) const
+{
+    // Exports are the user's own documents: ordinary permissions, not the private ones.
+    FileIO::writeAtomically(destination, bytes, FileIO::ordinaryFileMode);
+}
+
+} // namespace orvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/visualfields/VisualFieldQualityReport.h"
+#include "core/visualfields/VisualFormField.h"
+
+namespace orvane {
+
+class PdfDocument;
+
+// What the workspace store needs of the Visual Fields engines: the quality gate a layout passes
+// before it is saved as a template, and the flattened export of a form with Visual Fields.
+class FormVisualFieldServices {
+  public:
+    virtual ~FormVisualFieldServices() = default;
+
+    // One report per field, in field order, scored against the text the detection reads on the
+    // first pages of the document (a detection that fails scores against no text). None when no
+    // detection engine is available.
+    virtual std::optional<std::vector<VisualFieldQualityReport>>
+    qualityReports(const PdfDocument& document, std::span<const VisualFormField> fields) const = 0;
+
+    // Every page drawn with the non-blank field values over it; none when no PDF results.
+    virtual std::optional<std::string>
+    exportOverlayPDF(const PdfDocument& document,
+                     std::span<const VisualFormField> fields) const = 0;
+};
+
+// Until a detection engine is wired in: no quality reports, and the overlay drawn with the
+// shared flattening copy (the values in Helvetica inside their bounds).
+class BasicFormVisualFieldServices final : public FormVisualFieldServices {
+  public:
+    std::optional<std::vector<VisualFieldQualityReport>>
+    qualityReports(const PdfDocument& document,
+                   std::span<const VisualFormField> fields) const override;
+    std::optional<std::string>
+    exportOverlayPDF(const PdfDocument& document,
+                     std::span<const VisualFormField> fields) const override;
+};
+
+} // namespace orvane

@@ -1,0 +1,382 @@
+// Visual Fields, layout templates and batch mappings in the store; exports and field-data imports.
+
+#include "core/workspace/FormWorkspaceStore.h"
+
+#include "core/common/Text.h"
+#include "core/documents/PDFFormFlattener.h"
+#include "core/exchange/FormFieldDataExporter.h"
+#include "core/exchange/PDFFieldDataExchange.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/workspace/detail/ChangeScope.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+namespace orvane {
+
+namespace {
+
+std::string countOf(std::size_t count, std::string_view word)
+{
+    std::string text = std::to_string(count) + " " + std::string(word);
+    if (count != 1) {
+        text += 's';
+    }
+    return text;
+}
+
+Error storeError(FormWorkspaceStoreError error)
+{
+    return Error(std::string(FormWorkspaceStore::errorDomain), static_cast<int>(error),
+                 sentence(error));
+}
+
+} // namespace
+
+// Visual Fields
+
+std::vector<VisualFormField>
+FormWorkspaceStore::reusableRestoredVisualFields(const std::vector<VisualFormField>& fields)
+{
+    const bool anyConfirmed = std::any_of(fields.begin(), fields.end(),
+                                          [](const auto& field) { return field.isConfirmed; });
+    return anyConfirmed ? fields : std::vector<VisualFormField>{};
+}
+
+std::string FormWorkspaceStore::visualFieldsDebugSummary(
+    const std::vector<VisualFormField>& restoredFields,
+    const std::vector<VisualFormField>& activeFields,
+    const std::optional<VisualFieldTemplateMatch>& templateMatch,
+    const std::optional<std::filesystem::path>& snapshotURL)
+{
+    const auto counts = [](const std::vector<VisualFormField>& fields) {
+        const auto ocr = std::count_if(fields.begin(), fields.end(), [](const auto& field) {
+            return field.source == VisualFormFieldSource::ocr;
+        });
+        const auto confirmed = std::count_if(fields.begin(), fields.end(),
+                                             [](const auto& field) { return field.isConfirmed; });
+        return std::to_string(fields.size()) + "|" + std::to_string(ocr) + "|" +
+               std::to_string(confirmed);
+    };
+    const auto part = [&counts](std::string_view prefix, const std::vector<VisualFormField>& list) {
+        const auto text = counts(list);
+        const auto first = text.find('|');
+        const auto second = text.find('|', first + 1);
+        return std::string(prefix) + "=" + text.substr(0, first) + " " + std::string(prefix) +
+               "OCR=" + text.substr(first + 1, second - first - 1) + " " + std::string(prefix) +
+               "Confirmed=" + text.substr(second + 1);
+    };
+    std::string summary = part("restored", restoredFields) + " " + part("active", activeFields);
+    if (templateMatch) {
+        summary += " template=" + templateMatch->templateValue.id + ":" +
+                   std::to_string(templateMatch->templateValue.fields.size()) + ":" +
+                   std::string(VisualFieldTemplateMatchReasons::rawValue(templateMatch->reason)) +
+                   ":" + std::to_string(templateMatch->score);
+    } else {
+        summary += " template=none";
+    }
+    summary += " snapshot=" + (snapshotURL ? snapshotURL->string() : std::string("none"));
+    return summary;
+}
+
+std::vector<VisualFormField>
+FormWorkspaceStore::qualityCheckedVisualTemplateFields(const std::vector<VisualFormField>& fields,
+                                                       bool& detectionUnavailable) const
+{
+    detectionUnavailable = false;
+    std::vector<VisualFormField> confirmed;
+    std::copy_if(fields.begin(), fields.end(), std::back_inserter(confirmed),
+                 [](const auto& field) { return field.isConfirmed; });
+    if (confirmed.empty() || !m_document) {
+        return {};
+    }
+    const auto reports =
+        m_collaborators.visualFieldServices
+            ? m_collaborators.visualFieldServices->qualityReports(*m_document, confirmed)
+            : std::nullopt;
+    if (!reports) {
+        detectionUnavailable = true;
+        return {};
+    }
+    // Ids are unique within a form; should two share one, the first report decides for both.
+    std::unordered_map<std::string, std::int64_t> scores;
+    for (const auto& report : *reports) {
+        scores.try_emplace(report.fieldID, report.score);
+    }
+    std::vector<VisualFormField> passed;
+    for (const auto& field : confirmed) {
+        const auto score = scores.find(field.id);
+        if (score != scores.end() && score->second >= minimumTemplateFieldScore) {
+            passed.push_back(field);
+        }
+    }
+    return passed;
+}
+
+std::optional<std::string>
+FormWorkspaceStore::persistVisualTemplate(const std::vector<VisualFormField>& fields)
+{
+    if (!m_sourceURL || fields.empty()) {
+        return std::nullopt;
+    }
+    bool detectionUnavailable = false;
+    auto passed = qualityCheckedVisualTemplateFields(fields, detectionUnavailable);
+    if (detectionUnavailable) {
+        return "Visual field template was not saved because Visual Fields detection is not "
+               "available.";
+    }
+    if (passed.empty()) {
+        return "Visual field template was not saved because no confirmed fields passed quality "
+               "checks.";
+    }
+    const std::string sourceName = m_sourceURL->filename().string();
+    const auto now = m_collaborators.now();
+    VisualFieldTemplate layout;
+    layout.id = VisualFieldTemplateStore::templateID(sourceName, m_formID);
+    layout.sourceFileName = sourceName;
+    layout.formID = m_formID;
+    layout.fields = std::move(passed);
+    layout.createdAt = now;
+    layout.updatedAt = now;
+    try {
+        const auto result = m_collaborators.visualTemplateStore.save(layout);
+        if (result.unreadableFileMovedTo) {
+            m_templateNotice = "The unreadable template file was kept as " +
+                               result.unreadableFileMovedTo->filename().string() + ".";
+        }
+    } catch (const Error&) {
+        return "Visual field template could not be saved.";
+    }
+    return std::nullopt;
+}
+
+void FormWorkspaceStore::replaceVisualFields(std::vector<VisualFormField> fields,
+                                             const std::optional<std::string>& status,
+                                             bool persistTemplate)
+{
+    ChangeScope scope(*this);
+    m_visualFields = std::move(fields);
+    m_pendingVisualTemplateMatch.reset();
+    m_visualFieldsDebugSummary = visualFieldsDebugSummary(
+        m_visualFields, m_visualFields, std::nullopt,
+        m_sourceURL ? std::optional(m_collaborators.autosaveStore.snapshotURL(*m_sourceURL))
+                    : std::nullopt);
+    markChanged(FormWorkspaceChange::visualFields);
+    m_templateNotice.reset();
+    std::optional<std::string> templateFailure;
+    if (persistTemplate) {
+        templateFailure = persistVisualTemplate(m_visualFields);
+    }
+    persistAutosave();
+    // A refused or failed template save keeps its sentence rather than the caller's success text.
+    std::string text = templateFailure ? *templateFailure
+                       : status        ? *status
+                                : "Saved " + countOf(m_visualFields.size(), "visual field") + ".";
+    if (m_templateNotice) {
+        text += " " + *m_templateNotice;
+        m_templateNotice.reset();
+    }
+    setStatus(std::move(text));
+}
+
+void FormWorkspaceStore::applyPendingVisualTemplate()
+{
+    if (!m_pendingVisualTemplateMatch) {
+        return;
+    }
+    ChangeScope scope(*this);
+    const auto match = *std::exchange(m_pendingVisualTemplateMatch, std::nullopt);
+    m_visualFields = match.templateValue.fields;
+    m_visualFieldsDebugSummary =
+        "templateApplied fields=" + std::to_string(m_visualFields.size()) +
+        " source=" + match.templateValue.sourceFileName +
+        " reason=" + std::string(VisualFieldTemplateMatchReasons::rawValue(match.reason));
+    markChanged(FormWorkspaceChange::visualFields);
+    persistAutosave();
+    setStatus("Applied " + countOf(match.templateValue.fields.size(), "visual field") +
+              " from template.");
+}
+
+void FormWorkspaceStore::dismissPendingVisualTemplate()
+{
+    ChangeScope scope(*this);
+    if (m_pendingVisualTemplateMatch) {
+        m_pendingVisualTemplateMatch.reset();
+        markChanged(FormWorkspaceChange::visualFields);
+    }
+    setStatus("Visual field template was left unapplied.");
+}
+
+const std::vector<VisualFormField>& FormWorkspaceStore::effectiveVisualFields() const
+{
+    if (m_pendingVisualTemplateMatch && m_visualFields.empty()) {
+        return m_pendingVisualTemplateMatch->templateValue.fields;
+    }
+    return m_visualFields;
+}
+
+void FormWorkspaceStore::replaceBatchMappings(std::vector<BatchFieldMapping> mappings,
+                                              const std::optional<std::string>& status)
+{
+    ChangeScope scope(*this);
+    m_batchMappings = std::move(mappings);
+    markChanged(FormWorkspaceChange::batchMappings);
+    persistAutosave();
+    setStatus(status ? *status : "Saved " + countOf(m_batchMappings.size(), "batch mapping") + ".");
+}
+
+// Exports
+
+void FormWorkspaceStore::exportFlattenedPDF(const std::filesystem::path& destination,
+                                            const FormOutputWriting& writer)
+{
+    if (!m_document) {
+        throw storeError(FormWorkspaceStoreError::noFormOpen);
+    }
+    std::vector<VisualFormField> confirmed;
+    std::copy_if(m_visualFields.begin(), m_visualFields.end(), std::back_inserter(confirmed),
+                 [](const auto& field) { return field.isConfirmed; });
+    const bool drawsVisualFields = !confirmed.empty();
+    std::optional<std::string> bytes;
+    if (drawsVisualFields) {
+        if (m_collaborators.visualFieldServices) {
+            bytes = m_collaborators.visualFieldServices->exportOverlayPDF(*m_document, confirmed);
+        }
+    } else {
+        bytes = PDFFormFlattener::flatten(*m_document);
+    }
+    if (!bytes) {
+        throw storeError(FormWorkspaceStoreError::cannotFlatten);
+    }
+    writer.write(*bytes, destination, FormOutputOperation::cleanPDF);
+    ChangeScope scope(*this);
+    setStatus(drawsVisualFields ? "Exported flattened PDF with visual fields."
+                                : "Exported flattened PDF.");
+}
+
+void FormWorkspaceStore::exportEditablePDF(const std::filesystem::path& destination,
+                                           const FormOutputWriting& writer)
+{
+    if (!m_document) {
+        throw storeError(FormWorkspaceStoreError::cannotExportEditable);
+    }
+    std::string bytes;
+    try {
+        bytes = m_document->serialize();
+    } catch (const Error&) {
+        throw storeError(FormWorkspaceStoreError::cannotExportEditable);
+    }
+    if (bytes.empty()) {
+        throw storeError(FormWorkspaceStoreError::cannotExportEditable);
+    }
+    writer.write(bytes, destination, FormOutputOperation::editablePDF);
+    ChangeScope scope(*this);
+    setStatus("Exported editable PDF.");
+}
+
+void FormWorkspaceStore::exportFDF(const std::filesystem::path& destination,
+                                   const FormOutputWriting& writer)
+{
+    if (m_fields.empty()) {
+        throw storeError(FormWorkspaceStoreError::noFieldsForFDF);
+    }
+    writer.write(PDFFieldDataExchange::fdfData(m_fields), destination, FormOutputOperation::fdf);
+    ChangeScope scope(*this);
+    setStatus("Exported FDF field data.");
+}
+
+void FormWorkspaceStore::exportXFDF(const std::filesystem::path& destination,
+                                    const FormOutputWriting& writer)
+{
+    if (m_fields.empty()) {
+        throw storeError(FormWorkspaceStoreError::noFieldsForXFDF);
+    }
+    writer.write(PDFFieldDataExchange::xfdfData(m_fields), destination, FormOutputOperation::xfdf);
+    ChangeScope scope(*this);
+    setStatus("Exported XFDF field data.");
+}
+
+void FormWorkspaceStore::exportFieldDataCSV(const std::filesystem::path& destination,
+                                            const FormOutputWriting& writer)
+{
+    if (m_fields.empty()) {
+        throw storeError(FormWorkspaceStoreError::noFieldsForCSV);
+    }
+    writer.write(FormFieldDataExporter::csvData(m_fields), destination,
+                 FormOutputOperation::fieldDataCSV);
+    ChangeScope scope(*this);
+    setStatus("Exported field data CSV.");
+}
+
+void FormWorkspaceStore::exportFieldDataJSON(const std::filesystem::path& destination,
+                                             const FormOutputWriting& writer)
+{
+    if (m_fields.empty()) {
+        throw storeError(FormWorkspaceStoreError::noFieldsForJSON);
+    }
+    std::optional<std::string> sourceName;
+    if (m_sourceURL) {
+        sourceName = m_sourceURL->filename().string();
+    }
+    const auto bytes = FormFieldDataExporter::jsonData(
+        m_fields, sourceName, m_formID,
+        std::chrono::floor<std::chrono::seconds>(m_collaborators.now()));
+    writer.write(bytes, destination, FormOutputOperation::fieldDataJSON);
+    ChangeScope scope(*this);
+    setStatus("Exported field data JSON.");
+}
+
+// Field-data imports
+
+PDFFieldExchangeResult FormWorkspaceStore::inspectFieldExchange(
+    std::string_view data, PDFFieldExchangeFormat format,
+    const std::optional<std::string>& expectedTemplateFingerprint,
+    const std::optional<std::string>& actualTemplateFingerprint) const
+{
+    if (m_fields.empty()) {
+        throw storeError(FormWorkspaceStoreError::noFieldsForImport);
+    }
+    return PDFFieldDataExchange::importData(data, format, m_fields, expectedTemplateFingerprint,
+                                            actualTemplateFingerprint);
+}
+
+PDFFieldExchangeResult
+FormWorkspaceStore::inspectFieldDataImport(std::string_view data,
+                                           PDFFieldExchangeFormat format) const
+{
+    if (m_fields.empty()) {
+        throw storeError(FormWorkspaceStoreError::noFieldsForImport);
+    }
+    return PDFFieldDataExchange::importFieldData(data, format, m_fields, m_formID);
+}
+
+std::int64_t FormWorkspaceStore::applyFieldExchangeResult(const PDFFieldExchangeResult& result)
+{
+    if (!result.isSafeToApply()) {
+        return 0;
+    }
+    ChangeScope scope(*this);
+    // The exchange decides each field's new value (a radio group's on-button by the file's
+    // per-button states); the store applies them in list order through the one edit path.
+    const std::vector<PDFFormField> before = m_fields;
+    const auto target = PDFFieldDataExchange::applying(result, before);
+    const bool fillsBlanksOnly = result.format == PDFFieldExchangeFormat::csv ||
+                                 result.format == PDFFieldExchangeFormat::json;
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const auto& field = before[i];
+        if (!result.values.contains(field.fieldName) || field.isReadOnly) {
+            continue;
+        }
+        if (fillsBlanksOnly && !Text::isBlank(field.value)) {
+            continue;
+        }
+        updateField(field.id, target[i].value);
+        ++count;
+    }
+    setStatus("Applied " + countOf(static_cast<std::size_t>(count), "exchanged field value") + ".");
+    return count;
+}
+
+} // namespace orvane

@@ -1,0 +1,100 @@
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "core/batch/BatchFormEngine.h"
+#include "core/common/Error.h"
+#include "support/TempDir.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::string_literals;
+
+std::string utf16le(std::string_view ascii, bool withMark)
+{
+    std::string out = withMark ? "\xFF\xFE"s : ""s;
+    for (const char c : ascii) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
+TEST(BatchDataFileLoading, ReadsEveryTextEncodingAndDelimiterLikeItsUtf8Twin)
+{
+    const test::TempDir folder;
+    const std::string csv = "name,email\nAda,ada@example.com\n";
+    struct Case {
+        std::string_view name;
+        std::string fileName;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"utf-8", "people.csv", csv},
+        {"utf-16 with mark", "people16.csv", utf16le(csv, true)},
+        {"utf-16 without mark", "people16n.csv", utf16le(csv, false)},
+        {"tsv in capitals", "people.TSV", "name\temail\nAda\tada@example.com\n"},
+        {"txt with more tabs", "people.txt", "name\temail\nAda\tada@example.com\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BatchDataTable table =
+            BatchFormEngine::loadDelimitedFile(folder.write(c.fileName, c.bytes));
+        EXPECT_EQ(table.sourceName, c.fileName);
+        EXPECT_EQ(table.headers, (std::vector<std::string>{"name", "email"}));
+        ASSERT_EQ(table.rowCount(), 1);
+        EXPECT_EQ(table.rows[0].at("email"), "ada@example.com");
+    }
+}
+
+TEST(BatchDataFileLoading, RefusesWhatIsNotADataTable)
+{
+    const test::TempDir folder;
+    const std::string refused = "Import a CSV, TSV, TXT, or XLSX data table. Markdown and "
+                                "document files are not valid batch data.";
+    struct Case {
+        std::string_view name;
+        std::filesystem::path path;
+        std::string sentence; // empty: only the domain is checked
+        std::string domain;
+    };
+    const std::filesystem::path tooLarge = folder / "huge.csv";
+    {
+        const auto path = folder.write("huge.csv", "a,b\n");
+        std::filesystem::resize_file(path, BatchFormEngine::maximumDataFileBytes + 1);
+    }
+    const Case cases[] = {
+        {"markdown", folder.write("notes.md", "a,b\n1,2"), refused,
+         "OrvaneAIForms.BatchFormEngine"},
+        {"docx, never read", folder / "missing.docx", refused, "OrvaneAIForms.BatchFormEngine"},
+        {"no extension", folder.write("data", "a,b\n1,2"), refused,
+         "OrvaneAIForms.BatchFormEngine"},
+        {"neither utf-8 nor utf-16", folder.write("latin.csv", "name\ncaf\xE9!"),
+         "The selected data file could not be decoded as text.", "OrvaneAIForms.BatchFormEngine"},
+        {"missing file", folder / "missing.csv", "", "OrvaneDesk.FileIO"},
+        {"larger than the cap, refused before reading", tooLarge, "", "OrvaneDesk.FileIO"},
+        {"workbook before the spreadsheet reader is wired",
+         folder.write("people.xlsx", "PK\x03\x04"),
+         "people.xlsx is an XLSX workbook, which cannot be read yet. Save the sheet as CSV and "
+         "import that file.",
+         "OrvaneAIForms.BatchFormEngine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            BatchFormEngine::loadDelimitedFile(c.path);
+            ADD_FAILURE() << "loaded";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), c.domain);
+            if (!c.sentence.empty()) {
+                EXPECT_EQ(error.what(), c.sentence);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace orvane

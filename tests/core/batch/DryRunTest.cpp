@@ -1,0 +1,232 @@
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BatchTestFields.h"
+#include "core/batch/BatchFormEngine.h"
+#include "core/batch/detail/DryRunChecks.h"
+
+namespace orvane {
+namespace {
+
+using test::batchField;
+using Kind = PDFFormField::Kind;
+
+BatchFieldMapping mapped(const PDFFormField& field, std::string column)
+{
+    return {field.id, field.fieldName,   field.displayName, std::move(column),
+            1.0,      field.semanticKind};
+}
+
+BatchDataTable tableOf(std::vector<std::string> headers,
+                       std::vector<std::map<std::string, std::string>> rows)
+{
+    return {"data.csv", std::move(headers), std::move(rows)};
+}
+
+struct RowCase {
+    std::string_view name;
+    std::map<std::string, std::string> row;
+    BatchRowStatus status;
+    std::vector<std::string> messages;
+};
+
+TEST(BatchDryRun, ChecksEachRecordOfAPdfTemplate)
+{
+    auto agree = batchField("agree", "agree", "Agree", Kind::checkbox());
+    auto code = batchField("code", "code", "Code");
+    code.maxLength = 5;
+    auto sign = batchField("sign", "sign", "Signature", Kind::signature());
+    auto total =
+        batchField("total", "total", "Sum due", Kind::text(), CuratedFormSemanticKind::amount);
+    auto line =
+        batchField("line", "line", "Line 1", Kind::text(), CuratedFormSemanticKind::lineItem);
+    auto box = batchField("box", "box", "Box 2", Kind::text(), CuratedFormSemanticKind::box);
+    auto note = batchField("note", "note", "Note");
+    note.value = "template value";
+    note.isRequired = true;
+    const std::vector<PDFFormField> fields = {agree, code, sign, total, line, box, note};
+    const std::vector<BatchFieldMapping> mappings = {
+        mapped(agree, "agree"), mapped(code, "code"), mapped(sign, "sign"), mapped(total, "total"),
+        mapped(line, "line"),   mapped(box, "box"),   mapped(note, "note")};
+
+    const RowCase cases[] = {
+        {"clean record",
+         {{"agree", " TRUE "}, {"code", "Ab\u0301cde"}, {"total", "$1,234.50"}},
+         BatchRowStatus::ready,
+         {}},
+        {"unmapped column keeps the template value", {}, BatchRowStatus::ready, {}},
+        {"empty note clears the template value",
+         {{"note", ""}},
+         BatchRowStatus::skipped,
+         {"This field is required"}},
+        {"check box word it cannot read",
+         {{"agree", "maybe"}},
+         BatchRowStatus::skipped,
+         {"Agree must be Yes/No, TRUE/FALSE, 1/0, X, or blank; received \"maybe\"."}},
+        {"too long",
+         {{"code", "abcdef"}},
+         BatchRowStatus::skipped,
+         {"Exceeds maximum length of 5 characters",
+          "Value exceeds this PDF field's maximum length of 5 characters; row was not "
+          "generated."}},
+        {"signature text",
+         {{"sign", "Ada"}},
+         BatchRowStatus::skipped,
+         {"Signature is a signature field and cannot be filled from a data table. Leave it "
+          "blank and sign the PDF separately."}},
+        {"blank signature", {{"sign", "  "}}, BatchRowStatus::ready, {}},
+        {"semantic warnings",
+         {{"total", "N/A"}, {"line", "7"}, {"box", "maybe"}},
+         BatchRowStatus::ready,
+         {"This field expects a numeric value",
+          "Sum due is marked as an amount; review non-numeric value \"N/A\".",
+          "Line 1 looks like a line item; review very short value \"7\".",
+          "Box 2 is a selection field; review value \"maybe\" before generating."}},
+        {"accepted semantic values",
+         {{"total", "45.00"}, {"line", "12"}, {"box", "no"}},
+         BatchRowStatus::ready,
+         {}},
+    };
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto results = BatchFormEngine::dryRun(
+            fields, std::nullopt,
+            tableOf({"agree", "code", "sign", "total", "line", "box", "note"}, {c.row}), mappings);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].rowNumber, 1);
+        EXPECT_EQ(results[0].status, c.status);
+        std::vector<std::string> messages;
+        for (const auto& issue : results[0].issues) {
+            messages.push_back(issue.message);
+        }
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(results[0].message, c.messages.empty() ? "Ready" : "Review validation issues");
+        EXPECT_FALSE(results[0].outputFileName);
+    }
+}
+
+TEST(BatchDryRun, CheckBoxCellsBecomeYesOrOff)
+{
+    using batch::detail::normalizedValue;
+    EXPECT_EQ(normalizedValue(" TRUE ", Kind::checkbox()), "Yes");
+    EXPECT_EQ(normalizedValue("X", Kind::radio("group")), "Yes");
+    EXPECT_EQ(normalizedValue("maybe", Kind::checkbox()), "Off");
+    EXPECT_EQ(normalizedValue("", Kind::checkbox()), "Off");
+    EXPECT_EQ(normalizedValue(" TRUE ", Kind::text()), " TRUE ");
+}
+
+TEST(BatchDryRun, WarnsOnceForACheckboxGroupWithNothingSelected)
+{
+    const auto first = batchField("g1", "c1_1[0]", "Individual", Kind::checkbox(),
+                                  CuratedFormSemanticKind::checkboxGroup);
+    const auto second = batchField("g2", "c1_2[0]", "Partnership", Kind::checkbox(),
+                                   CuratedFormSemanticKind::checkboxGroup);
+    const auto alone = batchField("g3", "other[0]", "Other", Kind::checkbox(),
+                                  CuratedFormSemanticKind::checkboxGroup);
+    const std::vector<PDFFormField> fields = {first, second, alone};
+    const std::vector<BatchFieldMapping> mappings = {mapped(first, "a"), mapped(second, "b"),
+                                                     mapped(alone, "c")};
+    const auto table = tableOf({"a", "b", "c"}, {{{"a", "no"}, {"b", "0"}, {"c", "off"}},
+                                                 {{"a", "no"}, {"b", "yes"}, {"c", "off"}}});
+    const auto results = BatchFormEngine::dryRun(fields, std::nullopt, table, mappings);
+    ASSERT_EQ(results.size(), 2u);
+    ASSERT_EQ(results[0].issues.size(), 1u);
+    EXPECT_EQ(results[0].issues[0].fieldID, "g1");
+    EXPECT_EQ(results[0].issues[0].severity, "warning");
+    EXPECT_EQ(results[0].issues[0].message,
+              "No option selected in checkbox group near Individual.");
+    EXPECT_EQ(results[0].status, BatchRowStatus::ready);
+    EXPECT_TRUE(results[1].issues.empty());
+    EXPECT_EQ(batch::detail::checkboxGroupKey(first), batch::detail::checkboxGroupKey(second));
+}
+
+TEST(BatchDryRun, AmountShapes)
+{
+    for (const std::string_view amount : {"$1,234.50", "(45)", "-12", "7.5%"}) {
+        EXPECT_TRUE(batch::detail::looksLikeAmount(amount)) << amount;
+    }
+    for (const std::string_view other : {"12.345", "N/A", "1.2.3", "$", "inf"}) {
+        EXPECT_FALSE(batch::detail::looksLikeAmount(other)) << other;
+    }
+}
+
+TEST(BatchDryRun, ManyRecordsComeBackInOrderAndCancelStopsAtAPrefix)
+{
+    const auto name = batchField("name", "name", "Name");
+    auto code = batchField("code", "code", "Code");
+    code.maxLength = 3;
+    const std::vector<PDFFormField> fields = {name, code};
+    const std::vector<BatchFieldMapping> mappings = {mapped(name, "name"), mapped(code, "code")};
+    std::vector<std::map<std::string, std::string>> rows;
+    for (int i = 0; i < 1000; ++i) {
+        rows.push_back({{"name", "N" + std::to_string(i)}, {"code", i % 7 == 0 ? "long" : "ok"}});
+    }
+    const auto table = tableOf({"name", "code"}, rows);
+    std::vector<std::int64_t> progress;
+    const auto results = BatchFormEngine::dryRun(fields, std::nullopt, table, mappings, {},
+                                                 [&](std::int64_t done, std::int64_t total) {
+                                                     EXPECT_EQ(total, 1000);
+                                                     progress.push_back(done);
+                                                 });
+    ASSERT_EQ(results.size(), 1000u);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].rowNumber, static_cast<std::int64_t>(i) + 1);
+        EXPECT_EQ(results[i].status, i % 7 == 0 ? BatchRowStatus::skipped : BatchRowStatus::ready);
+    }
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 1000);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+
+    int asked = 0;
+    const auto partly =
+        BatchFormEngine::dryRun(fields, std::nullopt, table, mappings, [&] { return ++asked > 2; });
+    for (std::size_t i = 0; i < partly.size(); ++i) {
+        EXPECT_EQ(partly[i].rowNumber, static_cast<std::int64_t>(i) + 1);
+    }
+    EXPECT_TRUE(BatchFormEngine::dryRun(fields, std::nullopt, table, mappings, [] {
+                    return true;
+                }).empty());
+    EXPECT_TRUE(
+        BatchFormEngine::dryRun(fields, std::nullopt, tableOf({"name"}, {}), mappings).empty());
+}
+
+TEST(BatchDryRun, DocxRequiredFieldsUseShownNames)
+{
+    const std::vector<DocxFormField> fields = {
+        {"d1", DocxFormFieldKind::placeholder, "Name", "", true},
+        {"d2", DocxFormFieldKind::underline, "Name", "", true},
+        {"d3", DocxFormFieldKind::contentControlCheckbox, "Agree", "", false},
+        {"d4", DocxFormFieldKind::contentControlText, "Note", "", false},
+    };
+    const std::vector<BatchFieldMapping> mappings = {
+        {"d1", "Name #1", "Name #1", "name", 1.0, std::nullopt},
+        {"d3", "Agree", "Agree", "agree", 1.0, std::nullopt},
+        {"d4", "Note", "Note", "agree", 1.0, std::nullopt}};
+    const auto table = tableOf({"name", "agree"}, {{{"name", "Ada"}, {"agree", "x"}}});
+    const auto results = BatchFormEngine::dryRunDocx(fields, table, mappings);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].status, BatchRowStatus::skipped);
+    ASSERT_EQ(results[0].issues.size(), 1u);
+    EXPECT_EQ(results[0].issues[0].fieldID, "d2");
+    EXPECT_EQ(results[0].issues[0].message, "Name #2 is required");
+
+    const auto filled = batch::detail::docxFieldsForRow(fields, table.rows[0],
+                                                        batch::detail::mappingIndex(mappings));
+    EXPECT_EQ(filled[2].value, "Yes");
+    EXPECT_EQ(filled[3].value, "x");
+}
+
+TEST(BatchDryRun, ConvertsEngineIssuesWithoutTheirIds)
+{
+    const ValidationIssue a("f", ValidationIssue::Severity::warning, "Check this.");
+    ValidationIssue b = a;
+    b.id = "another";
+    EXPECT_EQ(BatchFormEngine::batchValidationIssue(a), BatchFormEngine::batchValidationIssue(b));
+    EXPECT_EQ(BatchFormEngine::batchValidationIssue(a).severity, "warning");
+}
+
+} // namespace
+} // namespace orvane

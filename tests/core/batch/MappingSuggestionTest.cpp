@@ -1,0 +1,179 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BatchTestFields.h"
+#include "core/batch/BatchFormEngine.h"
+#include "core/batch/detail/MappingScores.h"
+
+namespace orvane {
+namespace {
+
+using test::batchField;
+using Kind = PDFFormField::Kind;
+
+std::optional<BatchFieldMapping> suggestionFor(const PDFFormField& field, std::string header)
+{
+    const std::vector<PDFFormField> fields = {field};
+    const std::vector<std::string> headers = {std::move(header)};
+    const auto mappings = BatchFormEngine::suggestMappings(fields, headers);
+    if (mappings.empty()) {
+        return std::nullopt;
+    }
+    return mappings.front();
+}
+
+TEST(BatchMappingSuggestion, ScoreLadderOfFormFields)
+{
+    const auto soleProprietor =
+        batchField("0_c1", "topmostSubform[0].Page1[0].Boxes3a-b_ReadOrder[0].c1_1[0]",
+                   "Individual/sole proprietor", Kind::checkbox());
+    const auto amount = batchField("0_due", "f3_01[0]", "Total amount due", Kind::text(),
+                                   CuratedFormSemanticKind::amount);
+    const auto businessName = batchField("0_biz", "f2_01[0]", "Business Name");
+    const auto legalName = batchField("0_legal", "f2_09[0]", "Legal name");
+    const auto checked = batchField("0_chk", "c2_1[0]", "Checked", Kind::checkbox());
+    const auto address =
+        batchField("0_addr", "topmostSubform[0].Page1[0].Address_ReadOrder[0].f1_07[0]", "Address");
+    struct Case {
+        std::string_view name;
+        PDFFormField field;
+        std::string header;
+        std::optional<double> score; // none: the column is not proposed
+        bool needsConfirmation;
+    };
+    const Case cases[] = {
+        {"W-9 check box candidate", soleProprietor, "Sole Proprietor", 0.98, true},
+        {"check box ignores text columns", soleProprietor, "First Name", std::nullopt, false},
+        {"check box admits yes/no columns", checked, "Is Checked 2", 0.72, false},
+        {"check box refuses other columns that would score", checked, "Checked Name", std::nullopt,
+         false},
+        {"amount keyword", amount, "Total Due", 0.82, true},
+        {"amount display name", amount, "Total amount due", 0.97, false},
+        {"header inside display name", businessName, "Name", 0.74, false},
+        {"display name inside header", businessName, "Business Name (DBA)", 0.72, false},
+        {"profile definition id through the mapper", legalName, "Full Name", 0.95, true},
+        {"W-9 rung before equal names", address, "Address", 0.98, false},
+        {"reserved column", businessName, "Column 4", std::nullopt, false},
+        {"blank column", businessName, "Blank Column 1", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mapping = suggestionFor(c.field, c.header);
+        ASSERT_EQ(mapping.has_value(), c.score.has_value());
+        if (!mapping) {
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(mapping->score, *c.score);
+        EXPECT_EQ(mapping->sourceColumn, c.header);
+        EXPECT_EQ(mapping->semanticKind, c.field.semanticKind);
+        const std::vector<BatchFieldMapping> one = {*mapping};
+        EXPECT_EQ(BatchFormEngine::mappingsRequiringConfirmation(one).size(),
+                  c.needsConfirmation ? 1u : 0u);
+    }
+}
+
+TEST(BatchMappingSuggestion, ProfileRungsOfTheCommonCascade)
+{
+    using batch::detail::mappingScore;
+    const auto definitions = batch::detail::defaultDefinitionsByID();
+    const auto email = batchField("0_mail", "f2_05[0]", "Electronic mail");
+    EXPECT_DOUBLE_EQ(mappingScore(email, "Email", "email", definitions), 0.95);
+    EXPECT_DOUBLE_EQ(mappingScore(email, "E-mail Address", "email", definitions), 0.78);
+    EXPECT_DOUBLE_EQ(mappingScore(email, "Email", std::nullopt, definitions), 0.0);
+    const auto name = batchField("0_n", "f2_06[0]", "Applicant");
+    EXPECT_DOUBLE_EQ(mappingScore(name, "Taxpayer Name", "full_name", definitions), 0.9);
+}
+
+TEST(BatchMappingSuggestion, EachColumnGoesToOneFieldAtMost)
+{
+    const std::vector<PDFFormField> fields = {
+        batchField("a", "name_a", "Name"),
+        batchField("b", "name_b", "Name"),
+        batchField("c", "city", "City"),
+    };
+    const std::vector<std::string> headers = {"Full Name", "Name", "City", "Town City"};
+    const auto mappings = BatchFormEngine::suggestMappings(fields, headers);
+    ASSERT_EQ(mappings.size(), 2u);
+    EXPECT_EQ(mappings[0].fieldID, "a");
+    EXPECT_EQ(mappings[0].sourceColumn, "Name");
+    // The second field's best column is taken, so it gets none (its lower candidates are not
+    // tried).
+    EXPECT_EQ(mappings[1].fieldID, "c");
+    EXPECT_EQ(mappings[1].sourceColumn, "City");
+}
+
+TEST(BatchMappingSuggestion, NeverMapsReadOnlyOrRoleFields)
+{
+    auto locked = batchField("locked", "name", "Name");
+    locked.isReadOnly = true;
+    const auto preparer = batchField("prep", "sig", "Signature of preparer or translator",
+                                     Kind::signature(), CuratedFormSemanticKind::signature);
+    const std::vector<PDFFormField> fields = {locked, preparer};
+    const std::vector<std::string> headers = {"Name", "Signature of preparer or translator"};
+    EXPECT_TRUE(BatchFormEngine::suggestMappings(fields, headers).empty());
+    EXPECT_TRUE(BatchFormEngine::suggestMappings(std::span<const PDFFormField>(), headers).empty());
+}
+
+TEST(BatchMappingSuggestion, VisualFieldsUseConfirmedLabelsOnly)
+{
+    VisualFormField confirmed;
+    confirmed.id = "v1";
+    confirmed.label = "Zip";
+    confirmed.isConfirmed = true;
+    VisualFormField unconfirmed = confirmed;
+    unconfirmed.id = "v2";
+    unconfirmed.label = "City";
+    unconfirmed.isConfirmed = false;
+    VisualFormField email = confirmed;
+    email.id = "v3";
+    email.label = "Electronic mail";
+    const std::vector<VisualFormField> fields = {confirmed, unconfirmed, email};
+    const std::vector<std::string> headers = {"City", "ZIP", "Email", "Column 2"};
+    const auto mappings = BatchFormEngine::suggestMappings(fields, headers);
+    ASSERT_EQ(mappings.size(), 1u);
+    EXPECT_EQ(mappings[0].fieldID, "v1");
+    EXPECT_EQ(mappings[0].sourceColumn, "ZIP");
+    EXPECT_DOUBLE_EQ(mappings[0].score, 1.0);
+}
+
+TEST(BatchMappingSuggestion, DocxFieldsUseShownNamesAndProfileIds)
+{
+    auto docx = [](std::string id, std::string name) {
+        return DocxFormField{std::move(id), DocxFormFieldKind::placeholder, std::move(name), "",
+                             false};
+    };
+    const std::vector<DocxFormField> fields = {docx("d1", "Name"), docx("d2", "Name"),
+                                               docx("d3", "Legal name"), docx("d4", "#")};
+    const std::vector<std::string> headers = {"name", "Full Name", "Column 1", "*"};
+    const auto mappings = BatchFormEngine::suggestMappings(fields, headers);
+    ASSERT_EQ(mappings.size(), 3u);
+    // Sorted by display name in plain text order; the second "Name" finds its column taken.
+    EXPECT_EQ(mappings[0].displayName, "#");
+    EXPECT_EQ(mappings[0].sourceColumn, "*");
+    EXPECT_DOUBLE_EQ(mappings[0].score, 1.0);
+    EXPECT_EQ(mappings[1].fieldID, "d3");
+    EXPECT_EQ(mappings[1].sourceColumn, "Full Name");
+    EXPECT_DOUBLE_EQ(mappings[1].score, 0.95);
+    EXPECT_EQ(mappings[2].fieldID, "d1");
+    EXPECT_EQ(mappings[2].fieldName, "Name #1");
+    EXPECT_EQ(mappings[2].displayName, "Name #1");
+    EXPECT_EQ(mappings[2].sourceColumn, "name");
+}
+
+TEST(BatchMappingSuggestion, NormalizedKeys)
+{
+    using batch::detail::normalized;
+    EXPECT_EQ(normalized("First Name"), "firstname");
+    EXPECT_EQ(normalized("SSN_Part_1"), "ssnpart1");
+    EXPECT_EQ(normalized("E-Mail (2)"), "email2");
+    EXPECT_EQ(normalized("---"), "");
+    EXPECT_EQ(normalized("Prénom Ünïcode"), normalized("pre\u0301nom u\u0308ni\u0308code"));
+    EXPECT_EQ(batch::detail::fieldNameLeaf("a[0].f1_01[0]"), "f1_01[0]");
+    EXPECT_EQ(batch::detail::fieldNameLeaf("a."), "");
+}
+
+} // namespace
+} // namespace orvane

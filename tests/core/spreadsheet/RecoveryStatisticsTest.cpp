@@ -1,0 +1,79 @@
+#include "core/spreadsheet/RecoveryStatistics.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using Rows = std::vector<std::map<std::string, std::string>>;
+
+Rows column(const std::vector<std::string>& values)
+{
+    Rows rows;
+    for (const auto& value : values) {
+        rows.push_back({{"c", value}});
+    }
+    return rows;
+}
+
+TEST(RecoveryStatistics, CountsAndCategories)
+{
+    const auto empty = RecoveryStatistics::summarize({}, "c", true, false);
+    EXPECT_EQ(empty.recordCount, 0);
+    EXPECT_FALSE(empty.total);
+
+    Rows rows = column({" A ", "A", "a", "", "x", "y", "y", "z"});
+    rows.push_back({{"other", "1"}});
+    const auto summary = RecoveryStatistics::summarize(rows, "c", false, false);
+    EXPECT_EQ(summary.recordCount, 9);
+    EXPECT_EQ(summary.filledCount, 7);
+    EXPECT_EQ(summary.blankCount, 2);
+    const std::vector<RecoveryStatistics::Category> expected = {
+        {"A", 2}, {"y", 2}, {"a", 1}, {"x", 1}, {"z", 1}};
+    EXPECT_EQ(summary.categories, expected);
+    EXPECT_EQ(summary.numericCount, 0);
+    EXPECT_EQ(summary.invalidNumericCount, 0);
+    EXPECT_FALSE(summary.average);
+
+    const auto sensitive = RecoveryStatistics::summarize(column({"10", "x"}), "c", true, true);
+    EXPECT_EQ(sensitive.filledCount, 2);
+    EXPECT_TRUE(sensitive.categories.empty());
+    EXPECT_EQ(sensitive.numericCount, 0);
+    EXPECT_FALSE(sensitive.total);
+}
+
+TEST(RecoveryStatistics, ExactDecimalNumbers)
+{
+    const auto summary =
+        RecoveryStatistics::summarize(column({"10", "2.50", "-3", "1,000"}), "c", true, false);
+    EXPECT_EQ(summary.numericCount, 3);
+    EXPECT_EQ(summary.invalidNumericCount, 1);
+    EXPECT_EQ(RecoveryStatistics::text(*summary.total), "9.5");
+    EXPECT_EQ(RecoveryStatistics::text(*summary.average),
+              "3.1666666666666666666666666666666666667");
+    EXPECT_EQ(RecoveryStatistics::text(*summary.minimum), "-3");
+    EXPECT_EQ(RecoveryStatistics::text(*summary.maximum), "10");
+
+    struct Case {
+        std::string value;
+        bool valid;
+    };
+    for (const Case& c : std::vector<Case>{{".5", false},
+                                           {"5.", false},
+                                           {"1e3", false},
+                                           {"$5", false},
+                                           {"+7", true},
+                                           {std::string(28, '9'), true},
+                                           {std::string(29, '9'), false}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(RecoveryStatistics::summarize(column({c.value}), "c", true, false).numericCount,
+                  c.valid ? 1 : 0);
+    }
+    // Sums of 28-digit values stay exact.
+    const auto big = RecoveryStatistics::summarize(
+        column({std::string(28, '9'), std::string(28, '9'), "0.0000000001"}), "c", true, false);
+    EXPECT_EQ(RecoveryStatistics::text(*big.total), "19999999999999999999999999998.0000000001");
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,143 @@
+#include "core/spreadsheet/XLSXWorkbookWriter.h"
+
+#include <gtest/gtest.h>
+
+#include "core/common/Error.h"
+#include "core/common/Zip.h"
+#include "core/spreadsheet/XLSXWorkbookReader.h"
+#include "support/TempDir.h"
+#include "support/ZipFixtureBuilder.h"
+
+namespace orvane {
+namespace {
+
+SpreadsheetWorkbookExport templateExport()
+{
+    SpreadsheetWorkbookExport workbook;
+    workbook.headers = {"Name", "Street"};
+    workbook.rows = {{"Ada", "1 Main St", "dropped"}, {}, {}};
+    workbook.fieldGuide = {{"Name", "name-id", "Who signs", "text", "Full name", "", "Ada"}};
+    workbook.mappingJSON = R"({"columns":["Name"]})";
+    workbook.exampleRowMarker = std::string(XLSXWorkbookWriter::exampleRowMarker);
+    return workbook;
+}
+
+TEST(XLSXWorkbookWriter, ExampleRowFingerprint)
+{
+    EXPECT_EQ(XLSXWorkbookWriter::exampleRowFingerprint({"Name", "Street"}, {"Ada"}),
+              "f34f2b29438b2eb1c7ac98b72720abf18f5aa7c8a0af0bc8c91115054ab353e3");
+    const auto base = XLSXWorkbookWriter::exampleRowFingerprint({"Name", " "}, {"Ada", "x"});
+    EXPECT_EQ(base, XLSXWorkbookWriter::exampleRowFingerprint({" Name ", ""}, {"Ada", "y"}));
+    EXPECT_NE(base, XLSXWorkbookWriter::exampleRowFingerprint({"Name", ""}, {" Ada", "x"}));
+    // SHA-256 of no bytes.
+    EXPECT_EQ(XLSXWorkbookWriter::exampleRowFingerprint({}, {}),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(XLSXWorkbookWriter, ColumnNamesAndEscaping)
+{
+    EXPECT_EQ(XLSXWorkbookWriter::columnName(0), "A");
+    EXPECT_EQ(XLSXWorkbookWriter::columnName(26), "AA");
+    EXPECT_EQ(XLSXWorkbookWriter::columnName(701), "ZZ");
+    EXPECT_EQ(XLSXWorkbookWriter::columnName(702), "AAA");
+    EXPECT_EQ(XLSXWorkbookWriter::escape("&amp; <b> \"q\" 'a'"),
+              "&amp;amp; &lt;b&gt; &quot;q&quot; &apos;a&apos;");
+    EXPECT_EQ(XLSXWorkbookWriter::escape(std::string("a\x01\x1F\tb\nc\xEF\xBF\xBE", 11)),
+              "a\tb\nc");
+}
+
+TEST(XLSXWorkbookWriter, WritesEightEntriesThatOurReaderReadsBack)
+{
+    const test::TempDir dir;
+    const auto path = dir / "nested/folder/template.xlsx";
+    XLSXWorkbookWriter::write(templateExport(), path);
+
+    const auto list = test::runTool("unzip -Z1 " + test::shellQuoted(path.string()));
+    EXPECT_EQ(list.output, "[Content_Types].xml\n_rels/.rels\nxl/workbook.xml\n"
+                           "xl/_rels/workbook.xml.rels\nxl/styles.xml\nxl/worksheets/sheet1.xml\n"
+                           "xl/worksheets/sheet2.xml\nxl/worksheets/sheet3.xml\n");
+    const auto check = test::runTool("unzip -t " + test::shellQuoted(path.string()));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+
+    const auto workbook = XLSXWorkbookReader::read(path).workbook;
+    ASSERT_EQ(workbook.sheets.size(), 3u);
+    const auto& data = workbook.sheets[0].rows;
+    ASSERT_EQ(data.size(), 2u); // the blank records at the end are not part of the grid
+    EXPECT_EQ(data[0][0].stringValue(), "Example status");
+    EXPECT_EQ(data[0][1].stringValue(), "Name");
+    const std::string fingerprint =
+        XLSXWorkbookWriter::exampleRowFingerprint({"Name", "Street"}, {"Ada", "1 Main St"});
+    EXPECT_EQ(data[1][0].stringValue(),
+              std::string(XLSXWorkbookWriter::exampleRowMarker) + " [" + fingerprint + "]");
+    EXPECT_EQ(data[1][2].stringValue(), "1 Main St");
+    EXPECT_EQ(data[1].size(), 3u);                                  // the third text has no header
+    EXPECT_EQ(workbook.sheets[1].rows[1][2].stringValue(), "text"); // type before purpose
+    EXPECT_TRUE(workbook.sheets[2].isHidden);
+    EXPECT_EQ(workbook.exampleRowFingerprint, fingerprint);
+    EXPECT_EQ(workbook.embeddedMappingJSON, R"({"columns":["Name"]})");
+}
+
+TEST(XLSXWorkbookWriter, PythonOpenpyxlReadsTheSheets)
+{
+    const test::TempDir dir;
+    const auto path = dir / "template.xlsx";
+    XLSXWorkbookWriter::write(templateExport(), path);
+    const auto script = dir.write(
+        "read.py", "import openpyxl,sys\n"
+                   "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                   "for ws in wb.worksheets:\n"
+                   "    print(ws.title, ws.sheet_state, ws['B1'].value, "
+                   "ws['A1'].value.split('=')[0] if ws.title=='_FormsMapping' else '')\n");
+    const auto result =
+        test::runTool("/usr/bin/python3 -W ignore " + test::shellQuoted(script.string()) + " " +
+                      test::shellQuoted(path.string()));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "Data visible Name \n"
+                             "Field Guide visible Field ID \n"
+                             "_FormsMapping hidden None __ORVANE_DESK_EXAMPLE_FINGERPRINT__\n");
+}
+
+TEST(XLSXWorkbookWriter, MarkerWithoutRecordsAndNoMarkerNoMapping)
+{
+    SpreadsheetWorkbookExport markerOnly;
+    markerOnly.headers = {"A", "B"};
+    markerOnly.exampleRowMarker = "";
+    const std::string archive = XLSXWorkbookWriter::archiveData(markerOnly, {});
+    const auto records = Zip::readAll(archive, {"T", "XLSX", "An"});
+    const std::string& data = records.at(5).data;
+    EXPECT_NE(data.find(R"(<cols><col min="1" max="1" width="52" customWidth="1"/></cols>)"),
+              std::string::npos);
+    EXPECT_EQ(data.find("Example status"), std::string::npos);
+    EXPECT_NE(records.at(7).data.find("__ORVANE_DESK_EXAMPLE_FINGERPRINT__=" +
+                                      XLSXWorkbookWriter::exampleRowFingerprint({"A", "B"}, {})),
+              std::string::npos);
+
+    SpreadsheetWorkbookExport plain;
+    plain.headers = {"A"};
+    plain.mappingJSON = std::string("\xFF\xFE", 2); // not UTF-8: left out
+    const auto plainRecords =
+        Zip::readAll(XLSXWorkbookWriter::archiveData(plain, {}), {"T", "XLSX", "An"});
+    EXPECT_NE(
+        plainRecords.at(7).data.find(
+            R"(<row r="1"><c r="A1" t="inlineStr"><is><t xml:space="preserve"></t></is></c></row>)"),
+        std::string::npos);
+    EXPECT_NE(plainRecords.at(2).data.find(R"(state="hidden")"), std::string::npos);
+}
+
+TEST(XLSXWorkbookWriter, NoHeadersFailsWithoutTouchingTheDisk)
+{
+    const test::TempDir dir;
+    const auto path = dir / "missing/book.xlsx";
+    try {
+        XLSXWorkbookWriter::write({}, path);
+        ADD_FAILURE();
+    } catch (const Error& error) {
+        EXPECT_EQ(error.domain(), "OrvaneDesk.XLSXWriter");
+        EXPECT_EQ(std::string(error.what()),
+                  "An exported workbook requires at least one Data column.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+} // namespace
+} // namespace orvane

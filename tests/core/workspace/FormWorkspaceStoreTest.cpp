@@ -1,0 +1,638 @@
+#include "core/workspace/FormWorkspaceStore.h"
+
+#include "WorkspaceFixture.h"
+#include "core/common/FileIO.h"
+#include "core/common/Uuid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orvane {
+namespace {
+
+using test::fieldNamed;
+using test::PdfFixtureBuilder;
+using test::RecordingOutputWriter;
+using test::Workspace;
+
+TEST(FormWorkspaceStore, FreshStoreIsEmpty)
+{
+    Workspace workspace;
+    const auto store = workspace.makeStore();
+    EXPECT_EQ(store->totalCount(), 0);
+    EXPECT_EQ(store->progress(), 0);
+    EXPECT_FALSE(store->canSelectPreviousField());
+    EXPECT_FALSE(store->canSelectNextField());
+    EXPECT_EQ(store->statusMessage(), "Open a fillable PDF form to begin.");
+    EXPECT_EQ(store->visualFieldsDebugSummary(), "none");
+}
+
+TEST(FormWorkspaceStore, LoadReportsFieldsAndSelectsTheFirst)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(test::sevenFieldForm()));
+    EXPECT_EQ(store->statusMessage(), "Loaded 7 fields.");
+    ASSERT_EQ(store->fields().size(), 7U);
+    EXPECT_EQ(store->selectedFieldID(), store->fields().front().id);
+    EXPECT_EQ(store->autosaveRevision(), 0);
+    EXPECT_FALSE(store->autosaveUpdatedAt().has_value());
+    EXPECT_TRUE(store->pdfDiagnostic().has_value());
+    // Loading writes no snapshot.
+    EXPECT_FALSE(
+        std::filesystem::exists(FormAutosaveStore::defaultStorageDirectory(workspace.folders)));
+
+    PdfFixtureBuilder one;
+    one.page().textField({.name = "only"});
+    store->load(workspace.writeForm(one, "one.pdf"));
+    EXPECT_EQ(store->statusMessage(), "Loaded 1 fields.");
+
+    PdfFixtureBuilder flat;
+    flat.page().text(72, 700, "Name:");
+    store->load(workspace.writeForm(flat, "flat.pdf"));
+    EXPECT_EQ(store->statusMessage(), "No interactive AcroForm fields were found.");
+    EXPECT_FALSE(store->selectedFieldID().has_value());
+}
+
+TEST(FormWorkspaceStore, FileThatIsNotAPdfLeavesTheOpenFormAsItWas)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    store->load(form);
+    int notifications = 0;
+    const auto subscription = store->subscribe([&](FormWorkspaceChanges) { ++notifications; });
+    const auto text = workspace.dir.write("notes.pdf", "just some text");
+    try {
+        store->load(text);
+        FAIL() << "a text file opened as a PDF";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.domain(), "OrvaneAIForms.FormWorkspaceStore");
+        EXPECT_EQ(error.code(), 1);
+        EXPECT_STREQ(error.what(), "The selected file could not be opened as a PDF.");
+    }
+    EXPECT_EQ(store->sourceURL(), form);
+    EXPECT_EQ(store->fields().size(), 7U);
+    EXPECT_EQ(store->statusMessage(), "Loaded 7 fields.");
+    EXPECT_EQ(notifications, 0);
+}
+
+TEST(FormWorkspaceStore, FirstEditStartsASnapshotSeriesThatLaterEditsContinue)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    store->load(form);
+    const auto nameID = fieldNamed(*store, "name").id;
+
+    store->updateField(nameID, "Jane Doe");
+    EXPECT_EQ(store->statusMessage(), "Updated " + fieldNamed(*store, "name").displayName + ".");
+    EXPECT_EQ(store->autosaveRevision(), 1);
+    const auto first = workspace.autosave().loadSnapshot(form);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->revision, 1);
+    EXPECT_EQ(Uuid::parse(first->id), first->id); // upper-case canonical UUID
+    EXPECT_EQ(first->createdAt, first->updatedAt);
+    EXPECT_EQ(first->sourceFileName, "form.pdf");
+
+    store->updateField(nameID, "Jane Q. Doe");
+    const auto second = workspace.autosave().loadSnapshot(form);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->revision, 2);
+    EXPECT_EQ(second->id, first->id);
+    EXPECT_EQ(store->autosaveRevision(), 2);
+
+    // The value reached the widget with an appearance another reader shows.
+    const auto widgets = test::reopenedWidgets(*store);
+    const auto widget = std::find_if(widgets.begin(), widgets.end(),
+                                     [](const PdfWidget& w) { return w.fieldName == "name"; });
+    ASSERT_NE(widget, widgets.end());
+    EXPECT_EQ(widget->stringValue, "Jane Q. Doe");
+    EXPECT_TRUE(widget->annotation.hasAppearanceStream);
+}
+
+TEST(FormWorkspaceStore, ReopeningRestoresValuesSelectionAndMappings)
+{
+    Workspace workspace;
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    std::string colorID;
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
+        colorID = fieldNamed(*store, "color").id;
+        store->updateField(colorID, "Green");
+        store->confirmProfileMapping(fieldNamed(*store, "name").id, "fullName", std::nullopt);
+        store->replaceBatchMappings(
+            {{fieldNamed(*store, "name").id, "name", "Name", "Full Name", 0.97, std::nullopt}},
+            std::nullopt);
+        EXPECT_EQ(store->statusMessage(), "Saved 1 batch mapping.");
+        store->unload("Closed.");
+        EXPECT_EQ(store->statusMessage(), "Closed.");
+        EXPECT_TRUE(store->fields().empty());
+        EXPECT_EQ(store->autosaveRevision(), 0);
+
+        store->load(form);
+        EXPECT_EQ(store->statusMessage(), "Restored 7 fields from autosave.");
+    }
+    auto store = workspace.makeStore(); // a restart
+    store->load(form);
+    EXPECT_EQ(store->statusMessage(), "Restored 7 fields from autosave.");
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Jane Doe");
+    EXPECT_EQ(fieldNamed(*store, "color").value, "Green");
+    EXPECT_EQ(store->selectedFieldID(), colorID);
+    EXPECT_EQ(store->confirmedProfileMappings().at(fieldNamed(*store, "name").id), "fullName");
+    ASSERT_EQ(store->batchMappings().size(), 1U);
+    EXPECT_EQ(store->autosaveRevision(), 4);
+    EXPECT_EQ(store->autosaveUpdatedAt(),
+              std::chrono::floor<std::chrono::seconds>(test::fixedNow()));
+    // The restored value is in the document, not only in the list.
+    const auto widgets = test::reopenedWidgets(*store);
+    EXPECT_TRUE(std::any_of(widgets.begin(), widgets.end(), [](const PdfWidget& w) {
+        return w.fieldName == "name" && w.stringValue == "Jane Doe";
+    }));
+    // The next write continues the restored series.
+    store->updateField(fieldNamed(*store, "name").id, "J. Doe");
+    EXPECT_EQ(store->autosaveRevision(), 5);
+}
+
+TEST(FormWorkspaceStore, RadioSetToYesTurnsItsSiblingsOffInListAndDocument)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(test::sevenFieldForm()));
+    const auto first = fieldNamed(*store, "choice", 0).id;
+    const auto second = fieldNamed(*store, "choice", 1).id;
+
+    store->updateField(first, "Yes");
+    store->updateField(second, "Yes");
+    EXPECT_EQ(fieldNamed(*store, "choice", 0).value, "Off");
+    EXPECT_EQ(fieldNamed(*store, "choice", 1).value, "Yes");
+    std::vector<bool> on;
+    for (const auto& widget : test::reopenedWidgets(*store)) {
+        if (widget.fieldName == "choice") {
+            on.push_back(widget.isButtonOn);
+        }
+    }
+    EXPECT_EQ(on, (std::vector<bool>{false, true}));
+
+    // Off leaves the other button alone.
+    store->updateField(second, "Off");
+    EXPECT_EQ(fieldNamed(*store, "choice", 0).value, "Off");
+
+    // A check box is on only for exactly "Yes".
+    const auto agree = fieldNamed(*store, "agree").id;
+    store->updateField(agree, "On");
+    bool agreeOn = true;
+    for (const auto& widget : test::reopenedWidgets(*store)) {
+        if (widget.fieldName == "agree") {
+            agreeOn = widget.isButtonOn;
+        }
+    }
+    EXPECT_FALSE(agreeOn);
+}
+
+TEST(FormWorkspaceStore, EditsThatChangeNothingLeaveNoTrace)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(test::sevenFieldForm()));
+    store->updateField(fieldNamed(*store, "name").id, "Jane");
+    const auto status = store->statusMessage();
+    const auto selected = store->selectedFieldID();
+    int notifications = 0;
+    const auto subscription = store->subscribe([&](FormWorkspaceChanges) { ++notifications; });
+
+    struct Case {
+        std::string_view name;
+        std::string id;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"read-only field", fieldNamed(*store, "office").id, "Branch"},
+        {"unchanged value", fieldNamed(*store, "name").id, "Jane"},
+        {"unknown id", "no-such-field", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->updateField(c.id, c.value);
+        EXPECT_EQ(store->autosaveRevision(), 1);
+        EXPECT_EQ(store->statusMessage(), status);
+        EXPECT_EQ(store->selectedFieldID(), selected);
+    }
+    EXPECT_EQ(fieldNamed(*store, "office").value, "HQ");
+    EXPECT_EQ(notifications, 0);
+}
+
+TEST(FormWorkspaceStore, ObserversHearOncePerOperationWithWhatChanged)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    std::vector<FormWorkspaceChanges> heard;
+    const auto subscription =
+        store->subscribe([&](FormWorkspaceChanges changes) { heard.push_back(changes); });
+    store->load(workspace.writeForm(test::sevenFieldForm()));
+    ASSERT_EQ(heard.size(), 1U);
+    EXPECT_TRUE(heard[0].contains(FormWorkspaceChange::document));
+    EXPECT_TRUE(heard[0].contains(FormWorkspaceChange::fields));
+
+    heard.clear();
+    store->updateField(fieldNamed(*store, "name").id, "Jane");
+    ASSERT_EQ(heard.size(), 1U);
+    for (const auto change : {FormWorkspaceChange::fields, FormWorkspaceChange::documentContent,
+                              FormWorkspaceChange::selection, FormWorkspaceChange::status,
+                              FormWorkspaceChange::autosave}) {
+        EXPECT_TRUE(heard[0].contains(change));
+    }
+    EXPECT_FALSE(heard[0].contains(FormWorkspaceChange::document));
+
+    heard.clear();
+    store->selectNextRequired();
+    ASSERT_EQ(heard.size(), 1U);
+    EXPECT_FALSE(heard[0].contains(FormWorkspaceChange::fields));
+}
+
+TEST(FormWorkspaceStore, EditsRevalidateAsTheValidationRegimeSays)
+{
+    Workspace workspace;
+    PdfFixtureBuilder b;
+    b.page();
+    b.textField({.name = "date", .rect = {72, 700, 272, 720}, .tooltip = "Date"});
+    b.textField({.name = "phone", .rect = {72, 670, 272, 690}, .tooltip = "Phone number"});
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(b));
+    const auto date = fieldNamed(*store, "date").id;
+    const auto phone = fieldNamed(*store, "phone").id;
+
+    store->updateField(date, "tomorrow");
+    store->updateField(phone, "12");
+    EXPECT_TRUE(store->validationIssues().empty()); // nothing validated yet
+    store->validateFieldAfterFocusExit(phone);
+    store->validateFieldAfterFocusExit(date);
+    ASSERT_FALSE(store->issues(date).empty());
+    ASSERT_FALSE(store->issues(phone).empty());
+    EXPECT_EQ(store->validationIssues().back().fieldID, date); // appended after the others
+
+    store->updateField(date, "01/02/2026");
+    EXPECT_TRUE(store->issues(date).empty());
+    EXPECT_FALSE(store->issues(phone).empty());
+    store->validateFieldAfterFocusExit(date);
+    EXPECT_TRUE(store->issues(date).empty());
+
+    store->validateAll();
+    EXPECT_TRUE(store->hasRunFullValidation());
+    EXPECT_EQ(store->statusMessage(),
+              "Validation complete: " + std::to_string(store->errorCount()) + " error" +
+                  (store->errorCount() == 1 ? "" : "s") + ", " +
+                  std::to_string(store->warningCount()) + " warning" +
+                  (store->warningCount() == 1 ? "" : "s") + ".");
+    // After a full validation every edit revalidates the whole form.
+    store->updateField(date, "broken");
+    EXPECT_FALSE(store->issues(date).empty());
+
+    store->clearAllFields();
+    EXPECT_FALSE(store->hasRunFullValidation());
+    EXPECT_TRUE(store->validationIssues().empty());
+    EXPECT_EQ(store->statusMessage(), "Cleared all field values in the working copy.");
+}
+
+TEST(FormWorkspaceStore, NavigationStopsAtTheEndsAndJumpsWrapAround)
+{
+    Workspace workspace;
+    PdfFixtureBuilder b;
+    b.page();
+    b.pushButton({.name = "reset"});
+    b.textField({.name = "a", .rect = {72, 700, 272, 720}, .flags = PdfFixtureBuilder::required});
+    b.textField({.name = "locked",
+                 .rect = {72, 670, 272, 690},
+                 .flags = PdfFixtureBuilder::readOnly | PdfFixtureBuilder::required});
+    b.checkBox({.name = "b", .rect = {72, 640, 86, 654}, .flags = PdfFixtureBuilder::required});
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(b));
+    const auto reset = fieldNamed(*store, "reset").id;
+    const auto a = fieldNamed(*store, "a").id;
+    const auto locked = fieldNamed(*store, "locked").id;
+    const auto checkbox = fieldNamed(*store, "b").id;
+
+    // The push button is selected first but is not navigable.
+    EXPECT_EQ(store->selectedFieldID(), reset);
+    EXPECT_FALSE(store->canSelectPreviousField());
+    EXPECT_TRUE(store->canSelectNextField());
+    store->selectNextField();
+    EXPECT_EQ(store->selectedFieldID(), a);
+    store->selectNextField();
+    EXPECT_EQ(store->selectedFieldID(), checkbox);
+    EXPECT_FALSE(store->canSelectNextField());
+    store->selectNextField();
+    EXPECT_EQ(store->selectedFieldID(), checkbox); // no wrap-around
+    store->selectPreviousField();
+    EXPECT_EQ(store->selectedFieldID(), a);
+    store->selectPreviousField();
+    EXPECT_EQ(store->selectedFieldID(), a);
+
+    // Required and empty: the read-only one counts too; the search wraps past the end.
+    store->selectField(checkbox);
+    store->selectNextRequired();
+    EXPECT_EQ(store->selectedFieldID(), a);
+    EXPECT_EQ(store->statusMessage(), "Jumped to next required field.");
+    store->selectNextRequired();
+    EXPECT_EQ(store->selectedFieldID(), locked);
+    store->updateField(a, "   "); // only spaces: filled for the jump
+    store->updateField(checkbox, "Yes");
+    store->selectField(locked);
+    store->selectNextRequired();
+    EXPECT_EQ(store->selectedFieldID(), locked); // itself, looked at last
+
+    store->selectNextIssue();
+    EXPECT_EQ(store->statusMessage(), "No validation issues.");
+}
+
+TEST(FormWorkspaceStore, CountersFollowValues)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(test::sevenFieldForm()));
+    const auto filledBefore = store->filledCount(); // office holds "HQ"
+    store->updateField(fieldNamed(*store, "name").id, " \n ");
+    EXPECT_EQ(store->filledCount(), filledBefore);
+    store->updateField(fieldNamed(*store, "name").id, " Off");
+    EXPECT_EQ(store->filledCount(), filledBefore + 1);
+    EXPECT_DOUBLE_EQ(store->progress(), static_cast<double>(filledBefore + 1) / 7.0);
+}
+
+TEST(FormWorkspaceStore, ExportsReachTheWriterWithTheirKinds)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(test::sevenFieldForm()));
+    store->updateField(fieldNamed(*store, "name").id, "Jane");
+    RecordingOutputWriter writer;
+    const auto out = workspace.dir / "out";
+
+    struct Case {
+        std::string_view name;
+        void (FormWorkspaceStore::*exportTo)(const std::filesystem::path&,
+                                             const FormOutputWriting&);
+        FormOutputOperation operation;
+        std::string_view status;
+    };
+    const Case cases[] = {
+        {"flattened", &FormWorkspaceStore::exportFlattenedPDF, FormOutputOperation::cleanPDF,
+         "Exported flattened PDF."},
+        {"editable", &FormWorkspaceStore::exportEditablePDF, FormOutputOperation::editablePDF,
+         "Exported editable PDF."},
+        {"fdf", &FormWorkspaceStore::exportFDF, FormOutputOperation::fdf,
+         "Exported FDF field data."},
+        {"xfdf", &FormWorkspaceStore::exportXFDF, FormOutputOperation::xfdf,
+         "Exported XFDF field data."},
+        {"csv", &FormWorkspaceStore::exportFieldDataCSV, FormOutputOperation::fieldDataCSV,
+         "Exported field data CSV."},
+        {"json", &FormWorkspaceStore::exportFieldDataJSON, FormOutputOperation::fieldDataJSON,
+         "Exported field data JSON."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writer.writes.clear();
+        (store.get()->*c.exportTo)(out, writer);
+        ASSERT_EQ(writer.writes.size(), 1U);
+        EXPECT_EQ(writer.writes[0].operation, c.operation);
+        EXPECT_EQ(writer.writes[0].destination, out);
+        if (writer.writes[0].bytes.rfind("%PDF", 0) == 0) {
+            EXPECT_GT(PdfDocument::fromBytes(writer.writes[0].bytes).pageCount(), 0);
+        } else {
+            EXPECT_NE(writer.writes[0].bytes.find("Jane"), std::string::npos);
+        }
+        EXPECT_EQ(store->statusMessage(), c.status);
+    }
+    // The editable export is a PDF carrying the value.
+    store->exportEditablePDF(out, writer);
+    const auto editable = PdfDocument::fromBytes(writer.writes.back().bytes);
+    const auto widgets = PdfWidget::readAll(editable);
+    EXPECT_TRUE(std::any_of(widgets.begin(), widgets.end(),
+                            [](const PdfWidget& w) { return w.stringValue == "Jane"; }));
+
+    // A failing writer's error passes through and the status stays.
+    writer.failure = Error("OrvaneDesk.FileIO", 13, "The file could not be written.");
+    EXPECT_THROW(store->exportFDF(out, writer), Error);
+    EXPECT_EQ(store->statusMessage(), "Exported editable PDF.");
+}
+
+TEST(FormWorkspaceStore, ExportAndImportFailuresCarryTheirCodes)
+{
+    Workspace workspace;
+    auto empty = workspace.makeStore();
+    PdfFixtureBuilder flat;
+    flat.page().text(72, 700, "No fields here");
+    auto flatStore = workspace.makeStore();
+    flatStore->load(workspace.writeForm(flat, "flat.pdf"));
+    RecordingOutputWriter writer;
+    const auto out = workspace.dir / "out";
+
+    struct Case {
+        std::string_view name;
+        std::function<void()> run;
+        int code;
+        std::string_view sentence;
+    };
+    const Case cases[] = {
+        {"flatten without form", [&] { empty->exportFlattenedPDF(out, writer); }, 2,
+         "No form is open."},
+        {"editable without form", [&] { empty->exportEditablePDF(out, writer); }, 4,
+         "The editable PDF could not be exported."},
+        {"fdf", [&] { flatStore->exportFDF(out, writer); }, 5,
+         "No form fields are available to export."},
+        {"csv", [&] { flatStore->exportFieldDataCSV(out, writer); }, 6,
+         "No form fields are available to export."},
+        {"json", [&] { flatStore->exportFieldDataJSON(out, writer); }, 7,
+         "No form fields are available to export."},
+        {"xfdf", [&] { flatStore->exportXFDF(out, writer); }, 8,
+         "No form fields are available to export."},
+        {"fdf import",
+         [&] {
+             (void)flatStore->inspectFieldExchange("", PDFFieldExchangeFormat::fdf, std::nullopt,
+                                                   std::nullopt);
+         },
+         9, "No form fields are available for import."},
+        {"csv import",
+         [&] { (void)flatStore->inspectFieldDataImport("", PDFFieldExchangeFormat::csv); }, 9,
+         "No form fields are available for import."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.run();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), FormWorkspaceStore::errorDomain);
+            EXPECT_EQ(error.code(), c.code);
+            EXPECT_EQ(error.what(), std::string(c.sentence));
+        }
+    }
+    EXPECT_TRUE(writer.writes.empty());
+    // The flat document still flattens.
+    flatStore->exportFlattenedPDF(out, writer);
+    EXPECT_EQ(writer.writes.size(), 1U);
+}
+
+TEST(FormWorkspaceStore, DataFilesFillBlankFieldsWhileFdfOverwrites)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(test::sevenFieldForm()));
+    const auto name = fieldNamed(*store, "name").id;
+    const auto ssn = fieldNamed(*store, "ssn").id;
+    store->updateField(name, "Jane");
+    store->updateField(ssn, "   ");
+
+    PDFFieldExchangeResult csv;
+    csv.format = PDFFieldExchangeFormat::csv;
+    csv.values = {{"name", "Imported"}, {"ssn", "123-45-6789"}, {"office", "Elsewhere"}};
+    EXPECT_EQ(store->applyFieldExchangeResult(csv), 1);
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "123-45-6789");
+    EXPECT_EQ(fieldNamed(*store, "office").value, "HQ");
+    EXPECT_EQ(store->statusMessage(), "Applied 1 exchanged field value.");
+
+    auto fdf = csv;
+    fdf.format = PDFFieldExchangeFormat::fdf;
+    EXPECT_EQ(store->applyFieldExchangeResult(fdf), 2);
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Imported");
+    EXPECT_EQ(store->statusMessage(), "Applied 2 exchanged field values.");
+
+    // One error among the issues: nothing applied, status kept.
+    fdf.values = {{"name", "Other"}};
+    fdf.issues = {{std::nullopt, PDFFieldExchangeIssue::Severity::error, "Broken."}};
+    EXPECT_EQ(store->applyFieldExchangeResult(fdf), 0);
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Imported");
+    EXPECT_EQ(store->statusMessage(), "Applied 2 exchanged field values.");
+}
+
+TEST(FormWorkspaceStore, ImportedFdfRoundTripsThroughTheStore)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    store->load(form);
+    store->updateField(fieldNamed(*store, "name").id, "Zoë");
+    store->updateField(fieldNamed(*store, "choice", 1).id, "Yes");
+    RecordingOutputWriter writer;
+    store->exportFDF(workspace.dir / "data.fdf", writer);
+    const std::string fdf = writer.writes.at(0).bytes;
+
+    store->clearAllFields();
+    const auto result =
+        store->inspectFieldExchange(fdf, PDFFieldExchangeFormat::fdf, std::nullopt, std::nullopt);
+    ASSERT_TRUE(result.isSafeToApply());
+    store->applyFieldExchangeResult(result);
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Zoë");
+    EXPECT_EQ(fieldNamed(*store, "choice", 0).value, "Off");
+    EXPECT_EQ(fieldNamed(*store, "choice", 1).value, "Yes");
+
+    EXPECT_THROW((void)store->inspectFieldExchange(fdf, PDFFieldExchangeFormat::fdf, "sha256:aa",
+                                                   "sha256:bb"),
+                 Error);
+    EXPECT_NO_THROW((void)store->inspectFieldExchange(fdf, PDFFieldExchangeFormat::fdf, "sha256:AA",
+                                                      "sha256:aa"));
+}
+
+TEST(FormWorkspaceStore, SensitiveValuesStayOutOfEveryFileAndReturnAfterRestart)
+{
+    Workspace workspace;
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "ssn").id, "123-45-6789");
+        EXPECT_EQ(store->autosaveRevision(), 1);
+    }
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(workspace.folders.dataHome)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().string());
+        const auto text = test::readAll(entry.path());
+        EXPECT_EQ(text.find("6789"), std::string::npos);
+        EXPECT_EQ(text.find("123-45"), std::string::npos);
+        EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    EXPECT_EQ(workspace.secrets->items.size(), 1U);
+
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "123-45-6789");
+}
+
+TEST(FormWorkspaceStore, KeyringFailureKeepsTheEditAndSaysAutosaveFailed)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    store->load(form);
+    store->updateField(fieldNamed(*store, "name").id, "Jane");
+    workspace.secrets->failSaveNumber(workspace.secrets->saveCalls + 1, -25291);
+    store->updateField(fieldNamed(*store, "ssn").id, "123456789");
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "123456789");
+    EXPECT_EQ(store->autosaveRevision(), 1);
+    EXPECT_NE(store->statusMessage().find("Autosave could not be written."), std::string::npos);
+    const auto snapshot = test::readAll(workspace.autosave().snapshotURL(form));
+    EXPECT_EQ(snapshot.find("123456789"), std::string::npos);
+
+    store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
+    EXPECT_EQ(store->autosaveRevision(), 2); // the revision after the last written one
+    EXPECT_EQ(store->statusMessage().find("Autosave"), std::string::npos);
+}
+
+TEST(FormWorkspaceStore, SnapshotOfAnotherFileOrWithLostFieldsIsHandled)
+{
+    Workspace workspace;
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "name").id, "Jane");
+    }
+    // Same path, fewer fields: the rest is restored and the skipped values are counted.
+    PdfFixtureBuilder smaller;
+    smaller.page().textField({.name = "name", .rect = {72, 700, 272, 720}});
+    auto snapshot = *workspace.autosave().loadSnapshot(form);
+    smaller.writeTo(form);
+    snapshot.sourceFingerprint.reset(); // as written before fingerprints were kept
+    workspace.autosave().save(snapshot, form, {});
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+    EXPECT_EQ(store->statusMessage(), "Restored 1 fields from autosave. 6 saved values were "
+                                      "skipped because the form no longer has their fields.");
+
+    // A snapshot recorded for other bytes at this path is not applied.
+    snapshot.sourceFingerprint = "sha256:0000";
+    workspace.autosave().save(snapshot, form, {});
+    store->load(form);
+    EXPECT_EQ(store->statusMessage(), "Loaded 1 fields.");
+    EXPECT_EQ(fieldNamed(*store, "name").value, "");
+}
+
+TEST(FormWorkspaceStore, UnreadableSnapshotIsKeptAsideAtTheFirstWrite)
+{
+    Workspace workspace;
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    const auto file = workspace.autosave().snapshotURL(form);
+    FileIO::ensureFolder(file.parent_path());
+    FileIO::writeAtomically(file, R"({"id": "broken")");
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(store->statusMessage(), "Loaded 7 fields. The autosave file could not be read; it "
+                                      "will be kept beside the new one.");
+    store->updateField(fieldNamed(*store, "name").id, "Jane");
+    EXPECT_EQ(store->autosaveRevision(), 1);
+    const auto kept =
+        file.parent_path() / (file.filename().string() + ".unreadable-20260617T093000Z");
+    EXPECT_EQ(test::readAll(kept), R"({"id": "broken")");
+    EXPECT_TRUE(workspace.autosave().loadSnapshot(form).has_value());
+}
+
+} // namespace
+} // namespace orvane

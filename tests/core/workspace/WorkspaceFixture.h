@@ -1,0 +1,119 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfWidget.h"
+#include "core/workspace/FormWorkspaceStore.h"
+#include "support/InMemoryProfileValueStore.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/TempDir.h"
+
+namespace orvane::test {
+
+inline std::chrono::system_clock::time_point fixedNow()
+{
+    using namespace std::chrono;
+    return sys_days{year{2026} / 6 / 17} + hours{9} + minutes{30};
+}
+
+// A form of seven fields: name, ssn, agree (check box), choice (a radio group of two buttons),
+// color (combo box) and office (read-only text).
+inline PdfFixtureBuilder sevenFieldForm()
+{
+    PdfFixtureBuilder b;
+    b.page();
+    b.textField({.name = "name", .rect = {72, 700, 272, 720}, .tooltip = "Full name"});
+    b.textField({.name = "ssn", .rect = {72, 670, 272, 690}, .tooltip = "Social security number"});
+    b.checkBox({.name = "agree", .rect = {72, 640, 86, 654}});
+    b.radioGroup({.name = "choice",
+                  .buttons = {{.rect = {72, 610, 86, 624}, .onState = "A"},
+                              {.rect = {100, 610, 114, 624}, .onState = "B"}}});
+    b.choiceField(
+        {.name = "color", .rect = {72, 570, 272, 590}, .options = {{"r", "Red"}, {"g", "Green"}}});
+    b.textField({.name = "office",
+                 .rect = {72, 540, 272, 560},
+                 .value = "HQ",
+                 .flags = PdfFixtureBuilder::readOnly});
+    return b;
+}
+
+// Records every write instead of touching the disk; throws when `failure` is set.
+class RecordingOutputWriter final : public FormOutputWriting {
+  public:
+    struct Write {
+        std::string bytes;
+        std::filesystem::path destination;
+        FormOutputOperation operation;
+    };
+    mutable std::vector<Write> writes;
+    std::optional<Error> failure;
+
+    void write(std::string_view bytes, const std::filesystem::path& destination,
+               FormOutputOperation operation) const override
+    {
+        if (failure) {
+            throw *failure;
+        }
+        writes.push_back({std::string(bytes), destination, operation});
+    }
+};
+
+// A data home, an in-memory keyring and a store over both, with a fixed clock.
+struct Workspace {
+    TempDir dir;
+    XdgFolders folders = XdgFolders::under(dir.path());
+    std::shared_ptr<InMemoryProfileValueStore> secrets =
+        std::make_shared<InMemoryProfileValueStore>();
+    std::shared_ptr<const FormVisualFieldServices> visualServices =
+        std::make_shared<BasicFormVisualFieldServices>();
+
+    FormAutosaveStore autosave() const
+    {
+        return FormAutosaveStore(FormAutosaveStore::defaultStorageDirectory(folders),
+                                 std::make_shared<DefaultFormFileAccessAdapter>(), secrets,
+                                 fixedNow);
+    }
+
+    std::unique_ptr<FormWorkspaceStore> makeStore() const
+    {
+        return std::make_unique<FormWorkspaceStore>(FormWorkspaceStore::Collaborators{
+            .autosaveStore = autosave(),
+            .visualTemplateStore = VisualFieldTemplateStore(folders, fixedNow),
+            .visualFieldServices = visualServices,
+            .now = fixedNow,
+        });
+    }
+
+    std::filesystem::path writeForm(const PdfFixtureBuilder& builder,
+                                    std::string_view name = "form.pdf") const
+    {
+        return builder.writeTo(dir / name);
+    }
+};
+
+inline const PDFFormField& fieldNamed(const FormWorkspaceStore& store, std::string_view name,
+                                      std::size_t occurrence = 0)
+{
+    for (const auto& field : store.fields()) {
+        if (field.fieldName == name && occurrence-- == 0) {
+            return field;
+        }
+    }
+    throw std::out_of_range("no such field");
+}
+
+// The widgets of the store's document as another reader sees them after serialising it.
+inline std::vector<PdfWidget> reopenedWidgets(const FormWorkspaceStore& store)
+{
+    const auto document = PdfDocument::fromBytes(store.document()->serialize());
+    return PdfWidget::readAll(document);
+}
+
+} // namespace orvane::test
