@@ -3,7 +3,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench tsan clean
 
 all: build
 
@@ -26,6 +26,13 @@ bench: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target orvane_bench orvane_app_bench
 	OMP_THREAD_LIMIT=1 ./$(BUILD_DIR)/bench/orvane_bench
 	OMP_THREAD_LIMIT=1 QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/orvane_app_bench
+
+# The thread-safety tests of the stores that several threads share, in a build of their own.
+TSAN_DIR ?= build-tsan
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_APP=OFF -DORVANE_SANITIZE_THREAD=ON
+	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target business_tests
+	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/tests/core/business/business_tests --gtest_filter='*Concurrent*'
 
 clean:
 	rm -rf $(BUILD_DIR)

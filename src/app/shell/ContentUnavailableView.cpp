@@ -28,11 +28,14 @@ ContentUnavailableView::ContentUnavailableView(const QString& title, const QStri
     build(title, systemImage, label);
 }
 
-ContentUnavailableView::ContentUnavailableView(const QString& title, const QString& systemImage,
-                                               QWidget* description, QWidget* parent)
-    : QWidget(parent)
+ContentUnavailableView* ContentUnavailableView::withDescriptionWidget(const QString& title,
+                                                                      const QString& systemImage,
+                                                                      QWidget* description,
+                                                                      QWidget* parent)
 {
-    build(title, systemImage, description);
+    auto* view = new ContentUnavailableView(NoDescription{}, parent);
+    view->build(title, systemImage, description);
+    return view;
 }
 
 void ContentUnavailableView::build(const QString& title, const QString& systemImage,

@@ -18,13 +18,17 @@ class ContentUnavailableView : public QWidget {
     // The description wraps and is shown in full.
     ContentUnavailableView(const QString& title, const QString& systemImage,
                            const QString& description, QWidget* parent = nullptr);
-    // Any widget as the description (for example a button under a sentence).
-    ContentUnavailableView(const QString& title, const QString& systemImage, QWidget* description,
-                           QWidget* parent = nullptr);
+    // Any widget as the description (for example a button under a sentence); the view takes it.
+    static ContentUnavailableView* withDescriptionWidget(const QString& title,
+                                                         const QString& systemImage,
+                                                         QWidget* description,
+                                                         QWidget* parent = nullptr);
 
     QLabel* titleLabel() const { return m_title; }
 
   private:
+    struct NoDescription {};
+    ContentUnavailableView(NoDescription, QWidget* parent) : QWidget(parent) {}
     void build(const QString& title, const QString& systemImage, QWidget* description);
 
     QLabel* m_title = nullptr;

@@ -103,10 +103,13 @@ void MainScene::rebuildIfLanguageChanged()
         return;
     }
     std::unique_ptr<FormWorkspaceWindow> old = std::move(m_window);
-    const QByteArray geometry = old->saveGeometry();
     const bool wasVisible = old->isVisible();
     build();
-    m_window->restoreGeometry(geometry);
+    // Position and size rather than saved geometry: the frame offsets that saved geometry
+    // carries shift the window when no window manager draws a frame.
+    m_window->resize(old->size());
+    m_window->move(old->pos());
+    m_window->setWindowState(old->windowState());
     if (wasVisible) {
         m_window->show();
         bringMainWindowToFront();

@@ -4,8 +4,11 @@
 
 #include "app/common/QtConversions.h"
 #include "app/shell/FormsInterfacePreferences.h"
+#include "app/shell/FormsWebsiteUpdateController.h"
 #include "app/shell/MainScene.h"
+#include "app/shell/UpdatePrompter.h"
 #include "core/business/WebsiteExportRecoveryStore.h"
+#include "core/common/Paths.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 
 namespace orvane::app {
@@ -33,10 +36,31 @@ OrvaneAIFormsSharedApp::OrvaneAIFormsSharedApp()
         WebsiteExportRecoveryStore& store = sharedExportRecoveryStore();
         store.purgeExpired(WebsiteExportRecoveryStore::Clock::now());
     };
+    tasks.checkForUpdates = [this](bool manual) { updateController().check(manual); };
     m_scene = std::make_unique<MainScene>(FormsInterfacePreferences::shared(), std::move(tasks));
 }
 
 OrvaneAIFormsSharedApp::~OrvaneAIFormsSharedApp() = default;
+
+FormsWebsiteUpdateController& OrvaneAIFormsSharedApp::updateController()
+{
+    // Made on first use: the service settings are read once per process, when a check starts.
+    if (!m_updateController) {
+        FormsWebsiteUpdateController::Environment environment;
+        environment.service =
+            UpdateServiceConfiguration::load(UpdateServiceConfiguration::defaultFiles());
+        environment.currentVersion = QCoreApplication::applicationVersion();
+        environment.buildNumber = QStringLiteral(ORVANE_APP_BUILD_NUMBER);
+        environment.cacheHome = XdgFolders::fromEnvironment().cacheHome;
+        environment.requestQuit = [] {
+            QMetaObject::invokeMethod(qApp, &QApplication::closeAllWindows, Qt::QueuedConnection);
+        };
+        m_updatePrompter = std::make_unique<WidgetUpdatePrompter>();
+        m_updateController = std::make_unique<FormsWebsiteUpdateController>(std::move(environment),
+                                                                            *m_updatePrompter);
+    }
+    return *m_updateController;
+}
 
 void OrvaneAIFormsSharedApp::show()
 {

@@ -8,7 +8,9 @@ class WebsiteExportRecoveryStore;
 
 namespace orvane::app {
 
+class FormsWebsiteUpdateController;
 class MainScene;
+class WidgetUpdatePrompter;
 
 // The application's one prepared-package store, made on first use.
 WebsiteExportRecoveryStore& sharedExportRecoveryStore();
@@ -27,8 +29,11 @@ class OrvaneAIFormsSharedApp {
 
     void show();
     MainScene& scene() { return *m_scene; }
+    FormsWebsiteUpdateController& updateController();
 
   private:
+    std::unique_ptr<WidgetUpdatePrompter> m_updatePrompter;
+    std::unique_ptr<FormsWebsiteUpdateController> m_updateController;
     std::unique_ptr<MainScene> m_scene;
 };
 

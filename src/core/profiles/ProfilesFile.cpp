@@ -398,6 +398,214 @@ class Reader final : public nlohmann::json_sax<Json> {
     std::set<std::string> m_ids;
 };
 
+bool isWellFormedUtf8(std::string_view text)
+{
+    const auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const unsigned char lead = byteAt(at);
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t continuation = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            continuation = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            continuation = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            continuation = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (at + continuation >= text.size()) {
+            return false;
+        }
+        if (byteAt(at + 1) < low || byteAt(at + 1) > high) {
+            return false;
+        }
+        for (std::size_t next = 2; next <= continuation; ++next) {
+            if (byteAt(at + next) < 0x80 || byteAt(at + next) > 0xBF) {
+                return false;
+            }
+        }
+        at += continuation + 1;
+    }
+    return true;
+}
+
+// Reads the plain JSON this program writes (strings without escapes, no numbers) straight into
+// the reader, several times faster than the general parser. Returns false on anything else,
+// syntax errors included, and the caller reads the text again with the general parser.
+class PlainJsonScanner {
+  public:
+    PlainJsonScanner(std::string_view text, Reader& reader) : m_text(text), m_reader(reader) {}
+
+    bool run()
+    {
+        while (true) {
+            skipWhiteSpace();
+            if (m_at == m_text.size()) {
+                return m_state == State::done;
+            }
+            if (!step(m_text[m_at])) {
+                return false;
+            }
+        }
+    }
+
+  private:
+    enum class State { value, valueOrEnd, keyOrEnd, key, colon, commaOrEnd, done };
+
+    void skipWhiteSpace()
+    {
+        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\n' ||
+                                        m_text[m_at] == '\r' || m_text[m_at] == '\t')) {
+            ++m_at;
+        }
+    }
+
+    bool step(char c)
+    {
+        switch (m_state) {
+        case State::value:
+        case State::valueOrEnd:
+            if (c == ']' && m_state == State::valueOrEnd) {
+                return close('[');
+            }
+            return value(c);
+        case State::keyOrEnd:
+            if (c == '}') {
+                return close('{');
+            }
+            [[fallthrough]];
+        case State::key: {
+            std::string key;
+            if (c != '"' || !string(key)) {
+                return false;
+            }
+            m_reader.key(key);
+            m_state = State::colon;
+            return true;
+        }
+        case State::colon:
+            if (c != ':') {
+                return false;
+            }
+            ++m_at;
+            m_state = State::value;
+            return true;
+        case State::commaOrEnd:
+            if (c == ',') {
+                ++m_at;
+                m_state = m_open.back() == '{' ? State::key : State::value;
+                return true;
+            }
+            if (c == '}' || c == ']') {
+                return close(c == '}' ? '{' : '[');
+            }
+            return false;
+        case State::done:
+            return false;
+        }
+        return false;
+    }
+
+    bool value(char c)
+    {
+        if (c == '{' || c == '[') {
+            ++m_at;
+            m_open.push_back(c);
+            if (c == '{') {
+                m_reader.start_object(static_cast<std::size_t>(-1));
+                m_state = State::keyOrEnd;
+            } else {
+                m_reader.start_array(static_cast<std::size_t>(-1));
+                m_state = State::valueOrEnd;
+            }
+            return true;
+        }
+        if (c == '"') {
+            std::string text;
+            if (!string(text)) {
+                return false;
+            }
+            m_reader.string(text);
+        } else if (literal("true")) {
+            m_reader.boolean(true);
+        } else if (literal("false")) {
+            m_reader.boolean(false);
+        } else if (literal("null")) {
+            m_reader.null();
+        } else {
+            return false;
+        }
+        afterValue();
+        return true;
+    }
+
+    bool close(char opener)
+    {
+        if (m_open.empty() || m_open.back() != opener) {
+            return false;
+        }
+        ++m_at;
+        m_open.pop_back();
+        if (opener == '{') {
+            m_reader.end_object();
+        } else {
+            m_reader.end_array();
+        }
+        afterValue();
+        return true;
+    }
+
+    void afterValue() { m_state = m_open.empty() ? State::done : State::commaOrEnd; }
+
+    bool literal(std::string_view word)
+    {
+        if (m_text.substr(m_at, word.size()) != word) {
+            return false;
+        }
+        m_at += word.size();
+        return true;
+    }
+
+    // At an opening quote; fails on escapes, control characters and malformed UTF-8.
+    bool string(std::string& out)
+    {
+        const std::size_t start = m_at + 1;
+        const std::size_t end = m_text.find('"', start);
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        const std::string_view body = m_text.substr(start, end - start);
+        for (const char c : body) {
+            if (c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+                return false;
+            }
+        }
+        if (!isWellFormedUtf8(body)) {
+            return false;
+        }
+        out.assign(body);
+        m_at = end + 1;
+        return true;
+    }
+
+    std::string_view m_text;
+    Reader& m_reader;
+    std::size_t m_at = 0;
+    State m_state = State::value;
+    std::vector<char> m_open;
+};
+
 } // namespace
 
 std::string encode(std::span<const FormProfile> profiles)
@@ -420,6 +628,9 @@ std::vector<FormProfile> decode(std::string_view bytes)
     if (bytes.size() > maximumBytes) {
         Decoding::fail(Failure::dataCorrupted, "The profiles file is larger than " +
                                                    std::to_string(maximumBytes) + " bytes.");
+    }
+    if (Reader plain; PlainJsonScanner(bytes, plain).run()) {
+        return std::move(plain.profiles);
     }
     Reader reader;
     if (!Json::sax_parse(bytes.begin(), bytes.end(), &reader) || reader.syntaxError) {

@@ -19,8 +19,8 @@ class FormVisualFieldServices {
     virtual ~FormVisualFieldServices() = default;
 
     // One report per field, in field order, scored against the text the detection reads on the
-    // first pages of the document (a detection that fails scores against no text). None when no
-    // detection engine is available.
+    // first eight pages of the document (a detection that fails scores against no text). None
+    // when no detection engine is available.
     virtual std::optional<std::vector<VisualFieldQualityReport>>
     qualityReports(const PdfDocument& document, std::span<const VisualFormField> fields) const = 0;
 
@@ -30,9 +30,9 @@ class FormVisualFieldServices {
                      std::span<const VisualFormField> fields) const = 0;
 };
 
-// Until a detection engine is wired in: no quality reports, and the overlay drawn with the
-// shared flattening copy (the values in Helvetica inside their bounds).
-class BasicFormVisualFieldServices final : public FormVisualFieldServices {
+// The Visual Fields engine: the detection's text observations of the first pages score the fields,
+// and the overlay export draws them.
+class EngineFormVisualFieldServices final : public FormVisualFieldServices {
   public:
     std::optional<std::vector<VisualFieldQualityReport>>
     qualityReports(const PdfDocument& document,

@@ -122,7 +122,7 @@ class FormWorkspaceStore {
         std::shared_ptr<const FormFileAccessAdapting> fileAccessAdapter =
             std::make_shared<DefaultFormFileAccessAdapter>();
         std::shared_ptr<const FormVisualFieldServices> visualFieldServices =
-            std::make_shared<BasicFormVisualFieldServices>();
+            std::make_shared<EngineFormVisualFieldServices>();
         Clock now = std::chrono::system_clock::now;
         // The shared engine when none is given.
         const FormValidationEngine* validationEngine = nullptr;

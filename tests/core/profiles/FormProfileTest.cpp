@@ -161,6 +161,58 @@ TEST(FormProfile, FileTextEqualsTheRecordsJsonCoding)
     EXPECT_EQ(JsonText::parse(text).get<std::vector<FormProfile>>(), read);
 }
 
+TEST(FormProfile, FileReaderAgreesWithTheRecordsDecoders)
+{
+    // One profile whose name is spliced in raw, with a tail of further text.
+    const auto file = [](std::string_view name, std::string_view extra = "",
+                         std::string_view tail = "") {
+        return std::string(R"([{"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "name": ")") +
+               std::string(name) + "\"" + std::string(extra) +
+               R"(, "type": "custom", "createdAt": "2026-06-17T09:30:00Z",)"
+               R"( "updatedAt": "2026-06-17T09:30:00Z", "fields": []})" +
+               std::string(tail) + "]";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"plain", file("Jordan")},
+        {"two and three byte characters", file("Zo\u00eb \u4f4f\u6240")},
+        {"four byte character", file("\U0001f511")},
+        {"escapes", file(R"(a\"b\\c\n\u00e9\ud83d\udd11)")},
+        {"numbers and nesting in unknown keys",
+         file("A", R"(, "x": [1, -2.5e3, {"y": [true, null]}])")},
+        {"tabs and carriage returns", "\t[\r\n" + file("A").substr(1)},
+        {"overlong encoding", file("\xc0\xaf")},
+        {"encoded surrogate", file("\xed\xa0\x80")},
+        {"beyond the last code point", file("\xf4\x90\x80\x80")},
+        {"truncated character", file("\xe4\xbd")},
+        {"lone continuation byte", file("\x80")},
+        {"raw control character", file("a\x01b")},
+        {"missing comma", file("A", R"( "x": 1)")},
+        {"trailing comma", file("A", ",")},
+        {"extra closing bracket", file("A", "", "]")},
+        {"misspelt literal", file("A", R"(, "x": tru)")},
+        {"second value at the top", file("A") + " []"},
+        {"key without colon", file("A", R"(, "x" 1)")},
+        {"unterminated string", R"([{"id": "E621)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::vector<FormProfile>> general;
+        try {
+            general = JsonText::parse(c.text).get<std::vector<FormProfile>>();
+        } catch (const Error&) {
+        }
+        if (general) {
+            EXPECT_EQ(ProfilesFile::decode(c.text), *general);
+        } else {
+            EXPECT_THROW(ProfilesFile::decode(c.text), Error);
+        }
+    }
+}
+
 TEST(FormProfile, TypesKeepTheirOrderAndExactRawValues)
 {
     std::vector<std::string_view> raw;

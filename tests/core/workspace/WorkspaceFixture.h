@@ -72,7 +72,7 @@ struct Workspace {
     std::shared_ptr<InMemoryProfileValueStore> secrets =
         std::make_shared<InMemoryProfileValueStore>();
     std::shared_ptr<const FormVisualFieldServices> visualServices =
-        std::make_shared<BasicFormVisualFieldServices>();
+        std::make_shared<EngineFormVisualFieldServices>();
 
     FormAutosaveStore autosave() const
     {

@@ -1,0 +1,68 @@
+#include "app/govforms/GovernmentFormsMenu.h"
+
+#include <QMenu>
+
+#include "app/govforms/GovernmentFormFlow.h"
+#include "app/shell/InterfaceLocalization.h"
+#include "app/shell/SymbolIcon.h"
+
+namespace orvane::app::GovernmentFormsMenu {
+
+namespace {
+
+void fill(QMenu* menu, const std::function<void(const GovernmentFormLink&)>& onPick,
+          const QLocale& locale)
+{
+    menu->clear();
+    const std::string localeName = locale.name().toStdString();
+    const auto region = GovernmentFormsCatalog::regionCode(localeName);
+    for (const auto& country :
+         GovernmentFormsCatalog::countriesPrioritizingCurrentLocale(localeName)) {
+        const bool isHome = region && *region == country.id;
+        QMenu* countryMenu = menu->addMenu(
+            SymbolIcon::icon(isHome ? QStringLiteral("location.fill") : QStringLiteral("globe")),
+            interfaceLocalized(QString::fromStdString(country.displayName)));
+        countryMenu->setToolTipsVisible(true);
+        for (const auto& category : country.categories) {
+            QMenu* categoryMenu = countryMenu->addMenu(
+                SymbolIcon::icon(
+                    QString::fromUtf8(GovernmentFormsMenuModel::iconNameForCategory(category.id))),
+                QString::fromStdString(category.title));
+            categoryMenu->setToolTipsVisible(true);
+            for (const auto& link : category.forms) {
+                const auto intelligence = GovernmentFormsCatalog::intelligence(link);
+                QAction* action = categoryMenu->addAction(
+                    SymbolIcon::icon(QString::fromUtf8(
+                        GovernmentFormsMenuModel::iconNameForLink(link, intelligence))),
+                    GovernmentFormsMenuModel::entryLabel(link, intelligence));
+                action->setObjectName(QString::fromStdString(link.id));
+                action->setToolTip(InterfaceLocalization::format(
+                    QStringLiteral("%@\n%@ \u00B7 %@\n%@"),
+                    {QString::fromStdString(link.agency),
+                     QString::fromUtf8(FormLibraryFileTypes::rawValue(link.fileType)),
+                     QString::fromUtf8(FormLibrarySourceTrusts::rawValue(link.sourceTrust)),
+                     QString::fromStdString(intelligence.note)}));
+                QObject::connect(action, &QAction::triggered, menu,
+                                 [onPick, link] { onPick(link); });
+            }
+        }
+    }
+}
+
+} // namespace
+
+QMenu* create(QWidget* parent, std::function<void(const GovernmentFormLink&)> onPick,
+              std::function<QLocale()> systemLocale)
+{
+    auto* menu = new QMenu(interfaceLocalized(QStringLiteral("Download Forms")), parent);
+    menu->setObjectName(QStringLiteral("download-forms-menu"));
+    menu->setIcon(SymbolIcon::icon(QStringLiteral("arrow.down.doc")));
+    menu->setToolTipsVisible(true);
+    fill(menu, onPick, systemLocale());
+    // The system region may change while the program runs.
+    QObject::connect(menu, &QMenu::aboutToShow, menu,
+                     [menu, onPick, systemLocale] { fill(menu, onPick, systemLocale()); });
+    return menu;
+}
+
+} // namespace orvane::app::GovernmentFormsMenu

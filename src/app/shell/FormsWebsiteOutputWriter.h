@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/workspace/FormOutputWriting.h"
+
+namespace orvane::app {
+
+// The application's output writer. Every kind is written the same way: one atomic replacement,
+// no folder created, nothing read back. A new file gets mode 0644; a replaced file keeps its mode.
+class FormsWebsiteOutputWriter final : public FormOutputWriting {
+  public:
+    static FormsWebsiteOutputWriter& shared();
+
+    void write(std::string_view bytes, const std::filesystem::path& destination,
+               FormOutputOperation operation) const override;
+
+  private:
+    FormsWebsiteOutputWriter() = default;
+};
+
+} // namespace orvane::app

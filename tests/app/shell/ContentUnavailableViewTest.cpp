@@ -1,0 +1,51 @@
+#include "app/shell/ContentUnavailableView.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "SettingsSandbox.h"
+
+namespace orvane::app {
+namespace {
+
+TEST(ContentUnavailableView, ShowsTheTitleInEnglishWhenNoTableHasIt)
+{
+    test::SettingsSandbox sandbox;
+    sandbox.storeLanguage(QStringLiteral("ja"));
+    ContentUnavailableView view(QStringLiteral("No Field Selected"),
+                                QStringLiteral("rectangle.dashed"));
+    EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("No Field Selected"));
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("placeholder-description")), nullptr);
+    EXPECT_FALSE(view.findChild<QLabel*>(QStringLiteral("placeholder-symbol"))->pixmap().isNull());
+}
+
+TEST(ContentUnavailableView, WrapsALongDescriptionInFull)
+{
+    const QString sentence =
+        QStringLiteral("Open a flat or scanned PDF and detect its fields to place Visual Fields "
+                       "over the page, then confirm each one before exporting the overlay.");
+    ContentUnavailableView view(QStringLiteral("No Visual Fields"),
+                                QStringLiteral("rectangle.dashed"), sentence);
+    view.resize(300, 400);
+    view.show();
+    auto* description = view.findChild<QLabel*>(QStringLiteral("placeholder-description"));
+    ASSERT_NE(description, nullptr);
+    EXPECT_TRUE(description->wordWrap());
+    EXPECT_EQ(description->text(), sentence);
+    EXPECT_LE(description->width(), 300);
+    // Several lines tall rather than one cut line.
+    EXPECT_GT(description->height(), 2 * description->fontMetrics().height());
+}
+
+TEST(ContentUnavailableView, HostsAnyWidgetAsItsDescription)
+{
+    auto* button = new QPushButton(QStringLiteral("Help Guide"));
+    std::unique_ptr<ContentUnavailableView> view(ContentUnavailableView::withDescriptionWidget(
+        QStringLiteral("Nothing Yet"), QStringLiteral("doc"), button));
+    EXPECT_EQ(button->parent(), view.get());
+}
+
+} // namespace
+} // namespace orvane::app

@@ -1,0 +1,135 @@
+#include "app/shell/FormsWebsiteOutputWriter.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/SavePanel.h"
+#include "core/common/Error.h"
+#include "support/TempDir.h"
+
+namespace orvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t modeOf(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 0777;
+}
+
+TEST(FormsWebsiteOutputWriter, ReplacesTheDestinationWhole)
+{
+    orvane::test::TempDir temp;
+    FormsWebsiteOutputWriter& writer = FormsWebsiteOutputWriter::shared();
+
+    const fs::path editable = temp / "out.pdf";
+    const fs::path flattened = temp / "clean.pdf";
+    writer.write("%PDF-1.7 same bytes", editable, FormOutputOperation::editablePDF);
+    writer.write("%PDF-1.7 same bytes", flattened, FormOutputOperation::cleanPDF);
+    EXPECT_EQ(orvane::test::readAll(editable), orvane::test::readAll(flattened));
+    EXPECT_EQ(modeOf(editable), 0644u);
+
+    // A replaced file keeps its mode; empty bytes give an empty file.
+    ASSERT_EQ(::chmod(editable.c_str(), 0600), 0);
+    writer.write("", editable, FormOutputOperation::fdf);
+    EXPECT_EQ(fs::file_size(editable), 0u);
+    EXPECT_EQ(modeOf(editable), 0600u);
+    // Nothing but the destination is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
+}
+
+TEST(FormsWebsiteOutputWriter, FailedWriteLeavesTheDestinationAlone)
+{
+    orvane::test::TempDir temp;
+    FormsWebsiteOutputWriter& writer = FormsWebsiteOutputWriter::shared();
+
+    const fs::path missingFolder = temp / "no such folder" / "out.csv";
+    EXPECT_THROW(writer.write("a,b", missingFolder, FormOutputOperation::fieldDataCSV), Error);
+    EXPECT_FALSE(fs::exists(temp / "no such folder"));
+
+    const fs::path existing = temp.write("locked/data.json", "{\"old\":true}");
+    ASSERT_EQ(::chmod((temp / "locked").c_str(), 0500), 0);
+    if (::access((temp / "locked").c_str(), W_OK) == 0) {
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    }
+    EXPECT_THROW(writer.write("{}", existing, FormOutputOperation::fieldDataJSON), Error);
+    ASSERT_EQ(::chmod((temp / "locked").c_str(), 0700), 0);
+    EXPECT_EQ(orvane::test::readAll(existing), "{\"old\":true}");
+}
+
+class ScriptedSavePanel : public SavePanel {
+  public:
+    std::optional<fs::path> answer;
+    int asked = 0;
+    std::optional<fs::path> chooseDestination(QWidget*, const SaveRequest&) override
+    {
+        ++asked;
+        return answer;
+    }
+};
+
+class RecordingWriter : public FormOutputWriting {
+  public:
+    struct Call {
+        std::string bytes;
+        fs::path destination;
+        FormOutputOperation operation;
+    };
+    mutable std::vector<Call> calls;
+    std::optional<std::string> failure;
+    void write(std::string_view bytes, const fs::path& destination,
+               FormOutputOperation operation) const override
+    {
+        if (failure) {
+            throw Error("OrvaneDesk.FileIO", 2, *failure);
+        }
+        calls.push_back({std::string(bytes), destination, operation});
+    }
+};
+
+TEST(ExportThroughPanel, BuildsTheOutputOnlyAfterADestinationWasChosen)
+{
+    ScriptedSavePanel panel;
+    RecordingWriter writer;
+    int produced = 0;
+    const auto produce = [&produced] {
+        ++produced;
+        return std::string("%PDF-");
+    };
+
+    ExportOutcome cancelled =
+        exportThroughPanel(panel, writer, nullptr, {}, FormOutputOperation::cleanPDF, produce);
+    EXPECT_EQ(cancelled.kind, ExportOutcome::Kind::cancelled);
+    EXPECT_EQ(produced, 0);
+    EXPECT_TRUE(writer.calls.empty());
+
+    panel.answer = "/home/user/Form.pdf";
+    ExportOutcome written =
+        exportThroughPanel(panel, writer, nullptr, {}, FormOutputOperation::cleanPDF, produce);
+    EXPECT_EQ(written.kind, ExportOutcome::Kind::written);
+    ASSERT_EQ(writer.calls.size(), 1u);
+    EXPECT_EQ(writer.calls[0].destination, fs::path("/home/user/Form.pdf"));
+    EXPECT_EQ(writer.calls[0].operation, FormOutputOperation::cleanPDF);
+
+    writer.failure = "The file \"Form.pdf\" could not be written.";
+    ExportOutcome failed =
+        exportThroughPanel(panel, writer, nullptr, {}, FormOutputOperation::cleanPDF, produce);
+    EXPECT_EQ(failed.kind, ExportOutcome::Kind::failed);
+    EXPECT_EQ(failed.errorSentence, "The file \"Form.pdf\" could not be written.");
+
+    const auto broken = []() -> std::string {
+        throw Error("OrvaneDesk.Flattener", 1, "The form could not be flattened.");
+    };
+    writer.failure.reset();
+    ExportOutcome notProduced =
+        exportThroughPanel(panel, writer, nullptr, {}, FormOutputOperation::cleanPDF, broken);
+    EXPECT_EQ(notProduced.kind, ExportOutcome::Kind::failed);
+    EXPECT_EQ(notProduced.errorSentence, "The form could not be flattened.");
+    EXPECT_EQ(writer.calls.size(), 1u);
+}
+
+} // namespace
+} // namespace orvane::app

@@ -1,0 +1,237 @@
+#include "core/workspace/FormWorkspaceStore.h"
+
+#include "WorkspaceFixture.h"
+#include "core/pdf/PdfTextExtractor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace orvane {
+namespace {
+
+using test::PdfFixtureBuilder;
+using test::RecordingOutputWriter;
+using test::Workspace;
+
+// Scores fields by id; without scores, reports that no detection is available.
+class ScoredVisualFieldServices final : public FormVisualFieldServices {
+  public:
+    std::optional<std::map<std::string, std::int64_t>> scores;
+    std::shared_ptr<const FormVisualFieldServices> overlay =
+        std::make_shared<EngineFormVisualFieldServices>();
+
+    std::optional<std::vector<VisualFieldQualityReport>>
+    qualityReports(const PdfDocument&, std::span<const VisualFormField> fields) const override
+    {
+        if (!scores) {
+            return std::nullopt;
+        }
+        std::vector<VisualFieldQualityReport> reports;
+        for (const auto& field : fields) {
+            if (const auto found = scores->find(field.id); found != scores->end()) {
+                reports.push_back({field.id, found->second, 1, 0, false});
+            }
+        }
+        return reports;
+    }
+    std::optional<std::string>
+    exportOverlayPDF(const PdfDocument& document,
+                     std::span<const VisualFormField> fields) const override
+    {
+        return overlay->exportOverlayPDF(document, fields);
+    }
+};
+
+VisualFormField visualField(std::string id, std::string value, bool isConfirmed,
+                            VisualFormFieldSource source = VisualFormFieldSource::manual)
+{
+    return {std::move(id),    "Label " + value, 0, {100, 600, 200, 20},
+            std::move(value), source,           1, isConfirmed};
+}
+
+PdfFixtureBuilder flatPage()
+{
+    PdfFixtureBuilder b;
+    b.page().text(72, 700, "Name:").line(120, 700, 400, 700);
+    return b;
+}
+
+struct VisualWorkspace : Workspace {
+    std::shared_ptr<ScoredVisualFieldServices> services =
+        std::make_shared<ScoredVisualFieldServices>();
+    VisualWorkspace() { visualServices = services; }
+};
+
+TEST(FormWorkspaceVisualFields, ReplacingReportsCountsOrTheCallersText)
+{
+    VisualWorkspace workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(flatPage(), "flat.pdf"));
+    store->replaceVisualFields({}, std::nullopt, false);
+    EXPECT_EQ(store->statusMessage(), "Saved 0 visual fields.");
+    store->replaceVisualFields({visualField("a", "x", true)}, std::nullopt, false);
+    EXPECT_EQ(store->statusMessage(), "Saved 1 visual field.");
+    EXPECT_EQ(store->autosaveRevision(), 2);
+    store->replaceVisualFields({visualField("a", "x", true)}, "Kept as drawn.", false);
+    EXPECT_EQ(store->statusMessage(), "Kept as drawn.");
+    EXPECT_EQ(store->confirmedVisualFieldCount(), 1);
+    EXPECT_EQ(store->filledVisualFieldCount(), 1);
+}
+
+TEST(FormWorkspaceVisualFields, TemplateGateKeepsConfirmedFieldsScoringAtLeast85)
+{
+    VisualWorkspace workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(flatPage(), "flat.pdf"));
+    const VisualFieldTemplateStore templates(workspace.folders);
+
+    workspace.services->scores = std::map<std::string, std::int64_t>{
+        {"low", 84}, {"pass", 85}, {"best", 100}, {"unconfirmed", 100}};
+    store->replaceVisualFields({visualField("low", "a", true), visualField("pass", "b", true),
+                                visualField("best", "c", true),
+                                visualField("unconfirmed", "d", false)},
+                               "Saved visual field template.", true);
+    EXPECT_EQ(store->statusMessage(), "Saved visual field template.");
+    auto saved = templates.loadTemplates();
+    ASSERT_EQ(saved.size(), 1U);
+    ASSERT_EQ(saved[0].fields.size(), 2U);
+    EXPECT_EQ(saved[0].fields[0].id, "pass");
+    EXPECT_EQ(saved[0].fields[1].id, "best");
+    EXPECT_EQ(saved[0].fields[0].value, ""); // layouts keep no values
+    EXPECT_EQ(saved[0].sourceFileName, "flat.pdf");
+
+    struct Case {
+        std::string_view name;
+        std::optional<std::map<std::string, std::int64_t>> scores;
+        std::string_view status;
+    };
+    const Case cases[] = {
+        {"all below 85", std::map<std::string, std::int64_t>{{"low", 84}},
+         "Visual field template was not saved because no confirmed fields passed quality "
+         "checks."},
+        {"no detection", std::nullopt,
+         "Visual field template was not saved because Visual Fields detection is not "
+         "available."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace.services->scores = c.scores;
+        store->replaceVisualFields({visualField("low", "a", true)}, "Saved visual field template.",
+                                   true);
+        EXPECT_EQ(store->statusMessage(), c.status);
+        EXPECT_EQ(store->visualFields().size(), 1U); // the fields stay set all the same
+    }
+    EXPECT_EQ(templates.loadTemplates()[0].fields.size(), 2U);
+
+    // Without a source there is nothing to key a template on.
+    auto empty = workspace.makeStore();
+    empty->replaceVisualFields({visualField("best", "c", true)}, std::nullopt, true);
+    EXPECT_EQ(empty->statusMessage(), "Saved 1 visual field.");
+}
+
+TEST(FormWorkspaceVisualFields, SavedLayoutIsOfferedAppliedAndRestored)
+{
+    VisualWorkspace workspace;
+    const auto form = workspace.writeForm(flatPage(), "flat.pdf");
+    const VisualFieldTemplateStore templates(workspace.folders);
+    const auto now = test::fixedNow();
+    templates.save({"flat-pdf",
+                    "flat.pdf",
+                    std::nullopt,
+                    {visualField("a", "", true), visualField("b", "", true)},
+                    now,
+                    now});
+
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(store->statusMessage(), "No interactive AcroForm fields were found. A verified "
+                                      "visual field template is available for review.");
+    ASSERT_TRUE(store->pendingVisualTemplateMatch().has_value());
+    EXPECT_TRUE(store->visualFields().empty());
+    EXPECT_EQ(store->effectiveVisualFields().size(), 2U);
+    EXPECT_NE(store->visualFieldsDebugSummary().find("template=flat-pdf:2:fileName:88"),
+              std::string::npos);
+
+    store->applyPendingVisualTemplate();
+    EXPECT_EQ(store->statusMessage(), "Applied 2 visual fields from template.");
+    EXPECT_EQ(store->visualFieldsDebugSummary(),
+              "templateApplied fields=2 source=flat.pdf reason=fileName");
+    EXPECT_FALSE(store->pendingVisualTemplateMatch().has_value());
+
+    // Only one of them kept as confirmed: all are restored, and no template is offered.
+    auto fields = store->visualFields();
+    fields[1].isConfirmed = false;
+    store->replaceVisualFields(fields, std::nullopt, false);
+    store->load(form);
+    EXPECT_EQ(store->statusMessage(), "No AcroForm fields were found. Loaded 2 verified visual "
+                                      "fields.");
+    EXPECT_FALSE(store->pendingVisualTemplateMatch().has_value());
+
+    // None confirmed: nothing restored and the layout is offered again.
+    fields[0].isConfirmed = false;
+    store->replaceVisualFields(fields, std::nullopt, false);
+    store->load(form);
+    EXPECT_TRUE(store->visualFields().empty());
+    EXPECT_TRUE(store->pendingVisualTemplateMatch().has_value());
+    store->dismissPendingVisualTemplate();
+    EXPECT_EQ(store->statusMessage(), "Visual field template was left unapplied.");
+    EXPECT_TRUE(store->effectiveVisualFields().empty());
+}
+
+TEST(FormWorkspaceVisualFields, DebugSummaryCountsRestoredAndActiveFields)
+{
+    const std::vector<VisualFormField> active = {visualField("a", "", true),
+                                                 visualField("b", "", false)};
+    EXPECT_EQ(FormWorkspaceStore::visualFieldsDebugSummary({}, active, std::nullopt, std::nullopt),
+              "restored=0 restoredOCR=0 restoredConfirmed=0 active=2 activeOCR=0 "
+              "activeConfirmed=1 template=none snapshot=none");
+}
+
+TEST(FormWorkspaceVisualFields, FlattenedExportDrawsOnlyConfirmedFields)
+{
+    VisualWorkspace workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(flatPage(), "flat.pdf"));
+    RecordingOutputWriter writer;
+    const auto out = workspace.dir / "out.pdf";
+
+    store->replaceVisualFields({visualField("a", "Unconfirmed", false)}, std::nullopt, false);
+    store->exportFlattenedPDF(out, writer);
+    EXPECT_EQ(store->statusMessage(), "Exported flattened PDF.");
+
+    auto second = visualField("c", "Ada", true);
+    second.bounds.y = 500;
+    store->replaceVisualFields(
+        {visualField("a", "Unconfirmed", false), visualField("b", "Lovelace", true), second},
+        std::nullopt, false);
+    store->exportFlattenedPDF(out, writer);
+    EXPECT_EQ(store->statusMessage(), "Exported flattened PDF with visual fields.");
+    ASSERT_EQ(writer.writes.size(), 2U);
+    EXPECT_EQ(writer.writes[1].operation, FormOutputOperation::cleanPDF);
+    const auto flattened = PdfDocument::fromBytes(writer.writes[1].bytes);
+    const auto text = PdfTextExtractor(flattened).text(0);
+    EXPECT_NE(text.find("Lovelace"), std::string::npos);
+    EXPECT_NE(text.find("Ada"), std::string::npos);
+    EXPECT_EQ(text.find("Unconfirmed"), std::string::npos);
+    // The fields of the open form need not exist for this export; the FDF export needs them.
+    EXPECT_THROW(store->exportFDF(out, writer), Error);
+}
+
+TEST(FormWorkspaceVisualFields, EngineScoresEveryFieldAgainstThePageText)
+{
+    const auto document = PdfDocument::fromBytes(flatPage().build());
+    const std::vector<VisualFormField> fields = {visualField("on-line", "x", true),
+                                                 visualField("off-page", "y", true)};
+    auto offPage = fields;
+    offPage[1].pageIndex = 5;
+    const auto reports = EngineFormVisualFieldServices().qualityReports(document, offPage);
+    ASSERT_TRUE(reports.has_value());
+    ASSERT_EQ(reports->size(), 2U);
+    EXPECT_EQ((*reports)[0].fieldID, "on-line");
+    EXPECT_GE((*reports)[0].score, 0);
+    EXPECT_LE((*reports)[0].score, 100);
+}
+
+} // namespace
+} // namespace orvane
