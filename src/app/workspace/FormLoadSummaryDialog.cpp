@@ -65,9 +65,11 @@ FormLoadSummaryDialog::FormLoadSummaryDialog(const FormLoadSummary& summary, QWi
         auto* value = secondaryLabel(QString::fromStdString(line.value), box);
         value->setObjectName(QStringLiteral("form-load-summary-value"));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        row->addWidget(label);
-        row->addStretch(1);
-        row->addWidget(value);
+        // A long value (the Visual Fields debug line) wraps under itself instead of being cut.
+        value->setWordWrap(true);
+        value->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        row->addWidget(label, 0, Qt::AlignTop);
+        row->addWidget(value, 1);
         lines->addLayout(row);
     }
     column->addWidget(box);

@@ -41,8 +41,7 @@ QWidget* unavailable(std::string_view symbol, std::string_view title, std::strin
         return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     };
     if (detail.empty()) {
-        return new ContentUnavailableView(q(title), q(symbol), static_cast<QWidget*>(nullptr),
-                                          parent);
+        return new ContentUnavailableView(q(title), q(symbol), parent);
     }
     return new ContentUnavailableView(q(title), q(symbol), interfaceText(detail), parent);
 }

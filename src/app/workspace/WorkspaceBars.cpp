@@ -51,8 +51,11 @@ void setAccent(QWidget* widget, bool accented)
 {
     QPalette p = widget->palette();
     const QPalette base = widget->parentWidget() ? widget->parentWidget()->palette() : QPalette();
-    p.setColor(QPalette::ButtonText,
-               accented ? base.color(QPalette::Highlight) : base.color(QPalette::PlaceholderText));
+    // Only the enabled look changes: a disabled step keeps the style's disabled text.
+    const QColor color =
+        accented ? base.color(QPalette::Highlight) : base.color(QPalette::PlaceholderText);
+    p.setColor(QPalette::Active, QPalette::ButtonText, color);
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, color);
     widget->setPalette(p);
 }
 
