@@ -34,23 +34,23 @@ QString failureText()
 
 std::optional<std::array<std::int64_t, 4>> versionParts(const QString& text)
 {
-    const QStringList pieces = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    if (pieces.isEmpty() || pieces.size() > 4) {
+    const QStringList components = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (components.isEmpty() || components.size() > 4) {
         return std::nullopt;
     }
     std::array<std::int64_t, 4> parts{};
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        const QString& piece = pieces[i];
-        if (piece.isEmpty()) {
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        const QString& component = components[i];
+        if (component.isEmpty()) {
             return std::nullopt;
         }
-        for (QChar c : piece) {
+        for (QChar c : component) {
             if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
                 return std::nullopt;
             }
         }
         bool ok = false;
-        const qlonglong value = piece.toLongLong(&ok, 10);
+        const qlonglong value = component.toLongLong(&ok, 10);
         if (!ok) {
             return std::nullopt;
         }

@@ -1,11 +1,14 @@
 #include "app/shell/MainScene.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -76,12 +79,27 @@ void MainScene::show()
 {
     if (!m_window) {
         build();
+        centreOnScreen(*m_window);
     }
     m_window->show();
     if (!m_startupTasksRan) {
         m_startupTasksRan = true;
         QTimer::singleShot(0, this, &MainScene::runStartupTasks);
     }
+}
+
+void MainScene::centreOnScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QSize size = window.size().expandedTo(window.minimumSize());
+    // A window larger than the screen keeps its title bar on screen.
+    const int x = available.left() + std::max(0, (available.width() - size.width()) / 2);
+    const int y = available.top() + std::max(0, (available.height() - size.height()) / 2);
+    window.move(x, y);
 }
 
 void MainScene::build()

@@ -11,6 +11,7 @@
 
 class QAction;
 class QMainWindow;
+class QWidget;
 
 namespace orvane::app {
 
@@ -57,6 +58,7 @@ class MainScene : public QObject {
     void retitleCommands();
     void runStartupTasks();
     void bringMainWindowToFront();
+    static void centreOnScreen(QWidget& window);
 
     FormsInterfacePreferences& m_preferences;
     Tasks m_tasks;

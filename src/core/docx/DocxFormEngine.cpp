@@ -1,7 +1,9 @@
 #include "core/docx/DocxFormEngine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
+#include <unordered_map>
 
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"
@@ -55,10 +57,9 @@ DocxFormFieldKind contentControlKind(std::string_view markup)
 
 void addContentControls(ScanState& state)
 {
-    static const Regex pattern(R"(<w:sdt\b[\s\S]*?</w:sdt>)", Regex::caseInsensitive);
-    const auto found = matches(pattern, state.document);
+    const auto found = elementSpans(state.document, "w:sdt");
     for (std::size_t i = 0; i < found.size(); ++i) {
-        const std::string& markup = found[i].text;
+        const std::string markup(state.document.substr(found[i].offset, found[i].length));
         const std::string name = firstAttribute({"w:alias", "w:tag"}, "w:val", markup)
                                      .value_or("Content Control " + std::to_string(i + 1));
         const DocxFormFieldKind kind = contentControlKind(markup);
@@ -93,7 +94,7 @@ void addUnderlinePlaceholders(ScanState& state)
 {
     static const Regex pattern(R"(([A-Za-z][A-Za-z0-9 /.-]{1,50}:?\s*)_{3,})",
                                Regex::caseInsensitive);
-    const auto found = matches(pattern, state.document);
+    const auto found = underscoreBlanks(pattern, state.document);
     for (std::size_t i = 0; i < found.size(); ++i) {
         const Regex::Match& match = found[i];
         if (state.isOccupied(match.text)) {
@@ -117,26 +118,26 @@ bool isUnderscoresOnly(std::string_view text, bool allowSpaces)
 
 void addStyledUnderlineFields(ScanState& state)
 {
-    static const Regex paragraphs(R"(<w:p\b[\s\S]*?</w:p>)", Regex::caseInsensitive);
-    static const Regex runs(R"(<w:r\b[\s\S]*?</w:r>)", Regex::caseInsensitive);
     std::size_t n = 0;
-    for (const Regex::Match& paragraph : matches(paragraphs, state.document)) {
-        if (paragraph.text.find("<w:u") == std::string::npos) {
+    for (const Span& paragraphSpan : elementSpans(state.document, "w:p")) {
+        const std::string_view paragraph =
+            state.document.substr(paragraphSpan.offset, paragraphSpan.length);
+        if (paragraph.find("<w:u") == std::string_view::npos) {
             continue; // no run of this paragraph can qualify
         }
-        for (const Regex::Match& run : matches(runs, paragraph.text)) {
-            if (run.text.find("<w:u") == std::string::npos || state.isOccupied(run.text)) {
+        for (const Span& runSpan : elementSpans(paragraph, "w:r")) {
+            const std::string_view run = paragraph.substr(runSpan.offset, runSpan.length);
+            if (run.find("<w:u") == std::string_view::npos || state.isOccupied(run)) {
                 continue;
             }
-            if (!isUnderscoresOnly(textContent(run.text), false)) {
+            if (!isUnderscoresOnly(textContent(run), false)) {
                 continue;
             }
-            const std::string label =
-                contextualLabel(textContent(std::string_view(paragraph.text).substr(0, run.offset)),
-                                "Underlined Field");
+            const std::string label = contextualLabel(
+                textContent(paragraph.substr(0, runSpan.offset)), "Underlined Field");
             state.add({stableID("styledUnderline", label, n), DocxFormFieldKind::underline, label,
                        "", false},
-                      {DocxFieldAnchor::Kind::styledUnderlineRun, run.text,
+                      {DocxFieldAnchor::Kind::styledUnderlineRun, std::string(run),
                        DocxFormFieldKind::contentControlText, std::string()});
             ++n;
         }
@@ -145,38 +146,31 @@ void addStyledUnderlineFields(ScanState& state)
 
 void addTableBlankFields(ScanState& state)
 {
-    static const Regex rows(R"(<w:tr\b[\s\S]*?</w:tr>)", Regex::caseInsensitive);
-    static const Regex cells(R"(<w:tc\b[\s\S]*?</w:tc>)", Regex::caseInsensitive);
-    const auto foundRows = matches(rows, state.document);
-    for (std::size_t r = 0; r < foundRows.size(); ++r) {
-        const auto foundCells = matches(cells, foundRows[r].text);
-        if (foundCells.size() < 2) {
+    const auto rows = elementSpans(state.document, "w:tr");
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::string_view row = state.document.substr(rows[r].offset, rows[r].length);
+        const auto cells = elementSpans(row, "w:tc");
+        if (cells.size() < 2) {
             continue;
         }
-        for (std::size_t c = 1; c < foundCells.size(); ++c) {
-            const std::string label = cleanLabel(textContent(foundCells[c - 1].text));
+        const auto cellAt = [&](std::size_t c) {
+            return row.substr(cells[c].offset, cells[c].length);
+        };
+        for (std::size_t c = 1; c < cells.size(); ++c) {
+            const std::string label = cleanLabel(textContent(cellAt(c - 1)));
             if (Text::graphemeCount(label) < 2) {
                 continue;
             }
-            const std::string& candidate = foundCells[c].text;
+            const std::string_view candidate = cellAt(c);
             if (!isUnderscoresOnly(textContent(candidate), true) || state.isOccupied(candidate)) {
                 continue;
             }
             state.add({stableID("table", label, r * 100 + c), DocxFormFieldKind::tableBlank, label,
                        "", false},
-                      {DocxFieldAnchor::Kind::tableCell, candidate,
+                      {DocxFieldAnchor::Kind::tableCell, std::string(candidate),
                        DocxFormFieldKind::contentControlText, std::string()});
         }
     }
-}
-
-// Whether the control sits inside a paragraph (a run-level control), judged where its markup
-// first occurs in the document.
-bool isInlineControl(std::string_view document, std::string_view markup,
-                     const ParagraphIndex& paragraphs)
-{
-    const std::size_t at = document.find(markup);
-    return at != std::string_view::npos && paragraphs.isInsideParagraph(at);
 }
 
 std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value, bool isInline)
@@ -224,6 +218,108 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
     }
     out.append(text, start, std::string::npos);
     text = std::move(out);
+}
+
+// Every occurrence (overlapping ones too) of each anchor's markup, in one scan of the text keyed
+// by the first four bytes; markup is never shorter than four bytes.
+std::vector<std::vector<std::size_t>> findAll(std::string_view text,
+                                              const std::vector<const DocxFieldAnchor*>& anchors)
+{
+    const auto keyAt = [](std::string_view bytes, std::size_t at) {
+        std::uint32_t key = 0;
+        std::memcpy(&key, bytes.data() + at, sizeof key);
+        return key;
+    };
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> byKey;
+    std::vector<std::vector<std::size_t>> found(anchors.size());
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        const std::string& original = anchors[i]->original;
+        if (original.size() < 4) {
+            for (std::size_t at = text.find(original);
+                 at != std::string_view::npos && !original.empty();
+                 at = text.find(original, at + 1)) {
+                found[i].push_back(at);
+            }
+            continue;
+        }
+        byKey[keyAt(original, 0)].push_back(i);
+    }
+    if (byKey.empty()) {
+        return found;
+    }
+    for (std::size_t at = 0; at + 4 <= text.size(); ++at) {
+        const auto candidates = byKey.find(keyAt(text, at));
+        if (candidates == byKey.end()) {
+            continue;
+        }
+        for (std::size_t i : candidates->second) {
+            if (text.compare(at, anchors[i]->original.size(), anchors[i]->original) == 0) {
+                found[i].push_back(at);
+            }
+        }
+    }
+    return found;
+}
+
+// The result of replacing field after field, built in one pass. Refuses (returns false) whenever
+// the order could matter: places that overlap, markup shared by two fields, or a replacement
+// that holds another field's markup.
+bool replaceInOnePass(std::string_view document, const std::vector<const DocxFieldAnchor*>& anchors,
+                      const std::vector<std::vector<std::size_t>>& occurrences,
+                      const std::vector<std::string>& replacements, std::string& out)
+{
+    struct Edit {
+        std::size_t offset;
+        std::size_t length;
+        std::size_t field;
+    };
+    std::vector<Edit> edits;
+    std::set<std::string_view> originals;
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        const std::string& original = anchors[i]->original;
+        if (original.empty() || !originals.insert(original).second) {
+            return false;
+        }
+        std::size_t nextFree = 0;
+        for (std::size_t at : occurrences[i]) {
+            if (at >= nextFree) {
+                edits.push_back({at, original.size(), i});
+                nextFree = at + original.size();
+            }
+        }
+    }
+    const auto replacementsHold = findAll(
+        [&] {
+            std::string joined;
+            for (const std::string& replacement : replacements) {
+                joined += replacement;
+                joined += '\x01'; // never part of markup, so nothing spans two replacements
+            }
+            return joined;
+        }(),
+        anchors);
+    for (const auto& hits : replacementsHold) {
+        if (!hits.empty()) {
+            return false;
+        }
+    }
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.offset < b.offset; });
+    for (std::size_t k = 1; k < edits.size(); ++k) {
+        if (edits[k].offset < edits[k - 1].offset + edits[k - 1].length) {
+            return false;
+        }
+    }
+    out.clear();
+    out.reserve(document.size() + document.size() / 4);
+    std::size_t at = 0;
+    for (const Edit& edit : edits) {
+        out.append(document.substr(at, edit.offset - at));
+        out.append(replacements[edit.field]);
+        at = edit.offset + edit.length;
+    }
+    out.append(document.substr(at));
+    return true;
 }
 
 } // namespace
@@ -312,8 +408,9 @@ std::map<std::string, std::string> suggestProfileMappings(const std::vector<Docx
 }
 
 std::vector<DocxFormField> filledFields(const std::vector<DocxFormField>& fields,
-                                        const std::map<std::string, std::string>& profileValues)
+                                        const FormProfileValueSet& profile)
 {
+    const auto& profileValues = profile.values;
     const auto mappings = suggestProfileMappings(fields);
     std::vector<DocxFormField> result;
     result.reserve(fields.size());
@@ -356,19 +453,36 @@ std::string filledDocxData(const DocxFormTemplate& docxTemplate,
     for (const DocxFormField& field : fields) {
         values.emplace(field.id, field.value);
     }
-    const ParagraphIndex paragraphs(docxTemplate.documentXML);
-    std::string text = docxTemplate.documentXML;
+    std::vector<const DocxFieldAnchor*> anchors;
+    std::vector<const std::string*> anchorValues;
     for (const DocxFormField& field : docxTemplate.fields) {
         const auto value = values.find(field.id);
         const auto anchor = docxTemplate.anchors.find(field.id);
-        if (value == values.end() || anchor == docxTemplate.anchors.end()) {
-            continue;
+        if (value != values.end() && anchor != docxTemplate.anchors.end()) {
+            anchors.push_back(&anchor->second);
+            anchorValues.push_back(&value->second);
         }
-        const bool isInline =
-            anchor->second.kind == DocxFieldAnchor::Kind::contentControl &&
-            isInlineControl(docxTemplate.documentXML, anchor->second.original, paragraphs);
-        replaceAll(text, anchor->second.original,
-                   replacementFor(anchor->second, value->second, isInline));
+    }
+    const std::string_view document = docxTemplate.documentXML;
+    const ParagraphIndex paragraphs(document);
+    const auto occurrences = findAll(document, anchors);
+    std::vector<std::string> replacements;
+    replacements.reserve(anchors.size());
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        const bool isInline = anchors[i]->kind == DocxFieldAnchor::Kind::contentControl &&
+                              !occurrences[i].empty() &&
+                              paragraphs.isInsideParagraph(occurrences[i].front());
+        replacements.push_back(replacementFor(*anchors[i], *anchorValues[i], isInline));
+    }
+
+    std::string text;
+    if (!replaceInOnePass(document, anchors, occurrences, replacements, text)) {
+        // Places overlap (a token inside a control, a run inside a cell): replace one field
+        // after another, each over the text the earlier ones left.
+        text = docxTemplate.documentXML;
+        for (std::size_t i = 0; i < anchors.size(); ++i) {
+            replaceAll(text, anchors[i]->original, replacements[i]);
+        }
     }
     DocxPackage package = docxTemplate.package;
     const auto entry = package.entries.find(std::string(documentEntry));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/docx/DocxFormTemplate.h"
+#include "core/profiles/FormProfile.h"
 
 // Word forms: detection of fillable places in word/document.xml, profile matching, filling and
 // writing. Stateless; every function may run on any thread.
@@ -29,7 +30,7 @@ ScanResult scan(std::string_view documentXML);
 std::map<std::string, std::string> suggestProfileMappings(const std::vector<DocxFormField>& fields);
 // The same fields in order; a non-empty profile value replaces the field's value.
 std::vector<DocxFormField> filledFields(const std::vector<DocxFormField>& fields,
-                                        const std::map<std::string, std::string>& profileValues);
+                                        const FormProfileValueSet& profile);
 // Field id to a display name that is unique within the form ("Name #1", "Name #2").
 std::map<std::string, std::string> displayNamesByID(const std::vector<DocxFormField>& fields);
 

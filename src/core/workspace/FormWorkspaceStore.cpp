@@ -1,5 +1,6 @@
 #include "core/workspace/FormWorkspaceStore.h"
 
+#include "core/assistant/FormAssistantEngine.h"
 #include "core/common/Hashing.h"
 #include "core/common/Text.h"
 #include "core/documents/FormIdentifier.h"
@@ -10,6 +11,8 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfWidget.h"
+#include "core/profiles/ProfileIdentifierSegments.h"
+#include "core/semantics/ProfileFieldSchema.h"
 #include "core/workspace/detail/ChangeScope.h"
 
 #include <algorithm>
@@ -583,6 +586,67 @@ void FormWorkspaceStore::persistAutosave()
 }
 
 // Profile matches
+
+void FormWorkspaceStore::applyProfile(const FormProfileValueSet& profile, bool includeSensitive)
+{
+    using Confidence = FormAssistantSuggestionConfidence;
+    ChangeScope scope(*this);
+    const auto suggestions = FormAssistantEngine::suggestProfileFills(
+        m_fields, m_formID, profile, ProfileFieldSchema::defaultFields(), m_fieldContexts,
+        m_confirmedProfileMappings);
+    const auto profileValue = [&profile](const std::string& profileFieldID) {
+        const auto found = profile.values.find(profileFieldID);
+        return found == profile.values.end() ? std::optional<std::string>()
+                                             : std::optional<std::string>(found->second);
+    };
+    bool heldBackSensitive = false;
+    std::int64_t lowerConfidence = 0;
+    std::int64_t applied = 0;
+    for (const auto& suggestion : suggestions) {
+        if (!suggestion.hasProfileValue) {
+            continue;
+        }
+        const bool high = suggestion.confidence == Confidence::high;
+        if (suggestion.requiresSensitiveConfirmation) {
+            heldBackSensitive = heldBackSensitive || (high && !includeSensitive);
+        } else if (!high) {
+            ++lowerConfidence;
+        }
+        if (!high || (suggestion.requiresSensitiveConfirmation && !includeSensitive)) {
+            continue;
+        }
+        const auto value = profileValue(suggestion.profileFieldID);
+        if (!value || Text::isBlank(*value)) {
+            continue;
+        }
+        const PDFFormField* target = field(suggestion.fieldID);
+        if (target == nullptr) {
+            continue;
+        }
+        // A box of a split SSN or EIN takes only its digits; a number that is not nine digits
+        // leaves such boxes alone.
+        const auto text =
+            ProfileIdentifierSegments::fieldValue(*value, *target, suggestion.profileFieldID);
+        if (!text) {
+            continue;
+        }
+        updateField(suggestion.fieldID, *text);
+        ++applied;
+    }
+    persistAutosave();
+    if (applied == 0) {
+        setStatus("No high-confidence profile matches were found. Review suggestions before "
+                  "applying lower-confidence matches.");
+        return;
+    }
+    std::string status = "Applied " + plural(applied, "high-confidence profile value") +
+                         (heldBackSensitive ? ". Sensitive fields were left unchanged." : ".");
+    if (lowerConfidence > 0) {
+        status += " " + std::to_string(lowerConfidence) + " lower-confidence match" +
+                  (lowerConfidence == 1 ? " needs" : "es need") + " review.";
+    }
+    setStatus(std::move(status));
+}
 
 void FormWorkspaceStore::confirmProfileMapping(const std::string& fieldID,
                                                const std::string& profileFieldID,

@@ -190,7 +190,10 @@ class FormWorkspaceStore {
     void updateField(std::string_view id, const std::string& value);
     void validateFieldAfterFocusExit(std::string_view id);
 
-    // Profile fill and confirmed matches. The suggestions come from the form assistant.
+    // Profile fill and confirmed matches. The suggestions come from the form assistant; only
+    // high-confidence ones with a non-blank profile value are applied, sensitive ones only with
+    // `includeSensitive`, and an SSN or EIN split over boxes fills each box with its part.
+    void applyProfile(const FormProfileValueSet& profile, bool includeSensitive);
     void confirmProfileMapping(const std::string& fieldID, const std::string& profileFieldID,
                                const std::optional<std::string>& value);
     // The first field with this id; none for no id or no match.

@@ -1,5 +1,8 @@
 #include "app/shell/FormsWebsiteOutputWriter.h"
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -50,14 +53,20 @@ TEST(FormsWebsiteOutputWriter, FailedWriteLeavesTheDestinationAlone)
     EXPECT_THROW(writer.write("a,b", missingFolder, FormOutputOperation::fieldDataCSV), Error);
     EXPECT_FALSE(fs::exists(temp / "no such folder"));
 
-    const fs::path existing = temp.write("locked/data.json", "{\"old\":true}");
-    ASSERT_EQ(::chmod((temp / "locked").c_str(), 0500), 0);
-    if (::access((temp / "locked").c_str(), W_OK) == 0) {
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    }
-    EXPECT_THROW(writer.write("{}", existing, FormOutputOperation::fieldDataJSON), Error);
-    ASSERT_EQ(::chmod((temp / "locked").c_str(), 0700), 0);
+    // A file-size limit makes the write itself fail, whatever rights the test runs with.
+    const fs::path existing = temp.write("data.json", "{\"old\":true}");
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(writer.write(std::string(4096, 'x'), existing, FormOutputOperation::fieldDataJSON),
+                 Error);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(orvane::test::readAll(existing), "{\"old\":true}");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
 }
 
 class ScriptedSavePanel : public SavePanel {

@@ -222,6 +222,14 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
          {{"sdt-0-name", "Ada"}},
          para(sdt(R"(<w:tag w:val="name"/>)",
                   "<w:r><w:t>Ada</w:t></w:r><w:r><w:t>keep</w:t></w:r>"))},
+        {"a token inside a control is filled after the control",
+         sdt(R"(<w:tag w:val="x"/>)", para(run("A")) + para(run("{{Name}}"))),
+         {{"sdt-0-x", "V"}, {"brace-0-name", "N"}},
+         sdt(R"(<w:tag w:val="x"/>)", para(run("V")) + para(run("N")))},
+        {"a value that spells a later token is filled as that token",
+         para(run("{{First}} {{Second}}")),
+         {{"brace-0-first", "{{Second}}"}, {"brace-1-second", "x"}},
+         para(run("x x"))},
         {"unknown ids leave the document unchanged",
          para(run("{{Name}}")),
          {},
@@ -289,7 +297,8 @@ TEST(DocxFormEngine, ProfileMatchingPrefersIdThenAliasThenSchemaOrder)
     EXPECT_EQ(mappings.at("f"), "first_name"); // partial alias match, earliest definition
 
     const auto filled = DocxFormEngine::filledFields(
-        fields, {{"email", "ada@example.com"}, {"last_name", ""}, {"full_name", "Ada L"}});
+        fields, FormProfileValueSet{
+                    {{"email", "ada@example.com"}, {"last_name", ""}, {"full_name", "Ada L"}}});
     ASSERT_EQ(filled.size(), fields.size());
     EXPECT_EQ(filled[0].value, "ada@example.com");
     EXPECT_EQ(filled[2].value, "Ada L");

@@ -3,6 +3,7 @@
 #include "WorkspaceFixture.h"
 #include "core/common/FileIO.h"
 #include "core/common/Uuid.h"
+#include "core/profiles/KeychainProfileValueStore.h"
 
 #include <gtest/gtest.h>
 
@@ -563,6 +564,56 @@ TEST(FormWorkspaceStore, SensitiveValuesStayOutOfEveryFileAndReturnAfterRestart)
     auto store = workspace.makeStore();
     store->load(form);
     EXPECT_EQ(fieldNamed(*store, "ssn").value, "123-45-6789");
+}
+
+// Against the session's Secret Service (the test runner starts a throwaway keyring).
+TEST(FormWorkspaceStore, SensitiveValueComesBackFromTheDesktopKeyring)
+{
+    Workspace workspace;
+    workspace.secretStore = std::make_shared<KeychainProfileValueStore>(
+        "com.orvane.OrvaneAIForms.tests." + Uuid::generate(), std::chrono::seconds(5));
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "ssn").id, "987-65-4321");
+        ASSERT_EQ(store->autosaveRevision(), 1) << store->statusMessage();
+    }
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(workspace.folders.dataHome)) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(test::readAll(entry.path()).find("4321"), std::string::npos) << entry.path();
+        }
+    }
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "987-65-4321");
+    // Deleting the snapshot takes its keyring item along.
+    const auto snapshotID = workspace.autosave().loadSnapshot(form)->id;
+    workspace.autosave().deleteSnapshot(form);
+    EXPECT_FALSE(workspace.secretStore->load(snapshotID, fieldNamed(*store, "ssn").id));
+}
+
+TEST(FormWorkspaceStore, DocumentThatForbidsFillingKeepsValuesOutOfThePdf)
+{
+    Workspace workspace;
+    PdfFixtureBuilder b;
+    b.page().textField({.name = "name"});
+    b.encryptOwnerOnly("owner", false);
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(b));
+    EXPECT_EQ(store->statusMessage(),
+              "Loaded 1 fields. This PDF does not allow form filling: values are kept in "
+              "autosave but not written into the PDF.");
+    store->updateField(fieldNamed(*store, "name").id, "Jane");
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+    EXPECT_EQ(store->autosaveRevision(), 1);
+    EXPECT_EQ(store->statusMessage(), "Updated " + fieldNamed(*store, "name").displayName +
+                                          ". This PDF does not allow form filling, so the value "
+                                          "was not written into it.");
+    for (const auto& widget : PdfWidget::readAll(*store->document())) {
+        EXPECT_NE(widget.stringValue, "Jane");
+    }
 }
 
 TEST(FormWorkspaceStore, KeyringFailureKeepsTheEditAndSaysAutosaveFailed)

@@ -71,13 +71,15 @@ struct Workspace {
     XdgFolders folders = XdgFolders::under(dir.path());
     std::shared_ptr<InMemoryProfileValueStore> secrets =
         std::make_shared<InMemoryProfileValueStore>();
+    // Where the autosave keeps sensitive values; the in-memory store unless a test swaps it.
+    std::shared_ptr<SecureProfileValueStoring> secretStore = secrets;
     std::shared_ptr<const FormVisualFieldServices> visualServices =
         std::make_shared<EngineFormVisualFieldServices>();
 
     FormAutosaveStore autosave() const
     {
         return FormAutosaveStore(FormAutosaveStore::defaultStorageDirectory(folders),
-                                 std::make_shared<DefaultFormFileAccessAdapter>(), secrets,
+                                 std::make_shared<DefaultFormFileAccessAdapter>(), secretStore,
                                  fixedNow);
     }
 

@@ -10,10 +10,62 @@
 namespace orvane::DocxFormEngine::detail {
 namespace {
 
-const Regex& textTagPattern()
+bool isWordByte(char c)
 {
-    static const Regex pattern(R"(<w:t\b[^>]*>)", Regex::caseInsensitive);
-    return pattern;
+    const auto byte = static_cast<unsigned char>(c);
+    // A byte past ASCII starts or continues a letter in any tag name we could meet.
+    return byte >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+           (c >= 'A' && c <= 'Z');
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view text, std::size_t at, std::string_view needle)
+{
+    if (at > text.size() || text.size() - at < needle.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < needle.size(); ++i) {
+        if (lower(text[at + i]) != lower(needle[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from)
+{
+    // Every needle here starts with '<', which has no other case.
+    while (from < text.size()) {
+        const std::size_t at = text.find(needle.front(), from);
+        if (at == std::string_view::npos) {
+            return std::string_view::npos;
+        }
+        if (equalsIgnoringCase(text, at, needle)) {
+            return at;
+        }
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
+
+// The next "<name" followed by a non-word character (the pattern's "\b").
+std::size_t findStartTag(std::string_view text, std::string_view opening, std::size_t from)
+{
+    while (true) {
+        const std::size_t at = findIgnoringCase(text, opening, from);
+        if (at == std::string_view::npos) {
+            return at;
+        }
+        const std::size_t after = at + opening.size();
+        if (after >= text.size() || !isWordByte(text[after])) {
+            return at;
+        }
+        from = at + 1;
+    }
 }
 
 struct TextElement {
@@ -30,33 +82,41 @@ std::vector<TextElement> textElements(std::string_view markup, std::size_t limit
 {
     std::vector<TextElement> elements;
     static constexpr std::string_view endTag = "</w:t>";
-    std::size_t resumeAt = 0;
-    for (const Regex::Match& tag : textTagPattern().allMatches(markup)) {
-        if (elements.size() >= limit) {
+    std::size_t from = 0;
+    while (elements.size() < limit) {
+        const std::size_t tagStart = findStartTag(markup, "<w:t", from);
+        if (tagStart == std::string_view::npos) {
             break;
         }
-        if (tag.offset < resumeAt) {
-            continue;
+        const std::size_t tagEnd = markup.find('>', tagStart);
+        if (tagEnd == std::string_view::npos) {
+            break;
         }
         TextElement element;
-        element.tagStart = tag.offset;
-        element.contentStart = tag.offset + tag.text.size();
-        if (tag.text.size() >= 2 && tag.text[tag.text.size() - 2] == '/') {
+        element.tagStart = tagStart;
+        element.contentStart = tagEnd + 1;
+        if (markup[tagEnd - 1] == '/') {
             element.isSelfClosing = true;
             element.contentEnd = element.contentStart;
             element.end = element.contentStart;
         } else {
-            const std::size_t close = markup.find(endTag, element.contentStart);
+            const std::size_t close = findIgnoringCase(markup, endTag, element.contentStart);
             if (close == std::string_view::npos) {
                 break;
             }
             element.contentEnd = close;
             element.end = close + endTag.size();
         }
-        resumeAt = element.end;
+        from = element.end;
         elements.push_back(element);
     }
     return elements;
+}
+
+bool isSpaceByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x09 && byte <= 0x0D) || (byte >= 0x1C && byte <= 0x20) || byte >= 0x80;
 }
 
 bool isLetterOrNumber(char32_t scalar)
@@ -86,6 +146,54 @@ std::string replaceEvery(std::string_view text, std::string_view from, std::stri
 }
 
 } // namespace
+
+std::vector<Span> elementSpans(std::string_view text, std::string_view name)
+{
+    const std::string opening = "<" + std::string(name);
+    const std::string closing = "</" + std::string(name) + ">";
+    std::vector<Span> spans;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t start = findStartTag(text, opening, from);
+        if (start == std::string_view::npos) {
+            return spans;
+        }
+        const std::size_t close = findIgnoringCase(text, closing, start + opening.size());
+        if (close == std::string_view::npos) {
+            return spans; // no later start can find an end tag either
+        }
+        const std::size_t end = close + closing.size();
+        spans.push_back({start, end - start});
+        from = end;
+    }
+}
+
+std::vector<Regex::Match> underscoreBlanks(const Regex& pattern, std::string_view document)
+{
+    // A label has at most 51 characters and a colon; whitespace of any length may follow it.
+    constexpr std::size_t labelReach = 60;
+    std::vector<Regex::Match> found;
+    std::size_t previousEnd = 0;
+    std::size_t at = 0;
+    while ((at = document.find("___", at)) != std::string_view::npos) {
+        std::size_t runEnd = at;
+        while (runEnd < document.size() && document[runEnd] == '_') {
+            ++runEnd;
+        }
+        std::size_t start = at;
+        while (start > previousEnd && isSpaceByte(document[start - 1])) {
+            --start;
+        }
+        start = start > previousEnd + labelReach ? start - labelReach : previousEnd;
+        if (auto match = pattern.firstMatch(document.substr(start, runEnd - start))) {
+            match->offset += start;
+            previousEnd = match->offset + match->text.size();
+            found.push_back(std::move(*match));
+        }
+        at = runEnd;
+    }
+    return found;
+}
 
 std::vector<Regex::Match> matches(const Regex& pattern, std::string_view text)
 {
@@ -302,10 +410,14 @@ bool checkboxValue(std::string_view value)
 
 ParagraphIndex::ParagraphIndex(std::string_view document)
 {
-    static const Regex openTag(R"(<w:p\b[^>]*>)", Regex::caseInsensitive);
-    for (const Regex::Match& tag : openTag.allMatches(document)) {
-        if (tag.text.size() < 2 || tag.text[tag.text.size() - 2] != '/') {
-            m_opens.push_back(tag.offset);
+    for (std::size_t at = findStartTag(document, "<w:p", 0); at != std::string_view::npos;
+         at = findStartTag(document, "<w:p", at + 1)) {
+        const std::size_t tagEnd = document.find('>', at);
+        if (tagEnd == std::string_view::npos) {
+            break;
+        }
+        if (document[tagEnd - 1] != '/') {
+            m_opens.push_back(at);
         }
     }
     for (std::size_t at = document.find("</w:p>"); at != std::string_view::npos;

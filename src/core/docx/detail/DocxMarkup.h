@@ -11,6 +11,18 @@
 // with regular expressions, never on a parsed tree, so that filling can rewrite exact markup.
 namespace orvane::DocxFormEngine::detail {
 
+struct Span {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+// The elements "<name\b[\s\S]*?</name>" finds, case-insensitively, each ending at the first end
+// tag after its start; a plain scan, since this runs over whole documents.
+std::vector<Span> elementSpans(std::string_view text, std::string_view name);
+// Matches of the underscore-blank pattern over a document, as allMatches would find them; the
+// pattern is tried only in a window before each run of three or more underscores.
+std::vector<Regex::Match> underscoreBlanks(const Regex& pattern, std::string_view document);
+
 // Matches of a case-insensitive pattern; a pattern that does not compile yields none.
 std::vector<Regex::Match> matches(std::string_view pattern, std::string_view text);
 std::vector<Regex::Match> matches(const Regex& pattern, std::string_view text);

@@ -1,0 +1,137 @@
+// Reading a 20,000 × 50 workbook written by python3-openpyxl, beside openpyxl reading the same
+// file in its fastest (read-only) mode. Target: ours at least five times faster. Both report
+// their peak resident memory, each measured in a process of its own.
+
+#include "core/spreadsheet/XLSXWorkbookReader.h"
+#include "support/TempDir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr const char* python = "/usr/bin/python3";
+constexpr int rows = 20000;
+constexpr int columns = 50;
+
+struct ChildRun {
+    double seconds = 0;
+    double peakMegabytes = 0;
+    bool succeeded = false;
+};
+
+// Runs `work` in a forked child and reports its wall time and peak memory.
+template <typename Work> ChildRun inChild(Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        std::_Exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    ChildRun run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+bool runPython(const std::string& script, const std::string& argument)
+{
+    return inChild([&] {
+               execl(python, python, "-W", "ignore", "-c", script.c_str(), argument.c_str(),
+                     static_cast<char*>(nullptr));
+               return false;
+           })
+        .succeeded;
+}
+
+const orvane::test::TempDir& folder()
+{
+    static const orvane::test::TempDir dir;
+    return dir;
+}
+
+// Written once per process by openpyxl itself: shared strings, numbers and dates.
+std::optional<std::filesystem::path> workbook()
+{
+    static const std::optional<std::filesystem::path> path =
+        []() -> std::optional<std::filesystem::path> {
+        const auto target = folder() / "people.xlsx";
+        const std::string script = "import sys, datetime, openpyxl\n"
+                                   "wb = openpyxl.Workbook(write_only=True)\n"
+                                   "ws = wb.create_sheet('Data')\n"
+                                   "ws.append(['Column %d' % c for c in range(" +
+                                   std::to_string(columns) +
+                                   ")])\n"
+                                   "day = datetime.date(2024, 1, 1)\n"
+                                   "for r in range(" +
+                                   std::to_string(rows - 1) +
+                                   "):\n"
+                                   "    ws.append([('name %d' % (r % 500)) if c % 3 == 0 else (r * "
+                                   "c * 0.5 if c % 3 == 1 else day) for c in range(" +
+                                   std::to_string(columns) +
+                                   ")])\n"
+                                   "wb.save(sys.argv[1])\n";
+        if (!runPython(script, target.string())) {
+            return std::nullopt;
+        }
+        return target;
+    }();
+    return path;
+}
+
+void BM_XlsxRead20000x50(benchmark::State& state)
+{
+    const auto path = workbook();
+    if (!path) {
+        state.SkipWithError("python3-openpyxl could not write the workbook");
+        return;
+    }
+    std::size_t cells = 0;
+    for (auto _ : state) {
+        const auto result = orvane::XLSXWorkbookReader::read(*path);
+        cells = result.workbook.sheets.at(0).rows.size() *
+                result.workbook.sheets.at(0).rows.at(0).size();
+        benchmark::DoNotOptimize(cells);
+    }
+    const ChildRun ours = inChild(
+        [&] { return orvane::XLSXWorkbookReader::read(*path).workbook.sheets.size() == 1; });
+    const std::string peer = "import sys, openpyxl\n"
+                             "wb = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                             "n = sum(1 for ws in wb.worksheets for row in "
+                             "ws.iter_rows(values_only=True) for v in row)\n"
+                             "sys.exit(0 if n == " +
+                             std::to_string(rows * columns) + " else 1)\n";
+    const ChildRun openpyxl = inChild([&] {
+        execl(python, python, "-W", "ignore", "-c", peer.c_str(), path->c_str(),
+              static_cast<char*>(nullptr));
+        return false;
+    });
+    state.counters["cells"] = static_cast<double>(cells);
+    state.counters["ours_s"] = ours.seconds;
+    state.counters["ours_peak_MB"] = ours.peakMegabytes;
+    state.counters["openpyxl_s"] = openpyxl.succeeded ? openpyxl.seconds : -1;
+    state.counters["openpyxl_peak_MB"] = openpyxl.peakMegabytes;
+    state.counters["openpyxl_over_ours"] =
+        openpyxl.succeeded ? openpyxl.seconds / ours.seconds : -1;
+    std::printf(
+        "XLSX 20,000 x 50: ours %.2f s (peak %.0f MB), openpyxl read-only %.2f s (peak %.0f "
+        "MB): %.1fx\n",
+        ours.seconds, ours.peakMegabytes, openpyxl.seconds, openpyxl.peakMegabytes,
+        openpyxl.seconds / ours.seconds);
+}
+BENCHMARK(BM_XlsxRead20000x50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace

@@ -1,0 +1,110 @@
+#include "core/workspace/FormWorkspaceStore.h"
+
+#include "WorkspaceFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using test::fieldNamed;
+using test::PdfFixtureBuilder;
+using test::Workspace;
+
+// A first name, a whole SSN, the same SSN split over three boxes, and two fields the assistant
+// matches with less than high confidence (town to city, tel to phone).
+PdfFixtureBuilder identityForm()
+{
+    PdfFixtureBuilder b;
+    b.page();
+    b.textField({.name = "first_name", .rect = {72, 700, 272, 720}, .tooltip = "First name"});
+    b.textField({.name = "ssn", .rect = {72, 670, 272, 690}, .tooltip = "Social security number"});
+    b.textField({.name = "ssn_1", .rect = {72, 640, 112, 660}, .tooltip = "SSN first 3 digits"});
+    b.textField({.name = "ssn_2", .rect = {120, 640, 150, 660}, .tooltip = "SSN middle 2 digits"});
+    b.textField({.name = "ssn_3", .rect = {160, 640, 220, 660}, .tooltip = "SSN last 4 digits"});
+    b.textField({.name = "town", .rect = {72, 520, 272, 540}, .tooltip = "Town"});
+    b.textField({.name = "tel", .rect = {72, 490, 272, 510}, .tooltip = "Tel"});
+    return b;
+}
+
+TEST(FormWorkspaceProfileFill, AppliesHighConfidenceValuesAndSplitsIdentifiers)
+{
+    struct Case {
+        std::string_view name;
+        std::map<std::string, std::string> values;
+        bool includeSensitive;
+        std::string_view status;
+        std::map<std::string, std::string> expected; // field name to value afterwards
+    };
+    const Case cases[] = {
+        {"sensitive included",
+         {{"first_name", "Ada"}, {"ssn", "123-45-6789"}, {"city", "London"}},
+         true,
+         "Applied 5 high-confidence profile values. 1 lower-confidence match needs review.",
+         {{"first_name", "Ada"},
+          {"ssn", "123-45-6789"},
+          {"ssn_1", "123"},
+          {"ssn_2", "45"},
+          {"ssn_3", "6789"},
+          {"town", ""}}},
+        {"sensitive held back",
+         {{"first_name", "Ada"}, {"ssn", "123-45-6789"}, {"city", "London"}, {"phone", "5550100"}},
+         false,
+         "Applied 1 high-confidence profile value. Sensitive fields were left unchanged. 2 "
+         "lower-confidence matches need review.",
+         {{"first_name", "Ada"}, {"ssn", ""}, {"ssn_1", ""}, {"tel", ""}}},
+        {"eight-digit number leaves the boxes alone",
+         {{"ssn", "123-45-678"}},
+         true,
+         "Applied 1 high-confidence profile value.",
+         {{"ssn", "123-45-678"}, {"ssn_1", ""}, {"ssn_2", ""}, {"ssn_3", ""}}},
+        {"blank or lower-confidence values only",
+         {{"first_name", "   "}, {"city", "London"}},
+         true,
+         "No high-confidence profile matches were found. Review suggestions before applying "
+         "lower-confidence matches.",
+         {{"first_name", ""}, {"town", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace workspace;
+        auto store = workspace.makeStore();
+        store->load(workspace.writeForm(identityForm()));
+        store->applyProfile(FormProfileValueSet{c.values}, c.includeSensitive);
+        EXPECT_EQ(store->statusMessage(), c.status);
+        for (const auto& [name, value] : c.expected) {
+            EXPECT_EQ(fieldNamed(*store, name).value, value) << name;
+        }
+        // The snapshot is written at the end, also when nothing was applied.
+        EXPECT_GE(store->autosaveRevision(), 1);
+    }
+}
+
+TEST(FormWorkspaceProfileFill, ConfirmedMatchIsRememberedWithOrWithoutAValue)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    const auto form = workspace.writeForm(identityForm());
+    store->load(form);
+    const auto town = fieldNamed(*store, "town").id;
+
+    store->confirmProfileMapping(town, "city", "  ");
+    EXPECT_EQ(store->statusMessage(), "Remembered this profile match for future review.");
+    EXPECT_EQ(fieldNamed(*store, "town").value, "");
+    EXPECT_EQ(store->autosaveRevision(), 1);
+
+    store->confirmProfileMapping(town, "city", "London");
+    EXPECT_EQ(fieldNamed(*store, "town").value, "London");
+    EXPECT_EQ(store->autosaveRevision(), 2); // one write for the edit and the mapping
+    store->confirmProfileMapping("no-such-field", "city", std::nullopt);
+    EXPECT_EQ(store->confirmedProfileMappings().at("no-such-field"), "city");
+
+    auto reopened = workspace.makeStore();
+    reopened->load(form);
+    EXPECT_EQ(reopened->confirmedProfileMappings().at(town), "city");
+    EXPECT_EQ(reopened->field(town)->value, "London");
+    EXPECT_EQ(reopened->field(std::nullopt), nullptr);
+}
+
+} // namespace
+} // namespace orvane
