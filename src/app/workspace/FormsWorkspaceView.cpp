@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -187,13 +188,21 @@ WorkspaceBarsInputs FormsWorkspaceView::barsInputs() const
 
 void FormsWorkspaceView::openForm()
 {
-    if (!m_openForm->isEnabled()) {
+    if (!m_openForm->isEnabled() || m_choosingFile) {
         return;
     }
     m_model->prepareOpenForm();
-    if (const auto file = m_panels->chooseFormFile(window())) {
-        m_model->openFile(*file);
-    }
+    m_choosingFile = true;
+    QPointer<FormsWorkspaceView> self(this);
+    m_panels->chooseFormFile(window(), [self](std::optional<std::filesystem::path> file) {
+        if (!self) {
+            return;
+        }
+        self->m_choosingFile = false;
+        if (file) {
+            self->m_model->openFile(*file);
+        }
+    });
 }
 
 void FormsWorkspaceView::render()
@@ -274,9 +283,13 @@ void FormsWorkspaceView::showSheets()
     if (const auto& error = m_model->errorMessage()) {
         m_presentingSheet = true;
         const QString message = interfaceText(*error);
-        m_panels->showError(window(), message);
-        m_presentingSheet = false;
-        m_model->dismissError();
+        QPointer<FormsWorkspaceView> self(this);
+        m_panels->showError(window(), message, [self] {
+            if (self) {
+                self->m_presentingSheet = false;
+                self->m_model->dismissError();
+            }
+        });
     }
 }
 

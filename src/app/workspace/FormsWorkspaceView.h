@@ -67,6 +67,7 @@ class FormsWorkspaceView : public QWidget {
     QWidget* m_fieldPane = nullptr;
     QVBoxLayout* m_fieldPaneLayout = nullptr;
     bool m_presentingSheet = false;
+    bool m_choosingFile = false;
 };
 
 } // namespace orvane::app

@@ -12,31 +12,45 @@ namespace {
 
 class DesktopPanels final : public WorkspacePanels {
   public:
-    std::optional<std::filesystem::path> chooseFormFile(QWidget* parent) override
+    void chooseFormFile(QWidget* parent, FileChosen done) override
     {
-        QFileDialog dialog(parent, interfaceText("Open a PDF, DOCX form, or photo/scan image"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setNameFilters({
+        auto* dialog =
+            new QFileDialog(parent, interfaceText("Open a PDF, DOCX form, or photo/scan image"));
+        dialog->setObjectName(QStringLiteral("open-form-panel"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setNameFilters({
             interfaceText("Forms and images") +
                 QStringLiteral(
                     " (*.pdf *.PDF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG *.docx *.DOCX)"),
             interfaceText("All files") + QStringLiteral(" (*)"),
         });
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-            return std::nullopt;
-        }
-        return std::filesystem::path(dialog.selectedFiles().constFirst().toStdString());
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+            const QStringList files = dialog->selectedFiles();
+            if (result != QDialog::Accepted || files.isEmpty()) {
+                done(std::nullopt);
+                return;
+            }
+            done(std::filesystem::path(files.constFirst().toStdString()));
+        });
+        dialog->open();
     }
 
-    void showError(QWidget* parent, const QString& message) override
+    void showError(QWidget* parent, const QString& message,
+                   std::function<void()> dismissed) override
     {
         const auto& name = OrvaneAIFormsConfiguration::appName;
-        QMessageBox box(QMessageBox::Warning,
-                        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-                        message, QMessageBox::Ok, parent);
-        box.setWindowModality(Qt::WindowModal);
-        box.exec();
+        auto* box =
+            new QMessageBox(QMessageBox::Warning,
+                            QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                            message, QMessageBox::Ok, parent);
+        box->setObjectName(QStringLiteral("workspace-error-alert"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        QObject::connect(box, &QMessageBox::finished, box, [dismissed](int) { dismissed(); });
+        box->open();
     }
 };
 

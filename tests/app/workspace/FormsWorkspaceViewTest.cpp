@@ -63,12 +63,16 @@ class FakePanels final : public WorkspacePanels {
     int panelsShown = 0;
     std::vector<QString> errors;
 
-    std::optional<std::filesystem::path> chooseFormFile(QWidget*) override
+    void chooseFormFile(QWidget*, FileChosen done) override
     {
         ++panelsShown;
-        return nextFile;
+        done(nextFile);
     }
-    void showError(QWidget*, const QString& message) override { errors.push_back(message); }
+    void showError(QWidget*, const QString& message, std::function<void()> dismissed) override
+    {
+        errors.push_back(message);
+        dismissed();
+    }
 };
 
 struct WindowFixture {
