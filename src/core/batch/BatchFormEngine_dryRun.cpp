@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/batch/detail/DryRunChecks.h"
+#include "core/batch/detail/MappingScores.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/docx/DocxFormEngine.h"
@@ -47,7 +48,7 @@ std::size_t characterCount(std::string_view text)
 
 const std::string* cellFor(const Row& row, const MappingIndex& mappings, const std::string& id)
 {
-    const auto mapping = mappings.find(id);
+    const auto mapping = mappings.find(canonicalKey(id));
     if (mapping == mappings.end()) {
         return nullptr;
     }
@@ -66,7 +67,7 @@ MappingIndex mappingIndex(std::span<const BatchFieldMapping> mappings)
 {
     MappingIndex index;
     for (const BatchFieldMapping& mapping : mappings) {
-        index.emplace(mapping.fieldID, &mapping);
+        index.emplace(canonicalKey(mapping.fieldID), &mapping);
     }
     return index;
 }
@@ -187,7 +188,7 @@ std::vector<BatchValidationIssue> semanticValidationIssues(std::span<const PDFFo
     std::vector<BatchValidationIssue> issues;
     std::vector<const PDFFormField*> groupMembers;
     for (const PDFFormField& field : fields) {
-        if (!mappings.contains(field.id) || !field.semanticKind) {
+        if (!field.semanticKind || !mappings.contains(canonicalKey(field.id))) {
             continue;
         }
         if (*field.semanticKind == CuratedFormSemanticKind::checkboxGroup) {

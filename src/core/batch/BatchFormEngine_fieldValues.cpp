@@ -144,7 +144,7 @@ BatchFieldValueFileImport loadFieldValueFiles(std::span<const std::filesystem::p
     std::unordered_map<std::string, const PDFFormField*> writable;
     for (const PDFFormField& field : fields) {
         if (!field.isReadOnly) {
-            writable.emplace(field.id, &field);
+            writable.emplace(batch::detail::canonicalKey(field.id), &field);
         }
     }
 
@@ -163,13 +163,16 @@ BatchFieldValueFileImport loadFieldValueFiles(std::span<const std::filesystem::p
             if (!entry.note.empty()) {
                 ++result.noteCount;
             }
-            if (!writable.contains(entry.fieldID)) {
+            const auto field = writable.find(batch::detail::canonicalKey(entry.fieldID));
+            if (field == writable.end()) {
                 unknown.push_back(entry.fieldID);
                 continue;
             }
-            row[entry.fieldID] = entry.value;
-            if (seen.insert(entry.fieldID).second) {
-                result.table.headers.push_back(entry.fieldID);
+            // The column is named by the form's own spelling of the id.
+            const std::string& id = field->second->id;
+            row[id] = entry.value;
+            if (seen.insert(id).second) {
+                result.table.headers.push_back(id);
             }
         }
         if (!unknown.empty()) {

@@ -139,6 +139,11 @@ std::string fieldNameLeaf(std::string_view fieldName)
     return std::string(dot == std::string_view::npos ? fieldName : fieldName.substr(dot + 1));
 }
 
+std::string canonicalKey(std::string_view text)
+{
+    return isAsciiText(text) ? std::string(text) : Text::nfc(text);
+}
+
 bool containsKey(std::string_view haystack, std::string_view needle)
 {
     return !needle.empty() && haystack.find(needle) != std::string_view::npos;

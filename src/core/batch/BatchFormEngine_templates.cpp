@@ -16,9 +16,16 @@ using batch::detail::normalized;
 
 constexpr double lowestAppliedScore = 0.9;
 
-bool isHeader(std::span<const std::string> headers, const std::string& column)
+// The table's own spelling of a saved column, matched under canonical equivalence.
+const std::string* headerFor(std::span<const std::string> headers, const std::string& column)
 {
-    return std::find(headers.begin(), headers.end(), column) != headers.end();
+    const std::string key = batch::detail::canonicalKey(column);
+    for (const std::string& header : headers) {
+        if (batch::detail::canonicalKey(header) == key) {
+            return &header;
+        }
+    }
+    return nullptr;
 }
 
 void sortByDisplayName(std::vector<BatchFieldMapping>& mappings)
@@ -40,17 +47,19 @@ std::vector<BatchFieldMapping> applySaved(const BatchMappingTemplate& mappingTem
     std::unordered_map<std::string, const Field*> byID;
     std::unordered_map<std::string, const Field*> byKey;
     for (const Field& field : fields) {
-        byID.emplace(field.id, &field);
+        byID.emplace(batch::detail::canonicalKey(field.id), &field);
         byKey.emplace(keyOfField(field), &field);
     }
     std::vector<BatchFieldMapping> mappings;
     std::set<std::string> mappedIDs;
     for (const BatchFieldMapping& saved : mappingTemplate.mappings) {
-        if (!isHeader(headers, saved.sourceColumn)) {
+        const std::string* header = headerFor(headers, saved.sourceColumn);
+        if (header == nullptr) {
             continue;
         }
         const Field* field = nullptr;
-        if (const auto found = byID.find(saved.fieldID); found != byID.end()) {
+        if (const auto found = byID.find(batch::detail::canonicalKey(saved.fieldID));
+            found != byID.end()) {
             field = found->second;
         } else if (const auto named = byKey.find(keyOfSaved(saved)); named != byKey.end()) {
             field = named->second;
@@ -59,7 +68,7 @@ std::vector<BatchFieldMapping> applySaved(const BatchMappingTemplate& mappingTem
             continue;
         }
         BatchFieldMapping mapping = emit(*field);
-        mapping.sourceColumn = saved.sourceColumn;
+        mapping.sourceColumn = *header;
         mapping.score = std::max(saved.score, lowestAppliedScore);
         mappings.push_back(std::move(mapping));
     }

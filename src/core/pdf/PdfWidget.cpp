@@ -51,7 +51,7 @@ std::optional<std::string> qualifiedName(const std::vector<QPDFObjectHandle>& ch
 {
     std::optional<std::string> name;
     for (auto node : chain) {
-        const auto partial = detail::textOf(node.getKey("/T"));
+        const auto partial = pdf::detail::textOf(node.getKey("/T"));
         if (!partial) {
             continue;
         }
@@ -77,7 +77,7 @@ QPDFObjectHandle ownAlternateName(const std::vector<QPDFObjectHandle>& chain)
 
 PdfFieldType fieldTypeOf(QPDFObjectHandle ft)
 {
-    const auto name = detail::nameOf(ft);
+    const auto name = pdf::detail::nameOf(ft);
     if (!name) {
         return PdfFieldType::unknown;
     }
@@ -98,7 +98,7 @@ PdfFieldType fieldTypeOf(QPDFObjectHandle ft)
 
 std::optional<std::string> onStateOf(QPDFObjectHandle widget)
 {
-    auto normal = detail::keyOf(widget.getKey("/AP"), "/N");
+    auto normal = pdf::detail::keyOf(widget.getKey("/AP"), "/N");
     if (!normal.isDictionary()) {
         return std::nullopt;
     }
@@ -132,16 +132,16 @@ std::optional<std::string> stringValueOf(const PdfValue& value)
 PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index)
 {
     PdfWidget widget;
-    widget.annotation = detail::annotationRecord(annotation, pageIndex, index);
+    widget.annotation = pdf::detail::annotationRecord(annotation, pageIndex, index);
     const auto chain = fieldChain(annotation);
     widget.fieldName = qualifiedName(chain);
     widget.fieldType = fieldTypeOf(inherited(chain, "/FT"));
-    widget.alternateName = detail::toPdfValue(ownAlternateName(chain));
-    widget.fieldFlags = detail::toPdfValue(inherited(chain, "/Ff"));
-    widget.maxLength = detail::toPdfValue(inherited(chain, "/MaxLen"));
-    widget.options = detail::toPdfValue(inherited(chain, "/Opt"));
-    widget.value = detail::toPdfValue(inherited(chain, "/V"));
-    widget.appearanceState = detail::nameOf(annotation.getKey("/AS"));
+    widget.alternateName = pdf::detail::toPdfValue(ownAlternateName(chain));
+    widget.fieldFlags = pdf::detail::toPdfValue(inherited(chain, "/Ff"));
+    widget.maxLength = pdf::detail::toPdfValue(inherited(chain, "/MaxLen"));
+    widget.options = pdf::detail::toPdfValue(inherited(chain, "/Opt"));
+    widget.value = pdf::detail::toPdfValue(inherited(chain, "/V"));
+    widget.appearanceState = pdf::detail::nameOf(annotation.getKey("/AS"));
     widget.onStateName = onStateOf(annotation);
     widget.stringValue = stringValueOf(widget.value);
 
@@ -166,7 +166,7 @@ PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index)
 
 void appendPage(const PdfDocument& document, int pageIndex, std::vector<PdfWidget>& out)
 {
-    auto pageObject = detail::page(document, pageIndex);
+    auto pageObject = pdf::detail::page(document, pageIndex);
     if (!pageObject) {
         return;
     }
@@ -178,7 +178,7 @@ void appendPage(const PdfDocument& document, int pageIndex, std::vector<PdfWidge
     for (int i = 0; i < count; ++i) {
         auto annotation = annots.getArrayItem(i);
         if (annotation.isDictionary() &&
-            detail::nameOf(annotation.getKey("/Subtype")) == "Widget") {
+            pdf::detail::nameOf(annotation.getKey("/Subtype")) == "Widget") {
             out.push_back(widgetRecord(annotation, pageIndex, i));
         }
     }
@@ -200,7 +200,7 @@ try {
     }
     return widgets;
 } catch (const std::exception&) {
-    detail::rethrowAsPdfError();
+    pdf::detail::rethrowAsPdfError();
 }
 
 std::vector<PdfWidget> PdfWidget::readPage(const PdfDocument& document, int pageIndex)
@@ -209,18 +209,18 @@ try {
     appendPage(document, pageIndex, widgets);
     return widgets;
 } catch (const std::exception&) {
-    detail::rethrowAsPdfError();
+    pdf::detail::rethrowAsPdfError();
 }
 
 PdfValue PdfWidget::inheritedValue(const PdfDocument& document, std::string_view key) const
 try {
-    auto object = detail::annotationObject(document, annotation.pageIndex, annotation.index);
+    auto object = pdf::detail::annotationObject(document, annotation.pageIndex, annotation.index);
     if (!object) {
         return {};
     }
-    return detail::toPdfValue(inherited(fieldChain(*object), detail::pdfKey(key)));
+    return pdf::detail::toPdfValue(inherited(fieldChain(*object), pdf::detail::pdfKey(key)));
 } catch (const std::exception&) {
-    detail::rethrowAsPdfError();
+    pdf::detail::rethrowAsPdfError();
 }
 
 std::vector<PdfChoiceOption> choiceOptions(const PdfValue& opt)

@@ -205,7 +205,8 @@ FormAutosaveSaveResult FormAutosaveStore::save(const FormWorkspaceSnapshot& snap
         fs::symlink_status(file, error).type() != fs::file_type::not_found) {
         result.unreadableFileMovedTo = moveAside(file, m_now());
     }
-    FileIO::writeAtomically(file, bytes);
+    // Written at every keystroke: a crash may bring back the previous snapshot, never a torn one.
+    FileIO::writeAtomically(file, bytes, FileIO::privateFileMode, FileIO::FolderSync::skip);
     return result;
 }
 

@@ -228,5 +228,17 @@ TEST(BatchDryRun, ConvertsEngineIssuesWithoutTheirIds)
     EXPECT_EQ(BatchFormEngine::batchValidationIssue(a).severity, "warning");
 }
 
+TEST(BatchDryRun, MappingIdsMatchFieldsUnderCanonicalEquivalence)
+{
+    auto box = batchField("0_pr\u00e9nom", "prenom", "Agree", Kind::checkbox());
+    const std::vector<PDFFormField> fields = {box};
+    const std::vector<BatchFieldMapping> mappings = {
+        {"0_pre\u0301nom", "prenom", "Agree", "agree", 1.0, std::nullopt}};
+    const auto results = BatchFormEngine::dryRun(
+        fields, std::nullopt, tableOf({"agree"}, {{{"agree", "maybe"}}}), mappings);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].status, BatchRowStatus::skipped);
+}
+
 } // namespace
 } // namespace orvane

@@ -103,5 +103,17 @@ TEST(BatchFieldValueFiles, IdValueHeaderReadsIdsFromTheFirstColumn)
     EXPECT_TRUE(result.unknownFieldIDsBySource.empty());
 }
 
+TEST(BatchFieldValueFiles, MatchesIdsUnderCanonicalEquivalence)
+{
+    const test::TempDir folder;
+    const std::vector<PDFFormField> fields = {batchField("Pr\u00e9nom", "prenom", "First name")};
+    const std::vector<std::filesystem::path> files = {folder.write("a.csv", "Pre\u0301nom,Ada\n")};
+    const auto result = BatchFormEngine::loadFieldValueFiles(files, fields, "set");
+    EXPECT_TRUE(result.unknownFieldIDsBySource.empty());
+    EXPECT_EQ(result.table.headers, (std::vector<std::string>{"source_file", "Pr\u00e9nom"}));
+    EXPECT_EQ(result.table.rows.at(0).at("Pr\u00e9nom"), "Ada");
+    ASSERT_EQ(result.mappings.size(), 1u);
+}
+
 } // namespace
 } // namespace orvane

@@ -81,6 +81,9 @@ TEST(BatchMappingSuggestion, ProfileRungsOfTheCommonCascade)
     const auto definitions = batch::detail::defaultDefinitionsByID();
     const auto email = batchField("0_mail", "f2_05[0]", "Electronic mail");
     EXPECT_DOUBLE_EQ(mappingScore(email, "Email", "email", definitions), 0.95);
+    const std::vector<BatchFieldMapping> suggested = {
+        {email.id, email.fieldName, email.displayName, "Email", 0.95, std::nullopt}};
+    EXPECT_EQ(BatchFormEngine::mappingsRequiringConfirmation(suggested).size(), 1u);
     EXPECT_DOUBLE_EQ(mappingScore(email, "E-mail Address", "email", definitions), 0.78);
     EXPECT_DOUBLE_EQ(mappingScore(email, "Email", std::nullopt, definitions), 0.0);
     const auto name = batchField("0_n", "f2_06[0]", "Applicant");

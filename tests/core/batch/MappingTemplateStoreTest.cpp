@@ -22,7 +22,7 @@ using TimePoint = std::chrono::system_clock::time_point;
 // A clock that moves one minute on every reading.
 struct SteppingClock {
     TimePoint next = std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + 9h;
-    BatchMappingTemplateStore::Clock clock()
+    Clock clock()
     {
         return [this] {
             const TimePoint now = next;
@@ -169,6 +169,14 @@ TEST(BatchMappingTemplate, ApplyFindsFieldsByIdThenNameAndRaisesScores)
     EXPECT_EQ(mappings[1].fieldID, "0_city");
     EXPECT_EQ(mappings[1].sourceColumn, "Town");
     EXPECT_DOUBLE_EQ(mappings[1].score, 0.98);
+
+    // Saved ids and columns meet today's under canonical equivalence; the table's spelling wins.
+    saved.mappings = {{"caf\u0065\u0301", "x", "X", "Nom de famille", 0.95, std::nullopt}};
+    const std::vector<PDFFormField> accented = {batchField("caf\u00e9", "cafe", "Caf\u00e9")};
+    const std::vector<std::string> accentedHeaders = {"Nom de famille"};
+    const auto applied = BatchFormEngine::applyTemplate(saved, accented, accentedHeaders);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].fieldID, "caf\u00e9");
 
     const std::vector<DocxFormField> docx = {
         {"d1", DocxFormFieldKind::placeholder, "Full name", "", false},

@@ -140,6 +140,17 @@ TEST(DocxFormEngine, UnderscoreIndexesCountSkippedMatchesAndKeepTheLabelPrefix)
     EXPECT_EQ(form.anchors.at("underline-0-name").labelPrefix, "Name: ");
 }
 
+TEST(DocxFormEngine, UnderscoreLabelsReachBackOverAnyWhiteSpace)
+{
+    // Tabs, no-break and ideographic spaces between label and underscores belong to the match.
+    const std::string gap = "\t\u00A0\u3000" + std::string(80, ' ');
+    const DocxFormTemplate form =
+        loadBody(para(run("\u6C0F\u540D ____")) + para(run("Postcode:" + gap + "_____")));
+    ASSERT_EQ(form.fields.size(), 1u);
+    EXPECT_EQ(form.fields[0].id, "underline-0-postcode");
+    EXPECT_EQ(form.anchors.at("underline-0-postcode").labelPrefix, "Postcode:" + gap);
+}
+
 TEST(DocxFormEngine, LabelsAreShortenedToTheirLastClause)
 {
     using DocxFormEngine::detail::contextualLabel;
@@ -408,6 +419,31 @@ TEST(DocxFormEngine, FilledFileOpensInOtherReaders)
                                       " " + test::shellQuoted(output.string()));
     ASSERT_EQ(python.exitCode, 0) << python.output;
     EXPECT_EQ(python.output, "Name: Zoë & Ada|Paris\nEmail|ada@example.com\n");
+}
+
+// Every cut and every flipped byte of a real archive either loads or fails with a sentence.
+TEST(DocxFormEngine, DamagedCopiesNeverEscapeTheErrorType)
+{
+    const std::string archive = test::docxArchive(para(run("Name: {{Name}} Date: ____")) +
+                                                  sdt(R"(<w:tag w:val="t"/>)", para(run("x"))));
+    std::size_t failures = 0;
+    const auto attempt = [&](const std::string& bytes) {
+        try {
+            const auto form = DocxFormEngine::load(bytes, "cut.docx");
+            DocxFormEngine::filledDocxData(form, form.fields);
+        } catch (const Error&) {
+            ++failures;
+        }
+    };
+    for (std::size_t length = 0; length < archive.size(); length += 7) {
+        attempt(archive.substr(0, length));
+    }
+    for (std::size_t at = 0; at < archive.size(); at += 3) {
+        std::string flipped = archive;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+        attempt(flipped);
+    }
+    EXPECT_GT(failures, archive.size() / 7);
 }
 
 } // namespace

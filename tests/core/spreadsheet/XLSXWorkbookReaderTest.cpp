@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/common/Zip.h"
+#include "core/spreadsheet/LegacyXLSXDataTableReader.h"
 #include "support/TempDir.h"
 #include "support/XlsxFixtureBuilder.h"
 #include "support/ZipFixtureBuilder.h"
@@ -326,6 +327,48 @@ TEST(XLSXWorkbookReader, RowNumbersOfReferences)
     EXPECT_EQ(XLSXWorkbookReader::rowNumber("B"), std::nullopt);
     EXPECT_EQ(XLSXWorkbookReader::rowNumber("B12:C"), std::nullopt);
     EXPECT_EQ(XLSXWorkbookReader::rowNumber("AB7"), 7);
+}
+
+// Every cut and every flipped byte of a real workbook either reads or fails with a sentence,
+// in both readers.
+TEST(XLSXWorkbookReader, DamagedCopiesNeverEscapeTheErrorType)
+{
+    XlsxFixture fixture;
+    fixture.sheets = {
+        {"S",
+         test::inlineRow(1, {"Name", "Born"}) +
+             R"(<row r="2"><c r="A2" t="s"><v>0</v></c><c r="B2" s="1"><v>45000</v></c></row>)",
+         R"(<mergeCells><mergeCell ref="A1:B1"/></mergeCells>)",
+         {}}};
+    fixture.sharedStrings = std::vector<std::string>{"Ada"};
+    fixture.styles = dateStyles;
+    const std::string archive = test::xlsxArchive(fixture);
+    const test::TempDir dir;
+    const auto path = dir / "damaged.xlsx";
+    std::size_t attempts = 0;
+    const auto attempt = [&](const std::string& bytes) {
+        {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        ++attempts;
+        try {
+            XLSXWorkbookReader::read(path);
+        } catch (const Error&) {
+        }
+        try {
+            LegacyXLSXDataTableReader::load(bytes, "damaged.xlsx");
+        } catch (const Error&) {
+        }
+    };
+    for (std::size_t length = 0; length < archive.size(); length += 11) {
+        attempt(archive.substr(0, length));
+    }
+    for (std::size_t at = 0; at < archive.size(); at += 5) {
+        std::string flipped = archive;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+        attempt(flipped);
+    }
+    EXPECT_GT(attempts, 0u);
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 namespace orvane::batch::detail {
 
 using Row = std::map<std::string, std::string>;
-// Field id to its mapping; the first mapping of a field id serves.
+// Field id (canonical key) to its mapping; the first mapping of a field id serves.
 using MappingIndex = std::unordered_map<std::string, const BatchFieldMapping*>;
 
 MappingIndex mappingIndex(std::span<const BatchFieldMapping> mappings);

@@ -20,6 +20,9 @@ using DefinitionsByID = std::map<std::string, const ProfileFieldDefinition*, std
 std::string normalized(std::string_view text);
 // The last dotted component: "a[0].f1_01[0]" gives "f1_01[0]"; "a." gives "".
 std::string fieldNameLeaf(std::string_view fieldName);
+// The form in which names from outside meet the form's: canonically equivalent texts (NFC) give
+// the same key. ASCII text is its own key.
+std::string canonicalKey(std::string_view text);
 // Substring test in which no text contains the empty text.
 bool containsKey(std::string_view haystack, std::string_view needle);
 

@@ -113,10 +113,28 @@ std::vector<TextElement> textElements(std::string_view markup, std::size_t limit
     return elements;
 }
 
-bool isSpaceByte(char c)
+// The length of the white space character (as ICU's "\s" knows them) that ends just before
+// `end`, or 0.
+std::size_t whitespaceEndingAt(std::string_view text, std::size_t end)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 0x09 && byte <= 0x0D) || (byte >= 0x1C && byte <= 0x20) || byte >= 0x80;
+    if (end == 0) {
+        return 0;
+    }
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    if ((last >= 0x09 && last <= 0x0D) || (last >= 0x1C && last <= 0x20)) {
+        return 1;
+    }
+    static constexpr std::string_view sequences[] = {
+        "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+        "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
+        "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+    for (std::string_view sequence : sequences) {
+        if (end >= sequence.size() &&
+            text.substr(end - sequence.size(), sequence.size()) == sequence) {
+            return sequence.size();
+        }
+    }
+    return 0;
 }
 
 bool isLetterOrNumber(char32_t scalar)
@@ -170,8 +188,9 @@ std::vector<Span> elementSpans(std::string_view text, std::string_view name)
 
 std::vector<Regex::Match> underscoreBlanks(const Regex& pattern, std::string_view document)
 {
-    // A label has at most 51 characters and a colon; whitespace of any length may follow it.
-    constexpr std::size_t labelReach = 60;
+    // A label has at most 51 characters and a colon, each at most three bytes (case-insensitive
+    // matching lets the Kelvin sign stand for "k"); white space of any length may follow it.
+    constexpr std::size_t labelReach = 160;
     std::vector<Regex::Match> found;
     std::size_t previousEnd = 0;
     std::size_t at = 0;
@@ -181,8 +200,12 @@ std::vector<Regex::Match> underscoreBlanks(const Regex& pattern, std::string_vie
             ++runEnd;
         }
         std::size_t start = at;
-        while (start > previousEnd && isSpaceByte(document[start - 1])) {
-            --start;
+        while (start > previousEnd) {
+            const std::size_t space = whitespaceEndingAt(document, start);
+            if (space == 0 || start - space < previousEnd) {
+                break;
+            }
+            start -= space;
         }
         start = start > previousEnd + labelReach ? start - labelReach : previousEnd;
         if (auto match = pattern.firstMatch(document.substr(start, runEnd - start))) {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <set>
 
-namespace orvane::detail {
+namespace orvane::pdf::detail {
 
 namespace {
 
@@ -382,4 +382,4 @@ int quadding(QPDF& pdf, QPDFObjectHandle widget)
     return value == 1 || value == 2 ? static_cast<int>(value) : 0;
 }
 
-} // namespace orvane::detail
+} // namespace orvane::pdf::detail

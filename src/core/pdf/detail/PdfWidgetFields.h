@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvane::detail {
+namespace orvane::pdf::detail {
 
 enum class WidgetKind { unknown, text, choice, checkBox, radioButton, pushButton, signature };
 
@@ -100,4 +100,4 @@ std::string baseFontName(QPDF& pdf, const std::string& fontName);
 // /Q through the field chain and then the interactive form dictionary.
 int quadding(QPDF& pdf, QPDFObjectHandle widget);
 
-} // namespace orvane::detail
+} // namespace orvane::pdf::detail
