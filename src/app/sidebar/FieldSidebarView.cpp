@@ -10,7 +10,6 @@
 #include "app/sidebar/FieldListModel.h"
 #include "app/sidebar/FieldRowDelegate.h"
 #include "app/sidebar/SidebarStyle.h"
-#include "app/workspace/FormWorkspaceStoreBridge.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,12 +129,12 @@ FieldSidebarView::FieldSidebarView(FormWorkspaceStore& store, FormProfileStore* 
     m_states->addWidget(m_working);
     layout->addWidget(m_states, 1);
 
-    m_bridge = new FormWorkspaceStoreBridge(store, this);
-    connect(m_bridge, &FormWorkspaceStoreBridge::changed, this,
-            [this](FormWorkspaceChanges changes) { storeChanged(changes); });
     if (profileStore) {
         m_profileBridge = new FormProfileStoreBridge(*profileStore, this);
         connect(m_profileBridge, &FormProfileStoreBridge::changed, this, [this] {
+            if (m_storeBusy) {
+                return;
+            }
             scheduleSummary();
             if (m_editor) {
                 m_editor->refresh(m_model.showsInputHint());
@@ -144,6 +143,9 @@ FieldSidebarView::FieldSidebarView(FormWorkspaceStore& store, FormProfileStore* 
     }
     m_model.observeSourcePath(store.sourceURL());
     m_model.selectionChanged(store.selectedFieldID());
+    m_shownDocument = store.document();
+    m_shownFieldCount = store.fields().size();
+    m_shownSelection = store.selectedFieldID();
     render(true);
     flushAssistantSummary();
 }
@@ -468,10 +470,26 @@ void FieldSidebarView::updateScopeButton()
     }
 }
 
-void FieldSidebarView::storeChanged(FormWorkspaceChanges changes)
+void FieldSidebarView::setStoreBusy(bool busy)
 {
+    m_storeBusy = busy;
+    setEnabled(!busy);
+}
+
+void FieldSidebarView::storeChanged()
+{
+    if (m_storeBusy) {
+        return;
+    }
     m_model.observeSourcePath(m_store.sourceURL());
-    const bool selectionMoved = changes.contains(FormWorkspaceChange::selection);
+    const auto document = m_store.document();
+    const bool formReplaced = m_shownDocument.owner_before(document) ||
+                              document.owner_before(m_shownDocument) ||
+                              m_store.fields().size() != m_shownFieldCount;
+    const bool selectionMoved = formReplaced || m_store.selectedFieldID() != m_shownSelection;
+    m_shownDocument = document;
+    m_shownFieldCount = m_store.fields().size();
+    m_shownSelection = m_store.selectedFieldID();
     // The selected row's frame as the last layout left it: none when it was not listed.
     std::optional<QRect> previousFrame;
     if (selectionMoved) {
@@ -491,7 +509,7 @@ void FieldSidebarView::storeChanged(FormWorkspaceChanges changes)
             }
         }
     }
-    render(changes.contains(FormWorkspaceChange::document));
+    render(formReplaced);
     if (selectionMoved && m_store.selectedFieldID() && m_editorIndex.isValid() &&
         m_shownState == FieldSidebarState::workingColumn) {
         if (FieldListModel::shouldScrollToRow(previousFrame, m_listView->viewport()->rect())) {
@@ -658,7 +676,7 @@ void FieldSidebarView::scheduleSummary()
 void FieldSidebarView::flushAssistantSummary()
 {
     m_summaryPending = false;
-    if (FieldSidebarModel::state(m_store) != FieldSidebarState::workingColumn) {
+    if (m_storeBusy || FieldSidebarModel::state(m_store) != FieldSidebarState::workingColumn) {
         return;
     }
     const auto valueSet = AssistantSummaryModel::selectedProfileValueSet(m_profileStore);

@@ -3,7 +3,6 @@
 #include "app/sidebar/AssistantSummaryModel.h"
 #include "app/sidebar/FieldEditorModel.h"
 #include "app/sidebar/FieldSidebarModel.h"
-#include "core/common/Subscription.h"
 #include "core/workspace/FormWorkspaceStore.h"
 
 #include <QPersistentModelIndex>
@@ -32,7 +31,6 @@ class ExpandedFieldEditor;
 class FieldListModel;
 class FieldRowDelegate;
 class FormProfileStoreBridge;
-class FormWorkspaceStoreBridge;
 
 // What the sidebar asks of the workspace window.
 struct FieldSidebarActions {
@@ -48,7 +46,8 @@ struct FieldSidebarActions {
 // The field column of the Personal workspace: a workflow guide while nothing is open, a pointer
 // to Visual Fields for pages without fields, and otherwise the assistant summary, the search row
 // with its scope menu, the field list with the selected field's inline editor, and the footer.
-// Writes form data only through the store; redraws on the stores' notifications.
+// Writes form data only through the store. The host calls storeChanged() after every change of
+// the workspace store (its bridge's signal), on the GUI thread; profile changes are heard here.
 class FieldSidebarView : public QWidget {
     Q_OBJECT
 
@@ -60,6 +59,11 @@ class FieldSidebarView : public QWidget {
 
     // The window's review counter; every change narrows the list to the fields needing attention.
     void setReviewNavigationID(std::int64_t id);
+    // Redraws from the store, working out itself whether the form or the selection changed.
+    void storeChanged();
+    // While the store is busy elsewhere (a load on a worker), the sidebar neither reads nor
+    // writes it and takes no input; the next storeChanged() after it ends redraws.
+    void setStoreBusy(bool busy);
 
     FieldSidebarModel& model() { return m_model; }
     FieldSidebarState shownState() const { return m_shownState; }
@@ -96,7 +100,6 @@ class FieldSidebarView : public QWidget {
     QWidget* buildVisualFieldsReady();
     QWidget* buildWorkingColumn();
     QWidget* buildFooter();
-    void storeChanged(FormWorkspaceChanges changes);
     void render(bool fieldsReplaced = false);
     void renderList(bool fieldsReplaced);
     void renderFooter();
@@ -113,8 +116,13 @@ class FieldSidebarView : public QWidget {
     FieldSidebarActions m_actions;
     FieldSidebarModel m_model;
     StoreFieldEditing m_editing;
-    FormWorkspaceStoreBridge* m_bridge = nullptr;
     FormProfileStoreBridge* m_profileBridge = nullptr;
+    // What the last redraw saw, to tell a new form and a moved selection apart.
+    // Weak, so a new document can never share the old one's identity.
+    std::weak_ptr<const PdfDocument> m_shownDocument;
+    std::size_t m_shownFieldCount = 0;
+    std::optional<std::string> m_shownSelection;
+    bool m_storeBusy = false;
     FieldSidebarState m_shownState = FieldSidebarState::noFormOpen;
     bool m_summaryPending = false;
 

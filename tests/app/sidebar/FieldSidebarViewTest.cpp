@@ -34,6 +34,9 @@ struct SidebarFixture {
                                                  .onOpenVisualFields = {},
                                                  .onReview = [this] { ++reviews; },
                                                  .onExport = {}}};
+    // The window's bridge stands in here: every store change reaches the sidebar.
+    Subscription subscription =
+        workspace.store->subscribe([this](FormWorkspaceChanges) { sidebar.storeChanged(); });
     SidebarFixture()
     {
         sidebar.resize(420, 760);
