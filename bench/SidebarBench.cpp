@@ -2,6 +2,7 @@
 #include "app/sidebar/FieldListModel.h"
 #include "app/sidebar/FieldSidebarModel.h"
 #include "app/sidebar/FieldSidebarView.h"
+#include "core/common/Subscription.h"
 #include "core/workspace/FormWorkspaceStore.h"
 #include "support/InMemoryProfileValueStore.h"
 #include "support/PdfFixtureBuilder.h"
@@ -56,6 +57,9 @@ void BM_SidebarHundredKeystrokesOn300FieldForm(benchmark::State& state)
         state.PauseTiming();
         LongForm form;
         FieldSidebarView sidebar(*form.store, nullptr, {});
+        // The window's bridge stands in here: every store change reaches the sidebar.
+        const auto subscription =
+            form.store->subscribe([&sidebar](FormWorkspaceChanges) { sidebar.storeChanged(); });
         sidebar.chooseScope(FieldListScope::allFields);
         sidebar.resize(560, 900);
         sidebar.show();
@@ -66,16 +70,16 @@ void BM_SidebarHundredKeystrokesOn300FieldForm(benchmark::State& state)
             state.SkipWithError("no text input under the selected field");
             return;
         }
+        const std::size_t before = input->text().toUtf8().size();
         state.ResumeTiming();
         for (int key = 0; key < 100; ++key) {
             QTest::keyClick(input, static_cast<char>('a' + key % 26));
             QCoreApplication::processEvents();
         }
-        state.PauseTiming();
-        if (form.store->field(form.firstTextFieldID())->value.size() != 100) {
+        if (form.store->field(form.firstTextFieldID())->value.size() != before + 100) {
             state.SkipWithError("the keystrokes did not all reach the store");
+            return;
         }
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_SidebarHundredKeystrokesOn300FieldForm)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -48,6 +48,7 @@ void FieldListModel::refresh(const std::vector<std::size_t>& visible, bool field
         beginResetModel();
         m_rows = visible;
         m_signatures.clear();
+        m_presentations.assign(m_rows.size(), std::nullopt);
         for (const auto index : m_rows) {
             m_signatures.push_back(signature(index));
         }
@@ -74,6 +75,8 @@ void FieldListModel::refresh(const std::vector<std::size_t>& visible, bool field
             beginRemoveRows({}, row, last);
             m_rows.erase(m_rows.begin() + row, m_rows.begin() + last + 1);
             m_signatures.erase(m_signatures.begin() + row, m_signatures.begin() + last + 1);
+            m_presentations.erase(m_presentations.begin() + row,
+                                  m_presentations.begin() + last + 1);
             endRemoveRows();
         } else {
             std::size_t end = next;
@@ -90,6 +93,8 @@ void FieldListModel::refresh(const std::vector<std::size_t>& visible, bool field
                 added.push_back(signature(visible[index]));
             }
             m_signatures.insert(m_signatures.begin() + row, added.begin(), added.end());
+            m_presentations.insert(m_presentations.begin() + row, static_cast<std::size_t>(count),
+                                   std::nullopt);
             endInsertRows();
             row += count;
             next = end;
@@ -100,6 +105,7 @@ void FieldListModel::refresh(const std::vector<std::size_t>& visible, bool field
         std::string current = signature(m_rows[index]);
         if (current != m_signatures[index]) {
             m_signatures[index] = std::move(current);
+            m_presentations[index].reset();
             const QModelIndex changed = this->index(static_cast<int>(index));
             emit dataChanged(changed, changed);
         }
@@ -136,11 +142,15 @@ QVariant FieldListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-FieldRowPresentation FieldListModel::presentation(int row) const
+const FieldRowPresentation& FieldListModel::presentation(int row) const
 {
-    const auto& field = m_store.fields().at(fieldIndexAt(row));
-    const auto issues = m_store.issues(field.id);
-    return FieldRowPresentation::make(field, issues);
+    auto& slot = m_presentations.at(static_cast<std::size_t>(row));
+    if (!slot) {
+        const auto& field = m_store.fields().at(fieldIndexAt(row));
+        const auto issues = m_store.issues(field.id);
+        slot = FieldRowPresentation::make(field, issues);
+    }
+    return *slot;
 }
 
 bool FieldListModel::isSelectedRow(int row) const

@@ -41,7 +41,8 @@ class FieldListModel : public QAbstractListModel {
     QVariant data(const QModelIndex& index, int role) const override;
 
     std::size_t fieldIndexAt(int row) const { return m_rows.at(static_cast<std::size_t>(row)); }
-    FieldRowPresentation presentation(int row) const;
+    // Built again only when the row's value, issues or selection changed.
+    const FieldRowPresentation& presentation(int row) const;
     bool isSelectedRow(int row) const;
     // The row of the store's selected field (its first occurrence), if the list shows it.
     std::optional<int> editorRow() const;
@@ -58,6 +59,8 @@ class FieldListModel : public QAbstractListModel {
     const FormWorkspaceStore& m_store;
     std::vector<std::size_t> m_rows;
     std::vector<std::string> m_signatures;
+    // Parallel to m_rows; an empty slot is built on first use.
+    mutable std::vector<std::optional<FieldRowPresentation>> m_presentations;
 };
 
 } // namespace orvane::app

@@ -56,7 +56,7 @@ QRect FieldRowDelegate::headerRect(const QRect& itemRect, const FieldRowPresenta
 QSize FieldRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const int width = std::max(1, m_view.viewport()->width());
-    const auto row = m_model.presentation(index.row());
+    const auto& row = m_model.presentation(index.row());
     int height = rowHeight(row);
     if (index.data(FieldListModel::HasEditorRole).toBool() && editorHeight) {
         height += editorHeight(width) + editorBottomSpace;
@@ -67,7 +67,7 @@ QSize FieldRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
 void FieldRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const
 {
-    const auto row = m_model.presentation(index.row());
+    const auto& row = m_model.presentation(index.row());
     const bool isSelected = index.data(FieldListModel::IsSelectedRole).toBool();
     const QWidget* widget = &m_view;
     const QColor accent = SidebarStyle::color(SidebarTint::accent, widget);

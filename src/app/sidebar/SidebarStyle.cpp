@@ -3,6 +3,7 @@
 #include "app/shell/SymbolIcon.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
@@ -41,7 +42,13 @@ QFont font(double pixelSize, QFont::Weight weight)
 
 QIcon icon(const QString& symbol)
 {
-    return SymbolIcon::icon(symbol);
+    // Rows are painted often; the theme lookup behind an icon is not cheap.
+    static QHash<QString, QIcon> icons;
+    const auto found = icons.constFind(symbol);
+    if (found != icons.constEnd()) {
+        return *found;
+    }
+    return *icons.insert(symbol, SymbolIcon::icon(symbol));
 }
 
 void setTint(QLabel* label, SidebarTint tint)
