@@ -14,11 +14,11 @@ std::string withEntries(const PdfDocument& document,
                         const std::map<std::string, std::optional<std::string>>& entries)
 {
     if (document.isLocked()) {
-        throw detail::pdfError(PdfDocumentError::locked);
+        throw pdf::detail::pdfError(PdfDocumentError::locked);
     }
     try {
         PdfDocument working = document.copy();
-        QPDF& pdf = detail::PdfDocumentAccess::mutableQpdf(working);
+        QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(working);
         QPDFObjectHandle trailer = pdf.getTrailer();
         QPDFObjectHandle info = trailer.getKey("/Info");
         if (!info.isDictionary()) {
@@ -33,11 +33,11 @@ std::string withEntries(const PdfDocument& document,
                 info.removeKey(pdfKey);
             }
         }
-        return detail::writeQpdf(pdf, false);
+        return pdf::detail::writeQpdf(pdf, false);
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {
-        throw detail::pdfError(PdfDocumentError::cannotSerialize);
+        throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
     }
 }
 

@@ -19,9 +19,9 @@ namespace {
 
 QPDF& readable(const PdfDocument& document)
 {
-    QPDF* pdf = detail::PdfDocumentAccess::qpdf(document);
+    QPDF* pdf = pdf::detail::PdfDocumentAccess::qpdf(document);
     if (pdf == nullptr) {
-        throw detail::pdfError(PdfDocumentError::locked);
+        throw pdf::detail::pdfError(PdfDocumentError::locked);
     }
     return *pdf;
 }
@@ -87,7 +87,7 @@ class PageCopier {
 
 double topOfMediaBox(QPDFObjectHandle page)
 {
-    QPDFObjectHandle box = detail::inheritedPageValue(page, "/MediaBox");
+    QPDFObjectHandle box = pdf::detail::inheritedPageValue(page, "/MediaBox");
     if (box.isRectangle()) {
         const auto rect = box.getArrayAsRectangle();
         return std::max(rect.lly, rect.ury);
@@ -132,7 +132,7 @@ template <typename Work> std::string guarded(Work work)
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {
-        throw detail::pdfError(PdfDocumentError::cannotSerialize);
+        throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
     }
 }
 
@@ -171,7 +171,7 @@ std::string assemble(std::span<const Part> parts)
         if (wantsOutline) {
             addOutline(output, marks);
         }
-        return detail::writeQpdf(output, true);
+        return pdf::detail::writeQpdf(output, true);
     });
 }
 
@@ -182,7 +182,7 @@ std::string insertPages(const PdfDocument& target, const PdfDocument& source,
     readable(target);
     return guarded([&] {
         PdfDocument working = target.copy();
-        QPDF& pdf = detail::PdfDocumentAccess::mutableQpdf(working);
+        QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(working);
         const auto targetPages = pdf.getAllPages();
         std::optional<QPDFObjectHandle> before;
         if (index >= 0 && static_cast<std::size_t>(index) < targetPages.size()) {
@@ -196,7 +196,7 @@ std::string insertPages(const PdfDocument& target, const PdfDocument& source,
             }
             copier.copy(from, fromPages[static_cast<std::size_t>(sourceIndex)], before);
         }
-        return detail::writeQpdf(pdf, true);
+        return pdf::detail::writeQpdf(pdf, true);
     });
 }
 
@@ -206,17 +206,17 @@ std::string setRotations(const PdfDocument& document,
     readable(document);
     return guarded([&] {
         PdfDocument working = document.copy();
-        QPDF& pdf = detail::PdfDocumentAccess::mutableQpdf(working);
+        QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(working);
         const auto pages = pdf.getAllPages();
         for (const auto& [index, degrees] : pageRotations) {
             if (index < 0 || static_cast<std::size_t>(index) >= pages.size()) {
-                throw detail::pdfError(PdfDocumentError::pageOutOfRange);
+                throw pdf::detail::pdfError(PdfDocumentError::pageOutOfRange);
             }
             // Set on the page itself, so an inherited /Rotate of the page tree no longer applies.
             QPDFObjectHandle page = pages[static_cast<std::size_t>(index)];
             page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(degrees));
         }
-        return detail::writeQpdf(pdf, true);
+        return pdf::detail::writeQpdf(pdf, true);
     });
 }
 
@@ -225,7 +225,7 @@ std::string removePages(const PdfDocument& document, std::span<const int> pageIn
     readable(document);
     return guarded([&] {
         PdfDocument working = document.copy();
-        QPDF& pdf = detail::PdfDocumentAccess::mutableQpdf(working);
+        QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(working);
         QPDFPageDocumentHelper pageHelper(pdf);
         QPDFAcroFormDocumentHelper form(pdf);
         const auto pages = pageHelper.getAllPages();
@@ -236,7 +236,7 @@ std::string removePages(const PdfDocument& document, std::span<const int> pageIn
         std::set<QPDFObjGen> candidateFields;
         for (int index : doomed) {
             if (index < 0 || static_cast<std::size_t>(index) >= pages.size()) {
-                throw detail::pdfError(PdfDocumentError::pageOutOfRange);
+                throw pdf::detail::pdfError(PdfDocumentError::pageOutOfRange);
             }
             for (auto& widget :
                  form.getWidgetAnnotationsForPage(pages[static_cast<std::size_t>(index)])) {
@@ -271,7 +271,7 @@ std::string removePages(const PdfDocument& document, std::span<const int> pageIn
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
             pageHelper.removePage(pages[static_cast<std::size_t>(*it)]);
         }
-        return detail::writeQpdf(pdf, true);
+        return pdf::detail::writeQpdf(pdf, true);
     });
 }
 
@@ -280,11 +280,11 @@ std::string insertBlankPage(const PdfDocument& document, int index, double width
     readable(document);
     return guarded([&] {
         PdfDocument working = document.copy();
-        QPDF& pdf = detail::PdfDocumentAccess::mutableQpdf(working);
+        QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(working);
         QPDFPageDocumentHelper pageHelper(pdf);
         const auto pages = pageHelper.getAllPages();
         if (index < 0 || static_cast<std::size_t>(index) > pages.size()) {
-            throw detail::pdfError(PdfDocumentError::pageOutOfRange);
+            throw pdf::detail::pdfError(PdfDocumentError::pageOutOfRange);
         }
         QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
@@ -298,13 +298,13 @@ std::string insertBlankPage(const PdfDocument& document, int index, double width
             pageHelper.addPageAt(QPDFPageObjectHelper(page), true,
                                  pages[static_cast<std::size_t>(index)]);
         }
-        return detail::writeQpdf(pdf, true);
+        return pdf::detail::writeQpdf(pdf, true);
     });
 }
 
 bool allowsPageAssembly(const PdfDocument& document)
 {
-    QPDF* pdf = detail::PdfDocumentAccess::qpdf(document);
+    QPDF* pdf = pdf::detail::PdfDocumentAccess::qpdf(document);
     if (pdf == nullptr) {
         return false;
     }
