@@ -7,27 +7,15 @@
 #include "core/common/FileIO.h"
 #include "core/common/Text.h"
 #include "core/common/TextEncoding.h"
+#include "core/spreadsheet/XLSXDataTableReader.h"
 
 namespace orvane::BatchFormEngine {
-
-namespace {
-
-// Workbooks belong to the spreadsheet layer; until its data-table reader is wired in here, an
-// XLSX file gets a sentence that tells the user what to do instead.
-BatchDataTable loadWorkbookDataTable(const std::filesystem::path& path)
-{
-    throw batchError(path.filename().string() +
-                     " is an XLSX workbook, which cannot be read yet. Save the sheet as CSV and "
-                     "import that file.");
-}
-
-} // namespace
 
 BatchDataTable loadDelimitedFile(const std::filesystem::path& path)
 {
     const std::string extension = Text::lowercased(path.extension().string());
     if (extension == ".xlsx") {
-        return loadWorkbookDataTable(path);
+        return XLSXDataTableReader::load(path);
     }
     if (extension != ".csv" && extension != ".tsv" && extension != ".txt") {
         throw batchError("Import a CSV, TSV, TXT, or XLSX data table. Markdown and document files "

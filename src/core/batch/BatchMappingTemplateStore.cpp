@@ -6,7 +6,6 @@
 #include "core/common/FileIO.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
-#include "core/common/detail/FileErrors.h"
 
 namespace orvane {
 
@@ -70,11 +69,12 @@ fs::path moveAside(const fs::path& path, std::chrono::system_clock::time_point n
         }
         fs::rename(path, candidate, error);
         if (error) {
-            throw detail::fileSaveError(path, error);
+            throw FileIO::error(FileIOError::writeFailed, path, error);
         }
         return candidate;
     }
-    throw detail::fileSaveError(path, std::make_error_code(std::errc::file_exists));
+    throw FileIO::error(FileIOError::writeFailed, path,
+                        std::make_error_code(std::errc::file_exists));
 }
 
 void writeTemplates(const fs::path& path, const std::vector<BatchMappingTemplate>& templates)

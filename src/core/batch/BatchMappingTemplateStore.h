@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/batch/BatchMappingTemplate.h"
+#include "core/common/Clock.h"
 #include "core/common/Paths.h"
 
 namespace orvane {
@@ -28,8 +29,6 @@ struct BatchMappingTemplateWriteResult {
 // Callers make one call at a time (the GUI thread).
 class BatchMappingTemplateStore {
   public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-
     static constexpr std::string_view folderName = "BatchMappingTemplates";
     static constexpr std::string_view fileName = "templates.json";
     // A larger file is treated as unreadable rather than loaded whole into memory.

@@ -169,7 +169,7 @@ BatchDataTable dataTable(const BusinessPackageContents& contents,
     }
     const std::string lowered = Text::lowercased(*primary);
     if (lowered.ends_with(".csv")) {
-        if (!TextEncoding::isValidUtf8(found->second)) {
+        if (!Text::isValidUtf8(found->second)) {
             throw packageError("The package CSV could not be decoded as UTF-8.");
         }
         return BatchFormEngine::parseDelimitedText(found->second, *primary, U',');

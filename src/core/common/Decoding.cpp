@@ -15,4 +15,22 @@ const Json& object(const Json& json, std::string_view what)
     return json;
 }
 
+const Json& requiredValue(const Json& object, const std::string& key)
+{
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        fail(Failure::keyNotFound, "No value associated with key \"" + key + "\".");
+    }
+    if (found->is_null()) {
+        fail(Failure::valueNotFound,
+             "Expected a value for key \"" + key + "\" but found null instead.");
+    }
+    return *found;
+}
+
+void failWrongType(const std::string& key)
+{
+    fail(Failure::typeMismatch, "The value for key \"" + key + "\" has the wrong type.");
+}
+
 } // namespace orvane::Decoding

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "core/common/Error.h"
 #include "core/common/Json.h"
@@ -26,22 +28,46 @@ enum class Failure {
 
 [[noreturn]] void fail(Failure failure, const std::string& sentence);
 
-// nlohmann converts true to 1 and 1.5 to 1 when asked for an integer; a strict reader does not.
+// The one rule for "is this an integer": a JSON number without a fraction ("3" and "3.0" alike)
+// that fits T. Booleans, strings and 1.5 are not integers, and nothing wraps or is cut off
+// (nlohmann's own get<int> turns true into 1 and 1.5 into 1).
+template <typename T> std::optional<T> integer(const Json& value)
+{
+    static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>);
+    using Limits = std::numeric_limits<T>;
+    if (value.is_number_unsigned()) {
+        const auto number = value.template get<std::uint64_t>();
+        if (std::cmp_greater(number, Limits::max())) {
+            return std::nullopt;
+        }
+        return static_cast<T>(number);
+    }
+    if (value.is_number_integer()) {
+        const auto number = value.template get<std::int64_t>();
+        if (std::cmp_less(number, Limits::min()) || std::cmp_greater(number, Limits::max())) {
+            return std::nullopt;
+        }
+        return static_cast<T>(number);
+    }
+    if (value.is_number_float()) {
+        const double number = value.template get<double>();
+        // Limits::max() + 1 is a power of two, so it is exact as a double where max() is not.
+        const double lower = static_cast<double>(Limits::min());
+        const double upperExclusive = (static_cast<double>(Limits::max() / 2) + 1.0) * 2.0;
+        if (std::trunc(number) != number || number < lower || number >= upperExclusive) {
+            return std::nullopt;
+        }
+        return static_cast<T>(number);
+    }
+    return std::nullopt;
+}
+
 template <typename T> bool hasStrictType(const Json& value)
 {
     if constexpr (std::is_same_v<T, bool>) {
         return value.is_boolean();
     } else if constexpr (std::is_integral_v<T>) {
-        if (!value.is_number_integer()) {
-            return false;
-        }
-        if constexpr (std::is_signed_v<T>) {
-            // A huge unsigned value would otherwise wrap to a negative one.
-            return !value.is_number_unsigned() ||
-                   value.template get<std::uint64_t>() <=
-                       static_cast<std::uint64_t>(std::numeric_limits<T>::max());
-        }
-        return true;
+        return integer<T>(value).has_value();
     } else if constexpr (std::is_floating_point_v<T>) {
         return value.is_number();
     } else if constexpr (std::is_same_v<T, std::string>) {
@@ -51,27 +77,32 @@ template <typename T> bool hasStrictType(const Json& value)
     }
 }
 
+// The value under a key that must be present and not null (the strict decoder's sentences).
+const Json& requiredValue(const Json& object, const std::string& key);
+[[noreturn]] void failWrongType(const std::string& key);
+
+template <typename T> T strictValue(const Json& value, const std::string& key)
+{
+    if (!hasStrictType<T>(value)) {
+        failWrongType(key);
+    }
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        return *integer<T>(value);
+    } else {
+        try {
+            return value.template get<T>();
+        } catch (const Json::exception&) {
+            failWrongType(key);
+        }
+    }
+}
+
 // The object itself must be a JSON object.
 const Json& object(const Json& json, std::string_view what);
 
 template <typename T> T required(const Json& object, const std::string& key)
 {
-    const auto found = object.find(key);
-    if (found == object.end()) {
-        fail(Failure::keyNotFound, "No value associated with key \"" + key + "\".");
-    }
-    if (found->is_null()) {
-        fail(Failure::valueNotFound,
-             "Expected a value for key \"" + key + "\" but found null instead.");
-    }
-    if (!hasStrictType<T>(*found)) {
-        fail(Failure::typeMismatch, "The value for key \"" + key + "\" has the wrong type.");
-    }
-    try {
-        return found->template get<T>();
-    } catch (const Json::exception&) {
-        fail(Failure::typeMismatch, "The value for key \"" + key + "\" has the wrong type.");
-    }
+    return strictValue<T>(requiredValue(object, key), key);
 }
 
 template <typename T> std::optional<T> optional(const Json& object, const std::string& key)
@@ -80,14 +111,7 @@ template <typename T> std::optional<T> optional(const Json& object, const std::s
     if (found == object.end() || found->is_null()) {
         return std::nullopt;
     }
-    if (!hasStrictType<T>(*found)) {
-        fail(Failure::typeMismatch, "The value for key \"" + key + "\" has the wrong type.");
-    }
-    try {
-        return found->template get<T>();
-    } catch (const Json::exception&) {
-        fail(Failure::typeMismatch, "The value for key \"" + key + "\" has the wrong type.");
-    }
+    return strictValue<T>(*found, key);
 }
 
 } // namespace orvane::Decoding

@@ -97,20 +97,4 @@ E fromJson(const Json& json, const Table<E, N>& table, std::string_view typeName
     return *found;
 }
 
-// For records whose decoders report nlohmann's exceptions rather than orvane::Error: a non-string
-// throws nlohmann's own type error, a text the table does not list throws type error 302
-// "Cannot initialize <typeName> from invalid value <text>.".
-template <typename E, std::size_t N>
-E fromJsonOrTypeError(const Json& json, const Table<E, N>& table, std::string_view typeName)
-{
-    const auto raw = json.get<std::string>();
-    const auto found = fromRawValue(table, raw);
-    if (!found) {
-        throw Json::type_error::create(
-            302, "Cannot initialize " + std::string(typeName) + " from invalid value " + raw + ".",
-            &json);
-    }
-    return *found;
-}
-
 } // namespace orvane::EnumCoding

@@ -14,46 +14,15 @@
 #include <unistd.h>
 
 #include "core/common/Error.h"
+#include "core/common/Uuid.h"
 #include "core/common/detail/FileDescriptor.h"
 
 namespace orvane::FileIO {
 namespace {
 
-constexpr const char* errorDomain = "OrvaneDesk.FileIO";
-constexpr int readFailedCode = 1;
-constexpr int tooLargeCode = 2;
-constexpr int writeFailedCode = 3;
-constexpr int folderFailedCode = 4;
-
-std::string reason(int error)
+Error systemError(FileIOError failure, const std::filesystem::path& path, int number)
 {
-    return std::generic_category().message(error);
-}
-
-[[noreturn]] void throwReadFailure(const std::filesystem::path& path, int error)
-{
-    throw Error(errorDomain, readFailedCode,
-                "The file \"" + path.string() + "\" could not be read (" + reason(error) + ").");
-}
-
-[[noreturn]] void throwWriteFailure(const std::filesystem::path& path, int error)
-{
-    throw Error(errorDomain, writeFailedCode,
-                "The file \"" + path.string() + "\" could not be saved (" + reason(error) + ").");
-}
-
-[[noreturn]] void throwFolderFailure(const std::filesystem::path& path, int error)
-{
-    throw Error(errorDomain, folderFailedCode,
-                "The folder \"" + path.string() + "\" could not be created (" + reason(error) +
-                    ").");
-}
-
-[[noreturn]] void throwTooLarge(const std::filesystem::path& path, std::size_t maxBytes)
-{
-    throw Error(errorDomain, tooLargeCode,
-                "The file \"" + path.string() + "\" is larger than the limit of " +
-                    std::to_string(maxBytes) + " bytes.");
+    return error(failure, path, std::error_code(number, std::generic_category()));
 }
 
 bool writeAll(int descriptor, std::string_view bytes)
@@ -75,14 +44,64 @@ bool writeAll(int descriptor, std::string_view bytes)
 // not reported.
 void syncFolder(const std::filesystem::path& folder)
 {
-    const detail::FileDescriptor descriptor(
+    const common::detail::FileDescriptor descriptor(
         ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (descriptor.isOpen()) {
         ::fsync(descriptor.get());
     }
 }
 
+// Removes the temporary file unless it was renamed into place; by then the failing step's own
+// error is what matters, so a failed removal is ignored.
+class TemporaryFileGuard {
+  public:
+    explicit TemporaryFileGuard(std::filesystem::path path) : m_path(std::move(path)) {}
+    ~TemporaryFileGuard()
+    {
+        if (!m_isKept) {
+            ::unlink(m_path.c_str());
+        }
+    }
+    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+
+    void keep() { m_isKept = true; }
+
+  private:
+    std::filesystem::path m_path;
+    bool m_isKept = false;
+};
+
 } // namespace
+
+std::string sentence(FileIOError failure, const std::filesystem::path& path,
+                     std::string_view detail)
+{
+    const std::string file = "\"" + path.string() + "\"";
+    const std::string reason(detail);
+    switch (failure) {
+    case FileIOError::readFailed:
+        return "The file " + file + " could not be read (" + reason + ").";
+    case FileIOError::tooLarge:
+        return "The file " + file + " is larger than the limit of " + reason + " bytes.";
+    case FileIOError::writeFailed:
+        return "The file " + file + " could not be saved (" + reason + ").";
+    case FileIOError::folderFailed:
+        return "The folder " + file + " could not be created (" + reason + ").";
+    }
+    return "The file " + file + " could not be used (" + reason + ").";
+}
+
+Error error(FileIOError failure, const std::filesystem::path& path, std::string_view detail)
+{
+    return Error(std::string(errorDomain), static_cast<int>(failure),
+                 sentence(failure, path, detail));
+}
+
+Error error(FileIOError failure, const std::filesystem::path& path, const std::error_code& reason)
+{
+    return error(failure, path, reason.message());
+}
 
 std::string readFile(const std::filesystem::path& path)
 {
@@ -92,23 +111,24 @@ std::string readFile(const std::filesystem::path& path)
 std::string readFile(const std::filesystem::path& path, std::size_t maxBytes)
 {
     // O_NONBLOCK keeps a FIFO in place of the file from blocking the open; it is refused below.
-    const detail::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const common::detail::FileDescriptor file(
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.isOpen()) {
-        throwReadFailure(path, errno);
+        throw systemError(FileIOError::readFailed, path, errno);
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) {
-        throwReadFailure(path, errno);
+        throw systemError(FileIOError::readFailed, path, errno);
     }
     if (S_ISDIR(status.st_mode)) {
-        throwReadFailure(path, EISDIR);
+        throw systemError(FileIOError::readFailed, path, EISDIR);
     }
     if (!S_ISREG(status.st_mode)) {
-        throwReadFailure(path, EINVAL);
+        throw systemError(FileIOError::readFailed, path, EINVAL);
     }
     const auto size = static_cast<std::uintmax_t>(status.st_size);
     if (size > maxBytes) {
-        throwTooLarge(path, maxBytes);
+        throw error(FileIOError::tooLarge, path, std::to_string(maxBytes));
     }
 
     std::string content;
@@ -120,14 +140,14 @@ std::string readFile(const std::filesystem::path& path, std::size_t maxBytes)
             if (errno == EINTR) {
                 continue;
             }
-            throwReadFailure(path, errno);
+            throw systemError(FileIOError::readFailed, path, errno);
         }
         if (count == 0) {
             break;
         }
         // The file may grow while it is read.
         if (static_cast<std::size_t>(count) > maxBytes - content.size()) {
-            throwTooLarge(path, maxBytes);
+            throw error(FileIOError::tooLarge, path, std::to_string(maxBytes));
         }
         content.append(buffer.data(), static_cast<std::size_t>(count));
     }
@@ -137,36 +157,59 @@ std::string readFile(const std::filesystem::path& path, std::size_t maxBytes)
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode,
                      FolderSync folderSync)
 {
+    writeAtomically(target, bytes, AtomicWrite{mode, {}, {}, folderSync});
+}
+
+void writeAtomically(const std::filesystem::path& target, std::string_view bytes,
+                     const AtomicWrite& options)
+{
     if (target.filename().empty()) {
-        throwWriteFailure(target, EISDIR);
+        throw systemError(FileIOError::writeFailed, target, EISDIR);
     }
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     // A hidden name beside the target, so the rename stays on one file system.
-    std::string temporaryName = (folder / ".orvane-write-XXXXXX").string();
-    detail::FileDescriptor file(::mkostemp(temporaryName.data(), O_CLOEXEC));
+    const std::filesystem::path temporaryPath =
+        folder / (options.temporaryName.empty() ? ".orvane-write-" + Uuid::generate()
+                                                : options.temporaryName);
+    // A private file is never readable by others, not even before its mode is set.
+    const mode_t creationMode = options.mode ? privateFileMode : 0666;
+    common::detail::FileDescriptor file(
+        ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creationMode));
     if (!file.isOpen()) {
-        throwWriteFailure(target, errno);
+        throw systemError(FileIOError::writeFailed, target, errno);
     }
+    TemporaryFileGuard temporary(temporaryPath);
 
+    std::optional<mode_t> mode = options.mode;
+    if (!mode) {
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+            mode = existing.st_mode & 07777;
+        }
+    }
     int failure = 0;
     if (!writeAll(file.get(), bytes)) {
         failure = errno;
-    } else if (::fchmod(file.get(), mode) != 0) {
+    } else if (mode && ::fchmod(file.get(), *mode) != 0) {
         failure = errno;
     } else if (::fsync(file.get()) != 0) {
         failure = errno;
     } else if (file.closeChecked() != 0) {
         failure = errno;
-    } else if (::rename(temporaryName.c_str(), target.c_str()) != 0) {
-        failure = errno;
     }
     if (failure != 0) {
-        file.closeChecked();
-        ::unlink(temporaryName.c_str());
-        throwWriteFailure(target, failure);
+        throw systemError(FileIOError::writeFailed, target, failure);
     }
-    if (folderSync == FolderSync::flush) {
+    if (options.verify) {
+        options.verify(temporaryPath);
+    }
+    // rename(2) within one folder replaces an existing target in one step.
+    if (::rename(temporaryPath.c_str(), target.c_str()) != 0) {
+        throw systemError(FileIOError::writeFailed, target, errno);
+    }
+    temporary.keep();
+    if (options.folderSync == FolderSync::flush) {
         syncFolder(folder);
     }
 }
@@ -174,7 +217,7 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
 void ensureFolder(const std::filesystem::path& folder, mode_t mode)
 {
     if (folder.empty()) {
-        throwFolderFailure(folder, ENOENT);
+        throw systemError(FileIOError::folderFailed, folder, ENOENT);
     }
     // Missing ancestors are made with the same mode, so a private folder never sits in a freshly
     // made folder that others can read.
@@ -185,7 +228,7 @@ void ensureFolder(const std::filesystem::path& folder, mode_t mode)
             break;
         }
         if (errno != ENOENT) {
-            throwFolderFailure(folder, errno);
+            throw systemError(FileIOError::folderFailed, folder, errno);
         }
         missing.push_back(current);
         const std::filesystem::path parent = current.parent_path();
@@ -197,24 +240,24 @@ void ensureFolder(const std::filesystem::path& folder, mode_t mode)
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (::mkdir(it->c_str(), mode) != 0) {
             if (errno != EEXIST) {
-                throwFolderFailure(folder, errno);
+                throw systemError(FileIOError::folderFailed, folder, errno);
             }
             continue;
         }
         // mkdir applies the umask; the mode asked for is the mode wanted.
         if (::chmod(it->c_str(), mode) != 0) {
-            throwFolderFailure(folder, errno);
+            throw systemError(FileIOError::folderFailed, folder, errno);
         }
     }
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0) {
-        throwFolderFailure(folder, errno);
+        throw systemError(FileIOError::folderFailed, folder, errno);
     }
     if (!S_ISDIR(status.st_mode)) {
-        throwFolderFailure(folder, ENOTDIR);
+        throw systemError(FileIOError::folderFailed, folder, ENOTDIR);
     }
     if ((status.st_mode & 07777) != mode && ::chmod(folder.c_str(), mode) != 0) {
-        throwFolderFailure(folder, errno);
+        throw systemError(FileIOError::folderFailed, folder, errno);
     }
 }
 

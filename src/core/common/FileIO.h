@@ -1,11 +1,36 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <system_error>
 
-namespace orvane::FileIO {
+#include "core/common/Error.h"
+
+namespace orvane {
+
+// The failures of the file kit. Each is thrown as an orvane::Error of FileIO::errorDomain whose
+// code is the case's value and whose sentence names the file and the system's reason.
+enum class FileIOError {
+    readFailed = 1,
+    tooLarge = 2,
+    writeFailed = 3,
+    folderFailed = 4,
+};
+
+namespace FileIO {
+
+constexpr std::string_view errorDomain = "OrvaneDesk.FileIO";
+
+// "The file "<path>" could not be read (<reason>)." and the like; tooLarge takes the limit in
+// bytes as its detail ("… is larger than the limit of <detail> bytes.").
+std::string sentence(FileIOError error, const std::filesystem::path& path, std::string_view detail);
+Error error(FileIOError error, const std::filesystem::path& path, std::string_view detail);
+// The same error with the system's reason for an error number or code.
+Error error(FileIOError error, const std::filesystem::path& path, const std::error_code& reason);
 
 constexpr mode_t privateFolderMode = 0700;
 constexpr mode_t privateFileMode = 0600;
@@ -26,8 +51,27 @@ enum class FolderSync { flush, skip };
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes,
                      mode_t mode = privateFileMode, FolderSync folderSync = FolderSync::flush);
 
+struct AtomicWrite {
+    // None keeps the permission bits of an existing target and gives a new file 0666 less the
+    // umask.
+    std::optional<mode_t> mode = privateFileMode;
+    // The temporary file's name in the target's folder; empty picks a hidden unique name. It is
+    // created exclusively, so an existing file of that name is never written through or removed.
+    std::string temporaryName;
+    // Called with the flushed temporary file before it replaces the target; throws to keep the
+    // target as it is. Its exception reaches the caller unchanged.
+    std::function<void(const std::filesystem::path& temporaryFile)> verify;
+    FolderSync folderSync = FolderSync::flush;
+};
+
+// The same write with the options above.
+void writeAtomically(const std::filesystem::path& target, std::string_view bytes,
+                     const AtomicWrite& options);
+
 // Creates the folder and its missing parents; the folder itself gets the mode (0700 by default)
 // even when it already existed.
 void ensureFolder(const std::filesystem::path& folder, mode_t mode = privateFolderMode);
 
-} // namespace orvane::FileIO
+} // namespace FileIO
+
+} // namespace orvane

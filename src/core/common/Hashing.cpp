@@ -83,7 +83,7 @@ std::string sha256Hex(std::string_view bytes)
 
 std::string sha256HexOfFile(const std::filesystem::path& path)
 {
-    const detail::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const common::detail::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         throwUnreadable(path, errno);
     }

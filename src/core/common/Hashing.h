@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,5 +23,12 @@ std::string fileFingerprint(std::string_view fileBytes);
 std::string fileFingerprintOfFile(const std::filesystem::path& path);
 
 std::uint64_t fnv1a64(std::string_view bytes);
+
+// Folds the std::hash of one value into a seed (the golden-ratio mix), for the std::hash of
+// records. Such hashes live in memory only and are never stored.
+template <typename T> void mix(std::size_t& seed, const T& value)
+{
+    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
 
 } // namespace orvane::Hashing

@@ -10,8 +10,8 @@
 // treated as U+FFFD. Every function is safe on any thread.
 namespace orvane::Text {
 
-// Well-formed UTF-8: no overlong forms, surrogates or scalars past U+10FFFF.
-bool isValidUtf8(std::string_view bytes);
+// Well-formed UTF-8: no overlong forms, surrogates, values past U+10FFFF or cut sequences.
+bool isValidUtf8(std::string_view s);
 
 // Canonical-equivalence equality: both sides are compared after NFC.
 bool equal(std::string_view a, std::string_view b);

@@ -1,5 +1,7 @@
 #include "core/common/TextEncoding.h"
 
+#include "core/common/Text.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,70 +14,7 @@ unsigned byteAt(std::string_view bytes, std::size_t index)
     return static_cast<unsigned char>(bytes[index]);
 }
 
-void appendUtf8(std::string& out, char32_t scalar)
-{
-    if (scalar < 0x80) {
-        out.push_back(static_cast<char>(scalar));
-    } else if (scalar < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (scalar >> 6)));
-        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-    } else if (scalar < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (scalar >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (scalar >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((scalar >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-    }
-}
-
 } // namespace
-
-bool isValidUtf8(std::string_view bytes)
-{
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const unsigned lead = byteAt(bytes, i);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned low = 0x80;
-        unsigned high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-            high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
-        } else {
-            return false;
-        }
-        if (n - i < length) {
-            return false;
-        }
-        const unsigned second = byteAt(bytes, i + 1);
-        if (second < low || second > high) {
-            return false;
-        }
-        for (std::size_t k = 2; k < length; ++k) {
-            const unsigned next = byteAt(bytes, i + k);
-            if (next < 0x80 || next > 0xBF) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
 
 std::optional<std::string> decodeUtf16(std::string_view bytes)
 {
@@ -108,8 +47,8 @@ std::optional<std::string> decodeUtf16(std::string_view bytes)
         const unsigned b = byteAt(bytes, i + 1);
         return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
     };
-    std::string out;
-    out.reserve(bytes.size());
+    std::u32string out;
+    out.reserve(bytes.size() / 2);
     for (std::size_t i = start; i < bytes.size(); i += 2) {
         const char16_t first = unit(i);
         if (first >= 0xD800 && first <= 0xDBFF) {
@@ -120,21 +59,21 @@ std::optional<std::string> decodeUtf16(std::string_view bytes)
             if (second < 0xDC00 || second > 0xDFFF) {
                 return std::nullopt;
             }
-            appendUtf8(out, 0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) +
-                                (static_cast<char32_t>(second) - 0xDC00));
+            out.push_back(0x10000 + ((static_cast<char32_t>(first) - 0xD800) << 10) +
+                          (static_cast<char32_t>(second) - 0xDC00));
             i += 2;
         } else if (first >= 0xDC00 && first <= 0xDFFF) {
             return std::nullopt;
         } else {
-            appendUtf8(out, first);
+            out.push_back(first);
         }
     }
-    return out;
+    return Text::fromScalars(out);
 }
 
 std::optional<std::string> decodeUtf8OrUtf16(std::string_view bytes)
 {
-    if (bytes.find('\0') == std::string_view::npos && isValidUtf8(bytes)) {
+    if (bytes.find('\0') == std::string_view::npos && Text::isValidUtf8(bytes)) {
         return std::string(bytes);
     }
     return decodeUtf16(bytes);

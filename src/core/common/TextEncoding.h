@@ -7,9 +7,6 @@
 // Decoding the bytes of text files that users pick. Safe on any thread.
 namespace orvane::TextEncoding {
 
-// Well-formed UTF-8: no overlong forms, surrogates or scalars past U+10FFFF.
-bool isValidUtf8(std::string_view bytes);
-
 // UTF-16 to UTF-8. A byte-order mark picks the byte order and is dropped; without one the order
 // whose high bytes are more often zero wins (big-endian on a tie), and bytes with no zero byte at
 // all are not taken as UTF-16. None for an odd byte count or an unpaired surrogate.

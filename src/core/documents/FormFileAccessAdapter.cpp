@@ -1,5 +1,6 @@
 #include "core/documents/FormFileAccessAdapter.h"
 
+#include "core/common/Decoding.h"
 #include "core/common/Error.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
@@ -27,12 +28,6 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
                         static_cast<std::uint64_t>(status.st_ino)};
 }
 
-bool isValidUTF8(const std::string& text)
-{
-    // Invalid sequences come back as U+FFFD, so a round trip changes them.
-    return Text::fromScalars(Text::scalars(text)) == text;
-}
-
 } // namespace
 
 std::optional<std::string>
@@ -40,7 +35,7 @@ DefaultFormFileAccessAdapter::bookmarkData(const std::filesystem::path& file) co
 {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(file, error);
-    if (error || !isValidUTF8(absolute.string())) {
+    if (error || !Text::isValidUtf8(absolute.string())) {
         return std::nullopt;
     }
     const auto identity = identityOf(absolute);
@@ -69,8 +64,12 @@ DefaultFormFileAccessAdapter::resolvedURL(std::string_view bookmarkData) const
     const auto path = json.find("path");
     const auto device = json.find("device");
     const auto inode = json.find("inode");
-    if (path == json.end() || !path->is_string() || device == json.end() ||
-        !device->is_number_unsigned() || inode == json.end() || !inode->is_number_unsigned()) {
+    if (path == json.end() || !path->is_string() || device == json.end() || inode == json.end()) {
+        return std::nullopt;
+    }
+    const auto deviceNumber = Decoding::integer<std::uint64_t>(*device);
+    const auto inodeNumber = Decoding::integer<std::uint64_t>(*inode);
+    if (!deviceNumber || !inodeNumber) {
         return std::nullopt;
     }
     const std::filesystem::path file(path->get<std::string>());
@@ -78,8 +77,7 @@ DefaultFormFileAccessAdapter::resolvedURL(std::string_view bookmarkData) const
         return std::nullopt;
     }
     const auto identity = identityOf(file);
-    if (!identity || identity->device != device->get<std::uint64_t>() ||
-        identity->inode != inode->get<std::uint64_t>()) {
+    if (!identity || identity->device != *deviceNumber || identity->inode != *inodeNumber) {
         return std::nullopt;
     }
     return file;

@@ -1,7 +1,9 @@
 #include "core/documents/PDFFieldContextExtractor.h"
 
 #include "core/common/Error.h"
+#include "core/common/Hashing.h"
 #include "core/common/Text.h"
+#include "core/documents/detail/PageTextContexts.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfTextExtractor.h"
 
@@ -39,14 +41,16 @@ std::map<std::string, PDFFieldContext> contexts(const PdfDocument& document,
         }
         return extractor->text(static_cast<int>(pageIndex));
     };
-    return detail::contexts(pageText, fields, maxCharactersPerPage);
+    return documents::detail::pageTextContexts(pageText, fields, maxCharactersPerPage);
 }
 
-namespace detail {
+} // namespace PDFFieldContextExtractor
+
+namespace documents::detail {
 
 std::map<std::string, PDFFieldContext>
-contexts(const std::function<std::optional<std::string>(std::int64_t pageIndex)>& pageText,
-         std::span<const PDFFormField> fields, std::int64_t maxCharactersPerPage)
+pageTextContexts(const std::function<std::optional<std::string>(std::int64_t pageIndex)>& pageText,
+                 std::span<const PDFFormField> fields, std::int64_t maxCharactersPerPage)
 {
     // Page order, then input order inside a page: a later field with the same id wins.
     std::map<std::int64_t, std::vector<const PDFFormField*>> byPage;
@@ -67,9 +71,7 @@ contexts(const std::function<std::optional<std::string>(std::int64_t pageIndex)>
     return result;
 }
 
-} // namespace detail
-
-} // namespace PDFFieldContextExtractor
+} // namespace documents::detail
 
 } // namespace orvane
 
@@ -77,10 +79,7 @@ std::size_t std::hash<orvane::PDFFieldContext>::operator()(
     const orvane::PDFFieldContext& context) const noexcept
 {
     std::size_t seed = std::hash<std::string>{}(context.fieldID);
-    const auto mix = [&seed](std::size_t value) {
-        seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    };
-    mix(std::hash<std::int64_t>{}(context.pageIndex));
-    mix(std::hash<std::string>{}(context.text));
+    orvane::Hashing::mix(seed, std::hash<std::int64_t>{}(context.pageIndex));
+    orvane::Hashing::mix(seed, std::hash<std::string>{}(context.text));
     return seed;
 }

@@ -39,13 +39,6 @@ std::map<std::string, PDFFieldContext> contexts(const PdfDocument& document,
                                                 std::span<const PDFFormField> fields,
                                                 std::int64_t maxCharactersPerPage);
 
-namespace detail {
-// The same rules over any source of page text (none for a missing page or a page without text).
-std::map<std::string, PDFFieldContext>
-contexts(const std::function<std::optional<std::string>(std::int64_t pageIndex)>& pageText,
-         std::span<const PDFFormField> fields, std::int64_t maxCharactersPerPage);
-} // namespace detail
-
 } // namespace PDFFieldContextExtractor
 
 } // namespace orvane

@@ -1,5 +1,6 @@
 #include "core/documents/PDFFormDiagnostics.h"
 
+#include "core/common/Decoding.h"
 #include "core/common/Error.h"
 #include "core/common/Hashing.h"
 #include "core/common/Text.h"
@@ -35,8 +36,8 @@ void to_json(Json& json, PDFFormDocumentKind kind)
 
 void from_json(const Json& json, PDFFormDocumentKind& kind)
 {
-    kind = EnumCoding::fromJsonOrTypeError(json, PDFFormDocumentKinds::rawValues,
-                                           "PDFFormDocumentKind");
+    kind = EnumCoding::fromJson(json, PDFFormDocumentKinds::rawValues, "PDFFormDocumentKind",
+                                "Expected a document kind as a string.");
 }
 
 bool PDFFormDiagnosticReport::canUseVisualFields() const
@@ -74,23 +75,20 @@ namespace {
 
 template <typename T> T valueOr(const Json& json, const char* key, T fallback)
 {
-    const auto found = json.find(key);
-    if (found == json.end() || found->is_null()) {
-        return fallback;
-    }
-    return found->get<T>();
+    return Decoding::optional<T>(json, key).value_or(fallback);
 }
 
 } // namespace
 
 void from_json(const Json& json, PDFFormDiagnosticReport& report)
 {
-    report.kind = json.at("kind").get<PDFFormDocumentKind>();
-    report.pageCount = json.at("pageCount").get<std::int64_t>();
-    report.acroFormFieldCount = json.at("acroFormFieldCount").get<std::int64_t>();
-    report.firstPageTextLength = json.at("firstPageTextLength").get<std::int64_t>();
-    report.isEncrypted = json.at("isEncrypted").get<bool>();
-    report.suggestedAction = json.at("suggestedAction").get<std::string>();
+    Decoding::object(json, "a diagnostic report");
+    report.kind = Decoding::required<PDFFormDocumentKind>(json, "kind");
+    report.pageCount = Decoding::required<std::int64_t>(json, "pageCount");
+    report.acroFormFieldCount = Decoding::required<std::int64_t>(json, "acroFormFieldCount");
+    report.firstPageTextLength = Decoding::required<std::int64_t>(json, "firstPageTextLength");
+    report.isEncrypted = Decoding::required<bool>(json, "isEncrypted");
+    report.suggestedAction = Decoding::required<std::string>(json, "suggestedAction");
     report.isLocked = valueOr(json, "isLocked", false);
     report.canWriteFields = valueOr(json, "canWriteFields", true);
     report.hasXFA = valueOr(json, "hasXFA", false);
@@ -101,11 +99,7 @@ void from_json(const Json& json, PDFFormDiagnosticReport& report)
     report.richTextFieldCount = valueOr<std::int64_t>(json, "richTextFieldCount", 0);
     report.duplicateFieldNameCount = valueOr<std::int64_t>(json, "duplicateFieldNameCount", 0);
     report.invalidFieldRectCount = valueOr<std::int64_t>(json, "invalidFieldRectCount", 0);
-    report.templateFingerprint.reset();
-    if (const auto found = json.find("templateFingerprint");
-        found != json.end() && !found->is_null()) {
-        report.templateFingerprint = found->get<std::string>();
-    }
+    report.templateFingerprint = Decoding::optional<std::string>(json, "templateFingerprint");
 }
 
 namespace PDFFormDiagnostics {

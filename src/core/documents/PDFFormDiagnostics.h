@@ -41,7 +41,7 @@ std::optional<PDFFormDocumentKind> fromRawValue(std::string_view raw);
 } // namespace PDFFormDocumentKinds
 
 void to_json(Json& json, PDFFormDocumentKind kind);
-// Throws nlohmann::json::exception (type error) for a text that names no kind.
+// Throws orvane::Error (decoding) for anything but a text that names a kind.
 void from_json(const Json& json, PDFFormDocumentKind& kind);
 
 // The classification of an open PDF, the sentence proposing the user's next step and counts of
@@ -75,9 +75,9 @@ struct PDFFormDiagnosticReport {
 
 void to_json(Json& json, const PDFFormDiagnosticReport& report);
 // Tolerates records written before the later keys existed: missing flags read as false
-// (canWriteFields as true), missing counts as 0. Throws nlohmann::json::exception when "kind",
+// (canWriteFields as true), missing counts as 0. Throws orvane::Error (decoding) when "kind",
 // "pageCount", "acroFormFieldCount", "firstPageTextLength", "isEncrypted" or "suggestedAction" is
-// missing or the kind names no case.
+// missing, when a value has the wrong type or when the kind names no case.
 void from_json(const Json& json, PDFFormDiagnosticReport& report);
 
 // Classifies an open document. Never fails: whatever the document does not provide counts as

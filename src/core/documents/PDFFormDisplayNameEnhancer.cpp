@@ -2,13 +2,15 @@
 
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/documents/FieldNameLeaf.h"
 #include "core/documents/FormIdentifier.h"
+#include "core/documents/detail/DisplayNameRules.h"
 
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
 
-namespace orvane::PDFFormDisplayNameEnhancer {
+namespace orvane {
 
 namespace {
 
@@ -96,7 +98,6 @@ const Table& f1040xLineDescriptions()
 
 // Compiled once; a Regex is safe to share between threads.
 struct Patterns {
-    Regex trailingIndex{R"(\[\d+\]$)"};
     Regex rawMachineName{R"(^[fc]\d+_\d+$)"};
     Regex machinePrefix{R"(^[fc]\d+_)"};
     Regex camelCaseJoint{"([a-z])([A-Z])"};
@@ -119,15 +120,15 @@ std::optional<std::string> capture(const Regex& regex, std::string_view text)
     return match->groups.front();
 }
 
-std::string rawLeaf(const std::string& fieldName)
-{
-    const auto lastDot = fieldName.rfind('.');
-    return lastDot == std::string::npos ? fieldName : fieldName.substr(lastDot + 1);
-}
+// Read once per field: every rule below looks at the same two leaves.
+struct Leaves {
+    std::string raw;
+    std::string withoutIndex;
+};
 
-std::string leafWithoutIndex(const std::string& fieldName)
+Leaves leavesOf(const std::string& fieldName)
 {
-    return patterns().trailingIndex.replaceAll(rawLeaf(fieldName), "");
+    return {FieldNameLeaf::rawLeaf(fieldName), FieldNameLeaf::leafWithoutIndex(fieldName)};
 }
 
 std::optional<std::string> lookUp(const Table& table, const std::string& key)
@@ -213,12 +214,12 @@ std::optional<std::string> f1040xDependentLabel(const PDFFormField& field)
     return "Dependent " + std::to_string(*row) + " - " + std::string(column);
 }
 
-std::optional<std::string> f1040xDisplayName(const PDFFormField& field)
+std::optional<std::string> f1040xDisplayName(const PDFFormField& field, const Leaves& leaves)
 {
-    if (auto label = lookUp(f1040xExplicitLabels(), rawLeaf(field.fieldName))) {
+    if (auto label = lookUp(f1040xExplicitLabels(), leaves.raw)) {
         return label;
     }
-    if (auto label = lookUp(f1040xExplicitLabels(), leafWithoutIndex(field.fieldName))) {
+    if (auto label = lookUp(f1040xExplicitLabels(), leaves.withoutIndex)) {
         return label;
     }
     if (auto label = f1040xLineLabel(field)) {
@@ -236,7 +237,7 @@ std::optional<std::string> lineBasedDisplayName(const PDFFormField& field)
     return withColumn("Line " + *line, field);
 }
 
-bool shouldReplaceDisplayName(const std::string& displayName, const std::string& fieldName)
+bool shouldReplaceDisplayName(const std::string& displayName, const Leaves& leaves)
 {
     const std::string trimmed = Text::trimmed(displayName);
     if (trimmed.empty()) {
@@ -244,14 +245,14 @@ bool shouldReplaceDisplayName(const std::string& displayName, const std::string&
     }
     const std::string lower = Text::lowercased(trimmed);
     return Text::startsWith(lower, "field_") || patterns().rawMachineName.search(lower) ||
-           Text::equal(lower, Text::lowercased(rawLeaf(fieldName))) ||
-           Text::equal(lower, Text::lowercased(leafWithoutIndex(fieldName)));
+           Text::equal(lower, Text::lowercased(leaves.raw)) ||
+           Text::equal(lower, Text::lowercased(leaves.withoutIndex));
 }
 
-std::string cleanedFallbackName(const PDFFormField& field)
+std::string cleanedFallbackName(const PDFFormField& field, const Leaves& leaves)
 {
     const Patterns& p = patterns();
-    std::string name = p.trailingIndex.replaceAll(rawLeaf(field.fieldName), "");
+    std::string name = leaves.withoutIndex;
     name = p.machinePrefix.replaceAll(name, "");
     name = Text::replaceAll(name, "_", " ");
     name = p.camelCaseJoint.replaceAll(name, "$1 $2");
@@ -264,35 +265,42 @@ std::string cleanedFallbackName(const PDFFormField& field)
 
 } // namespace
 
+namespace PDFFormDisplayNameEnhancer {
+
 std::vector<PDFFormField> enhance(std::vector<PDFFormField> fields, const PdfDocument& document)
 {
     if (fields.empty()) {
         return fields;
     }
-    return detail::enhance(std::move(fields), FormIdentifier::identify(document));
+    return documents::detail::enhanceDisplayNames(std::move(fields),
+                                                  FormIdentifier::identify(document));
 }
 
-namespace detail {
+} // namespace PDFFormDisplayNameEnhancer
 
-std::vector<PDFFormField> enhance(std::vector<PDFFormField> fields,
-                                  const std::optional<std::string>& formID)
+namespace documents::detail {
+
+std::vector<PDFFormField> enhanceDisplayNames(std::vector<PDFFormField> fields,
+                                              const std::optional<std::string>& formID)
 {
     const bool isF1040x = formID == FormIdentifier::f1040x;
     for (auto& field : fields) {
+        const Leaves leaves = leavesOf(field.fieldName);
         if (!field.hasVerifiedCuratedSemantics && isF1040x) {
-            if (auto name = f1040xDisplayName(field)) {
+            if (auto name = f1040xDisplayName(field, leaves)) {
                 field = field.withDisplayName(std::move(*name));
                 continue;
             }
         }
-        if (shouldReplaceDisplayName(field.displayName, field.fieldName)) {
+        if (shouldReplaceDisplayName(field.displayName, leaves)) {
             auto name = lineBasedDisplayName(field);
-            field = field.withDisplayName(name ? std::move(*name) : cleanedFallbackName(field));
+            field =
+                field.withDisplayName(name ? std::move(*name) : cleanedFallbackName(field, leaves));
         }
     }
     return fields;
 }
 
-} // namespace detail
+} // namespace documents::detail
 
-} // namespace orvane::PDFFormDisplayNameEnhancer
+} // namespace orvane

@@ -21,12 +21,6 @@ namespace PDFFormDisplayNameEnhancer {
 // reading the document.
 std::vector<PDFFormField> enhance(std::vector<PDFFormField> fields, const PdfDocument& document);
 
-namespace detail {
-// The rules for an already identified form.
-std::vector<PDFFormField> enhance(std::vector<PDFFormField> fields,
-                                  const std::optional<std::string>& formID);
-} // namespace detail
-
 } // namespace PDFFormDisplayNameEnhancer
 
 } // namespace orvane

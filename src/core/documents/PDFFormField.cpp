@@ -2,6 +2,7 @@
 
 #include "core/common/Decoding.h"
 #include "core/common/EnumCoding.h"
+#include "core/common/Hashing.h"
 
 #include <array>
 #include <utility>
@@ -189,14 +190,11 @@ std::size_t std::hash<orvane::PDFFormField::Kind>::operator()(
     const orvane::PDFFormField::Kind& kind) const noexcept
 {
     std::size_t seed = std::hash<int>{}(static_cast<int>(kind.type));
-    const auto mix = [&seed](std::size_t value) {
-        seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    };
     if (kind.type == orvane::PDFFormField::Kind::Type::radio) {
-        mix(std::hash<std::string>{}(kind.groupName));
+        orvane::Hashing::mix(seed, std::hash<std::string>{}(kind.groupName));
     } else if (kind.type == orvane::PDFFormField::Kind::Type::choice) {
         for (const auto& option : kind.options) {
-            mix(std::hash<std::string>{}(option));
+            orvane::Hashing::mix(seed, std::hash<std::string>{}(option));
         }
     }
     return seed;

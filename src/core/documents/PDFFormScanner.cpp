@@ -1,9 +1,11 @@
 #include "core/documents/PDFFormScanner.h"
 
-#include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/documents/FieldNameLeaf.h"
 #include "core/documents/FormIdentifier.h"
 #include "core/documents/PDFFormDisplayNameEnhancer.h"
+#include "core/documents/detail/CatalogueBinding.h"
+#include "core/documents/detail/DisplayNameRules.h"
 #include "core/pdf/PdfAnnotation.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfValue.h"
@@ -13,19 +15,15 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace orvane::PDFFormScanner {
+namespace orvane {
+
+namespace PDFFormScanner {
 
 namespace {
 
 constexpr long long readOnlyBit = 1;
 constexpr long long requiredBit = 2;
 constexpr long long multilineBit = 4096;
-
-const Regex& trailingIndex()
-{
-    static const Regex regex(R"(\[\d+\]$)");
-    return regex;
-}
 
 Rect boundsOf(const PdfWidget& widget)
 {
@@ -53,10 +51,7 @@ std::string displayNameOf(const PdfWidget& widget, const std::string& fieldName,
     if (fieldName.empty()) {
         return "Field " + std::to_string(pageIndex);
     }
-    const auto lastDot = fieldName.rfind('.');
-    const std::string leaf =
-        lastDot == std::string::npos ? fieldName : fieldName.substr(lastDot + 1);
-    std::string withoutIndex = trailingIndex().replaceAll(leaf, "");
+    std::string withoutIndex = FieldNameLeaf::leafWithoutIndex(fieldName);
     return withoutIndex.empty() ? fieldName : withoutIndex;
 }
 
@@ -139,22 +134,27 @@ std::vector<PDFFormField> bindCatalogue(std::vector<PDFFormField> fields,
                                         const PdfDocument& document,
                                         const std::optional<std::string>& formID,
                                         bool allowUnverifiedCuratedMapping,
-                                        const std::filesystem::path& catalogFile)
+                                        const std::optional<CuratedFormSemanticsCatalog>& catalogue)
 {
     std::vector<std::string> fieldNames;
     fieldNames.reserve(fields.size());
     for (const auto& field : fields) {
         fieldNames.push_back(field.fieldName);
     }
+    // The file hash is only asked of a document opened from a file.
+    std::optional<std::string_view> documentBytes;
+    if (document.sourcePath()) {
+        documentBytes = document.bytes();
+    }
     auto curatedTemplate = CuratedFormSemanticsStore::compatibleTemplate(
-        formID, document.sourcePath(), document.pageCount(), fieldNames, catalogFile);
+        formID, documentBytes, document.pageCount(), fieldNames, catalogue);
     if (!curatedTemplate && allowUnverifiedCuratedMapping) {
-        curatedTemplate = CuratedFormSemanticsStore::templateFor(formID, catalogFile);
+        curatedTemplate = CuratedFormSemanticsStore::templateFor(formID, catalogue);
     }
     if (!curatedTemplate) {
         return fields;
     }
-    return detail::bindTemplate(std::move(fields), *curatedTemplate);
+    return documents::detail::bindTemplate(std::move(fields), *curatedTemplate);
 }
 
 } // namespace
@@ -163,16 +163,17 @@ std::vector<PDFFormField> scan(const PdfDocument& document)
 {
     const auto formID = FormIdentifier::identify(document);
     auto fields = bindCatalogue(collectFields(document), document, formID, false,
-                                CuratedFormSemanticsStore::defaultCatalogFile());
+                                CuratedFormSemanticsStore::load());
     // The enhancer identifies the document exactly as above (no file name), so the id is reused
     // instead of reading the first page's text twice.
-    return PDFFormDisplayNameEnhancer::detail::enhance(std::move(fields), formID);
+    return documents::detail::enhanceDisplayNames(std::move(fields), formID);
 }
 
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const std::optional<std::string>& formID)
 {
-    return detail::scan(document, formID, true, CuratedFormSemanticsStore::defaultCatalogFile());
+    return documents::detail::scanWithCatalogue(document, formID, true,
+                                                CuratedFormSemanticsStore::load());
 }
 
 std::string stableID(const PdfWidget& widget, std::int64_t pageIndex)
@@ -223,15 +224,17 @@ PDFFormField makeField(const PdfWidget& widget, std::int64_t pageIndex)
     return field;
 }
 
-namespace detail {
+} // namespace PDFFormScanner
 
-std::vector<PDFFormField> scan(const PdfDocument& document,
-                               const std::optional<std::string>& formID,
-                               bool allowUnverifiedCuratedMapping,
-                               const std::filesystem::path& catalogFile)
+namespace documents::detail {
+
+std::vector<PDFFormField>
+scanWithCatalogue(const PdfDocument& document, const std::optional<std::string>& formID,
+                  bool allowUnverifiedCuratedMapping,
+                  const std::optional<CuratedFormSemanticsCatalog>& catalogue)
 {
-    auto fields = bindCatalogue(collectFields(document), document, formID,
-                                allowUnverifiedCuratedMapping, catalogFile);
+    auto fields = PDFFormScanner::bindCatalogue(PDFFormScanner::collectFields(document), document,
+                                                formID, allowUnverifiedCuratedMapping, catalogue);
     return PDFFormDisplayNameEnhancer::enhance(std::move(fields), document);
 }
 
@@ -263,6 +266,6 @@ std::vector<PDFFormField> bindTemplate(std::vector<PDFFormField> fields,
     return fields;
 }
 
-} // namespace detail
+} // namespace documents::detail
 
-} // namespace orvane::PDFFormScanner
+} // namespace orvane

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +8,6 @@
 
 #include "core/common/Geometry.h"
 #include "core/documents/PDFFormField.h"
-#include "core/semantics/CuratedFormSemanticsCatalog.h"
 
 namespace orvane {
 
@@ -42,20 +40,6 @@ bool hasAcroForm(const PdfDocument& document);
 
 // The record for one widget before catalogue binding and display-name enhancement.
 PDFFormField makeField(const PdfWidget& widget, std::int64_t pageIndex);
-
-namespace detail {
-// The scan with its form id and template rule given and the catalogue read from `catalogFile`
-// (the public scans read the bundled one). The display names come from the enhancer's own
-// identification of the document.
-std::vector<PDFFormField> scan(const PdfDocument& document,
-                               const std::optional<std::string>& formID,
-                               bool allowUnverifiedCuratedMapping,
-                               const std::filesystem::path& catalogFile);
-// Binds every field whose name the template lists exactly once (a name listed twice binds no
-// field); other fields stay as they are.
-std::vector<PDFFormField> bindTemplate(std::vector<PDFFormField> fields,
-                                       const CuratedFormSemanticTemplate& curatedTemplate);
-} // namespace detail
 
 } // namespace PDFFormScanner
 

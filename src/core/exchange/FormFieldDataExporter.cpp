@@ -43,7 +43,7 @@ bool hasSensitiveKeyword(const PDFFormField& field)
 std::unordered_set<std::string> sensitiveIDSet(std::span<const PDFFormField> fields)
 {
     std::unordered_set<std::string> ids;
-    for (auto& id : detail::semanticallySensitiveFieldIDs(fields)) {
+    for (auto& id : exchange::detail::semanticallySensitiveFieldIDs(fields)) {
         ids.insert(std::move(id));
     }
     for (const auto& field : fields) {
@@ -108,7 +108,8 @@ std::vector<FormFieldExportRecord> records(std::span<const PDFFormField> fields)
         record.fieldName = field.fieldName;
         std::optional<std::string> profileLabel;
         if (field.semanticProfileFieldID) {
-            profileLabel = detail::defaultProfileFieldLabel(*field.semanticProfileFieldID);
+            profileLabel =
+                exchange::detail::defaultProfileFieldLabel(*field.semanticProfileFieldID);
         }
         record.displayName = profileLabel ? *profileLabel : field.displayName;
         record.kind = std::string(kindName(field.kind));

@@ -1,6 +1,7 @@
 #include "core/exchange/FormFieldExportRecord.h"
 
 #include "core/common/Decoding.h"
+#include "core/common/Hashing.h"
 
 namespace orvane {
 
@@ -77,17 +78,14 @@ std::size_t std::hash<orvane::FormFieldExportRecord>::operator()(
     const orvane::FormFieldExportRecord& record) const noexcept
 {
     std::size_t seed = 0;
-    const auto mix = [&seed](std::size_t value) {
-        seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    };
     const std::hash<std::string> text;
-    mix(text(record.fieldID));
-    mix(text(record.fieldName));
-    mix(text(record.displayName));
-    mix(text(record.kind));
-    mix(record.semanticKind ? text(*record.semanticKind) : 0x5eedULL);
-    mix(text(record.value));
-    mix(std::hash<std::int64_t>{}(record.pageIndex));
-    mix(std::hash<bool>{}(record.isSensitive));
+    orvane::Hashing::mix(seed, text(record.fieldID));
+    orvane::Hashing::mix(seed, text(record.fieldName));
+    orvane::Hashing::mix(seed, text(record.displayName));
+    orvane::Hashing::mix(seed, text(record.kind));
+    orvane::Hashing::mix(seed, record.semanticKind ? text(*record.semanticKind) : 0x5eedULL);
+    orvane::Hashing::mix(seed, text(record.value));
+    orvane::Hashing::mix(seed, std::hash<std::int64_t>{}(record.pageIndex));
+    orvane::Hashing::mix(seed, std::hash<bool>{}(record.isSensitive));
     return seed;
 }

@@ -141,7 +141,7 @@ std::vector<std::string> sorted(const std::set<std::string>& names)
 // Our own exports list every button of a radio group in form order; when a file gives a group as
 // many entries as the form has buttons, entry k is button k.
 std::map<std::string, std::string>
-radioButtonValuesByPosition(const std::vector<detail::FieldDataPair>& pairs,
+radioButtonValuesByPosition(const std::vector<exchange::detail::FieldDataPair>& pairs,
                             std::span<const PDFFormField> fields)
 {
     std::map<std::string, std::vector<const PDFFormField*>> buttonsByName;
@@ -159,7 +159,8 @@ radioButtonValuesByPosition(const std::vector<detail::FieldDataPair>& pairs,
     std::map<std::string, std::string> byID;
     for (const auto& [name, entries] : entriesByName) {
         const auto& buttons = buttonsByName.at(name);
-        if (entries.size() != buttons.size() || !detail::isButtonGroupName(name, fields)) {
+        if (entries.size() != buttons.size() ||
+            !exchange::detail::isButtonGroupName(name, fields)) {
             continue;
         }
         for (std::size_t k = 0; k < buttons.size(); ++k) {
@@ -271,19 +272,19 @@ PDFFieldExchangeResult importData(std::string_view data, PDFFieldExchangeFormat 
         throw PDFFieldDataExchangeErrors::templateMismatch(*expectedTemplateFingerprint,
                                                            *actualTemplateFingerprint);
     }
-    std::vector<detail::FieldDataPair> pairs;
+    std::vector<exchange::detail::FieldDataPair> pairs;
     switch (format) {
     case PDFFieldExchangeFormat::fdf:
-        pairs = detail::parseFDF(data);
+        pairs = exchange::detail::parseFDF(data);
         break;
     case PDFFieldExchangeFormat::xfdf:
-        pairs = detail::parseXFDF(data);
+        pairs = exchange::detail::parseXFDF(data);
         break;
     case PDFFieldExchangeFormat::csv:
     case PDFFieldExchangeFormat::json:
         throw PDFFieldDataExchangeErrors::unsupportedFormat();
     }
-    const auto values = detail::mergeRepeatedNames(pairs, fields, format);
+    const auto values = exchange::detail::mergeRepeatedNames(pairs, fields, format);
     PDFFieldExchangeResult result = compare(values, fields, format);
     result.radioButtonValues = radioButtonValuesByPosition(pairs, fields);
     return result;
@@ -332,13 +333,13 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
                                        std::span<const PDFFormField> fields,
                                        const std::optional<std::string>& expectedFormID)
 {
-    std::vector<detail::FieldDataEntry> entries;
+    std::vector<exchange::detail::FieldDataEntry> entries;
     switch (format) {
     case PDFFieldExchangeFormat::csv:
-        entries = detail::parseCSV(data);
+        entries = exchange::detail::parseCSV(data);
         break;
     case PDFFieldExchangeFormat::json: {
-        auto file = detail::parseJSON(data);
+        auto file = exchange::detail::parseJSON(data);
         if (expectedFormID && file.formID && !equalIgnoringCase(*expectedFormID, *file.formID)) {
             throw PDFFieldDataExchangeErrors::templateMismatch(*expectedFormID, *file.formID);
         }
@@ -386,10 +387,10 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
                 {field->fieldName, Severity::warning, "Read-only fields are skipped."});
             continue;
         }
-        const bool isGroup = detail::isButtonGroupName(field->fieldName, fields);
+        const bool isGroup = exchange::detail::isButtonGroupName(field->fieldName, fields);
         const auto existing = result.values.find(field->fieldName);
         if (existing != result.values.end()) {
-            auto kept = detail::reconciledValue(existing->second, entry.value, isGroup);
+            auto kept = exchange::detail::reconciledValue(existing->second, entry.value, isGroup);
             if (!kept) {
                 result.issues.push_back({field->fieldName, Severity::error,
                                          "The import contains duplicate entries for this field."});
@@ -405,8 +406,8 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
             const auto [own, inserted] =
                 result.radioButtonValues.try_emplace(field->id, entry.value);
             if (!inserted) {
-                own->second =
-                    detail::reconciledValue(own->second, entry.value, true).value_or(own->second);
+                own->second = exchange::detail::reconciledValue(own->second, entry.value, true)
+                                  .value_or(own->second);
             }
         }
     }

@@ -7,7 +7,7 @@
 
 namespace orvane {
 
-namespace detail {
+namespace pdf::detail {
 
 std::optional<QPDFObjectHandle> annotationObject(const PdfDocument& document, int pageIndex,
                                                  int index)
@@ -58,12 +58,12 @@ PdfAnnotation annotationRecord(QPDFObjectHandle annotation, int pageIndex, int i
     return record;
 }
 
-} // namespace detail
+} // namespace pdf::detail
 
 std::vector<PdfAnnotation> PdfAnnotation::readPage(const PdfDocument& document, int pageIndex)
 try {
     std::vector<PdfAnnotation> result;
-    auto pageObject = detail::page(document, pageIndex);
+    auto pageObject = pdf::detail::page(document, pageIndex);
     if (!pageObject) {
         return result;
     }
@@ -75,23 +75,23 @@ try {
     for (int i = 0; i < count; ++i) {
         auto annotation = annots.getArrayItem(i);
         if (annotation.isDictionary()) {
-            result.push_back(detail::annotationRecord(annotation, pageIndex, i));
+            result.push_back(pdf::detail::annotationRecord(annotation, pageIndex, i));
         }
     }
     return result;
 } catch (const std::exception&) {
-    detail::rethrowAsPdfError();
+    pdf::detail::rethrowAsPdfError();
 }
 
 PdfValue PdfAnnotation::value(const PdfDocument& document, std::string_view key) const
 try {
-    auto annotation = detail::annotationObject(document, pageIndex, index);
+    auto annotation = pdf::detail::annotationObject(document, pageIndex, index);
     if (!annotation) {
         return {};
     }
-    return detail::toPdfValue(annotation->getKey(detail::pdfKey(key)));
+    return pdf::detail::toPdfValue(annotation->getKey(pdf::detail::pdfKey(key)));
 } catch (const std::exception&) {
-    detail::rethrowAsPdfError();
+    pdf::detail::rethrowAsPdfError();
 }
 
 } // namespace orvane

@@ -9,7 +9,7 @@ namespace {
 
 QPDFObjectHandle lookUp(const PdfDocument& document, const std::vector<std::string_view>& path)
 {
-    QPDF* qpdf = detail::PdfDocumentAccess::qpdf(document);
+    QPDF* qpdf = pdf::detail::PdfDocumentAccess::qpdf(document);
     if (qpdf == nullptr) {
         return QPDFObjectHandle::newNull();
     }
@@ -19,7 +19,7 @@ QPDFObjectHandle lookUp(const PdfDocument& document, const std::vector<std::stri
             if (!node.isDictionary()) {
                 return QPDFObjectHandle::newNull();
             }
-            node = node.getKey(detail::pdfKey(key));
+            node = node.getKey(pdf::detail::pdfKey(key));
         }
         return node;
     } catch (const std::exception&) {
@@ -29,7 +29,7 @@ QPDFObjectHandle lookUp(const PdfDocument& document, const std::vector<std::stri
 
 QPDFObjectHandle info(const PdfDocument& document)
 {
-    QPDF* qpdf = detail::PdfDocumentAccess::qpdf(document);
+    QPDF* qpdf = pdf::detail::PdfDocumentAccess::qpdf(document);
     if (qpdf == nullptr) {
         return QPDFObjectHandle::newNull();
     }
@@ -40,7 +40,7 @@ QPDFObjectHandle info(const PdfDocument& document)
 
 PdfValue value(const PdfDocument& document, const std::vector<std::string_view>& path)
 {
-    return detail::toPdfValue(lookUp(document, path));
+    return pdf::detail::toPdfValue(lookUp(document, path));
 }
 
 bool hasXfa(const PdfDocument& document)
@@ -84,7 +84,7 @@ PdfValue infoValue(const PdfDocument& document, std::string_view key)
     if (!dictionary.isDictionary()) {
         return {};
     }
-    return detail::toPdfValue(dictionary.getKey(detail::pdfKey(key)));
+    return pdf::detail::toPdfValue(dictionary.getKey(pdf::detail::pdfKey(key)));
 }
 
 std::map<std::string, std::string> infoStrings(const PdfDocument& document)
@@ -95,7 +95,7 @@ std::map<std::string, std::string> infoStrings(const PdfDocument& document)
         return strings;
     }
     for (auto [key, entry] : dictionary.ditems()) {
-        if (const auto text = detail::textOf(entry)) {
+        if (const auto text = pdf::detail::textOf(entry)) {
             strings.emplace(key.substr(1), *text);
         }
     }

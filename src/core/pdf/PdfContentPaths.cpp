@@ -166,7 +166,7 @@ std::string_view token(PdfPathOperator op)
 PdfContentPaths PdfContentPaths::read(const PdfDocument& document, int pageIndex)
 try {
     PdfContentPaths paths;
-    const auto page = detail::page(document, pageIndex);
+    const auto page = pdf::detail::page(document, pageIndex);
     if (!page) {
         return paths;
     }
@@ -200,7 +200,7 @@ try {
     }
     return paths;
 } catch (const std::exception&) {
-    detail::rethrowAsPdfError();
+    pdf::detail::rethrowAsPdfError();
 }
 
 } // namespace orvane

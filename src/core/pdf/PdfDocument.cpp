@@ -39,7 +39,7 @@ std::string sentence(PdfDocumentError error)
     return "The PDF document could not be opened.";
 }
 
-namespace detail {
+namespace pdf::detail {
 
 Error pdfError(PdfDocumentError error)
 {
@@ -141,7 +141,7 @@ QPDF& PdfDocumentAccess::mutableQpdf(PdfDocument& document)
     return *document.m_impl->qpdf;
 }
 
-} // namespace detail
+} // namespace pdf::detail
 
 namespace {
 
@@ -165,10 +165,10 @@ constexpr std::size_t maxPageTreeDepth = 1000;
 // rather than later in a reader that is not allowed to fail.
 std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& password)
 {
-    auto qpdf = detail::parseQpdf(bytes, password);
-    if (detail::kidsTreeDepth(qpdf->getRoot().getKey("/Pages"), maxPageTreeDepth) >
+    auto qpdf = pdf::detail::parseQpdf(bytes, password);
+    if (pdf::detail::kidsTreeDepth(qpdf->getRoot().getKey("/Pages"), maxPageTreeDepth) >
         maxPageTreeDepth) {
-        throw detail::pdfError(PdfDocumentError::damaged);
+        throw pdf::detail::pdfError(PdfDocumentError::damaged);
     }
     qpdf->getAllPages();
     return qpdf;
@@ -185,15 +185,15 @@ PdfDocument PdfDocument::open(const std::filesystem::path& path)
 {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored)) {
-        throw detail::pdfError(PdfDocumentError::cannotRead);
+        throw pdf::detail::pdfError(PdfDocumentError::cannotRead);
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw detail::pdfError(PdfDocumentError::cannotRead);
+        throw pdf::detail::pdfError(PdfDocumentError::cannotRead);
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        throw detail::pdfError(PdfDocumentError::cannotRead);
+        throw pdf::detail::pdfError(PdfDocumentError::cannotRead);
     }
     return fromBytes(std::move(bytes), path);
 }
@@ -202,7 +202,7 @@ PdfDocument PdfDocument::fromBytes(std::string bytes,
                                    std::optional<std::filesystem::path> sourcePath)
 {
     if (!hasPdfHeader(bytes)) {
-        throw detail::pdfError(PdfDocumentError::notPdf);
+        throw pdf::detail::pdfError(PdfDocumentError::notPdf);
     }
     auto impl = std::make_unique<Impl>();
     impl->bytes = std::move(bytes);
@@ -212,11 +212,11 @@ PdfDocument PdfDocument::fromBytes(std::string bytes,
         impl->isEncrypted = impl->qpdf->isEncrypted();
     } catch (const QPDFExc& failure) {
         if (!isPasswordFailure(failure)) {
-            throw detail::pdfError(PdfDocumentError::damaged);
+            throw pdf::detail::pdfError(PdfDocumentError::damaged);
         }
         impl->isEncrypted = true;
     } catch (const std::exception&) {
-        throw detail::pdfError(PdfDocumentError::damaged);
+        throw pdf::detail::pdfError(PdfDocumentError::damaged);
     }
     return PdfDocument(std::move(impl));
 }
@@ -232,7 +232,7 @@ PdfDocument PdfDocument::copy() const
         try {
             impl->qpdf = parseChecked(impl->bytes, impl->password);
         } catch (const std::exception&) {
-            throw detail::pdfError(PdfDocumentError::damaged);
+            throw pdf::detail::pdfError(PdfDocumentError::damaged);
         }
     }
     return PdfDocument(std::move(impl));
@@ -268,9 +268,9 @@ bool PdfDocument::unlock(std::string_view password)
         if (isPasswordFailure(failure)) {
             return false;
         }
-        throw detail::pdfError(PdfDocumentError::damaged);
+        throw pdf::detail::pdfError(PdfDocumentError::damaged);
     } catch (const std::exception&) {
-        throw detail::pdfError(PdfDocumentError::damaged);
+        throw pdf::detail::pdfError(PdfDocumentError::damaged);
     }
     m_impl->password = std::move(candidate);
     return true;
@@ -297,12 +297,12 @@ const std::string& PdfDocument::bytes() const
 std::string PdfDocument::serialize() const
 {
     if (!m_impl->qpdf) {
-        throw detail::pdfError(PdfDocumentError::locked);
+        throw pdf::detail::pdfError(PdfDocumentError::locked);
     }
     try {
-        return detail::writeQpdf(*m_impl->qpdf, false);
+        return pdf::detail::writeQpdf(*m_impl->qpdf, false);
     } catch (const std::exception&) {
-        throw detail::pdfError(PdfDocumentError::cannotSerialize);
+        throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
     }
 }
 

@@ -8,7 +8,7 @@
 
 namespace orvane {
 
-namespace detail {
+namespace pdf::detail {
 struct PdfDocumentAccess;
 }
 
@@ -79,7 +79,7 @@ class PdfDocument {
 
     std::unique_ptr<Impl> m_impl;
 
-    friend struct detail::PdfDocumentAccess;
+    friend struct pdf::detail::PdfDocumentAccess;
 };
 
 } // namespace orvane

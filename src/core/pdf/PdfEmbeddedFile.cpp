@@ -75,11 +75,11 @@ struct Walk {
                 if (!filespec.isDictionary()) {
                     continue;
                 }
-                auto stream = detail::keyOf(filespec.getKey("/EF"), "/F");
+                auto stream = pdf::detail::keyOf(filespec.getKey("/EF"), "/F");
                 if (!stream.isStream()) {
                     continue;
                 }
-                files.push_back({detail::textOf(key), decoded(stream, maxBytes)});
+                files.push_back({pdf::detail::textOf(key), decoded(stream, maxBytes)});
             }
         }
         auto kids = tree.getKey("/Kids");
@@ -96,15 +96,15 @@ struct Walk {
 std::vector<PdfEmbeddedFile> PdfEmbeddedFile::readAll(const PdfDocument& document,
                                                       std::size_t maxBytes)
 try {
-    QPDF* qpdf = detail::PdfDocumentAccess::qpdf(document);
+    QPDF* qpdf = pdf::detail::PdfDocumentAccess::qpdf(document);
     if (qpdf == nullptr) {
         return {};
     }
     Walk walk{maxBytes, {}, {}};
-    walk.node(detail::keyOf(qpdf->getRoot().getKey("/Names"), "/EmbeddedFiles"), 0);
+    walk.node(pdf::detail::keyOf(qpdf->getRoot().getKey("/Names"), "/EmbeddedFiles"), 0);
     return std::move(walk.files);
 } catch (const std::exception&) {
-    detail::rethrowAsPdfError();
+    pdf::detail::rethrowAsPdfError();
 }
 
 } // namespace orvane

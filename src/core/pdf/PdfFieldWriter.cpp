@@ -15,13 +15,8 @@ namespace orvane::PdfFieldWriter {
 
 namespace {
 
-using detail::WidgetKind;
-
-bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b)
-{
-    const QPDFObjGen idA = a.getObjGen();
-    return idA.isIndirect() ? idA == b.getObjGen() : a.isSameObjectAs(b);
-}
+using pdf::detail::sameObject;
+using pdf::detail::WidgetKind;
 
 // Objects seen once, by object number (direct objects, which have none, by identity).
 class ObjectSet {
@@ -72,8 +67,8 @@ std::optional<QPDFObjectHandle> widgetAt(QPDF& pdf, int pageIndex, int annotatio
 // terminal field that has a /V, else the terminal field.
 QPDFObjectHandle valueOwner(QPDFObjectHandle widget)
 {
-    auto field = detail::terminalField(widget);
-    for (auto& node : detail::fieldChain(widget)) {
+    auto field = pdf::detail::terminalField(widget);
+    for (auto& node : pdf::detail::fieldChain(widget)) {
         if (node.hasKey("/V")) {
             return node;
         }
@@ -88,7 +83,8 @@ QPDFObjectHandle valueOwner(QPDFObjectHandle widget)
 // export value of the option it labels, else the value as given (an editable combo box).
 std::string choiceExportValue(QPDFObjectHandle widget, const std::string& value)
 {
-    const auto options = detail::choiceOptions(detail::inheritedFieldValue(widget, "/Opt"));
+    const auto options =
+        pdf::detail::choiceOptions(pdf::detail::inheritedFieldValue(widget, "/Opt"));
     for (const auto& option : options) {
         if (option.first == value) {
             return value;
@@ -108,8 +104,8 @@ PdfFieldWriteResult writeTextOrChoice(QPDFObjectHandle widget, WidgetKind kind,
 {
     const std::string stored =
         kind == WidgetKind::choice ? choiceExportValue(widget, value) : value;
-    const auto current = detail::inheritedFieldValue(widget, "/V");
-    const auto currentText = detail::textValue(current);
+    const auto current = pdf::detail::inheritedFieldValue(widget, "/V");
+    const auto currentText = pdf::detail::textValue(current);
     if (currentText ? *currentText == stored : stored.empty()) {
         return PdfFieldWriteResult::unchanged;
     }
@@ -117,7 +113,8 @@ PdfFieldWriteResult writeTextOrChoice(QPDFObjectHandle widget, WidgetKind kind,
     owner.replaceKey("/V", QPDFObjectHandle::newUnicodeString(stored));
     if (kind == WidgetKind::choice && owner.hasKey("/I")) {
         // Selected indices must agree with /V, or viewers show the old selection.
-        const auto options = detail::choiceOptions(detail::inheritedFieldValue(widget, "/Opt"));
+        const auto options =
+            pdf::detail::choiceOptions(pdf::detail::inheritedFieldValue(widget, "/Opt"));
         const auto found = std::find_if(options.begin(), options.end(),
                                         [&](const auto& o) { return o.first == stored; });
         if (found == options.end()) {
@@ -128,42 +125,22 @@ PdfFieldWriteResult writeTextOrChoice(QPDFObjectHandle widget, WidgetKind kind,
             owner.replaceKey("/I", indices);
         }
     }
-    auto field = detail::terminalField(widget);
+    auto field = pdf::detail::terminalField(widget);
     if (fieldsSeen.insert(field)) {
         fieldsToDraw.push_back(field);
     }
     return PdfFieldWriteResult::written;
 }
 
-// A widget without a usable appearance state still needs an on-state name; one that no sibling
-// uses keeps a radio group unambiguous.
-std::string fallbackOnState(QPDFObjectHandle widget, QPDFObjectHandle field, WidgetKind kind)
-{
-    if (kind == WidgetKind::checkBox) {
-        auto value = field.getKey("/V");
-        if (value.isName() && value.getName() != "/Off") {
-            return value.getName().substr(1);
-        }
-        return std::string(onValue);
-    }
-    const auto kids = detail::widgetsOfField(field);
-    for (std::size_t i = 0; i < kids.size(); ++i) {
-        if (sameObject(kids[i], widget)) {
-            return std::to_string(i);
-        }
-    }
-    return std::string(onValue);
-}
-
 // Adds generated streams for the states the widget lacks, keeping the ones it has.
 void ensureButtonStates(QPDF& pdf, QPDFObjectHandle widget, const std::string& onState)
 {
-    const bool hasOn = detail::hasNormalAppearanceState(widget, onState);
-    const bool hasOff = detail::hasNormalAppearanceState(widget, "Off");
+    const bool hasOn = pdf::detail::hasNormalAppearanceState(widget, onState);
+    const bool hasOff = pdf::detail::hasNormalAppearanceState(widget, "Off");
     if (hasOn && hasOff) {
         return;
     }
-    const auto look = detail::buttonAppearanceFor(pdf, widget);
+    const auto look = pdf::detail::buttonAppearanceFor(pdf, widget);
     if (!look) {
         return;
     }
@@ -178,10 +155,10 @@ void ensureButtonStates(QPDF& pdf, QPDFObjectHandle widget, const std::string& o
         ap.replaceKey("/N", normal);
     }
     if (!hasOn) {
-        normal.replaceKey("/" + onState, detail::makeButtonStream(pdf, *look, true));
+        normal.replaceKey("/" + onState, pdf::detail::makeButtonStream(pdf, *look, true));
     }
     if (!hasOff) {
-        normal.replaceKey("/Off", detail::makeButtonStream(pdf, *look, false));
+        normal.replaceKey("/Off", pdf::detail::makeButtonStream(pdf, *look, false));
     }
     // Down appearances of the old states would show a state the button no longer has.
     ap.removeKey("/D");
@@ -189,28 +166,25 @@ void ensureButtonStates(QPDF& pdf, QPDFObjectHandle widget, const std::string& o
 
 PdfFieldWriteResult writeButton(QPDF& pdf, QPDFObjectHandle widget, WidgetKind kind, bool on)
 {
-    auto field = detail::terminalField(widget);
-    const std::string onState =
-        detail::onStateOf(widget).value_or(fallbackOnState(widget, field, kind));
-    const auto state = detail::appearanceStateOf(widget);
-    auto value = detail::inheritedFieldValue(widget, "/V");
-    const bool isOn = state ? *state != "Off" : value.isName() && value.getName() == "/" + onState;
-    if (isOn == on) {
+    auto field = pdf::detail::terminalField(widget);
+    const std::string onState = pdf::detail::buttonOnState(widget);
+    if (pdf::detail::isButtonOn(widget) == on) {
         return PdfFieldWriteResult::unchanged;
     }
 
     valueOwner(widget).replaceKey("/V", QPDFObjectHandle::newName(on ? "/" + onState : "/Off"));
-    auto widgets = detail::widgetsOfField(field);
+    auto widgets = pdf::detail::widgetsOfField(field);
     if (std::none_of(widgets.begin(), widgets.end(),
                      [&](const auto& w) { return sameObject(w, widget); })) {
         widgets.push_back(widget);
     }
     // Check boxes sharing an on-state are one value; radio buttons are only when the field asks.
-    const bool inUnison = kind == WidgetKind::checkBox ||
-                          (detail::fieldFlags(widget) & detail::fieldFlag::radiosInUnison) != 0;
+    const bool inUnison =
+        kind == WidgetKind::checkBox ||
+        (pdf::detail::fieldFlags(widget) & pdf::detail::fieldFlag::radiosInUnison) != 0;
     for (auto& w : widgets) {
         const bool isTarget = sameObject(w, widget);
-        const std::string wState = isTarget ? onState : detail::onStateOf(w).value_or("");
+        const std::string wState = isTarget ? onState : pdf::detail::onStateOf(w).value_or("");
         const bool wOn = on && (isTarget || (inUnison && wState == onState));
         w.replaceKey("/AS", QPDFObjectHandle::newName(wOn ? "/" + wState : "/Off"));
         if (isTarget || wOn) {
@@ -225,18 +199,18 @@ void drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
 {
     std::vector<QPDFObjectHandle> targets;
     ObjectSet seen;
-    detail::AppearanceBatch batch;
+    pdf::detail::AppearanceBatch batch;
     auto add = [&](QPDFObjectHandle widget) {
         if (!seen.insert(widget)) {
             return;
         }
-        if (const auto appearance = detail::textAppearanceFor(pdf, widget)) {
+        if (const auto appearance = pdf::detail::textAppearanceFor(pdf, widget)) {
             batch.addText(*appearance);
             targets.push_back(widget);
         }
     };
     for (const auto& field : fields) {
-        for (const auto& widget : detail::widgetsOfField(field)) {
+        for (const auto& widget : pdf::detail::widgetsOfField(field)) {
             add(widget);
         }
     }
@@ -257,7 +231,7 @@ void drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
 
 bool needsAppearances(QPDF& pdf)
 {
-    auto flag = detail::keyOf(pdf.getRoot().getKey("/AcroForm"), "/NeedAppearances");
+    auto flag = pdf::detail::keyOf(pdf.getRoot().getKey("/AcroForm"), "/NeedAppearances");
     return flag.isBool() && flag.getBoolValue();
 }
 
@@ -277,15 +251,11 @@ std::vector<QPDFObjectHandle> takeOverAppearances(QPDF& pdf)
                 !annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {
                 continue;
             }
-            const WidgetKind kind = detail::widgetKind(annotation);
+            const WidgetKind kind = pdf::detail::widgetKind(annotation);
             if (kind == WidgetKind::text || kind == WidgetKind::choice) {
                 textWidgets.push_back(annotation);
             } else if (kind == WidgetKind::checkBox || kind == WidgetKind::radioButton) {
-                const std::string onState =
-                    detail::onStateOf(annotation)
-                        .value_or(
-                            fallbackOnState(annotation, detail::terminalField(annotation), kind));
-                ensureButtonStates(pdf, annotation, onState);
+                ensureButtonStates(pdf, annotation, pdf::detail::buttonOnState(annotation));
             }
         }
     }
@@ -298,7 +268,7 @@ std::vector<QPDFObjectHandle> takeOverAppearances(QPDF& pdf)
 std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
                                              std::span<const PdfWidgetValue> values)
 {
-    QPDF& pdf = detail::PdfDocumentAccess::mutableQpdf(document);
+    QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(document);
     std::vector<PdfFieldWriteResult> results;
     results.reserve(values.size());
     try {
@@ -311,7 +281,7 @@ std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
                 results.push_back(PdfFieldWriteResult::notFound);
                 continue;
             }
-            const WidgetKind kind = detail::widgetKind(*widget);
+            const WidgetKind kind = pdf::detail::widgetKind(*widget);
             switch (kind) {
             case WidgetKind::text:
             case WidgetKind::choice: {
@@ -344,7 +314,7 @@ std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {
-        throw detail::pdfError(PdfDocumentError::cannotSerialize);
+        throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
     }
     return results;
 }

@@ -23,8 +23,8 @@ namespace orvane::PdfFlattening {
 
 namespace {
 
-using detail::PdfMatrix;
-using detail::WidgetKind;
+using pdf::detail::PdfMatrix;
+using pdf::detail::WidgetKind;
 
 // Annotation flags that keep an annotation off the screen.
 constexpr long long hiddenFlag = 1 << 1;
@@ -123,7 +123,7 @@ long long annotationFlags(QPDFObjectHandle annotation)
 // The normal appearance a viewer shows: the stream, or the stream of the current state.
 std::optional<QPDFObjectHandle> normalAppearance(QPDFObjectHandle annotation)
 {
-    auto normal = detail::keyOf(annotation.getKey("/AP"), "/N");
+    auto normal = pdf::detail::keyOf(annotation.getKey("/AP"), "/N");
     if (normal.isStream()) {
         return normal;
     }
@@ -133,7 +133,7 @@ std::optional<QPDFObjectHandle> normalAppearance(QPDFObjectHandle annotation)
     std::string state;
     if (auto as = annotation.getKey("/AS"); as.isName()) {
         state = as.getName();
-    } else if (auto value = detail::inheritedFieldValue(annotation, "/V"); value.isName()) {
+    } else if (auto value = pdf::detail::inheritedFieldValue(annotation, "/V"); value.isName()) {
         state = value.getName();
     } else {
         return std::nullopt;
@@ -143,22 +143,6 @@ std::optional<QPDFObjectHandle> normalAppearance(QPDFObjectHandle annotation)
         return stream;
     }
     return std::nullopt;
-}
-
-// Whether a check box or radio widget is on, from /AS or else from its field's /V.
-bool isButtonOn(QPDFObjectHandle widget)
-{
-    if (const auto state = detail::appearanceStateOf(widget)) {
-        return *state != "Off";
-    }
-    auto value = detail::inheritedFieldValue(widget, "/V");
-    if (!value.isName() || value.getName() == "/Off") {
-        return false;
-    }
-    // Without /AS, a radio kid cannot tell whether the group's value is its own.
-    const auto onState = detail::onStateOf(widget);
-    return onState ? "/" + *onState == value.getName()
-                   : detail::widgetKind(widget) == WidgetKind::checkBox;
 }
 
 // One form XObject to draw on a page: ready, or waiting for the drawing batch.
@@ -177,7 +161,7 @@ struct PageWork {
 
 PdfRect mediaBoxOf(QPDFObjectHandle page)
 {
-    auto box = detail::inheritedPageValue(page, "/MediaBox");
+    auto box = pdf::detail::inheritedPageValue(page, "/MediaBox");
     if (box.isArray() && box.getArrayNItems() == 4) {
         double v[4];
         bool ok = true;
@@ -198,7 +182,7 @@ PdfRect mediaBoxOf(QPDFObjectHandle page)
 
 int rotationOf(QPDFObjectHandle page)
 {
-    auto rotate = detail::inheritedPageValue(page, "/Rotate");
+    auto rotate = pdf::detail::inheritedPageValue(page, "/Rotate");
     if (!rotate.isInteger()) {
         return 0;
     }
@@ -217,7 +201,7 @@ QPDFObjectHandle newPageFrom(Destination& to, QPDFObjectHandle source)
     auto page = QPDFObjectHandle::newDictionary();
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     page.replaceKey("/MediaBox", rectangleArray(mediaBoxOf(source)));
-    if (auto crop = detail::inheritedPageValue(source, "/CropBox"); crop.isArray()) {
+    if (auto crop = pdf::detail::inheritedPageValue(source, "/CropBox"); crop.isArray()) {
         page.replaceKey("/CropBox", copyInto(to, crop));
     }
     for (const char* key : {"/BleedBox", "/TrimBox", "/ArtBox", "/UserUnit", "/Group"}) {
@@ -233,7 +217,7 @@ QPDFObjectHandle newPageFrom(Destination& to, QPDFObjectHandle source)
 
 bool needsAppearances(QPDF& pdf)
 {
-    auto flag = detail::keyOf(pdf.getRoot().getKey("/AcroForm"), "/NeedAppearances");
+    auto flag = pdf::detail::keyOf(pdf.getRoot().getKey("/AcroForm"), "/NeedAppearances");
     return flag.isBool() && flag.getBoolValue();
 }
 
@@ -242,14 +226,14 @@ bool isTextOrChoiceWidget(QPDFObjectHandle annotation)
     if (!annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {
         return false;
     }
-    const WidgetKind kind = detail::widgetKind(annotation);
+    const WidgetKind kind = pdf::detail::widgetKind(annotation);
     return kind == WidgetKind::text || kind == WidgetKind::choice;
 }
 
 // redrawText: the document asks viewers to draw its fields (/NeedAppearances), so text and choice
 // widgets are drawn from their values rather than from appearances that may be stale.
 void collectAnnotationDraws(QPDF& source, Destination& to, QPDFObjectHandle sourcePage,
-                            bool redrawText, detail::AppearanceBatch& batch,
+                            bool redrawText, pdf::detail::AppearanceBatch& batch,
                             std::vector<Draw>& draws)
 {
     auto annots = sourcePage.getKey("/Annots");
@@ -263,7 +247,7 @@ void collectAnnotationDraws(QPDF& source, Destination& to, QPDFObjectHandle sour
         if ((annotationFlags(annotation) & (hiddenFlag | noViewFlag)) != 0) {
             continue;
         }
-        const auto rect = detail::annotationRect(annotation);
+        const auto rect = pdf::detail::annotationRect(annotation);
         if (!rect || rect->width <= 0 || rect->height <= 0) {
             continue;
         }
@@ -275,20 +259,20 @@ void collectAnnotationDraws(QPDF& source, Destination& to, QPDFObjectHandle sour
         if (!annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {
             continue;
         }
-        switch (detail::widgetKind(annotation)) {
+        switch (pdf::detail::widgetKind(annotation)) {
         case WidgetKind::text:
         case WidgetKind::choice:
-            if (const auto text = detail::textAppearanceFor(source, annotation)) {
+            if (const auto text = pdf::detail::textAppearanceFor(source, annotation)) {
                 draws.push_back({std::nullopt, batch.addText(*text), *rect});
             }
             break;
         case WidgetKind::checkBox:
         case WidgetKind::radioButton:
-            if (const auto button = detail::buttonAppearanceFor(source, annotation)) {
-                const bool on = isButtonOn(annotation);
+            if (const auto button = pdf::detail::buttonAppearanceFor(source, annotation)) {
+                const bool on = pdf::detail::isButtonOn(annotation);
                 if (on || !button->look.background.isEmpty() || !button->look.border.isEmpty()) {
                     draws.push_back(
-                        {detail::makeButtonStream(to.pdf, *button, on), std::nullopt, *rect});
+                        {pdf::detail::makeButtonStream(to.pdf, *button, on), std::nullopt, *rect});
                 }
             }
             break;
@@ -313,7 +297,7 @@ std::string uniqueName(QPDFObjectHandle xobjects, int& counter)
 std::optional<std::string> flatten(const PdfDocument& document,
                                    std::span<const PdfOverlayText> overlay)
 {
-    QPDF* source = detail::PdfDocumentAccess::qpdf(document);
+    QPDF* source = pdf::detail::PdfDocumentAccess::qpdf(document);
     if (source == nullptr) {
         return std::nullopt;
     }
@@ -332,14 +316,14 @@ std::optional<std::string> flatten(const PdfDocument& document,
         out.setSuppressWarnings(true);
         out.emptyPDF();
         Destination to{out, {}};
-        detail::AppearanceBatch batch;
+        pdf::detail::AppearanceBatch batch;
         std::vector<PageWork> work;
         work.reserve(pages.size());
         for (std::size_t i = 0; i < pages.size(); ++i) {
             auto sourcePage = pages[i];
             PageWork pageWork;
             pageWork.page = newPageFrom(to, sourcePage);
-            auto resources = detail::inheritedPageValue(sourcePage, "/Resources");
+            auto resources = pdf::detail::inheritedPageValue(sourcePage, "/Resources");
             pageWork.resources = resources.isDictionary() ? copyInto(to, resources)
                                                           : QPDFObjectHandle::newDictionary();
             auto contents = QPDFObjectHandle::newArray();
@@ -364,8 +348,8 @@ std::optional<std::string> flatten(const PdfDocument& document,
                 cairo_t* cr = batch.addDrawing(box.width, box.height,
                                                PdfMatrix{1, 0, 0, 1, box.minX(), box.minY()});
                 for (const PdfOverlayText* item : found->second) {
-                    const detail::TextLayout layout(
-                        detail::fontForPdfName(overlayFontName, item->fontSize), item->text);
+                    const pdf::detail::TextLayout layout(
+                        pdf::detail::fontForPdfName(overlayFontName, item->fontSize), item->text);
                     const double gray = std::clamp(item->grayLevel, 0.0, 1.0);
                     cairo_set_source_rgb(cr, gray, gray, gray);
                     layout.draw(cr, item->baselineOrigin.x - box.minX(),
@@ -389,9 +373,9 @@ std::optional<std::string> flatten(const PdfDocument& document,
                 int counter = 0;
                 for (const auto& draw : pageWork.draws) {
                     const auto form = draw.form ? *draw.form : drawn.at(*draw.batchIndex);
-                    PdfMatrix placement = detail::identityMatrix;
+                    PdfMatrix placement = pdf::detail::identityMatrix;
                     if (draw.rect) {
-                        const auto fitted = detail::appearancePlacement(form, *draw.rect);
+                        const auto fitted = pdf::detail::appearancePlacement(form, *draw.rect);
                         if (!fitted) {
                             continue;
                         }
@@ -399,8 +383,8 @@ std::optional<std::string> flatten(const PdfDocument& document,
                     }
                     const std::string name = uniqueName(xobjects, counter);
                     xobjects.replaceKey(name, form);
-                    operators +=
-                        "q " + detail::pdfMatrixOperands(placement) + " cm " + name + " Do Q\n";
+                    operators += "q " + pdf::detail::pdfMatrixOperands(placement) + " cm " + name +
+                                 " Do Q\n";
                 }
                 resources.replaceKey("/XObject", xobjects);
                 pageWork.resources = resources;
@@ -410,11 +394,11 @@ std::optional<std::string> flatten(const PdfDocument& document,
                 .appendItem(QPDFObjectHandle::newStream(&out, operators));
             pageHelper.addPage(QPDFPageObjectHelper(out.makeIndirectObject(pageWork.page)), false);
         }
-        return detail::writeQpdf(out, false);
+        return pdf::detail::writeQpdf(out, false);
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {
-        throw detail::pdfError(PdfDocumentError::cannotSerialize);
+        throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
     }
 }
 

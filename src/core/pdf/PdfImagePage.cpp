@@ -141,10 +141,10 @@ std::string onePage(QPDF& pdf, QPDFObjectHandle image, double pageWidth, double 
                     QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, w, h)));
     page.replaceKey("/Resources", resources);
     page.replaceKey("/Contents", QPDFObjectHandle::newStream(
-                                     &pdf, "q " + detail::pdfNumber(w) + " 0 0 " +
-                                               detail::pdfNumber(h) + " 0 0 cm /Im0 Do Q\n"));
+                                     &pdf, "q " + pdf::detail::pdfNumber(w) + " 0 0 " +
+                                               pdf::detail::pdfNumber(h) + " 0 0 cm /Im0 Do Q\n"));
     QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
-    return detail::writeQpdf(pdf, false);
+    return pdf::detail::writeQpdf(pdf, false);
 }
 
 QPDFObjectHandle imageStream(QPDF& pdf, int width, int height, int components)

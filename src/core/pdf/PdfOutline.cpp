@@ -38,13 +38,13 @@ std::vector<PdfOutlineItem> convert(std::vector<QPDFOutlineObjectHelper> items,
 
 std::vector<PdfOutlineItem> PdfOutlineItem::readAll(const PdfDocument& document)
 {
-    QPDF* qpdf = detail::PdfDocumentAccess::qpdf(document);
+    QPDF* qpdf = pdf::detail::PdfDocumentAccess::qpdf(document);
     if (qpdf == nullptr) {
         return {};
     }
     std::map<QPDFObjGen, int> pageIndices;
     int index = 0;
-    for (auto page : detail::pages(document)) {
+    for (auto page : pdf::detail::pages(document)) {
         pageIndices.emplace(page.getObjGen(), index++);
     }
     try {

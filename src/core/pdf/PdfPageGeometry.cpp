@@ -110,23 +110,23 @@ PdfRect PdfPageGeometry::fromDisplay(const PdfRect& r) const
 
 std::optional<PdfPageGeometry> PdfPageGeometry::read(const PdfDocument& document, int pageIndex)
 try {
-    const auto page = detail::page(document, pageIndex);
+    const auto page = pdf::detail::page(document, pageIndex);
     if (!page) {
         return std::nullopt;
     }
     PdfPageGeometry geometry;
-    const auto media = detail::rectOf(detail::inheritedPageValue(*page, "/MediaBox"));
+    const auto media = pdf::detail::rectOf(pdf::detail::inheritedPageValue(*page, "/MediaBox"));
     geometry.mediaBox = media && isUsable(*media) ? *media : letter;
     geometry.cropBox = geometry.mediaBox;
-    if (const auto crop = detail::rectOf(detail::inheritedPageValue(*page, "/CropBox"))) {
+    if (const auto crop = pdf::detail::rectOf(pdf::detail::inheritedPageValue(*page, "/CropBox"))) {
         if (const auto cut = intersection(*crop, geometry.mediaBox)) {
             geometry.cropBox = *cut;
         }
     }
-    geometry.rotation = normalisedRotation(detail::inheritedPageValue(*page, "/Rotate"));
+    geometry.rotation = normalisedRotation(pdf::detail::inheritedPageValue(*page, "/Rotate"));
     return geometry;
 } catch (const std::exception&) {
-    detail::rethrowAsPdfError();
+    pdf::detail::rethrowAsPdfError();
 }
 
 } // namespace orvane

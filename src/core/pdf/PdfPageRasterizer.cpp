@@ -12,13 +12,13 @@
 namespace orvane {
 
 struct PdfPageRasterizer::Impl {
-    std::unique_ptr<detail::PopplerDocument> poppler;
+    std::unique_ptr<pdf::detail::PopplerDocument> poppler;
 };
 
 PdfPageRasterizer::PdfPageRasterizer(const PdfDocument& document, bool includeWidgets)
     : m_impl(std::make_unique<Impl>())
 {
-    m_impl->poppler = detail::loadIntoPoppler(document, !includeWidgets);
+    m_impl->poppler = pdf::detail::loadIntoPoppler(document, !includeWidgets);
 }
 
 PdfPageRasterizer::PdfPageRasterizer(PdfPageRasterizer&&) noexcept = default;
@@ -34,13 +34,13 @@ PdfRasterImage PdfPageRasterizer::render(int pageIndex, double scale, PdfPixelFo
 {
     const auto page = m_impl->poppler->page(pageIndex);
     if (!page) {
-        throw detail::pdfError(PdfDocumentError::pageOutOfRange);
+        throw pdf::detail::pdfError(PdfDocumentError::pageOutOfRange);
     }
     const auto& geometry = m_impl->poppler->geometry[static_cast<std::size_t>(pageIndex)];
     const double expectedPixels =
         std::ceil(geometry.displayWidth() * scale) * std::ceil(geometry.displayHeight() * scale);
     if (!std::isfinite(scale) || scale <= 0 || !(expectedPixels <= double(maxPixelCount))) {
-        throw detail::pdfError(PdfDocumentError::imageTooLarge);
+        throw pdf::detail::pdfError(PdfDocumentError::imageTooLarge);
     }
 
     poppler::page_renderer renderer;
@@ -50,7 +50,7 @@ PdfRasterImage PdfPageRasterizer::render(int pageIndex, double scale, PdfPixelFo
     renderer.set_image_format(gray ? poppler::image::format_gray8 : poppler::image::format_argb32);
     const poppler::image image = renderer.render_page(page.get(), 72 * scale, 72 * scale);
     if (!image.is_valid() || image.width() <= 0 || image.height() <= 0) {
-        throw detail::pdfError(PdfDocumentError::cannotRender);
+        throw pdf::detail::pdfError(PdfDocumentError::cannotRender);
     }
 
     PdfRasterImage result;

@@ -33,7 +33,7 @@ struct DisplayWord {
 } // namespace
 
 struct PdfTextExtractor::Impl {
-    std::unique_ptr<detail::PopplerDocument> poppler;
+    std::unique_ptr<pdf::detail::PopplerDocument> poppler;
 
     std::vector<DisplayWord> displayWords(int pageIndex) const
     {
@@ -55,7 +55,7 @@ struct PdfTextExtractor::Impl {
 
 PdfTextExtractor::PdfTextExtractor(const PdfDocument& document) : m_impl(std::make_unique<Impl>())
 {
-    m_impl->poppler = detail::loadIntoPoppler(document, true);
+    m_impl->poppler = pdf::detail::loadIntoPoppler(document, true);
 }
 
 PdfTextExtractor::PdfTextExtractor(PdfTextExtractor&&) noexcept = default;

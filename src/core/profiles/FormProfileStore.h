@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/Clock.h"
 #include "core/common/Paths.h"
 #include "core/common/Subscription.h"
 #include "core/profiles/FormProfile.h"
@@ -21,8 +22,6 @@ namespace orvane {
 // synchronous there.
 class FormProfileStore {
   public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-
     static constexpr std::string_view storedLocallyMessage = "Profiles are stored locally.";
     static constexpr std::string_view couldNotLoadMessage = "Profiles could not be loaded.";
 

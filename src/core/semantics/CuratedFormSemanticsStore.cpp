@@ -66,7 +66,7 @@ firstTemplate(const std::optional<CuratedFormSemanticsCatalog>& catalog, const s
 }
 
 bool fits(const CuratedFormSemanticTemplate& candidate,
-          const std::optional<std::filesystem::path>& documentPath, std::int64_t pageCount,
+          std::optional<std::string_view> documentBytes, std::int64_t pageCount,
           std::span<const std::string> fieldNames)
 {
     if (!candidate.hasIdentityFields()) {
@@ -85,13 +85,9 @@ bool fits(const CuratedFormSemanticTemplate& candidate,
         return Text::lowercased(*candidate.fieldSetSHA256) ==
                Text::lowercased(fieldSetFingerprint(fieldNames));
     }
-    if (candidate.pdfSHA256 && documentPath) {
-        try {
-            return Text::lowercased(*candidate.pdfSHA256) ==
-                   Text::lowercased(Hashing::sha256HexOfFile(*documentPath));
-        } catch (const Error&) {
-            return false;
-        }
+    if (candidate.pdfSHA256 && documentBytes) {
+        return Text::lowercased(*candidate.pdfSHA256) ==
+               Text::lowercased(Hashing::sha256Hex(*documentBytes));
     }
     return true;
 }
@@ -157,21 +153,23 @@ std::optional<CuratedFormSemanticTemplate> templateFor(const std::optional<std::
 }
 
 std::optional<CuratedFormSemanticTemplate>
-compatibleTemplate(const std::optional<std::string>& formID,
-                   const std::optional<std::filesystem::path>& documentPath, std::int64_t pageCount,
-                   std::span<const std::string> fieldNames)
+templateFor(const std::optional<std::string>& formID,
+            const std::optional<CuratedFormSemanticsCatalog>& catalogue)
 {
-    return compatibleTemplate(formID, documentPath, pageCount, fieldNames, defaultCatalogFile());
+    if (!formID) {
+        return std::nullopt;
+    }
+    return firstTemplate(catalogue, *formID);
 }
 
 std::optional<CuratedFormSemanticTemplate>
 compatibleTemplate(const std::optional<std::string>& formID,
-                   const std::optional<std::filesystem::path>& documentPath, std::int64_t pageCount,
+                   std::optional<std::string_view> documentBytes, std::int64_t pageCount,
                    std::span<const std::string> fieldNames,
-                   const std::filesystem::path& catalogFile)
+                   const std::optional<CuratedFormSemanticsCatalog>& catalogue)
 {
-    auto found = templateFor(formID, catalogFile);
-    if (!found || !fits(*found, documentPath, pageCount, fieldNames)) {
+    auto found = templateFor(formID, catalogue);
+    if (!found || !fits(*found, documentBytes, pageCount, fieldNames)) {
         return std::nullopt;
     }
     return found;

@@ -12,9 +12,10 @@
 namespace orvane {
 
 // Reads the curated catalogue and answers which template fits a document and what one field name
-// means. Nothing is cached: each call reads and decodes the file again, so callers keep the
-// template they get for the fields of one document. A missing, unreadable or undecodable file
-// quietly counts as no catalogue. Stateless; safe on several threads at once.
+// means. Nothing is cached: each call that takes a file reads and decodes it again, so callers
+// read the catalogue once (`load`) for the fields of one document and pass it on. A missing,
+// unreadable or undecodable file quietly counts as no catalogue. Stateless; safe on several threads
+// at once.
 //
 // Every lookup has an overload taking the catalogue file, so tests and tools can point it at
 // another file; the plain overloads use `defaultCatalogFile()`.
@@ -33,21 +34,20 @@ std::optional<CuratedFormSemanticsCatalog> load(const std::filesystem::path& cat
 std::optional<CuratedFormSemanticTemplate> templateFor(const std::optional<std::string>& formID);
 std::optional<CuratedFormSemanticTemplate> templateFor(const std::optional<std::string>& formID,
                                                        const std::filesystem::path& catalogFile);
+// The same lookup in a catalogue the caller already read.
+std::optional<CuratedFormSemanticTemplate>
+templateFor(const std::optional<std::string>& formID,
+            const std::optional<CuratedFormSemanticsCatalog>& catalogue);
 
 // The form's template only when its identity fields fit the document: page count, widget count
 // (`fieldNames` holds one entry per widget, repeated names included), then the field-set
-// fingerprint, and only without a fingerprint the file's SHA-256 (skipped when no document path
-// is given; an unreadable document does not fit). A template without identity fields fits every
-// document of its form id.
+// fingerprint, and only without a fingerprint the SHA-256 of the document's bytes (skipped when
+// no bytes are given). A template without identity fields fits every document of its form id.
 std::optional<CuratedFormSemanticTemplate>
 compatibleTemplate(const std::optional<std::string>& formID,
-                   const std::optional<std::filesystem::path>& documentPath, std::int64_t pageCount,
-                   std::span<const std::string> fieldNames);
-std::optional<CuratedFormSemanticTemplate>
-compatibleTemplate(const std::optional<std::string>& formID,
-                   const std::optional<std::filesystem::path>& documentPath, std::int64_t pageCount,
+                   std::optional<std::string_view> documentBytes, std::int64_t pageCount,
                    std::span<const std::string> fieldNames,
-                   const std::filesystem::path& catalogFile);
+                   const std::optional<CuratedFormSemanticsCatalog>& catalogue);
 
 // SHA-256 (lower-case hex) of the distinct names sorted by scalar value after composition, joined
 // by line feeds. An empty list gives the hash of empty input.

@@ -1,13 +1,13 @@
 #include "core/validation/FormRuleRegistry.h"
 
-#include "core/validation/Form1040Rules.h"
-#include "core/validation/Form1040XRules.h"
-#include "core/validation/Form1099Rules.h"
-#include "core/validation/FormI9Rules.h"
-#include "core/validation/FormW4Rules.h"
-#include "core/validation/FormW8BENRules.h"
-#include "core/validation/FormW9Rules.h"
+#include "core/validation/F1040Rules.h"
+#include "core/validation/F1040XRules.h"
+#include "core/validation/F1099Rules.h"
+#include "core/validation/I9Rules.h"
 #include "core/validation/USGovernmentRules.h"
+#include "core/validation/W4Rules.h"
+#include "core/validation/W8BENRules.h"
+#include "core/validation/W9Rules.h"
 
 #include <vector>
 

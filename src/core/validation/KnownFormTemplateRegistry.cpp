@@ -1,5 +1,6 @@
 #include "core/validation/KnownFormTemplateRegistry.h"
 
+#include "core/common/Decoding.h"
 #include "core/common/Text.h"
 #include "core/validation/USGovernmentFormSupport.h"
 
@@ -26,8 +27,9 @@ void to_json(Json& json, KnownFormTemplateCategory category)
 
 void from_json(const Json& json, KnownFormTemplateCategory& category)
 {
-    category = EnumCoding::fromJsonOrTypeError(json, KnownFormTemplateCategories::rawValues,
-                                               "KnownFormTemplateCategory");
+    category =
+        EnumCoding::fromJson(json, KnownFormTemplateCategories::rawValues,
+                             "KnownFormTemplateCategory", "Expected a category as a string.");
 }
 
 void to_json(Json& json, const KnownFormTemplate& knownTemplate)
@@ -41,11 +43,12 @@ void to_json(Json& json, const KnownFormTemplate& knownTemplate)
 
 void from_json(const Json& json, KnownFormTemplate& knownTemplate)
 {
-    knownTemplate.id = json.at("id").get<std::string>();
-    knownTemplate.title = json.at("title").get<std::string>();
-    knownTemplate.category = json.at("category").get<KnownFormTemplateCategory>();
-    knownTemplate.supportedInM0 = json.at("supportedInM0").get<bool>();
-    knownTemplate.notes = json.at("notes").get<std::string>();
+    Decoding::object(json, "a known form template");
+    knownTemplate.id = Decoding::required<std::string>(json, "id");
+    knownTemplate.title = Decoding::required<std::string>(json, "title");
+    knownTemplate.category = Decoding::required<KnownFormTemplateCategory>(json, "category");
+    knownTemplate.supportedInM0 = Decoding::required<bool>(json, "supportedInM0");
+    knownTemplate.notes = Decoding::required<std::string>(json, "notes");
 }
 
 namespace KnownFormTemplateRegistry {

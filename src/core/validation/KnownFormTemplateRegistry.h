@@ -37,7 +37,7 @@ std::optional<KnownFormTemplateCategory> fromRawValue(std::string_view raw);
 } // namespace KnownFormTemplateCategories
 
 void to_json(Json& json, KnownFormTemplateCategory category);
-// Throws nlohmann::json::exception (type error) for a text that names no category.
+// Throws orvane::Error (decoding) for anything but a text that names a category.
 void from_json(const Json& json, KnownFormTemplateCategory& category);
 
 // A form template the system knows by id; for recognised forms the id is the form id.

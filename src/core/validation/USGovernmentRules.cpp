@@ -9,7 +9,7 @@
 namespace orvane {
 
 namespace ops = ValidationRuleOperations;
-using detail::issueOn;
+using validation::detail::issueOn;
 using Severity = ValidationIssue::Severity;
 
 namespace {
@@ -78,12 +78,13 @@ std::vector<ValidationIssue>
 AtLeastOneFilledRuleUS::validate(const PDFFormField& field,
                                  std::span<const PDFFormField> allFields) const
 {
-    if (detail::isSignatureWidget(field) || !matches(field, keywords)) {
+    if (validation::detail::isSignatureWidget(field) || !matches(field, keywords)) {
         return {};
     }
     const bool anyFilled =
         std::any_of(allFields.begin(), allFields.end(), [&](const PDFFormField& other) {
-            return !detail::isSignatureWidget(other) && isFilled(other) && matches(other, keywords);
+            return !validation::detail::isSignatureWidget(other) && isFilled(other) &&
+                   matches(other, keywords);
         });
     if (anyFilled) {
         return {};

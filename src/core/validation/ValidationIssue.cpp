@@ -21,10 +21,11 @@ void to_json(Json& json, ValidationIssue::Severity severity)
 
 void from_json(const Json& json, ValidationIssue::Severity& severity)
 {
-    if (!json.is_number_integer()) {
+    const auto integer = Decoding::integer<std::int64_t>(json);
+    if (!integer) {
         Decoding::fail(Decoding::Failure::typeMismatch, "Expected a severity as an integer.");
     }
-    const auto raw = json.get<std::int64_t>();
+    const auto raw = *integer;
     if (raw < 0 || raw > 2) {
         Decoding::fail(Decoding::Failure::dataCorrupted,
                        "Cannot initialize Severity from invalid Int value " + std::to_string(raw) +
@@ -67,7 +68,7 @@ std::hash<orvane::ValidationIssue>::operator()(const orvane::ValidationIssue& is
     for (const std::size_t part :
          {std::hash<std::string>{}(issue.fieldID), static_cast<std::size_t>(issue.severity),
           std::hash<std::string>{}(issue.message)}) {
-        seed ^= part + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        orvane::Hashing::mix(seed, part);
     }
     return seed;
 }

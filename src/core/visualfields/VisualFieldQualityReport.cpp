@@ -1,8 +1,7 @@
 #include "core/visualfields/VisualFieldQualityReport.h"
 
 #include "core/common/Decoding.h"
-#include "core/visualfields/detail/HashMix.h"
-#include "core/visualfields/detail/StrictJson.h"
+#include "core/common/Hashing.h"
 
 #include <utility>
 
@@ -20,13 +19,12 @@ void to_json(Json& json, const VisualFieldQualityReport& report)
 
 void from_json(const Json& json, VisualFieldQualityReport& report)
 {
-    using namespace visualfields::detail;
     Decoding::object(json, "a field quality report");
     VisualFieldQualityReport result;
     result.fieldID = Decoding::required<std::string>(json, "fieldID");
-    result.score = requiredInteger(json, "score");
-    result.pageContainmentRatio = requiredNumber(json, "pageContainmentRatio");
-    result.textOverlapRatio = requiredNumber(json, "textOverlapRatio");
+    result.score = Decoding::required<std::int64_t>(json, "score");
+    result.pageContainmentRatio = Decoding::required<double>(json, "pageContainmentRatio");
+    result.textOverlapRatio = Decoding::required<double>(json, "textOverlapRatio");
     result.looksBlank = Decoding::required<bool>(json, "looksBlank");
     report = std::move(result);
 }
@@ -36,12 +34,11 @@ void from_json(const Json& json, VisualFieldQualityReport& report)
 std::size_t std::hash<orvane::VisualFieldQualityReport>::operator()(
     const orvane::VisualFieldQualityReport& report) const noexcept
 {
-    using orvane::visualfields::detail::hashMix;
     std::size_t seed = 0;
-    hashMix(seed, report.fieldID);
-    hashMix(seed, report.score);
-    hashMix(seed, report.pageContainmentRatio);
-    hashMix(seed, report.textOverlapRatio);
-    hashMix(seed, report.looksBlank);
+    orvane::Hashing::mix(seed, report.fieldID);
+    orvane::Hashing::mix(seed, report.score);
+    orvane::Hashing::mix(seed, report.pageContainmentRatio);
+    orvane::Hashing::mix(seed, report.textOverlapRatio);
+    orvane::Hashing::mix(seed, report.looksBlank);
     return seed;
 }

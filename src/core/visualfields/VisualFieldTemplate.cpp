@@ -1,6 +1,7 @@
 #include "core/visualfields/VisualFieldTemplate.h"
 
 #include "core/common/Decoding.h"
+#include "core/common/Hashing.h"
 
 #include <limits>
 #include <utility>
@@ -20,11 +21,6 @@ TimePoint requiredDate(const Json& object, const std::string& key)
                        "Expected the date for key \"" + key + "\" to be ISO8601-formatted.");
     }
     return *parsed;
-}
-
-template <typename T> void hashMix(std::size_t& seed, const T& value)
-{
-    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
 } // namespace
@@ -115,17 +111,7 @@ void from_json(const Json& json, VisualFieldTemplateMatch& match)
                        "No value associated with key \"template\".");
     }
     result.templateValue = json.at("template").get<VisualFieldTemplate>();
-    const auto score = json.find("score");
-    if (score == json.end()) {
-        Decoding::fail(Decoding::Failure::keyNotFound, "No value associated with key \"score\".");
-    }
-    if (!score->is_number_integer() ||
-        (score->is_number_unsigned() &&
-         score->get<std::uint64_t>() > std::uint64_t{std::numeric_limits<std::int64_t>::max()})) {
-        Decoding::fail(Decoding::Failure::typeMismatch,
-                       "The value for key \"score\" has the wrong type.");
-    }
-    result.score = score->get<std::int64_t>();
+    result.score = Decoding::required<std::int64_t>(json, "score");
     result.reason = Decoding::required<VisualFieldTemplateMatchReason>(json, "reason");
     match = std::move(result);
 }
@@ -135,28 +121,26 @@ void from_json(const Json& json, VisualFieldTemplateMatch& match)
 std::size_t std::hash<orvane::VisualFieldTemplate>::operator()(
     const orvane::VisualFieldTemplate& layout) const noexcept
 {
-    using orvane::hashMix;
     std::size_t seed = 0;
-    hashMix(seed, layout.id);
-    hashMix(seed, layout.sourceFileName);
-    hashMix(seed, layout.formID.has_value());
+    orvane::Hashing::mix(seed, layout.id);
+    orvane::Hashing::mix(seed, layout.sourceFileName);
+    orvane::Hashing::mix(seed, layout.formID.has_value());
     if (layout.formID) {
-        hashMix(seed, *layout.formID);
+        orvane::Hashing::mix(seed, *layout.formID);
     }
     for (const auto& field : layout.fields) {
-        hashMix(seed, field);
+        orvane::Hashing::mix(seed, field);
     }
-    hashMix(seed, layout.createdAt.time_since_epoch().count());
-    hashMix(seed, layout.updatedAt.time_since_epoch().count());
+    orvane::Hashing::mix(seed, layout.createdAt.time_since_epoch().count());
+    orvane::Hashing::mix(seed, layout.updatedAt.time_since_epoch().count());
     return seed;
 }
 
 std::size_t std::hash<orvane::VisualFieldTemplateMatch>::operator()(
     const orvane::VisualFieldTemplateMatch& match) const noexcept
 {
-    using orvane::hashMix;
     std::size_t seed = std::hash<orvane::VisualFieldTemplate>{}(match.templateValue);
-    hashMix(seed, match.score);
-    hashMix(seed, static_cast<int>(match.reason));
+    orvane::Hashing::mix(seed, match.score);
+    orvane::Hashing::mix(seed, static_cast<int>(match.reason));
     return seed;
 }

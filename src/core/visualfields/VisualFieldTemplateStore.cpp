@@ -5,7 +5,6 @@
 #include "core/common/Json.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
-#include "core/common/detail/FileErrors.h"
 
 #include <algorithm>
 #include <system_error>
@@ -74,11 +73,12 @@ fs::path moveAside(const fs::path& path, std::chrono::system_clock::time_point n
         }
         fs::rename(path, candidate, error);
         if (error) {
-            throw detail::fileSaveError(path, error);
+            throw FileIO::error(FileIOError::writeFailed, path, error);
         }
         return candidate;
     }
-    throw detail::fileSaveError(path, std::make_error_code(std::errc::file_exists));
+    throw FileIO::error(FileIOError::writeFailed, path,
+                        std::make_error_code(std::errc::file_exists));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/Clock.h"
 #include "core/common/Paths.h"
 #include "core/visualfields/VisualFieldTemplate.h"
 
@@ -27,8 +28,6 @@ struct VisualFieldTemplateSaveResult {
 // every call reads the file afresh. Callers make one call at a time.
 class VisualFieldTemplateStore {
   public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-
     static constexpr std::string_view folderName = "VisualFieldTemplates";
     static constexpr std::string_view fileName = "templates.json";
     // A larger file is treated as unreadable rather than loaded whole into memory.

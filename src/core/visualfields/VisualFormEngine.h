@@ -60,6 +60,10 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
                                         const ShouldCancel& shouldCancel = {},
                                         const OnProgress& onProgress = {});
 
+// The media box of every page, for scoring and calibrating fields; pages whose boxes cannot be
+// read are left out. Empty for a locked document.
+PageBoundsByIndex pageBoundsByIndex(const PdfDocument& document);
+
 // The label pass alone: one field beside, below or inside each line that reads as a label, in
 // reading order, after the quality gate. A page missing from pageBoundsByIndex is estimated from
 // its text.

@@ -143,6 +143,21 @@ recognizedObservations(std::span<const VisualRecognizedLine> lines, const PdfRas
 
 } // namespace detail
 
+PageBoundsByIndex pageBoundsByIndex(const PdfDocument& document)
+{
+    PageBoundsByIndex bounds;
+    for (int i = 0; i < document.pageCount(); ++i) {
+        try {
+            if (const auto geometry = PdfPageGeometry::read(document, i)) {
+                bounds[i] = toRect(geometry->mediaBox);
+            }
+        } catch (const Error&) {
+            continue;
+        }
+    }
+    return bounds;
+}
+
 VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_t maxPages,
                                         const ShouldCancel& shouldCancel,
                                         const OnProgress& onProgress)

@@ -1,7 +1,7 @@
 #include "core/visualfields/VisualFormField.h"
 
 #include "core/common/Decoding.h"
-#include "core/visualfields/detail/HashMix.h"
+#include "core/common/Hashing.h"
 #include "core/visualfields/detail/StrictJson.h"
 
 #include <utility>
@@ -48,16 +48,15 @@ void to_json(Json& json, const VisualFormField& field)
 
 void from_json(const Json& json, VisualFormField& field)
 {
-    using namespace visualfields::detail;
     Decoding::object(json, "a Visual Fields field");
     VisualFormField result;
     result.id = Decoding::required<std::string>(json, "id");
     result.label = Decoding::required<std::string>(json, "label");
-    result.pageIndex = requiredInteger(json, "pageIndex");
-    result.bounds = requiredRect(json, "bounds");
+    result.pageIndex = Decoding::required<std::int64_t>(json, "pageIndex");
+    result.bounds = visualfields::detail::requiredRect(json, "bounds");
     result.value = Decoding::required<std::string>(json, "value");
     result.source = Decoding::required<VisualFormFieldSource>(json, "source");
-    result.confidence = requiredNumber(json, "confidence");
+    result.confidence = Decoding::required<double>(json, "confidence");
     result.isConfirmed = Decoding::required<bool>(json, "isConfirmed");
     field = std::move(result);
 }
@@ -67,18 +66,17 @@ void from_json(const Json& json, VisualFormField& field)
 std::size_t
 std::hash<orvane::VisualFormField>::operator()(const orvane::VisualFormField& field) const noexcept
 {
-    using orvane::visualfields::detail::hashMix;
     std::size_t seed = 0;
-    hashMix(seed, field.id);
-    hashMix(seed, field.label);
-    hashMix(seed, field.pageIndex);
-    hashMix(seed, field.bounds.x);
-    hashMix(seed, field.bounds.y);
-    hashMix(seed, field.bounds.width);
-    hashMix(seed, field.bounds.height);
-    hashMix(seed, field.value);
-    hashMix(seed, static_cast<int>(field.source));
-    hashMix(seed, field.confidence);
-    hashMix(seed, field.isConfirmed);
+    orvane::Hashing::mix(seed, field.id);
+    orvane::Hashing::mix(seed, field.label);
+    orvane::Hashing::mix(seed, field.pageIndex);
+    orvane::Hashing::mix(seed, field.bounds.x);
+    orvane::Hashing::mix(seed, field.bounds.y);
+    orvane::Hashing::mix(seed, field.bounds.width);
+    orvane::Hashing::mix(seed, field.bounds.height);
+    orvane::Hashing::mix(seed, field.value);
+    orvane::Hashing::mix(seed, static_cast<int>(field.source));
+    orvane::Hashing::mix(seed, field.confidence);
+    orvane::Hashing::mix(seed, field.isConfirmed);
     return seed;
 }

@@ -1,7 +1,7 @@
 #include "core/visualfields/VisualTextObservation.h"
 
 #include "core/common/Decoding.h"
-#include "core/visualfields/detail/HashMix.h"
+#include "core/common/Hashing.h"
 #include "core/visualfields/detail/StrictJson.h"
 
 #include <utility>
@@ -20,14 +20,13 @@ void to_json(Json& json, const VisualTextObservation& observation)
 
 void from_json(const Json& json, VisualTextObservation& observation)
 {
-    using namespace visualfields::detail;
     Decoding::object(json, "a text observation");
     VisualTextObservation result;
     result.id = Decoding::required<std::string>(json, "id");
     result.text = Decoding::required<std::string>(json, "text");
-    result.pageIndex = requiredInteger(json, "pageIndex");
-    result.bounds = requiredRect(json, "bounds");
-    result.confidence = requiredNumber(json, "confidence");
+    result.pageIndex = Decoding::required<std::int64_t>(json, "pageIndex");
+    result.bounds = visualfields::detail::requiredRect(json, "bounds");
+    result.confidence = Decoding::required<double>(json, "confidence");
     observation = std::move(result);
 }
 
@@ -36,15 +35,14 @@ void from_json(const Json& json, VisualTextObservation& observation)
 std::size_t std::hash<orvane::VisualTextObservation>::operator()(
     const orvane::VisualTextObservation& observation) const noexcept
 {
-    using orvane::visualfields::detail::hashMix;
     std::size_t seed = 0;
-    hashMix(seed, observation.id);
-    hashMix(seed, observation.text);
-    hashMix(seed, observation.pageIndex);
-    hashMix(seed, observation.bounds.x);
-    hashMix(seed, observation.bounds.y);
-    hashMix(seed, observation.bounds.width);
-    hashMix(seed, observation.bounds.height);
-    hashMix(seed, observation.confidence);
+    orvane::Hashing::mix(seed, observation.id);
+    orvane::Hashing::mix(seed, observation.text);
+    orvane::Hashing::mix(seed, observation.pageIndex);
+    orvane::Hashing::mix(seed, observation.bounds.x);
+    orvane::Hashing::mix(seed, observation.bounds.y);
+    orvane::Hashing::mix(seed, observation.bounds.width);
+    orvane::Hashing::mix(seed, observation.bounds.height);
+    orvane::Hashing::mix(seed, observation.confidence);
     return seed;
 }

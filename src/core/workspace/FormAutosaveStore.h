@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/common/Clock.h"
 #include "core/common/Paths.h"
 #include "core/documents/FormFileAccessAdapter.h"
 #include "core/documents/FormFileAccessScope.h"
@@ -37,8 +38,6 @@ struct FormAutosaveSaveResult {
 // file. Holds no state of its own beyond its collaborators; every call reads or writes afresh.
 class FormAutosaveStore {
   public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-
     static constexpr std::string_view folderName = "Autosave";
     // A larger file is unreadable rather than loaded whole into memory.
     static constexpr std::size_t maximumFileBytes = 64 * 1024 * 1024;

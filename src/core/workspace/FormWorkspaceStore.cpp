@@ -271,38 +271,74 @@ void FormWorkspaceStore::load(const std::filesystem::path& url)
         throw storeError(FormWorkspaceStoreError::cannotOpen);
     }
 
-    // Everything is worked out before the first published value changes, so a failure above
-    // leaves the open form as it was.
+    // Everything is worked out before the first published value changes, so a failure leaves the
+    // open form as it was. The readers below work around damage; a document so broken that they
+    // still fail does not open as a form.
+    struct Prepared {
+        std::vector<PDFFormField> fields;
+        std::optional<std::string> formID;
+        PDFFormDiagnosticReport diagnostic;
+        std::optional<std::string> bookmark;
+        std::string fingerprint;
+        FormAutosaveReadResult read;
+        std::size_t skippedValues = 0;
+        std::map<std::string, PDFFieldContext> contexts;
+        std::optional<VisualFieldTemplateMatch> match;
+        std::vector<VisualFormField> restored;
+        std::unique_ptr<WidgetIndex> widgetIndex;
+        std::vector<std::string> sensitive;
+    };
     const std::string sourceName = url.filename().string();
-    std::vector<PDFFormField> scanned = PDFFormScanner::scan(*document);
-    auto formID = FormIdentifier::identify(*document, sourceName);
-    auto diagnostic = PDFFormDiagnostics::analyze(*document, scanned);
-    auto bookmark = m_collaborators.fileAccessAdapter
-                        ? m_collaborators.fileAccessAdapter->bookmarkData(url)
-                        : std::nullopt;
-    const std::string fingerprint = Hashing::fileFingerprint(document->bytes());
-    auto read = m_collaborators.autosaveStore.readSnapshot(url);
-    std::optional<FormWorkspaceSnapshot> snapshot = std::move(read.snapshot);
-    if (snapshot && snapshot->sourceFingerprint && *snapshot->sourceFingerprint != fingerprint) {
-        // Work saved on another file at this path; it would fill the wrong boxes.
-        snapshot.reset();
+    const auto prepare = [&] {
+        Prepared prepared;
+        std::vector<PDFFormField> scanned = PDFFormScanner::scan(*document);
+        prepared.formID = FormIdentifier::identify(*document, sourceName);
+        prepared.diagnostic = PDFFormDiagnostics::analyze(*document, scanned);
+        if (m_collaborators.fileAccessAdapter) {
+            prepared.bookmark = m_collaborators.fileAccessAdapter->bookmarkData(url);
+        }
+        prepared.fingerprint = Hashing::fileFingerprint(document->bytes());
+        prepared.read = m_collaborators.autosaveStore.readSnapshot(url);
+        auto& snapshot = prepared.read.snapshot;
+        if (snapshot && snapshot->sourceFingerprint &&
+            *snapshot->sourceFingerprint != prepared.fingerprint) {
+            // Work saved on another file at this path; it would fill the wrong boxes.
+            snapshot.reset();
+        }
+        if (snapshot) {
+            prepared.skippedValues = snapshot->unmatchedValueCount(scanned);
+            prepared.fields = snapshot->applying(std::move(scanned));
+            prepared.restored = snapshot->visualFields;
+        } else {
+            prepared.fields = std::move(scanned);
+        }
+        prepared.contexts = PDFFieldContextExtractor::contexts(
+            *document, prepared.fields, PDFFieldContextExtractor::workspaceCharactersPerPage);
+        prepared.match =
+            m_collaborators.visualTemplateStore.bestTemplateMatch(sourceName, prepared.formID);
+        prepared.widgetIndex = WidgetIndex::build(*document);
+        prepared.sensitive = FormFieldDataExporter::sensitiveFieldIDs(prepared.fields);
+        return prepared;
+    };
+    Prepared prepared;
+    try {
+        prepared = prepare();
+    } catch (const Error&) {
+        throw storeError(FormWorkspaceStoreError::cannotOpen);
     }
-    std::size_t skippedValues = 0;
-    std::vector<PDFFormField> fields;
-    if (snapshot) {
-        skippedValues = snapshot->unmatchedValueCount(scanned);
-        fields = snapshot->applying(std::move(scanned));
-    } else {
-        fields = std::move(scanned);
-    }
-    auto contexts = PDFFieldContextExtractor::contexts(
-        *document, fields, PDFFieldContextExtractor::workspaceCharactersPerPage);
-    auto match = m_collaborators.visualTemplateStore.bestTemplateMatch(sourceName, formID);
-    const std::vector<VisualFormField> restored =
-        snapshot ? snapshot->visualFields : std::vector<VisualFormField>{};
+    const std::optional<FormWorkspaceSnapshot>& snapshot = prepared.read.snapshot;
+    const std::vector<VisualFormField>& restored = prepared.restored;
+    auto fields = std::move(prepared.fields);
+    auto formID = std::move(prepared.formID);
+    auto diagnostic = std::move(prepared.diagnostic);
+    auto bookmark = std::move(prepared.bookmark);
+    const std::string fingerprint = prepared.fingerprint;
+    auto contexts = std::move(prepared.contexts);
+    const auto& match = prepared.match;
     auto visualFields = reusableRestoredVisualFields(restored);
-    auto widgetIndex = WidgetIndex::build(*document);
-    auto sensitive = FormFieldDataExporter::sensitiveFieldIDs(fields);
+    auto widgetIndex = std::move(prepared.widgetIndex);
+    const auto& sensitive = prepared.sensitive;
+    const std::size_t skippedValues = prepared.skippedValues;
 
     ChangeScope scope(*this);
     m_document = std::move(document);
@@ -317,7 +353,7 @@ void FormWorkspaceStore::load(const std::filesystem::path& url)
     m_sourceURLBookmark = std::move(bookmark);
     m_sourceFingerprint = fingerprint;
     m_currentSnapshot = snapshot;
-    m_snapshotFileUnreadable = read.isUnreadable;
+    m_snapshotFileUnreadable = prepared.read.isUnreadable;
     m_sensitiveFieldIDs = {sensitive.begin(), sensitive.end()};
     m_widgetIndex = std::move(widgetIndex);
     m_fieldContexts = std::move(contexts);

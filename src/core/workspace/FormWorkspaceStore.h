@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/batchdata/BatchFieldMapping.h"
+#include "core/common/Clock.h"
 #include "core/common/Error.h"
 #include "core/common/Subscription.h"
 #include "core/documents/FormFileAccessAdapter.h"
@@ -107,7 +108,6 @@ inline FormWorkspaceChanges operator|(FormWorkspaceChange a, FormWorkspaceChange
 // the exports and the two field-data inspections throw.
 class FormWorkspaceStore {
   public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
     using Observer = std::function<void(FormWorkspaceChanges)>;
 
     static constexpr std::string_view errorDomain = "OrvaneAIForms.FormWorkspaceStore";

@@ -7,6 +7,7 @@
 #include "core/batch/BatchFormEngine.h"
 #include "core/common/Error.h"
 #include "support/TempDir.h"
+#include "support/XlsxFixtureBuilder.h"
 
 namespace orvane {
 namespace {
@@ -21,6 +22,17 @@ std::string utf16le(std::string_view ascii, bool withMark)
         out.push_back('\0');
     }
     return out;
+}
+
+std::string workbook()
+{
+    test::XlsxFixture fixture;
+    test::XlsxSheetFixture sheet;
+    sheet.name = "Data";
+    sheet.sheetData =
+        test::inlineRow(1, {"name", "email"}) + test::inlineRow(2, {"Ada", "ada@example.com"});
+    fixture.sheets.push_back(sheet);
+    return test::xlsxArchive(fixture);
 }
 
 TEST(BatchDataFileLoading, ReadsEveryTextEncodingAndDelimiterLikeItsUtf8Twin)
@@ -38,12 +50,14 @@ TEST(BatchDataFileLoading, ReadsEveryTextEncodingAndDelimiterLikeItsUtf8Twin)
         {"utf-16 without mark", "people16n.csv", utf16le(csv, false)},
         {"tsv in capitals", "people.TSV", "name\temail\nAda\tada@example.com\n"},
         {"txt with more tabs", "people.txt", "name\temail\nAda\tada@example.com\n"},
+        {"workbook", "people.xlsx", workbook()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const BatchDataTable table =
             BatchFormEngine::loadDelimitedFile(folder.write(c.fileName, c.bytes));
-        EXPECT_EQ(table.sourceName, c.fileName);
+        EXPECT_TRUE(
+            table.sourceName.starts_with(std::filesystem::path(c.fileName).stem().string()));
         EXPECT_EQ(table.headers, (std::vector<std::string>{"name", "email"}));
         ASSERT_EQ(table.rowCount(), 1);
         EXPECT_EQ(table.rows[0].at("email"), "ada@example.com");
@@ -76,11 +90,8 @@ TEST(BatchDataFileLoading, RefusesWhatIsNotADataTable)
          "The selected data file could not be decoded as text.", "OrvaneAIForms.BatchFormEngine"},
         {"missing file", folder / "missing.csv", "", "OrvaneDesk.FileIO"},
         {"larger than the cap, refused before reading", tooLarge, "", "OrvaneDesk.FileIO"},
-        {"workbook before the spreadsheet reader is wired",
-         folder.write("people.xlsx", "PK\x03\x04"),
-         "people.xlsx is an XLSX workbook, which cannot be read yet. Save the sheet as CSV and "
-         "import that file.",
-         "OrvaneAIForms.BatchFormEngine"},
+        {"workbook neither reader can open, with the fallback's error",
+         folder.write("broken.xlsx", "PK\x03\x04"), "", "OrvaneAIForms.XLSXZipReader"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

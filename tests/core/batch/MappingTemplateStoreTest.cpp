@@ -22,7 +22,7 @@ using TimePoint = std::chrono::system_clock::time_point;
 // A clock that moves one minute on every reading.
 struct SteppingClock {
     TimePoint next = std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + 9h;
-    BatchMappingTemplateStore::Clock clock()
+    Clock clock()
     {
         return [this] {
             const TimePoint now = next;

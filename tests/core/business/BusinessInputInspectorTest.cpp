@@ -9,6 +9,7 @@
 #include "core/business/BusinessRecoveryInputInspector.h"
 #include "core/common/Error.h"
 #include "support/TempDir.h"
+#include "support/XlsxFixtureBuilder.h"
 
 namespace orvane {
 namespace {
@@ -39,13 +40,20 @@ TEST(BusinessInputInspector, MergesOneRecordFilesInNameOrder)
     folder.write("File10.tsv", "Name\tEmail\nAl\tal@example.com\n");
     folder.write(".hidden.csv", "Name,Email\nNo,no@example.com\n");
     folder.write("notes.md", "# Notes");
+    test::XlsxSheetFixture sheet;
+    sheet.sheetData =
+        test::inlineRow(1, {"Name", "Email"}) + test::inlineRow(2, {"Ax", "ax@example.com"});
+    test::XlsxFixture workbook;
+    workbook.sheets.push_back(sheet);
+    folder.write("a.xlsx", test::xlsxArchive(workbook));
     const auto result = BusinessInputInspector::loadOneRecordFiles(folder.path(), folder / "tmp");
     EXPECT_EQ(result.sourceFiles,
-              (std::vector<std::string>{"File10.tsv", "File2.csv", "file1.csv"}));
+              (std::vector<std::string>{"File10.tsv", "File2.csv", "a.xlsx", "file1.csv"}));
     EXPECT_EQ(result.table.sourceName, folder.path().filename().string());
     EXPECT_EQ(result.table.headers, (std::vector<std::string>{"Name", "Email"}));
-    ASSERT_EQ(result.table.rowCount(), 3);
+    ASSERT_EQ(result.table.rowCount(), 4);
     EXPECT_EQ(result.table.rows[0].at("Name"), "Al");
+    EXPECT_EQ(result.table.rows[2].at("Email"), "ax@example.com");
     EXPECT_EQ(result.layout, BusinessDataLayout::oneRecordPerFile);
 }
 

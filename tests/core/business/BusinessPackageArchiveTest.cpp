@@ -12,6 +12,7 @@
 #include "core/common/Error.h"
 #include "core/common/Hashing.h"
 #include "support/TempDir.h"
+#include "support/XlsxFixtureBuilder.h"
 
 namespace orvane {
 namespace {
@@ -286,6 +287,15 @@ TEST(BusinessPackageArchive, PrimaryDataTable)
     EXPECT_EQ(sentenceOf([&] { BusinessPackageArchive::dataTable(noPrimary, folder.path()); }),
               "The package does not contain its primary data file.");
     // The workbook goes through a scratch file that does not outlive the call.
+    test::XlsxSheetFixture sheet;
+    sheet.sheetData = test::inlineRow(1, {"Name"}) + test::inlineRow(2, {"Ada"});
+    test::XlsxFixture workbook;
+    workbook.sheets.push_back(sheet);
+    const auto fromWorkbook = BusinessPackageArchive::dataTable(
+        contentsWith("data/source.xlsx", test::xlsxArchive(workbook)), folder.path());
+    EXPECT_TRUE(fromWorkbook.sourceName.starts_with("OrvaneDesk-Package-"))
+        << fromWorkbook.sourceName;
+    EXPECT_EQ(fromWorkbook.rows.at(0).at("Name"), "Ada");
     EXPECT_NE(sentenceOf([&] {
                   BusinessPackageArchive::dataTable(contentsWith("data.xlsx", "PK"), folder.path());
               }),

@@ -66,7 +66,6 @@ TEST(EnumCoding, JsonRoundTripsEveryCase)
         EXPECT_EQ(json.get<std::string>(), EnumCoding::rawValue(shades, shade));
         EXPECT_EQ(EnumCoding::fromJson(json, shades, "Shade", "Expected a shade as a string."),
                   shade);
-        EXPECT_EQ(EnumCoding::fromJsonOrTypeError(json, shades, "Shade"), shade);
     }
 }
 
@@ -97,32 +96,6 @@ TEST(EnumCoding, FromJsonFailsWithDecodingErrors)
             EXPECT_EQ(error.domain(), Decoding::domain);
             EXPECT_EQ(error.code(), static_cast<int>(c.expectedCode));
             EXPECT_EQ(std::string(error.what()), c.expectedSentence);
-        }
-    }
-}
-
-TEST(EnumCoding, FromJsonOrTypeErrorFailsWithJsonTypeErrors)
-{
-    struct Case {
-        std::string_view name;
-        Json json;
-        std::string expectedEnding;
-    };
-    const std::vector<Case> cases = {
-        {"unknown text", "Dim", "Cannot initialize Shade from invalid value Dim."},
-        {"number", 1, "type must be string, but is number"},
-        {"null", nullptr, "type must be string, but is null"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name));
-        try {
-            (void)EnumCoding::fromJsonOrTypeError(c.json, shades, "Shade");
-            ADD_FAILURE() << "expected a failure";
-        } catch (const Json::type_error& error) {
-            EXPECT_EQ(error.id, 302);
-            const std::string what = error.what();
-            ASSERT_GE(what.size(), c.expectedEnding.size());
-            EXPECT_EQ(what.substr(what.size() - c.expectedEnding.size()), c.expectedEnding);
         }
     }
 }

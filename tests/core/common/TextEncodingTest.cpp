@@ -11,31 +11,6 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(TextEncoding, Utf8ValidityTable)
-{
-    struct Case {
-        std::string_view name;
-        std::string bytes;
-        bool valid;
-    };
-    const Case cases[] = {
-        {"ascii", "a,b", true},
-        {"two-byte", "caf\xC3\xA9", true},
-        {"four-byte", "\xF0\x9F\x98\x80", true},
-        {"overlong slash", "\xC0\xAF", false},
-        {"overlong three-byte", "\xE0\x80\xAF", false},
-        {"surrogate", "\xED\xA0\x80", false},
-        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
-        {"truncated", "caf\xC3", false},
-        {"lone continuation", "\x80", false},
-        {"latin-1", "caf\xE9", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(TextEncoding::isValidUtf8(c.bytes), c.valid);
-    }
-}
-
 TEST(TextEncoding, DecodesUtf8FirstThenUtf16)
 {
     struct Case {

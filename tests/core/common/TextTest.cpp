@@ -377,5 +377,31 @@ TEST(Text, ReplacesSplitsAndJoins)
     EXPECT_EQ(Text::join({}, ", "), "");
 }
 
+TEST(Text, Utf8ValidationRejectsEveryIllFormedSequence)
+{
+    struct Case {
+        std::string bytes;
+        bool isValid;
+    };
+    const std::vector<Case> cases = {
+        {"plain", true},
+        {"\u00e9\u6771\U0001F600", true},
+        {"\xc3", false},
+        {"\xc0\xaf", false},
+        {"\xe0\x80\xaf", false},
+        {"\xed\xa0\x80", false},
+        {"\xf4\x90\x80\x80", false},
+        {"\xff", false},
+        {std::string("a\0b", 3), true},
+        {"caf\xc3", false},
+        {"\x80", false},
+        {"caf\xe9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(Text::isValidUtf8(c.bytes), c.isValid);
+    }
+}
+
 } // namespace
 } // namespace orvane

@@ -1,6 +1,7 @@
 #include "core/documents/PDFFieldContextExtractor.h"
 
 #include "core/common/Text.h"
+#include "core/documents/detail/PageTextContexts.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfTextExtractor.h"
 #include "support/PdfFixtureBuilder.h"
@@ -13,7 +14,7 @@
 namespace orvane {
 namespace {
 
-using PDFFieldContextExtractor::detail::contexts;
+using documents::detail::pageTextContexts;
 
 PDFFormField field(std::string id, std::int64_t pageIndex, std::string displayName,
                    std::string fieldName)
@@ -70,7 +71,7 @@ TEST(PDFFieldContextExtractor, ContextIsNamesThenPageText)
             pages.texts[0] = *c.pageText;
         }
         const std::vector<PDFFormField> fields = {field("0_f1_01_72_700", 0, "Name", "f1_01")};
-        const auto result = contexts(std::cref(pages), fields, c.limit);
+        const auto result = pageTextContexts(std::cref(pages), fields, c.limit);
         ASSERT_EQ(result.size(), 1U);
         const auto& context = result.at("0_f1_01_72_700");
         EXPECT_EQ(context.fieldID, "0_f1_01_72_700");
@@ -88,7 +89,7 @@ TEST(PDFFieldContextExtractor, FieldsOfAPageShareItsTextReadOnce)
         field("a", 0, "A", "fa"),   field("b", 1, "B", "fb"), field("c", 0, "C", "fc"),
         field("b", 1, "B2", "fb2"), field("z", 7, "Z", "fz"),
     };
-    const auto result = contexts(std::cref(pages), fields, 4000);
+    const auto result = pageTextContexts(std::cref(pages), fields, 4000);
 
     const std::map<std::string, PDFFieldContext> expected = {
         {"a", {"a", 0, "A fa First page"}},
@@ -99,7 +100,7 @@ TEST(PDFFieldContextExtractor, FieldsOfAPageShareItsTextReadOnce)
     };
     EXPECT_EQ(result, expected);
     EXPECT_EQ(pages.reads, (std::map<std::int64_t, int>{{0, 1}, {1, 1}, {7, 1}}));
-    EXPECT_TRUE(contexts(std::cref(pages), {}, 4000).empty());
+    EXPECT_TRUE(pageTextContexts(std::cref(pages), {}, 4000).empty());
 }
 
 TEST(PDFFieldContextExtractor, ContextRecordsCompareAndSerialiseEveryMember)

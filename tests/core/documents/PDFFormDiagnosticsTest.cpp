@@ -1,7 +1,9 @@
 #include "core/documents/PDFFormDiagnostics.h"
 
+#include "core/common/Decoding.h"
 #include "core/common/Hashing.h"
 #include "core/pdf/PdfDocument.h"
+#include "support/ExpectError.h"
 #include "support/PdfFixtureBuilder.h"
 
 #include <gtest/gtest.h>
@@ -361,11 +363,17 @@ TEST(PDFFormDiagnosticReport, ReadsOlderRecordsAndRejectsIncompleteOnes)
         SCOPED_TRACE(key);
         Json incomplete = minimal;
         incomplete.erase(key);
-        EXPECT_THROW(incomplete.get<PDFFormDiagnosticReport>(), Json::exception);
+        test::expectError([&] { (void)incomplete.get<PDFFormDiagnosticReport>(); },
+                          Decoding::domain, Decoding::Failure::keyNotFound);
     }
     Json unknownKind = minimal;
     unknownKind["kind"] = "ScannedPDF";
-    EXPECT_THROW(unknownKind.get<PDFFormDiagnosticReport>(), Json::exception);
+    test::expectError([&] { (void)unknownKind.get<PDFFormDiagnosticReport>(); }, Decoding::domain,
+                      Decoding::Failure::dataCorrupted);
+    Json textCount = minimal;
+    textCount["pageCount"] = "2";
+    test::expectError([&] { (void)textCount.get<PDFFormDiagnosticReport>(); }, Decoding::domain,
+                      Decoding::Failure::typeMismatch);
 }
 
 } // namespace

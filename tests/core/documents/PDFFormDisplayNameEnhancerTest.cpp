@@ -1,6 +1,7 @@
 #include "core/documents/PDFFormDisplayNameEnhancer.h"
 
 #include "core/documents/PDFFormScanner.h"
+#include "core/documents/detail/DisplayNameRules.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
@@ -14,7 +15,7 @@ namespace orvane {
 namespace {
 
 using B = test::PdfFixtureBuilder;
-using PDFFormDisplayNameEnhancer::detail::enhance;
+using documents::detail::enhanceDisplayNames;
 
 const std::optional<std::string> f1040x = "1040x";
 const std::optional<std::string> otherForm = "w9";
@@ -34,7 +35,7 @@ PDFFormField field(std::string fieldName, std::string displayName, double centre
 
 std::string enhancedName(const PDFFormField& f, const std::optional<std::string>& formID)
 {
-    const auto result = enhance({f}, formID);
+    const auto result = enhanceDisplayNames({f}, formID);
     return result.size() == 1 ? result[0].displayName : "<lost>";
 }
 
@@ -165,7 +166,7 @@ TEST(PDFFormDisplayNameEnhancer, OnlyDisplayNamesChangeAndOrderIsKept)
     first.semanticProfileFieldID = "person.lastName";
     first.semanticKind = CuratedFormSemanticKind::profile;
     const auto second = field("form.Given", "Given name");
-    const auto result = enhance({first, second}, otherForm);
+    const auto result = enhanceDisplayNames({first, second}, otherForm);
     ASSERT_EQ(result.size(), 2U);
     EXPECT_EQ(result[0].id, first.id);
     EXPECT_EQ(result[0].displayName, "Field 07");
@@ -173,7 +174,7 @@ TEST(PDFFormDisplayNameEnhancer, OnlyDisplayNamesChangeAndOrderIsKept)
     EXPECT_EQ(result[0].semanticProfileFieldID, first.semanticProfileFieldID);
     EXPECT_EQ(result[0].semanticKind, first.semanticKind);
     EXPECT_EQ(result[1].displayName, "Given name");
-    EXPECT_TRUE(enhance({}, f1040x).empty());
+    EXPECT_TRUE(enhanceDisplayNames({}, f1040x).empty());
 }
 
 TEST(PDFFormDisplayNameEnhancer, NonNumericCentreHasNoColumn)
@@ -224,7 +225,7 @@ TEST(PDFFormDisplayNameEnhancer, LabelsAGeneratedAmendedReturn)
     for (const auto& widget : PdfWidget::readAll(document)) {
         fields.push_back(PDFFormScanner::makeField(widget, widget.annotation.pageIndex));
     }
-    const auto result = enhance(fields, f1040x);
+    const auto result = enhanceDisplayNames(fields, f1040x);
     std::vector<std::string> names;
     for (const auto& f : result) {
         names.push_back(f.displayName);

@@ -1,7 +1,9 @@
 #include "core/documents/PDFFormScanner.h"
 
+#include "core/documents/detail/CatalogueBinding.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfWidget.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
 
@@ -513,8 +515,8 @@ TEST(PDFFormScanner, BindsTheCuratedTemplateThatFits)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const auto file = dir.write("catalogue.json", c.catalogueText);
-        const auto fields =
-            PDFFormScanner::detail::scan(document, c.formID, c.allowUnverified, file);
+        const auto fields = documents::detail::scanWithCatalogue(
+            document, c.formID, c.allowUnverified, CuratedFormSemanticsStore::load(file));
         EXPECT_EQ(bindings(fields), c.expected);
     }
 }
@@ -525,7 +527,8 @@ TEST(PDFFormScanner, BindingUsesTheTemplatesFormCorrections)
     test::TempDir dir;
     const auto file = dir.write("catalogue.json", catalogue("i9", ""));
     const auto document = PdfDocument::fromBytes(catalogueForm());
-    const auto fields = PDFFormScanner::detail::scan(document, "i9", false, file);
+    const auto fields = documents::detail::scanWithCatalogue(document, "i9", false,
+                                                             CuratedFormSemanticsStore::load(file));
     ASSERT_EQ(fields.size(), 7U);
     EXPECT_EQ(bindings({fields[0]}),
               (std::vector<Binding>{{"Full name", std::nullopt, std::nullopt, true}}));
@@ -579,8 +582,8 @@ TEST(PDFFormScanner, PlainScanIdentifiesTheFormAndNeedsAFittingTemplate)
 TEST(PDFFormScanner, MissingCatalogueBindsNothing)
 {
     const auto document = PdfDocument::fromBytes(catalogueForm());
-    const auto fields =
-        PDFFormScanner::detail::scan(document, "w9", true, "/nonexistent/catalogue.json");
+    const auto fields = documents::detail::scanWithCatalogue(
+        document, "w9", true, CuratedFormSemanticsStore::load("/nonexistent/catalogue.json"));
     EXPECT_EQ(bindings(fields), unbound);
 }
 

@@ -1,8 +1,7 @@
 #include "core/exchange/detail/FieldDataReaders.h"
 
-#include "core/exchange/PDFFieldDataExchangeError.h"
-
 #include "SampleForm.h"
+#include "core/exchange/PDFFieldDataExchangeError.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +10,8 @@
 namespace orvane {
 namespace {
 
-using detail::FieldDataEntry;
-using detail::FieldDataPair;
+using exchange::detail::FieldDataEntry;
+using exchange::detail::FieldDataPair;
 using Pairs = std::vector<FieldDataPair>;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -129,7 +128,7 @@ TEST(FDFReader, ReadsNamesAndValuesOfItsEntries)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto outcome = outcomeOf<Pairs>([&] { return detail::parseFDF(c.data); });
+        const auto outcome = outcomeOf<Pairs>([&] { return exchange::detail::parseFDF(c.data); });
         EXPECT_EQ(outcome.sentence, c.sentence);
         EXPECT_EQ(outcome.result, c.pairs);
     }
@@ -139,11 +138,12 @@ TEST(FDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
 {
     const std::string entry = fdf("<< /T (a) /V (1) >>");
     std::string exact = entry;
-    exact.resize(detail::maximumFieldDataFileBytes, ' ');
-    EXPECT_EQ(detail::parseFDF(exact), (Pairs{{"a", "1"}}));
+    exact.resize(exchange::detail::maximumFieldDataFileBytes, ' ');
+    EXPECT_EQ(exchange::detail::parseFDF(exact), (Pairs{{"a", "1"}}));
 
     std::string over = exact + " ";
-    EXPECT_EQ(outcomeOf<Pairs>([&] { return detail::parseFDF(over); }).sentence, fdfTooLarge);
+    EXPECT_EQ(outcomeOf<Pairs>([&] { return exchange::detail::parseFDF(over); }).sentence,
+              fdfTooLarge);
 
     // A million nested dictionaries: the scan stops at the depth limit and keeps what it read.
     std::string deep = entry;
@@ -152,11 +152,11 @@ TEST(FDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
         deep += "<<";
     }
     deep += " /T (b) /V (2)";
-    EXPECT_EQ(detail::parseFDF(deep), (Pairs{{"a", "1"}}));
+    EXPECT_EQ(exchange::detail::parseFDF(deep), (Pairs{{"a", "1"}}));
 
     // An endless literal string is read once, to its end.
     std::string open = entry + "<< /T (b) /V (" + std::string(5'000'000, '(');
-    EXPECT_EQ(detail::parseFDF(open), (Pairs{{"a", "1"}}));
+    EXPECT_EQ(exchange::detail::parseFDF(open), (Pairs{{"a", "1"}}));
 }
 
 TEST(XFDFReader, ReadsFieldsAsTheEventsArrive)
@@ -282,7 +282,7 @@ TEST(XFDFReader, ReadsFieldsAsTheEventsArrive)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto outcome = outcomeOf<Pairs>([&] { return detail::parseXFDF(c.data); });
+        const auto outcome = outcomeOf<Pairs>([&] { return exchange::detail::parseXFDF(c.data); });
         EXPECT_EQ(outcome.sentence, c.sentence);
         EXPECT_EQ(outcome.result, c.pairs);
     }
@@ -292,9 +292,9 @@ TEST(XFDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
 {
     const std::string document = "<xfdf><field name=\"a\"><value>1</value></field></xfdf>";
     std::string exact = document;
-    exact.resize(detail::maximumFieldDataFileBytes, ' ');
-    EXPECT_EQ(detail::parseXFDF(exact), (Pairs{{"a", "1"}}));
-    EXPECT_EQ(outcomeOf<Pairs>([&] { return detail::parseXFDF(exact + " "); }).sentence,
+    exact.resize(exchange::detail::maximumFieldDataFileBytes, ' ');
+    EXPECT_EQ(exchange::detail::parseXFDF(exact), (Pairs{{"a", "1"}}));
+    EXPECT_EQ(outcomeOf<Pairs>([&] { return exchange::detail::parseXFDF(exact + " "); }).sentence,
               "XFDF must be smaller than 50 MB.");
 
     std::string deep = "<xfdf><field name=\"a\"><value>1</value></field>";
@@ -305,7 +305,7 @@ TEST(XFDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
         deep += "</g>";
     }
     deep += "</xfdf>";
-    EXPECT_EQ(detail::parseXFDF(deep), (Pairs{{"a", "1"}}));
+    EXPECT_EQ(exchange::detail::parseXFDF(deep), (Pairs{{"a", "1"}}));
 }
 
 TEST(FieldDataRules, RepeatedNamesMergeWhenTheyAgreeOrFormOneButtonGroup)
@@ -344,23 +344,25 @@ TEST(FieldDataRules, RepeatedNamesMergeWhenTheyAgreeOrFormOneButtonGroup)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto outcome = outcomeOf<std::map<std::string, std::string>>([&] {
-            return detail::mergeRepeatedNames(c.pairs, fields, PDFFieldExchangeFormat::fdf);
+            return exchange::detail::mergeRepeatedNames(c.pairs, fields,
+                                                        PDFFieldExchangeFormat::fdf);
         });
         EXPECT_EQ(outcome.sentence, c.sentence);
         EXPECT_EQ(outcome.result, c.values);
     }
     const Pairs conflicting = {{"a", "1"}, {"a", "2"}};
     const auto xfdfOutcome = outcomeOf<std::map<std::string, std::string>>([&] {
-        return detail::mergeRepeatedNames(conflicting, fields, PDFFieldExchangeFormat::xfdf);
+        return exchange::detail::mergeRepeatedNames(conflicting, fields,
+                                                    PDFFieldExchangeFormat::xfdf);
     });
     EXPECT_EQ(xfdfOutcome.sentence, "XFDF contains duplicate field a.");
 
     // A name shared by a radio button and a text field is no button group.
     auto mixed = fields;
     mixed.push_back(test::makeField("t", "choice", "", PDFFormField::Kind::text(), ""));
-    EXPECT_FALSE(detail::isButtonGroupName("choice", mixed));
-    EXPECT_TRUE(detail::isButtonGroupName("choice", fields));
-    EXPECT_FALSE(detail::isButtonGroupName("nowhere", fields));
+    EXPECT_FALSE(exchange::detail::isButtonGroupName("choice", mixed));
+    EXPECT_TRUE(exchange::detail::isButtonGroupName("choice", fields));
+    EXPECT_FALSE(exchange::detail::isButtonGroupName("nowhere", fields));
 }
 
 TEST(CSVReader, TokenizesRowsAndCells)
@@ -382,7 +384,7 @@ TEST(CSVReader, TokenizesRowsAndCells)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(detail::parseCSVRows(c.text), c.rows);
+        EXPECT_EQ(exchange::detail::parseCSVRows(c.text), c.rows);
     }
 }
 
@@ -423,14 +425,14 @@ TEST(CSVReader, FindsItsColumnsAndSkipsUnusableRows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto outcome = outcomeOf<Entries>([&] { return detail::parseCSV(c.data); });
+        const auto outcome = outcomeOf<Entries>([&] { return exchange::detail::parseCSV(c.data); });
         EXPECT_EQ(outcome.sentence, c.sentence);
         EXPECT_EQ(outcome.result, c.entries);
     }
 
     std::string large = "field_name,value\nn,1\n";
-    large.resize(detail::maximumFieldDataFileBytes + 1, '\n');
-    EXPECT_EQ(outcomeOf<Entries>([&] { return detail::parseCSV(large); }).sentence,
+    large.resize(exchange::detail::maximumFieldDataFileBytes + 1, '\n');
+    EXPECT_EQ(outcomeOf<Entries>([&] { return exchange::detail::parseCSV(large); }).sentence,
               "The CSV file must be smaller than 50 MB.");
 }
 
@@ -439,7 +441,7 @@ TEST(JSONReader, AcceptsOnlyTheFieldDataShape)
     struct Case {
         std::string name;
         std::string data;
-        detail::JSONFieldData result;
+        exchange::detail::JsonFieldData result;
         std::string sentence;
     };
     const std::vector<Case> cases = {
@@ -466,39 +468,18 @@ TEST(JSONReader, AcceptsOnlyTheFieldDataShape)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto outcome =
-            outcomeOf<detail::JSONFieldData>([&] { return detail::parseJSON(c.data); });
+        const auto outcome = outcomeOf<exchange::detail::JsonFieldData>(
+            [&] { return exchange::detail::parseJSON(c.data); });
         EXPECT_EQ(outcome.sentence, c.sentence);
         EXPECT_EQ(outcome.result, c.result);
     }
 
     std::string large = R"({"fields":[]})";
-    large.resize(detail::maximumFieldDataFileBytes + 1, ' ');
-    EXPECT_EQ(outcomeOf<detail::JSONFieldData>([&] { return detail::parseJSON(large); }).sentence,
+    large.resize(exchange::detail::maximumFieldDataFileBytes + 1, ' ');
+    EXPECT_EQ(outcomeOf<exchange::detail::JsonFieldData>([&] {
+                  return exchange::detail::parseJSON(large);
+              }).sentence,
               "The JSON file must be smaller than 50 MB.");
-}
-
-TEST(FieldDataRules, UTF8Validation)
-{
-    struct Case {
-        std::string bytes;
-        bool isValid;
-    };
-    const std::vector<Case> cases = {
-        {"plain", true},
-        {"\u00e9\u6771\U0001F600", true},
-        {"\xc3", false},
-        {"\xc0\xaf", false},
-        {"\xe0\x80\xaf", false},
-        {"\xed\xa0\x80", false},
-        {"\xf4\x90\x80\x80", false},
-        {"\xff", false},
-        {std::string("a\0b", 3), true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.bytes));
-        EXPECT_EQ(detail::isValidUTF8(c.bytes), c.isValid);
-    }
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "core/exchange/FormFieldDataExporter.h"
 
+#include "SampleForm.h"
 #include "core/common/Error.h"
 #include "core/exchange/detail/FieldDataReaders.h"
-
-#include "SampleForm.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +224,7 @@ TEST(FormFieldDataExporter, CSVCellsAreQuotedOnlyWhenNeeded)
         const std::vector<PDFFormField> fields = {makeField("i", "n", "d", Kind::text(), c.value)};
         const auto csv = FormFieldDataExporter::csvData(fields);
         EXPECT_EQ(csv.substr(csv.find("\ni,n,d,text,,1,false,") + 21), c.cell);
-        const auto entries = detail::parseCSV(csv);
+        const auto entries = exchange::detail::parseCSV(csv);
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries.front().value, c.value);
     }

@@ -264,7 +264,7 @@ TEST(PdfDocument, CopiesCarryEditsMadeThroughTheLayer)
         }
         EXPECT_TRUE(PdfCatalog::infoStrings(document.copy()).empty());
 
-        QPDF& qpdf = detail::PdfDocumentAccess::mutableQpdf(document);
+        QPDF& qpdf = pdf::detail::PdfDocumentAccess::mutableQpdf(document);
         qpdf.getTrailer().replaceKey(
             "/Info", qpdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Title (Edited) >>")));
         const auto copy = document.copy();

@@ -76,7 +76,7 @@ TEST(CuratedFormSemanticsStore, MissingCatalogueGivesNothingEverywhere)
     const std::vector<std::string> names = {"a"};
     EXPECT_FALSE(Store::load(missing));
     EXPECT_FALSE(Store::templateFor("i9", missing));
-    EXPECT_FALSE(Store::compatibleTemplate("i9", std::nullopt, 1, names, missing));
+    EXPECT_FALSE(Store::compatibleTemplate("i9", std::nullopt, 1, names, Store::load(missing)));
     EXPECT_FALSE(Store::mappingForFormID("City or Town", "i9", missing));
     EXPECT_FALSE(Store::mappingIn("City or Town", std::nullopt));
     // A folder where the file should be reads as no catalogue too.
@@ -249,10 +249,8 @@ TEST(CuratedFormSemanticsStore, FingerprintsTheSortedSetOfDistinctNames)
 
 TEST(CuratedFormSemanticsStore, CompatibilityFollowsTheIdentityFieldsInOrder)
 {
-    test::TempDir documents;
-    const auto document = documents.write("form.pdf", pdfBytes);
-    const auto otherDocument = documents.write("other.pdf", "%PDF-1.7 other bytes");
-    const auto unreadable = documents / "missing.pdf";
+    const std::string document(pdfBytes);
+    const std::string otherDocument = "%PDF-1.7 other bytes";
     const std::vector<std::string> radioNames = {"choice", "choice", "choice"};
     const std::vector<std::string> twoNames = {"b", "a"};
     std::string upperFingerprint(choiceSHA256);
@@ -264,7 +262,7 @@ TEST(CuratedFormSemanticsStore, CompatibilityFollowsTheIdentityFieldsInOrder)
     struct Case {
         std::string_view name;
         Json identity;
-        std::optional<std::filesystem::path> documentPath;
+        std::optional<std::string_view> documentBytes;
         std::int64_t pageCount;
         std::vector<std::string> names;
         bool expectCompatible;
@@ -302,8 +300,7 @@ TEST(CuratedFormSemanticsStore, CompatibilityFollowsTheIdentityFieldsInOrder)
          true},
         {"file hash fits", {{"pdfSHA256", pdfBytesSHA256}}, document, 1, twoNames, true},
         {"file hash differs", {{"pdfSHA256", pdfBytesSHA256}}, otherDocument, 1, twoNames, false},
-        {"unreadable document", {{"pdfSHA256", pdfBytesSHA256}}, unreadable, 1, twoNames, false},
-        {"no document path skips the file hash",
+        {"no document bytes skip the file hash",
          {{"pdfSHA256", wrongSHA256}},
          std::nullopt,
          1,
@@ -313,14 +310,16 @@ TEST(CuratedFormSemanticsStore, CompatibilityFollowsTheIdentityFieldsInOrder)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name));
         const CatalogFixture fixture(catalogJson({templateJson("w9", Json::array(), c.identity)}));
+        const auto catalogue = Store::load(fixture.file());
+        ASSERT_TRUE(catalogue);
         const auto found =
-            Store::compatibleTemplate("w9", c.documentPath, c.pageCount, c.names, fixture.file());
+            Store::compatibleTemplate("w9", c.documentBytes, c.pageCount, c.names, catalogue);
         EXPECT_EQ(found.has_value(), c.expectCompatible);
         if (found) {
             EXPECT_EQ(found->formID, "w9");
         }
         EXPECT_FALSE(
-            Store::compatibleTemplate("W9", c.documentPath, c.pageCount, c.names, fixture.file()));
+            Store::compatibleTemplate("W9", c.documentBytes, c.pageCount, c.names, catalogue));
     }
 }
 

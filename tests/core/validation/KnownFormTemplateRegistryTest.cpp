@@ -1,6 +1,8 @@
 #include "core/validation/KnownFormTemplateRegistry.h"
 
+#include "core/common/Decoding.h"
 #include "core/validation/USGovernmentFormSupport.h"
+#include "support/ExpectError.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +112,12 @@ TEST(KnownFormTemplate, RoundTripsThroughJsonWithTheCategoryAsDisplayText)
 
     Json bad = json;
     bad["category"] = "humanResources";
-    EXPECT_THROW(bad.get<KnownFormTemplate>(), Json::exception);
+    test::expectError([&] { (void)bad.get<KnownFormTemplate>(); }, Decoding::domain,
+                      Decoding::Failure::dataCorrupted);
+    bad = json;
+    bad.erase("notes");
+    test::expectError([&] { (void)bad.get<KnownFormTemplate>(); }, Decoding::domain,
+                      Decoding::Failure::keyNotFound);
 }
 
 } // namespace

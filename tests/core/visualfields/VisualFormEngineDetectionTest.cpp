@@ -1,5 +1,6 @@
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,30 @@ TEST(VisualFormEngineDetection, CancelStopsBeforeTheNextPageAndKeepsWhatWasRead)
     EXPECT_EQ(result.fields[1].pageIndex, 1);
 }
 
+TEST(VisualFormEngineDetection, RunsOnSeveralThreadsOverTheirOwnCopies)
+{
+    const auto document = namePage(3);
+    const auto expected = VisualFormEngine::detectFields(document, 8, nullptr).fields;
+    std::vector<PdfDocument> copies;
+    for (int i = 0; i < 4; ++i) {
+        copies.push_back(document.copy());
+    }
+    std::vector<std::vector<VisualFormField>> results(copies.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        threads.emplace_back([&, i] {
+            FakeRecognizer recognizer;
+            results[i] = VisualFormEngine::detectFields(copies[i], 8, &recognizer).fields;
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const auto& result : results) {
+        EXPECT_EQ(result, expected);
+    }
+}
+
 TEST(VisualFormEngineDetection, BrokenContentKeepsEarlierLinesAndThrowsNothing)
 {
     PdfFixtureBuilder builder;
@@ -187,6 +212,32 @@ TEST(VisualFormEngineDetection, RecognisedTextIsPlacedInPageSpace)
     ASSERT_EQ(result.fields.size(), 1u);
     EXPECT_EQ(result.fields[0].source, VisualFormFieldSource::pdfText);
     test::expectRectNear(result.fields[0].bounds, {220, 800, 280, 14});
+}
+
+TEST(VisualFormEngineDetection, HugePageIsRecognisedAtALowerScale)
+{
+    PdfFixtureBuilder builder;
+    builder.page({.mediaBox = PdfFixtureBuilder::Rect{0, 0, 3000, 3000}});
+    const auto document = PdfDocument::fromBytes(builder.build());
+    FakeRecognizer recognizer;
+    recognizer.lines[VisualRecognitionAttempt::primary] = {{"Name:", {72, 80, 38, 12}, 0.9}};
+
+    const auto result = VisualFormEngine::detectFields(document, 8, &recognizer);
+    ASSERT_EQ(recognizer.scales.size(), 1u);
+    EXPECT_LT(recognizer.scales[0], 1.5);
+    ASSERT_EQ(result.observations.size(), 1u);
+    test::expectRectNear(result.observations[0].bounds, {72, 2908, 38, 12}, 1e-6);
+}
+
+TEST(VisualFormEngineDetection, PageBoundsAreTheMediaBoxes)
+{
+    PdfFixtureBuilder builder;
+    builder.page().page({.mediaBox = PdfFixtureBuilder::Rect{100, 100, 712, 892}});
+    const auto bounds =
+        VisualFormEngine::pageBoundsByIndex(PdfDocument::fromBytes(builder.build()));
+    ASSERT_EQ(bounds.size(), 2u);
+    EXPECT_EQ(bounds.at(0), test::letterPage);
+    EXPECT_EQ(bounds.at(1), (Rect{100, 100, 612, 792}));
 }
 
 TEST(VisualFormEngineDetection, ScannedPageWithoutLinesGivesLabelFields)

@@ -141,15 +141,57 @@ TEST(VisualPhotoFormEngine, LargeJpegFillsAThousandPointPage)
     EXPECT_LT(pixel(image.width - 1, image.height - 1), 64);
 }
 
-TEST(VisualPhotoFormEngine, GreyPngIsDecodedOntoItsPage)
+std::string encodedPng(PIX* pix)
+{
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(pixWriteMemPng(&data, &size, pix, 0), 0);
+    pixDestroy(&pix);
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    lept_free(data);
+    return bytes;
+}
+
+TEST(VisualPhotoFormEngine, PngPixelFormatsAreDecodedAsThePageShowsThem)
+{
+    PIX* transparent = pixCreate(200, 100, 32);
+    pixSetSpp(transparent, 4);
+    PIX* bilevel = pixCreate(200, 100, 1);
+    pixSetAll(bilevel);
+    struct Case {
+        std::string_view name;
+        std::string png;
+        bool isDark;
+        std::vector<W> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"8-bit grey", blackImage(200, 100, 8, false), true, {W::lowResolution, W::monochrome}},
+        {"RGB", blackImage(200, 100, 32, false), true, {W::lowResolution}},
+        {"transparent RGBA lies on white", encodedPng(transparent), false, {W::lowResolution}},
+        {"1-bit", encodedPng(bilevel), true, {W::lowResolution, W::monochrome}},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir.write("scan.png", c.png);
+        const auto canvas = VisualPhotoFormEngine::loadPhoto(file);
+        test::expectRectNear(canvas.pageBounds, {0, 0, 200, 100});
+        EXPECT_EQ(canvas.warnings, c.warnings);
+        const auto image = PdfPageRasterizer(canvas.document).render(0, 1, PdfPixelFormat::gray8);
+        const auto centre = image.pixels[static_cast<std::size_t>(50 * image.bytesPerRow + 100)];
+        EXPECT_EQ(centre < 64, c.isDark);
+        EXPECT_TRUE(centre < 64 || centre > 192);
+    }
+}
+
+TEST(VisualPhotoFormEngine, OddFileNamesAreKeptAsTheyAre)
 {
     test::TempDir dir;
-    const auto file = dir.write("scan.png", blackImage(200, 100, 8, false));
+    const std::string name = "scan\x01 Night \xff\xfe.jpg";
+    const auto file = dir.write(name, blackImage(1200, 1000, 32, true));
     const auto canvas = VisualPhotoFormEngine::loadPhoto(file);
-    test::expectRectNear(canvas.pageBounds, {0, 0, 200, 100});
-    EXPECT_EQ(canvas.warnings, (std::vector<W>{W::lowResolution, W::monochrome}));
-    const auto image = PdfPageRasterizer(canvas.document).render(0, 1, PdfPixelFormat::gray8);
-    EXPECT_LT(image.pixels[static_cast<std::size_t>(50 * image.bytesPerRow + 100)], 64);
+    EXPECT_EQ(canvas.sourceName, name);
+    EXPECT_EQ(canvas.warnings, (std::vector<W>{W::lowLightLikely}));
 }
 
 TEST(VisualPhotoFormEngine, BadFilesAreRefusedWithASentence)

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,21 @@ class VisualTextRecognition : public ::testing::Test {
         }
     }
 };
+
+TEST_F(VisualTextRecognition, WrongTessdataFolderFallsBackToTheInstalledModel)
+{
+    const char* previous = std::getenv("TESSDATA_PREFIX");
+    const std::optional<std::string> saved =
+        previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("TESSDATA_PREFIX", "/nonexistent/tessdata", 1);
+    const bool started = TesseractTextRecognizer::start() != nullptr;
+    if (saved) {
+        setenv("TESSDATA_PREFIX", saved->c_str(), 1);
+    } else {
+        unsetenv("TESSDATA_PREFIX");
+    }
+    EXPECT_TRUE(started);
+}
 
 TEST_F(VisualTextRecognition, ScannedFormGivesLabelFieldsWhereTheLabelsArePrinted)
 {

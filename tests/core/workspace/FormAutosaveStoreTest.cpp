@@ -130,6 +130,9 @@ TEST(FormAutosaveStore, ReadsOptionalListsLeniencyAndRefusesBrokenFiles)
         {"id not a UUID", "{" + base + R"(, "revision": 3, "updatedAt": "2026-06-17T09:30:00Z"})",
          false},
         {"truncated", "{" + base, false},
+        {"revision as text",
+         "{" + base + R"(, "revision": "3", "updatedAt": "2026-06-17T09:30:00Z"})", false},
+        {"not an object", "[1, 2, 3]", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

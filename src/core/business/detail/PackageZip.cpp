@@ -254,7 +254,7 @@ std::filesystem::path extractTo(const ZipArchiveReader& reader, const ZipEntryIn
     const std::filesystem::path destination = folder / std::filesystem::path(entry.name);
     FileIO::ensureFolder(destination.parent_path());
     // O_EXCL and O_NOFOLLOW: a repeated name or a planted link never redirects the write.
-    orvane::detail::FileDescriptor file(
+    orvane::common::detail::FileDescriptor file(
         ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     const auto failure = [&] {
         return Error(std::string(zipErrorDomain), ZIP_ER_WRITE,

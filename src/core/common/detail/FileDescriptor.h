@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace orvane::detail {
+namespace orvane::common::detail {
 
 // Owns a POSIX file descriptor and closes it; -1 means none. Errors from close() are lost here:
 // writers that must know call closeChecked() first.
@@ -32,4 +32,4 @@ class FileDescriptor {
     int m_descriptor = -1;
 };
 
-} // namespace orvane::detail
+} // namespace orvane::common::detail

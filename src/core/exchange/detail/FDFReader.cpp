@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace orvane::detail {
+namespace orvane::exchange::detail {
 
 namespace {
 
@@ -224,7 +224,7 @@ struct Entry {
 std::vector<FieldDataPair> parseFDF(std::string_view data)
 {
     const std::string tooLarge = "FDF must be a UTF-8 document smaller than 50 MB.";
-    if (data.size() > maximumFieldDataFileBytes || !isValidUTF8(data)) {
+    if (data.size() > maximumFieldDataFileBytes || !Text::isValidUtf8(data)) {
         throw PDFFieldDataExchangeErrors::malformed(tooLarge);
     }
     if (data.find("%FDF-1.2") == std::string_view::npos ||
@@ -305,4 +305,4 @@ std::vector<FieldDataPair> parseFDF(std::string_view data)
     return pairs;
 }
 
-} // namespace orvane::detail
+} // namespace orvane::exchange::detail

@@ -14,7 +14,7 @@
 // The readers of the four field-data formats and the rules they share. Every reader treats its
 // input as untrusted: it checks the size first and fails with PDFFieldDataExchangeError::malformed
 // and a sentence; nothing of a rejected file is used.
-namespace orvane::detail {
+namespace orvane::exchange::detail {
 
 // 50 MB; larger files are refused before they are decoded.
 constexpr std::size_t maximumFieldDataFileBytes = 52'428'800;
@@ -34,10 +34,10 @@ struct FieldDataEntry {
     bool operator==(const FieldDataEntry&) const = default;
 };
 
-struct JSONFieldData {
+struct JsonFieldData {
     std::optional<std::string> formID;
     std::vector<FieldDataEntry> entries;
-    bool operator==(const JSONFieldData&) const = default;
+    bool operator==(const JsonFieldData&) const = default;
 };
 
 // The pairs in file order; names may repeat (see mergeRepeatedNames). A value is taken only from
@@ -65,8 +65,6 @@ std::map<std::string, std::string> mergeRepeatedNames(const std::vector<FieldDat
 // Rows of cells; a row whose cells are all empty is dropped. Never fails.
 std::vector<std::vector<std::string>> parseCSVRows(std::string_view text);
 std::vector<FieldDataEntry> parseCSV(std::string_view data);
-JSONFieldData parseJSON(std::string_view data);
+JsonFieldData parseJSON(std::string_view data);
 
-bool isValidUTF8(std::string_view bytes);
-
-} // namespace orvane::detail
+} // namespace orvane::exchange::detail

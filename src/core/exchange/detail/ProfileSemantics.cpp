@@ -3,7 +3,7 @@
 #include "core/semantics/FieldSemanticMapper.h"
 #include "core/semantics/ProfileFieldSchema.h"
 
-namespace orvane::detail {
+namespace orvane::exchange::detail {
 
 std::optional<std::string> defaultProfileFieldLabel(std::string_view profileFieldID)
 {
@@ -25,4 +25,4 @@ std::vector<std::string> semanticallySensitiveFieldIDs(std::span<const PDFFormFi
     return ids;
 }
 
-} // namespace orvane::detail
+} // namespace orvane::exchange::detail

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace orvane::detail {
+namespace orvane::exchange::detail {
 
 namespace {
 
@@ -14,7 +14,7 @@ const std::string missingColumns = "The CSV must contain field_id or field_name 
 const std::string notAnExport = "The JSON file is not a recognized field-data export.";
 
 // The accepted shape is three levels deep; extra members may nest a little, never without bound.
-constexpr int maximumJSONDepth = 64;
+constexpr int maximumJsonDepth = 64;
 
 std::optional<std::size_t> columnNamed(const std::vector<std::string>& header,
                                        std::string_view name)
@@ -103,7 +103,7 @@ std::vector<FieldDataEntry> parseCSV(std::string_view data)
     if (data.size() > maximumFieldDataFileBytes) {
         throw PDFFieldDataExchangeErrors::malformed("The CSV file must be smaller than 50 MB.");
     }
-    if (!isValidUTF8(data)) {
+    if (!Text::isValidUtf8(data)) {
         throw PDFFieldDataExchangeErrors::malformed("The CSV file must use UTF-8 encoding.");
     }
     const auto rows = parseCSVRows(data);
@@ -139,7 +139,7 @@ std::vector<FieldDataEntry> parseCSV(std::string_view data)
     return entries;
 }
 
-JSONFieldData parseJSON(std::string_view data)
+JsonFieldData parseJSON(std::string_view data)
 {
     if (data.size() > maximumFieldDataFileBytes) {
         throw PDFFieldDataExchangeErrors::malformed("The JSON file must be smaller than 50 MB.");
@@ -148,7 +148,7 @@ JSONFieldData parseJSON(std::string_view data)
     try {
         json =
             Json::parse(data.begin(), data.end(), [](int depth, Json::parse_event_t, const Json&) {
-                if (depth > maximumJSONDepth) {
+                if (depth > maximumJsonDepth) {
                     throw PDFFieldDataExchangeErrors::malformed(notAnExport);
                 }
                 return true;
@@ -164,7 +164,7 @@ JSONFieldData parseJSON(std::string_view data)
         throw PDFFieldDataExchangeErrors::malformed(notAnExport);
     }
 
-    JSONFieldData result;
+    JsonFieldData result;
     result.formID = optionalString(json, "formID");
     for (const auto& element : *fields) {
         if (!element.is_object()) {
@@ -179,4 +179,4 @@ JSONFieldData parseJSON(std::string_view data)
     return result;
 }
 
-} // namespace orvane::detail
+} // namespace orvane::exchange::detail

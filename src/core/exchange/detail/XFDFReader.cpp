@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-namespace orvane::detail {
+namespace orvane::exchange::detail {
 
 namespace {
 
@@ -138,4 +138,4 @@ std::vector<FieldDataPair> parseXFDF(std::string_view data)
     return std::move(state.delegate.values);
 }
 
-} // namespace orvane::detail
+} // namespace orvane::exchange::detail

@@ -9,7 +9,7 @@
 #include <memory>
 #include <set>
 
-namespace orvane::detail {
+namespace orvane::pdf::detail {
 
 namespace {
 
@@ -473,4 +473,4 @@ PdfMatrix rotationMatrix(int rotation)
     }
 }
 
-} // namespace orvane::detail
+} // namespace orvane::pdf::detail

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::detail {
+namespace orvane::pdf::detail {
 
 // Everything needed to draw one text or choice widget, read out of its document beforehand so
 // that the drawing can go into another document (the flattened copy).
@@ -90,4 +90,4 @@ std::optional<PdfMatrix> appearancePlacement(QPDFObjectHandle form, const PdfRec
 // The rotation matrix for a /MK /R rotation of a box with the given (already swapped) size.
 PdfMatrix rotationMatrix(int rotation);
 
-} // namespace orvane::detail
+} // namespace orvane::pdf::detail

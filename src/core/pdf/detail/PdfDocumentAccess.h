@@ -30,7 +30,7 @@ struct PdfDocument::Impl {
     bool isModified = false;
 };
 
-namespace detail {
+namespace pdf::detail {
 
 struct PdfDocumentAccess {
     // Null while the document is locked.
@@ -68,5 +68,5 @@ bool hasAppearanceStream(QPDFObjectHandle annotation);
 // Writes a QPDF to memory. Encryption is kept unless decrypt is set; the output is deterministic.
 std::string writeQpdf(QPDF& qpdf, bool decrypt);
 
-} // namespace detail
+} // namespace pdf::detail
 } // namespace orvane

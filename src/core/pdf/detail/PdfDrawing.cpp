@@ -12,7 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace orvane::detail {
+namespace orvane::pdf::detail {
 
 namespace {
 
@@ -297,4 +297,4 @@ std::string pdfMatrixOperands(const PdfMatrix& m)
     return out;
 }
 
-} // namespace orvane::detail
+} // namespace orvane::pdf::detail

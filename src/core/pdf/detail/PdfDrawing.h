@@ -18,7 +18,7 @@ typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _PangoLayout PangoLayout;
 
-namespace orvane::detail {
+namespace orvane::pdf::detail {
 
 // A pango font: a family list tried in order, then fontconfig's fallback for missing glyphs.
 struct TextFont {
@@ -104,4 +104,4 @@ class PdfDrawingBatch {
 std::string pdfNumber(double value);
 std::string pdfMatrixOperands(const PdfMatrix& m);
 
-} // namespace orvane::detail
+} // namespace orvane::pdf::detail

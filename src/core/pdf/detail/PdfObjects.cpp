@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-namespace orvane::detail {
+namespace orvane::pdf::detail {
 
 QPDFObjectHandle keyOf(QPDFObjectHandle dictionary, const std::string& key)
 {
@@ -193,4 +193,4 @@ PdfValue toPdfValue(QPDFObjectHandle object, int depth)
     return value;
 }
 
-} // namespace orvane::detail
+} // namespace orvane::pdf::detail

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::detail {
+namespace orvane::pdf::detail {
 
 // The entry of a dictionary, or a null handle for anything else. Use it wherever the object may
 // not be a dictionary: for a null that qpdf made from a token it could not read, getKey throws
@@ -40,4 +40,4 @@ std::optional<PdfRect> rectOf(QPDFObjectHandle object);
 // another parent counts as first measured; a loop ends where it closes.
 std::size_t kidsTreeDepth(QPDFObjectHandle root, std::size_t limit);
 
-} // namespace orvane::detail
+} // namespace orvane::pdf::detail

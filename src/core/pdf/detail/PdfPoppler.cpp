@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-namespace orvane::detail {
+namespace orvane::pdf::detail {
 
 namespace {
 
@@ -228,4 +228,4 @@ std::unique_ptr<PopplerDocument> loadIntoPoppler(const PdfDocument& document, bo
     return loaded;
 }
 
-} // namespace orvane::detail
+} // namespace orvane::pdf::detail

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::detail {
+namespace orvane::pdf::detail {
 
 // A poppler document over its own bytes (poppler reads them in place) and the geometry of its
 // pages as the qpdf side reads it.
@@ -29,4 +29,4 @@ struct PopplerDocument {
 // locked while locked, damaged when poppler cannot read the copy.
 std::unique_ptr<PopplerDocument> loadIntoPoppler(const PdfDocument& document, bool withoutWidgets);
 
-} // namespace orvane::detail
+} // namespace orvane::pdf::detail

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-namespace orvane::detail {
+namespace orvane::validation::detail {
 
 namespace ops = ValidationRuleOperations;
 
@@ -90,4 +90,4 @@ std::vector<ValidationIssue> spouseSignatureIssues(const PDFFormField& field,
     return {};
 }
 
-} // namespace orvane::detail
+} // namespace orvane::validation::detail

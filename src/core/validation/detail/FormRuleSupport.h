@@ -12,7 +12,7 @@
 
 // Pieces several per-form rule sets share: one-issue results, the signature-widget test and the
 // "one box of a group" checks.
-namespace orvane::detail {
+namespace orvane::validation::detail {
 
 using FieldTest = std::function<bool(const PDFFormField&)>;
 
@@ -52,4 +52,4 @@ std::vector<ValidationIssue> spouseSignatureIssues(const PDFFormField& field,
                                                    std::span<const PDFFormField> allFields,
                                                    std::string_view message);
 
-} // namespace orvane::detail
+} // namespace orvane::validation::detail

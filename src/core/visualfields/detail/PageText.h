@@ -22,7 +22,7 @@ class PageTextReader {
     // Pixels per point of the rendering that recognition reads.
     static constexpr double recognitionScale = 3;
     // A larger page is rendered at a smaller scale rather than not at all.
-    static constexpr double maximumRecognitionPixels = 40'000'000;
+    static constexpr double maximumRecognitionPixels = 16'000'000;
 
     // recognizer nullptr: the PDF's own text only.
     PageTextReader(const PdfDocument& document, VisualTextRecognizer* recognizer);

@@ -1,4 +1,4 @@
-#include "core/validation/FormW4Rules.h"
+#include "core/validation/W4Rules.h"
 
 #include "FormRuleTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "core/validation/FormI9Rules.h"
+#include "core/validation/I9Rules.h"
 
 #include "FormRuleTestSupport.h"
 

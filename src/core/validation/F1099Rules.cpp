@@ -1,4 +1,4 @@
-#include "core/validation/Form1099Rules.h"
+#include "core/validation/F1099Rules.h"
 
 #include "core/common/Text.h"
 #include "core/validation/ValidationRuleOperations.h"
@@ -7,7 +7,7 @@
 namespace orvane {
 
 namespace ops = ValidationRuleOperations;
-using detail::issueOn;
+using validation::detail::issueOn;
 using Severity = ValidationIssue::Severity;
 
 namespace {
@@ -27,13 +27,13 @@ std::vector<ValidationIssue> requiredName(const PDFFormField& field,
 std::vector<ValidationIssue> F1099PayerNameRule::validate(const PDFFormField& field,
                                                           std::span<const PDFFormField>) const
 {
-    return requiredName(field, detail::ownedTextValue(field, keywords), message);
+    return requiredName(field, validation::detail::ownedTextValue(field, keywords), message);
 }
 
 std::vector<ValidationIssue> F1099RecipientNameRule::validate(const PDFFormField& field,
                                                               std::span<const PDFFormField>) const
 {
-    return requiredName(field, detail::ownedTextValue(field, keywords), message);
+    return requiredName(field, validation::detail::ownedTextValue(field, keywords), message);
 }
 
 const Regex& F1099TINRule::tinRe()
@@ -45,7 +45,7 @@ const Regex& F1099TINRule::tinRe()
 std::vector<ValidationIssue> F1099TINRule::validate(const PDFFormField& field,
                                                     std::span<const PDFFormField>) const
 {
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (!value) {
         return {};
     }
@@ -61,7 +61,7 @@ std::vector<ValidationIssue> F1099TINRule::validate(const PDFFormField& field,
 std::vector<ValidationIssue> F1099AmountRule::validate(const PDFFormField& field,
                                                        std::span<const PDFFormField>) const
 {
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (value && !value->empty() && !ops::parseAmount(*value)) {
         return issueOn(field, Severity::warning, message);
     }
@@ -71,7 +71,7 @@ std::vector<ValidationIssue> F1099AmountRule::validate(const PDFFormField& field
 std::vector<ValidationIssue> F1099AccountNumberRule::validate(const PDFFormField& field,
                                                               std::span<const PDFFormField>) const
 {
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (value && Text::graphemeCount(*value) > maximumLength) {
         return issueOn(field, Severity::warning, message);
     }

@@ -1,4 +1,4 @@
-#include "core/validation/Form1040Rules.h"
+#include "core/validation/F1040Rules.h"
 
 #include "FormRuleTestSupport.h"
 #include "core/validation/FormValidationEngine.h"

@@ -1,4 +1,4 @@
-#include "core/validation/FormW9Rules.h"
+#include "core/validation/W9Rules.h"
 
 #include "FormRuleTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "core/validation/Form1040Rules.h"
+#include "core/validation/F1040Rules.h"
 
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
@@ -9,7 +9,7 @@
 namespace orvane {
 
 namespace ops = ValidationRuleOperations;
-using detail::issueOn;
+using validation::detail::issueOn;
 using Severity = ValidationIssue::Severity;
 
 namespace {
@@ -65,8 +65,8 @@ F1040FilingStatusRule::validate(const PDFFormField& field,
     if (!isFilingStatusBox(field)) {
         return {};
     }
-    return detail::singleSelectionIssues(field, allFields, isFilingStatusBox, noneMessage,
-                                         manyMessage);
+    return validation::detail::singleSelectionIssues(field, allFields, isFilingStatusBox,
+                                                     noneMessage, manyMessage);
 }
 
 std::vector<ValidationIssue> F1040AddressRule::validate(const PDFFormField& field,
@@ -96,14 +96,14 @@ std::vector<ValidationIssue> F1040IncomeLineRule::validate(const PDFFormField& f
 std::vector<ValidationIssue> F1040SignatureRule::validate(const PDFFormField& field,
                                                           std::span<const PDFFormField>) const
 {
-    return detail::requiredSignatureIssues(field, keywords, message);
+    return validation::detail::requiredSignatureIssues(field, keywords, message);
 }
 
 std::vector<ValidationIssue>
 F1040SpouseSignatureRule::validate(const PDFFormField& field,
                                    std::span<const PDFFormField> allFields) const
 {
-    return detail::spouseSignatureIssues(field, allFields, message);
+    return validation::detail::spouseSignatureIssues(field, allFields, message);
 }
 
 std::vector<ValidationIssue> F1040RefundRoutingRule::validate(const PDFFormField& field,

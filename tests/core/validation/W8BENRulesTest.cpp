@@ -1,4 +1,4 @@
-#include "core/validation/FormW8BENRules.h"
+#include "core/validation/W8BENRules.h"
 
 #include "FormRuleTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "core/validation/Form1040XRules.h"
+#include "core/validation/F1040XRules.h"
 
 #include "core/common/Error.h"
 #include "core/common/Regex.h"
@@ -12,7 +12,7 @@
 namespace orvane {
 
 namespace ops = ValidationRuleOperations;
-using detail::issueOn;
+using validation::detail::issueOn;
 using Severity = ValidationIssue::Severity;
 
 namespace {
@@ -47,7 +47,7 @@ const PDFFormField* columnField(std::span<const PDFFormField> allFields,
 
 } // namespace
 
-F1040XTaxYearRule::F1040XTaxYearRule(F1040XRules::Clock now) : m_now(std::move(now)) {}
+F1040XTaxYearRule::F1040XTaxYearRule(Clock now) : m_now(std::move(now)) {}
 
 std::string F1040XTaxYearRule::rangeMessage(std::int64_t currentYear)
 {
@@ -94,8 +94,8 @@ F1040XFilingStatusRule::validate(const PDFFormField& field,
     if (!isFilingStatusBox(field)) {
         return {};
     }
-    return detail::singleSelectionIssues(field, allFields, isFilingStatusBox, noneMessage,
-                                         manyMessage);
+    return validation::detail::singleSelectionIssues(field, allFields, isFilingStatusBox,
+                                                     noneMessage, manyMessage);
 }
 
 std::optional<double> F1040XColumnLogicRule::numericValue(std::string_view text)
@@ -177,14 +177,14 @@ F1040XColumnLogicRule::validate(const PDFFormField& field,
 std::vector<ValidationIssue> F1040XSignatureRule::validate(const PDFFormField& field,
                                                            std::span<const PDFFormField>) const
 {
-    return detail::requiredSignatureIssues(field, keywords, message);
+    return validation::detail::requiredSignatureIssues(field, keywords, message);
 }
 
 std::vector<ValidationIssue>
 F1040XSpouseSignatureRule::validate(const PDFFormField& field,
                                     std::span<const PDFFormField> allFields) const
 {
-    return detail::spouseSignatureIssues(field, allFields, message);
+    return validation::detail::spouseSignatureIssues(field, allFields, message);
 }
 
 namespace F1040XRules {

@@ -1,8 +1,8 @@
-#include "core/validation/FormW9Rules.h"
+#include "core/validation/W9Rules.h"
 
 #include "core/common/Error.h"
-#include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/documents/FieldNameLeaf.h"
 #include "core/validation/ValidationRuleOperations.h"
 #include "core/validation/detail/FormRuleSupport.h"
 
@@ -11,7 +11,7 @@
 namespace orvane {
 
 namespace ops = ValidationRuleOperations;
-using detail::issueOn;
+using validation::detail::issueOn;
 using Severity = ValidationIssue::Severity;
 
 namespace {
@@ -42,7 +42,8 @@ bool isEINSegment(const PDFFormField& field)
 
 bool isTINSegment(const PDFFormField& field)
 {
-    return !detail::isSignatureWidget(field) && (isSSNSegment(field) || isEINSegment(field));
+    return !validation::detail::isSignatureWidget(field) &&
+           (isSSNSegment(field) || isEINSegment(field));
 }
 
 bool isLLCLetter(const PDFFormField& field)
@@ -63,20 +64,17 @@ namespace W9Rules {
 
 std::string w9Leaf(const PDFFormField& field)
 {
-    const auto dot = field.fieldName.rfind('.');
-    const auto leaf = dot == std::string::npos ? std::string_view(field.fieldName)
-                                               : std::string_view(field.fieldName).substr(dot + 1);
-    return Text::lowercased(leaf);
+    return Text::lowercased(FieldNameLeaf::rawLeaf(field.fieldName));
 }
 
 bool hasW9Leaf(const PDFFormField& field, std::span<const std::string_view> leaves)
 {
-    static const Regex trailingIndex(R"(\[\d+\]$)");
-    auto leaf = w9Leaf(field);
+    std::string leaf;
     try {
-        leaf = trailingIndex.replaceAll(leaf, "");
+        leaf = Text::lowercased(FieldNameLeaf::leafWithoutIndex(field.fieldName));
     } catch (const Error&) {
         // A name that exhausts the matcher keeps its index and so names no W-9 leaf.
+        leaf = w9Leaf(field);
     }
     return leafIn(leaf, leaves);
 }
@@ -140,8 +138,8 @@ W9TaxClassificationRule::validate(const PDFFormField& field,
     if (!isClassificationBox(field)) {
         return {};
     }
-    return detail::singleSelectionIssues(field, allFields, isClassificationBox, noneMessage,
-                                         manyMessage);
+    return validation::detail::singleSelectionIssues(field, allFields, isClassificationBox,
+                                                     noneMessage, manyMessage);
 }
 
 std::vector<ValidationIssue> W9AddressRule::validate(const PDFFormField& field,
@@ -165,7 +163,7 @@ std::vector<ValidationIssue> W9TINRule::validate(const PDFFormField& field,
     }
     // The reporting field heads the SSN segments, or the EIN segments when there are none.
     const auto ssnHead = std::find_if(allFields.begin(), allFields.end(), [](const auto& other) {
-        return !detail::isSignatureWidget(other) && isSSNSegment(other);
+        return !validation::detail::isSignatureWidget(other) && isSSNSegment(other);
     });
     const auto head = ssnHead != allFields.end()
                           ? ssnHead
@@ -185,7 +183,7 @@ std::vector<ValidationIssue> W9TINRule::validate(const PDFFormField& field,
 std::vector<ValidationIssue> W9SignatureDateRule::validate(const PDFFormField& field,
                                                            std::span<const PDFFormField>) const
 {
-    if (detail::isSignatureWidget(field)) {
+    if (validation::detail::isSignatureWidget(field)) {
         return {};
     }
     const auto label = ops::combinedLabel(field);

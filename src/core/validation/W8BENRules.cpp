@@ -1,4 +1,4 @@
-#include "core/validation/FormW8BENRules.h"
+#include "core/validation/W8BENRules.h"
 
 #include "core/common/Text.h"
 #include "core/validation/ValidationRuleOperations.h"
@@ -9,7 +9,7 @@
 namespace orvane {
 
 namespace ops = ValidationRuleOperations;
-using detail::issueOn;
+using validation::detail::issueOn;
 using Severity = ValidationIssue::Severity;
 
 namespace {
@@ -18,7 +18,7 @@ std::vector<ValidationIssue> requiredText(const PDFFormField& field,
                                           std::span<const std::string_view> keywords,
                                           std::string_view message)
 {
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (value && value->empty()) {
         return issueOn(field, Severity::error, message);
     }
@@ -62,7 +62,7 @@ W8BENPart1Line3AddressRule::validate(const PDFFormField& field, std::span<const 
 std::vector<ValidationIssue>
 W8BENPart1Line4MailingRule::validate(const PDFFormField& field, std::span<const PDFFormField>) const
 {
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (value && !value->empty() && Text::graphemeCount(*value) < shortestLength) {
         return issueOn(field, Severity::warning, message);
     }
@@ -74,7 +74,7 @@ W8BENLine6FTINRule::validate(const PDFFormField& field,
                              std::span<const PDFFormField> allFields) const
 {
     // A signature widget cannot take a TIN, so it does not carry the request for one.
-    if (detail::isSignatureWidget(field) ||
+    if (validation::detail::isSignatureWidget(field) ||
         !ops::containsAny(ops::combinedLabel(field), ftinKeywords)) {
         return {};
     }
@@ -88,7 +88,8 @@ W8BENLine6FTINRule::validate(const PDFFormField& field,
 std::vector<ValidationIssue> W8BENPart3SignatureRule::validate(const PDFFormField& field,
                                                                std::span<const PDFFormField>) const
 {
-    if (detail::isSignatureWidget(field) || !Text::contains(ops::combinedLabel(field), "sign")) {
+    if (validation::detail::isSignatureWidget(field) ||
+        !Text::contains(ops::combinedLabel(field), "sign")) {
         return {};
     }
     if (ops::isEmptyValue(field.value)) {
@@ -101,7 +102,7 @@ std::vector<ValidationIssue>
 W8BENTreatyLogicRule::validate(const PDFFormField& field,
                                std::span<const PDFFormField> allFields) const
 {
-    const auto treaty = detail::ownedTextValue(field, treatyKeywords);
+    const auto treaty = validation::detail::ownedTextValue(field, treatyKeywords);
     if (!treaty || treaty->empty()) {
         return {};
     }

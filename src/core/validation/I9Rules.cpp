@@ -1,4 +1,4 @@
-#include "core/validation/FormI9Rules.h"
+#include "core/validation/I9Rules.h"
 
 #include "core/common/Text.h"
 #include "core/validation/GenericValidationRules.h"
@@ -10,7 +10,7 @@
 namespace orvane {
 
 namespace ops = ValidationRuleOperations;
-using detail::issueOn;
+using validation::detail::issueOn;
 using Severity = ValidationIssue::Severity;
 
 namespace {
@@ -26,7 +26,7 @@ bool isStatusBox(const PDFFormField& field)
 std::vector<ValidationIssue> I9Section1NameRule::validate(const PDFFormField& field,
                                                           std::span<const PDFFormField>) const
 {
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (value && value->empty()) {
         return issueOn(field, Severity::error, message);
     }
@@ -36,7 +36,7 @@ std::vector<ValidationIssue> I9Section1NameRule::validate(const PDFFormField& fi
 std::vector<ValidationIssue> I9Section1AddressRule::validate(const PDFFormField& field,
                                                              std::span<const PDFFormField>) const
 {
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (value && value->empty()) {
         return issueOn(field, Severity::error, message);
     }
@@ -46,7 +46,7 @@ std::vector<ValidationIssue> I9Section1AddressRule::validate(const PDFFormField&
 std::vector<ValidationIssue>
 I9Section1DateOfBirthRule::validate(const PDFFormField& field, std::span<const PDFFormField>) const
 {
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (!value) {
         return {};
     }
@@ -62,7 +62,7 @@ I9Section1DateOfBirthRule::validate(const PDFFormField& field, std::span<const P
 std::vector<ValidationIssue> I9Section1SSNRule::validate(const PDFFormField& field,
                                                          std::span<const PDFFormField>) const
 {
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (value && !value->empty() && !ops::regexMatches(SSNFormatRule::ssnRegex(), *value)) {
         return issueOn(field, Severity::error, message);
     }
@@ -90,7 +90,7 @@ std::vector<ValidationIssue>
 I9Section1SignatureDateRule::validate(const PDFFormField& field,
                                       std::span<const PDFFormField>) const
 {
-    if (detail::isSignatureWidget(field)) {
+    if (validation::detail::isSignatureWidget(field)) {
         return {};
     }
     const auto label = ops::combinedLabel(field);
@@ -106,7 +106,7 @@ I9Section1SignatureDateRule::validate(const PDFFormField& field,
 std::vector<ValidationIssue> I9Section2EmployerRule::validate(const PDFFormField& field,
                                                               std::span<const PDFFormField>) const
 {
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (value && value->empty()) {
         return issueOn(field, Severity::warning, message);
     }

@@ -1,4 +1,4 @@
-#include "core/validation/Form1040XRules.h"
+#include "core/validation/F1040XRules.h"
 
 #include "FormRuleTestSupport.h"
 #include "core/validation/FormValidationEngine.h"
@@ -15,7 +15,7 @@ using namespace std::chrono;
 constexpr auto page1 = "topmostSubform[0].Page1[0].";
 
 // Noon UTC on 1 June of the given year (tests run with TZ=UTC).
-F1040XRules::Clock fixedClock(int year)
+Clock fixedClock(int year)
 {
     return [year] { return sys_days(std::chrono::year(year) / June / 1) + hours(12); };
 }

@@ -1,4 +1,4 @@
-#include "core/validation/FormW4Rules.h"
+#include "core/validation/W4Rules.h"
 
 #include "core/common/Text.h"
 #include "core/validation/GenericValidationRules.h"
@@ -11,7 +11,7 @@
 namespace orvane {
 
 namespace ops = ValidationRuleOperations;
-using detail::issueOn;
+using validation::detail::issueOn;
 using Severity = ValidationIssue::Severity;
 
 namespace {
@@ -38,7 +38,7 @@ std::vector<ValidationIssue> W4Step1aNameRule::validate(const PDFFormField& fiel
     if (field.pageIndex != 0) {
         return {};
     }
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (value && value->empty()) {
         return issueOn(field, Severity::error, message);
     }
@@ -48,7 +48,7 @@ std::vector<ValidationIssue> W4Step1aNameRule::validate(const PDFFormField& fiel
 std::vector<ValidationIssue> W4Step1bSSNRule::validate(const PDFFormField& field,
                                                        std::span<const PDFFormField>) const
 {
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (!value) {
         return {};
     }
@@ -73,14 +73,14 @@ W4Step1cFilingStatusRule::validate(const PDFFormField& field,
         !ops::containsAny(label, keywords)) {
         return {};
     }
-    return detail::singleSelectionIssues(field, allFields, isFilingStatusBox, noneMessage,
-                                         manyMessage);
+    return validation::detail::singleSelectionIssues(field, allFields, isFilingStatusBox,
+                                                     noneMessage, manyMessage);
 }
 
 std::vector<ValidationIssue> W4NumericStepsRule::validate(const PDFFormField& field,
                                                           std::span<const PDFFormField>) const
 {
-    const auto value = detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords);
     if (!value || value->empty()) {
         return {};
     }
@@ -105,7 +105,7 @@ W4Step5SignatureDateRule::validate(const PDFFormField& field,
     }
     const bool emptyDate =
         std::any_of(allFields.begin(), allFields.end(), [&](const PDFFormField& other) {
-            return !detail::isSignatureWidget(other) &&
+            return !validation::detail::isSignatureWidget(other) &&
                    onNearbyPage(other.pageIndex, field.pageIndex) &&
                    ops::isEmptyValue(other.value) &&
                    Text::contains(ops::combinedLabel(other), "date");

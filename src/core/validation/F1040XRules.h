@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/Clock.h"
 #include "core/validation/FormValidationRule.h"
 
 namespace orvane {
@@ -17,11 +18,6 @@ namespace orvane {
 // The rules of Form 1040-X, the amended individual return, run after the generic rules on forms
 // recognised as "1040x": the year being amended, the name, the filing status, the arithmetic of
 // the three amount columns and the signatures. None keeps mutable state.
-
-namespace F1040XRules {
-// Gives "now"; the tax year check reads the current year from it.
-using Clock = std::function<std::chrono::system_clock::time_point()>;
-} // namespace F1040XRules
 
 // The year must be given; a plain year must lie between 2000 and the current local year. Values
 // that are no plain integer (a fiscal period such as 2023-2024, FY23) are left alone.
@@ -31,7 +27,7 @@ class F1040XTaxYearRule final : public FormValidationRule {
     static constexpr std::array<std::string_view, 4> keywords = {
         "calendar year", "tax year", "taxable year", "year being amended"};
 
-    explicit F1040XTaxYearRule(F1040XRules::Clock now = std::chrono::system_clock::now);
+    explicit F1040XTaxYearRule(Clock now = std::chrono::system_clock::now);
 
     // "1040-X: Tax year should be between 2000 and 2024".
     static std::string rangeMessage(std::int64_t currentYear);
@@ -40,7 +36,7 @@ class F1040XTaxYearRule final : public FormValidationRule {
                                           std::span<const PDFFormField> allFields) const override;
 
   private:
-    F1040XRules::Clock m_now;
+    Clock m_now;
 };
 
 // A name field is empty when only white space and line breaks remain.

@@ -1,4 +1,4 @@
-#include "core/validation/Form1099Rules.h"
+#include "core/validation/F1099Rules.h"
 
 #include "FormRuleTestSupport.h"
 #include "core/validation/FormValidationEngine.h"

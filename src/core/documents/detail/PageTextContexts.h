@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/documents/PDFFieldContextExtractor.h"
+#include "core/documents/PDFFormField.h"
+
+namespace orvane::documents::detail {
+
+// The page-text context rules over any source of page text (none for a missing page or a page
+// without text).
+std::map<std::string, PDFFieldContext>
+pageTextContexts(const std::function<std::optional<std::string>(std::int64_t pageIndex)>& pageText,
+                 std::span<const PDFFormField> fields, std::int64_t maxCharactersPerPage);
+
+} // namespace orvane::documents::detail
