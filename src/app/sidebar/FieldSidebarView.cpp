@@ -581,17 +581,21 @@ void FieldSidebarView::closeEditor()
     if (!m_editor) {
         return;
     }
-    m_editor->close();
+    // Leaving the editor may validate the field, and the store's notification comes back here
+    // before this returns: the members are cleared first so that redraw starts afresh.
+    const QPointer<ExpandedFieldEditor> editor = m_editor;
+    const QPointer<QWidget> entry = m_editorEntry;
     const QPersistentModelIndex index = m_editorIndex;
     m_editor = nullptr;
+    m_editorEntry = nullptr;
     m_editorSpacer = nullptr;
     m_editorIndex = QPersistentModelIndex();
-    if (index.isValid()) {
+    editor->close();
+    if (index.isValid() && m_listView->indexWidget(index) == entry) {
         m_listView->setIndexWidget(index, nullptr);
-    } else if (m_editorEntry) {
-        m_editorEntry->deleteLater();
+    } else if (entry) {
+        entry->deleteLater();
     }
-    m_editorEntry = nullptr;
 }
 
 void FieldSidebarView::syncEditor()

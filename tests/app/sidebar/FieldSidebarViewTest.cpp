@@ -75,6 +75,25 @@ TEST(FieldSidebarView, SelectingAFieldOpensItsEditorAndTypingReachesTheStore)
     EXPECT_FALSE(fixture.sidebar.model().showsInputHint()) << "a second field hides the hint";
 }
 
+TEST(FieldSidebarView, MovingOnWhileTypingValidatesTheFieldLeft)
+{
+    SidebarFixture fixture;
+    fixture.workspace.open(test::sidebarForm());
+    const std::string ssn = fixture.workspace.field("ssn").id;
+    fixture.workspace.store->selectField(ssn);
+    ExpandedFieldEditor* editor = fixture.sidebar.editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->lineEdit()->hasFocus(); }));
+    QTest::keyClicks(editor->lineEdit(), "abc");
+    EXPECT_TRUE(fixture.workspace.store->issues(ssn).empty());
+
+    fixture.sidebar.nextButton()->click();
+    EXPECT_EQ(fixture.workspace.store->issues(ssn).size(), 1u) << "an SSN of letters";
+    ASSERT_NE(fixture.sidebar.editor(), nullptr);
+    EXPECT_EQ(fixture.sidebar.editor()->fieldID(), fixture.workspace.field("agree").id);
+    EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1);
+}
+
 TEST(FieldSidebarView, SearchScopeAndReviewNavigation)
 {
     SidebarFixture fixture;
