@@ -65,7 +65,7 @@ QWidget* emptyStateStep(const QString& number, const QString& title, bool active
     badge->setFont(SidebarStyle::font(SidebarStyle::captionSize, QFont::DemiBold));
     badge->setStyleSheet(active ? QStringLiteral("QLabel { color: white; background: "
                                                  "rgb(10, 110, 230); border-radius: 4px; }")
-                                : QStringLiteral("QLabel { color: palette(placeholder-text); "
+                                : QStringLiteral("QLabel { color: rgb(128, 128, 128); "
                                                  "background: rgba(128, 128, 128, 31); "
                                                  "border-radius: 4px; }"));
     layout->addWidget(badge);
