@@ -13,6 +13,17 @@ struct Entry {
 };
 
 constexpr Entry entries[] = {
+    // Review, validation and profile sheets.
+    {"xmark.octagon", "dialog-error", QStyle::SP_MessageBoxCritical},
+    {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
+    {"checkmark.seal", "emblem-ok", QStyle::SP_DialogApplyButton},
+    {"checkmark.circle", "emblem-ok", QStyle::SP_DialogApplyButton},
+    {"scope", "find-location", QStyle::SP_ArrowForward},
+    {"lock.fill", "changes-prevent", QStyle::SP_MessageBoxWarning},
+    {"text.badge.checkmark", "emblem-default", QStyle::SP_FileIcon},
+    {"eye", "view-reveal", QStyle::SP_FileDialogContentsView},
+    {"arrow.triangle.merge", "edit-paste", QStyle::SP_ArrowDown},
+    {"trash", "user-trash", QStyle::SP_TrashIcon},
     // The field sidebar's rows, editor and assistant summary.
     {"keyboard", "input-keyboard-symbolic", QStyle::SP_FileIcon},
     {"checkmark.square.fill", "checkbox-checked-symbolic", QStyle::SP_DialogApplyButton},
@@ -25,17 +36,13 @@ constexpr Entry entries[] = {
     {"square.and.pencil", "document-edit-symbolic", QStyle::SP_FileDialogDetailedView},
     {"questionmark.square", "dialog-question", QStyle::SP_MessageBoxQuestion},
     {"xmark.circle.fill", "dialog-error-symbolic", QStyle::SP_MessageBoxCritical},
-    {"exclamationmark.triangle", "dialog-warning-symbolic", QStyle::SP_MessageBoxWarning},
     {"sparkles", "starred-symbolic", QStyle::SP_FileDialogInfoView},
     {"checklist.checked", "emblem-default-symbolic", QStyle::SP_DialogApplyButton},
     {"lightbulb", "dialog-information-symbolic", QStyle::SP_MessageBoxInformation},
     {"textformat", "format-text-bold-symbolic", QStyle::SP_FileIcon},
-    {"lock.fill", "changes-prevent-symbolic", QStyle::SP_MessageBoxWarning},
-    {"trash", "user-trash-symbolic", QStyle::SP_TrashIcon},
     {"chevron.left", "go-previous-symbolic", QStyle::SP_ArrowLeft},
     {"line.3.horizontal.decrease.circle", "view-more-symbolic", QStyle::SP_FileDialogListView},
     {"checkmark", "object-select-symbolic", QStyle::SP_DialogApplyButton},
-    {"checkmark.circle", "emblem-ok-symbolic", QStyle::SP_DialogApplyButton},
     {"checkmark.seal.fill", "emblem-ok-symbolic", QStyle::SP_DialogApplyButton},
     {"text.magnifyingglass", "edit-find-symbolic", QStyle::SP_FileDialogContentsView},
     {"arrow.down", "go-down-symbolic", QStyle::SP_ArrowDown},
