@@ -15,13 +15,8 @@ namespace orvane::PdfFieldWriter {
 
 namespace {
 
+using pdf::detail::sameObject;
 using pdf::detail::WidgetKind;
-
-bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b)
-{
-    const QPDFObjGen idA = a.getObjGen();
-    return idA.isIndirect() ? idA == b.getObjGen() : a.isSameObjectAs(b);
-}
 
 // Objects seen once, by object number (direct objects, which have none, by identity).
 class ObjectSet {
@@ -137,26 +132,6 @@ PdfFieldWriteResult writeTextOrChoice(QPDFObjectHandle widget, WidgetKind kind,
     return PdfFieldWriteResult::written;
 }
 
-// A widget without a usable appearance state still needs an on-state name; one that no sibling
-// uses keeps a radio group unambiguous.
-std::string fallbackOnState(QPDFObjectHandle widget, QPDFObjectHandle field, WidgetKind kind)
-{
-    if (kind == WidgetKind::checkBox) {
-        auto value = field.getKey("/V");
-        if (value.isName() && value.getName() != "/Off") {
-            return value.getName().substr(1);
-        }
-        return std::string(onValue);
-    }
-    const auto kids = pdf::detail::widgetsOfField(field);
-    for (std::size_t i = 0; i < kids.size(); ++i) {
-        if (sameObject(kids[i], widget)) {
-            return std::to_string(i);
-        }
-    }
-    return std::string(onValue);
-}
-
 // Adds generated streams for the states the widget lacks, keeping the ones it has.
 void ensureButtonStates(QPDF& pdf, QPDFObjectHandle widget, const std::string& onState)
 {
@@ -192,12 +167,8 @@ void ensureButtonStates(QPDF& pdf, QPDFObjectHandle widget, const std::string& o
 PdfFieldWriteResult writeButton(QPDF& pdf, QPDFObjectHandle widget, WidgetKind kind, bool on)
 {
     auto field = pdf::detail::terminalField(widget);
-    const std::string onState =
-        pdf::detail::onStateOf(widget).value_or(fallbackOnState(widget, field, kind));
-    const auto state = pdf::detail::appearanceStateOf(widget);
-    auto value = pdf::detail::inheritedFieldValue(widget, "/V");
-    const bool isOn = state ? *state != "Off" : value.isName() && value.getName() == "/" + onState;
-    if (isOn == on) {
+    const std::string onState = pdf::detail::buttonOnState(widget);
+    if (pdf::detail::isButtonOn(widget) == on) {
         return PdfFieldWriteResult::unchanged;
     }
 
@@ -284,11 +255,7 @@ std::vector<QPDFObjectHandle> takeOverAppearances(QPDF& pdf)
             if (kind == WidgetKind::text || kind == WidgetKind::choice) {
                 textWidgets.push_back(annotation);
             } else if (kind == WidgetKind::checkBox || kind == WidgetKind::radioButton) {
-                const std::string onState =
-                    pdf::detail::onStateOf(annotation)
-                        .value_or(fallbackOnState(annotation,
-                                                  pdf::detail::terminalField(annotation), kind));
-                ensureButtonStates(pdf, annotation, onState);
+                ensureButtonStates(pdf, annotation, pdf::detail::buttonOnState(annotation));
             }
         }
     }

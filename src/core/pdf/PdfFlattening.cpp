@@ -145,22 +145,6 @@ std::optional<QPDFObjectHandle> normalAppearance(QPDFObjectHandle annotation)
     return std::nullopt;
 }
 
-// Whether a check box or radio widget is on, from /AS or else from its field's /V.
-bool isButtonOn(QPDFObjectHandle widget)
-{
-    if (const auto state = pdf::detail::appearanceStateOf(widget)) {
-        return *state != "Off";
-    }
-    auto value = pdf::detail::inheritedFieldValue(widget, "/V");
-    if (!value.isName() || value.getName() == "/Off") {
-        return false;
-    }
-    // Without /AS, a radio kid cannot tell whether the group's value is its own.
-    const auto onState = pdf::detail::onStateOf(widget);
-    return onState ? "/" + *onState == value.getName()
-                   : pdf::detail::widgetKind(widget) == WidgetKind::checkBox;
-}
-
 // One form XObject to draw on a page: ready, or waiting for the drawing batch.
 struct Draw {
     std::optional<QPDFObjectHandle> form;
@@ -285,7 +269,7 @@ void collectAnnotationDraws(QPDF& source, Destination& to, QPDFObjectHandle sour
         case WidgetKind::checkBox:
         case WidgetKind::radioButton:
             if (const auto button = pdf::detail::buttonAppearanceFor(source, annotation)) {
-                const bool on = isButtonOn(annotation);
+                const bool on = pdf::detail::isButtonOn(annotation);
                 if (on || !button->look.background.isEmpty() || !button->look.border.isEmpty()) {
                     draws.push_back(
                         {pdf::detail::makeButtonStream(to.pdf, *button, on), std::nullopt, *rect});

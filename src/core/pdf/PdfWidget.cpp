@@ -2,6 +2,7 @@
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
+#include "core/pdf/detail/PdfWidgetFields.h"
 
 #include <algorithm>
 
@@ -9,157 +10,50 @@ namespace orvane {
 
 namespace {
 
-// Field chains deeper than this are treated as ending there; real forms nest a few levels.
-constexpr int maxChainLength = 64;
-
-constexpr long long radioFlag = 1LL << 15;
-constexpr long long pushButtonFlag = 1LL << 16;
-
-// The widget dictionary and its /Parent ancestors, a loop cut where it closes.
-std::vector<QPDFObjectHandle> fieldChain(QPDFObjectHandle widget)
-{
-    std::vector<QPDFObjectHandle> chain;
-    // Chains are short, so a list beats a set for finding the node that closes a loop.
-    std::vector<QPDFObjGen> seen;
-    QPDFObjectHandle node = widget;
-    while (node.isDictionary() && static_cast<int>(chain.size()) < maxChainLength) {
-        const QPDFObjGen id = node.getObjGen();
-        if (id.isIndirect()) {
-            if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
-                break;
-            }
-            seen.push_back(id);
-        }
-        chain.push_back(node);
-        node = node.getKey("/Parent");
-    }
-    return chain;
-}
-
-QPDFObjectHandle inherited(const std::vector<QPDFObjectHandle>& chain, const std::string& key)
-{
-    for (auto node : chain) {
-        auto value = node.getKey(key);
-        if (!value.isNull()) {
-            return value;
-        }
-    }
-    return QPDFObjectHandle::newNull();
-}
-
-std::optional<std::string> qualifiedName(const std::vector<QPDFObjectHandle>& chain)
-{
-    std::optional<std::string> name;
-    for (auto node : chain) {
-        const auto partial = pdf::detail::textOf(node.getKey("/T"));
-        if (!partial) {
-            continue;
-        }
-        name = name ? *partial + "." + *name : *partial;
-    }
-    return name;
-}
-
-// /TU from the widget up to its terminal field (the first dictionary with a /T).
-QPDFObjectHandle ownAlternateName(const std::vector<QPDFObjectHandle>& chain)
-{
-    for (auto node : chain) {
-        auto tu = node.getKey("/TU");
-        if (!tu.isNull()) {
-            return tu;
-        }
-        if (node.hasKey("/T")) {
-            break;
-        }
-    }
-    return QPDFObjectHandle::newNull();
-}
-
-PdfFieldType fieldTypeOf(QPDFObjectHandle ft)
-{
-    const auto name = pdf::detail::nameOf(ft);
-    if (!name) {
-        return PdfFieldType::unknown;
-    }
-    if (*name == "Btn") {
-        return PdfFieldType::button;
-    }
-    if (*name == "Tx") {
-        return PdfFieldType::text;
-    }
-    if (*name == "Ch") {
-        return PdfFieldType::choice;
-    }
-    if (*name == "Sig") {
-        return PdfFieldType::signature;
-    }
-    return PdfFieldType::unknown;
-}
-
-std::optional<std::string> onStateOf(QPDFObjectHandle widget)
-{
-    auto normal = pdf::detail::keyOf(widget.getKey("/AP"), "/N");
-    if (!normal.isDictionary()) {
-        return std::nullopt;
-    }
-    // getKeys is ordered, so the choice among several on-states is stable.
-    for (const auto& key : normal.getKeys()) {
-        if (key != "/Off" && !normal.getKey(key).isNull()) {
-            return key.substr(1);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> stringValueOf(const PdfValue& value)
-{
-    switch (value.type) {
-    case PdfValue::Type::string:
-    case PdfValue::Type::name:
-        return value.text;
-    case PdfValue::Type::array:
-        for (const auto& item : value.items) {
-            if (item.type == PdfValue::Type::string) {
-                return item.text;
-            }
-        }
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
-}
+using pdf::detail::WidgetKind;
 
 PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index)
 {
     PdfWidget widget;
     widget.annotation = pdf::detail::annotationRecord(annotation, pageIndex, index);
-    const auto chain = fieldChain(annotation);
-    widget.fieldName = qualifiedName(chain);
-    widget.fieldType = fieldTypeOf(inherited(chain, "/FT"));
-    widget.alternateName = pdf::detail::toPdfValue(ownAlternateName(chain));
-    widget.fieldFlags = pdf::detail::toPdfValue(inherited(chain, "/Ff"));
-    widget.maxLength = pdf::detail::toPdfValue(inherited(chain, "/MaxLen"));
-    widget.options = pdf::detail::toPdfValue(inherited(chain, "/Opt"));
-    widget.value = pdf::detail::toPdfValue(inherited(chain, "/V"));
-    widget.appearanceState = pdf::detail::nameOf(annotation.getKey("/AS"));
-    widget.onStateName = onStateOf(annotation);
-    widget.stringValue = stringValueOf(widget.value);
+    const auto chain = pdf::detail::fieldChain(annotation);
+    widget.fieldName = pdf::detail::qualifiedFieldName(chain);
+    widget.alternateName = pdf::detail::toPdfValue(pdf::detail::ownAlternateName(chain));
+    widget.fieldFlags = pdf::detail::toPdfValue(pdf::detail::inheritedFieldValue(chain, "/Ff"));
+    widget.maxLength = pdf::detail::toPdfValue(pdf::detail::inheritedFieldValue(chain, "/MaxLen"));
+    widget.options = pdf::detail::toPdfValue(pdf::detail::inheritedFieldValue(chain, "/Opt"));
+    const auto value = pdf::detail::inheritedFieldValue(chain, "/V");
+    widget.value = pdf::detail::toPdfValue(value);
+    widget.stringValue = pdf::detail::textValue(value);
+    widget.appearanceState = pdf::detail::appearanceStateOf(annotation);
+    widget.onStateName = pdf::detail::normalOnState(annotation);
 
-    if (widget.fieldType == PdfFieldType::button) {
-        const long long flags = widget.flags();
-        if ((flags & pushButtonFlag) != 0) {
-            widget.controlType = PdfWidgetControlType::pushButton;
-        } else if ((flags & radioFlag) != 0) {
-            widget.controlType = PdfWidgetControlType::radioButton;
-        } else {
-            widget.controlType = PdfWidgetControlType::checkBox;
-        }
-    }
-
-    if (widget.appearanceState) {
-        widget.isButtonOn = *widget.appearanceState != "Off";
-    } else if (const auto v = widget.value.asName()) {
-        widget.isButtonOn = *v != "Off" && (!widget.onStateName || *v == *widget.onStateName);
+    switch (pdf::detail::widgetKind(chain)) {
+    case WidgetKind::text:
+        widget.fieldType = PdfFieldType::text;
+        break;
+    case WidgetKind::choice:
+        widget.fieldType = PdfFieldType::choice;
+        break;
+    case WidgetKind::signature:
+        widget.fieldType = PdfFieldType::signature;
+        break;
+    case WidgetKind::pushButton:
+        widget.fieldType = PdfFieldType::button;
+        widget.controlType = PdfWidgetControlType::pushButton;
+        break;
+    case WidgetKind::radioButton:
+        widget.fieldType = PdfFieldType::button;
+        widget.controlType = PdfWidgetControlType::radioButton;
+        widget.isButtonOn = pdf::detail::isButtonOn(annotation);
+        break;
+    case WidgetKind::checkBox:
+        widget.fieldType = PdfFieldType::button;
+        widget.controlType = PdfWidgetControlType::checkBox;
+        widget.isButtonOn = pdf::detail::isButtonOn(annotation);
+        break;
+    case WidgetKind::unknown:
+        break;
     }
     return widget;
 }
@@ -218,7 +112,8 @@ try {
     if (!object) {
         return {};
     }
-    return pdf::detail::toPdfValue(inherited(fieldChain(*object), pdf::detail::pdfKey(key)));
+    return pdf::detail::toPdfValue(
+        pdf::detail::inheritedFieldValue(*object, pdf::detail::pdfKey(key)));
 } catch (const std::exception&) {
     pdf::detail::rethrowAsPdfError();
 }

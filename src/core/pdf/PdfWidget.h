@@ -50,8 +50,9 @@ struct PdfWidget {
     std::optional<std::string> appearanceState;
     // The first state of /AP /N other than "Off", in ascending order.
     std::optional<std::string> onStateName;
-    // /AS is a state other than "Off"; without /AS, /V names a state other than "Off" that is
-    // this widget's on-state (or the widget has none).
+    // Check boxes and radio buttons only: /AS is a state other than "Off"; without /AS, /V names
+    // this widget's on-state (its /AP state, else for a check box any state but "Off" and for a
+    // radio button its position in the group). False for every other widget.
     bool isButtonOn = false;
     // /V as text: a string decoded to UTF-8, a name without its slash, or the first string of an
     // array; nullopt otherwise.

@@ -1,10 +1,10 @@
 #include "core/pdf/PdfFieldWriter.h"
 
-#include "PdfOutputInspector.h"
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFlattening.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

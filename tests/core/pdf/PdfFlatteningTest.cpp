@@ -1,9 +1,9 @@
 #include "core/pdf/PdfFlattening.h"
 
-#include "PdfOutputInspector.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

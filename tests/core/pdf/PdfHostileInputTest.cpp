@@ -1,7 +1,6 @@
 // Damaged and hostile PDFs through the whole read path of the PDF layer: every step either gives a
 // sound result or throws orvane::Error; nothing crashes, hangs or lets a library exception out.
 
-#include "PdfOutputInspector.h"
 #include "core/common/Error.h"
 #include "core/pdf/PdfAnnotation.h"
 #include "core/pdf/PdfCatalog.h"
@@ -17,6 +16,7 @@
 #include "core/pdf/PdfWidget.h"
 #include "core/pdf/detail/PdfPoppler.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/PdfOutputInspector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/pdf/PdfImagePage.h"
 
-#include "PdfOutputInspector.h"
 #include "core/common/Error.h"
+#include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
 
 #include <poppler/cpp/poppler-image.h>

@@ -6,10 +6,10 @@
 
 #include "VisualFieldsTestSupport.h"
 #include "core/pdf/PdfDocument.h"
-#include "core/pdf/PdfOutputInspector.h"
 #include "core/pdf/PdfPageGeometry.h"
 #include "core/visualfields/VisualFormEngine.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
 
 namespace orvane {

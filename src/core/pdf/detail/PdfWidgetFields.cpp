@@ -155,12 +155,51 @@ std::vector<QPDFObjectHandle> fieldChain(QPDFObjectHandle widget)
 
 QPDFObjectHandle inheritedFieldValue(QPDFObjectHandle widget, const std::string& key)
 {
-    for (auto& node : fieldChain(widget)) {
+    return inheritedFieldValue(fieldChain(widget), key);
+}
+
+QPDFObjectHandle inheritedFieldValue(const std::vector<QPDFObjectHandle>& chain,
+                                     const std::string& key)
+{
+    for (auto node : chain) {
         if (node.hasKey(key)) {
             return node.getKey(key);
         }
     }
     return QPDFObjectHandle::newNull();
+}
+
+std::optional<std::string> qualifiedFieldName(const std::vector<QPDFObjectHandle>& chain)
+{
+    std::optional<std::string> name;
+    for (auto node : chain) {
+        const auto partial = textOf(node.getKey("/T"));
+        if (!partial) {
+            continue;
+        }
+        name = name ? *partial + "." + *name : *partial;
+    }
+    return name;
+}
+
+QPDFObjectHandle ownAlternateName(const std::vector<QPDFObjectHandle>& chain)
+{
+    for (auto node : chain) {
+        auto tu = node.getKey("/TU");
+        if (!tu.isNull()) {
+            return tu;
+        }
+        if (node.hasKey("/T")) {
+            break;
+        }
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b)
+{
+    const QPDFObjGen idA = a.getObjGen();
+    return idA.isIndirect() ? idA == b.getObjGen() : a.isSameObjectAs(b);
 }
 
 QPDFObjectHandle terminalField(QPDFObjectHandle widget)
@@ -192,26 +231,33 @@ std::vector<QPDFObjectHandle> widgetsOfField(QPDFObjectHandle field)
     return widgets;
 }
 
+namespace {
+
+long long fieldFlags(const std::vector<QPDFObjectHandle>& chain)
+{
+    return toPdfValue(inheritedFieldValue(chain, "/Ff")).asInteger().value_or(0);
+}
+
+} // namespace
+
 long long fieldFlags(QPDFObjectHandle widget)
 {
-    auto flags = inheritedFieldValue(widget, "/Ff");
-    if (flags.isInteger()) {
-        return flags.getIntValue();
-    }
-    if (flags.isReal()) {
-        return static_cast<long long>(flags.getNumericValue());
-    }
-    return 0;
+    return fieldFlags(fieldChain(widget));
 }
 
 WidgetKind widgetKind(QPDFObjectHandle widget)
 {
-    auto type = inheritedFieldValue(widget, "/FT");
+    return widgetKind(fieldChain(widget));
+}
+
+WidgetKind widgetKind(const std::vector<QPDFObjectHandle>& chain)
+{
+    auto type = inheritedFieldValue(chain, "/FT");
     if (!type.isName()) {
         return WidgetKind::unknown;
     }
     const std::string name = type.getName();
-    const long long flags = fieldFlags(widget);
+    const long long flags = fieldFlags(chain);
     if (name == "/Tx") {
         return WidgetKind::text;
     }
@@ -251,21 +297,63 @@ std::optional<std::string> textValue(QPDFObjectHandle value)
     return std::nullopt;
 }
 
-std::optional<std::string> onStateOf(QPDFObjectHandle widget)
+std::optional<std::string> normalOnState(QPDFObjectHandle widget)
 {
     auto normal = keyOf(widget.getKey("/AP"), "/N");
     if (normal.isDictionary() && !normal.isStream()) {
+        // getKeys is ordered, so the choice among several on-states is stable.
         for (const auto& key : normal.getKeys()) {
             if (key != "/Off") {
                 return key.substr(1);
             }
         }
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> onStateOf(QPDFObjectHandle widget)
+{
+    if (auto state = normalOnState(widget)) {
+        return state;
+    }
     auto state = appearanceStateOf(widget);
     if (state && *state != "Off") {
         return state;
     }
     return std::nullopt;
+}
+
+std::string buttonOnState(QPDFObjectHandle widget)
+{
+    if (auto state = onStateOf(widget)) {
+        return *state;
+    }
+    const auto chain = fieldChain(widget);
+    if (widgetKind(chain) == WidgetKind::checkBox) {
+        auto value = inheritedFieldValue(chain, "/V");
+        if (value.isName() && value.getName() != "/Off") {
+            return value.getName().substr(1);
+        }
+        return "Yes";
+    }
+    const auto kids = widgetsOfField(terminalField(widget));
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        if (sameObject(kids[i], widget)) {
+            return std::to_string(i);
+        }
+    }
+    return "Yes";
+}
+
+bool isButtonOn(QPDFObjectHandle widget)
+{
+    if (const auto state = appearanceStateOf(widget)) {
+        return *state != "Off";
+    }
+    auto value = inheritedFieldValue(widget, "/V");
+    // Without /AS a radio button is on only when the group's value is its own state.
+    return value.isName() && value.getName() != "/Off" &&
+           value.getName() == "/" + buttonOnState(widget);
 }
 
 std::optional<std::string> appearanceStateOf(QPDFObjectHandle widget)

@@ -1,7 +1,8 @@
 #pragma once
 
-// Internal to the PDF layer: what the writing half needs to know about a widget annotation and
-// the form field it belongs to, read straight from the qpdf objects.
+// Internal to the PDF layer: the one reader of widget annotations and the form fields they belong
+// to, straight from the qpdf objects. The reading records (PdfWidget), the field writer and the
+// flattening all take field chains, inherited entries, field kinds and button states from here.
 
 #include "core/pdf/PdfGeometry.h"
 
@@ -56,6 +57,18 @@ std::vector<QPDFObjectHandle> fieldChain(QPDFObjectHandle widget);
 
 // The first dictionary of the chain that has the key, else a null handle.
 QPDFObjectHandle inheritedFieldValue(QPDFObjectHandle widget, const std::string& key);
+QPDFObjectHandle inheritedFieldValue(const std::vector<QPDFObjectHandle>& chain,
+                                     const std::string& key);
+
+// The partial names (/T) of the chain joined by "." from the top; none when no dictionary of the
+// chain has a /T.
+std::optional<std::string> qualifiedFieldName(const std::vector<QPDFObjectHandle>& chain);
+// /TU from the widget up to its terminal field (the first dictionary with a /T), so a radio
+// button sees its group's /TU but no field sees an ancestor's.
+QPDFObjectHandle ownAlternateName(const std::vector<QPDFObjectHandle>& chain);
+
+// One object: the same object number, or for direct objects the same handle.
+bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b);
 
 // The dictionary that owns the value (/V) of the widget's field: the widget itself when it has a
 // /T or no parent (a merged field and widget), else its parent.
@@ -65,15 +78,26 @@ QPDFObjectHandle terminalField(QPDFObjectHandle widget);
 // that are widgets.
 std::vector<QPDFObjectHandle> widgetsOfField(QPDFObjectHandle field);
 
+// /Ff through the field chain; 0 when missing or not a whole number.
 long long fieldFlags(QPDFObjectHandle widget);
 WidgetKind widgetKind(QPDFObjectHandle widget);
+WidgetKind widgetKind(const std::vector<QPDFObjectHandle>& chain);
 
 // A string as UTF-8, a name without its slash, or the first string of an array.
 std::optional<std::string> textValue(QPDFObjectHandle value);
 
-// The widget's own on-state: the first state of /AP /N other than Off in ascending order, else a
-// state named by /AS, else none.
+// The first state of /AP /N other than Off, in ascending order; none without such a state.
+std::optional<std::string> normalOnState(QPDFObjectHandle widget);
+// The widget's own on-state: normalOnState, else a state other than Off named by /AS, else none.
 std::optional<std::string> onStateOf(QPDFObjectHandle widget);
+// The on-state a check box or radio button uses even without appearances: onStateOf, else for a
+// check box its field's /V when that names a state other than Off, for a radio button its
+// position among the field's widgets (a name no sibling uses), else "Yes".
+std::string buttonOnState(QPDFObjectHandle widget);
+// The one answer to "is this button on" for the reading records, the field writer and the
+// flattening: /AS when present (anything but Off is on), else whether the field's /V names this
+// widget's buttonOnState.
+bool isButtonOn(QPDFObjectHandle widget);
 // /AS without its slash; none when missing.
 std::optional<std::string> appearanceStateOf(QPDFObjectHandle widget);
 bool hasNormalAppearanceState(QPDFObjectHandle widget, const std::string& state);

@@ -1,4 +1,4 @@
-#include "PdfOutputInspector.h"
+#include "support/PdfOutputInspector.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
