@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shell/SavePanel.h"
+#include "app/workspace/ExportAction.h"
 #include "core/assistant/FormExportReviewEngine.h"
 #include "core/assistant/FormExportReviewWarning.h"
 #include "core/validation/FormAssistantGuidanceItem.h"
@@ -22,9 +23,6 @@ class FormWorkspaceStore;
 }
 
 namespace orvane::app {
-
-// The kind of a single-form export the user asked for.
-enum class ExportAction { editablePDF, flattenedPDF, fdf, xfdf, csv, json };
 
 namespace ExportActions {
 // The Export menu's order.

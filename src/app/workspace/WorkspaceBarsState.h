@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/workspace/ExportAction.h"
 #include "app/workspace/WorkspaceMode.h"
 
 #include <cstdint>
@@ -9,9 +10,6 @@
 #include <vector>
 
 namespace orvane::app {
-
-// The kind of a single-form export the toolbar asks for.
-enum class ExportAction { editablePDF, flattenedPDF, fdf, xfdf, csv, json };
 
 // What the mode bar, the step toolbar and the status bar are computed from: the window's state
 // and the stores' published values, copied out so the rules are testable without them.
