@@ -13,6 +13,17 @@ struct Entry {
 };
 
 constexpr Entry entries[] = {
+    // Review, validation and profile sheets.
+    {"xmark.octagon", "dialog-error", QStyle::SP_MessageBoxCritical},
+    {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
+    {"checkmark.seal", "emblem-ok", QStyle::SP_DialogApplyButton},
+    {"checkmark.circle", "emblem-ok", QStyle::SP_DialogApplyButton},
+    {"scope", "find-location", QStyle::SP_ArrowForward},
+    {"lock.fill", "changes-prevent", QStyle::SP_MessageBoxWarning},
+    {"text.badge.checkmark", "emblem-default", QStyle::SP_FileIcon},
+    {"eye", "view-reveal", QStyle::SP_FileDialogContentsView},
+    {"arrow.triangle.merge", "edit-paste", QStyle::SP_ArrowDown},
+    {"trash", "user-trash", QStyle::SP_TrashIcon},
     {"gearshape", "preferences-system", QStyle::SP_FileDialogDetailedView},
     {"rectangle.dashed", "edit-select-all", QStyle::SP_FileDialogContentsView},
     {"doc", "text-x-generic", QStyle::SP_FileIcon},
