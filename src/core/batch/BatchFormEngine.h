@@ -14,12 +14,18 @@
 #include "core/batchdata/BatchDataTable.h"
 #include "core/batchdata/BatchFieldMapping.h"
 #include "core/batchdata/BatchFieldValueFileImport.h"
+#include "core/batchdata/BatchGenerationResult.h"
+#include "core/batchdata/BatchOutputSettings.h"
 #include "core/batchdata/BatchRowResult.h"
 #include "core/batchdata/BatchValidationIssue.h"
 #include "core/documents/PDFFormField.h"
 #include "core/docx/DocxFormField.h"
 #include "core/validation/ValidationIssue.h"
 #include "core/visualfields/VisualFormField.h"
+
+namespace orvane {
+class PdfDocument;
+}
 
 namespace orvane {
 
@@ -80,6 +86,37 @@ std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mapping
 std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mappingTemplate,
                                              std::span<const DocxFormField> fields,
                                              std::span<const std::string> headers);
+
+// --- generation
+
+// One file per record into `outputDirectory`, then the reports, "source-data.xlsx" and the ZIP as
+// the settings ask. Records are filled on all cores; rows, files and progress calls are the same
+// as a run on one thread. `shouldCancel` is asked before each record is started, on the caller's
+// thread, as is `onProgress` after each record's result in record order. A cancelled run records
+// the record it stopped at as failed and still writes the run's files. Per-record problems go in
+// the rows; a failure of the folder, the reports, the workbook or the ZIP is thrown.
+BatchGenerationResult
+generate(const PdfDocument& templateDocument, std::string_view sourceName,
+         const std::optional<std::string>& formID, const BatchDataTable& table,
+         std::span<const BatchFieldMapping> mappings, const std::filesystem::path& outputDirectory,
+         const BatchOutputSettings& settings, const ShouldCancel& shouldCancel = {},
+         const OnProgress& onProgress = {});
+
+// "%03d-<name>.<extension>", the name taken from the first non-blank of the full name, name, last
+// name, company, business name and email columns, else "row-<n>".
+std::string outputFileName(const std::map<std::string, std::string>& row, std::int64_t rowNumber,
+                           std::string_view pathExtension);
+std::string sanitizeFileComponent(std::string_view text);
+
+// --- reports and archives
+
+// Cells holding a comma, a double quote, a line feed or a carriage return are quoted; every
+// record ends with CR LF.
+std::string csvData(const std::vector<std::vector<std::string>>& records, bool includeUTF8BOM);
+// "batch-report.json" and "batch-report.csv". Throws the file error.
+void writeReports(const BatchGenerationResult& result, const std::filesystem::path& directory);
+// "source-data.xlsx" with the table's headers and rows. Throws the workbook writer's error.
+void writeBatchSourceXLSX(const BatchDataTable& table, const std::filesystem::path& directory);
 
 // --- dry run
 
