@@ -47,9 +47,10 @@ AssistantSuggestionReviewSheet::AssistantSuggestionReviewSheet(
     auto* icon = new QLabel(header);
     icon->setPixmap(SidebarStyle::icon(QStringLiteral("sparkles")).pixmap(16, 16));
     headerLayout->addWidget(icon);
-    headerLayout->addWidget(label(interfaceLocalized("Review Suggestions"),
-                                  SidebarStyle::headlineSize, SidebarTint::primary, header,
-                                  QFont::DemiBold));
+    auto* title = label(interfaceLocalized("Review Suggestions"), SidebarStyle::headlineSize,
+                        SidebarTint::primary, header, QFont::DemiBold);
+    title->setWordWrap(false);
+    headerLayout->addWidget(title);
     headerLayout->addStretch(1);
     auto* cancel = new QPushButton(interfaceLocalized("Cancel"), header);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -170,7 +171,10 @@ void AssistantSuggestionReviewSheet::rebuildRows()
         column->addWidget(label(row.decisionDetail, SidebarStyle::caption2Size,
                                 SidebarTint::secondary, rowWidget));
         if (row.canConfirm) {
-            auto* confirm = new QPushButton(interfaceLocalized("Apply & Remember"), rowWidget);
+            // A lone "&" would mark a shortcut letter instead of showing.
+            auto* confirm = new QPushButton(interfaceLocalized("Apply & Remember")
+                                                .replace(QLatin1Char('&'), QStringLiteral("&&")),
+                                            rowWidget);
             const FormAssistantSuggestion copy = suggestion;
             connect(confirm, &QPushButton::clicked, this, [this, copy] {
                 const auto confirmation =

@@ -65,7 +65,7 @@ QWidget* emptyStateStep(const QString& number, const QString& title, bool active
     badge->setFont(SidebarStyle::font(SidebarStyle::captionSize, QFont::DemiBold));
     badge->setStyleSheet(active ? QStringLiteral("QLabel { color: white; background: "
                                                  "rgb(10, 110, 230); border-radius: 4px; }")
-                                : QStringLiteral("QLabel { color: palette(placeholder-text); "
+                                : QStringLiteral("QLabel { color: rgb(128, 128, 128); "
                                                  "background: rgba(128, 128, 128, 31); "
                                                  "border-radius: 4px; }"));
     layout->addWidget(badge);
@@ -581,17 +581,21 @@ void FieldSidebarView::closeEditor()
     if (!m_editor) {
         return;
     }
-    m_editor->close();
+    // Leaving the editor may validate the field, and the store's notification comes back here
+    // before this returns: the members are cleared first so that redraw starts afresh.
+    const QPointer<ExpandedFieldEditor> editor = m_editor;
+    const QPointer<QWidget> entry = m_editorEntry;
     const QPersistentModelIndex index = m_editorIndex;
     m_editor = nullptr;
+    m_editorEntry = nullptr;
     m_editorSpacer = nullptr;
     m_editorIndex = QPersistentModelIndex();
-    if (index.isValid()) {
+    editor->close();
+    if (index.isValid() && m_listView->indexWidget(index) == entry) {
         m_listView->setIndexWidget(index, nullptr);
-    } else if (m_editorEntry) {
-        m_editorEntry->deleteLater();
+    } else if (entry) {
+        entry->deleteLater();
     }
-    m_editorEntry = nullptr;
 }
 
 void FieldSidebarView::syncEditor()

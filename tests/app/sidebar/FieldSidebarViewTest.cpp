@@ -75,6 +75,25 @@ TEST(FieldSidebarView, SelectingAFieldOpensItsEditorAndTypingReachesTheStore)
     EXPECT_FALSE(fixture.sidebar.model().showsInputHint()) << "a second field hides the hint";
 }
 
+TEST(FieldSidebarView, MovingOnWhileTypingValidatesTheFieldLeft)
+{
+    SidebarFixture fixture;
+    fixture.workspace.open(test::sidebarForm());
+    const std::string ssn = fixture.workspace.field("ssn").id;
+    fixture.workspace.store->selectField(ssn);
+    ExpandedFieldEditor* editor = fixture.sidebar.editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->lineEdit()->hasFocus(); }));
+    QTest::keyClicks(editor->lineEdit(), "abc");
+    EXPECT_TRUE(fixture.workspace.store->issues(ssn).empty());
+
+    fixture.sidebar.nextButton()->click();
+    EXPECT_EQ(fixture.workspace.store->issues(ssn).size(), 1u) << "an SSN of letters";
+    ASSERT_NE(fixture.sidebar.editor(), nullptr);
+    EXPECT_EQ(fixture.sidebar.editor()->fieldID(), fixture.workspace.field("agree").id);
+    EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1);
+}
+
 TEST(FieldSidebarView, SearchScopeAndReviewNavigation)
 {
     SidebarFixture fixture;
@@ -106,11 +125,17 @@ TEST(FieldSidebarView, ReviewSheetAppliesSafeSuggestionsAndPostsConfirmations)
     b.page();
     b.textField({.name = "first_name", .rect = {72, 700, 272, 720}, .tooltip = "First Name"});
     b.textField({.name = "ssn", .rect = {72, 670, 272, 690}, .tooltip = "Social security number"});
+    b.textField({.name = "email", .rect = {72, 640, 272, 660}, .tooltip = "Email"});
     fixture.workspace.open(b);
     fixture.profiles.saveProfile("Me", FormProfileType::personal,
                                  {FormProfileFieldValue{.id = "first_name",
                                                         .label = "First Name",
                                                         .value = "Jane",
+                                                        .isSensitive = false,
+                                                        .updatedAt = {}},
+                                  FormProfileFieldValue{.id = "email",
+                                                        .label = "Email",
+                                                        .value = "jane@example.com",
                                                         .isSensitive = false,
                                                         .updatedAt = {}},
                                   FormProfileFieldValue{.id = "ssn",
@@ -127,6 +152,23 @@ TEST(FieldSidebarView, ReviewSheetAppliesSafeSuggestionsAndPostsConfirmations)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(fixture.sidebar.model().selectedAssistantSuggestionIDs().size(), 1u);
     EXPECT_TRUE(sheet->applyButton()->isEnabled());
+
+    // Apply & Remember on the medium-confidence email row reaches the store through the
+    // application's notification.
+    QObject window;
+    observeProfileSuggestionConfirmations(*fixture.workspace.store, &window);
+    QSignalSpy posted(&ApplicationEvents::shared(),
+                      &ApplicationEvents::confirmProfileSuggestionRequested);
+    const std::string emailID = fixture.workspace.field("email").id;
+    QPushButton* remember = sheet->confirmButton(emailID + "::email");
+    ASSERT_NE(remember, nullptr);
+    EXPECT_EQ(remember->text(), "Apply && Remember");
+    remember->click();
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(fixture.workspace.store->confirmedProfileMappings().at(emailID), "email");
+    EXPECT_EQ(fixture.workspace.field("email").value, "jane@example.com");
+    EXPECT_EQ(sheet->confirmButton("0_ssn_72_670::ssn"), nullptr) << "sensitive rows cannot";
+
     sheet->applyButton()->click();
     EXPECT_EQ(fixture.workspace.field("first_name").value, "Jane");
     EXPECT_EQ(fixture.workspace.field("ssn").value, "") << "sensitive values are never applied";
