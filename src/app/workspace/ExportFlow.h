@@ -24,17 +24,6 @@ class FormWorkspaceStore;
 
 namespace orvane::app {
 
-namespace ExportActions {
-// The Export menu's order.
-inline constexpr std::array menuOrder{ExportAction::flattenedPDF, ExportAction::editablePDF,
-                                      ExportAction::fdf,          ExportAction::xfdf,
-                                      ExportAction::csv,          ExportAction::json};
-// English, shown unchanged ("Editable PDF", "Field Data CSV", …).
-QString title(ExportAction action);
-FormExportMode exportMode(ExportAction action);
-FormOutputOperation outputOperation(ExportAction action);
-} // namespace ExportActions
-
 namespace ExportFileNames {
 // The source's file name without its last extension; "Filled Form" without a source.
 QString baseName(const std::optional<std::filesystem::path>& source);

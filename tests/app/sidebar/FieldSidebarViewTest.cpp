@@ -94,6 +94,43 @@ TEST(FieldSidebarView, MovingOnWhileTypingValidatesTheFieldLeft)
     EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1);
 }
 
+TEST(FieldSidebarView, TappingARowHeaderSelectsButItsValueLineDoesNot)
+{
+    SidebarFixture fixture;
+    fixture.workspace.open(test::sidebarForm());
+    fixture.sidebar.chooseScope(FieldListScope::allFields);
+    QListView* list = fixture.sidebar.listView();
+    const int agreeRow = 2;
+    ASSERT_EQ(fixture.workspace.store->fields()[fixture.sidebar.listModel().fieldIndexAt(agreeRow)]
+                  .fieldName,
+              "agree");
+    const QRect rect = list->visualRect(fixture.sidebar.listModel().index(agreeRow));
+    ASSERT_TRUE(list->viewport()->rect().intersects(rect));
+
+    // The value line sits in the row's lower part.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(rect.center().x(), rect.bottom() - 4));
+    EXPECT_NE(fixture.workspace.store->selectedFieldID(), fixture.workspace.field("agree").id);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(rect.right() - 10, rect.top() + 12));
+    EXPECT_EQ(fixture.workspace.store->selectedFieldID(), fixture.workspace.field("agree").id)
+        << "the empty space right of the name belongs to the header";
+}
+
+TEST(FieldSidebarView, IgnoresTheStoreWhileItIsBusy)
+{
+    SidebarFixture fixture;
+    fixture.sidebar.setStoreBusy(true);
+    fixture.workspace.open(test::sidebarForm());
+    EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::noFormOpen);
+    EXPECT_FALSE(fixture.sidebar.isEnabled());
+    fixture.sidebar.setStoreBusy(false);
+    fixture.sidebar.storeChanged();
+    EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::workingColumn);
+    EXPECT_NE(fixture.sidebar.editor(), nullptr) << "the first field is selected on opening";
+}
+
 TEST(FieldSidebarView, SearchScopeAndReviewNavigation)
 {
     SidebarFixture fixture;
