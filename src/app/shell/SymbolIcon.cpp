@@ -13,6 +13,39 @@ struct Entry {
 };
 
 constexpr Entry entries[] = {
+    // Review, validation and profile sheets.
+    {"xmark.octagon", "dialog-error", QStyle::SP_MessageBoxCritical},
+    {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
+    {"checkmark.seal", "emblem-ok", QStyle::SP_DialogApplyButton},
+    {"checkmark.circle", "emblem-ok", QStyle::SP_DialogApplyButton},
+    {"scope", "find-location", QStyle::SP_ArrowForward},
+    {"lock.fill", "changes-prevent", QStyle::SP_MessageBoxWarning},
+    {"text.badge.checkmark", "emblem-default", QStyle::SP_FileIcon},
+    {"eye", "view-reveal", QStyle::SP_FileDialogContentsView},
+    {"arrow.triangle.merge", "edit-paste", QStyle::SP_ArrowDown},
+    {"trash", "user-trash", QStyle::SP_TrashIcon},
+    // The field sidebar's rows, editor and assistant summary.
+    {"keyboard", "input-keyboard-symbolic", QStyle::SP_FileIcon},
+    {"checkmark.square.fill", "checkbox-checked-symbolic", QStyle::SP_DialogApplyButton},
+    {"square", "checkbox-symbolic", QStyle::SP_TitleBarNormalButton},
+    {"largecircle.fill.circle", "radio-checked-symbolic", QStyle::SP_DialogYesButton},
+    {"circle", "radio-symbolic", QStyle::SP_DialogNoButton},
+    {"list.bullet", "view-list-bullet-symbolic", QStyle::SP_FileDialogListView},
+    {"list.bullet.rectangle", "view-list-bullet-symbolic", QStyle::SP_FileDialogListView},
+    {"signature", "document-edit-symbolic", QStyle::SP_FileIcon},
+    {"square.and.pencil", "document-edit-symbolic", QStyle::SP_FileDialogDetailedView},
+    {"questionmark.square", "dialog-question", QStyle::SP_MessageBoxQuestion},
+    {"xmark.circle.fill", "dialog-error-symbolic", QStyle::SP_MessageBoxCritical},
+    {"sparkles", "starred-symbolic", QStyle::SP_FileDialogInfoView},
+    {"checklist.checked", "emblem-default-symbolic", QStyle::SP_DialogApplyButton},
+    {"lightbulb", "dialog-information-symbolic", QStyle::SP_MessageBoxInformation},
+    {"textformat", "format-text-bold-symbolic", QStyle::SP_FileIcon},
+    {"chevron.left", "go-previous-symbolic", QStyle::SP_ArrowLeft},
+    {"line.3.horizontal.decrease.circle", "view-more-symbolic", QStyle::SP_FileDialogListView},
+    {"checkmark", "object-select-symbolic", QStyle::SP_DialogApplyButton},
+    {"checkmark.seal.fill", "emblem-ok-symbolic", QStyle::SP_DialogApplyButton},
+    {"text.magnifyingglass", "edit-find-symbolic", QStyle::SP_FileDialogContentsView},
+    {"arrow.down", "go-down-symbolic", QStyle::SP_ArrowDown},
     {"gearshape", "preferences-system", QStyle::SP_FileDialogDetailedView},
     {"rectangle.dashed", "edit-select-all", QStyle::SP_FileDialogContentsView},
     {"doc", "text-x-generic", QStyle::SP_FileIcon},
@@ -25,12 +58,50 @@ constexpr Entry entries[] = {
     {"questionmark.circle", "help-about", QStyle::SP_MessageBoxQuestion},
     {"arrow.down.circle", "download", QStyle::SP_ArrowDown},
     {"magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
+    // The workspace window's steps, menus and cards.
+    {"house", "go-home", QStyle::SP_DirHomeIcon},
+    {"arrow.down.doc", "emblem-downloads", QStyle::SP_ArrowDown},
+    {"person.text.rectangle", "user-info", QStyle::SP_FileDialogInfoView},
+    {"rectangle.dashed.and.paperclip", "insert-object", QStyle::SP_FileDialogDetailedView},
+    {"checklist", "emblem-default", QStyle::SP_DialogApplyButton},
+    {"square.and.arrow.down", "document-save", QStyle::SP_DialogSaveButton},
+    {"doc.richtext", "x-office-document", QStyle::SP_FileIcon},
+    {"doc.text.magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
+    {"rectangle.and.pencil.and.ellipsis", "accessories-text-editor", QStyle::SP_FileIcon},
+    {"text.viewfinder", "edit-select-all", QStyle::SP_FileDialogContentsView},
+    {"tablecells.badge.ellipsis", "x-office-spreadsheet", QStyle::SP_FileDialogListView},
+    {"tray.and.arrow.down", "emblem-downloads", QStyle::SP_ArrowDown},
+    {"person.crop.rectangle", "avatar-default", QStyle::SP_FileDialogInfoView},
+    {"building.2.crop.circle", "system-users", QStyle::SP_ComputerIcon},
+    {"chevron.right", "go-next", QStyle::SP_ArrowRight},
+    {"person.crop.circle", "avatar-default", QStyle::SP_FileDialogInfoView},
+    {"lock.person", "changes-prevent", QStyle::SP_FileDialogInfoView},
+    {"person.crop.circle.badge.questionmark", "dialog-question", QStyle::SP_MessageBoxQuestion},
+    {"person.badge.plus", "contact-new", QStyle::SP_FileDialogNewFolder},
+    {"tablecells", "x-office-spreadsheet", QStyle::SP_FileDialogListView},
+    {"square.and.arrow.down.on.square", "document-open", QStyle::SP_ArrowDown},
+    {"exclamationmark.circle", "dialog-warning", QStyle::SP_MessageBoxWarning},
+    {"checkmark.shield", "emblem-default", QStyle::SP_DialogApplyButton},
+    {"arrowshape.right.circle", "go-next", QStyle::SP_ArrowForward},
+    {"doc.badge.gearshape", "document-properties", QStyle::SP_FileIcon},
+    {"chevron.left.forwardslash.chevron.right", "text-x-generic", QStyle::SP_FileIcon},
+    {"curlybraces", "text-x-generic", QStyle::SP_FileIcon},
 };
 
 } // namespace
 
 QIcon icon(const QString& symbolName)
 {
+    static const bool themeChecked = [] {
+        // A session without a desktop names no theme (or only the bare "hicolor"); the
+        // installed desktop theme still serves as the fallback.
+        const QString theme = QIcon::themeName();
+        if (theme.isEmpty() || theme == QLatin1String("hicolor")) {
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        }
+        return true;
+    }();
+    (void)themeChecked;
     for (const Entry& entry : entries) {
         if (symbolName == QLatin1String(entry.symbol)) {
             const QIcon themed = QIcon::fromTheme(QLatin1String(entry.themeName));

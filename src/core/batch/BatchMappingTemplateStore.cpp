@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/batch/detail/UnreadableFile.h"
 #include "core/common/FileIO.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
@@ -12,6 +13,7 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
+using batch::detail::moveAside;
 
 enum class FileState { missing, decoded, unreadable };
 
