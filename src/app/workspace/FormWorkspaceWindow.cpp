@@ -1,11 +1,28 @@
 #include "app/workspace/FormWorkspaceWindow.h"
 
+#include "app/profiles/FormProfileStoreBridge.h"
+#include "app/shell/FormsWebsiteOutputWriter.h"
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/FormsWorkspaceView.h"
+#include "app/workspace/PersonalWorkspaceFlows.h"
+#include "core/common/Error.h"
+#include "core/common/FileIO.h"
 #include "core/common/Paths.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
+#include "core/profiles/FormProfileStore.h"
+#include "core/profiles/KeychainProfileValueStore.h"
 
 namespace orvane::app {
+
+// The window's one profile store, its keyring and the real panels of the flows.
+struct FormWorkspaceWindow::Profiles {
+    KeychainProfileValueStore secrets;
+    std::unique_ptr<FormProfileStore> store;
+    FileDialogSavePanel savePanel;
+    FileDialogOpenPanel openPanel;
+};
+
+FormWorkspaceWindow::~FormWorkspaceWindow() = default;
 
 FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
 {
@@ -14,11 +31,80 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
         QString::fromUtf8(OrvaneAIFormsConfiguration::appName.data(),
                           static_cast<qsizetype>(OrvaneAIFormsConfiguration::appName.size())));
     setMinimumSize(minimumWidth, minimumHeight);
-    m_content =
-        new FormsWorkspaceView(std::make_unique<FormWorkspaceStoreBridge>(
-                                   FormWorkspaceStore::standard(XdgFolders::fromEnvironment())),
-                               WorkspacePanels::desktop(), this);
+    const XdgFolders folders = XdgFolders::fromEnvironment();
+    auto bridge = std::make_unique<FormWorkspaceStoreBridge>(FormWorkspaceStore::standard(folders));
+    FormWorkspaceStoreBridge& personal = *bridge;
+    m_personalStore = &personal.store();
+    m_content = new FormsWorkspaceView(std::move(bridge), WorkspacePanels::desktop(), this);
     setCentralWidget(m_content);
+
+    m_profiles = std::make_unique<Profiles>();
+    const auto profilesFile = FormProfileStore::defaultStorageURL(folders);
+    try {
+        FileIO::ensureFolder(profilesFile.parent_path());
+    } catch (const Error&) {
+        // Saving reports the failure with its own sentence.
+    }
+    m_profiles->store = std::make_unique<FormProfileStore>(profilesFile, m_profiles->secrets);
+    auto* profileEvents = new FormProfileStoreBridge(*m_profiles->store, this);
+    connect(profileEvents, &FormProfileStoreBridge::changed, m_content,
+            &FormsWorkspaceView::refresh);
+    m_flows = new PersonalWorkspaceFlows(
+        personal.store(), *m_profiles->store,
+        {m_profiles->savePanel, m_profiles->openPanel, FormsWebsiteOutputWriter::shared()}, this,
+        [this](const QString& message) { m_content->model().showError(message.toStdString()); });
+    m_content->savedProfiles = [this] {
+        std::vector<WorkspaceBarsInputs::Profile> list;
+        for (const auto& profile : m_profiles->store->profiles()) {
+            list.push_back({profile.id, profile.name,
+                            static_cast<std::int64_t>(profile.sensitiveFieldCount())});
+        }
+        return list;
+    };
+    m_content->onMenuEntry = [this](const ToolbarMenuEntry& entry) { runMenuEntry(entry); };
+    m_content->refresh();
+}
+
+void FormWorkspaceWindow::runMenuEntry(const ToolbarMenuEntry& entry)
+{
+    using Role = ToolbarMenuEntry::Role;
+    switch (entry.role) {
+    case Role::applyProfile:
+        for (const auto& profile : m_profiles->store->profiles()) {
+            if (profile.id == entry.profileID) {
+                m_flows->profileApply().requestApplyProfile(profile);
+                break;
+            }
+        }
+        break;
+    case Role::manageProfiles:
+        m_flows->showProfileManager();
+        break;
+    case Role::saveProfile:
+        m_flows->profileApply().saveCurrentFormAsProfile();
+        break;
+    case Role::importFieldData:
+        m_flows->fieldDataImport().importFieldDataFile();
+        break;
+    case Role::importFieldExchange:
+        m_flows->fieldDataImport().importFieldExchange();
+        break;
+    case Role::validate:
+        m_flows->review().runReviewFromWorkflow();
+        break;
+    case Role::exportDocument:
+        m_flows->exports().requestExport(entry.exportAction);
+        break;
+    case Role::nextRequired:
+        m_personalStore->selectNextRequired();
+        break;
+    case Role::nextIssue:
+        m_personalStore->selectNextIssue();
+        break;
+    case Role::noSavedProfiles:
+    case Role::divider:
+        break;
+    }
 }
 
 } // namespace orvane::app

@@ -2,9 +2,17 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
+namespace orvane {
+class FormWorkspaceStore;
+}
+
 namespace orvane::app {
 
 class FormsWorkspaceView;
+class PersonalWorkspaceFlows;
+struct ToolbarMenuEntry;
 
 // The single main window of the program; its content is the forms workspace.
 class FormWorkspaceWindow : public QMainWindow {
@@ -16,10 +24,19 @@ class FormWorkspaceWindow : public QMainWindow {
 
     explicit FormWorkspaceWindow(QWidget* parent = nullptr);
 
+    ~FormWorkspaceWindow() override;
+
     FormsWorkspaceView* content() const { return m_content; }
+    PersonalWorkspaceFlows* flows() const { return m_flows; }
 
   private:
+    struct Profiles;
+    void runMenuEntry(const ToolbarMenuEntry& entry);
+
     FormsWorkspaceView* m_content = nullptr;
+    std::unique_ptr<Profiles> m_profiles;
+    PersonalWorkspaceFlows* m_flows = nullptr;
+    FormWorkspaceStore* m_personalStore = nullptr;
 };
 
 } // namespace orvane::app

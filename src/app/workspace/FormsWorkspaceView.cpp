@@ -92,8 +92,10 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
         [this] { m_model->showHome(); },
         [this](WorkspaceMode mode) { m_model->switchMode(mode); },
         [this] { m_model->showVisualFieldsWorkspace(); },
-        [](const ToolbarMenuEntry&) {
-            // Profiles, imports, reviews and exports arrive with their own flows.
+        [this](const ToolbarMenuEntry& entry) {
+            if (onMenuEntry) {
+                onMenuEntry(entry);
+            }
         },
     };
     m_modeBar = new WorkspaceModeBar(actions, workspace);
@@ -183,6 +185,9 @@ WorkspaceBarsInputs FormsWorkspaceView::barsInputs() const
     in.formID = m_personal->formID();
     in.isAutosaved = m_personal->isAutosaved();
     in.statusMessage = m_personal->statusMessage();
+    if (savedProfiles) {
+        in.profiles = savedProfiles();
+    }
     return in;
 }
 

@@ -7,7 +7,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QStackedWidget;
@@ -45,6 +47,13 @@ class FormsWorkspaceView : public QWidget {
 
     // The open panel, then the chosen file's road; refused while a Business run is under way.
     void openForm();
+
+    // The toolbar's profile, import, review and export entries, and the saved profiles its
+    // profile menu lists; set by the window that owns those flows.
+    std::function<void(const ToolbarMenuEntry&)> onMenuEntry;
+    std::function<std::vector<WorkspaceBarsInputs::Profile>()> savedProfiles;
+    // Redraws after a change the Personal source does not report (the saved profiles).
+    void refresh() { render(); }
 
   private:
     void render();
