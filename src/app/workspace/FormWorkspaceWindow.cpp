@@ -2,6 +2,7 @@
 
 #include "app/profiles/FormProfileStoreBridge.h"
 #include "app/shell/FormsWebsiteOutputWriter.h"
+#include "app/sidebar/FieldSidebarView.h"
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/FormsWorkspaceView.h"
 #include "app/workspace/PersonalWorkspaceFlows.h"
@@ -11,6 +12,8 @@
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 #include "core/profiles/FormProfileStore.h"
 #include "core/profiles/KeychainProfileValueStore.h"
+
+#include <QVBoxLayout>
 
 namespace orvane::app {
 
@@ -62,6 +65,26 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
         return list;
     };
     m_content->onMenuEntry = [this](const ToolbarMenuEntry& entry) { runMenuEntry(entry); };
+
+    // The field sidebar takes the field pane's place holder.
+    QVBoxLayout* fieldPane = m_content->fieldPaneLayout();
+    while (QLayoutItem* item = fieldPane->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    FieldSidebarActions sidebarActions;
+    sidebarActions.onReview = [this] { m_flows->review().runReviewFromWorkflow(); };
+    sidebarActions.onExport = [this] {
+        m_flows->exports().requestExport(ExportAction::flattenedPDF);
+    };
+    auto* sidebar = new FieldSidebarView(personal.store(), m_profiles->store.get(),
+                                         std::move(sidebarActions), m_content);
+    fieldPane->addWidget(sidebar);
+    connect(&personal, &FormWorkspaceStoreBridge::loadingChanged, sidebar,
+            &FieldSidebarView::setStoreBusy);
+    connect(&personal, &FormWorkspaceStoreBridge::changed, sidebar,
+            &FieldSidebarView::storeChanged);
+    observeProfileSuggestionConfirmations(personal.store(), this);
     m_content->refresh();
 }
 
