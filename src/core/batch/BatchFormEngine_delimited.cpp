@@ -130,8 +130,8 @@ char32_t sniffDelimiter(std::string_view text)
     std::size_t tabs = 0;
     std::size_t commas = 0;
     for (std::size_t i = begin; i < scalars.size() && !isNewlineScalar(scalars[i]); ++i) {
-        tabs += scalars[i] == U'\t' ? 1U : 0U;
-        commas += scalars[i] == U',' ? 1U : 0U;
+        tabs += scalars[i] == U'\t' ? 1u : 0u;
+        commas += scalars[i] == U',' ? 1u : 0u;
     }
     return tabs > commas ? U'\t' : U',';
 }
@@ -255,8 +255,8 @@ bool isDataLikeCell(std::string_view raw)
     std::size_t letters = 0;
     std::size_t numbers = 0;
     for (const std::string& character : Text::graphemes(cell)) {
-        letters += Text::isLetter(character) ? 1U : 0U;
-        numbers += Text::isNumber(character) ? 1U : 0U;
+        letters += Text::isLetter(character) ? 1u : 0u;
+        numbers += Text::isNumber(character) ? 1u : 0u;
     }
     return numbers > 0 && letters <= numbers;
 }
@@ -316,7 +316,7 @@ bool isPlainSentenceLikeLine(std::string_view raw)
     }
     std::size_t letters = 0;
     for (const std::string& character : Text::graphemes(line)) {
-        letters += Text::isLetter(character) ? 1U : 0U;
+        letters += Text::isLetter(character) ? 1u : 0u;
     }
     return letters > 19;
 }
@@ -359,11 +359,11 @@ void validateTableShape(const std::vector<Record>& records, std::string_view sou
     std::size_t headerLike = 0;
     std::size_t dataLike = 0;
     for (const std::string& line : lines) {
-        markdown += isMarkdownLikeLine(line) ? 1U : 0U;
-        longLines += Text::graphemeCount(line) > 120 ? 1U : 0U;
-        sentences += isPlainSentenceLikeLine(line) ? 1U : 0U;
-        headerLike += isHeaderLikeCell(line) ? 1U : 0U;
-        dataLike += isDataLikeCell(line) ? 1U : 0U;
+        markdown += isMarkdownLikeLine(line) ? 1u : 0u;
+        longLines += Text::graphemeCount(line) > 120 ? 1u : 0u;
+        sentences += isPlainSentenceLikeLine(line) ? 1u : 0u;
+        headerLike += isHeaderLikeCell(line) ? 1u : 0u;
+        dataLike += isDataLikeCell(line) ? 1u : 0u;
     }
     if (markdown >= 2 || longLines >= std::max<std::size_t>(2, n / 5) ||
         sentences >= std::max<std::size_t>(3, n / 2)) {
@@ -412,7 +412,7 @@ bool firstRecordLooksLikeHeader(const std::vector<Record>& records)
         }
         ++retained;
         for (const std::string& cell : records[i]) {
-            laterDataLike += isDataLikeCell(cell) ? 1U : 0U;
+            laterDataLike += isDataLikeCell(cell) ? 1u : 0u;
         }
     }
     return retained > 0 && dataLike < laterDataLike;

@@ -39,7 +39,7 @@ std::size_t characterCount(std::string_view text)
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         std::size_t count = text.size();
         for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-            count -= text[i] == '\r' && text[i + 1] == '\n' ? 1U : 0U;
+            count -= text[i] == '\r' && text[i + 1] == '\n' ? 1u : 0u;
         }
         return count;
     }

@@ -32,8 +32,8 @@ std::optional<std::string> decodeUtf16(std::string_view bytes)
         std::size_t zerosFirst = 0;
         std::size_t zerosSecond = 0;
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            zerosFirst += byteAt(bytes, i) == 0 ? 1U : 0U;
-            zerosSecond += byteAt(bytes, i + 1) == 0 ? 1U : 0U;
+            zerosFirst += byteAt(bytes, i) == 0 ? 1u : 0u;
+            zerosSecond += byteAt(bytes, i + 1) == 0 ? 1u : 0u;
         }
         // Text files hold ASCII delimiters and line breaks, whose high bytes are zero; bytes
         // without a single such unit are some 8-bit encoding, not UTF-16.

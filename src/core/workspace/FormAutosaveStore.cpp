@@ -60,6 +60,39 @@ fs::path moveAside(const fs::path& path, std::chrono::system_clock::time_point n
     throwFileFailure(path, std::make_error_code(std::errc::file_exists));
 }
 
+struct KeyringReference {
+    std::string snapshotID;
+    std::string fieldID;
+};
+
+// The keyring items a snapshot file names; none for a file that cannot be read.
+std::vector<KeyringReference> keyringReferences(const fs::path& file)
+{
+    std::vector<KeyringReference> references;
+    try {
+        const Json json =
+            JsonText::parse(FileIO::readFile(file, FormAutosaveStore::maximumFileBytes));
+        const auto id = json.is_object() ? json.find("id") : json.end();
+        const auto values = json.is_object() ? json.find("fieldValues") : json.end();
+        if (id == json.end() || !id->is_string() || values == json.end() || !values->is_array()) {
+            return {};
+        }
+        for (const auto& value : *values) {
+            const auto marker = value.is_object() ? value.find(valueInKeyringKey) : value.end();
+            const auto fieldID = value.is_object() ? value.find("fieldID") : value.end();
+            if (marker != value.end() && *marker == true && fieldID != value.end() &&
+                fieldID->is_string()) {
+                references.push_back({id->get<std::string>(), fieldID->get<std::string>()});
+            }
+        }
+    } catch (const Error&) {
+        return {};
+    } catch (const Json::exception&) {
+        return {};
+    }
+    return references;
+}
+
 const Regex& separatorPattern()
 {
     static const Regex pattern("[/\\\\?%*|\"<>:\\p{Cc}\\p{Cf}]");
@@ -205,8 +238,19 @@ FormAutosaveSaveResult FormAutosaveStore::save(const FormWorkspaceSnapshot& snap
         fs::symlink_status(file, error).type() != fs::file_type::not_found) {
         result.unreadableFileMovedTo = moveAside(file, m_now());
     }
+    // A new series replacing another one's file (work saved on an earlier file at this path)
+    // takes the other series' keyring items along, which nothing would read again.
+    std::vector<KeyringReference> replaced;
+    if (snapshot.revision == 1 && !result.unreadableFileMovedTo) {
+        replaced = keyringReferences(file);
+    }
     // Written at every keystroke: a crash may bring back the previous snapshot, never a torn one.
     FileIO::writeAtomically(file, bytes, FileIO::privateFileMode, FileIO::FolderSync::skip);
+    for (const auto& reference : replaced) {
+        if (reference.snapshotID != snapshot.id) {
+            m_secrets->deleteValue(reference.snapshotID, reference.fieldID);
+        }
+    }
     return result;
 }
 
@@ -217,23 +261,8 @@ void FormAutosaveStore::deleteSnapshot(const fs::path& sourceURL) const
     if (fs::symlink_status(file, error).type() == fs::file_type::not_found) {
         return;
     }
-    try {
-        const Json json = JsonText::parse(FileIO::readFile(file, maximumFileBytes));
-        const auto id = json.is_object() ? json.find("id") : json.end();
-        const auto values = json.is_object() ? json.find("fieldValues") : json.end();
-        if (id != json.end() && id->is_string() && values != json.end() && values->is_array()) {
-            for (const auto& value : *values) {
-                const auto marker = value.is_object() ? value.find(valueInKeyringKey) : value.end();
-                const auto fieldID = value.is_object() ? value.find("fieldID") : value.end();
-                if (marker != value.end() && *marker == true && fieldID != value.end() &&
-                    fieldID->is_string()) {
-                    m_secrets->deleteValue(id->get<std::string>(), fieldID->get<std::string>());
-                }
-            }
-        }
-    } catch (const Error&) {
-        // A file that cannot be read names no secrets to remove; it goes all the same.
-    } catch (const Json::exception&) {
+    for (const auto& reference : keyringReferences(file)) {
+        m_secrets->deleteValue(reference.snapshotID, reference.fieldID);
     }
     if (!fs::remove(file, error) && error) {
         throwFileFailure(file, error);

@@ -112,8 +112,6 @@ class FormWorkspaceStore {
 
     static constexpr std::string_view errorDomain = "OrvaneAIForms.FormWorkspaceStore";
     static constexpr std::string_view initialStatus = "Open a fillable PDF form to begin.";
-    // Pages the template gate lets the detection read.
-    static constexpr int visualTemplateDetectionPages = 8;
     static constexpr std::int64_t minimumTemplateFieldScore = 85;
 
     struct Collaborators {

@@ -195,7 +195,14 @@ TEST(FormAutosaveStore, SensitiveValuesLiveInTheSecretStoreAndLeaveWithTheSnapsh
     ASSERT_TRUE(withoutSecret.has_value());
     EXPECT_EQ(withoutSecret->fieldValues.size(), 1U);
 
+    // A new series written over this file takes the old series' items along.
     store.save(snapshot, source, {"ssn", "empty"});
+    const auto replacement = FormWorkspaceSnapshot::make(
+        arguments, std::chrono::floor<std::chrono::seconds>(test::fixedNow()));
+    store.save(replacement, source, {"ssn", "empty"});
+    ASSERT_EQ(workspace.secrets->items.size(), 1U);
+    EXPECT_EQ(workspace.secrets->items.begin()->first.first, replacement.id);
+
     store.deleteSnapshot(source);
     EXPECT_FALSE(std::filesystem::exists(store.snapshotURL(source)));
     EXPECT_TRUE(workspace.secrets->items.empty());
