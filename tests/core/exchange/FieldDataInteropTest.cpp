@@ -1,14 +1,10 @@
 #include "core/exchange/PDFFieldDataExchange.h"
 
 #include "SampleForm.h"
+#include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <cstdlib>
 #include <map>
@@ -28,89 +24,30 @@ std::string quoted(const std::filesystem::path& path)
     return "'" + path.string() + "'";
 }
 
-QPDFObjectHandle appearance(QPDF& pdf, const std::string& content)
-{
-    auto stream = QPDFObjectHandle::newStream(&pdf, content);
-    stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-    stream.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 12 12]"));
-    return stream;
-}
-
-// One page holding the sample form's fields: five text fields (case_number read-only), the check
+// One page holding the sample form's fields: four text fields (case_number read-only), the check
 // box "agree" and the radio group "choice" of three buttons whose on-states are A, B and C.
 void writeSampleFormPDF(const std::filesystem::path& path)
 {
-    QPDF pdf;
-    pdf.emptyPDF();
-    auto page = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << >> >>"));
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, ""));
-    auto annots = QPDFObjectHandle::newArray();
-    auto fields = QPDFObjectHandle::newArray();
-    const auto addWidget = [&](QPDFObjectHandle widget, bool isField) {
-        widget.replaceKey("/P", page);
-        annots.appendItem(widget);
-        if (isField) {
-            fields.appendItem(widget);
-        }
-    };
-
+    using B = test::PdfFixtureBuilder;
+    B b;
+    b.page();
     const std::vector<std::pair<std::string, int>> textFields = {
-        {"full_name", 0}, {"city", 0}, {"case_number", 1}, {"bank_account", 0}};
+        {"full_name", 0}, {"city", 0}, {"case_number", B::readOnly}, {"bank_account", 0}};
     double y = 700;
     for (const auto& [name, flags] : textFields) {
-        addWidget(pdf.makeIndirectObject(QPDFObjectHandle::parse(
-                      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /F 4 /Ff " +
-                      std::to_string(flags) + " /Rect [72 " + std::to_string(y) + " 372 " +
-                      std::to_string(y + 20) + "] /DA (/Helv 10 Tf 0 g) >>")),
-                  true);
+        b.textField({.name = name,
+                     .rect = {72, y, 372, y + 20},
+                     .flags = flags,
+                     .defaultAppearance = "/Helv 10 Tf 0 g",
+                     .hasAppearance = false});
         y -= 40;
     }
-
-    auto checkbox = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /F 4 /Rect [72 500 84 512] "
-        "/V /Off /AS /Off /DA (/ZaDb 0 Tf 0 g) >>"));
-    auto checkboxStates = QPDFObjectHandle::newDictionary();
-    checkboxStates.replaceKey("/Yes", appearance(pdf, "0 0 12 12 re f"));
-    checkboxStates.replaceKey("/Off", appearance(pdf, ""));
-    auto checkboxAP = QPDFObjectHandle::newDictionary();
-    checkboxAP.replaceKey("/N", checkboxStates);
-    checkbox.replaceKey("/AP", checkboxAP);
-    addWidget(checkbox, true);
-
-    auto radio = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /FT /Btn /Ff 49152 /T (choice) /V /Off /Kids [] >>"));
-    double x = 72;
-    for (const char* state : {"/A", "/B", "/C"}) {
-        auto kid = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Annot /Subtype /Widget /F 4 /AS /Off /Rect [" + std::to_string(x) + " 460 " +
-            std::to_string(x + 12) + " 472] >>"));
-        auto states = QPDFObjectHandle::newDictionary();
-        states.replaceKey(state, appearance(pdf, "6 6 5 0 360 arc f"));
-        states.replaceKey("/Off", appearance(pdf, ""));
-        auto ap = QPDFObjectHandle::newDictionary();
-        ap.replaceKey("/N", states);
-        kid.replaceKey("/AP", ap);
-        kid.replaceKey("/Parent", radio);
-        radio.getKey("/Kids").appendItem(kid);
-        addWidget(kid, false);
-        x += 40;
-    }
-    fields.appendItem(radio);
-
-    page.replaceKey("/Annots", annots);
-    QPDFPageDocumentHelper(pdf).addPage(page, false);
-    auto acroForm = QPDFObjectHandle::parse(
-        "<< /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
-        "/BaseFont /Helvetica /Encoding /WinAnsiEncoding >> /ZaDb << /Type /Font /Subtype /Type1 "
-        "/BaseFont /ZapfDingbats >> >> >> >>");
-    acroForm.replaceKey("/Fields", fields);
-    pdf.getRoot().replaceKey("/AcroForm", acroForm);
-
-    QPDFWriter writer(pdf, path.string().c_str());
-    writer.setStaticID(true);
-    writer.write();
+    b.checkBox({.name = "agree", .rect = {72, 500, 84, 512}});
+    b.radioGroup({.name = "choice",
+                  .buttons = {{.rect = {72, 460, 84, 472}, .onState = "A"},
+                              {.rect = {112, 460, 124, 472}, .onState = "B"},
+                              {.rect = {152, 460, 164, 472}, .onState = "C"}}});
+    b.writeTo(path);
 }
 
 // FieldName → FieldValue of `pdftk dump_data_fields_utf8`; fields without a value are left out.
