@@ -170,6 +170,101 @@ radioButtonValuesByPosition(const std::vector<exchange::detail::FieldDataPair>& 
     return byID;
 }
 
+bool isPlainOn(std::string_view value)
+{
+    return equalIgnoringCase(value, PDFFormField::onValue) || equalIgnoringCase(value, "On");
+}
+
+bool namesOnState(const PDFFormField& button, std::string_view value)
+{
+    return button.onStateName && *button.onStateName != PDFFormField::offValue &&
+           Text::equal(*button.onStateName, value);
+}
+
+// Names from a file meet the form's names under canonical equivalence: an NFD "Pre\u0301nom" is
+// the form's NFC "Prénom". Names the form does not have stay as the file wrote them.
+class FormNames {
+  public:
+    explicit FormNames(std::span<const PDFFormField> fields)
+    {
+        for (const auto& field : fields) {
+            m_byNFC.try_emplace(Text::nfc(field.fieldName), field.fieldName);
+        }
+    }
+    std::string operator()(const std::string& name) const
+    {
+        const auto found = m_byNFC.find(Text::nfc(name));
+        return found == m_byNFC.end() ? name : found->second;
+    }
+
+  private:
+    std::unordered_map<std::string, std::string> m_byNFC;
+};
+
+// Button values as files write them become the field model's "Yes" and "Off": a check box's own
+// on-state name (or "Yes"/"On") turns it on, and a radio group's value given by name alone turns
+// on the button whose on-state it names ("Yes" or "On" where the group has one button). A value
+// that names no button is an error, so that the import is never reported safe while doing nothing.
+void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFFormField> fields)
+{
+    std::map<std::string, std::vector<const PDFFormField*>> radioGroups;
+    std::map<std::string, std::vector<const PDFFormField*>> checkBoxes;
+    for (const auto& field : fields) {
+        if (field.isReadOnly || !result.values.contains(field.fieldName) ||
+            !exchange::detail::isButtonGroupName(field.fieldName, fields)) {
+            continue;
+        }
+        if (field.kind.type == PDFFormField::Kind::Type::radio) {
+            radioGroups[field.fieldName].push_back(&field);
+        } else {
+            checkBoxes[field.fieldName].push_back(&field);
+        }
+    }
+    for (const auto& [name, widgets] : checkBoxes) {
+        auto& value = result.values.at(name);
+        if (!isOn(value) || value == PDFFormField::onValue) {
+            continue;
+        }
+        const bool named = std::any_of(widgets.begin(), widgets.end(), [&](const auto* widget) {
+            return namesOnState(*widget, value);
+        });
+        if (named || isPlainOn(value)) {
+            value = std::string(PDFFormField::onValue);
+        } else {
+            result.issues.push_back(
+                {name, Severity::error,
+                 "The value \"" + value + "\" names no state of this check box."});
+        }
+    }
+    for (const auto& [name, buttons] : radioGroups) {
+        const auto& value = result.values.at(name);
+        auto& byButton = result.radioButtonValues;
+        if (!isOn(value) || std::any_of(buttons.begin(), buttons.end(), [&](const auto* button) {
+                return byButton.contains(button->id);
+            })) {
+            continue;
+        }
+        const auto named = std::find_if(buttons.begin(), buttons.end(), [&](const auto* button) {
+            return namesOnState(*button, value);
+        });
+        const PDFFormField* chosen = named != buttons.end() ? *named : nullptr;
+        if (chosen == nullptr && buttons.size() == 1 && isPlainOn(value)) {
+            chosen = buttons.front();
+        }
+        if (chosen == nullptr) {
+            result.issues.push_back(
+                {name, Severity::error,
+                 "The value \"" + value +
+                     "\" names no button of this radio group. Give the on-state of one button."});
+            continue;
+        }
+        for (const auto* button : buttons) {
+            byButton[button->id] =
+                std::string(button == chosen ? PDFFormField::onValue : PDFFormField::offValue);
+        }
+    }
+}
+
 void applyToRadioGroup(const PDFFieldExchangeResult& result, const std::string& name,
                        const std::string& groupValue, std::vector<PDFFormField>& fields)
 {
@@ -196,7 +291,7 @@ void applyToRadioGroup(const PDFFieldExchangeResult& result, const std::string& 
     for (auto* button : buttons) {
         const auto own = result.radioButtonValues.find(button->id);
         if (own != result.radioButtonValues.end() && isOn(own->second) && !turnedOn) {
-            button->value = own->second;
+            button->value = std::string(PDFFormField::onValue);
             turnedOn = true;
         } else if (own != result.radioButtonValues.end()) {
             button->value = std::string(PDFFormField::offValue);
@@ -284,9 +379,14 @@ PDFFieldExchangeResult importData(std::string_view data, PDFFieldExchangeFormat 
     case PDFFieldExchangeFormat::json:
         throw PDFFieldDataExchangeErrors::unsupportedFormat();
     }
+    const FormNames formName(fields);
+    for (auto& pair : pairs) {
+        pair.name = formName(pair.name);
+    }
     const auto values = exchange::detail::mergeRepeatedNames(pairs, fields, format);
     PDFFieldExchangeResult result = compare(values, fields, format);
     result.radioButtonValues = radioButtonValuesByPosition(pairs, fields);
+    resolveButtonValues(result, fields);
     return result;
 }
 
@@ -299,9 +399,13 @@ PDFFieldExchangeResult compare(const std::map<std::string, std::string>& values,
             formNames.insert(field.fieldName);
         }
     }
+    const FormNames formName(fields);
+    std::map<std::string, std::string> namedValues;
     std::set<std::string> matched;
     std::set<std::string> unknown;
-    for (const auto& [name, value] : values) {
+    for (const auto& [fileName, value] : values) {
+        const auto name = formName(fileName);
+        namedValues.try_emplace(name, value);
         (formNames.contains(name) ? matched : unknown).insert(name);
     }
     std::set<std::string> missing;
@@ -310,7 +414,7 @@ PDFFieldExchangeResult compare(const std::map<std::string, std::string>& values,
 
     PDFFieldExchangeResult result;
     result.format = format;
-    result.values = values;
+    result.values = std::move(namedValues);
     result.matchedFieldNames = sorted(matched);
     result.missingFieldNames = sorted(missing);
     result.unknownFieldNames = sorted(unknown);
@@ -355,8 +459,8 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
     std::unordered_map<std::string, const PDFFormField*> byID;
     std::unordered_map<std::string, const PDFFormField*> byName;
     for (const auto& field : fields) {
-        byID.try_emplace(field.id, &field);
-        byName.try_emplace(field.fieldName, &field);
+        byID.try_emplace(Text::nfc(field.id), &field);
+        byName.try_emplace(Text::nfc(field.fieldName), &field);
     }
 
     PDFFieldExchangeResult result;
@@ -367,10 +471,10 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
         const PDFFormField* field = nullptr;
         const bool isByID = entry.fieldID && !entry.fieldID->empty();
         if (isByID) {
-            const auto found = byID.find(*entry.fieldID);
+            const auto found = byID.find(Text::nfc(*entry.fieldID));
             field = found == byID.end() ? nullptr : found->second;
         } else if (entry.fieldName) {
-            const auto found = byName.find(*entry.fieldName);
+            const auto found = byName.find(Text::nfc(*entry.fieldName));
             field = found == byName.end() ? nullptr : found->second;
         }
         if (field == nullptr) {
@@ -424,6 +528,7 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
     result.matchedFieldNames = sorted(matched);
     result.missingFieldNames = sorted(missing);
     result.unknownFieldNames = sorted(unknown);
+    resolveButtonValues(result, fields);
     return result;
 }
 

@@ -381,7 +381,10 @@ TEST(PDFFieldDataExchange, CSVReviewListsMatchedMissingAndUnrecognisedNames)
 
 TEST(PDFFieldDataExchange, RepeatedEntriesAreAcceptedOnlyWhenTheyAgreeOrFormOneButtonGroup)
 {
-    const auto fields = sampleForm();
+    auto fields = sampleForm();
+    fields[3].onStateName = "A";
+    fields[4].onStateName = "B";
+    fields[5].onStateName = "C";
     struct Case {
         std::string name;
         std::string rows;
@@ -391,10 +394,7 @@ TEST(PDFFieldDataExchange, RepeatedEntriesAreAcceptedOnlyWhenTheyAgreeOrFormOneB
     const std::vector<Case> cases = {
         {"same text twice", "full_name,x\nfull_name,x\n", {{"full_name", "x"}}, true},
         {"text twice, differing", "full_name,x\nfull_name,y\n", {{"full_name", "x"}}, false},
-        {"radio buttons, on wins",
-         "choice,Off\nchoice,Yes\nchoice,Off\n",
-         {{"choice", "Yes"}},
-         true},
+        {"radio buttons, on wins", "choice,Off\nchoice,B\nchoice,Off\n", {{"choice", "B"}}, true},
         {"radio buttons, all off", "choice,Off\nchoice,Off\n", {{"choice", "Off"}}, true},
         {"radio, two on-states", "choice,Yes\nchoice,B\n", {{"choice", "Yes"}}, false},
         {"check box widgets", "agree,Off\nagree,Yes\n", {{"agree", "Yes"}}, true},
@@ -442,30 +442,44 @@ TEST(PDFFieldDataExchange, RadioGroupKeepsOneButtonOn)
         std::string data;
         PDFFieldExchangeFormat format;
         std::vector<std::string> buttons; // values of the three buttons after applying
+        bool isSafe;
     };
+    // The sample form's buttons draw no on-state names, so a group value by name alone cannot
+    // say which of the three is meant: an error, never a safe import that changes nothing.
     const std::vector<Case> cases = {
-        {"one entry per button",
+        {"one entry per button, by name",
          "field_name,value\nchoice,Off\nchoice,Off\nchoice,Yes\n",
          PDFFieldExchangeFormat::csv,
-         {"Off", "Off", "Off"}},
+         {"Off", "Off", "Off"},
+         false},
         {"rows by id",
          "field_id,value\n0_choice_168_580,Yes\n",
          PDFFieldExchangeFormat::csv,
-         {"Off", "Off", "Yes"}},
+         {"Off", "Off", "Yes"},
+         true},
         {"FDF entries by position",
          "%FDF-1.2 /FDF << /T (choice) /V (Off) >> << /T (choice) /V (Yes) >> "
          "<< /T (choice) /V (Off) >>",
          PDFFieldExchangeFormat::fdf,
-         {"Off", "Yes", "Off"}},
+         {"Off", "Yes", "Off"},
+         true},
         {"FDF group value alone",
          "%FDF-1.2 /FDF << /T (choice) /V (Yes) >>",
          PDFFieldExchangeFormat::fdf,
-         {"Off", "Off", "Off"}},
+         {"Off", "Off", "Off"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto applied =
-            PDFFieldDataExchange::applying(importAny(c.data, c.format, fields), fields);
+        const auto result = importAny(c.data, c.format, fields);
+        EXPECT_EQ(result.isSafeToApply(), c.isSafe);
+        if (!c.isSafe) {
+            EXPECT_EQ(result.issues.back().fieldName, "choice");
+            EXPECT_EQ(result.firstErrorMessage(),
+                      "The value \"Yes\" names no button of this radio group. Give the on-state "
+                      "of one button.");
+        }
+        const auto applied = PDFFieldDataExchange::applying(result, fields);
         EXPECT_EQ((std::vector<std::string>{applied[3].value, applied[4].value, applied[5].value}),
                   c.buttons);
     }
@@ -476,6 +490,93 @@ TEST(PDFFieldDataExchange, RadioGroupKeepsOneButtonOn)
         importAny("%FDF-1.2 /FDF << /T (choice) /V (Off) >>", PDFFieldExchangeFormat::fdf, form),
         form);
     EXPECT_EQ(off[4].value, "Off");
+}
+
+// The sample form with on-state names as real forms draw them: the check box "1", the radio
+// buttons "Single", "Married" and "Other", and a one-button group "solo" whose state is "Y".
+std::vector<PDFFormField> namedStatesForm()
+{
+    auto fields = blankedSampleForm();
+    fields[2].onStateName = "1";
+    fields[3].onStateName = "Single";
+    fields[4].onStateName = "Married";
+    fields[5].onStateName = "Other";
+    fields.push_back(makeField("0_solo_72_540", "solo", "Solo", Kind::radio("solo"), "Off"));
+    fields.back().onStateName = "Y";
+    return fields;
+}
+
+TEST(PDFFieldDataExchange, ButtonValuesByNameTurnOnTheButtonTheyName)
+{
+    const auto fields = namedStatesForm();
+    struct Case {
+        std::string name;
+        std::string csvRows;
+        std::vector<std::string> buttons; // agree, the three choices, solo
+        std::optional<std::string> error;
+    };
+    const std::vector<Case> cases = {
+        {"radio by on-state", "choice,Married\n", {"Off", "Off", "Yes", "Off", "Off"}, {}},
+        {"on-state in other case is no match",
+         "choice,married\n",
+         {"Off", "Off", "Off", "Off", "Off"},
+         "The value \"married\" names no button of this radio group. Give the on-state of one "
+         "button."},
+        {"Yes with one candidate", "solo,Yes\n", {"Off", "Off", "Off", "Off", "Yes"}, {}},
+        {"On with one candidate", "solo,On\n", {"Off", "Off", "Off", "Off", "Yes"}, {}},
+        {"own state of a one-button group", "solo,Y\n", {"Off", "Off", "Off", "Off", "Yes"}, {}},
+        {"check box by on-state", "agree,1\n", {"Yes", "Off", "Off", "Off", "Off"}, {}},
+        {"check box Yes though its state is 1",
+         "agree,Yes\n",
+         {"Yes", "Off", "Off", "Off", "Off"},
+         {}},
+        {"check box by a state it lacks",
+         "agree,2\n",
+         {"Off", "Off", "Off", "Off", "Off"},
+         "The value \"2\" names no state of this check box."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto format : {PDFFieldExchangeFormat::csv, PDFFieldExchangeFormat::fdf}) {
+            const auto comma = c.csvRows.find(',');
+            const std::string data =
+                format == PDFFieldExchangeFormat::csv
+                    ? "field_name,value\n" + c.csvRows
+                    : "%FDF-1.2 /FDF << /T (" + c.csvRows.substr(0, comma) + ") /V (" +
+                          c.csvRows.substr(comma + 1, c.csvRows.size() - comma - 2) + ") >>";
+            const auto result = importAny(data, format, fields);
+            EXPECT_EQ(result.firstErrorMessage(), c.error);
+            const auto applied = PDFFieldDataExchange::applying(result, fields);
+            EXPECT_EQ(
+                (std::vector<std::string>{applied[2].value, applied[3].value, applied[4].value,
+                                          applied[5].value, applied.back().value}),
+                c.buttons);
+        }
+    }
+}
+
+TEST(PDFFieldDataExchange, NamesFromFilesMatchTheFormUnderCanonicalEquivalence)
+{
+    const std::vector<PDFFormField> fields = {
+        makeField("0_Pr\u00e9nom_72_700", "Pr\u00e9nom", "Pr\u00e9nom", Kind::text(), "")};
+    const std::string nfd = "Pre\u0301nom";
+    const std::vector<std::pair<std::string, PDFFieldExchangeFormat>> files = {
+        {"field_name,value\n" + nfd + ",Ana\n", PDFFieldExchangeFormat::csv},
+        {"field_id,value\n0_" + nfd + "_72_700,Ana\n", PDFFieldExchangeFormat::csv},
+        {"{\"fields\":[{\"fieldName\":\"" + nfd + "\",\"value\":\"Ana\"}]}",
+         PDFFieldExchangeFormat::json},
+        {"<?xml version=\"1.0\"?><xfdf xmlns=\"http://ns.adobe.com/xfdf/\"><fields><field name=\"" +
+             nfd + "\"><value>Ana</value></field></fields></xfdf>",
+         PDFFieldExchangeFormat::xfdf},
+    };
+    for (const auto& [data, format] : files) {
+        SCOPED_TRACE(data);
+        const auto result = importAny(data, format, fields);
+        EXPECT_EQ(result.matchedFieldNames, Names{"Pr\u00e9nom"});
+        EXPECT_TRUE(result.unknownFieldNames.empty());
+        EXPECT_TRUE(result.isSafeToApply());
+        EXPECT_EQ(PDFFieldDataExchange::applying(result, fields).front().value, "Ana");
+    }
 }
 
 TEST(PDFFieldDataExchange, ResultRoundTripsThroughJSON)
