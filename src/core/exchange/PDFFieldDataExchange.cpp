@@ -326,8 +326,35 @@ std::string fdfData(std::span<const PDFFormField> fields)
     return text;
 }
 
+// Whether XML 1.0 can carry the text, as characters or references.
+bool isXMLText(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') ||
+            text.substr(i, 3) == "\xEF\xBF\xBE" || text.substr(i, 3) == "\xEF\xBF\xBF") {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string xfdfData(std::span<const PDFFormField> fields)
 {
+    // A name XML cannot carry would come back as another field's name, or as none.
+    for (const auto& field : fields) {
+        if (!field.fieldName.empty() && !isXMLText(field.fieldName)) {
+            std::string shown = field.fieldName;
+            std::replace_if(
+                shown.begin(), shown.end(),
+                [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+            throw PDFFieldDataExchangeErrors::invalidDocument(
+                "The field name \"" + shown +
+                "\" holds control characters that XFDF cannot carry. Export FDF, CSV or JSON "
+                "instead.");
+        }
+    }
+
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xfdf xmlns=\"";
     text += xfdfNamespace;
     text += "\" xml:space=\"preserve\"><fields>";
@@ -491,6 +518,17 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
                 {field->fieldName, Severity::warning, "Read-only fields are skipped."});
             continue;
         }
+        if (field->fieldName.empty()) {
+            // Fields without a name are told apart by id alone.
+            const auto [own, inserted] =
+                result.unnamedFieldValues.try_emplace(field->id, entry.value);
+            if (!inserted && !Text::equal(own->second, entry.value)) {
+                result.issues.push_back({field->fieldName, Severity::error,
+                                         "The import contains duplicate entries for this field."});
+            }
+            matched.insert(field->fieldName);
+            continue;
+        }
         const bool isGroup = exchange::detail::isButtonGroupName(field->fieldName, fields);
         const auto existing = result.values.find(field->fieldName);
         if (existing != result.values.end()) {
@@ -541,6 +579,13 @@ std::vector<PDFFormField> applying(const PDFFieldExchangeResult& result,
     }
     std::set<std::string> radioGroups;
     for (auto& field : applied) {
+        if (field.fieldName.empty()) {
+            const auto own = result.unnamedFieldValues.find(field.id);
+            if (own != result.unnamedFieldValues.end() && !field.isReadOnly) {
+                field.value = own->second;
+            }
+            continue;
+        }
         const auto value = result.values.find(field.fieldName);
         if (value == result.values.end() || field.isReadOnly) {
             continue;

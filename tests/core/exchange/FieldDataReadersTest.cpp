@@ -186,17 +186,29 @@ TEST(XFDFReader, ReadsFieldsAsTheEventsArrive)
          xfdf("<field name=\"j\"><value>a<!-- c -->b</value><value>&#233;</value></field>"),
          {{"j", "ab\u00e9"}},
          ""},
-        {"CDATA not collected",
-         xfdf("<field name=\"c\"><value><![CDATA[x]]>y</value></field>"),
-         {{"c", "y"}},
+        {"CDATA is text",
+         xfdf("<field name=\"c\"><value><![CDATA[x<&]]>y</value></field>"),
+         {{"c", "x<&y"}},
+         ""},
+        {"rich text read as its plain text, a line per paragraph",
+         xfdf("<field name=\"r\"><value-richtext><body xmlns=\"http://www.w3.org/1999/xhtml\">"
+              "<p>one <span style=\"font-weight:bold\">two</span></p><p>three</p></body>"
+              "</value-richtext></field>"),
+         {{"r", "one two\nthree"}},
+         ""},
+        {"plain value wins over rich text",
+         xfdf("<field name=\"p\"><value-richtext><p>rich</p></value-richtext><value>plain</value>"
+              "</field>"),
+         {{"p", "plain"}},
          ""},
         {"text outside value ignored",
          xfdf("<field name=\"t\">noise<value>v</value></field>"),
          {{"t", "v"}},
          ""},
-        {"nested fields keep their own names",
-         xfdf("<field name=\"outer\"><field name=\"inner\"><value>1</value></field></field>"),
-         {{"inner", "1"}},
+        {"nested fields join their names with a full stop",
+         xfdf("<field name=\"outer\"><field name=\"inner\"><value>1</value></field>"
+              "<field name=\"other\"/></field>"),
+         {{"outer.inner", "1"}, {"outer.other", ""}},
          ""},
         {"field without a name records nothing",
          xfdf("<field><value>1</value></field><field name=\"n\"><value>2</value></field>"),
@@ -422,6 +434,15 @@ TEST(CSVReader, FindsItsColumnsAndSkipsUnusableRows)
         {"no id or name column", "name,value\na,b", {}, csvColumns},
         {"no rows", "\n\n", {}, csvColumns},
         {"not UTF-8", "field_name,value\nn,caf\xe9", {}, "The CSV file must use UTF-8 encoding."},
+        {"byte order mark before the header",
+         "\xEF\xBB\xBF"
+         "field_id,value\ni,1",
+         {{"i", std::nullopt, "1"}},
+         ""},
+        {"quote never closed",
+         "field_name,value\na,\"1\nb,2\n",
+         {},
+         "The CSV file has a quoted value that is never closed."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -137,9 +137,10 @@ TEST(PDFFieldDataExchange, XMLEscapingOfNamesAndValues)
                                  {"two\nlines\tand\rtab", "keep\ttab\nand\r\nbreaks"}}));
     EXPECT_TRUE(result.issues.empty());
 
-    // XML has no form for the other C0 controls, U+FFFE and U+FFFF; they are left out so that
-    // XML readers accept the file. DEL and C1 controls are allowed and stay.
-    const std::vector<PDFFormField> controls = {makeField("4", "c\x01tl", "", Kind::text(),
+    // XML has no form for the other C0 controls, U+FFFE and U+FFFF; they are left out of values
+    // so that XML readers accept the file (a name holding them is refused, see below). DEL and
+    // C1 controls are allowed and stay.
+    const std::vector<PDFFormField> controls = {makeField("4", "ctl", "", Kind::text(),
                                                           "a\x01\x0B\x0C\x1F"
                                                           "b\xEF\xBF\xBE"
                                                           "c\xEF\xBF\xBF"
@@ -213,6 +214,78 @@ TEST(PDFFieldDataExchange, EveryFormatReimportsItsOwnExport)
         EXPECT_EQ(valuesByID(PDFFieldDataExchange::applying(result, blankedSampleForm())),
                   valuesByID(original));
     }
+}
+
+// Forms whose values an export could lose: each export of ours that accepts the form reimports to
+// the same values, and one that cannot carry a name says so instead of exporting a collision.
+TEST(PDFFieldDataExchange, ExportsReimportToTheSameValuesOrRefuse)
+{
+    struct Case {
+        std::string name;
+        std::vector<PDFFormField> fields;
+        // The formats that refuse to export the form, with their sentence.
+        std::map<PDFFieldExchangeFormat, std::string> refusals;
+    };
+    const auto text = [](std::string id, std::string name, std::string value) {
+        return makeField(std::move(id), std::move(name), "", Kind::text(), std::move(value));
+    };
+    const std::string controlName = "a\x01"
+                                    "b";
+    const std::vector<Case> cases = {
+        {"unnamed fields with different values",
+         {text("0__72_700", "", "first"), text("0__72_660", "", "second"),
+          text("0_n_72_600", "n", "x")},
+         {}},
+        {"names that differ only in a control character",
+         {text("0_ab_72_700", "ab", "plain"),
+          text("0_" + controlName + "_72_660", controlName, "odd")},
+         {{PDFFieldExchangeFormat::xfdf,
+           "The field name \"a?b\" holds control characters that XFDF cannot carry. Export FDF, "
+           "CSV or JSON instead."}}},
+        {"CSV quotes, commas and line breaks",
+         {text("0_q_72_700", "q", "say \"hi\", then\r\nleave"), text("0_r_72_660", "r", "\"")},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto blank = c.fields;
+        for (auto& field : blank) {
+            field.value.clear();
+        }
+        for (const auto format : PDFFieldExchangeFormats::allCases) {
+            SCOPED_TRACE(PDFFieldExchangeFormats::displayName(format));
+            const auto refusal = c.refusals.find(format);
+            if (refusal != c.refusals.end()) {
+                EXPECT_EQ(sentenceThrownBy([&] { exportAny(c.fields, format); }), refusal->second);
+                continue;
+            }
+            const auto result = importAny(exportAny(c.fields, format), format, blank);
+            EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+            const bool byName =
+                format == PDFFieldExchangeFormat::fdf || format == PDFFieldExchangeFormat::xfdf;
+            auto expected = valuesByID(c.fields);
+            if (byName) {
+                // FDF and XFDF address fields by name; unnamed fields stay as they were.
+                for (const auto& field : c.fields) {
+                    if (field.fieldName.empty()) {
+                        expected[field.id] = "";
+                    }
+                }
+            }
+            EXPECT_EQ(valuesByID(PDFFieldDataExchange::applying(result, blank)), expected);
+        }
+    }
+}
+
+// A CSV saved by a spreadsheet starts with a byte order mark; its header is read all the same.
+TEST(PDFFieldDataExchange, CSVWithAByteOrderMarkReimports)
+{
+    const auto original = sampleForm();
+    const auto result = importAny("\xEF\xBB\xBF" + exportAny(original, PDFFieldExchangeFormat::csv),
+                                  PDFFieldExchangeFormat::csv, original);
+    EXPECT_TRUE(result.isSafeToApply());
+    EXPECT_EQ(valuesByID(PDFFieldDataExchange::applying(result, blankedSampleForm())),
+              valuesByID(original));
 }
 
 TEST(PDFFieldDataExchange, FDFNamingEveryFieldIsSafeWithOnlyMatchedNames)

@@ -62,8 +62,12 @@ std::map<std::string, std::string> mergeRepeatedNames(const std::vector<FieldDat
                                                       std::span<const PDFFormField> fields,
                                                       PDFFieldExchangeFormat format);
 
-// Rows of cells; a row whose cells are all empty is dropped. Never fails.
-std::vector<std::vector<std::string>> parseCSVRows(std::string_view text);
+// Rows of cells; a row whose cells are all empty is dropped. Never fails; a quote left open runs to
+// the end of the text, and endsInsideQuotes, when given, says whether that happened.
+std::vector<std::vector<std::string>> parseCSVRows(std::string_view text,
+                                                   bool* endsInsideQuotes = nullptr);
+// A byte order mark before the header is accepted; a quote that is never closed is refused, as
+// it would swallow the rest of the file into one value.
 std::vector<FieldDataEntry> parseCSV(std::string_view data);
 JsonFieldData parseJSON(std::string_view data);
 
