@@ -811,7 +811,8 @@ std::string PdfFixtureBuilder::build() const
         }
         auto names = QPDFObjectHandle::newDictionary();
         names.replaceKey("/EmbeddedFiles", tree);
-        root.replaceKey("/Names", names);
+        // Indirect, as common writers store it (an incremental update can then replace it).
+        root.replaceKey("/Names", pdf.makeIndirectObject(names));
     }
 
     BuildContext::merge(root, m_catalogEntries);

@@ -10,6 +10,8 @@ class ApplicationEvents : public QObject {
 
   public:
     static constexpr const char* openFormRequestedName = "OrvaneAIForms.openFormRequested";
+    static constexpr const char* confirmProfileSuggestionRequestedName =
+        "OrvaneAIFormsConfirmProfileSuggestionRequested";
 
     static ApplicationEvents& shared();
 
@@ -18,6 +20,10 @@ class ApplicationEvents : public QObject {
     void openFormRequested();
     // "Settings…" was chosen; the main window presents the settings sheet.
     void settingsRequested();
+    // The field sidebar's "Apply & Remember": the window records the profile field as the form
+    // field's confirmed match and writes the value.
+    void confirmProfileSuggestionRequested(const QString& fieldID, const QString& profileFieldID,
+                                           const QString& value);
 };
 
 } // namespace orvane::app

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,10 +15,14 @@
 #include "core/batchdata/BatchDataTable.h"
 #include "core/batchdata/BatchFieldMapping.h"
 #include "core/batchdata/BatchFieldValueFileImport.h"
+#include "core/batchdata/BatchGenerationResult.h"
+#include "core/batchdata/BatchOutputSettings.h"
+#include "core/batchdata/BatchRecoveryResult.h"
 #include "core/batchdata/BatchRowResult.h"
 #include "core/batchdata/BatchValidationIssue.h"
 #include "core/documents/PDFFormField.h"
 #include "core/docx/DocxFormField.h"
+#include "core/pdf/PdfDocument.h"
 #include "core/validation/ValidationIssue.h"
 #include "core/visualfields/VisualFormField.h"
 
@@ -80,6 +85,74 @@ std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mapping
 std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mappingTemplate,
                                              std::span<const DocxFormField> fields,
                                              std::span<const std::string> headers);
+
+// --- generation
+
+// One file per record into `outputDirectory`, then the reports, "source-data.xlsx" and the ZIP as
+// the settings ask. Records are filled on all cores; rows, files and progress calls are the same
+// as a run on one thread. `shouldCancel` is asked before each record is started, on the caller's
+// thread, as is `onProgress` after each record's result in record order. A cancelled run records
+// the record it stopped at as failed and still writes the run's files. Per-record problems go in
+// the rows; a failure of the folder, the reports, the workbook or the ZIP is thrown.
+BatchGenerationResult
+generate(const PdfDocument& templateDocument, std::string_view sourceName,
+         const std::optional<std::string>& formID, const BatchDataTable& table,
+         std::span<const BatchFieldMapping> mappings, const std::filesystem::path& outputDirectory,
+         const BatchOutputSettings& settings, const ShouldCancel& shouldCancel = {},
+         const OnProgress& onProgress = {});
+
+// "%03d-<name>.<extension>", the name taken from the first non-blank of the full name, name, last
+// name, company, business name and email columns, else "row-<n>".
+std::string outputFileName(const std::map<std::string, std::string>& row, std::int64_t rowNumber,
+                           std::string_view pathExtension);
+std::string sanitizeFileComponent(std::string_view text);
+
+// --- reports and archives
+
+// Cells holding a comma, a double quote, a line feed or a carriage return are quoted; every
+// record ends with CR LF.
+std::string csvData(const std::vector<std::vector<std::string>>& records, bool includeUTF8BOM);
+// "batch-report.json" and "batch-report.csv". Throws the file error.
+void writeReports(const BatchGenerationResult& result, const std::filesystem::path& directory);
+// "source-data.xlsx" with the table's headers and rows. Throws the workbook writer's error.
+void writeBatchSourceXLSX(const BatchDataTable& table, const std::filesystem::path& directory);
+
+// --- recovery
+
+// One completed PDF, opened only when recovery reaches it and closed right after, so that
+// thousands of documents never hold their files or memory at once.
+struct BatchRecoveryDocument {
+    std::string sourceName;
+    // Throws orvane::Error for a document that cannot be read; its row then carries the sentence.
+    std::function<PdfDocument()> open;
+};
+
+// One row per document in order, one column per field display name (shared across documents;
+// a repeated name within one document becomes "Name [id]"). With `canonicalFields` the scanned
+// fields take the template's display names and semantic kinds by id. Never throws: every
+// per-document outcome is in its row. A cancelled run keeps the rows done; `totalDocuments`
+// still counts every document given.
+BatchRecoveryResult recoverFieldData(
+    std::span<const BatchRecoveryDocument> documents, const std::optional<std::string>& formID,
+    const std::optional<std::vector<PDFFormField>>& canonicalFields, bool includeSensitive,
+    const ShouldCancel& shouldCancel = {}, const OnProgress& onProgress = {});
+// "record_id", "source_file", "errors", "warnings", then every column.
+std::string recoveredCSVData(const BatchRecoveryResult& result);
+// The chosen columns in the given order; a non-empty caption replaces a column's header.
+std::string recoveredCSVData(const BatchRecoveryResult& result,
+                             std::span<const std::string> columns,
+                             const std::map<std::string, std::string>& displayNames);
+// Pretty-printed, keys sorted.
+std::string recoveredJSONData(const BatchRecoveryResult& result);
+
+// The column of one field within one document: trimmed display name, else field name, else id;
+// a name already used in the document gets " [<id>]".
+std::string recoveryColumnName(const std::string& displayName, const std::string& fieldName,
+                               const std::string& fieldID, std::set<std::string>& usedNames);
+// Lower-case letters and digits of the file's base name joined by "-"; "record" when none.
+std::string recoveryOutputStem(std::string_view sourceName);
+// "0001-invoice-12" for the first row read from "Invoice 12.pdf".
+std::string recoveryRecordID(std::string_view sourceName, std::int64_t rowNumber);
 
 // --- dry run
 

@@ -145,8 +145,15 @@ void write(const BusinessPackageManifest& manifest, const BusinessColumnMappingF
            const std::filesystem::path& destination, const OnPhase& onPhase)
 {
     const std::string bytes = archiveData(manifest, mapping, files, onPhase);
-    FileIO::ensureFolder(destination.parent_path());
-    FileIO::writeAtomically(destination, bytes);
+    // The user's own folder: created when missing, its mode left as it is.
+    std::error_code error;
+    std::filesystem::create_directories(destination.parent_path(), error);
+    if (error) {
+        throw Error("OrvaneDesk.FileIO", 4,
+                    "The folder \"" + destination.parent_path().string() +
+                        "\" could not be created (" + error.message() + ").");
+    }
+    FileIO::writeAtomically(destination, bytes, FileIO::ordinaryFileMode);
 }
 
 BusinessPackageContents read(const std::filesystem::path& path)

@@ -74,8 +74,15 @@ TEST(BusinessPackageArchive, ListsMembersInPathOrderWithTheirDigests)
         {"people/x.csv", "x"}, {"b.csv", "abc"}, {"A.csv", ""}};
     const test::TempDir folder;
     const auto path = folder / "out" / "package.zip";
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::permissions(path.parent_path(), std::filesystem::perms(0755));
     BusinessPackageArchive::write(manifest(), mapping, files, path);
     const std::string bytes = test::readAll(path);
+    // The user's folder keeps its mode; the package is an ordinary file.
+    EXPECT_EQ(std::filesystem::status(path.parent_path()).permissions(),
+              std::filesystem::perms(0755));
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::others_read,
+              std::filesystem::perms::others_read);
     EXPECT_EQ(entryNames(bytes), (std::vector<std::string>{"A.csv", "b.csv", "manifest.json",
                                                            "mapping.json", "people/x.csv"}));
     const auto contents = BusinessPackageArchive::read(path);

@@ -1,0 +1,201 @@
+#include "app/profiles/ProfileManagerModel.h"
+
+#include "app/common/QtConversions.h"
+#include "app/shell/InterfaceLocalization.h"
+#include "core/common/Error.h"
+#include "core/profiles/FormProfileBuilder.h"
+#include "core/profiles/FormProfileStore.h"
+#include "core/semantics/ProfileFieldSchema.h"
+
+namespace orvane::app {
+
+ProfileManagerModel::ProfileManagerModel(FormProfileStore& store,
+                                         std::vector<PDFFormField> currentFields, Clock now,
+                                         QObject* parent)
+    : QObject(parent), m_store(store), m_currentFields(std::move(currentFields)),
+      m_now(std::move(now)), m_lastSelectedID(store.selectedProfileID()),
+      m_subscription(store.subscribe([this] { onStoreChanged(); }))
+{
+    syncSelection();
+}
+
+void ProfileManagerModel::onStoreChanged()
+{
+    if (m_store.selectedProfileID() != m_lastSelectedID) {
+        m_lastSelectedID = m_store.selectedProfileID();
+        syncSelection();
+    }
+    emit changed();
+}
+
+void ProfileManagerModel::setProfileName(const QString& name)
+{
+    m_profileName = name;
+}
+
+void ProfileManagerModel::setProfileType(FormProfileType type)
+{
+    m_profileType = type;
+    emit changed();
+}
+
+QString ProfileManagerModel::fieldValue(const std::string& id) const
+{
+    const auto found = m_fieldValues.find(id);
+    return found == m_fieldValues.end() ? QString() : found->second;
+}
+
+void ProfileManagerModel::setFieldValue(const std::string& id, const QString& value)
+{
+    // Emptied text stays as an entry; it only drops out of the drafts.
+    m_fieldValues[id] = value;
+    emit changed();
+}
+
+void ProfileManagerModel::setRevealed(const std::string& id, bool revealed)
+{
+    if (revealed) {
+        m_revealed.insert(id);
+    } else {
+        m_revealed.erase(id);
+    }
+    emit changed();
+}
+
+void ProfileManagerModel::dismissError()
+{
+    m_errorMessage.reset();
+    emit changed();
+}
+
+QString ProfileManagerModel::rowSubtitle(const FormProfile& profile)
+{
+    return InterfaceLocalization::format(QStringLiteral("%@ \u00b7 %@ fields \u00b7 %@ sensitive"),
+                                         {toQString(FormProfileTypes::title(profile.type)),
+                                          QString::number(profile.visibleFieldCount()),
+                                          QString::number(profile.sensitiveFieldCount())});
+}
+
+std::vector<ProfileManagerModel::SummaryRow> ProfileManagerModel::selectedProfileSummary() const
+{
+    std::vector<SummaryRow> rows;
+    const FormProfile* profile = m_store.selectedProfile();
+    if (!profile) {
+        return rows;
+    }
+    for (const auto& field : profile->fields) {
+        if (rows.size() == summaryFieldLimit) {
+            break;
+        }
+        rows.push_back({toQString(field.label), field.isSensitive
+                                                    ? QString::fromUtf8(mask)
+                                                    : toQString(field.value.value_or(""))});
+    }
+    return rows;
+}
+
+std::vector<FormProfileFieldValue> ProfileManagerModel::drafts() const
+{
+    return FormProfileBuilder::drafts(m_currentFields, m_now());
+}
+
+std::vector<FormProfileFieldValue> ProfileManagerModel::manualProfileDrafts() const
+{
+    const auto now = m_now();
+    std::vector<FormProfileFieldValue> result;
+    for (const auto& definition : ProfileFieldSchema::defaultFields()) {
+        const QString value = fieldValue(definition.id).trimmed();
+        if (value.isEmpty()) {
+            continue;
+        }
+        result.push_back(
+            {definition.id, definition.label, toStdString(value), definition.isSensitive(), now});
+    }
+    return result;
+}
+
+bool ProfileManagerModel::canDelete() const
+{
+    return m_store.selectedProfile() != nullptr;
+}
+
+void ProfileManagerModel::selectProfile(const std::optional<std::string>& id)
+{
+    m_store.setSelectedProfileID(id);
+}
+
+void ProfileManagerModel::syncSelection()
+{
+    const FormProfile* profile = m_store.selectedProfile();
+    if (!profile) {
+        emit changed();
+        return;
+    }
+    m_profileName = toQString(profile->name);
+    m_profileType = profile->type;
+    const auto secure = m_store.valueSet(*profile).values;
+    std::map<std::string, QString> values;
+    for (const auto& field : profile->fields) {
+        std::string value;
+        if (field.isSensitive) {
+            const auto found = secure.find(field.id);
+            value = found == secure.end() ? std::string() : found->second;
+        } else {
+            value = field.value.value_or("");
+        }
+        values[field.id] = toQString(value);
+    }
+    m_fieldValues = std::move(values);
+    m_revealed.clear();
+    emit changed();
+}
+
+void ProfileManagerModel::saveProfile()
+{
+    try {
+        const FormProfile saved =
+            m_store.saveProfile(toStdString(m_profileName), m_profileType, manualProfileDrafts(),
+                                m_store.selectedProfileID());
+        m_profileName = toQString(saved.name);
+        m_profileType = saved.type;
+    } catch (const Error& error) {
+        m_errorMessage = QString::fromUtf8(error.what());
+    }
+    emit changed();
+}
+
+void ProfileManagerModel::deleteSelected()
+{
+    const FormProfile* profile = m_store.selectedProfile();
+    if (!profile) {
+        return;
+    }
+    const std::string id = profile->id;
+    try {
+        m_store.deleteProfile(id);
+    } catch (const Error& error) {
+        // The editor stays as it was, unless the store's selection moved before it failed.
+        m_errorMessage = QString::fromUtf8(error.what());
+        emit changed();
+        return;
+    }
+    m_profileName.clear();
+    m_profileType = FormProfileType::personal;
+    m_fieldValues.clear();
+    m_revealed.clear();
+    // The store has moved its selection to the next profile: the editor shows that one.
+    m_lastSelectedID = m_store.selectedProfileID();
+    syncSelection();
+}
+
+void ProfileManagerModel::mergeCapturedValues()
+{
+    for (const auto& draft : drafts()) {
+        if (draft.value && !draft.value->empty()) {
+            m_fieldValues[draft.id] = toQString(*draft.value);
+        }
+    }
+    emit changed();
+}
+
+} // namespace orvane::app

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/common/Subscription.h"
+#include "core/documents/PDFFormField.h"
+#include "core/profiles/FormProfile.h"
+
+namespace orvane {
+class FormProfileStore;
+}
+
+namespace orvane::app {
+
+// The profile manager's editor state and rules: list rows, the editor of one profile's values by
+// schema field, merging values captured from the open form, save and delete through the store.
+// Sensitive values are held here in clear for editing but shown masked until revealed per field.
+class ProfileManagerModel : public QObject {
+    Q_OBJECT
+
+  public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    static constexpr std::size_t summaryFieldLimit = 8;
+    static constexpr const char* mask = "\u2022\u2022\u2022\u2022\u2022\u2022";
+
+    struct SummaryRow {
+        QString label;
+        QString value; // the mask for a sensitive field
+    };
+
+    // The store must outlive the model; `currentFields` are the open form's fields (may be empty).
+    ProfileManagerModel(FormProfileStore& store, std::vector<PDFFormField> currentFields,
+                        Clock now = std::chrono::system_clock::now, QObject* parent = nullptr);
+
+    FormProfileStore& store() const { return m_store; }
+    const QString& profileName() const { return m_profileName; }
+    void setProfileName(const QString& name);
+    FormProfileType profileType() const { return m_profileType; }
+    void setProfileType(FormProfileType type);
+    QString fieldValue(const std::string& id) const;
+    void setFieldValue(const std::string& id, const QString& value);
+    bool isRevealed(const std::string& id) const { return m_revealed.contains(id); }
+    void setRevealed(const std::string& id, bool revealed);
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    void dismissError();
+
+    // "Personal · 3 fields · 1 sensitive"
+    static QString rowSubtitle(const FormProfile& profile);
+    std::vector<SummaryRow> selectedProfileSummary() const;
+
+    std::vector<FormProfileFieldValue> drafts() const;
+    std::vector<FormProfileFieldValue> manualProfileDrafts() const;
+    bool canMerge() const { return !drafts().empty(); }
+    bool canSave() const { return !manualProfileDrafts().empty(); }
+    bool canDelete() const;
+
+    void selectProfile(const std::optional<std::string>& id);
+    void syncSelection();
+    void saveProfile();
+    void deleteSelected();
+    void mergeCapturedValues();
+
+  signals:
+    void changed();
+
+  private:
+    void onStoreChanged();
+
+    FormProfileStore& m_store;
+    std::vector<PDFFormField> m_currentFields;
+    Clock m_now;
+    QString m_profileName;
+    FormProfileType m_profileType = FormProfileType::personal;
+    std::map<std::string, QString> m_fieldValues;
+    std::set<std::string> m_revealed;
+    std::optional<QString> m_errorMessage;
+    std::optional<std::string> m_lastSelectedID;
+    Subscription m_subscription;
+};
+
+} // namespace orvane::app

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+
+#include <map>
+#include <string>
+
+#include "app/profiles/ProfileManagerModel.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orvane::app {
+
+// The window-modal profile manager: the saved profiles beside an editor of one profile's values.
+class ProfileManagerSheet : public QDialog {
+    Q_OBJECT
+
+  public:
+    ProfileManagerSheet(FormProfileStore& store, std::vector<PDFFormField> currentFields,
+                        QWidget* parent = nullptr);
+
+    ProfileManagerModel& model() { return m_model; }
+
+  private:
+    struct ValueEditor {
+        QLineEdit* edit = nullptr;
+        QToolButton* reveal = nullptr; // sensitive fields only
+    };
+
+    QWidget* buildHeader();
+    QWidget* buildList();
+    QWidget* buildEditor();
+    QWidget* buildFooter();
+    void refresh();
+    void showErrorIfAny();
+
+    ProfileManagerModel m_model;
+    bool m_refreshing = false;
+    QListWidget* m_list = nullptr;
+    QLineEdit* m_name = nullptr;
+    QComboBox* m_type = nullptr;
+    std::map<std::string, ValueEditor> m_editors;
+    QWidget* m_mergeArea = nullptr;
+    QGroupBox* m_summary = nullptr;
+    QVBoxLayout* m_summaryRows = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_save = nullptr;
+};
+
+} // namespace orvane::app

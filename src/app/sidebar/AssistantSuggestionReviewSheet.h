@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/sidebar/AssistantSummaryModel.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace orvane::app {
+
+// The review of the profile suggestions that have a value: high-confidence safe ones can be
+// ticked and applied together, medium and low ones applied one by one with Apply & Remember,
+// sensitive ones are shown (their value hidden until revealed) but never applied here.
+class AssistantSuggestionReviewSheet : public QDialog {
+    Q_OBJECT
+
+  public:
+    AssistantSuggestionReviewSheet(FormAssistantReport report,
+                                   std::optional<FormProfileValueSet> profileValueSet,
+                                   std::set<std::string>& selectedSuggestionIDs,
+                                   QWidget* parent = nullptr);
+
+    QPushButton* applyButton() const { return m_apply; }
+    // The "Apply & Remember" button of a suggestion's row, if the row has one.
+    QPushButton* confirmButton(const std::string& suggestionID) const;
+
+  signals:
+    // Apply & Remember on a row: the window records the match and writes the value.
+    void confirmationRequested(const orvane::app::ProfileSuggestionConfirmation& confirmation);
+
+  private:
+    void rebuildRows();
+    void updateApplyButton();
+
+    FormAssistantReport m_report;
+    std::optional<FormProfileValueSet> m_profileValueSet;
+    std::set<std::string>& m_selection;
+    std::set<std::string> m_revealed;
+    QVBoxLayout* m_rows = nullptr;
+    QPushButton* m_apply = nullptr;
+    std::map<std::string, QPushButton*> m_confirmButtons;
+};
+
+} // namespace orvane::app

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "app/sidebar/AssistantSummaryModel.h"
+#include "app/sidebar/FieldEditorModel.h"
+#include "app/sidebar/FieldSidebarModel.h"
+#include "core/workspace/FormWorkspaceStore.h"
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace orvane {
+class FormProfileStore;
+}
+
+namespace orvane::app {
+
+class AssistantSuggestionReviewSheet;
+class AssistantSummaryView;
+class ExpandedFieldEditor;
+class FieldListModel;
+class FieldRowDelegate;
+class FormProfileStoreBridge;
+
+// What the sidebar asks of the workspace window.
+struct FieldSidebarActions {
+    // Asks the user to confirm clearing every value.
+    std::function<void()> onClearAll;
+    std::function<void()> onOpenVisualFields;
+    // Runs the review of the form.
+    std::function<void()> onReview;
+    // Requests the flattened-PDF export.
+    std::function<void()> onExport;
+};
+
+// The field column of the Personal workspace: a workflow guide while nothing is open, a pointer
+// to Visual Fields for pages without fields, and otherwise the assistant summary, the search row
+// with its scope menu, the field list with the selected field's inline editor, and the footer.
+// Writes form data only through the store. The host calls storeChanged() after every change of
+// the workspace store (its bridge's signal), on the GUI thread; profile changes are heard here.
+class FieldSidebarView : public QWidget {
+    Q_OBJECT
+
+  public:
+    // The stores must outlive the sidebar; the profile store may be absent.
+    FieldSidebarView(FormWorkspaceStore& store, FormProfileStore* profileStore,
+                     FieldSidebarActions actions, QWidget* parent = nullptr);
+    ~FieldSidebarView() override;
+
+    // The window's review counter; every change narrows the list to the fields needing attention.
+    void setReviewNavigationID(std::int64_t id);
+    // Redraws from the store, working out itself whether the form or the selection changed.
+    void storeChanged();
+    // While the store is busy elsewhere (a load on a worker), the sidebar neither reads nor
+    // writes it and takes no input; the next storeChanged() after it ends redraws.
+    void setStoreBusy(bool busy);
+
+    FieldSidebarModel& model() { return m_model; }
+    FieldSidebarState shownState() const { return m_shownState; }
+    FieldListModel& listModel() const { return *m_listModel; }
+    QListView* listView() const { return m_listView; }
+    QLineEdit* searchField() const { return m_search; }
+    QToolButton* scopeButton() const { return m_scopeButton; }
+    void chooseScope(FieldListScope scope);
+    bool isShowingReadyState() const;
+    ExpandedFieldEditor* editor() const;
+    AssistantSummaryView* assistantSummary() const { return m_summary; }
+    AssistantSuggestionReviewSheet* reviewSheet() const;
+    QPushButton* clearAllButton() const { return m_clearAll; }
+    QPushButton* previousButton() const { return m_previous; }
+    QPushButton* nextButton() const { return m_next; }
+    QLabel* footerPosition() const { return m_footerPosition; }
+    QLabel* footerRequirement() const { return m_footerRequirement; }
+    QLabel* footerFormState() const { return m_footerFormState; }
+    QPushButton* visualFieldsExportButton() const { return m_readyExport; }
+
+    // Opens the suggestion review with a fresh pre-selection.
+    void openAssistantReview();
+    // Redraws the assistant summary now instead of on the next turn of the event loop.
+    void flushAssistantSummary();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QWidget* buildHeader();
+    QWidget* buildNoFormOpen();
+    QWidget* buildNoInteractiveFields();
+    QWidget* buildVisualFieldsReady();
+    QWidget* buildWorkingColumn();
+    QWidget* buildFooter();
+    void render(bool fieldsReplaced = false);
+    void renderList(bool fieldsReplaced);
+    void renderFooter();
+    void syncEditor();
+    void closeEditor();
+    void updateEditorSpacer();
+    void updateScopeButton();
+    void scheduleSummary();
+    void runReview();
+    int editorHeight(int width) const;
+
+    FormWorkspaceStore& m_store;
+    FormProfileStore* m_profileStore;
+    FieldSidebarActions m_actions;
+    FieldSidebarModel m_model;
+    StoreFieldEditing m_editing;
+    FormProfileStoreBridge* m_profileBridge = nullptr;
+    // What the last redraw saw, to tell a new form and a moved selection apart.
+    // Weak, so a new document can never share the old one's identity.
+    std::weak_ptr<const PdfDocument> m_shownDocument;
+    std::size_t m_shownFieldCount = 0;
+    std::optional<std::string> m_shownSelection;
+    bool m_storeBusy = false;
+    FieldSidebarState m_shownState = FieldSidebarState::noFormOpen;
+    bool m_summaryPending = false;
+
+    QStackedWidget* m_states = nullptr;
+    QWidget* m_noFormOpen = nullptr;
+    QWidget* m_noInteractiveFields = nullptr;
+    QWidget* m_visualFieldsReady = nullptr;
+    QWidget* m_working = nullptr;
+    QLabel* m_suggestedAction = nullptr;
+    QLabel* m_readyConfirmed = nullptr;
+    QLabel* m_readyDetail = nullptr;
+    QPushButton* m_readyExport = nullptr;
+
+    AssistantSummaryView* m_summary = nullptr;
+    QPointer<AssistantSuggestionReviewSheet> m_sheet;
+    QLineEdit* m_search = nullptr;
+    QToolButton* m_scopeButton = nullptr;
+    QStackedWidget* m_listOrReady = nullptr;
+    QListView* m_listView = nullptr;
+    FieldListModel* m_listModel = nullptr;
+    FieldRowDelegate* m_delegate = nullptr;
+    QWidget* m_readyState = nullptr;
+
+    QPointer<ExpandedFieldEditor> m_editor;
+    QPointer<QWidget> m_editorEntry;
+    QWidget* m_editorSpacer = nullptr;
+    QPersistentModelIndex m_editorIndex;
+
+    QPushButton* m_clearAll = nullptr;
+    QPushButton* m_previous = nullptr;
+    QPushButton* m_next = nullptr;
+    QWidget* m_footerStatus = nullptr;
+    QLabel* m_footerPosition = nullptr;
+    QLabel* m_footerRequirement = nullptr;
+    QLabel* m_footerFormState = nullptr;
+};
+
+// Turns the sidebar's profile-suggestion confirmations into confirmed matches in the store, for
+// as long as `context` lives. The workspace window calls this once for its Personal store.
+void observeProfileSuggestionConfirmations(FormWorkspaceStore& store, QObject* context);
+
+} // namespace orvane::app

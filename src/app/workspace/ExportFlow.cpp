@@ -1,0 +1,336 @@
+#include "app/workspace/ExportFlow.h"
+
+#include "app/common/QtConversions.h"
+#include "app/shell/InterfaceLocalization.h"
+#include "core/assistant/FormAssistantTemplateRules.h"
+#include "core/common/Error.h"
+#include "core/workspace/FormWorkspaceStore.h"
+
+namespace orvane::app {
+
+namespace ExportActions {
+
+QString title(ExportAction action)
+{
+    switch (action) {
+    case ExportAction::editablePDF:
+        return QStringLiteral("Editable PDF");
+    case ExportAction::flattenedPDF:
+        return QStringLiteral("Flattened PDF");
+    case ExportAction::fdf:
+        return QStringLiteral("FDF");
+    case ExportAction::xfdf:
+        return QStringLiteral("XFDF");
+    case ExportAction::csv:
+        return QStringLiteral("Field Data CSV");
+    case ExportAction::json:
+        return QStringLiteral("Field Data JSON");
+    }
+    return {};
+}
+
+FormExportMode exportMode(ExportAction action)
+{
+    switch (action) {
+    case ExportAction::editablePDF:
+        return FormExportMode::editablePDF;
+    case ExportAction::flattenedPDF:
+        return FormExportMode::flattenedPDF;
+    default:
+        return FormExportMode::fieldData;
+    }
+}
+
+FormOutputOperation outputOperation(ExportAction action)
+{
+    switch (action) {
+    case ExportAction::editablePDF:
+        return FormOutputOperation::editablePDF;
+    case ExportAction::flattenedPDF:
+        return FormOutputOperation::cleanPDF;
+    case ExportAction::fdf:
+        return FormOutputOperation::fdf;
+    case ExportAction::xfdf:
+        return FormOutputOperation::xfdf;
+    case ExportAction::csv:
+        return FormOutputOperation::fieldDataCSV;
+    case ExportAction::json:
+        return FormOutputOperation::fieldDataJSON;
+    }
+    return FormOutputOperation::cleanPDF;
+}
+
+} // namespace ExportActions
+
+namespace ExportFileNames {
+
+QString baseName(const std::optional<std::filesystem::path>& source)
+{
+    if (!source || source->filename().empty()) {
+        return QStringLiteral("Filled Form");
+    }
+    // stem() drops only the last extension: "a.b.pdf" keeps "a.b".
+    return toQString(source->stem().string());
+}
+
+QString proposedName(ExportAction action, const std::optional<std::filesystem::path>& source)
+{
+    const QString base = baseName(source);
+    switch (action) {
+    case ExportAction::editablePDF:
+        return base + QStringLiteral("-editable.pdf");
+    case ExportAction::flattenedPDF:
+        return base + QStringLiteral("-flattened.pdf");
+    case ExportAction::fdf:
+        return base + QStringLiteral("-fields.fdf");
+    case ExportAction::xfdf:
+        return base + QStringLiteral("-fields.xfdf");
+    case ExportAction::csv:
+        return base + QStringLiteral("-field-data.csv");
+    case ExportAction::json:
+        return base + QStringLiteral("-field-data.json");
+    }
+    return base;
+}
+
+} // namespace ExportFileNames
+
+namespace {
+
+SaveRequest saveRequest(ExportAction action, const std::optional<std::filesystem::path>& source)
+{
+    SaveRequest request;
+    request.suggestedName = ExportFileNames::proposedName(action, source);
+    switch (action) {
+    case ExportAction::editablePDF:
+        request.title =
+            interfaceLocalized(QStringLiteral("Export an editable PDF with form fields preserved"));
+        request.nameFilters = {interfaceLocalized(QStringLiteral("PDF Documents")) +
+                               QStringLiteral(" (*.pdf)")};
+        break;
+    case ExportAction::flattenedPDF:
+        // Shown in English in every language.
+        request.title = QStringLiteral("Export a clean flattened PDF");
+        request.nameFilters = {interfaceLocalized(QStringLiteral("PDF Documents")) +
+                               QStringLiteral(" (*.pdf)")};
+        break;
+    case ExportAction::fdf:
+        request.title = interfaceLocalized(QStringLiteral("Export form field data"));
+        request.nameFilters = {QStringLiteral("FDF (*.fdf)")};
+        break;
+    case ExportAction::xfdf:
+        request.title = interfaceLocalized(QStringLiteral("Export form field data"));
+        request.nameFilters = {QStringLiteral("XFDF (*.xfdf *.xml)")};
+        break;
+    case ExportAction::csv:
+        request.title = interfaceLocalized(QStringLiteral("Export form field data"));
+        request.nameFilters = {QStringLiteral("CSV (*.csv)")};
+        break;
+    case ExportAction::json:
+        request.title = interfaceLocalized(QStringLiteral("Export form field data"));
+        request.nameFilters = {QStringLiteral("JSON (*.json)")};
+        break;
+    }
+    return request;
+}
+
+ExportReviewRow placeholder(const char* text, const char* icon)
+{
+    ExportReviewRow row;
+    row.kind = ExportReviewRow::Kind::placeholder;
+    row.id = text;
+    row.text = interfaceLocalized(QString::fromUtf8(text));
+    row.iconName = QString::fromUtf8(icon);
+    return row;
+}
+
+} // namespace
+
+QString ExportReviewContent::iconName(ValidationIssue::Severity severity)
+{
+    switch (severity) {
+    case ValidationIssue::Severity::info:
+        return QStringLiteral("info.circle");
+    case ValidationIssue::Severity::warning:
+        return QStringLiteral("exclamationmark.triangle");
+    case ValidationIssue::Severity::error:
+        return QStringLiteral("xmark.octagon");
+    }
+    return {};
+}
+
+ExportReviewContent
+ExportReviewContent::make(const std::vector<FormExportReviewWarning>& warnings,
+                          const std::vector<ValidationIssue>& issues,
+                          const std::vector<FormAssistantGuidanceItem>& guidance,
+                          const QString& actionTitle)
+{
+    struct SectionSpec {
+        FormExportReviewSection section;
+        const char* placeholderText;
+        const char* placeholderIcon;
+    };
+    static constexpr std::array specs{
+        SectionSpec{FormExportReviewSection::mustFix, "No blocking issues", "checkmark.seal"},
+        SectionSpec{FormExportReviewSection::review, "No warnings to review", "checkmark.circle"},
+        SectionSpec{FormExportReviewSection::ok, "Ready checks passed", "checkmark.circle.fill"},
+    };
+
+    ExportReviewContent content;
+    // The export's name stays in English inside the translated text.
+    content.continueTitle =
+        InterfaceLocalization::format(QStringLiteral("Continue %@"), {actionTitle});
+    for (const auto& spec : specs) {
+        ExportReviewSection section;
+        section.title =
+            interfaceLocalized(toQString(FormExportReviewSections::title(spec.section)));
+        for (const auto& warning : warnings) {
+            if (warning.reviewSection() != spec.section) {
+                continue;
+            }
+            section.rows.push_back({ExportReviewRow::Kind::warning,
+                                    warning.id,
+                                    toQString(warning.message),
+                                    {},
+                                    iconName(warning.severity),
+                                    warning.severity,
+                                    {}});
+        }
+        for (const auto& issue : issues) {
+            if (reviewSection(issue) != spec.section) {
+                continue;
+            }
+            section.rows.push_back(
+                {ExportReviewRow::Kind::issue, issue.id,
+                 interfaceLocalized(toQString(issue.message)),
+                 InterfaceLocalization::format(QStringLiteral("Locate field: %@"),
+                                               {toQString(issue.fieldID)}),
+                 iconName(issue.severity), issue.severity, issue.fieldID});
+        }
+        if (section.rows.empty()) {
+            section.rows.push_back(placeholder(spec.placeholderText, spec.placeholderIcon));
+        }
+        content.sections.push_back(std::move(section));
+    }
+    if (!guidance.empty()) {
+        ExportReviewSection checklist;
+        checklist.title = interfaceLocalized(QStringLiteral("Form Checklist"));
+        for (const auto& item : guidance) {
+            checklist.rows.push_back({ExportReviewRow::Kind::checklist,
+                                      item.id,
+                                      toQString(item.title),
+                                      interfaceLocalized(toQString(item.detail)),
+                                      iconName(item.severity),
+                                      item.severity,
+                                      {}});
+        }
+        content.sections.push_back(std::move(checklist));
+    }
+    return content;
+}
+
+ExportFlow::ExportFlow(FormWorkspaceStore& store, SavePanel& panel, const FormOutputWriting& writer,
+                       QObject* parent)
+    : QObject(parent), m_store(store), m_panel(panel), m_writer(writer)
+{
+}
+
+ExportReviewContent ExportFlow::exportReviewContent() const
+{
+    const QString actionTitle =
+        m_pendingAction ? ExportActions::title(*m_pendingAction) : QStringLiteral("Export");
+    return ExportReviewContent::make(m_pendingWarnings, m_store.validationIssues(),
+                                     FormAssistantTemplateRules::guidance(m_store.formID()),
+                                     actionTitle);
+}
+
+void ExportFlow::requestExport(ExportAction action)
+{
+    // Every request validates in full, also when the user then cancels.
+    m_store.validateAll();
+    auto warnings = FormExportReviewEngine::review(
+        m_store.document() != nullptr, m_store.fields(), m_store.validationIssues(),
+        ExportActions::exportMode(action), m_store.pdfDiagnostic());
+    m_pendingAction = action;
+    if (!warnings.empty()) {
+        m_pendingWarnings = std::move(warnings);
+        m_showingReviewSheet = true;
+        emit exportReviewShown();
+        return;
+    }
+    performPendingExport();
+}
+
+void ExportFlow::performPendingExport()
+{
+    if (!m_pendingAction) {
+        return;
+    }
+    // Consumed before the panel, so a cancelled panel leaves nothing pending.
+    const ExportAction action = *m_pendingAction;
+    m_pendingAction.reset();
+    exportThroughPanel(action);
+}
+
+void ExportFlow::exportThroughPanel(ExportAction action)
+{
+    const auto destination =
+        m_panel.chooseDestination(m_panelParent, saveRequest(action, m_store.sourceURL()));
+    if (!destination) {
+        return;
+    }
+    try {
+        switch (action) {
+        case ExportAction::editablePDF:
+            m_store.exportEditablePDF(*destination, m_writer);
+            break;
+        case ExportAction::flattenedPDF:
+            m_store.exportFlattenedPDF(*destination, m_writer);
+            break;
+        case ExportAction::fdf:
+            m_store.exportFDF(*destination, m_writer);
+            break;
+        case ExportAction::xfdf:
+            m_store.exportXFDF(*destination, m_writer);
+            break;
+        case ExportAction::csv:
+            m_store.exportFieldDataCSV(*destination, m_writer);
+            break;
+        case ExportAction::json:
+            m_store.exportFieldDataJSON(*destination, m_writer);
+            break;
+        }
+    } catch (const Error& error) {
+        emit errorRaised(interfaceLocalized(QString::fromUtf8(error.what())));
+    }
+}
+
+void ExportFlow::closeReviewSheet()
+{
+    if (m_showingReviewSheet) {
+        m_showingReviewSheet = false;
+        emit exportReviewClosed();
+    }
+}
+
+void ExportFlow::cancelExportReview()
+{
+    m_pendingAction.reset();
+    m_pendingWarnings.clear();
+    closeReviewSheet();
+}
+
+void ExportFlow::continueExportReview()
+{
+    m_pendingWarnings.clear();
+    closeReviewSheet();
+    performPendingExport();
+}
+
+void ExportFlow::locateField(const std::string& fieldID)
+{
+    m_store.selectField(fieldID);
+    closeReviewSheet();
+}
+
+} // namespace orvane::app

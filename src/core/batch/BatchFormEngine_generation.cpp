@@ -1,0 +1,480 @@
+#include "core/batch/BatchFormEngine.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "core/batch/ZipPackageWriter.h"
+#include "core/batch/detail/DryRunChecks.h"
+#include "core/batch/detail/MappingScores.h"
+#include "core/batchdata/BatchError.h"
+#include "core/common/FileIO.h"
+#include "core/common/Text.h"
+#include "core/documents/PDFFormFlattener.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/documents/VerifiedFileWriter.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFieldWriter.h"
+#include "core/pdf/PdfWidget.h"
+#include "core/validation/FormValidationEngine.h"
+
+namespace orvane {
+
+namespace {
+
+using namespace batch::detail;
+
+constexpr std::string_view cancelledMessage = "Cancelled before this row generated";
+constexpr std::string_view copyFailedMessage = "The template PDF could not be copied.";
+constexpr std::string_view renderFailedMessage = "The output PDF could not be rendered.";
+constexpr std::string_view reopenFailedMessage =
+    "The generated PDF could not be reopened for verification.";
+constexpr std::size_t maximumFileNameBytes = 150;
+constexpr std::size_t maximumBaseCharacters = 80;
+
+// Widget addresses of the template, valid in every copy made from the same bytes.
+struct WidgetIndex {
+    std::unordered_map<std::string, PdfWidgetValue> byID; // first widget with the id
+    std::unordered_map<std::string, std::vector<PdfWidgetValue>> byName;
+};
+
+WidgetIndex widgetIndex(const PdfDocument& document)
+{
+    WidgetIndex index;
+    try {
+        for (const PdfWidget& widget : PdfWidget::readAll(document)) {
+            const int pageIndex = widget.annotation.pageIndex;
+            const PDFFormField field = PDFFormScanner::makeField(widget, pageIndex);
+            const PdfWidgetValue address{pageIndex, widget.annotation.index, {}};
+            index.byID.try_emplace(field.id, address);
+            index.byName[field.fieldName].push_back(address);
+        }
+    } catch (const Error&) {
+        // Widgets that cannot be read get no writes; the records still fill their field lists.
+        return {};
+    }
+    return index;
+}
+
+// What every record starts from: taken once from the template, read by all workers.
+struct TemplateCopy {
+    std::optional<std::string> bytes;
+    std::vector<PDFFormField> fields;
+    WidgetIndex widgets;
+};
+
+void writeField(const PDFFormField& field, const WidgetIndex& widgets,
+                std::vector<PdfWidgetValue>& writes)
+{
+    if (field.kind.isButtonLike()) {
+        if (const auto found = widgets.byID.find(field.id); found != widgets.byID.end()) {
+            writes.push_back({found->second.pageIndex, found->second.annotationIndex, field.value});
+        }
+        return;
+    }
+    if (const auto found = widgets.byName.find(field.fieldName); found != widgets.byName.end()) {
+        for (const PdfWidgetValue& address : found->second) {
+            writes.push_back({address.pageIndex, address.annotationIndex, field.value});
+        }
+    }
+}
+
+// Fills the record into the field list and returns the widget writes, one per widget with its
+// final value; buttons turned off come first so that a later "on" of the group is what stays.
+std::vector<PdfWidgetValue> applyRow(std::vector<PDFFormField>& fields, const Row& row,
+                                     const MappingIndex& mappings, const WidgetIndex& widgets)
+{
+    std::vector<PdfWidgetValue> writes;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        PDFFormField& field = fields[i];
+        const auto mapping = mappings.find(canonicalKey(field.id));
+        if (mapping == mappings.end()) {
+            continue;
+        }
+        const auto cell = row.find(mapping->second->sourceColumn);
+        if (cell == row.end()) {
+            continue;
+        }
+        field.value = normalizedValue(cell->second, field.kind);
+        writeField(field, widgets, writes);
+        if (field.kind.type == PDFFormField::Kind::Type::radio &&
+            field.value == PdfFieldWriter::onValue) {
+            for (PDFFormField& sibling : fields) {
+                if (sibling.kind.type == PDFFormField::Kind::Type::radio &&
+                    sibling.kind.groupName == field.kind.groupName && sibling.id != field.id) {
+                    sibling.value = std::string(PdfFieldWriter::offValue);
+                    writeField(sibling, widgets, writes);
+                }
+            }
+        }
+    }
+    std::vector<PdfWidgetValue> last;
+    for (auto it = writes.rbegin(); it != writes.rend(); ++it) {
+        const bool seen = std::any_of(last.begin(), last.end(), [&](const PdfWidgetValue& w) {
+            return w.pageIndex == it->pageIndex && w.annotationIndex == it->annotationIndex;
+        });
+        if (!seen) {
+            last.push_back(*it);
+        }
+    }
+    std::reverse(last.begin(), last.end());
+    std::stable_partition(last.begin(), last.end(), [](const PdfWidgetValue& w) {
+        return w.value == PdfFieldWriter::offValue;
+    });
+    return last;
+}
+
+BatchRowResult failedRow(std::int64_t rowNumber, std::string message)
+{
+    return {rowNumber, BatchRowStatus::failed, std::nullopt, {}, std::move(message)};
+}
+
+struct RecordRun {
+    const TemplateCopy& templateCopy;
+    const std::optional<std::string>& formID;
+    const MappingIndex& mappings;
+    const std::filesystem::path& outputDirectory;
+    const BatchOutputSettings& settings;
+
+    BatchRowResult operator()(const Row& row, std::int64_t rowNumber) const
+    {
+        try {
+            return generateRecord(row, rowNumber);
+        } catch (const std::exception& error) {
+            return failedRow(rowNumber, error.what());
+        }
+    }
+
+    BatchRowResult generateRecord(const Row& row, std::int64_t rowNumber) const
+    {
+        if (!templateCopy.bytes) {
+            return failedRow(rowNumber, std::string(copyFailedMessage));
+        }
+        std::optional<PdfDocument> copy;
+        try {
+            copy.emplace(PdfDocument::fromBytes(*templateCopy.bytes));
+        } catch (const Error&) {
+            return failedRow(rowNumber, std::string(copyFailedMessage));
+        }
+        std::vector<PDFFormField> fields = templateCopy.fields;
+        const std::vector<PdfWidgetValue> writes =
+            applyRow(fields, row, mappings, templateCopy.widgets);
+
+        std::vector<BatchValidationIssue> issues;
+        for (const ValidationIssue& issue :
+             FormValidationEngine::shared().validate(fields, formID)) {
+            issues.push_back(BatchFormEngine::batchValidationIssue(issue));
+        }
+        for (const auto& part : {maxLengthIssues(fields),
+                                 invalidCheckboxValueIssues(templateCopy.fields, row, mappings),
+                                 semanticValidationIssues(fields, mappings)}) {
+            issues.insert(issues.end(), part.begin(), part.end());
+        }
+        if (errorCount(issues) > 0) {
+            return {rowNumber, BatchRowStatus::skipped, std::nullopt, std::move(issues),
+                    "Skipped because validation has errors"};
+        }
+
+        if (!writes.empty()) {
+            PdfFieldWriter::writeValues(*copy, writes);
+        }
+        std::optional<std::string> rendered;
+        if (settings.flattenOutput) {
+            rendered = PDFFormFlattener::flatten(*copy);
+        } else {
+            try {
+                rendered = copy->serialize();
+            } catch (const Error&) {
+            }
+        }
+        if (!rendered) {
+            return failedRow(rowNumber, std::string(renderFailedMessage));
+        }
+
+        const std::string name = BatchFormEngine::outputFileName(row, rowNumber, "pdf");
+        if (settings.includeIndividualPDFs) {
+            VerifiedFileWriter::writeAtomically(
+                *rendered, outputDirectory / name, [](std::string_view bytes) {
+                    bool opens = false;
+                    try {
+                        opens = PdfDocument::fromBytes(std::string(bytes)).pageCount() > 0;
+                    } catch (const Error&) {
+                    }
+                    if (!opens) {
+                        throw batchError(std::string(reopenFailedMessage));
+                    }
+                });
+        }
+        BatchRowResult result{rowNumber, BatchRowStatus::generated, std::nullopt, std::move(issues),
+                              "Generated"};
+        if (settings.includeIndividualPDFs) {
+            result.outputFileName = name;
+        }
+        return result;
+    }
+};
+
+// Runs the records on all cores. Only the caller's thread asks `shouldCancel` (before a record is
+// handed out) and reports progress (in record order), so the rows and calls match a one-thread
+// run that was cancelled before the same record.
+std::vector<BatchRowResult> runRecords(const BatchDataTable& table, const RecordRun& run,
+                                       const BatchFormEngine::ShouldCancel& shouldCancel,
+                                       const BatchFormEngine::OnProgress& onProgress)
+{
+    const std::size_t total = table.rows.size();
+    std::vector<std::optional<BatchRowResult>> results(total);
+    std::deque<std::size_t> queue;
+    std::mutex lock;
+    std::condition_variable workAvailable;
+    std::condition_variable resultReady;
+    bool closing = false;
+
+    const std::size_t workers =
+        std::min<std::size_t>(total, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::jthread> threads;
+    auto closeQueue = [&] {
+        {
+            const std::lock_guard guard(lock);
+            closing = true;
+        }
+        workAvailable.notify_all();
+        threads.clear();
+    };
+    for (std::size_t i = 0; i < workers; ++i) {
+        threads.emplace_back([&] {
+            for (;;) {
+                std::size_t index = 0;
+                {
+                    std::unique_lock guard(lock);
+                    workAvailable.wait(guard, [&] { return closing || !queue.empty(); });
+                    if (queue.empty()) {
+                        return;
+                    }
+                    index = queue.front();
+                    queue.pop_front();
+                }
+                BatchRowResult row = run(table.rows[index], static_cast<std::int64_t>(index) + 1);
+                {
+                    const std::lock_guard guard(lock);
+                    results[index] = std::move(row);
+                }
+                resultReady.notify_all();
+            }
+        });
+    }
+
+    std::vector<BatchRowResult> rows;
+    rows.reserve(total);
+    const std::size_t window = std::max<std::size_t>(1, workers * 2);
+    std::size_t next = 0;
+    std::optional<std::size_t> cancelledAt;
+    try {
+        while (rows.size() < total) {
+            while (!cancelledAt && next < total && next - rows.size() < window) {
+                if (shouldCancel && shouldCancel()) {
+                    cancelledAt = next;
+                    break;
+                }
+                {
+                    const std::lock_guard guard(lock);
+                    queue.push_back(next++);
+                }
+                workAvailable.notify_one();
+            }
+            if (rows.size() == next) {
+                break;
+            }
+            BatchRowResult row;
+            {
+                std::unique_lock guard(lock);
+                resultReady.wait(guard, [&] { return results[rows.size()].has_value(); });
+                row = std::move(*results[rows.size()]);
+                results[rows.size()].reset();
+            }
+            rows.push_back(std::move(row));
+            if (onProgress) {
+                onProgress(static_cast<std::int64_t>(rows.size()),
+                           static_cast<std::int64_t>(total));
+            }
+        }
+    } catch (...) {
+        closeQueue();
+        throw;
+    }
+    closeQueue();
+    if (cancelledAt) {
+        rows.push_back(
+            failedRow(static_cast<std::int64_t>(*cancelledAt) + 1, std::string(cancelledMessage)));
+    }
+    return rows;
+}
+
+// Every path and wildcard character becomes its own "-", as do control characters; a run of
+// white space becomes one.
+std::string replacedFileCharacters(std::string_view text)
+{
+    constexpr std::u32string_view replaced = U"/\\?%*|\"<>:";
+    std::u32string out;
+    bool inSpace = false;
+    for (const char32_t c : Text::scalars(text)) {
+        const bool space = Text::isWhitespace(Text::fromScalars(std::u32string_view(&c, 1)));
+        if (space) {
+            if (!inSpace) {
+                out += U'-';
+            }
+            inSpace = true;
+            continue;
+        }
+        inSpace = false;
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        out += (control || replaced.find(c) != std::u32string_view::npos) ? U'-' : c;
+    }
+    return Text::fromScalars(out);
+}
+
+// The longest prefix of at most maxBytes that ends on a character boundary.
+std::string utf8Prefix(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes) {
+        return std::string(text);
+    }
+    std::string out;
+    for (const std::string& grapheme : Text::graphemes(text)) {
+        if (out.size() + grapheme.size() > maxBytes) {
+            break;
+        }
+        out += grapheme;
+    }
+    return out;
+}
+
+} // namespace
+
+namespace BatchFormEngine {
+
+std::string sanitizeFileComponent(std::string_view text)
+{
+    const std::string cut =
+        Text::prefixGraphemes(replacedFileCharacters(text), maximumBaseCharacters);
+    const auto trimmable = [](char c) { return c == ' ' || c == '.' || c == '-'; };
+    std::size_t begin = 0;
+    std::size_t end = cut.size();
+    while (begin < end && trimmable(cut[begin])) {
+        ++begin;
+    }
+    while (end > begin && trimmable(cut[end - 1])) {
+        --end;
+    }
+    return cut.substr(begin, end - begin);
+}
+
+std::string outputFileName(const std::map<std::string, std::string>& row, std::int64_t rowNumber,
+                           std::string_view pathExtension)
+{
+    std::unordered_map<std::string, const std::string*> byKey;
+    for (const auto& [header, cell] : row) {
+        byKey.try_emplace(normalized(header), &cell);
+    }
+    std::string base = "row-" + std::to_string(rowNumber);
+    for (const std::string_view column :
+         {"full_name", "name", "last_name", "company", "business_name", "email"}) {
+        const auto found = byKey.find(normalized(column));
+        if (found == byKey.end()) {
+            continue;
+        }
+        if (std::string cell = Text::trimmed(*found->second); !cell.empty()) {
+            base = std::move(cell);
+            break;
+        }
+    }
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%03lld-", static_cast<long long>(rowNumber));
+    const std::string suffix = "." + std::string(pathExtension);
+    const std::size_t fixed = std::string_view(prefix).size() + suffix.size();
+    const std::string cleaned = sanitizeFileComponent(base);
+    return prefix +
+           utf8Prefix(cleaned, maximumFileNameBytes > fixed ? maximumFileNameBytes - fixed : 0) +
+           suffix;
+}
+
+BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_view sourceName,
+                               const std::optional<std::string>& formID,
+                               const BatchDataTable& table,
+                               std::span<const BatchFieldMapping> mappings,
+                               const std::filesystem::path& outputDirectory,
+                               const BatchOutputSettings& settings,
+                               const ShouldCancel& shouldCancel, const OnProgress& onProgress)
+{
+    if (settings.includeMergedPDF) {
+        // Refused before any file is written rather than leaving a run without its merged PDF.
+        throw batchError("A merged PDF of the batch cannot be made yet.");
+    }
+    FileIO::ensureFolder(outputDirectory);
+
+    TemplateCopy templateCopy;
+    templateCopy.fields = PDFFormScanner::scan(templateDocument);
+    try {
+        templateCopy.bytes = templateDocument.serialize();
+    } catch (const Error&) {
+        // Every record then fails with its own row: a locked template gives no copies.
+    }
+    templateCopy.widgets = widgetIndex(templateDocument);
+
+    BatchGenerationResult result;
+    result.sourceName = std::string(sourceName);
+    result.totalRows = table.rowCount();
+    result.outputDirectory = outputDirectory.string();
+    for (const PDFFormField& field : templateCopy.fields) {
+        if (!field.semanticKind) {
+            continue;
+        }
+        ++result.semanticFieldCount;
+        switch (*field.semanticKind) {
+        case CuratedFormSemanticKind::amount:
+            ++result.amountFieldCount;
+            break;
+        case CuratedFormSemanticKind::box:
+            ++result.boxFieldCount;
+            break;
+        case CuratedFormSemanticKind::lineItem:
+            ++result.lineItemFieldCount;
+            break;
+        case CuratedFormSemanticKind::checkboxGroup:
+            ++result.checkboxGroupFieldCount;
+            break;
+        default:
+            break;
+        }
+    }
+
+    const MappingIndex index = mappingIndex(mappings);
+    const RecordRun run{templateCopy, formID, index, outputDirectory, settings};
+    result.rows = runRecords(table, run, shouldCancel, onProgress);
+    for (const BatchRowResult& row : result.rows) {
+        if (row.status == BatchRowStatus::generated) {
+            ++result.generatedRows;
+        } else if (row.status == BatchRowStatus::failed || row.status == BatchRowStatus::skipped) {
+            ++result.failedRows;
+        }
+    }
+    result.generatedAt = std::chrono::system_clock::now();
+    if (settings.includeZipPackage) {
+        result.zipPackageName = "Batch-Output.zip";
+    }
+    if (settings.includeReports) {
+        writeReports(result, outputDirectory);
+    }
+    writeBatchSourceXLSX(table, outputDirectory);
+    if (settings.includeZipPackage) {
+        ZipPackageWriter::writeDirectoryContents(outputDirectory,
+                                                 outputDirectory / *result.zipPackageName);
+    }
+    return result;
+}
+
+} // namespace BatchFormEngine
+
+} // namespace orvane

@@ -1,0 +1,257 @@
+#include "core/batch/BatchFormEngine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "core/common/Json.h"
+#include "core/common/Text.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/exchange/FormFieldDataExporter.h"
+#include "core/semantics/CuratedFormSemanticKind.h"
+#include "core/validation/FormValidationEngine.h"
+
+namespace orvane {
+
+namespace {
+
+std::vector<PDFFormField>
+boundFields(std::vector<PDFFormField> scanned,
+            const std::unordered_map<std::string, const PDFFormField*>& canonical)
+{
+    for (PDFFormField& field : scanned) {
+        const auto found = canonical.find(field.id);
+        if (found == canonical.end()) {
+            continue;
+        }
+        const PDFFormField& bound = *found->second;
+        field = field.withDisplayNameAndSemanticBinding(
+            bound.displayName, bound.semanticProfileFieldID, bound.semanticKind);
+    }
+    return scanned;
+}
+
+void countKind(const std::optional<std::string>& raw, BatchRecoveryResult& result)
+{
+    if (!raw) {
+        return;
+    }
+    const auto kind = CuratedFormSemanticKinds::fromRawValue(*raw);
+    if (!kind) {
+        return;
+    }
+    ++result.semanticFieldCount;
+    switch (*kind) {
+    case CuratedFormSemanticKind::amount:
+        ++result.amountFieldCount;
+        break;
+    case CuratedFormSemanticKind::lineItem:
+        ++result.lineItemFieldCount;
+        break;
+    case CuratedFormSemanticKind::box:
+        ++result.boxFieldCount;
+        break;
+    case CuratedFormSemanticKind::checkboxGroup:
+        ++result.checkboxGroupFieldCount;
+        break;
+    default:
+        break;
+    }
+}
+
+BatchRecoveredRow
+recoverDocument(const PdfDocument& document, const std::string& sourceName, std::int64_t rowNumber,
+                const std::optional<std::string>& formID,
+                const std::unordered_map<std::string, const PDFFormField*>& canonical,
+                bool includeSensitive, BatchRecoveryResult& result,
+                std::set<std::string>& listedColumns)
+{
+    BatchRecoveredRow row;
+    row.rowNumber = rowNumber;
+    row.sourceName = sourceName;
+
+    const std::vector<PDFFormField> scanned = PDFFormScanner::scan(document, formID);
+    const std::vector<PDFFormField> fields = boundFields(scanned, canonical);
+    std::unordered_map<std::string, const PDFFormField*> byID;
+    for (const PDFFormField& field : fields) {
+        byID.try_emplace(field.id, &field);
+    }
+    std::vector<FormFieldExportRecord> records = FormFieldDataExporter::records(fields);
+    for (FormFieldExportRecord& record : records) {
+        // The bound field's own display name, never a profile label.
+        if (const auto found = byID.find(record.fieldID); found != byID.end()) {
+            record.displayName = found->second->displayName;
+        }
+    }
+    for (const ValidationIssue& issue : FormValidationEngine::shared().validate(fields, formID)) {
+        row.issues.push_back(BatchFormEngine::batchValidationIssue(issue));
+    }
+
+    std::set<std::string> usedNames;
+    std::int64_t kept = 0;
+    for (const FormFieldExportRecord& record : records) {
+        if (!includeSensitive && record.isSensitive) {
+            continue;
+        }
+        ++kept;
+        const std::string column = BatchFormEngine::recoveryColumnName(
+            record.displayName, record.fieldName, record.fieldID, usedNames);
+        if (listedColumns.insert(column).second) {
+            result.columns.push_back(column);
+        }
+        row.values[column] = record.value;
+        countKind(record.semanticKind, result);
+        row.fields.push_back({record.fieldID, record.fieldName, record.displayName, column,
+                              record.kind, record.semanticKind, record.value, record.pageIndex,
+                              record.isSensitive});
+    }
+    result.totalFields += kept;
+    std::stable_sort(row.fields.begin(), row.fields.end(),
+                     [](const BatchRecoveredField& a, const BatchRecoveredField& b) {
+                         return Text::less(a.displayName, b.displayName);
+                     });
+    row.message = scanned.empty() ? "No interactive fields found"
+                                  : "Recovered " + std::to_string(kept) + " fields";
+    return row;
+}
+
+std::vector<std::string> rowLeader(const BatchRecoveredRow& row)
+{
+    return {BatchFormEngine::recoveryRecordID(row.sourceName, row.rowNumber), row.sourceName,
+            std::to_string(row.errorCount()), std::to_string(row.warningCount())};
+}
+
+} // namespace
+
+namespace BatchFormEngine {
+
+BatchRecoveryResult recoverFieldData(
+    std::span<const BatchRecoveryDocument> documents, const std::optional<std::string>& formID,
+    const std::optional<std::vector<PDFFormField>>& canonicalFields, bool includeSensitive,
+    const ShouldCancel& shouldCancel, const OnProgress& onProgress)
+{
+    BatchRecoveryResult result;
+    result.formID = formID;
+    result.totalDocuments = static_cast<std::int64_t>(documents.size());
+    std::unordered_map<std::string, const PDFFormField*> canonical;
+    if (canonicalFields) {
+        for (const PDFFormField& field : *canonicalFields) {
+            canonical.try_emplace(field.id, &field);
+        }
+    }
+    std::set<std::string> listedColumns;
+    for (std::size_t index = 0; index < documents.size(); ++index) {
+        if (shouldCancel && shouldCancel()) {
+            break;
+        }
+        const BatchRecoveryDocument& source = documents[index];
+        const auto rowNumber = static_cast<std::int64_t>(index) + 1;
+        try {
+            // The document lives only for this iteration.
+            const PdfDocument document = source.open();
+            result.rows.push_back(recoverDocument(document, source.sourceName, rowNumber, formID,
+                                                  canonical, includeSensitive, result,
+                                                  listedColumns));
+        } catch (const std::exception& error) {
+            BatchRecoveredRow row;
+            row.rowNumber = rowNumber;
+            row.sourceName = source.sourceName;
+            row.message = error.what();
+            result.rows.push_back(std::move(row));
+        }
+        if (onProgress) {
+            onProgress(rowNumber, result.totalDocuments);
+        }
+    }
+    result.recoveredAt = std::chrono::system_clock::now();
+    result.recoveredDocuments = static_cast<std::int64_t>(
+        std::count_if(result.rows.begin(), result.rows.end(),
+                      [](const BatchRecoveredRow& row) { return !row.fields.empty(); }));
+    return result;
+}
+
+std::string recoveredCSVData(const BatchRecoveryResult& result)
+{
+    return recoveredCSVData(result, result.columns, {});
+}
+
+std::string recoveredCSVData(const BatchRecoveryResult& result,
+                             std::span<const std::string> columns,
+                             const std::map<std::string, std::string>& displayNames)
+{
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> header = {"record_id", "source_file", "errors", "warnings"};
+    for (const std::string& column : columns) {
+        const auto caption = displayNames.find(column);
+        header.push_back(caption != displayNames.end() && !caption->second.empty() ? caption->second
+                                                                                   : column);
+    }
+    records.push_back(std::move(header));
+    for (const BatchRecoveredRow& row : result.rows) {
+        std::vector<std::string> record = rowLeader(row);
+        for (const std::string& column : columns) {
+            const auto value = row.values.find(column);
+            record.push_back(value != row.values.end() ? value->second : std::string());
+        }
+        records.push_back(std::move(record));
+    }
+    return csvData(records, false);
+}
+
+std::string recoveredJSONData(const BatchRecoveryResult& result)
+{
+    return JsonText::write(Json(result));
+}
+
+std::string recoveryColumnName(const std::string& displayName, const std::string& fieldName,
+                               const std::string& fieldID, std::set<std::string>& usedNames)
+{
+    std::string name = Text::trimmed(displayName);
+    if (name.empty()) {
+        name = Text::trimmed(fieldName);
+    }
+    if (name.empty()) {
+        name = fieldID;
+    }
+    if (usedNames.contains(name)) {
+        name += " [" + fieldID + "]";
+    }
+    usedNames.insert(name);
+    return name;
+}
+
+std::string recoveryOutputStem(std::string_view sourceName)
+{
+    std::string_view base = sourceName;
+    if (const auto slash = base.rfind('/'); slash != std::string_view::npos) {
+        base.remove_prefix(slash + 1);
+    }
+    if (const auto dot = base.rfind('.'); dot != std::string_view::npos && dot > 0) {
+        base = base.substr(0, dot);
+    }
+    std::string stem;
+    bool pendingHyphen = false;
+    for (const char c : Text::lowercased(base)) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (pendingHyphen && !stem.empty()) {
+                stem += '-';
+            }
+            pendingHyphen = false;
+            stem += c;
+        } else {
+            pendingHyphen = true;
+        }
+    }
+    return stem.empty() ? "record" : stem;
+}
+
+std::string recoveryRecordID(std::string_view sourceName, std::int64_t rowNumber)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%04lld", static_cast<long long>(rowNumber));
+    return std::string(number) + "-" + recoveryOutputStem(sourceName);
+}
+
+} // namespace BatchFormEngine
+
+} // namespace orvane

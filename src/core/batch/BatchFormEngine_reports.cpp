@@ -1,0 +1,128 @@
+#include "core/batch/BatchFormEngine.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/batch/ZipPackageWriter.h"
+#include "core/common/FileIO.h"
+#include "core/common/Json.h"
+#include "core/common/Text.h"
+#include "core/common/Zip.h"
+#include "core/spreadsheet/SpreadsheetWorkbookExport.h"
+#include "core/spreadsheet/XLSXWorkbookWriter.h"
+
+namespace orvane {
+
+namespace {
+
+void appendEscaped(std::string_view cell, std::string& out)
+{
+    // A lone carriage return is quoted too, so no reader takes it for the end of a record.
+    if (cell.find_first_of(",\"\n\r") == std::string_view::npos) {
+        out += cell;
+        return;
+    }
+    out += '"';
+    for (const char c : cell) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+} // namespace
+
+namespace BatchFormEngine {
+
+std::string csvData(const std::vector<std::vector<std::string>>& records, bool includeUTF8BOM)
+{
+    std::string out = includeUTF8BOM ? "\xEF\xBB\xBF" : "";
+    for (const auto& record : records) {
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            if (i > 0) {
+                out += ',';
+            }
+            appendEscaped(record[i], out);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void writeReports(const BatchGenerationResult& result, const std::filesystem::path& directory)
+{
+    const std::string json = JsonText::write(Json(result));
+    FileIO::writeAtomically(directory / "batch-report.json", json);
+
+    std::vector<std::vector<std::string>> records{
+        {"row", "status", "output", "errors", "warnings", "message"}};
+    for (const BatchRowResult& row : result.rows) {
+        records.push_back({std::to_string(row.rowNumber),
+                           std::string(BatchRowStatuses::rawValue(row.status)),
+                           row.outputFileName.value_or(""), std::to_string(row.errorCount()),
+                           std::to_string(row.warningCount()), row.message.value_or("")});
+    }
+    FileIO::writeAtomically(directory / "batch-report.csv", csvData(records, false));
+}
+
+void writeBatchSourceXLSX(const BatchDataTable& table, const std::filesystem::path& directory)
+{
+    SpreadsheetWorkbookExport workbook;
+    workbook.headers = table.headers;
+    for (const auto& row : table.rows) {
+        std::vector<std::string> cells;
+        cells.reserve(table.headers.size());
+        for (const std::string& header : table.headers) {
+            const auto found = row.find(header);
+            cells.push_back(found != row.end() ? found->second : std::string());
+        }
+        workbook.rows.push_back(std::move(cells));
+    }
+    XLSXWorkbookWriter::write(workbook, directory / "source-data.xlsx");
+}
+
+} // namespace BatchFormEngine
+
+namespace ZipPackageWriter {
+
+void writeDirectoryContents(const std::filesystem::path& directory,
+                            const std::filesystem::path& destination)
+{
+    namespace fs = std::filesystem;
+    const std::string destinationName = destination.filename().string();
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::directory_iterator entries(directory, error);
+    if (error) {
+        throw FileIO::error(FileIOError::readFailed, directory, error);
+    }
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".") || name == destinationName) {
+            continue;
+        }
+        std::error_code statusError;
+        // Links are not followed: only files that live in the folder itself are packed.
+        if (entry.is_symlink(statusError) || !entry.is_regular_file(statusError) || statusError) {
+            continue;
+        }
+        names.push_back(name);
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return Text::less(a, b); });
+
+    std::vector<Zip::WriteEntry> zipEntries;
+    zipEntries.reserve(names.size());
+    for (const std::string& name : names) {
+        zipEntries.push_back({name, FileIO::readFile(directory / name), Zip::Method::stored, {}});
+    }
+    const std::string archive =
+        Zip::write(zipEntries, {"OrvaneAIForms.ZipPackageWriter", "ZIP", "A"});
+    FileIO::writeAtomically(destination, archive);
+}
+
+} // namespace ZipPackageWriter
+
+} // namespace orvane

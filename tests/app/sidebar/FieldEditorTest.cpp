@@ -1,0 +1,205 @@
+#include "app/sidebar/ExpandedFieldEditor.h"
+#include "app/sidebar/FieldEditorModel.h"
+
+#include "app/sidebar/SidebarFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane::app {
+namespace {
+
+using test::SidebarWorkspace;
+
+// Passes every call on to the store and remembers it.
+class RecordingEditing final : public FieldEditing {
+  public:
+    explicit RecordingEditing(FormWorkspaceStore& store) : m_store(store) {}
+    void updateField(const std::string& id, const std::string& value) override
+    {
+        edits.emplace_back(id, value);
+        m_store.updateField(id, value);
+    }
+    void validateFieldAfterFocusExit(const std::string& id) override
+    {
+        validations.push_back(id);
+        m_store.validateFieldAfterFocusExit(id);
+    }
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::string> validations;
+
+  private:
+    FormWorkspaceStore& m_store;
+};
+
+struct EditorFixture {
+    SidebarWorkspace workspace;
+    RecordingEditing editing{*workspace.store};
+    EditorFixture() { workspace.open(test::sidebarForm()); }
+
+    FieldEditorModel model(std::string_view name)
+    {
+        return FieldEditorModel(workspace.field(name), *workspace.store, editing);
+    }
+    std::unique_ptr<ExpandedFieldEditor> widget(std::string_view name)
+    {
+        auto editor = std::make_unique<ExpandedFieldEditor>(
+            std::make_unique<FieldEditorModel>(workspace.field(name), *workspace.store, editing));
+        return editor;
+    }
+};
+
+TEST(FieldEditor, TypingWritesEachKeystrokeAndLeavingValidatesOnce)
+{
+    EditorFixture fixture;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* editor = new ExpandedFieldEditor(std::make_unique<FieldEditorModel>(
+        fixture.workspace.field("ssn"), *fixture.workspace.store, fixture.editing));
+    auto* elsewhere = new QLineEdit(&window);
+    layout->addWidget(editor);
+    layout->addWidget(elsewhere);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // The store's answer to every keystroke is drawn back without being written again.
+    const auto subscription = fixture.workspace.store->subscribe(
+        [editor](FormWorkspaceChanges) { editor->refresh(true); });
+    ASSERT_NE(editor->lineEdit(), nullptr);
+    editor->lineEdit()->setFocus();
+    QTest::keyClicks(editor->lineEdit(), "abc");
+
+    const std::string id = fixture.workspace.field("ssn").id;
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {id, "a"}, {id, "ab"}, {id, "abc"}};
+    EXPECT_EQ(fixture.editing.edits, expected);
+    EXPECT_TRUE(fixture.editing.validations.empty());
+    EXPECT_EQ(fixture.workspace.field("ssn").value, "abc");
+    EXPECT_EQ(editor->lineEdit()->cursorPosition(), 3);
+
+    elsewhere->setFocus();
+    EXPECT_EQ(fixture.editing.validations, std::vector<std::string>{id});
+    EXPECT_EQ(fixture.editing.edits.size(), 3u);
+    EXPECT_EQ(fixture.workspace.store->issues(id).size(), 1u) << "an SSN of letters is flagged";
+}
+
+TEST(FieldEditor, StoreValueChangedElsewhereShowsWithoutAnEdit)
+{
+    EditorFixture fixture;
+    auto editor = fixture.widget("name");
+    fixture.workspace.store->updateField(fixture.workspace.field("name").id, "From profile");
+    editor->refresh(false);
+    EXPECT_EQ(editor->lineEdit()->text(), "From profile");
+    EXPECT_TRUE(fixture.editing.edits.empty());
+}
+
+TEST(FieldEditor, ToggleWritesYesAndOff)
+{
+    EditorFixture fixture;
+    auto editor = fixture.widget("agree");
+    ASSERT_NE(editor->toggle(), nullptr);
+    EXPECT_EQ(editor->toggle()->text(), "Not selected");
+    EXPECT_EQ(editor->inputHint(), nullptr) << "no hint for a check box";
+
+    editor->toggle()->click();
+    EXPECT_EQ(fixture.workspace.field("agree").value, "Yes");
+    editor->refresh(true);
+    EXPECT_EQ(editor->toggle()->text(), "Selected");
+    editor->toggle()->click();
+    EXPECT_EQ(fixture.workspace.field("agree").value, "Off");
+    const std::string id = fixture.workspace.field("agree").id;
+    const std::vector<std::pair<std::string, std::string>> expected{{id, "Yes"}, {id, "Off"}};
+    EXPECT_EQ(fixture.editing.edits, expected);
+}
+
+TEST(FieldEditor, ChoiceOffersTheEmptyEntryFirst)
+{
+    EditorFixture fixture;
+    auto model = fixture.model("color");
+    const auto shown = model.present(true);
+    EXPECT_EQ(shown.editorKind, FieldValueEditorKind::choice);
+    const auto& options = fixture.workspace.field("color").kind.options;
+    ASSERT_EQ(shown.choiceEntries.size(), static_cast<qsizetype>(options.size() + 1));
+    EXPECT_EQ(shown.choiceEntries.front(), "-");
+    EXPECT_FALSE(shown.showsInputHint);
+
+    model.choiceChosen(2);
+    EXPECT_EQ(fixture.workspace.field("color").value, options[1]);
+    EXPECT_EQ(model.present(false).choiceIndex, 2);
+    model.choiceChosen(0);
+    EXPECT_EQ(fixture.workspace.field("color").value, "");
+    EXPECT_EQ(model.focusOnShow(), FieldEditorFocus::clear);
+}
+
+TEST(FieldEditor, ReadOnlyFieldShowsReadOnlyAndNoInput)
+{
+    EditorFixture fixture;
+    auto editor = fixture.widget("office");
+    ASSERT_NE(editor->readOnlyLabel(), nullptr);
+    EXPECT_EQ(editor->readOnlyLabel()->text(), "Read only");
+    EXPECT_EQ(editor->valueInput(), nullptr);
+    EXPECT_EQ(fixture.model("office").focusOnShow(), FieldEditorFocus::none);
+}
+
+TEST(FieldEditor, InputKindsAndPrompts)
+{
+    EditorFixture fixture;
+    auto notes = fixture.model("notes").present(true);
+    EXPECT_EQ(notes.editorKind, FieldValueEditorKind::multiLineText);
+    EXPECT_TRUE(notes.showsInputHint);
+
+    auto name = fixture.model("name").present(false);
+    EXPECT_EQ(name.editorKind, FieldValueEditorKind::singleLineText);
+    EXPECT_EQ(name.entryPrompt,
+              "Enter " + QString::fromStdString(fixture.workspace.field("name").displayName));
+    EXPECT_FALSE(name.showsInputHint);
+
+    for (const auto& kind : {PDFFormField::Kind::signature(), PDFFormField::Kind::button(),
+                             PDFFormField::Kind::unknown()}) {
+        PDFFormField other = fixture.workspace.field("name");
+        other.id = "not-in-store";
+        other.kind = kind;
+        FieldEditorModel model(other, *fixture.workspace.store, fixture.editing);
+        EXPECT_EQ(model.present(true).editorKind, FieldValueEditorKind::singleLineText);
+        EXPECT_FALSE(model.present(true).toggleIsOn) << "a field the store lacks reads as off";
+    }
+}
+
+TEST(FieldEditor, ProfileSectionShowsTheMatchedDefinition)
+{
+    EditorFixture fixture;
+    PDFFormField ssn = fixture.workspace.field("ssn");
+    ssn.semanticProfileFieldID = "ssn";
+    auto match = FieldEditorModel::profileMatch(ssn);
+    ASSERT_TRUE(match);
+    EXPECT_TRUE(match->requiresSensitiveConfirmation);
+    EXPECT_EQ(match->score, 1.0);
+
+    PDFFormField first = fixture.workspace.field("name");
+    first.semanticProfileFieldID = "first_name";
+    EXPECT_FALSE(FieldEditorModel::profileMatch(first)->requiresSensitiveConfirmation);
+
+    PDFFormField unknown = fixture.workspace.field("name");
+    unknown.semanticProfileFieldID = "not_a_profile_field";
+    // The store's own field is read, so the binding is checked on a field the store lacks.
+    unknown.id = "elsewhere";
+    FieldEditorModel detached(unknown, *fixture.workspace.store, fixture.editing);
+    EXPECT_FALSE(detached.present(false).profile);
+}
+
+} // namespace
+} // namespace orvane::app

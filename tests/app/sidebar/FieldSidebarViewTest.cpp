@@ -1,0 +1,215 @@
+#include "app/sidebar/FieldSidebarView.h"
+
+#include "app/shell/ApplicationEvents.h"
+#include "app/sidebar/AssistantSuggestionReviewSheet.h"
+#include "app/sidebar/AssistantSummaryView.h"
+#include "app/sidebar/ExpandedFieldEditor.h"
+#include "app/sidebar/FieldListModel.h"
+#include "app/sidebar/SidebarFixture.h"
+
+#include "core/profiles/FormProfileStore.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace orvane::app {
+namespace {
+
+struct SidebarFixture {
+    test::SidebarWorkspace workspace;
+    test::InMemoryProfileValueStore secrets;
+    FormProfileStore profiles{workspace.dir / "profiles.json", secrets, test::sidebarNow};
+    int reviews = 0;
+    int clears = 0;
+    FieldSidebarView sidebar{*workspace.store, &profiles,
+                             FieldSidebarActions{.onClearAll = [this] { ++clears; },
+                                                 .onOpenVisualFields = {},
+                                                 .onReview = [this] { ++reviews; },
+                                                 .onExport = {}}};
+    // The window's bridge stands in here: every store change reaches the sidebar.
+    Subscription subscription =
+        workspace.store->subscribe([this](FormWorkspaceChanges) { sidebar.storeChanged(); });
+    SidebarFixture()
+    {
+        sidebar.resize(420, 760);
+        sidebar.show();
+        QApplication::setActiveWindow(&sidebar);
+    }
+};
+
+TEST(FieldSidebarView, SelectingAFieldOpensItsEditorAndTypingReachesTheStore)
+{
+    SidebarFixture fixture;
+    EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::noFormOpen);
+    fixture.workspace.open(test::sidebarForm());
+    EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::workingColumn);
+    EXPECT_FALSE(fixture.sidebar.footerPosition()->isVisibleTo(&fixture.sidebar) &&
+                 fixture.workspace.store->selectedFieldID() == std::nullopt);
+
+    fixture.workspace.store->selectField(fixture.workspace.field("name").id);
+    ASSERT_EQ(fixture.sidebar.listModel().rowCount(), 1);
+    ExpandedFieldEditor* editor = fixture.sidebar.editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->lineEdit(), nullptr);
+    EXPECT_TRUE(editor->inputHint()->isVisibleTo(editor));
+    EXPECT_EQ(fixture.sidebar.footerPosition()->text(), "PDF field 1 of 6");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->lineEdit()->hasFocus(); }));
+
+    QTest::keyClicks(editor->lineEdit(), "Jane");
+    EXPECT_EQ(fixture.workspace.field("name").value, "Jane");
+    EXPECT_EQ(fixture.sidebar.editor(), editor) << "the store's echo keeps the same editor";
+    EXPECT_EQ(editor->lineEdit()->text(), "Jane");
+
+    fixture.sidebar.nextButton()->click();
+    EXPECT_EQ(fixture.workspace.store->selectedFieldID(), fixture.workspace.field("ssn").id);
+    ASSERT_NE(fixture.sidebar.editor(), nullptr);
+    EXPECT_EQ(fixture.sidebar.editor()->fieldID(), fixture.workspace.field("ssn").id);
+    EXPECT_FALSE(fixture.sidebar.model().showsInputHint()) << "a second field hides the hint";
+}
+
+TEST(FieldSidebarView, MovingOnWhileTypingValidatesTheFieldLeft)
+{
+    SidebarFixture fixture;
+    fixture.workspace.open(test::sidebarForm());
+    const std::string ssn = fixture.workspace.field("ssn").id;
+    fixture.workspace.store->selectField(ssn);
+    ExpandedFieldEditor* editor = fixture.sidebar.editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->lineEdit()->hasFocus(); }));
+    QTest::keyClicks(editor->lineEdit(), "abc");
+    EXPECT_TRUE(fixture.workspace.store->issues(ssn).empty());
+
+    fixture.sidebar.nextButton()->click();
+    EXPECT_EQ(fixture.workspace.store->issues(ssn).size(), 1u) << "an SSN of letters";
+    ASSERT_NE(fixture.sidebar.editor(), nullptr);
+    EXPECT_EQ(fixture.sidebar.editor()->fieldID(), fixture.workspace.field("agree").id);
+    EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1);
+}
+
+TEST(FieldSidebarView, TappingARowHeaderSelectsButItsValueLineDoesNot)
+{
+    SidebarFixture fixture;
+    fixture.workspace.open(test::sidebarForm());
+    fixture.sidebar.chooseScope(FieldListScope::allFields);
+    QListView* list = fixture.sidebar.listView();
+    const int agreeRow = 2;
+    ASSERT_EQ(fixture.workspace.store->fields()[fixture.sidebar.listModel().fieldIndexAt(agreeRow)]
+                  .fieldName,
+              "agree");
+    const QRect rect = list->visualRect(fixture.sidebar.listModel().index(agreeRow));
+    ASSERT_TRUE(list->viewport()->rect().intersects(rect));
+
+    // The value line sits in the row's lower part.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(rect.center().x(), rect.bottom() - 4));
+    EXPECT_NE(fixture.workspace.store->selectedFieldID(), fixture.workspace.field("agree").id);
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(rect.right() - 10, rect.top() + 12));
+    EXPECT_EQ(fixture.workspace.store->selectedFieldID(), fixture.workspace.field("agree").id)
+        << "the empty space right of the name belongs to the header";
+}
+
+TEST(FieldSidebarView, IgnoresTheStoreWhileItIsBusy)
+{
+    SidebarFixture fixture;
+    fixture.sidebar.setStoreBusy(true);
+    fixture.workspace.open(test::sidebarForm());
+    EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::noFormOpen);
+    EXPECT_FALSE(fixture.sidebar.isEnabled());
+    fixture.sidebar.setStoreBusy(false);
+    fixture.sidebar.storeChanged();
+    EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::workingColumn);
+    EXPECT_NE(fixture.sidebar.editor(), nullptr) << "the first field is selected on opening";
+}
+
+TEST(FieldSidebarView, SearchScopeAndReviewNavigation)
+{
+    SidebarFixture fixture;
+    fixture.workspace.open(test::sidebarForm());
+    fixture.sidebar.chooseScope(FieldListScope::allFields);
+    EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 6);
+    QTest::keyClicks(fixture.sidebar.searchField(), "SSN");
+    EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1);
+    fixture.sidebar.searchField()->clear();
+
+    fixture.workspace.store->selectField(fixture.workspace.field("agree").id);
+    fixture.sidebar.setReviewNavigationID(1);
+    EXPECT_EQ(fixture.sidebar.model().scope(), FieldListScope::needsAttention);
+    EXPECT_EQ(fixture.sidebar.scopeButton()->text(), "Needs attention");
+    EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1) << "only the selected field";
+    EXPECT_FALSE(fixture.sidebar.isShowingReadyState());
+
+    fixture.workspace.store->validateAll();
+    ASSERT_EQ(fixture.sidebar.listModel().rowCount(), 2) << "the required name field too";
+    EXPECT_EQ(
+        fixture.workspace.store->fields()[fixture.sidebar.listModel().fieldIndexAt(0)].fieldName,
+        "name");
+}
+
+TEST(FieldSidebarView, ReviewSheetAppliesSafeSuggestionsAndPostsConfirmations)
+{
+    SidebarFixture fixture;
+    test::PdfFixtureBuilder b;
+    b.page();
+    b.textField({.name = "first_name", .rect = {72, 700, 272, 720}, .tooltip = "First Name"});
+    b.textField({.name = "ssn", .rect = {72, 670, 272, 690}, .tooltip = "Social security number"});
+    b.textField({.name = "email", .rect = {72, 640, 272, 660}, .tooltip = "Email"});
+    fixture.workspace.open(b);
+    fixture.profiles.saveProfile("Me", FormProfileType::personal,
+                                 {FormProfileFieldValue{.id = "first_name",
+                                                        .label = "First Name",
+                                                        .value = "Jane",
+                                                        .isSensitive = false,
+                                                        .updatedAt = {}},
+                                  FormProfileFieldValue{.id = "email",
+                                                        .label = "Email",
+                                                        .value = "jane@example.com",
+                                                        .isSensitive = false,
+                                                        .updatedAt = {}},
+                                  FormProfileFieldValue{.id = "ssn",
+                                                        .label = "SSN",
+                                                        .value = "123-45-6789",
+                                                        .isSensitive = true,
+                                                        .updatedAt = {}}});
+    fixture.sidebar.flushAssistantSummary();
+    ASSERT_TRUE(fixture.sidebar.assistantSummary()->reviewButton()->isVisibleTo(
+        fixture.sidebar.assistantSummary()));
+
+    fixture.sidebar.assistantSummary()->reviewButton()->click();
+    AssistantSuggestionReviewSheet* sheet = fixture.sidebar.reviewSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(fixture.sidebar.model().selectedAssistantSuggestionIDs().size(), 1u);
+    EXPECT_TRUE(sheet->applyButton()->isEnabled());
+
+    // Apply & Remember on the medium-confidence email row reaches the store through the
+    // application's notification.
+    QObject window;
+    observeProfileSuggestionConfirmations(*fixture.workspace.store, &window);
+    QSignalSpy posted(&ApplicationEvents::shared(),
+                      &ApplicationEvents::confirmProfileSuggestionRequested);
+    const std::string emailID = fixture.workspace.field("email").id;
+    QPushButton* remember = sheet->confirmButton(emailID + "::email");
+    ASSERT_NE(remember, nullptr);
+    EXPECT_EQ(remember->text(), "Apply && Remember");
+    remember->click();
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(fixture.workspace.store->confirmedProfileMappings().at(emailID), "email");
+    EXPECT_EQ(fixture.workspace.field("email").value, "jane@example.com");
+    EXPECT_EQ(sheet->confirmButton("0_ssn_72_670::ssn"), nullptr) << "sensitive rows cannot";
+
+    sheet->applyButton()->click();
+    EXPECT_EQ(fixture.workspace.field("first_name").value, "Jane");
+    EXPECT_EQ(fixture.workspace.field("ssn").value, "") << "sensitive values are never applied";
+}
+
+} // namespace
+} // namespace orvane::app

@@ -1,0 +1,43 @@
+#include "app/workspace/ExportReviewSheet.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace orvane::app {
+namespace {
+
+TEST(ExportReviewSheet, ButtonsAndIssueRowsForwardTheirActions)
+{
+    const std::vector<ValidationIssue> issues{
+        ValidationIssue("field-7", ValidationIssue::Severity::error, "Enter a value.")};
+    const auto content = ExportReviewContent::make(
+        {{FormExportReviewWarningKind::validationErrors, ValidationIssue::Severity::error,
+          "1 validation error must be fixed."}},
+        issues, {}, QStringLiteral("Flattened PDF"));
+    ExportReviewSheet sheet;
+    sheet.setContent(content);
+    QSignalSpy cancel(&sheet, &ExportReviewSheet::cancelRequested);
+    QSignalSpy proceed(&sheet, &ExportReviewSheet::continueRequested);
+    QSignalSpy selected(&sheet, &ExportReviewSheet::fieldSelected);
+
+    auto* continueButton = sheet.findChild<QPushButton*>(QStringLiteral("exportReviewContinue"));
+    ASSERT_NE(continueButton, nullptr);
+    EXPECT_EQ(continueButton->text(), QStringLiteral("Continue Flattened PDF"));
+    EXPECT_TRUE(continueButton->isEnabled()) << "nothing in the sheet blocks the export";
+    continueButton->click();
+    sheet.findChild<QPushButton*>(QStringLiteral("exportReviewCancel"))->click();
+    sheet.reject();
+    const auto rows = sheet.findChildren<QPushButton*>(QStringLiteral("issueRow"));
+    ASSERT_EQ(rows.size(), 1);
+    rows[0]->click();
+
+    EXPECT_EQ(proceed.count(), 1);
+    EXPECT_EQ(cancel.count(), 2) << "Escape counts as Cancel";
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0).at(0).value<std::string>(), "field-7");
+}
+
+} // namespace
+} // namespace orvane::app

@@ -1,0 +1,49 @@
+#include "app/workspace/PersonalWorkspaceFlows.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "FlowFixture.h"
+#include "app/workspace/ExportReviewSheet.h"
+#include "core/workspace/FormOutputWriting.h"
+
+namespace orvane::app {
+namespace {
+
+TEST(PersonalWorkspaceFlows, ReviewSheetOpensOverTheWindowAndForwardsContinue)
+{
+    test::FlowWorkspace workspace;
+    workspace.open(test::taxLikeForm());
+    test::FakeSavePanel save;
+    test::FakeOpenPanel open;
+    DirectFormOutputWriter writer;
+    save.answer = workspace.dir / "out.pdf";
+    QWidget window;
+    QStringList errors;
+    PersonalWorkspaceFlows flows(*workspace.store, workspace.profiles, {save, open, writer},
+                                 &window, [&errors](const QString& message) { errors << message; });
+
+    flows.exports().requestExport(ExportAction::editablePDF);
+
+    auto* sheet = window.findChild<ExportReviewSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    sheet->findChild<QPushButton*>(QStringLiteral("exportReviewContinue"))->click();
+
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_EQ(save.requests.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(workspace.dir / "out.pdf"));
+    EXPECT_TRUE(errors.isEmpty());
+
+    // A failure reaches the window's one error alert.
+    save.answer = workspace.dir / "missing-folder" / "out.fdf";
+    flows.exports().requestExport(ExportAction::fdf);
+    ASSERT_EQ(errors.size(), 1);
+}
+
+} // namespace
+} // namespace orvane::app

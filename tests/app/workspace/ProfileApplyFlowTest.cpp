@@ -1,0 +1,180 @@
+#include "app/workspace/ProfileApplyFlow.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "FlowFixture.h"
+
+namespace orvane::app {
+namespace {
+
+using orvane::test::PdfFixtureBuilder;
+using test::FlowWorkspace;
+using Choice = ProfileApplyFlow::Choice;
+
+FormProfileFieldValue draft(std::string id, std::string label, std::string value,
+                            bool sensitive = false)
+{
+    return {std::move(id), std::move(label), std::move(value), sensitive, test::fixedNow()};
+}
+
+std::vector<Choice> choices(const ProfileApplyFlow& flow)
+{
+    std::vector<Choice> result;
+    for (const auto& button : flow.confirmationButtons()) {
+        result.push_back(button.choice);
+    }
+    return result;
+}
+
+PdfFixtureBuilder formWithoutSensitiveFields()
+{
+    PdfFixtureBuilder b;
+    b.page();
+    b.textField({.name = "name", .rect = {72, 700, 300, 720}, .tooltip = "Name"});
+    b.textField({.name = "city", .rect = {72, 670, 300, 690}, .tooltip = "City"});
+    return b;
+}
+
+struct ProfileHarness {
+    FlowWorkspace workspace;
+    ProfileApplyFlow flow{*workspace.store, workspace.profiles, test::fixedNow};
+    QSignalSpy errors{&flow, &ProfileApplyFlow::errorRaised};
+
+    FormProfile saveBanker()
+    {
+        return workspace.profiles.saveProfile(
+            "Jane Banker", FormProfileType::personal,
+            {draft("full_name", "Full Name", "Jane Banker"), draft("city", "City", "Springfield"),
+             draft("bank_account", "Bank Account Number", "000123456", true)});
+    }
+};
+
+TEST(ProfileApplyFlow, SensitiveMatchOffersSafeAndSensitiveFill)
+{
+    ProfileHarness h;
+    h.workspace.open(test::taxLikeForm());
+    const FormProfile banker = h.saveBanker();
+    h.workspace.profiles.setSelectedProfileID(std::nullopt);
+
+    h.flow.requestApplyProfile(banker);
+
+    EXPECT_TRUE(h.flow.isShowingConfirmation());
+    EXPECT_EQ(choices(h.flow), (std::vector<Choice>{Choice::cancel, Choice::applySafeFields,
+                                                    Choice::includeSensitiveFields}));
+    EXPECT_EQ(h.flow.confirmationMessage(),
+              QStringLiteral("Jane Banker includes sensitive matches such as tax, bank, or "
+                             "identity fields. Confirm before filling this form."));
+
+    h.flow.choose(Choice::applySafeFields);
+    EXPECT_EQ(h.workspace.profiles.selectedProfileID(), banker.id);
+    EXPECT_FALSE(h.flow.pendingProfileID());
+    EXPECT_EQ(h.workspace.store->field(h.workspace.id("city"))->value, "Springfield");
+    EXPECT_EQ(h.workspace.store->field(h.workspace.id("account"))->value, "");
+
+    h.flow.requestApplyProfile(banker);
+    h.flow.choose(Choice::includeSensitiveFields);
+    EXPECT_EQ(h.workspace.store->field(h.workspace.id("account"))->value, "000123456");
+}
+
+TEST(ProfileApplyFlow, WithoutSensitiveMatchesOffersLoadProfile)
+{
+    ProfileHarness h;
+    h.workspace.open(formWithoutSensitiveFields());
+    const FormProfile banker = h.saveBanker();
+
+    h.flow.requestApplyProfile(banker);
+
+    EXPECT_EQ(choices(h.flow), (std::vector<Choice>{Choice::cancel, Choice::loadProfile}));
+    EXPECT_EQ(h.flow.confirmationMessage(),
+              QStringLiteral("Load matching values from Jane Banker into the current form?"));
+}
+
+TEST(ProfileApplyFlow, SensitiveValueTheKeyringLacksDoesNotCount)
+{
+    ProfileHarness h;
+    h.workspace.open(test::taxLikeForm());
+    const FormProfile banker = h.saveBanker();
+    h.workspace.secrets->items.clear();
+
+    h.flow.requestApplyProfile(banker);
+
+    EXPECT_FALSE(h.flow.pendingProfileHasSensitiveMatches());
+}
+
+TEST(ProfileApplyFlow, CancelAndVanishedProfileChangeNothing)
+{
+    ProfileHarness h;
+    h.workspace.open(test::taxLikeForm());
+    const FormProfile banker = h.saveBanker();
+    h.workspace.profiles.setSelectedProfileID(std::nullopt);
+    const std::string status = h.workspace.store->statusMessage();
+
+    h.flow.requestApplyProfile(banker);
+    h.flow.choose(Choice::cancel);
+    EXPECT_FALSE(h.flow.pendingProfileID());
+    EXPECT_FALSE(h.workspace.profiles.selectedProfileID());
+    EXPECT_EQ(h.workspace.store->statusMessage(), status);
+    EXPECT_EQ(h.workspace.store->field(h.workspace.id("city"))->value, "");
+
+    h.flow.requestApplyProfile(banker);
+    h.workspace.profiles.deleteProfile(banker.id);
+    EXPECT_EQ(
+        h.flow.confirmationMessage(),
+        QStringLiteral("Choose a saved profile to fill matching fields in the current form."));
+    h.flow.applyPendingProfile(false);
+    EXPECT_EQ(h.flow.pendingProfileID(), banker.id) << "kept when the profile is gone";
+    EXPECT_EQ(h.workspace.store->field(h.workspace.id("city"))->value, "");
+}
+
+TEST(ProfileApplyFlow, SaveCurrentFormNamesTheProfileAfterTheFormAndAlwaysAddsOne)
+{
+    ProfileHarness h;
+    auto form = test::taxLikeForm();
+    form.text(72, 750, "Form 1040-X Amended U.S. Individual Income Tax Return");
+    h.workspace.open(form, "Form 1040-X.pdf");
+    ASSERT_EQ(h.workspace.store->formID(), std::optional<std::string>("1040x"));
+    h.workspace.fill("name", "Jane Doe");
+    h.workspace.fill("address", "1 Main St");
+
+    h.flow.saveCurrentFormAsProfile();
+    h.flow.saveCurrentFormAsProfile();
+
+    ASSERT_EQ(h.workspace.profiles.profiles().size(), 2u);
+    for (const auto& profile : h.workspace.profiles.profiles()) {
+        EXPECT_EQ(profile.name, "1040X Profile");
+        EXPECT_EQ(profile.type, FormProfileType::personal);
+    }
+    EXPECT_NE(h.workspace.profiles.profiles()[0].id, h.workspace.profiles.profiles()[1].id);
+    EXPECT_EQ(h.errors.count(), 0);
+}
+
+TEST(ProfileApplyFlow, SaveWithoutReusableValuesSaysWhyAndAddsNothing)
+{
+    ProfileHarness h;
+    h.workspace.open(test::taxLikeForm());
+    h.workspace.fill("notes", "Only a note");
+
+    h.flow.saveCurrentFormAsProfile();
+
+    EXPECT_TRUE(h.workspace.profiles.profiles().empty());
+    ASSERT_EQ(h.errors.count(), 1);
+    EXPECT_EQ(h.errors.at(0).at(0).toString(),
+              QStringLiteral("No reusable profile values were found. Profiles only save "
+                             "recognized personal or business values such as name, address, "
+                             "phone, email, tax ID, or dates."));
+}
+
+TEST(ProfileApplyFlow, WithoutFormIDTheProfileIsFormProfile)
+{
+    ProfileHarness h;
+    h.workspace.open(test::taxLikeForm());
+    h.workspace.fill("city", "Springfield");
+    h.flow.saveCurrentFormAsProfile();
+    ASSERT_EQ(h.workspace.profiles.profiles().size(), 1u);
+    EXPECT_EQ(h.workspace.profiles.profiles()[0].name, "Form Profile");
+}
+
+} // namespace
+} // namespace orvane::app

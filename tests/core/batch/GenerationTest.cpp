@@ -1,0 +1,279 @@
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/batch/BatchFormEngine.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/PdfOutputInspector.h"
+#include "support/TempDir.h"
+
+namespace orvane {
+namespace {
+
+using test::PdfFixtureBuilder;
+using Row = std::map<std::string, std::string>;
+
+// Full name, city, a code of at most 5 characters, and a radio group of two buttons.
+PdfDocument templateForm()
+{
+    PdfFixtureBuilder builder;
+    builder.page();
+    builder.textField({.name = "full_name", .rect = {72, 700, 372, 720}});
+    builder.textField({.name = "city", .rect = {72, 660, 372, 680}});
+    builder.textField({.name = "code", .rect = {72, 620, 172, 640}, .maxLen = 5});
+    builder.radioGroup({.name = "choice",
+                        .buttons = {{.rect = {72, 580, 86, 594}, .onState = "A"},
+                                    {.rect = {100, 580, 114, 594}, .onState = "B"}}});
+    return PdfDocument::fromBytes(builder.build());
+}
+
+std::vector<BatchFieldMapping> mappingsFor(const PdfDocument& document)
+{
+    std::vector<BatchFieldMapping> mappings;
+    int radio = 0;
+    for (const PDFFormField& field : PDFFormScanner::scan(document)) {
+        std::string column = field.fieldName;
+        if (field.kind.type == PDFFormField::Kind::Type::radio) {
+            column = radio++ == 0 ? "first" : "second";
+        }
+        mappings.push_back({field.id, field.fieldName, field.displayName, column, 1.0, {}});
+    }
+    return mappings;
+}
+
+BatchDataTable threeRecords()
+{
+    return {
+        "people.csv",
+        {"full_name", "city", "code", "first", "second"},
+        {Row{{"full_name", "Ana  Lopez"}, {"city", "Zürich"}, {"first", "yes"}, {"second", "x"}},
+         Row{{"full_name", "Ben Okafor"}, {"city", "東京"}, {"first", "no"}, {"second", "no"}},
+         Row{{"full_name", "Cleo"}, {"city", "Oslo"}, {"first", "1"}, {"second", "off"}}}};
+}
+
+BatchOutputSettings wizardSettings()
+{
+    return {.flattenOutput = false,
+            .includeIndividualPDFs = true,
+            .includeMergedPDF = false,
+            .includeReports = true,
+            .includeZipPackage = false};
+}
+
+std::string qpdfJson(const std::filesystem::path& file)
+{
+    return test::runCommand("qpdf --json --json-key=acroform '" + file.string() + "'").output;
+}
+
+TEST(BatchGeneration, WritesOneFilledPdfPerRecordWithReports)
+{
+    const test::TempDir folder;
+    const PdfDocument form = templateForm();
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    const BatchGenerationResult result = BatchFormEngine::generate(
+        form, "people.csv", std::nullopt, threeRecords(), mappingsFor(form), folder.path(),
+        wizardSettings(), [] { return false; },
+        [&](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); });
+
+    EXPECT_EQ(result.totalRows, 3);
+    EXPECT_EQ(result.generatedRows, 3);
+    EXPECT_EQ(result.failedRows, 0);
+    ASSERT_EQ(result.rows.size(), 3U);
+    const std::vector<std::string> names = {"001-Ana-Lopez.pdf", "002-Ben-Okafor.pdf",
+                                            "003-Cleo.pdf"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(result.rows[i].rowNumber, static_cast<std::int64_t>(i) + 1);
+        EXPECT_EQ(result.rows[i].status, BatchRowStatus::generated);
+        EXPECT_EQ(result.rows[i].outputFileName, names[i]);
+        EXPECT_EQ(result.rows[i].message, "Generated");
+        EXPECT_TRUE(std::filesystem::exists(folder / names[i]));
+    }
+    EXPECT_EQ(progress,
+              (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 3}, {2, 3}, {3, 3}}));
+
+    const std::string ana = qpdfJson(folder / names[0]);
+    EXPECT_NE(ana.find("Ana  Lopez"), std::string::npos) << ana;
+    EXPECT_NE(ana.find("Zürich"), std::string::npos) << ana;
+    // Both radios were mapped to yes words: the later one stays on.
+    EXPECT_NE(ana.find("\"value\": \"/B\""), std::string::npos) << ana;
+    EXPECT_EQ(ana.find("\"value\": \"/A\""), std::string::npos) << ana;
+    EXPECT_NE(qpdfJson(folder / names[1]).find("東京"), std::string::npos);
+
+    for (const char* file : {"batch-report.json", "batch-report.csv", "source-data.xlsx"}) {
+        EXPECT_TRUE(std::filesystem::exists(folder / file)) << file;
+    }
+    EXPECT_EQ(test::readAll(folder / "batch-report.csv"),
+              "row,status,output,errors,warnings,message\r\n"
+              "1,generated,001-Ana-Lopez.pdf,0,0,Generated\r\n"
+              "2,generated,002-Ben-Okafor.pdf,0,0,Generated\r\n"
+              "3,generated,003-Cleo.pdf,0,0,Generated\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "Batch-Output.zip"));
+}
+
+TEST(BatchGeneration, FlattenedOutputShowsValuesAndHasNoFields)
+{
+    const test::TempDir folder;
+    const PdfDocument form = templateForm();
+    BatchOutputSettings settings = wizardSettings();
+    settings.flattenOutput = true;
+    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, threeRecords(),
+                                                  mappingsFor(form), folder.path(), settings);
+    ASSERT_EQ(result.generatedRows, 3);
+
+    const auto ana =
+        test::runCommand("pdftotext '" + (folder / "001-Ana-Lopez.pdf").string() + "' -");
+    EXPECT_NE(ana.output.find("Zürich"), std::string::npos) << ana.output;
+    const auto ben =
+        test::runCommand("pdftotext '" + (folder / "002-Ben-Okafor.pdf").string() + "' -");
+    EXPECT_NE(ben.output.find("東京"), std::string::npos) << ben.output;
+    const std::string bytes = test::readAll(folder / "002-Ben-Okafor.pdf");
+    const auto pdf = test::openStrict(bytes);
+    EXPECT_FALSE(pdf->getRoot().hasKey("/AcroForm"));
+    QPDFObjectHandle page = pdf->getAllPages().at(0);
+    EXPECT_FALSE(page.hasKey("/Annots"));
+}
+
+TEST(BatchGeneration, RecordsSkipFailAndStopAsTheirOutcomeSays)
+{
+    const PdfDocument form = templateForm();
+    BatchDataTable table = threeRecords();
+    table.rows[1]["code"] = "toolong";
+
+    const test::TempDir folder;
+    const auto result =
+        BatchFormEngine::generate(form, "people.csv", std::nullopt, table, mappingsFor(form),
+                                  folder.path(), wizardSettings());
+    ASSERT_EQ(result.rows.size(), 3U);
+    EXPECT_EQ(result.rows[1].status, BatchRowStatus::skipped);
+    EXPECT_EQ(result.rows[1].message, "Skipped because validation has errors");
+    EXPECT_EQ(result.rows[1].errorCount(), 1);
+    EXPECT_FALSE(result.rows[1].outputFileName);
+    EXPECT_FALSE(std::filesystem::exists(folder / "002-Ben-Okafor.pdf"));
+    EXPECT_EQ(result.rows[2].status, BatchRowStatus::generated);
+    EXPECT_EQ(result.failedRows, 1);
+
+    const test::TempDir cancelled;
+    int progressCalls = 0;
+    const auto stopped = BatchFormEngine::generate(
+        form, "people.csv", std::nullopt, threeRecords(), mappingsFor(form), cancelled.path(),
+        wizardSettings(), [] { return true; },
+        [&](std::int64_t, std::int64_t) { ++progressCalls; });
+    ASSERT_EQ(stopped.rows.size(), 1U);
+    EXPECT_EQ(stopped.rows[0].rowNumber, 1);
+    EXPECT_EQ(stopped.rows[0].status, BatchRowStatus::failed);
+    EXPECT_EQ(stopped.rows[0].message, "Cancelled before this row generated");
+    EXPECT_EQ(stopped.totalRows, 3);
+    EXPECT_EQ(stopped.failedRows, 1);
+    EXPECT_EQ(progressCalls, 0);
+    EXPECT_TRUE(std::filesystem::exists(cancelled / "batch-report.json"));
+    EXPECT_TRUE(std::filesystem::exists(cancelled / "source-data.xlsx"));
+    EXPECT_FALSE(std::filesystem::exists(cancelled / "001-Ana-Lopez.pdf"));
+
+    // Cancelling before record 3 of many keeps records 1 and 2 whatever the number of workers.
+    BatchDataTable many = threeRecords();
+    for (int i = 0; i < 40; ++i) {
+        many.rows.push_back(many.rows[static_cast<std::size_t>(i % 3)]);
+    }
+    std::atomic<int> asked = 0;
+    const test::TempDir partial;
+    const auto twoDone =
+        BatchFormEngine::generate(form, "people.csv", std::nullopt, many, mappingsFor(form),
+                                  partial.path(), wizardSettings(), [&] { return ++asked > 2; });
+    ASSERT_EQ(twoDone.rows.size(), 3U);
+    EXPECT_EQ(twoDone.generatedRows, 2);
+    EXPECT_EQ(twoDone.rows[2].message, "Cancelled before this row generated");
+    EXPECT_EQ(twoDone.totalRows, 43);
+}
+
+TEST(BatchGeneration, ParallelRunsGiveTheSameFilesAndRows)
+{
+    const PdfDocument form = templateForm();
+    BatchDataTable many = threeRecords();
+    for (int i = 0; i < 30; ++i) {
+        many.rows.push_back(many.rows[static_cast<std::size_t>(i % 3)]);
+    }
+    BatchOutputSettings settings = wizardSettings();
+    settings.flattenOutput = true;
+    const test::TempDir first;
+    const test::TempDir second;
+    const auto a = BatchFormEngine::generate(form, "people.csv", std::nullopt, many,
+                                             mappingsFor(form), first.path(), settings);
+    const auto b = BatchFormEngine::generate(form, "people.csv", std::nullopt, many,
+                                             mappingsFor(form), second.path(), settings);
+    ASSERT_EQ(a.rows, b.rows);
+    for (const BatchRowResult& row : a.rows) {
+        ASSERT_TRUE(row.outputFileName);
+        EXPECT_EQ(test::readAll(first / *row.outputFileName),
+                  test::readAll(second / *row.outputFileName))
+            << *row.outputFileName;
+    }
+}
+
+TEST(BatchGeneration, ZipPackageHoldsTheRunFiles)
+{
+    const test::TempDir folder;
+    const PdfDocument form = templateForm();
+    BatchOutputSettings settings = wizardSettings();
+    settings.includeZipPackage = true;
+    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, threeRecords(),
+                                                  mappingsFor(form), folder.path(), settings);
+    EXPECT_EQ(result.zipPackageName, "Batch-Output.zip");
+    const std::string zip = (folder / "Batch-Output.zip").string();
+    const auto check = test::runCommand("unzip -t '" + zip + "'");
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const auto listing = test::runCommand("unzip -Z1 '" + zip + "'");
+    EXPECT_EQ(listing.output, "001-Ana-Lopez.pdf\n002-Ben-Okafor.pdf\n003-Cleo.pdf\n"
+                              "batch-report.csv\nbatch-report.json\nsource-data.xlsx\n");
+}
+
+struct NameCase {
+    std::string_view name;
+    Row row;
+    std::int64_t rowNumber;
+    std::string expected;
+};
+
+TEST(BatchGeneration, OutputFileNames)
+{
+    const NameCase cases[] = {
+        {"full name with a run of spaces", {{"Full Name", "Ana  Lopez"}}, 7, "007-Ana-Lopez.pdf"},
+        {"no name column", {{"city", "Oslo"}}, 12, "012-row-12.pdf"},
+        {"four digits", {{"name", "Bo"}}, 1234, "1234-Bo.pdf"},
+        {"name before email", {{"Email", "a@b.c"}, {"Name", "Ana"}}, 1, "001-Ana.pdf"},
+        {"blank full name falls to email",
+         {{"FULLNAME", "  "}, {"email", "a@b.c"}},
+         2,
+         "002-a@b.c.pdf"},
+        {"only dots and dashes", {{"name", ".-.-"}}, 5, "005-.pdf"},
+        {"path characters", {{"name", "a//b  c"}}, 1, "001-a--b-c.pdf"},
+        {"control character",
+         {{"name", "a\x01"
+                   "b"}},
+         1,
+         "001-a-b.pdf"},
+        {"cut to 80 characters",
+         {{"name", std::string(90, 'x')}},
+         1,
+         "001-" + std::string(80, 'x') + ".pdf"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BatchFormEngine::outputFileName(c.row, c.rowNumber, "pdf"), c.expected);
+    }
+    // Eighty wide characters are cut to fit the 150-byte limit of a made file name.
+    std::string wide;
+    for (int i = 0; i < 80; ++i) {
+        wide += "東";
+    }
+    const std::string name = BatchFormEngine::outputFileName({{"name", wide}}, 1, "pdf");
+    EXPECT_LE(name.size(), 150U);
+    EXPECT_EQ(name, "001-" + std::string(wide, 0, 141) + ".pdf");
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,104 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/batch/BatchFormEngine.h"
+#include "core/batch/ZipPackageWriter.h"
+#include "core/common/Zip.h"
+#include "support/PdfOutputInspector.h"
+#include "support/TempDir.h"
+
+namespace orvane {
+namespace {
+
+TEST(BatchReports, CsvQuotesOnlyWhatNeedsIt)
+{
+    struct Case {
+        std::string_view name;
+        std::string cell;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"plain", "abc", "abc"},
+        {"double quote", "a\"b", "\"a\"\"b\""},
+        {"comma", "a,b", "\"a,b\""},
+        {"line feed", "a\nb", "\"a\nb\""},
+        {"carriage return", "\r", "\"\r\""},
+        {"spaces", " a ", " a "},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BatchFormEngine::csvData({{c.cell, "x"}}, false), c.written + ",x\r\n");
+    }
+    EXPECT_EQ(BatchFormEngine::csvData({{"a"}, {}}, true), "\xEF\xBB\xBF"
+                                                           "a\r\n\r\n");
+}
+
+TEST(BatchReports, ReportsAndSourceWorkbook)
+{
+    const test::TempDir folder;
+    BatchGenerationResult result;
+    result.rows = {{1,
+                    BatchRowStatus::generated,
+                    "001-Ana.pdf",
+                    {{"f", "warning", "w"}, {"f", "error", "e"}},
+                    "Generated"},
+                   {2, BatchRowStatus::failed, std::nullopt, {}, std::nullopt}};
+    BatchFormEngine::writeReports(result, folder.path());
+    EXPECT_EQ(test::readAll(folder / "batch-report.csv"),
+              "row,status,output,errors,warnings,message\r\n"
+              "1,generated,001-Ana.pdf,1,1,Generated\r\n"
+              "2,failed,,0,0,\r\n");
+    const Json json = JsonText::parse(test::readAll(folder / "batch-report.json"));
+    EXPECT_EQ(json.at("rows").size(), 2U);
+
+    const BatchDataTable table{"t.csv", {"a", "b"}, {{{"a", "1"}, {"extra", "x"}}}};
+    BatchFormEngine::writeBatchSourceXLSX(table, folder.path());
+    const auto listing = test::runCommand("unzip -p '" + (folder / "source-data.xlsx").string() +
+                                          "' xl/worksheets/sheet1.xml");
+    EXPECT_EQ(listing.exitCode, 0);
+    EXPECT_EQ(listing.output.find(">x<"), std::string::npos) << listing.output;
+}
+
+TEST(ZipPackageWriter, PacksVisibleFilesInNameOrder)
+{
+    const test::TempDir folder;
+    folder.write("apple.txt", "a");
+    folder.write("Zebra.txt", "zz");
+    folder.write("Apple.txt", "A");
+    folder.write("empty.txt", "");
+    folder.write("Zürich.txt", "ü");
+    folder.write(".hidden", "h");
+    folder.write("out.zip", "old archive");
+    std::filesystem::create_directory(folder / "sub");
+    folder.write("sub/inner.txt", "i");
+
+    const auto archive = folder / "out.zip";
+    ZipPackageWriter::writeDirectoryContents(folder.path(), archive);
+    const auto check = test::runCommand("unzip -t '" + archive.string() + "'");
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const std::string bytes = test::readAll(archive);
+    std::vector<std::string> names;
+    const Zip::Reader reader(bytes, {"test", "ZIP"});
+    for (const Zip::Entry& entry : reader.entries()) {
+        names.push_back(entry.name);
+        // Stored, and a non-ASCII name says it is UTF-8.
+        EXPECT_EQ(entry.method, 0);
+        EXPECT_EQ((entry.flags & 0x800) != 0, entry.name == "Zürich.txt");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Apple.txt", "Zebra.txt", "Zürich.txt", "apple.txt",
+                                               "empty.txt"}));
+    EXPECT_EQ(test::runCommand("unzip -p '" + archive.string() + "' Zebra.txt").output, "zz");
+
+    const test::TempDir empty;
+    folder.write(".only-hidden", "h");
+    ZipPackageWriter::writeDirectoryContents(empty.path(), folder / "empty.zip");
+    EXPECT_EQ(test::readAll(folder / "empty.zip"),
+              std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+}
+
+} // namespace
+} // namespace orvane
