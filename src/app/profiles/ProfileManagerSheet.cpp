@@ -287,14 +287,34 @@ void ProfileManagerSheet::refresh()
 {
     m_refreshing = true;
     const FormProfileStore& store = m_model.store();
-    m_list->clear();
+    // The list is rebuilt only when its rows changed: a click reaches here from inside the list's
+    // own selection signal.
+    QStringList rows;
     for (const auto& profile : store.profiles()) {
-        auto* item = new QListWidgetItem(toQString(profile.name) + QLatin1Char('\n') +
-                                         ProfileManagerModel::rowSubtitle(profile));
-        item->setData(Qt::UserRole, toQString(profile.id));
-        m_list->addItem(item);
-        if (store.selectedProfileID() == profile.id) {
-            item->setSelected(true);
+        rows << toQString(profile.id) + QLatin1Char('\n') + toQString(profile.name) +
+                    QLatin1Char('\n') + ProfileManagerModel::rowSubtitle(profile);
+    }
+    QStringList shown;
+    for (int index = 0; index < m_list->count(); ++index) {
+        shown << m_list->item(index)->data(Qt::UserRole + 1).toString();
+    }
+    if (rows != shown) {
+        m_list->clear();
+        for (std::size_t index = 0; index < store.profiles().size(); ++index) {
+            const FormProfile& profile = store.profiles()[index];
+            auto* item = new QListWidgetItem(toQString(profile.name) + QLatin1Char('\n') +
+                                             ProfileManagerModel::rowSubtitle(profile));
+            item->setData(Qt::UserRole, toQString(profile.id));
+            item->setData(Qt::UserRole + 1, rows[static_cast<qsizetype>(index)]);
+            m_list->addItem(item);
+        }
+    }
+    for (int index = 0; index < m_list->count(); ++index) {
+        QListWidgetItem* item = m_list->item(index);
+        const bool selected =
+            store.selectedProfileID() == toStdString(item->data(Qt::UserRole).toString());
+        if (item->isSelected() != selected) {
+            item->setSelected(selected);
         }
     }
     if (m_name->text() != m_model.profileName()) {

@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -513,9 +514,27 @@ void FieldSidebarView::storeChanged()
     if (selectionMoved && m_store.selectedFieldID() && m_editorIndex.isValid() &&
         m_shownState == FieldSidebarState::workingColumn) {
         if (FieldListModel::shouldScrollToRow(previousFrame, m_listView->viewport()->rect())) {
-            m_listView->scrollTo(m_editorIndex, QAbstractItemView::PositionAtCenter);
+            scrollToEditorRow();
         }
     }
+}
+
+void FieldSidebarView::scrollToEditorRow()
+{
+    QScrollBar* bar = m_listView->verticalScrollBar();
+    const int from = bar->value();
+    m_listView->scrollTo(m_editorIndex, QAbstractItemView::PositionAtCenter);
+    const int to = bar->value();
+    if (from == to) {
+        return;
+    }
+    bar->setValue(from);
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(scrollAnimationMs);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void FieldSidebarView::render(bool fieldsReplaced)

@@ -52,6 +52,8 @@ class FieldSidebarView : public QWidget {
     Q_OBJECT
 
   public:
+    static constexpr int scrollAnimationMs = 180;
+
     // The stores must outlive the sidebar; the profile store may be absent.
     FieldSidebarView(FormWorkspaceStore& store, FormProfileStore* profileStore,
                      FieldSidebarActions actions, QWidget* parent = nullptr);
@@ -108,6 +110,8 @@ class FieldSidebarView : public QWidget {
     void updateEditorSpacer();
     void updateScopeButton();
     void scheduleSummary();
+    // Centres the selected row, easing there.
+    void scrollToEditorRow();
     void runReview();
     int editorHeight(int width) const;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shell/SavePanel.h"
+#include "app/workspace/ExportAction.h"
 #include "core/assistant/FormExportReviewEngine.h"
 #include "core/assistant/FormExportReviewWarning.h"
 #include "core/validation/FormAssistantGuidanceItem.h"
@@ -22,20 +23,6 @@ class FormWorkspaceStore;
 }
 
 namespace orvane::app {
-
-// The kind of a single-form export the user asked for.
-enum class ExportAction { editablePDF, flattenedPDF, fdf, xfdf, csv, json };
-
-namespace ExportActions {
-// The Export menu's order.
-inline constexpr std::array menuOrder{ExportAction::flattenedPDF, ExportAction::editablePDF,
-                                      ExportAction::fdf,          ExportAction::xfdf,
-                                      ExportAction::csv,          ExportAction::json};
-// English, shown unchanged ("Editable PDF", "Field Data CSV", …).
-QString title(ExportAction action);
-FormExportMode exportMode(ExportAction action);
-FormOutputOperation outputOperation(ExportAction action);
-} // namespace ExportActions
 
 namespace ExportFileNames {
 // The source's file name without its last extension; "Filled Form" without a source.

@@ -114,8 +114,12 @@ ExportReviewSheet::ExportReviewSheet(QWidget* parent) : QDialog(parent)
 void ExportReviewSheet::setContent(const ExportReviewContent& content)
 {
     m_continue->setText(content.continueTitle);
+    // Rows may be rebuilt from inside a row's own click, so they go later.
     while (QLayoutItem* item = m_list->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     for (const auto& section : content.sections) {

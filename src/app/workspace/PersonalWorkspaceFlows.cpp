@@ -59,11 +59,13 @@ void PersonalWorkspaceFlows::presentExportReview()
             &ExportFlow::continueExportReview);
     connect(sheet, &ExportReviewSheet::fieldSelected, &m_exports, &ExportFlow::locateField);
     // The issue list follows the store while the sheet is open.
-    auto subscription = std::make_shared<Subscription>(m_store.subscribe([this, sheet](auto) {
-        if (m_reviewSheet == sheet) {
-            sheet->setContent(m_exports.exportReviewContent());
-        }
-    }));
+    auto subscription = std::make_shared<Subscription>(
+        m_store.subscribe([this, sheet](FormWorkspaceChanges changes) {
+            if (changes.contains(FormWorkspaceChange::issues) && m_reviewSheet == sheet &&
+                m_exports.isShowingExportReviewSheet()) {
+                sheet->setContent(m_exports.exportReviewContent());
+            }
+        }));
     connect(sheet, &QObject::destroyed, this, [subscription] {});
     sheet->open();
 }

@@ -22,6 +22,7 @@
 #include "core/batchdata/BatchValidationIssue.h"
 #include "core/documents/PDFFormField.h"
 #include "core/docx/DocxFormField.h"
+#include "core/docx/DocxFormTemplate.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/validation/ValidationIssue.h"
 #include "core/visualfields/VisualFormField.h"
@@ -100,6 +101,24 @@ generate(const PdfDocument& templateDocument, std::string_view sourceName,
          std::span<const BatchFieldMapping> mappings, const std::filesystem::path& outputDirectory,
          const BatchOutputSettings& settings, const ShouldCancel& shouldCancel = {},
          const OnProgress& onProgress = {});
+
+// One DOCX per record; a record with any validation issue is skipped. The bytes are made only
+// when `includeIndividualPDFs` (one file per record) is set. Semantic counts stay 0 and no merged
+// file is made.
+BatchGenerationResult
+generateDocx(const DocxFormTemplate& docxTemplate, std::string_view sourceName,
+             const BatchDataTable& table, std::span<const BatchFieldMapping> mappings,
+             const std::filesystem::path& outputDirectory, const BatchOutputSettings& settings,
+             const ShouldCancel& shouldCancel = {}, const OnProgress& onProgress = {});
+// One flat PDF per record with the confirmed Visual Fields' values drawn over the pages; cells go
+// in unchanged. Throws "Confirm at least one Visual Field before generating forms." before
+// anything is written when no field is confirmed.
+BatchGenerationResult
+generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceName,
+                  const BatchDataTable& table, std::span<const BatchFieldMapping> mappings,
+                  std::span<const VisualFormField> visualFields,
+                  const std::filesystem::path& outputDirectory, const BatchOutputSettings& settings,
+                  const ShouldCancel& shouldCancel = {}, const OnProgress& onProgress = {});
 
 // "%03d-<name>.<extension>", the name taken from the first non-blank of the full name, name, last
 // name, company, business name and email columns, else "row-<n>".

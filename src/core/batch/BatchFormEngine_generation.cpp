@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -16,10 +17,12 @@
 #include "core/documents/PDFFormFlattener.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/documents/VerifiedFileWriter.h"
+#include "core/docx/DocxFormEngine.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfWidget.h"
 #include "core/validation/FormValidationEngine.h"
+#include "core/visualfields/VisualFormEngine.h"
 
 namespace orvane {
 
@@ -220,7 +223,15 @@ struct RecordRun {
 // Runs the records on all cores. Only the caller's thread asks `shouldCancel` (before a record is
 // handed out) and reports progress (in record order), so the rows and calls match a one-thread
 // run that was cancelled before the same record.
-std::vector<BatchRowResult> runRecords(const BatchDataTable& table, const RecordRun& run,
+// Per record: the row, its 1-based number and the index of the worker running it. Must not throw.
+using RecordFunction = std::function<BatchRowResult(const Row&, std::int64_t, std::size_t)>;
+
+std::size_t workerCount(std::size_t records)
+{
+    return std::min<std::size_t>(records, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::vector<BatchRowResult> runRecords(const BatchDataTable& table, const RecordFunction& run,
                                        const BatchFormEngine::ShouldCancel& shouldCancel,
                                        const BatchFormEngine::OnProgress& onProgress)
 {
@@ -232,8 +243,7 @@ std::vector<BatchRowResult> runRecords(const BatchDataTable& table, const Record
     std::condition_variable resultReady;
     bool closing = false;
 
-    const std::size_t workers =
-        std::min<std::size_t>(total, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t workers = workerCount(total);
     std::vector<std::jthread> threads;
     auto closeQueue = [&] {
         {
@@ -243,8 +253,8 @@ std::vector<BatchRowResult> runRecords(const BatchDataTable& table, const Record
         workAvailable.notify_all();
         threads.clear();
     };
-    for (std::size_t i = 0; i < workers; ++i) {
-        threads.emplace_back([&] {
+    for (std::size_t worker = 0; worker < workers; ++worker) {
+        threads.emplace_back([&, worker] {
             for (;;) {
                 std::size_t index = 0;
                 {
@@ -256,7 +266,8 @@ std::vector<BatchRowResult> runRecords(const BatchDataTable& table, const Record
                     index = queue.front();
                     queue.pop_front();
                 }
-                BatchRowResult row = run(table.rows[index], static_cast<std::int64_t>(index) + 1);
+                BatchRowResult row =
+                    run(table.rows[index], static_cast<std::int64_t>(index) + 1, worker);
                 {
                     const std::lock_guard guard(lock);
                     results[index] = std::move(row);
@@ -349,6 +360,31 @@ std::string utf8Prefix(std::string_view text, std::size_t maxBytes)
         out += grapheme;
     }
     return out;
+}
+
+// Counts the rows, then writes the reports, the source workbook and the ZIP as asked.
+void finishRun(BatchGenerationResult& result, const BatchDataTable& table,
+               const std::filesystem::path& outputDirectory, const BatchOutputSettings& settings)
+{
+    for (const BatchRowResult& row : result.rows) {
+        if (row.status == BatchRowStatus::generated) {
+            ++result.generatedRows;
+        } else if (row.status == BatchRowStatus::failed || row.status == BatchRowStatus::skipped) {
+            ++result.failedRows;
+        }
+    }
+    result.generatedAt = std::chrono::system_clock::now();
+    if (settings.includeZipPackage) {
+        result.zipPackageName = "Batch-Output.zip";
+    }
+    if (settings.includeReports) {
+        BatchFormEngine::writeReports(result, outputDirectory);
+    }
+    BatchFormEngine::writeBatchSourceXLSX(table, outputDirectory);
+    if (settings.includeZipPackage) {
+        ZipPackageWriter::writeDirectoryContents(outputDirectory,
+                                                 outputDirectory / *result.zipPackageName);
+    }
 }
 
 } // namespace
@@ -452,26 +488,116 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
 
     const MappingIndex index = mappingIndex(mappings);
     const RecordRun run{templateCopy, formID, index, outputDirectory, settings};
-    result.rows = runRecords(table, run, shouldCancel, onProgress);
-    for (const BatchRowResult& row : result.rows) {
-        if (row.status == BatchRowStatus::generated) {
-            ++result.generatedRows;
-        } else if (row.status == BatchRowStatus::failed || row.status == BatchRowStatus::skipped) {
-            ++result.failedRows;
+    result.rows = runRecords(
+        table,
+        [&](const Row& row, std::int64_t rowNumber, std::size_t) { return run(row, rowNumber); },
+        shouldCancel, onProgress);
+    finishRun(result, table, outputDirectory, settings);
+    return result;
+}
+
+BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
+                                   std::string_view sourceName, const BatchDataTable& table,
+                                   std::span<const BatchFieldMapping> mappings,
+                                   const std::filesystem::path& outputDirectory,
+                                   const BatchOutputSettings& settings,
+                                   const ShouldCancel& shouldCancel, const OnProgress& onProgress)
+{
+    FileIO::ensureFolder(outputDirectory);
+    BatchGenerationResult result;
+    result.sourceName = std::string(sourceName);
+    result.totalRows = table.rowCount();
+    result.outputDirectory = outputDirectory.string();
+
+    const MappingIndex index = mappingIndex(mappings);
+    const auto shownNames = DocxFormEngine::displayNamesByID(docxTemplate.fields);
+    auto record = [&](const Row& row, std::int64_t rowNumber, std::size_t) -> BatchRowResult {
+        try {
+            const std::vector<DocxFormField> fields =
+                docxFieldsForRow(docxTemplate.fields, row, index);
+            std::vector<BatchValidationIssue> issues = docxValidationIssues(fields, shownNames);
+            if (!issues.empty()) {
+                return {rowNumber, BatchRowStatus::skipped, std::nullopt, std::move(issues),
+                        "Skipped because validation has errors"};
+            }
+            BatchRowResult generated{
+                rowNumber, BatchRowStatus::generated, std::nullopt, {}, "Generated"};
+            if (settings.includeIndividualPDFs) {
+                const std::string name = outputFileName(row, rowNumber, "docx");
+                FileIO::writeAtomically(outputDirectory / name,
+                                        DocxFormEngine::filledDocxData(docxTemplate, fields));
+                generated.outputFileName = name;
+            }
+            return generated;
+        } catch (const std::exception& error) {
+            return failedRow(rowNumber, error.what());
         }
+    };
+    result.rows = runRecords(table, record, shouldCancel, onProgress);
+    finishRun(result, table, outputDirectory, settings);
+    return result;
+}
+
+BatchGenerationResult
+generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceName,
+                  const BatchDataTable& table, std::span<const BatchFieldMapping> mappings,
+                  std::span<const VisualFormField> visualFields,
+                  const std::filesystem::path& outputDirectory, const BatchOutputSettings& settings,
+                  const ShouldCancel& shouldCancel, const OnProgress& onProgress)
+{
+    std::vector<VisualFormField> confirmed;
+    std::copy_if(visualFields.begin(), visualFields.end(), std::back_inserter(confirmed),
+                 [](const VisualFormField& field) { return field.isConfirmed; });
+    if (confirmed.empty()) {
+        throw batchError("Confirm at least one Visual Field before generating forms.");
     }
-    result.generatedAt = std::chrono::system_clock::now();
-    if (settings.includeZipPackage) {
-        result.zipPackageName = "Batch-Output.zip";
+    FileIO::ensureFolder(outputDirectory);
+    BatchGenerationResult result;
+    result.sourceName = std::string(sourceName);
+    result.totalRows = table.rowCount();
+    result.outputDirectory = outputDirectory.string();
+
+    // A document belongs to one thread: every worker draws on its own copy.
+    std::vector<PdfDocument> copies;
+    for (std::size_t i = 0; i < workerCount(table.rows.size()); ++i) {
+        copies.push_back(templateDocument.copy());
     }
-    if (settings.includeReports) {
-        writeReports(result, outputDirectory);
-    }
-    writeBatchSourceXLSX(table, outputDirectory);
-    if (settings.includeZipPackage) {
-        ZipPackageWriter::writeDirectoryContents(outputDirectory,
-                                                 outputDirectory / *result.zipPackageName);
-    }
+    const MappingIndex index = mappingIndex(mappings);
+    auto record = [&](const Row& row, std::int64_t rowNumber,
+                      std::size_t worker) -> BatchRowResult {
+        try {
+            std::vector<VisualFormField> fields = confirmed;
+            for (VisualFormField& field : fields) {
+                const auto mapping = index.find(canonicalKey(field.id));
+                if (mapping == index.end()) {
+                    continue;
+                }
+                if (const auto cell = row.find(mapping->second->sourceColumn); cell != row.end()) {
+                    field.value = cell->second;
+                }
+            }
+            const std::string name = outputFileName(row, rowNumber, "pdf");
+            const std::optional<std::string> bytes =
+                VisualFormEngine::exportOverlayPDF(copies[worker], fields);
+            if (!bytes) {
+                return failedRow(rowNumber, "The visual field overlay could not be written.");
+            }
+            BatchRowResult generated{rowNumber,
+                                     BatchRowStatus::generated,
+                                     std::nullopt,
+                                     {},
+                                     "Generated flattened visual-field PDF"};
+            if (settings.includeIndividualPDFs) {
+                FileIO::writeAtomically(outputDirectory / name, *bytes);
+                generated.outputFileName = name;
+            }
+            return generated;
+        } catch (const std::exception& error) {
+            return failedRow(rowNumber, error.what());
+        }
+    };
+    result.rows = runRecords(table, record, shouldCancel, onProgress);
+    finishRun(result, table, outputDirectory, settings);
     return result;
 }
 

@@ -324,4 +324,84 @@ PdfFieldWriteResult writeValue(PdfDocument& document, const PdfWidgetValue& valu
     return writeValues(document, std::span<const PdfWidgetValue>(&value, 1)).front();
 }
 
+std::vector<bool> redrawAppearances(PdfDocument& document,
+                                    std::span<const PdfWidgetAddress> widgets)
+{
+    QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(document);
+    std::vector<bool> results(widgets.size(), false);
+    try {
+        std::vector<QPDFObjectHandle> textWidgets;
+        std::vector<std::size_t> textSlots;
+        for (std::size_t i = 0; i < widgets.size(); ++i) {
+            const auto widget = widgetAt(pdf, widgets[i].pageIndex, widgets[i].annotationIndex);
+            if (!widget) {
+                continue;
+            }
+            switch (pdf::detail::widgetKind(*widget)) {
+            case WidgetKind::text:
+            case WidgetKind::choice:
+                textWidgets.push_back(*widget);
+                textSlots.push_back(i);
+                break;
+            case WidgetKind::checkBox:
+            case WidgetKind::radioButton:
+                ensureButtonStates(pdf, *widget, pdf::detail::buttonOnState(*widget));
+                results[i] = pdf::detail::hasAppearanceStream(*widget);
+                break;
+            case WidgetKind::pushButton:
+            case WidgetKind::signature:
+            case WidgetKind::unknown:
+                break;
+            }
+        }
+        for (std::size_t j = 0; j < textWidgets.size(); ++j) {
+            // A widget without a usable box gets no appearance and keeps none.
+            if (pdf::detail::textAppearanceFor(pdf, textWidgets[j])) {
+                results[textSlots[j]] = true;
+            }
+        }
+        drawTextAppearances(pdf, {}, textWidgets);
+    } catch (const Error&) {
+        throw;
+    } catch (const std::exception&) {
+        throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
+    }
+    return results;
+}
+
+bool setWidgetRect(PdfDocument& document, PdfWidgetAddress widget, double x, double y, double width,
+                   double height)
+{
+    QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(document);
+    try {
+        auto annotation = widgetAt(pdf, widget.pageIndex, widget.annotationIndex);
+        if (!annotation) {
+            return false;
+        }
+        annotation->replaceKey("/Rect",
+                               QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                   QPDFObjectHandle::newReal(x, 4), QPDFObjectHandle::newReal(y, 4),
+                                   QPDFObjectHandle::newReal(x + width, 4),
+                                   QPDFObjectHandle::newReal(y + height, 4)}));
+        return true;
+    } catch (const std::exception&) {
+        throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
+    }
+}
+
+bool removeWidgetEntry(PdfDocument& document, PdfWidgetAddress widget, std::string_view key)
+{
+    QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(document);
+    try {
+        auto annotation = widgetAt(pdf, widget.pageIndex, widget.annotationIndex);
+        if (!annotation) {
+            return false;
+        }
+        annotation->removeKey(key.starts_with('/') ? std::string(key) : "/" + std::string(key));
+        return true;
+    } catch (const std::exception&) {
+        throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
+    }
+}
+
 } // namespace orvane::PdfFieldWriter

@@ -56,5 +56,27 @@ std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
                                              std::span<const PdfWidgetValue> values);
 PdfFieldWriteResult writeValue(PdfDocument& document, const PdfWidgetValue& value);
 
+// A widget annotation addressed like PdfWidgetValue.
+struct PdfWidgetAddress {
+    int pageIndex = 0;
+    int annotationIndex = 0;
+};
+
+// Draws a new normal appearance for each addressed widget from its field's current value: text
+// and choice widgets show the value, check boxes and radio buttons get the states they lack and
+// keep /AS. One result per address: false for a widget of another kind, without a usable box, or
+// no widget there. Throws as writeValues.
+std::vector<bool> redrawAppearances(PdfDocument& document,
+                                    std::span<const PdfWidgetAddress> widgets);
+
+// Sets a widget's /Rect to [x y x+width y+height] as given (not normalised). False when there is
+// no widget at the address. Throws as writeValues.
+bool setWidgetRect(PdfDocument& document, PdfWidgetAddress widget, double x, double y, double width,
+                   double height);
+
+// Removes an entry (such as "/RV") from the widget's own dictionary. False when there is no
+// widget at the address. Throws as writeValues.
+bool removeWidgetEntry(PdfDocument& document, PdfWidgetAddress widget, std::string_view key);
+
 } // namespace PdfFieldWriter
 } // namespace orvane

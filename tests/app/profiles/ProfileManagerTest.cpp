@@ -188,5 +188,26 @@ TEST(ProfileManagerSheet, SensitiveValuesStayMaskedUntilRevealed)
         sheet.findChild<QWidget*>(QStringLiteral("mergeCapturedValues"))->isVisibleTo(&sheet));
 }
 
+TEST(ProfileManagerSheet, ClickingARowLoadsThatProfileIntoTheEditor)
+{
+    ManagerHarness h;
+    const auto now = fixedNow();
+    h.store.saveProfile("First", FormProfileType::client, {{"city", "City", "A", false, now}});
+    h.store.saveProfile("Second", FormProfileType::custom, {{"city", "City", "B", false, now}});
+    ProfileManagerSheet sheet(h.store, {});
+    auto* list = sheet.findChild<QListWidget*>(QStringLiteral("profileList"));
+    auto* city = sheet.findChild<QLineEdit*>(QStringLiteral("profileValue_city"));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(city->text(), QStringLiteral("B"));
+
+    list->item(0)->setSelected(true);
+
+    EXPECT_EQ(h.store.selectedProfileID(), h.store.profiles()[0].id);
+    EXPECT_EQ(city->text(), QStringLiteral("A"));
+    EXPECT_EQ(sheet.findChild<QLineEdit*>(QStringLiteral("profileName"))->text(),
+              QStringLiteral("First"));
+    EXPECT_EQ(list->count(), 2);
+}
+
 } // namespace
 } // namespace orvane::app

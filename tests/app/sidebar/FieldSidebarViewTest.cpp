@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -116,6 +117,30 @@ TEST(FieldSidebarView, TappingARowHeaderSelectsButItsValueLineDoesNot)
                       QPoint(rect.right() - 10, rect.top() + 12));
     EXPECT_EQ(fixture.workspace.store->selectedFieldID(), fixture.workspace.field("agree").id)
         << "the empty space right of the name belongs to the header";
+}
+
+TEST(FieldSidebarView, ScrollsOnlyToSelectionsOutOfSight)
+{
+    SidebarFixture fixture;
+    fixture.workspace.open(test::PdfFixtureBuilder::generatedForm(80, 4));
+    fixture.sidebar.chooseScope(FieldListScope::allFields);
+    QListView* list = fixture.sidebar.listView();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+
+    const auto& fields = fixture.workspace.store->fields();
+    const auto rowOf = [&](std::size_t index) {
+        return fixture.sidebar.listModel().index(int(index));
+    };
+    // A row already in sight: the list stays where it is.
+    fixture.workspace.store->selectField(fields[1].id);
+    EXPECT_EQ(bar->value(), 0);
+
+    fixture.workspace.store->selectField(fields[70].id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return list->viewport()->rect().contains(list->visualRect(rowOf(70)).center()); },
+        2000));
 }
 
 TEST(FieldSidebarView, IgnoresTheStoreWhileItIsBusy)

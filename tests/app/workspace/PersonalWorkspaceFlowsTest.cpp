@@ -45,5 +45,29 @@ TEST(PersonalWorkspaceFlows, ReviewSheetOpensOverTheWindowAndForwardsContinue)
     ASSERT_EQ(errors.size(), 1);
 }
 
+TEST(PersonalWorkspaceFlows, ClickingAnIssueClosesTheSheetAndSelectsItsField)
+{
+    test::FlowWorkspace workspace;
+    workspace.open(test::taxLikeForm(orvane::test::PdfFixtureBuilder::required));
+    test::FakeSavePanel save;
+    test::FakeOpenPanel open;
+    DirectFormOutputWriter writer;
+    QWidget window;
+    PersonalWorkspaceFlows flows(*workspace.store, workspace.profiles, {save, open, writer},
+                                 &window, [](const QString&) {});
+
+    flows.exports().requestExport(ExportAction::flattenedPDF);
+    auto* sheet = window.findChild<ExportReviewSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    const auto rows = sheet->findChildren<QPushButton*>(QStringLiteral("issueRow"));
+    ASSERT_FALSE(rows.isEmpty());
+    rows.first()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_FALSE(flows.exports().isShowingExportReviewSheet());
+    EXPECT_EQ(workspace.store->selectedFieldID(), workspace.id("name"));
+    EXPECT_TRUE(save.requests.empty());
+}
+
 } // namespace
 } // namespace orvane::app

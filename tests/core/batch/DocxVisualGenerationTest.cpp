@@ -1,0 +1,108 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/batch/BatchFormEngine.h"
+#include "core/docx/DocxFormEngine.h"
+#include "core/pdf/PdfDocument.h"
+#include "support/DocxFixtureBuilder.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/PdfOutputInspector.h"
+#include "support/TempDir.h"
+
+namespace orvane {
+namespace {
+
+using Row = std::map<std::string, std::string>;
+
+std::string para(std::string_view text)
+{
+    return R"(<w:p><w:r><w:t xml:space="preserve">)" + std::string(text) + "</w:t></w:r></w:p>";
+}
+
+const BatchDataTable people{"people.csv",
+                            {"Full Name", "City"},
+                            {Row{{"Full Name", "Ana Lopez"}, {"City", "Zürich"}},
+                             Row{{"Full Name", "Ben"}, {"City", "  Oslo  "}}}};
+
+TEST(BatchDocxGeneration, WritesOneFilledDocumentPerRecord)
+{
+    const DocxFormTemplate form = DocxFormEngine::load(
+        test::docxArchive(para("Name: {{Name}}") + para("City: {{City}}")), "form.docx");
+    ASSERT_EQ(form.fields.size(), 2U);
+    std::vector<BatchFieldMapping> mappings;
+    for (const DocxFormField& field : form.fields) {
+        const std::string column = field.displayName == "Name" ? "Full Name" : "City";
+        mappings.push_back({field.id, field.displayName, field.displayName, column, 1.0, {}});
+    }
+
+    const test::TempDir folder;
+    const auto result = BatchFormEngine::generateDocx(
+        form, "people.csv", people, mappings, folder.path(),
+        {.includeIndividualPDFs = true, .includeMergedPDF = true, .includeReports = true});
+    ASSERT_EQ(result.rows.size(), 2U);
+    EXPECT_EQ(result.generatedRows, 2);
+    EXPECT_FALSE(result.mergedPDFName);
+    EXPECT_EQ(result.rows[0].outputFileName, "001-Ana-Lopez.docx");
+    EXPECT_EQ(result.rows[0].message, "Generated");
+    const auto xml = test::runCommand("unzip -p '" + (folder / "001-Ana-Lopez.docx").string() +
+                                      "' word/document.xml");
+    EXPECT_NE(xml.output.find("Ana Lopez"), std::string::npos) << xml.output;
+    EXPECT_NE(xml.output.find("Zürich"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder / "batch-report.csv"));
+
+    const test::TempDir noFiles;
+    const auto counted =
+        BatchFormEngine::generateDocx(form, "people.csv", people, mappings, noFiles.path(), {});
+    EXPECT_EQ(counted.generatedRows, 2);
+    EXPECT_FALSE(counted.rows[0].outputFileName);
+    EXPECT_FALSE(std::filesystem::exists(noFiles / "001-Ana-Lopez.docx"));
+}
+
+TEST(BatchVisualGeneration, DrawsConfirmedFieldsOnlyAndNeedsOne)
+{
+    test::PdfFixtureBuilder builder;
+    builder.page().text(72, 740, "Application");
+    const PdfDocument form = PdfDocument::fromBytes(builder.build());
+    VisualFormField name;
+    name.id = "v-name";
+    name.label = "Name";
+    name.bounds = {72, 680, 300, 20};
+    name.isConfirmed = true;
+    VisualFormField city = name;
+    city.id = "v-city";
+    city.label = "City";
+    city.bounds = {72, 640, 300, 20};
+    city.isConfirmed = false;
+    const std::vector<BatchFieldMapping> mappings = {
+        {"v-name", "Name", "Name", "Full Name", 1.0, {}},
+        {"v-city", "City", "City", "City", 1.0, {}}};
+
+    const test::TempDir folder;
+    const auto unconfirmed = std::vector<VisualFormField>{city};
+    try {
+        BatchFormEngine::generateVisualPDF(form, "people.csv", people, mappings, unconfirmed,
+                                           folder / "out", {});
+        FAIL() << "no confirmed field was accepted";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "Confirm at least one Visual Field before generating forms.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+
+    const auto fields = std::vector<VisualFormField>{name, city};
+    const auto result = BatchFormEngine::generateVisualPDF(
+        form, "people.csv", people, mappings, fields, folder / "out",
+        {.includeIndividualPDFs = true, .includeReports = true});
+    ASSERT_EQ(result.generatedRows, 2);
+    EXPECT_EQ(result.rows[0].outputFileName, "001-Ana-Lopez.pdf");
+    EXPECT_EQ(result.rows[0].message, "Generated flattened visual-field PDF");
+    const auto text =
+        test::runCommand("pdftotext '" + (folder / "out" / "001-Ana-Lopez.pdf").string() + "' -");
+    EXPECT_NE(text.output.find("Ana Lopez"), std::string::npos) << text.output;
+    EXPECT_EQ(text.output.find("Zürich"), std::string::npos) << text.output;
+}
+
+} // namespace
+} // namespace orvane
