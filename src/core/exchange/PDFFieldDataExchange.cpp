@@ -395,9 +395,10 @@ PDFFieldExchangeResult importData(std::string_view data, PDFFieldExchangeFormat 
                                                            *actualTemplateFingerprint);
     }
     std::vector<exchange::detail::FieldDataPair> pairs;
+    std::vector<std::string> unreadable;
     switch (format) {
     case PDFFieldExchangeFormat::fdf:
-        pairs = exchange::detail::parseFDF(data);
+        pairs = exchange::detail::parseFDF(data, &unreadable);
         break;
     case PDFFieldExchangeFormat::xfdf:
         pairs = exchange::detail::parseXFDF(data);
@@ -414,6 +415,10 @@ PDFFieldExchangeResult importData(std::string_view data, PDFFieldExchangeFormat 
     PDFFieldExchangeResult result = compare(values, fields, format);
     result.radioButtonValues = radioButtonValuesByPosition(pairs, fields);
     resolveButtonValues(result, fields);
+    for (const auto& name : unreadable) {
+        result.issues.push_back({formName(name), Severity::error,
+                                 "The value of this field cannot be read from the file."});
+    }
     return result;
 }
 

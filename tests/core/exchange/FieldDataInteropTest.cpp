@@ -1,4 +1,5 @@
 #include "core/exchange/PDFFieldDataExchange.h"
+#include "core/exchange/detail/FieldDataReaders.h"
 
 #include "SampleForm.h"
 #include "support/TempDir.h"
@@ -10,6 +11,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -170,6 +172,86 @@ TEST(FieldDataInterop, PdftkFillsTheFormFromOurFDFAndXFDF)
         // on-state (A, B or C here), so the group is accepted but not switched on.
         EXPECT_EQ(values.at("choice"), "Off");
     }
+}
+
+// A form as other tools' forms are made: text fields two levels down a hierarchy (one partial
+// name holding a full stop, which pdftk writes as one more level), filled with non-ASCII text in
+// PDFDocEncoding and UTF-16, and check boxes whose on-states are "1" and "Married".
+void writeNestedFormPDF(const std::filesystem::path& path)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    auto page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << >> >>"));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, ""));
+    auto annots = QPDFObjectHandle::newArray();
+    auto top = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /T (topmostSubform[0]) >>"));
+    auto page1 = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /T (Page1[0]) >>"));
+    page1.replaceKey("/Parent", top);
+    top.replaceKey("/Kids", QPDFObjectHandle::newArray({page1}));
+    auto kids = QPDFObjectHandle::newArray();
+    double y = 700;
+    const auto widget = [&](const std::string& entries) {
+        auto annot = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Annot /Subtype /Widget /F 4 /Rect [72 " + std::to_string(y) + " 300 " +
+            std::to_string(y + 20) + "] " + entries + " >>"));
+        annot.replaceKey("/P", page);
+        annot.replaceKey("/Parent", page1);
+        annots.appendItem(annot);
+        kids.appendItem(annot);
+        y -= 40;
+        return annot;
+    };
+    widget("/FT /Tx /T (f1_01[0]) /V (caf\\351 \\(1\\)) /DA (/Helv 10 Tf 0 g)");
+    widget("/FT /Tx /T (Most recent U.S. passport card number) /V <FEFF6771004E4EAC> "
+           "/DA (/Helv 10 Tf 0 g)");
+    for (const std::string state : {"1", "Married"}) {
+        auto box = widget("/FT /Btn /T (c1_" + state + "[0]) /V /" + state + " /AS /" + state +
+                          " /DA (/ZaDb 0 Tf 0 g)");
+        auto states = QPDFObjectHandle::newDictionary();
+        states.replaceKey("/" + state, appearance(pdf, "0 0 12 12 re f"));
+        states.replaceKey("/Off", appearance(pdf, ""));
+        auto ap = QPDFObjectHandle::newDictionary();
+        ap.replaceKey("/N", states);
+        box.replaceKey("/AP", ap);
+    }
+    page1.replaceKey("/Kids", kids);
+    page.replaceKey("/Annots", annots);
+    QPDFPageDocumentHelper(pdf).addPage(page, false);
+    auto acroForm = QPDFObjectHandle::parse("<< /DA (/Helv 0 Tf 0 g) >>");
+    acroForm.replaceKey("/Fields", QPDFObjectHandle::newArray({top}));
+    pdf.getRoot().replaceKey("/AcroForm", acroForm);
+    QPDFWriter writer(pdf, path.string().c_str());
+    writer.setStaticID(true);
+    writer.write();
+}
+
+TEST(FieldDataInterop, ReadsTheFDFPdftkGenerates)
+{
+    if (!hasPdftk()) {
+        GTEST_SKIP() << "pdftk is not on PATH (Debian package pdftk-java); reading its FDF is not "
+                        "checked.";
+    }
+    const test::TempDir folder;
+    const auto form = folder / "form.pdf";
+    writeNestedFormPDF(form);
+    const auto fdf = folder / "data.fdf";
+    ASSERT_EQ(std::system(("pdftk " + quoted(form) + " generate_fdf output " + quoted(fdf) + " 2>" +
+                           quoted(folder / "stderr.txt"))
+                              .c_str()),
+              0)
+        << test::readAll(folder / "stderr.txt");
+    const std::string prefix = "topmostSubform[0].Page1[0].";
+    std::vector<std::string> unreadable;
+    auto pairs = exchange::detail::parseFDF(test::readAll(fdf), &unreadable);
+    std::sort(pairs.begin(), pairs.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    EXPECT_EQ(pairs, (std::vector<exchange::detail::FieldDataPair>{
+                         {prefix + "Most recent U.S. passport card number", "\u6771N\u4eac"},
+                         {prefix + "c1_1[0]", "1"},
+                         {prefix + "c1_Married[0]", "Married"},
+                         {prefix + "f1_01[0]", "caf\u00e9 (1)"}}));
+    EXPECT_TRUE(unreadable.empty());
 }
 
 } // namespace

@@ -34,6 +34,12 @@ std::string sentenceThrownBy(const std::function<void()>& call)
     return "";
 }
 
+// An FDF file holding the entries.
+std::string fdfFile(const std::string& entries)
+{
+    return "%FDF-1.2\n1 0 obj << /FDF << /Fields [ " + entries + " ] >> >> endobj\n";
+}
+
 std::map<std::string, std::string> valuesByID(const std::vector<PDFFormField>& fields)
 {
     std::map<std::string, std::string> values;
@@ -531,13 +537,13 @@ TEST(PDFFieldDataExchange, RadioGroupKeepsOneButtonOn)
          {"Off", "Off", "Yes"},
          true},
         {"FDF entries by position",
-         "%FDF-1.2 /FDF << /T (choice) /V (Off) >> << /T (choice) /V (Yes) >> "
-         "<< /T (choice) /V (Off) >>",
+         fdfFile("<< /T (choice) /V (Off) >> << /T (choice) /V (Yes) >> "
+                 "<< /T (choice) /V (Off) >>"),
          PDFFieldExchangeFormat::fdf,
          {"Off", "Yes", "Off"},
          true},
         {"FDF group value alone",
-         "%FDF-1.2 /FDF << /T (choice) /V (Yes) >>",
+         fdfFile("<< /T (choice) /V (Yes) >>"),
          PDFFieldExchangeFormat::fdf,
          {"Off", "Off", "Off"},
          false},
@@ -560,8 +566,7 @@ TEST(PDFFieldDataExchange, RadioGroupKeepsOneButtonOn)
     // A group that is on is turned off by an "Off" for the group.
     const auto form = sampleForm();
     const auto off = PDFFieldDataExchange::applying(
-        importAny("%FDF-1.2 /FDF << /T (choice) /V (Off) >>", PDFFieldExchangeFormat::fdf, form),
-        form);
+        importAny(fdfFile("<< /T (choice) /V (Off) >>"), PDFFieldExchangeFormat::fdf, form), form);
     EXPECT_EQ(off[4].value, "Off");
 }
 
@@ -615,8 +620,8 @@ TEST(PDFFieldDataExchange, ButtonValuesByNameTurnOnTheButtonTheyName)
             const std::string data =
                 format == PDFFieldExchangeFormat::csv
                     ? "field_name,value\n" + c.csvRows
-                    : "%FDF-1.2 /FDF << /T (" + c.csvRows.substr(0, comma) + ") /V (" +
-                          c.csvRows.substr(comma + 1, c.csvRows.size() - comma - 2) + ") >>";
+                    : fdfFile("<< /T (" + c.csvRows.substr(0, comma) + ") /V (" +
+                              c.csvRows.substr(comma + 1, c.csvRows.size() - comma - 2) + ") >>");
             const auto result = importAny(data, format, fields);
             EXPECT_EQ(result.firstErrorMessage(), c.error);
             const auto applied = PDFFieldDataExchange::applying(result, fields);
