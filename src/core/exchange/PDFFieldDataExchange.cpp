@@ -132,6 +132,64 @@ bool isOn(std::string_view value)
     return value != PDFFormField::offValue;
 }
 
+// One entry of an FDF or XFDF export.
+struct ExportedEntry {
+    const PDFFormField* field = nullptr;
+    std::string name;
+    std::string value;
+};
+
+// The entries of an export, in form order. Buttons are written with their own on-state names,
+// which other PDF tools compare against the form's states: a check box that is on as its state
+// ("1", "Married"), a radio group whose buttons all name their states as one entry, the on
+// button's state or "Off". A group whose buttons do not all name their states keeps one entry
+// per button, which an import of ours tells apart by position.
+std::vector<ExportedEntry> exportedEntries(std::span<const PDFFormField> fields)
+{
+    std::map<std::string, std::vector<const PDFFormField*>> groups;
+    for (const auto& field : fields) {
+        if (field.kind.type == PDFFormField::Kind::Type::radio) {
+            groups[field.fieldName].push_back(&field);
+        }
+    }
+    std::set<std::string> writtenGroups;
+    std::vector<ExportedEntry> entries;
+    for (const auto& field : fields) {
+        if (field.fieldName.empty()) {
+            continue;
+        }
+        const bool namesState = field.onStateName && *field.onStateName != PDFFormField::offValue;
+        if (field.kind.type == PDFFormField::Kind::Type::checkbox) {
+            entries.push_back({&field, field.fieldName,
+                               isOn(field.value) && namesState ? *field.onStateName : field.value});
+            continue;
+        }
+        if (field.kind.type != PDFFormField::Kind::Type::radio) {
+            entries.push_back({&field, field.fieldName, field.value});
+            continue;
+        }
+        const auto& buttons = groups.at(field.fieldName);
+        const bool allNamed =
+            exchange::detail::isButtonGroupName(field.fieldName, fields) &&
+            std::all_of(buttons.begin(), buttons.end(), [](const auto* button) {
+                return button->onStateName && *button->onStateName != PDFFormField::offValue;
+            });
+        if (!allNamed) {
+            entries.push_back({&field, field.fieldName, field.value});
+            continue;
+        }
+        if (!writtenGroups.insert(field.fieldName).second) {
+            continue;
+        }
+        const auto on = std::find_if(buttons.begin(), buttons.end(),
+                                     [](const auto* button) { return isOn(button->value); });
+        entries.push_back(
+            {&field, field.fieldName,
+             on == buttons.end() ? std::string(PDFFormField::offValue) : *(*on)->onStateName});
+    }
+    return entries;
+}
+
 std::vector<std::string> sorted(const std::set<std::string>& names)
 {
     // std::set orders UTF-8 by bytes, which is code point order.
@@ -312,15 +370,12 @@ std::string fdfData(std::span<const PDFFormField> fields)
 {
     std::string text = "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [\n";
     bool first = true;
-    for (const auto& field : fields) {
-        if (field.fieldName.empty()) {
-            continue;
-        }
+    for (const auto& entry : exportedEntries(fields)) {
         if (!first) {
             text += '\n';
         }
         first = false;
-        text += "<< /T " + fdfString(field.fieldName) + " /V " + fdfString(field.value) + " >>";
+        text += "<< /T " + fdfString(entry.name) + " /V " + fdfString(entry.value) + " >>";
     }
     text += "\n] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
     return text;
@@ -358,13 +413,10 @@ std::string xfdfData(std::span<const PDFFormField> fields)
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xfdf xmlns=\"";
     text += xfdfNamespace;
     text += "\" xml:space=\"preserve\"><fields>";
-    for (const auto& field : fields) {
-        if (field.fieldName.empty()) {
-            continue;
-        }
-        text += "<field name=\"" + xmlEscaped(field.fieldName, true) + "\" type=\"";
-        text += FormFieldDataExporter::kindName(field.kind);
-        text += "\"><value>" + xmlEscaped(field.value, false) + "</value></field>";
+    for (const auto& entry : exportedEntries(fields)) {
+        text += "<field name=\"" + xmlEscaped(entry.name, true) + "\" type=\"";
+        text += FormFieldDataExporter::kindName(entry.field->kind);
+        text += "\"><value>" + xmlEscaped(entry.value, false) + "</value></field>";
     }
     text += "</fields></xfdf>\n";
     return text;

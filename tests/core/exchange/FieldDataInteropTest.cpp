@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 namespace orvane {
 namespace {
@@ -40,7 +41,8 @@ QPDFObjectHandle appearance(QPDF& pdf, const std::string& content)
 }
 
 // One page holding the sample form's fields: five text fields (case_number read-only), the check
-// box "agree" and the radio group "choice" of three buttons whose on-states are A, B and C.
+// boxes "agree" and "married" whose on-states are "1" and "Married", and the radio group "choice"
+// of three buttons whose on-states are "Single", "Married jointly" and "Head".
 void writeSampleFormPDF(const std::filesystem::path& path)
 {
     QPDF pdf;
@@ -70,21 +72,25 @@ void writeSampleFormPDF(const std::filesystem::path& path)
         y -= 40;
     }
 
-    auto checkbox = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /F 4 /Rect [72 500 84 512] "
-        "/V /Off /AS /Off /DA (/ZaDb 0 Tf 0 g) >>"));
-    auto checkboxStates = QPDFObjectHandle::newDictionary();
-    checkboxStates.replaceKey("/Yes", appearance(pdf, "0 0 12 12 re f"));
-    checkboxStates.replaceKey("/Off", appearance(pdf, ""));
-    auto checkboxAP = QPDFObjectHandle::newDictionary();
-    checkboxAP.replaceKey("/N", checkboxStates);
-    checkbox.replaceKey("/AP", checkboxAP);
-    addWidget(checkbox, true);
+    for (const auto& [name, state, x] :
+         {std::tuple{"agree", "1", 72}, {"married", "Married", 120}}) {
+        auto checkbox = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Annot /Subtype /Widget /FT /Btn /T (" + std::string(name) +
+            ") /F 4 /Rect [" + std::to_string(x) + " 500 " + std::to_string(x + 12) +
+            " 512] /V /Off /AS /Off /DA (/ZaDb 0 Tf 0 g) >>"));
+        auto checkboxStates = QPDFObjectHandle::newDictionary();
+        checkboxStates.replaceKey("/" + std::string(state), appearance(pdf, "0 0 12 12 re f"));
+        checkboxStates.replaceKey("/Off", appearance(pdf, ""));
+        auto checkboxAP = QPDFObjectHandle::newDictionary();
+        checkboxAP.replaceKey("/N", checkboxStates);
+        checkbox.replaceKey("/AP", checkboxAP);
+        addWidget(checkbox, true);
+    }
 
     auto radio = pdf.makeIndirectObject(
         QPDFObjectHandle::parse("<< /FT /Btn /Ff 49152 /T (choice) /V /Off /Kids [] >>"));
     double x = 72;
-    for (const char* state : {"/A", "/B", "/C"}) {
+    for (const char* state : {"/Single", "/Married jointly", "/Head"}) {
         auto kid = pdf.makeIndirectObject(QPDFObjectHandle::parse(
             "<< /Type /Annot /Subtype /Widget /F 4 /AS /Off /Rect [" + std::to_string(x) + " 460 " +
             std::to_string(x + 12) + " 472] >>"));
@@ -144,7 +150,16 @@ TEST(FieldDataInterop, PdftkFillsTheFormFromOurFDFAndXFDF)
     const auto form = folder / "form.pdf";
     writeSampleFormPDF(form);
 
-    const auto fields = test::sampleForm();
+    // The fields as a scan of that form gives them.
+    auto fields = test::sampleForm();
+    fields[2].onStateName = "1";
+    fields[3].onStateName = "Single";
+    fields[4].onStateName = "Married jointly";
+    fields[5].onStateName = "Head";
+    auto married = test::makeField("0_married_120_500", "married", "Married",
+                                   PDFFormField::Kind::checkbox(), "Yes");
+    married.onStateName = "Married";
+    fields.insert(fields.begin() + 3, married);
     for (const auto format : {PDFFieldExchangeFormat::fdf, PDFFieldExchangeFormat::xfdf}) {
         const std::string extension(PDFFieldExchangeFormats::fileExtension(format));
         SCOPED_TRACE(extension);
@@ -165,12 +180,32 @@ TEST(FieldDataInterop, PdftkFillsTheFormFromOurFDFAndXFDF)
         // The dump writes the value's line break as it is, so its line ends at the line feed.
         EXPECT_EQ(values.at("full_name"), "a(b)c\\d\r");
         EXPECT_EQ(values.at("city"), "Z\u00fcrich/Nord & <Co>");
-        EXPECT_EQ(values.at("agree"), "Yes");
+        EXPECT_EQ(values.at("agree"), "1");
+        EXPECT_EQ(values.at("married"), "Married");
         EXPECT_EQ(values.at("bank_account"), "12345678");
         EXPECT_EQ(values.at("case_number"), "CN-1");
-        // A radio button's value is "Yes" or "Off" in the field model, never the button's own
-        // on-state (A, B or C here), so the group is accepted but not switched on.
-        EXPECT_EQ(values.at("choice"), "Off");
+        EXPECT_EQ(values.at("choice"), "Married jointly");
+
+        // And what pdftk reads back from the filled form comes back to the same fields.
+        const auto generated = folder / ("generated-" + extension + ".fdf");
+        ASSERT_EQ(
+            std::system(
+                ("pdftk " + quoted(filled) + " generate_fdf output " + quoted(generated)).c_str()),
+            0);
+        auto blank = fields;
+        for (auto& field : blank) {
+            field.value = field.kind.isButtonLike() ? "Off" : "";
+        }
+        const auto result =
+            PDFFieldDataExchange::importData(test::readAll(generated), PDFFieldExchangeFormat::fdf,
+                                             blank, std::nullopt, std::nullopt);
+        EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+        const auto applied = PDFFieldDataExchange::applying(result, blank);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (!fields[i].isReadOnly) {
+                EXPECT_EQ(applied[i].value, fields[i].value) << fields[i].id;
+            }
+        }
     }
 }
 

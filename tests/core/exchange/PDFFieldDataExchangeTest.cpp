@@ -633,6 +633,35 @@ TEST(PDFFieldDataExchange, ButtonValuesByNameTurnOnTheButtonTheyName)
     }
 }
 
+// Buttons leave with their own on-state names, as other PDF tools expect them, and come back to
+// the same buttons.
+TEST(PDFFieldDataExchange, ButtonsTravelUnderTheirOwnOnStateNames)
+{
+    auto fields = namedStatesForm();
+    fields[2].value = "Yes";
+    fields[4].value = "Yes";
+    EXPECT_NE(PDFFieldDataExchange::fdfData(fields).find("<< /T (agree) /V (1) >>\n"
+                                                         "<< /T (choice) /V (Married) >>\n"
+                                                         "<< /T (case_number)"),
+              std::string::npos);
+    EXPECT_NE(PDFFieldDataExchange::xfdfData(fields).find(
+                  "<field name=\"agree\" type=\"checkbox\"><value>1</value></field>"
+                  "<field name=\"choice\" type=\"radio\"><value>Married</value></field>"
+                  "<field name=\"case_number\""),
+              std::string::npos);
+    const auto blank = namedStatesForm();
+    for (const auto format : {PDFFieldExchangeFormat::fdf, PDFFieldExchangeFormat::xfdf}) {
+        SCOPED_TRACE(PDFFieldExchangeFormats::displayName(format));
+        const auto result =
+            importAny(PDFFieldDataExchange::exportData(fields, format), format, blank);
+        EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+        EXPECT_EQ(valuesByID(PDFFieldDataExchange::applying(result, blank)), valuesByID(fields));
+    }
+    // A group with no button on leaves as "Off".
+    EXPECT_NE(PDFFieldDataExchange::fdfData(blank).find("<< /T (choice) /V (Off) >>\n<< /T (case"),
+              std::string::npos);
+}
+
 TEST(PDFFieldDataExchange, NamesFromFilesMatchTheFormUnderCanonicalEquivalence)
 {
     const std::vector<PDFFormField> fields = {
