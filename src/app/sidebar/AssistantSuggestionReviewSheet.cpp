@@ -85,12 +85,14 @@ AssistantSuggestionReviewSheet::AssistantSuggestionReviewSheet(
         layout->addWidget(empty);
     }
 
-    auto* footnote = label(interfaceLocalized("Only high-confidence safe suggestions are applied. "
-                                              "Medium, low, and sensitive suggestions stay "
-                                              "visible for review."),
-                           SidebarStyle::captionSize, SidebarTint::secondary, this);
-    footnote->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(footnote);
+    auto* footer = new QWidget(this);
+    auto* footerLayout = new QVBoxLayout(footer);
+    footerLayout->setContentsMargins(16, 16, 16, 16);
+    footerLayout->addWidget(label(interfaceLocalized("Only high-confidence safe suggestions are "
+                                                     "applied. Medium, low, and sensitive "
+                                                     "suggestions stay visible for review."),
+                                  SidebarStyle::captionSize, SidebarTint::secondary, footer));
+    layout->addWidget(footer);
     updateApplyButton();
 }
 

@@ -323,6 +323,15 @@ std::vector<BatchRowResult> runRecords(const BatchDataTable& table, const Record
     return rows;
 }
 
+// A new folder is private; an existing one (the user's own) keeps its mode.
+void createOutputFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        FileIO::ensureFolder(folder);
+    }
+}
+
 // Every path and wildcard character becomes its own "-", as do control characters; a run of
 // white space becomes one.
 std::string replacedFileCharacters(std::string_view text)
@@ -448,7 +457,7 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
         // Refused before any file is written rather than leaving a run without its merged PDF.
         throw batchError("A merged PDF of the batch cannot be made yet.");
     }
-    FileIO::ensureFolder(outputDirectory);
+    createOutputFolder(outputDirectory);
 
     TemplateCopy templateCopy;
     templateCopy.fields = PDFFormScanner::scan(templateDocument);
@@ -503,7 +512,7 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
                                    const BatchOutputSettings& settings,
                                    const ShouldCancel& shouldCancel, const OnProgress& onProgress)
 {
-    FileIO::ensureFolder(outputDirectory);
+    createOutputFolder(outputDirectory);
     BatchGenerationResult result;
     result.sourceName = std::string(sourceName);
     result.totalRows = table.rowCount();
@@ -551,7 +560,7 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
     if (confirmed.empty()) {
         throw batchError("Confirm at least one Visual Field before generating forms.");
     }
-    FileIO::ensureFolder(outputDirectory);
+    createOutputFolder(outputDirectory);
     BatchGenerationResult result;
     result.sourceName = std::string(sourceName);
     result.totalRows = table.rowCount();

@@ -73,6 +73,8 @@ std::string qpdfJson(const std::filesystem::path& file)
 TEST(BatchGeneration, WritesOneFilledPdfPerRecordWithReports)
 {
     const test::TempDir folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    const auto before = std::filesystem::status(folder.path()).permissions();
     const PdfDocument form = templateForm();
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
     const BatchGenerationResult result = BatchFormEngine::generate(
@@ -113,6 +115,8 @@ TEST(BatchGeneration, WritesOneFilledPdfPerRecordWithReports)
               "2,generated,002-Ben-Okafor.pdf,0,0,Generated\r\n"
               "3,generated,003-Cleo.pdf,0,0,Generated\r\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "Batch-Output.zip"));
+    // The caller's existing folder keeps its mode.
+    EXPECT_EQ(std::filesystem::status(folder.path()).permissions(), before);
 }
 
 TEST(BatchGeneration, FlattenedOutputShowsValuesAndHasNoFields)
@@ -188,6 +192,27 @@ TEST(BatchGeneration, RecordsSkipFailAndStopAsTheirOutcomeSays)
     EXPECT_EQ(twoDone.generatedRows, 2);
     EXPECT_EQ(twoDone.rows[2].message, "Cancelled before this row generated");
     EXPECT_EQ(twoDone.totalRows, 43);
+}
+
+TEST(BatchGeneration, LockedTemplateFailsEveryRecordAndTheRunGoesOn)
+{
+    PdfFixtureBuilder builder;
+    builder.page();
+    builder.textField({.name = "full_name"});
+    builder.encryptWithUserPassword("secret");
+    const PdfDocument locked = PdfDocument::fromBytes(builder.build());
+    ASSERT_TRUE(locked.isLocked());
+
+    const test::TempDir folder;
+    const auto result = BatchFormEngine::generate(
+        locked, "people.csv", std::nullopt, threeRecords(), {}, folder.path(), wizardSettings());
+    ASSERT_EQ(result.rows.size(), 3U);
+    for (const BatchRowResult& row : result.rows) {
+        EXPECT_EQ(row.status, BatchRowStatus::failed);
+        EXPECT_EQ(row.message, "The template PDF could not be copied.");
+    }
+    EXPECT_EQ(result.failedRows, 3);
+    EXPECT_TRUE(std::filesystem::exists(folder / "batch-report.csv"));
 }
 
 TEST(BatchGeneration, ParallelRunsGiveTheSameFilesAndRows)
