@@ -58,12 +58,50 @@ constexpr Entry entries[] = {
     {"questionmark.circle", "help-about", QStyle::SP_MessageBoxQuestion},
     {"arrow.down.circle", "download", QStyle::SP_ArrowDown},
     {"magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
+    // The workspace window's steps, menus and cards.
+    {"house", "go-home", QStyle::SP_DirHomeIcon},
+    {"arrow.down.doc", "emblem-downloads", QStyle::SP_ArrowDown},
+    {"person.text.rectangle", "user-info", QStyle::SP_FileDialogInfoView},
+    {"rectangle.dashed.and.paperclip", "insert-object", QStyle::SP_FileDialogDetailedView},
+    {"checklist", "emblem-default", QStyle::SP_DialogApplyButton},
+    {"square.and.arrow.down", "document-save", QStyle::SP_DialogSaveButton},
+    {"doc.richtext", "x-office-document", QStyle::SP_FileIcon},
+    {"doc.text.magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
+    {"rectangle.and.pencil.and.ellipsis", "accessories-text-editor", QStyle::SP_FileIcon},
+    {"text.viewfinder", "edit-select-all", QStyle::SP_FileDialogContentsView},
+    {"tablecells.badge.ellipsis", "x-office-spreadsheet", QStyle::SP_FileDialogListView},
+    {"tray.and.arrow.down", "emblem-downloads", QStyle::SP_ArrowDown},
+    {"person.crop.rectangle", "avatar-default", QStyle::SP_FileDialogInfoView},
+    {"building.2.crop.circle", "system-users", QStyle::SP_ComputerIcon},
+    {"chevron.right", "go-next", QStyle::SP_ArrowRight},
+    {"person.crop.circle", "avatar-default", QStyle::SP_FileDialogInfoView},
+    {"lock.person", "changes-prevent", QStyle::SP_FileDialogInfoView},
+    {"person.crop.circle.badge.questionmark", "dialog-question", QStyle::SP_MessageBoxQuestion},
+    {"person.badge.plus", "contact-new", QStyle::SP_FileDialogNewFolder},
+    {"tablecells", "x-office-spreadsheet", QStyle::SP_FileDialogListView},
+    {"square.and.arrow.down.on.square", "document-open", QStyle::SP_ArrowDown},
+    {"exclamationmark.circle", "dialog-warning", QStyle::SP_MessageBoxWarning},
+    {"checkmark.shield", "emblem-default", QStyle::SP_DialogApplyButton},
+    {"arrowshape.right.circle", "go-next", QStyle::SP_ArrowForward},
+    {"doc.badge.gearshape", "document-properties", QStyle::SP_FileIcon},
+    {"chevron.left.forwardslash.chevron.right", "text-x-generic", QStyle::SP_FileIcon},
+    {"curlybraces", "text-x-generic", QStyle::SP_FileIcon},
 };
 
 } // namespace
 
 QIcon icon(const QString& symbolName)
 {
+    static const bool themeChecked = [] {
+        // A session without a desktop names no theme (or only the bare "hicolor"); the
+        // installed desktop theme still serves as the fallback.
+        const QString theme = QIcon::themeName();
+        if (theme.isEmpty() || theme == QLatin1String("hicolor")) {
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        }
+        return true;
+    }();
+    (void)themeChecked;
     for (const Entry& entry : entries) {
         if (symbolName == QLatin1String(entry.symbol)) {
             const QIcon themed = QIcon::fromTheme(QLatin1String(entry.themeName));

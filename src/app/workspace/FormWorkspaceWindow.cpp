@@ -1,8 +1,9 @@
 #include "app/workspace/FormWorkspaceWindow.h"
 
+#include "app/workspace/FormWorkspaceStoreBridge.h"
+#include "app/workspace/FormsWorkspaceView.h"
+#include "core/common/Paths.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
-
-#include <QLabel>
 
 namespace orvane::app {
 
@@ -13,14 +14,11 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
         QString::fromUtf8(OrvaneAIFormsConfiguration::appName.data(),
                           static_cast<qsizetype>(OrvaneAIFormsConfiguration::appName.size())));
     setMinimumSize(minimumWidth, minimumHeight);
-
-    auto* cover = new QLabel(windowTitle(), this);
-    cover->setObjectName(QStringLiteral("home-cover"));
-    cover->setAlignment(Qt::AlignCenter);
-    QFont font = cover->font();
-    font.setPointSize(28);
-    cover->setFont(font);
-    setCentralWidget(cover);
+    m_content =
+        new FormsWorkspaceView(std::make_unique<FormWorkspaceStoreBridge>(
+                                   FormWorkspaceStore::standard(XdgFolders::fromEnvironment())),
+                               WorkspacePanels::desktop(), this);
+    setCentralWidget(m_content);
 }
 
 } // namespace orvane::app

@@ -4,7 +4,9 @@
 
 namespace orvane::app {
 
-// The single main window of the program.
+class FormsWorkspaceView;
+
+// The single main window of the program; its content is the forms workspace.
 class FormWorkspaceWindow : public QMainWindow {
     Q_OBJECT
 
@@ -13,6 +15,11 @@ class FormWorkspaceWindow : public QMainWindow {
     static constexpr int minimumHeight = 720;
 
     explicit FormWorkspaceWindow(QWidget* parent = nullptr);
+
+    FormsWorkspaceView* content() const { return m_content; }
+
+  private:
+    FormsWorkspaceView* m_content = nullptr;
 };
 
 } // namespace orvane::app

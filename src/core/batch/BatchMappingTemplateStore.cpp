@@ -99,7 +99,7 @@ BatchMappingTemplateStore::save(const BatchMappingTemplate& mappingTemplate) con
     BatchMappingTemplateWriteResult result;
     FileIO::ensureFolder(m_storageURL.parent_path());
     if (stored.state == FileState::unreadable) {
-        result.unreadableFileMovedTo = moveAside(m_storageURL, now);
+        result.unreadableFileMovedTo = FileIO::moveAsideUnreadable(m_storageURL, now);
     }
     writeTemplates(m_storageURL, templates);
     return result;
@@ -112,7 +112,7 @@ BatchMappingTemplateWriteResult BatchMappingTemplateStore::deleteTemplate(std::s
     BatchMappingTemplateWriteResult result;
     FileIO::ensureFolder(m_storageURL.parent_path());
     if (stored.state == FileState::unreadable) {
-        result.unreadableFileMovedTo = moveAside(m_storageURL, m_now());
+        result.unreadableFileMovedTo = FileIO::moveAsideUnreadable(m_storageURL, m_now());
     }
     writeTemplates(m_storageURL, stored.templates);
     return result;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/common/Error.h"
+#include "core/common/Json.h"
 #include "core/common/Uuid.h"
 #include "core/common/detail/FileDescriptor.h"
 
@@ -259,6 +260,32 @@ void ensureFolder(const std::filesystem::path& folder, mode_t mode)
     if ((status.st_mode & 07777) != mode && ::chmod(folder.c_str(), mode) != 0) {
         throw systemError(FileIOError::folderFailed, folder, errno);
     }
+}
+
+std::filesystem::path moveAsideUnreadable(const std::filesystem::path& path,
+                                          std::chrono::system_clock::time_point now)
+{
+    namespace fs = std::filesystem;
+    std::string stamp = IsoDate::format(now);
+    std::erase(stamp, '-');
+    std::erase(stamp, ':');
+    const std::string base = path.filename().string() + ".unreadable-" + stamp;
+    constexpr int attempts = 1000;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const fs::path candidate =
+            path.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
+        std::error_code error;
+        if (fs::symlink_status(candidate, error).type() != fs::file_type::not_found) {
+            continue;
+        }
+        fs::rename(path, candidate, error);
+        if (error) {
+            throw FileIO::error(FileIOError::writeFailed, path, error);
+        }
+        return candidate;
+    }
+    throw FileIO::error(FileIOError::writeFailed, path,
+                        std::make_error_code(std::errc::file_exists));
 }
 
 } // namespace orvane::FileIO

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -67,6 +68,12 @@ struct AtomicWrite {
 // The same write with the options above.
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes,
                      const AtomicWrite& options);
+
+// Renames a stored file that cannot be decoded to "<name>.unreadable-<yyyyMMdd'T'HHmmss'Z'>" beside
+// it (with "-2", "-3"... when a file of that second was kept already) so it is never overwritten;
+// returns the new path. Throws orvane::Error (writeFailed) when the rename fails.
+std::filesystem::path moveAsideUnreadable(const std::filesystem::path& path,
+                                          std::chrono::system_clock::time_point now);
 
 // Creates the folder and its missing parents; the folder itself gets the mode (0700 by default)
 // even when it already existed.

@@ -21,37 +21,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view errorDomain = "OrvaneAIForms.FormProfileStore";
 constexpr int invalidProfileIDCode = 1;
 
-// "20261212T093000Z"
-std::string compactUTCStamp(std::chrono::system_clock::time_point time)
-{
-    std::string stamp = IsoDate::format(time);
-    std::erase(stamp, '-');
-    std::erase(stamp, ':');
-    return stamp;
-}
-
-// Keeps an undecodable file beside the new one; an earlier kept file is never replaced.
-fs::path moveAside(const fs::path& path, std::chrono::system_clock::time_point now)
-{
-    const std::string base = path.filename().string() + ".unreadable-" + compactUTCStamp(now);
-    constexpr int attempts = 1000;
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        const fs::path candidate =
-            path.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
-        std::error_code error;
-        if (fs::symlink_status(candidate, error).type() != fs::file_type::not_found) {
-            continue;
-        }
-        fs::rename(path, candidate, error);
-        if (error) {
-            throw FileIO::error(FileIOError::writeFailed, path, error);
-        }
-        return candidate;
-    }
-    throw FileIO::error(FileIOError::writeFailed, path,
-                        std::make_error_code(std::errc::file_exists));
-}
-
 bool somethingIsAt(const fs::path& path)
 {
     std::error_code error;
@@ -265,7 +234,7 @@ void FormProfileStore::persist()
     const std::string bytes = ProfilesFile::encode(m_profiles);
     FileIO::ensureFolder(m_storageURL.parent_path(), FileIO::privateFolderMode);
     if (m_fileIsUnreadable && somethingIsAt(m_storageURL)) {
-        m_movedAsideTo = moveAside(m_storageURL, m_now());
+        m_movedAsideTo = FileIO::moveAsideUnreadable(m_storageURL, m_now());
     }
     m_fileIsUnreadable = false;
     FileIO::writeAtomically(m_storageURL, bytes, FileIO::privateFileMode);

@@ -49,38 +49,6 @@ StoredTemplates readStored(const fs::path& path)
     }
 }
 
-// "20250131T093000Z"
-std::string compactUTCStamp(std::chrono::system_clock::time_point time)
-{
-    std::string stamp = IsoDate::format(time);
-    std::erase(stamp, '-');
-    std::erase(stamp, ':');
-    return stamp;
-}
-
-// Keeps a file that cannot be decoded under a new name beside it; an earlier kept file of the same
-// second is never replaced.
-fs::path moveAside(const fs::path& path, std::chrono::system_clock::time_point now)
-{
-    const std::string base = path.filename().string() + ".unreadable-" + compactUTCStamp(now);
-    constexpr int attempts = 1000;
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        const fs::path candidate =
-            path.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
-        std::error_code error;
-        if (fs::symlink_status(candidate, error).type() != fs::file_type::not_found) {
-            continue;
-        }
-        fs::rename(path, candidate, error);
-        if (error) {
-            throw FileIO::error(FileIOError::writeFailed, path, error);
-        }
-        return candidate;
-    }
-    throw FileIO::error(FileIOError::writeFailed, path,
-                        std::make_error_code(std::errc::file_exists));
-}
-
 } // namespace
 
 VisualFieldTemplateStore::VisualFieldTemplateStore(const XdgFolders& folders, Clock now)
@@ -127,7 +95,7 @@ VisualFieldTemplateStore::save(const VisualFieldTemplate& layout) const
 
     VisualFieldTemplateSaveResult result;
     if (stored.state == FileState::unreadable) {
-        result.unreadableFileMovedTo = moveAside(m_storageURL, m_now());
+        result.unreadableFileMovedTo = FileIO::moveAsideUnreadable(m_storageURL, m_now());
     }
     FileIO::writeAtomically(m_storageURL, bytes, FileIO::privateFileMode);
     return result;

@@ -22,42 +22,11 @@ namespace fs = std::filesystem;
 constexpr std::string_view valueInKeyringKey = "valueInKeyring";
 constexpr std::string_view errorDomain = "OrvaneAIForms.FormAutosaveStore";
 
-// "20250131T093000Z"
-std::string compactUTCStamp(std::chrono::system_clock::time_point time)
-{
-    std::string stamp = IsoDate::format(time);
-    std::erase(stamp, '-');
-    std::erase(stamp, ':');
-    return stamp;
-}
-
 [[noreturn]] void throwFileFailure(const fs::path& path, const std::error_code& error)
 {
     throw Error(std::string(errorDomain), error.value(),
                 "The autosave file “" + path.filename().string() +
                     "” could not be written: " + error.message() + ".");
-}
-
-// Keeps a file that cannot be decoded under a new name beside it; an earlier kept file of the same
-// second is never replaced.
-fs::path moveAside(const fs::path& path, std::chrono::system_clock::time_point now)
-{
-    const std::string base = path.filename().string() + ".unreadable-" + compactUTCStamp(now);
-    constexpr int attempts = 1000;
-    for (int attempt = 1; attempt <= attempts; ++attempt) {
-        const fs::path candidate =
-            path.parent_path() / (attempt == 1 ? base : base + "-" + std::to_string(attempt));
-        std::error_code error;
-        if (fs::symlink_status(candidate, error).type() != fs::file_type::not_found) {
-            continue;
-        }
-        fs::rename(path, candidate, error);
-        if (error) {
-            throwFileFailure(path, error);
-        }
-        return candidate;
-    }
-    throwFileFailure(path, std::make_error_code(std::errc::file_exists));
 }
 
 struct KeyringReference {
@@ -236,7 +205,7 @@ FormAutosaveSaveResult FormAutosaveStore::save(const FormWorkspaceSnapshot& snap
     std::error_code error;
     if (existingFileIsUnreadable &&
         fs::symlink_status(file, error).type() != fs::file_type::not_found) {
-        result.unreadableFileMovedTo = moveAside(file, m_now());
+        result.unreadableFileMovedTo = FileIO::moveAsideUnreadable(file, m_now());
     }
     // A new series replacing another one's file (work saved on an earlier file at this path)
     // takes the other series' keyring items along, which nothing would read again.

@@ -1,0 +1,82 @@
+#include "app/workspace/FormLoadSummary.h"
+
+#include "core/common/Text.h"
+#include "core/common/Uuid.h"
+
+namespace orvane::app {
+
+FormLoadSummary FormLoadSummary::pdf(std::string sourceName, std::int64_t fieldCount,
+                                     std::int64_t requiredCount, std::optional<std::string> formID,
+                                     bool restoredFromAutosave, std::int64_t visualFieldCount,
+                                     std::string visualFieldsDebug,
+                                     std::optional<PDFFormDiagnosticReport> diagnostic)
+{
+    return {Uuid::generate(),     Kind::pdf,        std::move(sourceName),
+            fieldCount,           requiredCount,    std::move(formID),
+            restoredFromAutosave, visualFieldCount, std::move(visualFieldsDebug),
+            std::move(diagnostic)};
+}
+
+FormLoadSummary FormLoadSummary::docx(std::string sourceName, std::int64_t fieldCount)
+{
+    return {
+        Uuid::generate(), Kind::docx,  std::move(sourceName), fieldCount, 0, std::nullopt, false, 0,
+        "docx",           std::nullopt};
+}
+
+namespace FormLoadSummaryContent {
+
+namespace {
+
+bool isPdfWithoutFields(const FormLoadSummary& summary)
+{
+    return summary.kind == FormLoadSummary::Kind::pdf && summary.fieldCount == 0;
+}
+
+} // namespace
+
+std::string_view iconName(const FormLoadSummary& summary)
+{
+    return summary.kind == FormLoadSummary::Kind::pdf ? "doc.richtext" : "doc.text";
+}
+
+std::vector<FormLoadSummaryLine> lines(const FormLoadSummary& summary)
+{
+    if (summary.kind == FormLoadSummary::Kind::docx) {
+        return {{"Type", "DOCX"}, {"Fields", std::to_string(summary.fieldCount)}};
+    }
+    return {
+        {"Type", "PDF"},
+        {"Fields", std::to_string(summary.fieldCount)},
+        {"Required", std::to_string(summary.requiredCount)},
+        {"Detected form", summary.formID ? Text::uppercased(*summary.formID) : "Generic"},
+        {"PDF type", summary.diagnostic
+                         ? std::string(PDFFormDocumentKinds::rawValue(summary.diagnostic->kind))
+                         : "unknown"},
+        {"Autosave", summary.restoredFromAutosave ? "Restored" : "New session"},
+        {"Visual Fields", std::to_string(summary.visualFieldCount)},
+        {"Visual Debug", summary.visualFieldsDebug},
+    };
+}
+
+std::optional<std::string> note(const FormLoadSummary& summary)
+{
+    if (!isPdfWithoutFields(summary)) {
+        return std::nullopt;
+    }
+    return summary.diagnostic ? summary.diagnostic->suggestedAction : std::string(noFieldsNote);
+}
+
+bool noteIsFixedText(const FormLoadSummary& summary)
+{
+    return isPdfWithoutFields(summary) && !summary.diagnostic;
+}
+
+bool offersVisualFields(const FormLoadSummary& summary)
+{
+    return isPdfWithoutFields(summary);
+}
+
+} // namespace FormLoadSummaryContent
+
+} // namespace orvane::app

@@ -1,0 +1,296 @@
+#include "app/workspace/FormsWorkspaceView.h"
+
+#include "app/shell/ApplicationEvents.h"
+#include "app/shell/ContentUnavailableView.h"
+#include "app/workspace/FormLoadSummaryDialog.h"
+#include "app/workspace/FormsHomeCover.h"
+#include "app/workspace/InterfaceText.h"
+#include "app/workspace/PdfFormView.h"
+#include "app/workspace/WorkspaceBars.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace orvane::app {
+
+namespace {
+
+QFrame* divider(QWidget* parent, QFrame::Shape shape)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette p = line->palette();
+    p.setColor(QPalette::WindowText, p.color(QPalette::Mid));
+    line->setPalette(p);
+    return line;
+}
+
+// A pane or sheet with nothing to show yet.
+QWidget* unavailable(std::string_view symbol, std::string_view title, std::string_view detail,
+                     QWidget* parent)
+{
+    const auto q = [](std::string_view t) {
+        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    };
+    if (detail.empty()) {
+        return new ContentUnavailableView(q(title), q(symbol), parent);
+    }
+    return new ContentUnavailableView(q(title), q(symbol), interfaceText(detail), parent);
+}
+
+} // namespace
+
+FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> personal,
+                                       std::unique_ptr<WorkspacePanels> panels, QWidget* parent)
+    : QWidget(parent), m_personal(std::move(personal)), m_panels(std::move(panels))
+{
+    setObjectName(QStringLiteral("forms-workspace"));
+    m_model = std::make_unique<WorkspaceWindowModel>(
+        [this](const std::filesystem::path& file, std::function<void(FormLoadSummary)> loaded,
+               std::function<void(std::string)> failed) {
+            m_personal->load(file, std::move(loaded), std::move(failed));
+        });
+    m_model->onChange = [this] { render(); };
+    m_personal->onChange = [this] { render(); };
+
+    m_openForm = new QAction(symbolIcon("folder"), interfaceText("1 Open"), this);
+    m_openForm->setObjectName(QStringLiteral("open-form-action"));
+    // Ctrl+O belongs to the application's "Open Form..." command, which reaches the window as
+    // the open-form notification; the toolbar shows the same key.
+    m_openForm->setToolTip(interfaceText("Open Form...") + QStringLiteral(" (") +
+                           QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText) +
+                           QStringLiteral(")"));
+    connect(m_openForm, &QAction::triggered, this, [this] { openForm(); });
+    connect(&ApplicationEvents::shared(), &ApplicationEvents::openFormRequested, this,
+            [this] { openForm(); });
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    column->addWidget(m_pages);
+
+    m_homeCover = new FormsHomeCover(
+        [this] { m_model->enterPersonal(); },
+        [this] { m_model->enterBusiness(ProfessionalBatchTask::generate); },
+        [this] { m_model->enterBusiness(ProfessionalBatchTask::recover); }, m_pages);
+    m_pages->addWidget(m_homeCover);
+
+    auto* workspace = new QWidget(m_pages);
+    auto* stack = new QVBoxLayout(workspace);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    WorkspaceBarActions actions{
+        [this] { m_model->showHome(); },
+        [this](WorkspaceMode mode) { m_model->switchMode(mode); },
+        [this] { m_model->showVisualFieldsWorkspace(); },
+        [](const ToolbarMenuEntry&) {
+            // Profiles, imports, reviews and exports arrive with their own flows.
+        },
+    };
+    m_modeBar = new WorkspaceModeBar(actions, workspace);
+    stack->addWidget(m_modeBar);
+    stack->addWidget(divider(workspace, QFrame::HLine));
+    m_toolbar = new StepToolbar(m_openForm, actions, workspace);
+    m_toolbar->setAutoFillBackground(true);
+    stack->addWidget(m_toolbar);
+    stack->addWidget(divider(workspace, QFrame::HLine));
+
+    m_body = new QStackedWidget(workspace);
+    auto* personalBody = new QWidget(m_body);
+    auto* panes = new QHBoxLayout(personalBody);
+    panes->setContentsMargins(0, 0, 0, 0);
+    panes->setSpacing(0);
+
+    auto* pdfPaneHost = new QWidget(personalBody);
+    pdfPaneHost->setObjectName(QStringLiteral("pdf-pane"));
+    pdfPaneHost->setMinimumWidth(static_cast<int>(WorkspaceWindowModel::minimumPaneWidth));
+    auto* pdfCell = new QGridLayout(pdfPaneHost);
+    pdfCell->setContentsMargins(0, 0, 0, 0);
+    m_pageView = new PdfFormView(pdfPaneHost);
+    pdfCell->addWidget(m_pageView, 0, 0);
+    m_placeholder = new OpenFormPlaceholder([this] { openForm(); }, pdfPaneHost);
+    m_placeholder->setAutoFillBackground(true);
+    pdfCell->addWidget(m_placeholder, 0, 0);
+    m_busy = new QWidget(pdfPaneHost);
+    m_busy->setObjectName(QStringLiteral("open-form-busy"));
+    auto* busyColumn = new QVBoxLayout(m_busy);
+    busyColumn->addStretch(1);
+    auto* busyText = new QLabel(interfaceText("Opening form…"), m_busy);
+    busyText->setAlignment(Qt::AlignCenter);
+    busyColumn->addWidget(busyText);
+    auto* busyBar = new QProgressBar(m_busy);
+    busyBar->setRange(0, 0);
+    busyBar->setMaximumWidth(240);
+    busyColumn->addWidget(busyBar, 0, Qt::AlignHCenter);
+    busyColumn->addStretch(1);
+    m_busy->setAutoFillBackground(true);
+    pdfCell->addWidget(m_busy, 0, 0);
+    panes->addWidget(pdfPaneHost, 1);
+    panes->addWidget(divider(personalBody, QFrame::VLine));
+
+    m_fieldPane = new QWidget(personalBody);
+    m_fieldPane->setObjectName(QStringLiteral("field-pane"));
+    m_fieldPane->setMinimumWidth(static_cast<int>(WorkspaceWindowModel::minimumPaneWidth));
+    m_fieldPaneLayout = new QVBoxLayout(m_fieldPane);
+    m_fieldPaneLayout->setContentsMargins(0, 0, 0, 0);
+    m_fieldPaneLayout->addWidget(unavailable("doc.text", "Fields", {}, m_fieldPane));
+    panes->addWidget(m_fieldPane, 1);
+    m_body->addWidget(personalBody);
+    m_body->addWidget(unavailable("tablecells.badge.ellipsis", "Business Batch",
+                                  "Generate many filled forms from CSV, TSV, TXT, XLSX, PDF, or "
+                                  "DOCX templates.",
+                                  m_body));
+    stack->addWidget(m_body, 1);
+    stack->addWidget(divider(workspace, QFrame::HLine));
+    m_statusBar = new WorkspaceStatusBar(workspace);
+    stack->addWidget(m_statusBar);
+    m_pages->addWidget(workspace);
+
+    render();
+}
+
+FormsWorkspaceView::~FormsWorkspaceView()
+{
+    // The sources report into widgets that are going away.
+    m_personal->onChange = nullptr;
+    m_model->onChange = nullptr;
+}
+
+WorkspaceBarsInputs FormsWorkspaceView::barsInputs() const
+{
+    WorkspaceBarsInputs in;
+    in.mode = m_model->mode();
+    in.businessTask = m_model->businessTask();
+    in.businessRunInProgress = m_model->isBusinessRunInProgress();
+    in.hasDocument = m_personal->document() != nullptr;
+    in.fieldCount = static_cast<std::int64_t>(m_personal->fields().size());
+    in.filledCount = m_personal->filledCount();
+    in.requiredUnfilledCount = m_personal->requiredUnfilledCount();
+    in.confirmedVisualFieldCount = m_personal->confirmedVisualFieldCount();
+    in.validationIssueCount = static_cast<std::int64_t>(m_personal->validationIssues().size());
+    if (const auto diagnostic = m_personal->pdfDiagnostic()) {
+        in.canUseVisualFields = diagnostic->canUseVisualFields();
+    }
+    in.formID = m_personal->formID();
+    in.isAutosaved = m_personal->isAutosaved();
+    in.statusMessage = m_personal->statusMessage();
+    return in;
+}
+
+void FormsWorkspaceView::openForm()
+{
+    if (!m_openForm->isEnabled() || m_choosingFile) {
+        return;
+    }
+    m_model->prepareOpenForm();
+    m_choosingFile = true;
+    QPointer<FormsWorkspaceView> self(this);
+    m_panels->chooseFormFile(window(), [self](std::optional<std::filesystem::path> file) {
+        if (!self) {
+            return;
+        }
+        self->m_choosingFile = false;
+        if (file) {
+            self->m_model->openFile(*file);
+        }
+    });
+}
+
+void FormsWorkspaceView::render()
+{
+    const auto state = WorkspaceBarsState::make(barsInputs());
+    m_openForm->setEnabled(state.isOpenEnabled && !m_model->isLoading());
+    m_pages->setCurrentIndex(m_model->isShowingHome() ? 0 : 1);
+    m_modeBar->apply(m_model->mode(), state);
+    m_toolbar->apply(state);
+    m_statusBar->apply(state);
+    m_body->setCurrentIndex(m_model->mode() == WorkspaceMode::personal ? 0 : 1);
+
+    const PdfDocument* document = m_personal->document();
+    m_pageView->setInputs({document, m_personal->fields(), m_personal->validationIssues(),
+                           m_personal->selectedFieldID(), true,
+                           [this](const std::string& id) { m_personal->selectField(id); }});
+    m_placeholder->setVisible(document == nullptr && !m_model->isLoading());
+    m_busy->setVisible(m_model->isLoading());
+    if (m_model->isLoading()) {
+        m_busy->raise();
+    }
+    showSheets();
+}
+
+void FormsWorkspaceView::showSheets()
+{
+    if (m_presentingSheet) {
+        return;
+    }
+    switch (m_model->sheetToShow()) {
+    case WorkspaceWindowModel::Sheet::loadSummary: {
+        m_presentingSheet = true;
+        auto* dialog = new FormLoadSummaryDialog(*m_model->loadSummary(), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [this](int result) {
+            m_presentingSheet = false;
+            if (result == FormLoadSummaryDialog::visualFieldsResult) {
+                m_model->loadSummaryVisualFields();
+            } else {
+                m_model->loadSummaryDone();
+            }
+        });
+        dialog->open();
+        return;
+    }
+    case WorkspaceWindowModel::Sheet::docxWorkspace:
+    case WorkspaceWindowModel::Sheet::visualFieldsWorkspace: {
+        m_presentingSheet = true;
+        const bool docx = m_model->sheetToShow() == WorkspaceWindowModel::Sheet::docxWorkspace;
+        auto* dialog = new QDialog(this);
+        dialog->setObjectName(docx ? QStringLiteral("docx-workspace")
+                                   : QStringLiteral("visual-fields-workspace"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setWindowTitle(interfaceText(docx ? "DOCX Forms" : "Visual Fields"));
+        auto* column = new QVBoxLayout(dialog);
+        column->addWidget(unavailable(docx ? "doc.text" : "rectangle.dashed.and.paperclip",
+                                      docx ? "DOCX Forms" : "Visual Fields",
+                                      "This workspace is not available yet.", dialog));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        column->addWidget(buttons);
+        dialog->resize(420, 300);
+        connect(dialog, &QDialog::finished, this, [this, docx](int) {
+            m_presentingSheet = false;
+            if (docx) {
+                m_model->dismissDocxWorkspace();
+            } else {
+                m_model->dismissVisualFieldsWorkspace();
+            }
+        });
+        dialog->open();
+        return;
+    }
+    case WorkspaceWindowModel::Sheet::none:
+        break;
+    }
+    if (const auto& error = m_model->errorMessage()) {
+        m_presentingSheet = true;
+        const QString message = interfaceText(*error);
+        QPointer<FormsWorkspaceView> self(this);
+        m_panels->showError(window(), message, [self] {
+            if (self) {
+                self->m_presentingSheet = false;
+                self->m_model->dismissError();
+            }
+        });
+    }
+}
+
+} // namespace orvane::app

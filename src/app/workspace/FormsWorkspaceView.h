@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/workspace/PersonalFormSource.h"
+#include "app/workspace/WorkspaceBarsState.h"
+#include "app/workspace/WorkspacePanels.h"
+#include "app/workspace/WorkspaceWindowModel.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace orvane::app {
+
+class FormsHomeCover;
+class OpenFormPlaceholder;
+class PdfFormView;
+class StepToolbar;
+class WorkspaceModeBar;
+class WorkspaceStatusBar;
+
+// The content of the main window: the home cover, or the mode bar, step toolbar, workspace and
+// status bar. The Personal workspace puts the page view beside the field pane. It renders the
+// window model and the Personal form and forwards every action; it keeps no form data.
+class FormsWorkspaceView : public QWidget {
+    Q_OBJECT
+
+  public:
+    FormsWorkspaceView(std::unique_ptr<PersonalFormSource> personal,
+                       std::unique_ptr<WorkspacePanels> panels, QWidget* parent = nullptr);
+    ~FormsWorkspaceView() override;
+
+    // The toolbar's open step; the menu's Ctrl+O command arrives as the open-form notification.
+    QAction* openFormAction() const { return m_openForm; }
+    // Where the field sidebar goes, beside the page view.
+    QVBoxLayout* fieldPaneLayout() const { return m_fieldPaneLayout; }
+
+    const WorkspaceWindowModel& model() const { return *m_model; }
+    WorkspaceWindowModel& model() { return *m_model; }
+    PdfFormView* pageView() const { return m_pageView; }
+    WorkspaceBarsInputs barsInputs() const;
+
+    // The open panel, then the chosen file's road; refused while a Business run is under way.
+    void openForm();
+
+  private:
+    void render();
+    void showSheets();
+
+    std::unique_ptr<PersonalFormSource> m_personal;
+    std::unique_ptr<WorkspacePanels> m_panels;
+    std::unique_ptr<WorkspaceWindowModel> m_model;
+    QAction* m_openForm = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    FormsHomeCover* m_homeCover = nullptr;
+    WorkspaceModeBar* m_modeBar = nullptr;
+    StepToolbar* m_toolbar = nullptr;
+    WorkspaceStatusBar* m_statusBar = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QStackedWidget* m_pdfPane = nullptr;
+    PdfFormView* m_pageView = nullptr;
+    OpenFormPlaceholder* m_placeholder = nullptr;
+    QWidget* m_busy = nullptr;
+    QWidget* m_fieldPane = nullptr;
+    QVBoxLayout* m_fieldPaneLayout = nullptr;
+    bool m_presentingSheet = false;
+    bool m_choosingFile = false;
+};
+
+} // namespace orvane::app

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/workspace/FormLoadSummary.h"
+#include "core/documents/PDFFormDiagnostics.h"
+#include "core/documents/PDFFormField.h"
+#include "core/validation/ValidationIssue.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace orvane {
+class PdfDocument;
+}
+
+namespace orvane::app {
+
+// What the window reads of the Personal form and asks of it: the workspace store's published
+// values and operations, behind an interface so the window is tested with a fake.
+class PersonalFormSource {
+  public:
+    virtual ~PersonalFormSource() = default;
+
+    virtual const PdfDocument* document() const = 0;
+    virtual std::span<const PDFFormField> fields() const = 0;
+    virtual std::span<const ValidationIssue> validationIssues() const = 0;
+    virtual std::optional<std::string> selectedFieldID() const = 0;
+    virtual std::optional<std::string> formID() const = 0;
+    virtual std::optional<PDFFormDiagnosticReport> pdfDiagnostic() const = 0;
+    virtual std::string statusMessage() const = 0;
+    virtual bool isAutosaved() const = 0;
+    virtual std::int64_t filledCount() const = 0;
+    virtual std::int64_t requiredUnfilledCount() const = 0;
+    virtual std::int64_t confirmedVisualFieldCount() const = 0;
+
+    // The page view's click: the store selects the field (and never edits it).
+    virtual void selectField(const std::string& fieldID) = 0;
+    // Opens a PDF without blocking the window; exactly one of the callbacks runs later on the
+    // window's thread. A failure leaves the previous form open.
+    virtual void load(const std::filesystem::path& file,
+                      std::function<void(FormLoadSummary)> loaded,
+                      std::function<void(std::string)> failed) = 0;
+
+    // Called after every change of a published value.
+    std::function<void()> onChange;
+};
+
+} // namespace orvane::app

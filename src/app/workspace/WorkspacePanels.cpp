@@ -1,0 +1,64 @@
+#include "app/workspace/WorkspacePanels.h"
+
+#include "app/workspace/InterfaceText.h"
+#include "core/documents/OrvaneAIFormsConfiguration.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace orvane::app {
+
+namespace {
+
+class DesktopPanels final : public WorkspacePanels {
+  public:
+    void chooseFormFile(QWidget* parent, FileChosen done) override
+    {
+        auto* dialog =
+            new QFileDialog(parent, interfaceText("Open a PDF, DOCX form, or photo/scan image"));
+        dialog->setObjectName(QStringLiteral("open-form-panel"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setNameFilters({
+            interfaceText("Forms and images") +
+                QStringLiteral(
+                    " (*.pdf *.PDF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG *.docx *.DOCX)"),
+            interfaceText("All files") + QStringLiteral(" (*)"),
+        });
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+            const QStringList files = dialog->selectedFiles();
+            if (result != QDialog::Accepted || files.isEmpty()) {
+                done(std::nullopt);
+                return;
+            }
+            done(std::filesystem::path(files.constFirst().toStdString()));
+        });
+        dialog->open();
+    }
+
+    void showError(QWidget* parent, const QString& message,
+                   std::function<void()> dismissed) override
+    {
+        const auto& name = OrvaneAIFormsConfiguration::appName;
+        auto* box =
+            new QMessageBox(QMessageBox::Warning,
+                            QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                            message, QMessageBox::Ok, parent);
+        box->setObjectName(QStringLiteral("workspace-error-alert"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        QObject::connect(box, &QMessageBox::finished, box, [dismissed](int) { dismissed(); });
+        box->open();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<WorkspacePanels> WorkspacePanels::desktop()
+{
+    return std::make_unique<DesktopPanels>();
+}
+
+} // namespace orvane::app

@@ -1,0 +1,158 @@
+#include "app/workspace/WorkspaceWindowModel.h"
+
+#include <algorithm>
+
+namespace orvane::app {
+
+WorkspaceWindowModel::WorkspaceWindowModel(PdfLoader loadPdf) : m_loadPdf(std::move(loadPdf)) {}
+
+void WorkspaceWindowModel::changed()
+{
+    if (onChange) {
+        onChange();
+    }
+}
+
+WorkspaceWindowModel::Sheet WorkspaceWindowModel::sheetToShow() const
+{
+    if (m_showingDocxWorkspace) {
+        return Sheet::docxWorkspace;
+    }
+    if (m_showingVisualFieldsWorkspace) {
+        return Sheet::visualFieldsWorkspace;
+    }
+    if (m_loadSummary) {
+        return Sheet::loadSummary;
+    }
+    return Sheet::none;
+}
+
+void WorkspaceWindowModel::enterPersonal()
+{
+    m_mode = WorkspaceMode::personal;
+    m_showingHome = false;
+    changed();
+}
+
+void WorkspaceWindowModel::enterBusiness(ProfessionalBatchTask task)
+{
+    m_mode = WorkspaceMode::professional;
+    m_businessTask = task;
+    m_showingHome = false;
+    changed();
+}
+
+void WorkspaceWindowModel::showHome()
+{
+    if (blocksWorkspaceNavigation()) {
+        return;
+    }
+    m_showingHome = true;
+    changed();
+}
+
+void WorkspaceWindowModel::switchMode(WorkspaceMode mode)
+{
+    if (blocksWorkspaceNavigation()) {
+        return;
+    }
+    m_mode = mode;
+    changed();
+}
+
+void WorkspaceWindowModel::prepareOpenForm()
+{
+    m_mode = WorkspaceMode::personal;
+    m_showingHome = false;
+    changed();
+}
+
+void WorkspaceWindowModel::openFile(const std::filesystem::path& file)
+{
+    if (m_isLoading) {
+        return;
+    }
+    switch (openFormRoad(file)) {
+    case OpenFormRoad::docx:
+        // The DOCX workspace shows its own placeholder until DOCX forms can be read.
+        m_showingDocxWorkspace = true;
+        changed();
+        return;
+    case OpenFormRoad::photo:
+        // Photos go to the Visual Fields editor, whose placeholder stands in until it exists;
+        // the open PDF and its Visual Fields stay as they are.
+        m_showingVisualFieldsWorkspace = true;
+        changed();
+        return;
+    case OpenFormRoad::pdf:
+        break;
+    }
+    m_isLoading = true;
+    changed();
+    m_loadPdf(
+        file,
+        [this](FormLoadSummary summary) {
+            m_isLoading = false;
+            m_loadSummary = std::move(summary);
+            changed();
+        },
+        [this](std::string sentence) {
+            m_isLoading = false;
+            m_errorMessage = std::move(sentence);
+            changed();
+        });
+}
+
+void WorkspaceWindowModel::loadSummaryVisualFields()
+{
+    m_loadSummary.reset();
+    m_showingVisualFieldsWorkspace = true;
+    changed();
+}
+
+void WorkspaceWindowModel::loadSummaryDone()
+{
+    const bool wasDocx = m_loadSummary && m_loadSummary->kind == FormLoadSummary::Kind::docx;
+    m_loadSummary.reset();
+    if (wasDocx) {
+        m_showingDocxWorkspace = true;
+    }
+    changed();
+}
+
+void WorkspaceWindowModel::showVisualFieldsWorkspace()
+{
+    m_showingVisualFieldsWorkspace = true;
+    changed();
+}
+
+void WorkspaceWindowModel::dismissDocxWorkspace()
+{
+    m_showingDocxWorkspace = false;
+    changed();
+}
+
+void WorkspaceWindowModel::dismissVisualFieldsWorkspace()
+{
+    m_showingVisualFieldsWorkspace = false;
+    changed();
+}
+
+void WorkspaceWindowModel::dismissError()
+{
+    m_errorMessage.reset();
+    changed();
+}
+
+void WorkspaceWindowModel::showError(std::string sentence)
+{
+    m_errorMessage = std::move(sentence);
+    changed();
+}
+
+double WorkspaceWindowModel::paneWidth(double offeredWidth)
+{
+    return std::max(minimumPaneWidth, (offeredWidth - 1) / 2);
+}
+
+} // namespace orvane::app

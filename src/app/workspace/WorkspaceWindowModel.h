@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/workspace/FormLoadSummary.h"
+#include "app/workspace/OpenFormRouting.h"
+#include "app/workspace/WorkspaceMode.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace orvane::app {
+
+// The presentation state of the main window's content and the rules that change it: home cover
+// or workspace, the mode, the one error slot, the pending load summary and the opening of forms.
+// Plain C++: the window renders it and forwards the user's actions.
+class WorkspaceWindowModel {
+  public:
+    // The sheets this model asks for; the window shows one at a time.
+    enum class Sheet { none, docxWorkspace, visualFieldsWorkspace, loadSummary };
+
+    // Loads a PDF into the Personal store, possibly on a worker: `done` is called later on the
+    // window's thread with the summary of the opened form, or with the failure's sentence (the
+    // store then still holds its previous form).
+    using PdfLoader = std::function<void(const std::filesystem::path& file,
+                                         std::function<void(FormLoadSummary)> loaded,
+                                         std::function<void(std::string)> failed)>;
+
+    static constexpr double minimumPaneWidth = 360;
+
+    explicit WorkspaceWindowModel(PdfLoader loadPdf);
+
+    WorkspaceMode mode() const { return m_mode; }
+    bool isShowingHome() const { return m_showingHome; }
+    ProfessionalBatchTask businessTask() const { return m_businessTask; }
+    bool isBusinessRunInProgress() const { return m_businessRunInProgress; }
+    bool blocksWorkspaceNavigation() const
+    {
+        return m_mode == WorkspaceMode::professional && m_businessRunInProgress;
+    }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
+    const std::optional<FormLoadSummary>& loadSummary() const { return m_loadSummary; }
+    bool isShowingDocxWorkspace() const { return m_showingDocxWorkspace; }
+    bool isShowingVisualFieldsWorkspace() const { return m_showingVisualFieldsWorkspace; }
+    // The first sheet to show now, in the window's fixed order.
+    Sheet sheetToShow() const;
+
+    // Home cover actions and the mode bar.
+    void enterPersonal();
+    void enterBusiness(ProfessionalBatchTask task);
+    void showHome();
+    void switchMode(WorkspaceMode mode);
+    void setBusinessRunInProgress(bool running) { m_businessRunInProgress = running; }
+
+    // "Open Form...": leaves the cover for the Personal workspace, then the open panel may run.
+    void prepareOpenForm();
+    // Routes a chosen file; nothing happens while another form is still loading.
+    void openFile(const std::filesystem::path& file);
+
+    // Load summary actions: each clears the summary first.
+    void loadSummaryVisualFields();
+    void loadSummaryDone();
+    void showVisualFieldsWorkspace();
+    void dismissDocxWorkspace();
+    void dismissVisualFieldsWorkspace();
+    void dismissError();
+    void showError(std::string sentence);
+
+    // Both panes share the offered width evenly beside a 1-point divider, never below 360.
+    static double paneWidth(double offeredWidth);
+
+    // Called after every change the window must render.
+    std::function<void()> onChange;
+
+  private:
+    void changed();
+
+    PdfLoader m_loadPdf;
+    WorkspaceMode m_mode = WorkspaceMode::personal;
+    bool m_showingHome = true;
+    ProfessionalBatchTask m_businessTask = ProfessionalBatchTask::generate;
+    bool m_businessRunInProgress = false;
+    bool m_isLoading = false;
+    std::optional<std::string> m_errorMessage;
+    std::optional<FormLoadSummary> m_loadSummary;
+    bool m_showingDocxWorkspace = false;
+    bool m_showingVisualFieldsWorkspace = false;
+};
+
+} // namespace orvane::app

@@ -1,0 +1,92 @@
+#include "app/workspace/FormWorkspaceStoreBridge.h"
+
+#include "core/workspace/WorkspaceFixture.h"
+
+#include <QTest>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace orvane::app {
+namespace {
+
+struct LoadResult {
+    std::optional<FormLoadSummary> summary;
+    std::optional<std::string> error;
+    bool done() const { return summary || error; }
+};
+
+LoadResult loadAndWait(FormWorkspaceStoreBridge& bridge, const std::filesystem::path& file)
+{
+    LoadResult result;
+    bridge.load(
+        file, [&](FormLoadSummary s) { result.summary = std::move(s); },
+        [&](std::string e) { result.error = std::move(e); });
+    EXPECT_TRUE(bridge.isLoading()) << "the load runs on the worker";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.done(); }, 30000));
+    EXPECT_FALSE(bridge.isLoading());
+    return result;
+}
+
+TEST(FormWorkspaceStoreBridge, LoadsOnAWorkerAndSummarisesTheForm)
+{
+    test::Workspace workspace;
+    FormWorkspaceStoreBridge bridge(workspace.makeStore());
+    int changes = 0;
+    bridge.onChange = [&] { ++changes; };
+    const auto file = workspace.writeForm(test::sevenFieldForm(), "seven.pdf");
+
+    const auto result = loadAndWait(bridge, file);
+    ASSERT_TRUE(result.summary);
+    EXPECT_EQ(result.summary->kind, FormLoadSummary::Kind::pdf);
+    EXPECT_EQ(result.summary->sourceName, "seven.pdf");
+    EXPECT_EQ(result.summary->fieldCount, 7);
+    EXPECT_FALSE(result.summary->restoredFromAutosave);
+    ASSERT_TRUE(result.summary->diagnostic);
+    EXPECT_EQ(result.summary->diagnostic->kind, PDFFormDocumentKind::interactiveAcroForm);
+    ASSERT_NE(bridge.document(), nullptr);
+    EXPECT_EQ(bridge.fields().size(), 7u);
+    EXPECT_EQ(bridge.statusMessage(), "Loaded 7 fields.");
+    EXPECT_GT(changes, 0);
+
+    // A click's selection reaches the store and comes back in the copies.
+    const std::string id = bridge.fields()[2].id;
+    bridge.selectField(id);
+    EXPECT_EQ(bridge.selectedFieldID(), id);
+}
+
+TEST(FormWorkspaceStoreBridge, AFileThatIsNoPdfKeepsTheOpenForm)
+{
+    test::Workspace workspace;
+    FormWorkspaceStoreBridge bridge(workspace.makeStore());
+    ASSERT_TRUE(loadAndWait(bridge, workspace.writeForm(test::sevenFieldForm())).summary);
+    const PdfDocument* open = bridge.document();
+
+    const auto image = workspace.dir / "photo.bin";
+    std::ofstream(image, std::ios::binary)
+        << std::string("\x89PNG\r\n\x1a\n", 8) << std::string(512, '\0');
+    const auto result = loadAndWait(bridge, image);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(*result.error, "The selected file could not be opened as a PDF.");
+    EXPECT_EQ(bridge.document(), open);
+    EXPECT_EQ(bridge.fields().size(), 7u);
+}
+
+TEST(FormWorkspaceStoreBridge, GoingAwayMidLoadWaitsForTheWorker)
+{
+    test::Workspace workspace;
+    const auto file = workspace.writeForm(test::PdfFixtureBuilder::generatedForm(300, 30));
+    bool called = false;
+    {
+        FormWorkspaceStoreBridge bridge(workspace.makeStore());
+        bridge.load(
+            file, [&](FormLoadSummary) { called = true; }, [&](std::string) { called = true; });
+    }
+    // The result was for a bridge that no longer exists: nobody hears of it.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+}
+
+} // namespace
+} // namespace orvane::app

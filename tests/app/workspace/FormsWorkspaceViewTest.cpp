@@ -1,0 +1,170 @@
+#include "app/workspace/FormsWorkspaceView.h"
+#include "app/shell/ApplicationEvents.h"
+#include "app/workspace/FormLoadSummaryDialog.h"
+#include "app/workspace/FormsHomeCover.h"
+#include "app/workspace/PdfFormView.h"
+
+#include "PdfPageTestForms.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvane::app {
+namespace {
+
+// The Personal store as the window sees it: opens the test form for any ".pdf" name and fails
+// like the store for anything else.
+class FakePersonalForm final : public PersonalFormSource {
+  public:
+    std::optional<PdfDocument> openDocument;
+    std::vector<PDFFormField> openFields;
+    std::optional<std::string> selected;
+    std::vector<std::string> selections;
+
+    const PdfDocument* document() const override { return openDocument ? &*openDocument : nullptr; }
+    std::span<const PDFFormField> fields() const override { return openFields; }
+    std::span<const ValidationIssue> validationIssues() const override { return {}; }
+    std::optional<std::string> selectedFieldID() const override { return selected; }
+    std::optional<std::string> formID() const override { return std::nullopt; }
+    std::optional<PDFFormDiagnosticReport> pdfDiagnostic() const override { return std::nullopt; }
+    std::string statusMessage() const override { return "Open a fillable PDF form to begin."; }
+    bool isAutosaved() const override { return false; }
+    std::int64_t filledCount() const override { return 0; }
+    std::int64_t requiredUnfilledCount() const override { return 0; }
+    std::int64_t confirmedVisualFieldCount() const override { return 0; }
+    void selectField(const std::string& id) override
+    {
+        selections.push_back(id);
+        selected = id;
+        onChange();
+    }
+    void load(const std::filesystem::path& file, std::function<void(FormLoadSummary)> loaded,
+              std::function<void(std::string)> failed) override
+    {
+        if (file.extension() != ".pdf") {
+            failed("The selected file could not be opened as a PDF.");
+            return;
+        }
+        openDocument.emplace(test::twoPageForm());
+        openFields = PDFFormScanner::scan(*openDocument);
+        onChange();
+        loaded(FormLoadSummary::pdf(file.filename().string(),
+                                    static_cast<std::int64_t>(openFields.size()), 1, std::nullopt,
+                                    false, 0, "none", std::nullopt));
+    }
+};
+
+class FakePanels final : public WorkspacePanels {
+  public:
+    std::optional<std::filesystem::path> nextFile;
+    int panelsShown = 0;
+    std::vector<QString> errors;
+
+    void chooseFormFile(QWidget*, FileChosen done) override
+    {
+        ++panelsShown;
+        done(nextFile);
+    }
+    void showError(QWidget*, const QString& message, std::function<void()> dismissed) override
+    {
+        errors.push_back(message);
+        dismissed();
+    }
+};
+
+struct WindowFixture {
+    FakePersonalForm* personal = new FakePersonalForm;
+    FakePanels* panels = new FakePanels;
+    FormsWorkspaceView view{std::unique_ptr<PersonalFormSource>(personal),
+                            std::unique_ptr<WorkspacePanels>(panels)};
+
+    WindowFixture()
+    {
+        view.resize(1200, 800);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    FormLoadSummaryDialog* summaryDialog() const
+    {
+        return view.findChild<FormLoadSummaryDialog*>();
+    }
+};
+
+TEST(FormsWorkspaceView, HomeCoverCardsEnterTheirWorkspaces)
+{
+    WindowFixture f;
+    auto* personalCard = f.view.findChild<HomeCard*>(QStringLiteral("home-card-personal-fill"));
+    ASSERT_NE(personalCard, nullptr);
+    EXPECT_TRUE(personalCard->isVisible());
+    QTest::mouseClick(personalCard, Qt::LeftButton);
+    EXPECT_FALSE(f.view.model().isShowingHome());
+    EXPECT_EQ(f.view.model().mode(), WorkspaceMode::personal);
+    EXPECT_TRUE(f.view.findChild<OpenFormPlaceholder*>()->isVisible());
+
+    f.view.model().showHome();
+    auto* recover = f.view.findChild<HomeCard*>(QStringLiteral("home-card-recover-data"));
+    recover->setFocus();
+    QTest::keyClick(recover, Qt::Key_Space);
+    EXPECT_EQ(f.view.model().mode(), WorkspaceMode::professional);
+    EXPECT_EQ(f.view.model().businessTask(), ProfessionalBatchTask::recover);
+}
+
+TEST(FormsWorkspaceView, OpeningAFormShowsItsPagesAndTheLoadSummary)
+{
+    WindowFixture f;
+    f.panels->nextFile = "/forms/w9-like.pdf";
+    // "Open Form..." from the home cover: the Personal workspace, then the panel.
+    emit ApplicationEvents::shared().openFormRequested();
+    EXPECT_EQ(f.panels->panelsShown, 1);
+    EXPECT_FALSE(f.view.model().isShowingHome());
+    EXPECT_EQ(f.view.pageView()->document(), f.personal->document());
+    EXPECT_FALSE(f.view.findChild<OpenFormPlaceholder*>()->isVisible());
+
+    auto* dialog = f.summaryDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* done = dialog->findChild<QPushButton*>(QStringLiteral("form-load-summary-done"));
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->isDefault());
+    QTest::keyClick(dialog, Qt::Key_Return);
+    EXPECT_FALSE(f.view.model().loadSummary());
+
+    // A click on a field goes to the store as a selection.
+    const auto& b = test::fieldNamed(f.personal->openFields, "b");
+    const auto rect = *f.view.pageView()->mapping().toView(b.pageIndex, b.bounds);
+    QTest::mouseClick(f.view.pageView()->viewport(), Qt::LeftButton, {},
+                      QPointF(rect.x + 5, rect.y + 5).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.personal->selections.empty(); }, 2000));
+    EXPECT_EQ(f.personal->selections, std::vector<std::string>{b.id});
+}
+
+TEST(FormsWorkspaceView, AFileThatIsNoPdfKeepsTheOpenFormAndSaysWhy)
+{
+    WindowFixture f;
+    f.panels->nextFile = "/forms/first.pdf";
+    f.view.openForm();
+    f.summaryDialog()->accept();
+    const PdfDocument* first = f.personal->document();
+
+    f.panels->nextFile = "/scans/photo.bin";
+    f.view.openForm();
+    ASSERT_EQ(f.panels->errors.size(), 1u);
+    EXPECT_EQ(f.panels->errors[0],
+              QStringLiteral("The selected file could not be opened as a PDF."));
+    EXPECT_EQ(f.personal->document(), first);
+    EXPECT_EQ(f.view.pageView()->document(), first);
+    EXPECT_FALSE(f.view.model().errorMessage()) << "the alert clears the error slot";
+
+    // A cancelled panel changes nothing.
+    f.panels->nextFile.reset();
+    f.view.openForm();
+    EXPECT_EQ(f.panels->errors.size(), 1u);
+    EXPECT_EQ(f.personal->document(), first);
+}
+
+} // namespace
+} // namespace orvane::app

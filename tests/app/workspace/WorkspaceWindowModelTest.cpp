@@ -1,0 +1,199 @@
+#include "app/workspace/WorkspaceWindowModel.h"
+#include "app/workspace/FormLoadSummary.h"
+#include "app/workspace/OpenFormRouting.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane::app {
+namespace {
+
+TEST(OpenFormRouting, RoutesByExtensionInAnyCase)
+{
+    struct Case {
+        std::string_view file;
+        OpenFormRoad road;
+    };
+    const Case cases[] = {
+        {"/forms/w9.PDF", OpenFormRoad::pdf},       {"/forms/w9.pdf", OpenFormRoad::pdf},
+        {"/forms/letter.DOCX", OpenFormRoad::docx}, {"/forms/Letter.Docx", OpenFormRoad::docx},
+        {"/scans/page.JPG", OpenFormRoad::photo},   {"/scans/page.jpeg", OpenFormRoad::photo},
+        {"/scans/page.png", OpenFormRoad::photo},   {"/scans/image.bin", OpenFormRoad::pdf},
+        {"/scans/no-extension", OpenFormRoad::pdf}, {"/forms/.docx", OpenFormRoad::pdf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(openFormRoad(c.file), c.road);
+    }
+}
+
+// A loader that answers when the test says so, as the worker does later.
+struct FakeLoader {
+    std::vector<std::filesystem::path> requested;
+    std::function<void(FormLoadSummary)> loaded;
+    std::function<void(std::string)> failed;
+
+    WorkspaceWindowModel::PdfLoader loader()
+    {
+        return [this](const std::filesystem::path& file, auto onLoaded, auto onFailed) {
+            requested.push_back(file);
+            loaded = std::move(onLoaded);
+            failed = std::move(onFailed);
+        };
+    }
+};
+
+FormLoadSummary pdfSummary(std::string name, std::int64_t fields)
+{
+    return FormLoadSummary::pdf(std::move(name), fields, 0, std::nullopt, false, 0, "none",
+                                std::nullopt);
+}
+
+TEST(WorkspaceWindowModel, OpensEachKindOfFileOnItsRoad)
+{
+    FakeLoader pdf;
+    WorkspaceWindowModel model(pdf.loader());
+    int changes = 0;
+    model.onChange = [&] { ++changes; };
+
+    model.openFile("/forms/w9.PDF");
+    EXPECT_TRUE(model.isLoading());
+    ASSERT_EQ(pdf.requested.size(), 1u);
+    // A second choice while the first loads is ignored.
+    model.openFile("/forms/other.pdf");
+    EXPECT_EQ(pdf.requested.size(), 1u);
+    pdf.loaded(pdfSummary("w9.PDF", 23));
+    EXPECT_FALSE(model.isLoading());
+    ASSERT_TRUE(model.loadSummary());
+    EXPECT_EQ(model.loadSummary()->sourceName, "w9.PDF");
+    EXPECT_EQ(model.sheetToShow(), WorkspaceWindowModel::Sheet::loadSummary);
+    model.loadSummaryDone();
+    EXPECT_EQ(model.sheetToShow(), WorkspaceWindowModel::Sheet::none);
+
+    // An image under another name goes to the PDF road and fails there; nothing else changes.
+    model.openFile("/scans/photo.bin");
+    ASSERT_EQ(pdf.requested.size(), 2u);
+    pdf.failed("The selected file could not be opened as a PDF.");
+    EXPECT_EQ(model.errorMessage(), "The selected file could not be opened as a PDF.");
+    EXPECT_FALSE(model.loadSummary());
+    EXPECT_FALSE(model.isLoading());
+
+    model.openFile("/forms/letter.DOCX");
+    EXPECT_EQ(model.sheetToShow(), WorkspaceWindowModel::Sheet::docxWorkspace);
+    model.dismissDocxWorkspace();
+    model.openFile("/scans/page.JPG");
+    EXPECT_EQ(model.sheetToShow(), WorkspaceWindowModel::Sheet::visualFieldsWorkspace);
+    EXPECT_EQ(pdf.requested.size(), 2u) << "neither road touches the PDF store";
+    EXPECT_GT(changes, 0);
+}
+
+TEST(WorkspaceWindowModel, LoadSummaryActionsClearItFirst)
+{
+    FakeLoader pdf;
+    WorkspaceWindowModel model(pdf.loader());
+    model.openFile("/forms/flat.pdf");
+    pdf.loaded(pdfSummary("flat.pdf", 0));
+    model.loadSummaryVisualFields();
+    EXPECT_FALSE(model.loadSummary());
+    EXPECT_TRUE(model.isShowingVisualFieldsWorkspace());
+
+    model.dismissVisualFieldsWorkspace();
+    model.openFile("/forms/a.pdf");
+    pdf.loaded(FormLoadSummary::docx("letter.docx", 3));
+    model.loadSummaryDone();
+    EXPECT_TRUE(model.isShowingDocxWorkspace()) << "done opens the DOCX workspace for DOCX only";
+}
+
+TEST(WorkspaceWindowModel, HomeCoverLeadsToTheWorkspacesAndARunHoldsTheUserInBusiness)
+{
+    FakeLoader pdf;
+    WorkspaceWindowModel model(pdf.loader());
+    EXPECT_TRUE(model.isShowingHome());
+    EXPECT_EQ(model.mode(), WorkspaceMode::personal);
+
+    model.enterPersonal();
+    EXPECT_FALSE(model.isShowingHome());
+    EXPECT_EQ(model.mode(), WorkspaceMode::personal);
+
+    model.showHome();
+    model.enterBusiness(ProfessionalBatchTask::recover);
+    EXPECT_FALSE(model.isShowingHome());
+    EXPECT_EQ(model.mode(), WorkspaceMode::professional);
+    EXPECT_EQ(model.businessTask(), ProfessionalBatchTask::recover);
+
+    model.setBusinessRunInProgress(true);
+    EXPECT_TRUE(model.blocksWorkspaceNavigation());
+    model.switchMode(WorkspaceMode::personal);
+    model.showHome();
+    EXPECT_EQ(model.mode(), WorkspaceMode::professional);
+    EXPECT_FALSE(model.isShowingHome());
+    model.setBusinessRunInProgress(false);
+    model.switchMode(WorkspaceMode::personal);
+    EXPECT_EQ(model.mode(), WorkspaceMode::personal);
+
+    // "Open Form..." from the cover enters the Personal workspace before the panel shows.
+    model.showHome();
+    model.switchMode(WorkspaceMode::professional);
+    model.prepareOpenForm();
+    EXPECT_FALSE(model.isShowingHome());
+    EXPECT_EQ(model.mode(), WorkspaceMode::personal);
+}
+
+TEST(WorkspaceWindowModel, PanesShareTheWidthButKeepTheirMinimum)
+{
+    EXPECT_DOUBLE_EQ(WorkspaceWindowModel::paneWidth(1120), 559.5);
+    EXPECT_DOUBLE_EQ(WorkspaceWindowModel::paneWidth(700), 360);
+    EXPECT_DOUBLE_EQ(WorkspaceWindowModel::paneWidth(721), 360);
+}
+
+TEST(FormLoadSummaryContent, LinesNoteAndButtonsFollowTheSummary)
+{
+    using L = FormLoadSummaryLine;
+    const auto docx = FormLoadSummary::docx("letter.docx", 12);
+    EXPECT_EQ(FormLoadSummaryContent::lines(docx),
+              (std::vector<L>{{"Type", "DOCX"}, {"Fields", "12"}}));
+    EXPECT_EQ(FormLoadSummaryContent::iconName(docx), "doc.text");
+    EXPECT_FALSE(FormLoadSummaryContent::note(FormLoadSummary::docx("empty.docx", 0)));
+    EXPECT_FALSE(FormLoadSummaryContent::offersVisualFields(FormLoadSummary::docx("e.docx", 0)));
+
+    PDFFormDiagnosticReport interactive;
+    interactive.kind = PDFFormDocumentKind::interactiveAcroForm;
+    const auto w9 =
+        FormLoadSummary::pdf("fw9.pdf", 23, 4, "w9", true, 2, "restored 2", interactive);
+    EXPECT_EQ(FormLoadSummaryContent::lines(w9),
+              (std::vector<L>{{"Type", "PDF"},
+                              {"Fields", "23"},
+                              {"Required", "4"},
+                              {"Detected form", "W9"},
+                              {"PDF type", "interactiveAcroForm"},
+                              {"Autosave", "Restored"},
+                              {"Visual Fields", "2"},
+                              {"Visual Debug", "restored 2"}}));
+    EXPECT_FALSE(FormLoadSummaryContent::note(w9));
+    EXPECT_FALSE(FormLoadSummaryContent::offersVisualFields(w9));
+
+    const auto photo = FormLoadSummary::pdf("page.jpg", 0, 0, std::nullopt, false, 0,
+                                            "photo canvas", std::nullopt);
+    const auto lines = FormLoadSummaryContent::lines(photo);
+    EXPECT_EQ(lines[3], (L{"Detected form", "Generic"}));
+    EXPECT_EQ(lines[4], (L{"PDF type", "unknown"}));
+    EXPECT_EQ(lines[5], (L{"Autosave", "New session"}));
+    EXPECT_EQ(FormLoadSummaryContent::note(photo),
+              std::string(FormLoadSummaryContent::noFieldsNote));
+    EXPECT_TRUE(FormLoadSummaryContent::noteIsFixedText(photo));
+    EXPECT_TRUE(FormLoadSummaryContent::offersVisualFields(photo));
+
+    PDFFormDiagnosticReport scanned;
+    scanned.kind = PDFFormDocumentKind::scannedPDF;
+    scanned.suggestedAction = "Use Visual Fields to place fields on the scanned pages.";
+    const auto scan = FormLoadSummary::pdf("scan.pdf", 0, 0, "1040x", false, 0, "none", scanned);
+    EXPECT_EQ(FormLoadSummaryContent::lines(scan)[3], (L{"Detected form", "1040X"}));
+    EXPECT_EQ(FormLoadSummaryContent::lines(scan)[4], (L{"PDF type", "scannedPDF"}));
+    EXPECT_EQ(FormLoadSummaryContent::note(scan), scanned.suggestedAction);
+    EXPECT_FALSE(FormLoadSummaryContent::noteIsFixedText(scan));
+
+    // Every summary is a sheet of its own.
+    EXPECT_NE(FormLoadSummary::docx("a", 1).id, FormLoadSummary::docx("a", 1).id);
+}
+
+} // namespace
+} // namespace orvane::app
