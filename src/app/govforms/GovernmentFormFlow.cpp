@@ -165,17 +165,30 @@ void GovernmentFormFlow::onDownloadFinished(const GovernmentFormDownloader::Resu
         return;
     }
     const bool isPDF = m_downloadKind == GovernmentFormDownloader::Kind::pdf;
-    std::optional<QString> failure;
     if (result.error == GovernmentFormDownloadError::cancelled) {
         emit changed();
         return;
     }
-    if (result.file) {
-        failure = isPDF ? m_host.openDownloadedPDF(*result.file, *link)
-                        : m_host.openDownloadedDocx(*result.file, *link);
-    } else {
-        failure = result.sentence;
+    if (!result.file) {
+        finishOpening(*link, isPDF, result.sentence);
+        return;
     }
+    m_opening = true;
+    emit changed();
+    auto done = [this, link = *link, isPDF](std::optional<QString> failure) {
+        finishOpening(link, isPDF, std::move(failure));
+    };
+    if (isPDF) {
+        m_host.openDownloadedPDF(*result.file, *link, done);
+    } else {
+        m_host.openDownloadedDocx(*result.file, *link, done);
+    }
+}
+
+void GovernmentFormFlow::finishOpening(const GovernmentFormLink& link, bool isPDF,
+                                       std::optional<QString> failure)
+{
+    m_opening = false;
     if (!failure) {
         if (isPDF) {
             m_failed.reset();

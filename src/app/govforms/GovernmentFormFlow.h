@@ -18,14 +18,17 @@ namespace orvane::app {
 // What the window does with a confirmed, checked download; the flow itself opens nothing.
 class GovernmentFormHost {
   public:
+    // Called once with the failure sentence, or with none when the form opened.
+    using Done = std::function<void(std::optional<QString>)>;
+
     virtual ~GovernmentFormHost() = default;
     // Opens the PDF in the Personal workspace and shows its load summary under the link's title;
-    // returns the failure sentence when it cannot be opened (the open form is then kept).
-    virtual std::optional<QString> openDownloadedPDF(const std::filesystem::path& file,
-                                                     const GovernmentFormLink& link) = 0;
-    // Opens the DOCX form; returns the failure sentence when it cannot be loaded.
-    virtual std::optional<QString> openDownloadedDocx(const std::filesystem::path& file,
-                                                      const GovernmentFormLink& link) = 0;
+    // a failure keeps the open form.
+    virtual void openDownloadedPDF(const std::filesystem::path& file,
+                                   const GovernmentFormLink& link, Done done) = 0;
+    // Opens the DOCX form.
+    virtual void openDownloadedDocx(const std::filesystem::path& file,
+                                    const GovernmentFormLink& link, Done done) = 0;
     // Hands an address to the desktop's web browser.
     virtual void openExternalURL(const QUrl& url) = 0;
 };
@@ -51,7 +54,8 @@ class GovernmentFormFlow : public QObject {
                        QObject* parent = nullptr);
 
     const std::optional<GovernmentFormLink>& pendingGovernmentForm() const { return m_pending; }
-    bool isDownloadingGovernmentForm() const { return m_downloader.isRunning(); }
+    // From the start of a download until its form has opened or failed.
+    bool isDownloadingGovernmentForm() const { return m_downloader.isRunning() || m_opening; }
     const std::optional<GovernmentFormLink>& failedGovernmentForm() const { return m_failed; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     // The download's progress, 0…1, or none while the size is not known.
@@ -77,6 +81,7 @@ class GovernmentFormFlow : public QObject {
     void downloadAndOpenGovernmentPDF(const GovernmentFormLink& link);
     void openDownloadedDocxForm(const GovernmentFormLink& link);
     void onDownloadFinished(const GovernmentFormDownloader::Result& result);
+    void finishOpening(const GovernmentFormLink& link, bool isPDF, std::optional<QString> failure);
     QString localized(const QString& text) const;
 
     GovernmentFormHost& m_host;
@@ -90,6 +95,7 @@ class GovernmentFormFlow : public QObject {
     std::optional<GovernmentFormLink> m_failed;
     std::optional<QString> m_errorMessage;
     std::optional<double> m_fraction;
+    bool m_opening = false;
 };
 
 // Wording of the confirmation sheet for one link.

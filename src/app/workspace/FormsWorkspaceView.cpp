@@ -1,5 +1,9 @@
 #include "app/workspace/FormsWorkspaceView.h"
 
+#include "app/govforms/GovernmentFormsPresenter.h"
+#include "core/common/Paths.h"
+#include "core/common/TemporaryRoot.h"
+
 #include "app/shell/ApplicationEvents.h"
 #include "app/shell/ContentUnavailableView.h"
 #include "app/workspace/FormLoadSummaryDialog.h"
@@ -102,6 +106,17 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
     m_toolbar = new StepToolbar(m_openForm, actions, workspace);
     m_toolbar->setAutoFillBackground(true);
     stack->addWidget(m_toolbar);
+    auto* governmentForms = new GovernmentFormsPresenter(
+        this, TemporaryRoot::defaultBase(XdgFolders::fromEnvironment()),
+        [this](const std::filesystem::path& file, const std::string& title,
+               GovernmentFormsPresenter::Done done) {
+            m_model->openDownloadedPDF(file, title, std::move(done));
+        },
+        [this](const std::filesystem::path& file, const std::string& title,
+               GovernmentFormsPresenter::Done done) {
+            m_model->openDownloadedDocx(file, title, std::move(done));
+        });
+    governmentForms->attachMenu(m_toolbar->downloadFormsMenu());
     stack->addWidget(divider(workspace, QFrame::HLine));
 
     m_body = new QStackedWidget(workspace);

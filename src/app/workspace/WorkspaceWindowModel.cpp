@@ -103,6 +103,40 @@ void WorkspaceWindowModel::openFile(const std::filesystem::path& file)
         });
 }
 
+void WorkspaceWindowModel::openDownloadedPDF(const std::filesystem::path& file, std::string title,
+                                             std::function<void(std::optional<std::string>)> done)
+{
+    if (m_isLoading) {
+        done(std::string("Another form is still opening."));
+        return;
+    }
+    m_isLoading = true;
+    changed();
+    m_loadPdf(
+        file,
+        [this, title = std::move(title), done](FormLoadSummary summary) {
+            m_isLoading = false;
+            summary.sourceName = title;
+            m_loadSummary = std::move(summary);
+            changed();
+            done(std::nullopt);
+        },
+        [this, done](std::string sentence) {
+            m_isLoading = false;
+            changed();
+            done(std::move(sentence));
+        });
+}
+
+void WorkspaceWindowModel::openDownloadedDocx(const std::filesystem::path&, std::string,
+                                              std::function<void(std::optional<std::string>)> done)
+{
+    // The DOCX workspace shows its own placeholder until DOCX forms can be edited here.
+    m_showingDocxWorkspace = true;
+    changed();
+    done(std::nullopt);
+}
+
 void WorkspaceWindowModel::loadSummaryVisualFields()
 {
     m_loadSummary.reset();

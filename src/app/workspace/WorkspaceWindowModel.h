@@ -57,6 +57,12 @@ class WorkspaceWindowModel {
     void prepareOpenForm();
     // Routes a chosen file; nothing happens while another form is still loading.
     void openFile(const std::filesystem::path& file);
+    // An official form fetched from the catalogue: the load summary names it by its title, and a
+    // failure goes to `done` (which words the alert) instead of the window's error alert.
+    void openDownloadedPDF(const std::filesystem::path& file, std::string title,
+                           std::function<void(std::optional<std::string>)> done);
+    void openDownloadedDocx(const std::filesystem::path& file, std::string title,
+                            std::function<void(std::optional<std::string>)> done);
 
     // Load summary actions: each clears the summary first.
     void loadSummaryVisualFields();

@@ -77,18 +77,18 @@ class LocalServer : public QObject {
 
 class RecordingHost : public GovernmentFormHost {
   public:
-    std::optional<QString> openDownloadedPDF(const std::filesystem::path& file,
-                                             const GovernmentFormLink& link) override
+    void openDownloadedPDF(const std::filesystem::path& file, const GovernmentFormLink& link,
+                           Done done) override
     {
         openedPDFs.push_back({file, link.title});
         openedBytes = test::readAll(file).size();
-        return pdfFailure;
+        done(pdfFailure);
     }
-    std::optional<QString> openDownloadedDocx(const std::filesystem::path& file,
-                                              const GovernmentFormLink& link) override
+    void openDownloadedDocx(const std::filesystem::path& file, const GovernmentFormLink& link,
+                            Done done) override
     {
         openedDocx.push_back({file, link.title});
-        return std::nullopt;
+        done(std::nullopt);
     }
     void openExternalURL(const QUrl& url) override { browser.push_back(url); }
 
@@ -340,6 +340,24 @@ TEST(GovernmentFormFlow, WordsTheConfirmationAndTheMenuByLink)
     EXPECT_EQ(iconNameForLink(page, {GovernmentFormMatchKind::directory, 70, {}, ""}), "folder");
     EXPECT_EQ(entryLabel(page, {GovernmentFormMatchKind::assisted, 80, {}, ""}),
               QStringLiteral("H \u00B7 Directory \u00B7 Assisted 80"));
+}
+
+} // namespace
+} // namespace orvane::app
+
+namespace orvane::app {
+namespace {
+
+TEST(GovernmentFormFlow, AFormThatDoesNotOpenOffersTheDownloadPage)
+{
+    Fixture f;
+    f.server.routes["/ok.pdf"] = {200, pdfOfSize(300), {}};
+    f.host.pdfFailure = QStringLiteral("The selected file could not be opened as a PDF.");
+    f.confirm(GovernmentFormLink::make("x", "Form", "IRS", f.server.url("/ok.pdf").toStdString()));
+    ASSERT_TRUE(waitUntil([&] { return !f.flow.isDownloadingGovernmentForm(); }));
+    ASSERT_TRUE(f.flow.errorMessage());
+    EXPECT_TRUE(f.flow.errorMessage()->endsWith(*f.host.pdfFailure));
+    EXPECT_TRUE(f.flow.failedGovernmentForm());
 }
 
 } // namespace

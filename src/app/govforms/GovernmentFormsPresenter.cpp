@@ -1,0 +1,159 @@
+#include "app/govforms/GovernmentFormsPresenter.h"
+
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include "app/govforms/GovernmentFormConfirmationDialog.h"
+#include "app/govforms/GovernmentFormsMenu.h"
+#include "app/shell/InterfaceLocalization.h"
+#include "core/common/Error.h"
+#include "core/common/TemporaryRoot.h"
+
+namespace orvane::app {
+
+class GovernmentFormsPresenter::Host : public GovernmentFormHost {
+  public:
+    Host(Opener openPDF, Opener openDocx)
+        : m_openPDF(std::move(openPDF)), m_openDocx(std::move(openDocx))
+    {
+    }
+
+    void openDownloadedPDF(const std::filesystem::path& file, const GovernmentFormLink& link,
+                           Done done) override
+    {
+        m_openPDF(file, link.title, wrap(std::move(done)));
+    }
+    void openDownloadedDocx(const std::filesystem::path& file, const GovernmentFormLink& link,
+                            Done done) override
+    {
+        m_openDocx(file, link.title, wrap(std::move(done)));
+    }
+    void openExternalURL(const QUrl& url) override { QDesktopServices::openUrl(url); }
+
+  private:
+    static GovernmentFormsPresenter::Done wrap(Done done)
+    {
+        return [done = std::move(done)](std::optional<std::string> failure) {
+            done(failure ? std::optional<QString>(QString::fromStdString(*failure)) : std::nullopt);
+        };
+    }
+
+    Opener m_openPDF;
+    Opener m_openDocx;
+};
+
+namespace {
+
+std::unique_ptr<TemporaryRoot> openTemporaryRoot(const std::filesystem::path& base)
+{
+    try {
+        return std::make_unique<TemporaryRoot>(base);
+    } catch (const Error&) {
+        // Downloads then fail with the folder's own sentence; the rest of the window works.
+        return nullptr;
+    }
+}
+
+} // namespace
+
+GovernmentFormsPresenter::GovernmentFormsPresenter(QWidget* window,
+                                                   const std::filesystem::path& temporaryBase,
+                                                   Opener openPDF, Opener openDocx)
+    : QObject(window), m_window(window), m_temporaryRoot(openTemporaryRoot(temporaryBase)),
+      m_network(std::make_unique<QNetworkAccessManager>()),
+      m_host(std::make_unique<Host>(std::move(openPDF), std::move(openDocx))),
+      m_flow(std::make_unique<GovernmentFormFlow>(
+          *m_host, *m_network,
+          m_temporaryRoot ? m_temporaryRoot->path() : temporaryBase / "orvane-desk-unavailable",
+          [](const QString& text) { return interfaceLocalized(text); }))
+{
+    connect(m_flow.get(), &GovernmentFormFlow::changed, this, &GovernmentFormsPresenter::render);
+}
+
+GovernmentFormsPresenter::~GovernmentFormsPresenter() = default;
+
+void GovernmentFormsPresenter::attachMenu(QMenu* menu)
+{
+    QMenu* catalogue = GovernmentFormsMenu::create(
+        menu, [this](const GovernmentFormLink& link) { m_flow->requestOpenGovernmentForm(link); });
+    // The toolbar owns its menu; fill it with the catalogue's entries on each opening.
+    connect(menu, &QMenu::aboutToShow, menu, [menu, catalogue] {
+        menu->clear();
+        emit catalogue->aboutToShow();
+        for (QAction* action : catalogue->actions()) {
+            menu->addAction(action);
+        }
+    });
+    menu->setToolTipsVisible(true);
+}
+
+void GovernmentFormsPresenter::render()
+{
+    if (m_flow->pendingGovernmentForm() && !m_showingSheet) {
+        m_showingSheet = true;
+        const GovernmentFormLink link = *m_flow->pendingGovernmentForm();
+        auto* sheet = new GovernmentFormConfirmationDialog(link, m_window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &QDialog::finished, this, [this, link](int result) {
+            m_showingSheet = false;
+            if (result == QDialog::Accepted) {
+                m_flow->openPendingGovernmentForm(link);
+            } else {
+                m_flow->cancelPendingGovernmentForm();
+            }
+            m_flow->finishGovernmentFormConfirmation();
+        });
+        sheet->open();
+    }
+
+    if (m_flow->isDownloadingGovernmentForm()) {
+        if (!m_progress) {
+            m_progress = new QProgressDialog(
+                interfaceLocalized(QStringLiteral("Downloading official PDF...")),
+                interfaceLocalized(QStringLiteral("Cancel")), 0, 0, m_window);
+            m_progress->setObjectName(QStringLiteral("government-form-download"));
+            m_progress->setWindowModality(Qt::WindowModal);
+            m_progress->setMinimumDuration(0);
+            m_progress->setAutoClose(false);
+            m_progress->setAutoReset(false);
+            connect(m_progress, &QProgressDialog::canceled, m_flow.get(),
+                    &GovernmentFormFlow::cancelDownload);
+            m_progress->show();
+        }
+        if (const auto fraction = m_flow->downloadFraction()) {
+            m_progress->setMaximum(1000);
+            m_progress->setValue(static_cast<int>(*fraction * 1000));
+        }
+    } else if (m_progress) {
+        m_progress->disconnect(m_flow.get());
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+
+    if (m_flow->errorMessage() && !m_showingError) {
+        m_showingError = true;
+        auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvane Desk"),
+                                      *m_flow->errorMessage(), QMessageBox::Ok, m_window);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        QPushButton* page = nullptr;
+        if (m_flow->failedGovernmentForm()) {
+            page = alert->addButton(interfaceLocalized(QStringLiteral("Open Download Page")),
+                                    QMessageBox::ActionRole);
+        }
+        connect(alert, &QMessageBox::finished, this, [this, alert, page](int) {
+            m_showingError = false;
+            if (page != nullptr && alert->clickedButton() == page) {
+                m_flow->openFailedFormPage();
+            } else {
+                m_flow->dismissError();
+            }
+        });
+        alert->open();
+    }
+}
+
+} // namespace orvane::app
