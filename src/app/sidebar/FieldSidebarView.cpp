@@ -473,7 +473,17 @@ void FieldSidebarView::updateScopeButton()
 
 void FieldSidebarView::setStoreBusy(bool busy)
 {
+    if (busy == m_storeBusy) {
+        return;
+    }
     m_storeBusy = busy;
+    if (busy) {
+        // Nothing may read the store until it is handed back: the editor goes (leaving it still
+        // validates, the store being idle until the load starts) and the list lets go of its
+        // rows, so painting reads nothing either.
+        closeEditor();
+        m_listModel->refresh({}, true);
+    }
     setEnabled(!busy);
 }
 

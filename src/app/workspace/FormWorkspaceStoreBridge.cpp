@@ -58,6 +58,7 @@ void FormWorkspaceStoreBridge::load(const std::filesystem::path& file,
         return;
     }
     m_loading = true;
+    emit loadingChanged(true);
     m_worker.start([this, file, loaded = std::move(loaded), failed = std::move(failed)] {
         std::optional<std::string> error;
         try {
@@ -70,6 +71,7 @@ void FormWorkspaceStoreBridge::load(const std::filesystem::path& file,
             this,
             [this, file, error, loaded, failed] {
                 m_loading = false;
+                emit loadingChanged(false);
                 refresh();
                 if (error) {
                     failed(*error);

@@ -49,6 +49,8 @@ class FormWorkspaceStoreBridge : public QObject, public PersonalFormSource {
   signals:
     // The copies changed.
     void changed();
+    // A load starts (before the worker touches the store) or has ended (before `changed`).
+    void loadingChanged(bool loading);
 
   private:
     void refresh();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "core/batch/detail/UnreadableFile.h"
 #include "core/batchdata/BatchGenerationResult.h"
 #include "core/common/Decoding.h"
 #include "core/common/Error.h"
@@ -278,7 +277,7 @@ BatchJobHistoryStore::append(const BatchJobHistoryRecord& record) const
     FileIO::ensureFolder(m_storageURL.parent_path());
     std::optional<std::filesystem::path> movedTo;
     if (stored.state == FileState::unreadable) {
-        movedTo = batch::detail::moveAside(m_storageURL, m_now());
+        movedTo = FileIO::moveAsideUnreadable(m_storageURL, m_now());
     }
     FileIO::writeAtomically(m_storageURL, bytes);
     return movedTo;

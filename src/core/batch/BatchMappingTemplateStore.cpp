@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "core/batch/detail/UnreadableFile.h"
 #include "core/common/FileIO.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
@@ -13,7 +12,6 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-using batch::detail::moveAside;
 
 enum class FileState { missing, decoded, unreadable };
 

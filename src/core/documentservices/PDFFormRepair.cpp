@@ -129,7 +129,8 @@ std::string sentence(PDFFormRepairError error)
     case PDFFormRepairError::cannotReadDocument:
         return "The PDF could not be copied for repair. The source was left unchanged.";
     case PDFFormRepairError::cannotWriteDocument:
-        return "PDFKit could not serialize the repaired document. The source was left unchanged.";
+        return "The PDF engine could not serialize the repaired document. The source was left "
+               "unchanged.";
     case PDFFormRepairError::verificationFailed:
         return "The repaired PDF failed verification. The source was left unchanged.";
     }
@@ -264,13 +265,14 @@ std::pair<PdfDocument, PDFFormRepairReport> repair(const PdfDocument& document)
         }
     }
     if (report.unresolvedAppearanceCount > 0) {
-        report.warnings.push_back(std::to_string(report.unresolvedAppearanceCount) +
-                                  " widget appearance stream(s) remain missing after PDFKit "
-                                  "serialization.");
+        report.warnings.push_back(
+            std::to_string(report.unresolvedAppearanceCount) +
+            " widget appearance stream(s) remain missing after the PDF engine's "
+            "serialization.");
     }
     if (report.unresolvedRectangleCount > 0) {
         report.warnings.push_back(std::to_string(report.unresolvedRectangleCount) +
-                                  " widget rectangle(s) remain invalid after PDFKit "
+                                  " widget rectangle(s) remain invalid after the PDF engine's "
                                   "serialization.");
     }
     report.beforeFingerprint = fingerprint(inputBytes);

@@ -74,12 +74,13 @@ TEST(PDFFormRepair, DrawsMissingAppearancesFromCurrentValues)
     const auto [repaired, report] = PDFFormRepair::repair(document);
     EXPECT_EQ(report.regeneratedAppearanceCount, 3);
     EXPECT_EQ(report.unresolvedAppearanceCount, 2);
-    EXPECT_EQ(report.warnings,
-              (std::vector<std::string>{
-                  "Appearance for empty could not be regenerated because it has no current value.",
-                  "Appearance for sig was retained because this widget type is not safely "
-                  "regenerable.",
-                  "2 widget appearance stream(s) remain missing after PDFKit serialization."}));
+    EXPECT_EQ(
+        report.warnings,
+        (std::vector<std::string>{
+            "Appearance for empty could not be regenerated because it has no current value.",
+            "Appearance for sig was retained because this widget type is not safely "
+            "regenerable.",
+            "2 widget appearance stream(s) remain missing after the PDF engine's serialization."}));
     for (const auto& widget : PdfWidget::readAll(repaired)) {
         const bool shouldHave = widget.fieldName != "empty" && widget.fieldName != "sig";
         EXPECT_EQ(widget.annotation.hasAppearanceStream, shouldHave) << *widget.fieldName;
