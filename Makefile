@@ -3,7 +3,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench tsan clean
+.PHONY: all deps configure build run test bench tsan sanitize format format-check clean
 
 all: build
 
@@ -33,6 +33,26 @@ tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_APP=OFF -DORVANE_SANITIZE_THREAD=ON
 	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target business_tests
 	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/tests/core/business/business_tests --gtest_filter='*Concurrent*'
+
+# The core and its tests built with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) in a
+# folder of their own, then run; any report fails the run. The recogniser tests (label ocr) stay
+# out: they drive tesseract, not our code, and are slow under the sanitizers.
+SANITIZE_DIR ?= build-sanitize
+sanitize: deps
+	CC=gcc CXX=g++ cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVANE_BUILD_APP=OFF -DORVANE_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	CTEST_ARGS="--label-exclude ocr" bash scripts/run-tests $(SANITIZE_DIR) $(JOBS)
+
+# clang-format with the repository's .clang-format over every source we write.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+format:
+	clang-format -i $(FORMAT_FILES)
+
+format-check:
+	clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf $(BUILD_DIR)

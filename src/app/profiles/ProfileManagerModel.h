@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/Clock.h"
 #include "core/common/Subscription.h"
 #include "core/documents/PDFFormField.h"
 #include "core/profiles/FormProfile.h"
@@ -28,8 +29,6 @@ class ProfileManagerModel : public QObject {
     Q_OBJECT
 
   public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-
     static constexpr std::size_t summaryFieldLimit = 8;
     static constexpr const char* mask = "\u2022\u2022\u2022\u2022\u2022\u2022";
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/common/Clock.h"
+
 namespace orvane {
 class FormWorkspaceStore;
 class FormProfileStore;
@@ -23,8 +25,6 @@ class ProfileApplyFlow : public QObject {
     Q_OBJECT
 
   public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
-
     enum class Choice { cancel, applySafeFields, includeSensitiveFields, loadProfile };
     struct Button {
         Choice choice;

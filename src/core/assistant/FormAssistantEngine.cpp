@@ -11,6 +11,7 @@
 #include "core/assistant/FormAssistantTemplateRules.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/documents/FieldNameLeaf.h"
 #include "core/semantics/FieldSemanticMapper.h"
 #include "core/validation/KnownFormTemplateRegistry.h"
 #include "core/validation/USGovernmentFormSupport.h"
@@ -113,12 +114,6 @@ const Regex& genericFieldName()
     return pattern;
 }
 
-const Regex& trailingIndex()
-{
-    static const Regex pattern(R"(\[\d+\]$)");
-    return pattern;
-}
-
 // Plain substring search; an empty keyword is never found.
 bool contains(std::string_view text, std::string_view keyword)
 {
@@ -157,10 +152,7 @@ std::optional<std::string> knownRawFieldProfileFieldID(const PDFFormField& field
     if (!formID || *formID != "w4") {
         return std::nullopt;
     }
-    const std::string_view name = field.fieldName;
-    const auto dot = name.rfind('.');
-    const std::string last =
-        trailingIndex().replaceAll(dot == std::string_view::npos ? name : name.substr(dot + 1), "");
+    const std::string last = FieldNameLeaf::leafWithoutIndex(field.fieldName);
     static const std::map<std::string, std::string, std::less<>> rawNames{
         {"f1_01", "first_name"}, {"f1_02", "last_name"}, {"f1_03", "address_line_1"},
         {"f1_04", "city"},       {"f1_05", "ssn"},

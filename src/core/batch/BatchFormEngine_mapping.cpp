@@ -9,6 +9,7 @@
 #include "core/batch/detail/MappingScores.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/documents/FieldNameLeaf.h"
 #include "core/docx/DocxFormEngine.h"
 #include "core/semantics/FieldSemanticMapper.h"
 
@@ -135,8 +136,7 @@ std::string normalized(std::string_view text)
 
 std::string fieldNameLeaf(std::string_view fieldName)
 {
-    const auto dot = fieldName.rfind('.');
-    return std::string(dot == std::string_view::npos ? fieldName : fieldName.substr(dot + 1));
+    return FieldNameLeaf::rawLeaf(fieldName);
 }
 
 std::string canonicalKey(std::string_view text)

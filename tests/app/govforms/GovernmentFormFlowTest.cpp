@@ -103,7 +103,7 @@ std::size_t filesUnder(const std::filesystem::path& folder)
 {
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        count += entry.is_regular_file() ? 1 : 0;
+        count += entry.is_regular_file() ? 1U : 0U;
     }
     return count;
 }

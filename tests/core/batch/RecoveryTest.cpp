@@ -13,8 +13,8 @@
 namespace orvane {
 namespace {
 
-using test::PdfFixtureBuilder;
 using BatchFormEngine::BatchRecoveryDocument;
+using test::PdfFixtureBuilder;
 using Row = std::map<std::string, std::string>;
 
 std::string formBytes(const std::string& name, const std::string& city)

@@ -2,20 +2,15 @@
 #include "core/exchange/detail/FieldDataReaders.h"
 
 #include "SampleForm.h"
+#include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
-#include <tuple>
 
 namespace orvane {
 namespace {
@@ -31,94 +26,32 @@ std::string quoted(const std::filesystem::path& path)
     return "'" + path.string() + "'";
 }
 
-QPDFObjectHandle appearance(QPDF& pdf, const std::string& content)
-{
-    auto stream = QPDFObjectHandle::newStream(&pdf, content);
-    stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-    stream.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 12 12]"));
-    return stream;
-}
-
-// One page holding the sample form's fields: five text fields (case_number read-only), the check
+// One page holding the sample form's fields: four text fields (case_number read-only), the check
 // boxes "agree" and "married" whose on-states are "1" and "Married", and the radio group "choice"
 // of three buttons whose on-states are "Single", "Married jointly" and "Head".
 void writeSampleFormPDF(const std::filesystem::path& path)
 {
-    QPDF pdf;
-    pdf.emptyPDF();
-    auto page = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << >> >>"));
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, ""));
-    auto annots = QPDFObjectHandle::newArray();
-    auto fields = QPDFObjectHandle::newArray();
-    const auto addWidget = [&](QPDFObjectHandle widget, bool isField) {
-        widget.replaceKey("/P", page);
-        annots.appendItem(widget);
-        if (isField) {
-            fields.appendItem(widget);
-        }
-    };
-
+    using B = test::PdfFixtureBuilder;
+    B b;
+    b.page();
     const std::vector<std::pair<std::string, int>> textFields = {
-        {"full_name", 0}, {"city", 0}, {"case_number", 1}, {"bank_account", 0}};
+        {"full_name", 0}, {"city", 0}, {"case_number", B::readOnly}, {"bank_account", 0}};
     double y = 700;
     for (const auto& [name, flags] : textFields) {
-        addWidget(pdf.makeIndirectObject(QPDFObjectHandle::parse(
-                      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /F 4 /Ff " +
-                      std::to_string(flags) + " /Rect [72 " + std::to_string(y) + " 372 " +
-                      std::to_string(y + 20) + "] /DA (/Helv 10 Tf 0 g) >>")),
-                  true);
+        b.textField({.name = name,
+                     .rect = {72, y, 372, y + 20},
+                     .flags = flags,
+                     .defaultAppearance = "/Helv 10 Tf 0 g",
+                     .hasAppearance = false});
         y -= 40;
     }
-
-    for (const auto& [name, state, x] :
-         {std::tuple{"agree", "1", 72}, {"married", "Married", 120}}) {
-        auto checkbox = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Annot /Subtype /Widget /FT /Btn /T (" + std::string(name) +
-            ") /F 4 /Rect [" + std::to_string(x) + " 500 " + std::to_string(x + 12) +
-            " 512] /V /Off /AS /Off /DA (/ZaDb 0 Tf 0 g) >>"));
-        auto checkboxStates = QPDFObjectHandle::newDictionary();
-        checkboxStates.replaceKey("/" + std::string(state), appearance(pdf, "0 0 12 12 re f"));
-        checkboxStates.replaceKey("/Off", appearance(pdf, ""));
-        auto checkboxAP = QPDFObjectHandle::newDictionary();
-        checkboxAP.replaceKey("/N", checkboxStates);
-        checkbox.replaceKey("/AP", checkboxAP);
-        addWidget(checkbox, true);
-    }
-
-    auto radio = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /FT /Btn /Ff 49152 /T (choice) /V /Off /Kids [] >>"));
-    double x = 72;
-    for (const char* state : {"/Single", "/Married jointly", "/Head"}) {
-        auto kid = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Annot /Subtype /Widget /F 4 /AS /Off /Rect [" + std::to_string(x) + " 460 " +
-            std::to_string(x + 12) + " 472] >>"));
-        auto states = QPDFObjectHandle::newDictionary();
-        states.replaceKey(state, appearance(pdf, "6 6 5 0 360 arc f"));
-        states.replaceKey("/Off", appearance(pdf, ""));
-        auto ap = QPDFObjectHandle::newDictionary();
-        ap.replaceKey("/N", states);
-        kid.replaceKey("/AP", ap);
-        kid.replaceKey("/Parent", radio);
-        radio.getKey("/Kids").appendItem(kid);
-        addWidget(kid, false);
-        x += 40;
-    }
-    fields.appendItem(radio);
-
-    page.replaceKey("/Annots", annots);
-    QPDFPageDocumentHelper(pdf).addPage(page, false);
-    auto acroForm = QPDFObjectHandle::parse(
-        "<< /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv << /Type /Font /Subtype /Type1 "
-        "/BaseFont /Helvetica /Encoding /WinAnsiEncoding >> /ZaDb << /Type /Font /Subtype /Type1 "
-        "/BaseFont /ZapfDingbats >> >> >> >>");
-    acroForm.replaceKey("/Fields", fields);
-    pdf.getRoot().replaceKey("/AcroForm", acroForm);
-
-    QPDFWriter writer(pdf, path.string().c_str());
-    writer.setStaticID(true);
-    writer.write();
+    b.checkBox({.name = "agree", .rect = {72, 500, 84, 512}, .onState = "1"});
+    b.checkBox({.name = "married", .rect = {120, 500, 132, 512}, .onState = "Married"});
+    b.radioGroup({.name = "choice",
+                  .buttons = {{.rect = {72, 460, 84, 472}, .onState = "Single"},
+                              {.rect = {112, 460, 124, 472}, .onState = "Married jointly"},
+                              {.rect = {152, 460, 164, 472}, .onState = "Head"}}});
+    b.writeTo(path);
 }
 
 // FieldName → FieldValue of `pdftk dump_data_fields_utf8`; fields without a value are left out.
@@ -214,51 +147,28 @@ TEST(FieldDataInterop, PdftkFillsTheFormFromOurFDFAndXFDF)
 // PDFDocEncoding and UTF-16, and check boxes whose on-states are "1" and "Married".
 void writeNestedFormPDF(const std::filesystem::path& path)
 {
-    QPDF pdf;
-    pdf.emptyPDF();
-    auto page = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << >> >>"));
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, ""));
-    auto annots = QPDFObjectHandle::newArray();
-    auto top = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /T (topmostSubform[0]) >>"));
-    auto page1 = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /T (Page1[0]) >>"));
-    page1.replaceKey("/Parent", top);
-    top.replaceKey("/Kids", QPDFObjectHandle::newArray({page1}));
-    auto kids = QPDFObjectHandle::newArray();
-    double y = 700;
-    const auto widget = [&](const std::string& entries) {
-        auto annot = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Annot /Subtype /Widget /F 4 /Rect [72 " + std::to_string(y) + " 300 " +
-            std::to_string(y + 20) + "] " + entries + " >>"));
-        annot.replaceKey("/P", page);
-        annot.replaceKey("/Parent", page1);
-        annots.appendItem(annot);
-        kids.appendItem(annot);
-        y -= 40;
-        return annot;
+    using B = test::PdfFixtureBuilder;
+    const auto box = [](const std::string& state, double y) {
+        return B::FieldNode{.name = "c1_" + state + "[0]",
+                            .entries = "/FT /Btn /V /" + state + " /DA (/ZaDb 0 Tf 0 g)",
+                            .widget =
+                                B::Widget{.rect = {72, y, 84, y + 12},
+                                          .entries = "/AS /" + state,
+                                          .appearances = {{state, "0 0 12 12 re f"}, {"Off", ""}}}};
     };
-    widget("/FT /Tx /T (f1_01[0]) /V (caf\\351 \\(1\\)) /DA (/Helv 10 Tf 0 g)");
-    widget("/FT /Tx /T (Most recent U.S. passport card number) /V <FEFF6771004E4EAC> "
-           "/DA (/Helv 10 Tf 0 g)");
-    for (const std::string state : {"1", "Married"}) {
-        auto box = widget("/FT /Btn /T (c1_" + state + "[0]) /V /" + state + " /AS /" + state +
-                          " /DA (/ZaDb 0 Tf 0 g)");
-        auto states = QPDFObjectHandle::newDictionary();
-        states.replaceKey("/" + state, appearance(pdf, "0 0 12 12 re f"));
-        states.replaceKey("/Off", appearance(pdf, ""));
-        auto ap = QPDFObjectHandle::newDictionary();
-        ap.replaceKey("/N", states);
-        box.replaceKey("/AP", ap);
-    }
-    page1.replaceKey("/Kids", kids);
-    page.replaceKey("/Annots", annots);
-    QPDFPageDocumentHelper(pdf).addPage(page, false);
-    auto acroForm = QPDFObjectHandle::parse("<< /DA (/Helv 0 Tf 0 g) >>");
-    acroForm.replaceKey("/Fields", QPDFObjectHandle::newArray({top}));
-    pdf.getRoot().replaceKey("/AcroForm", acroForm);
-    QPDFWriter writer(pdf, path.string().c_str());
-    writer.setStaticID(true);
-    writer.write();
+    B b;
+    b.page();
+    b.field({.name = "topmostSubform[0]",
+             .kids = {{.name = "Page1[0]",
+                       .kids = {{.name = "f1_01[0]",
+                                 .entries = "/FT /Tx /V (caf\\351 \\(1\\)) /DA (/Helv 10 Tf 0 g)",
+                                 .widget = B::Widget{.rect = {72, 700, 300, 720}}},
+                                {.name = "Most recent U.S. passport card number",
+                                 .entries = "/FT /Tx /V <FEFF6771004E4EAC> /DA (/Helv 10 Tf 0 g)",
+                                 .widget = B::Widget{.rect = {72, 660, 300, 680}}},
+                                box("1", 620),
+                                box("Married", 580)}}}});
+    b.writeTo(path);
 }
 
 TEST(FieldDataInterop, ReadsTheFDFPdftkGenerates)

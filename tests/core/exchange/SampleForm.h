@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/documents/PDFFormField.h"
+#include "support/FieldRecordBuilder.h"
 
 namespace orvane::test {
 
@@ -11,14 +12,12 @@ inline PDFFormField makeField(std::string id, std::string name, std::string disp
                               PDFFormField::Kind kind, std::string value,
                               std::int64_t pageIndex = 0)
 {
-    PDFFormField field;
-    field.id = std::move(id);
-    field.fieldName = std::move(name);
-    field.displayName = std::move(displayName);
-    field.kind = std::move(kind);
-    field.value = std::move(value);
-    field.pageIndex = pageIndex;
-    return field;
+    return fieldRecord({.id = std::move(id),
+                        .fieldName = std::move(name),
+                        .displayName = std::move(displayName),
+                        .value = std::move(value),
+                        .kind = std::move(kind),
+                        .pageIndex = pageIndex});
 }
 
 // Two text fields (one value needing every FDF escape), a check box, a radio group of three

@@ -1,6 +1,7 @@
 #include "core/semantics/FieldSemanticMapper.h"
 
 #include "core/documents/PDFFormField.h"
+#include "support/FieldRecordBuilder.h"
 
 #include "core/common/Error.h"
 
@@ -12,12 +13,10 @@ namespace {
 PDFFormField field(std::string id, std::string displayName, std::string fieldName = {},
                    std::optional<CuratedFormSemanticKind> kind = std::nullopt)
 {
-    PDFFormField result;
-    result.id = std::move(id);
-    result.displayName = std::move(displayName);
-    result.fieldName = std::move(fieldName);
-    result.semanticKind = kind;
-    return result;
+    return test::fieldRecord({.id = std::move(id),
+                              .fieldName = std::move(fieldName),
+                              .displayName = std::move(displayName),
+                              .semanticKind = kind});
 }
 
 std::optional<FieldSemanticMatch> matchOf(const PDFFormField& formField)

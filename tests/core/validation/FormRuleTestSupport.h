@@ -3,6 +3,7 @@
 #include "core/documents/PDFFormField.h"
 #include "core/validation/FormValidationRule.h"
 #include "core/validation/ValidationIssue.h"
+#include "support/FieldRecordBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,18 +32,17 @@ inline std::ostream& operator<<(std::ostream& out, const Found& found)
                << found.message << "\"}";
 }
 
+// The official forms' fields are named positionally: id, machine name, label, then value.
 inline PDFFormField field(std::string id, std::string fieldName, std::string displayName,
                           std::string value = "", Kind kind = Kind::text(),
                           std::int64_t pageIndex = 0)
 {
-    PDFFormField made;
-    made.id = std::move(id);
-    made.fieldName = std::move(fieldName);
-    made.displayName = std::move(displayName);
-    made.value = std::move(value);
-    made.kind = std::move(kind);
-    made.pageIndex = pageIndex;
-    return made;
+    return test::fieldRecord({.id = std::move(id),
+                              .fieldName = std::move(fieldName),
+                              .displayName = std::move(displayName),
+                              .value = std::move(value),
+                              .kind = std::move(kind),
+                              .pageIndex = pageIndex});
 }
 
 inline PDFFormField box(std::string id, std::string fieldName, std::string displayName,

@@ -2,6 +2,7 @@
 
 #include "core/validation/FormRuleRegistry.h"
 #include "core/validation/GenericValidationRules.h"
+#include "support/FieldRecordBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,8 @@ using Severity = ValidationIssue::Severity;
 
 PDFFormField textField(std::string id, std::string displayName, std::string value)
 {
-    PDFFormField field;
-    field.id = std::move(id);
-    field.displayName = std::move(displayName);
-    field.value = std::move(value);
-    return field;
+    return test::fieldRecord(
+        {.id = std::move(id), .displayName = std::move(displayName), .value = std::move(value)});
 }
 
 // Stands in for a form's own rule: reports every field it sees, naming the form.

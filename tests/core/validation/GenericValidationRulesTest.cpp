@@ -1,6 +1,7 @@
 #include "core/validation/GenericValidationRules.h"
 
 #include "core/validation/FormValidationEngine.h"
+#include "support/FieldRecordBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,8 @@ std::ostream& operator<<(std::ostream& out, const Expected& expected)
 
 PDFFormField textField(std::string displayName, std::string value)
 {
-    PDFFormField field;
-    field.id = "f";
-    field.fieldName = "";
-    field.displayName = std::move(displayName);
-    field.value = std::move(value);
-    return field;
+    return test::fieldRecord(
+        {.id = "f", .displayName = std::move(displayName), .value = std::move(value)});
 }
 
 PDFFormField with(PDFFormField field, const std::function<void(PDFFormField&)>& change)
