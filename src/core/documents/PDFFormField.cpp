@@ -140,6 +140,9 @@ void to_json(Json& json, const PDFFormField& field)
         json["maxLength"] = *field.maxLength;
     }
     json["isMultiline"] = field.isMultiline;
+    if (field.onStateName) {
+        json["onStateName"] = *field.onStateName;
+    }
     json["value"] = field.value;
     if (field.semanticProfileFieldID) {
         json["semanticProfileFieldID"] = *field.semanticProfileFieldID;
@@ -174,6 +177,7 @@ void from_json(const Json& json, PDFFormField& field)
     result.isReadOnly = required<bool>(json, "isReadOnly");
     result.maxLength = optional<std::int64_t>(json, "maxLength");
     result.isMultiline = required<bool>(json, "isMultiline");
+    result.onStateName = optional<std::string>(json, "onStateName");
     result.value = required<std::string>(json, "value");
     result.semanticProfileFieldID = optional<std::string>(json, "semanticProfileFieldID");
     if (const auto found = json.find("semanticKind"); found != json.end() && !found->is_null()) {

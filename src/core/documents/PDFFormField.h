@@ -53,6 +53,9 @@ struct PDFFormField {
     std::optional<std::int64_t> maxLength;
     bool isMultiline = false;
     std::string value;
+    // Check boxes and radio buttons: the widget's own on-state name as the PDF names it ("Yes",
+    // "1", "Married"), which other PDF tools read and write; none when the widget draws none.
+    std::optional<std::string> onStateName;
     std::optional<std::string> semanticProfileFieldID;
     std::optional<CuratedFormSemanticKind> semanticKind;
     bool hasVerifiedCuratedSemantics = false;

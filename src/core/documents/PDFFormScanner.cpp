@@ -93,9 +93,11 @@ void setKindAndValue(const PdfWidget& widget, PDFFormField& field)
         if (widget.controlType == PdfWidgetControlType::radioButton) {
             field.kind = Kind::radio(field.fieldName);
             field.value = buttonValue(widget);
+            field.onStateName = widget.onStateName;
         } else if (widget.controlType == PdfWidgetControlType::checkBox) {
             field.kind = Kind::checkbox();
             field.value = buttonValue(widget);
+            field.onStateName = widget.onStateName;
         } else {
             field.kind = Kind::button();
         }

@@ -132,6 +132,64 @@ bool isOn(std::string_view value)
     return value != PDFFormField::offValue;
 }
 
+// One entry of an FDF or XFDF export.
+struct ExportedEntry {
+    const PDFFormField* field = nullptr;
+    std::string name;
+    std::string value;
+};
+
+// The entries of an export, in form order. Buttons are written with their own on-state names,
+// which other PDF tools compare against the form's states: a check box that is on as its state
+// ("1", "Married"), a radio group whose buttons all name their states as one entry, the on
+// button's state or "Off". A group whose buttons do not all name their states keeps one entry
+// per button, which an import of ours tells apart by position.
+std::vector<ExportedEntry> exportedEntries(std::span<const PDFFormField> fields)
+{
+    std::map<std::string, std::vector<const PDFFormField*>> groups;
+    for (const auto& field : fields) {
+        if (field.kind.type == PDFFormField::Kind::Type::radio) {
+            groups[field.fieldName].push_back(&field);
+        }
+    }
+    std::set<std::string> writtenGroups;
+    std::vector<ExportedEntry> entries;
+    for (const auto& field : fields) {
+        if (field.fieldName.empty()) {
+            continue;
+        }
+        const bool namesState = field.onStateName && *field.onStateName != PDFFormField::offValue;
+        if (field.kind.type == PDFFormField::Kind::Type::checkbox) {
+            entries.push_back({&field, field.fieldName,
+                               isOn(field.value) && namesState ? *field.onStateName : field.value});
+            continue;
+        }
+        if (field.kind.type != PDFFormField::Kind::Type::radio) {
+            entries.push_back({&field, field.fieldName, field.value});
+            continue;
+        }
+        const auto& buttons = groups.at(field.fieldName);
+        const bool allNamed =
+            exchange::detail::isButtonGroupName(field.fieldName, fields) &&
+            std::all_of(buttons.begin(), buttons.end(), [](const auto* button) {
+                return button->onStateName && *button->onStateName != PDFFormField::offValue;
+            });
+        if (!allNamed) {
+            entries.push_back({&field, field.fieldName, field.value});
+            continue;
+        }
+        if (!writtenGroups.insert(field.fieldName).second) {
+            continue;
+        }
+        const auto on = std::find_if(buttons.begin(), buttons.end(),
+                                     [](const auto* button) { return isOn(button->value); });
+        entries.push_back(
+            {&field, field.fieldName,
+             on == buttons.end() ? std::string(PDFFormField::offValue) : *(*on)->onStateName});
+    }
+    return entries;
+}
+
 std::vector<std::string> sorted(const std::set<std::string>& names)
 {
     // std::set orders UTF-8 by bytes, which is code point order.
@@ -170,6 +228,101 @@ radioButtonValuesByPosition(const std::vector<exchange::detail::FieldDataPair>& 
     return byID;
 }
 
+bool isPlainOn(std::string_view value)
+{
+    return equalIgnoringCase(value, PDFFormField::onValue) || equalIgnoringCase(value, "On");
+}
+
+bool namesOnState(const PDFFormField& button, std::string_view value)
+{
+    return button.onStateName && *button.onStateName != PDFFormField::offValue &&
+           Text::equal(*button.onStateName, value);
+}
+
+// Names from a file meet the form's names under canonical equivalence: an NFD "Pre\u0301nom" is
+// the form's NFC "Prénom". Names the form does not have stay as the file wrote them.
+class FormNames {
+  public:
+    explicit FormNames(std::span<const PDFFormField> fields)
+    {
+        for (const auto& field : fields) {
+            m_byNFC.try_emplace(Text::nfc(field.fieldName), field.fieldName);
+        }
+    }
+    std::string operator()(const std::string& name) const
+    {
+        const auto found = m_byNFC.find(Text::nfc(name));
+        return found == m_byNFC.end() ? name : found->second;
+    }
+
+  private:
+    std::unordered_map<std::string, std::string> m_byNFC;
+};
+
+// Button values as files write them become the field model's "Yes" and "Off": a check box's own
+// on-state name (or "Yes"/"On") turns it on, and a radio group's value given by name alone turns
+// on the button whose on-state it names ("Yes" or "On" where the group has one button). A value
+// that names no button is an error, so that the import is never reported safe while doing nothing.
+void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFFormField> fields)
+{
+    std::map<std::string, std::vector<const PDFFormField*>> radioGroups;
+    std::map<std::string, std::vector<const PDFFormField*>> checkBoxes;
+    for (const auto& field : fields) {
+        if (field.isReadOnly || !result.values.contains(field.fieldName) ||
+            !exchange::detail::isButtonGroupName(field.fieldName, fields)) {
+            continue;
+        }
+        if (field.kind.type == PDFFormField::Kind::Type::radio) {
+            radioGroups[field.fieldName].push_back(&field);
+        } else {
+            checkBoxes[field.fieldName].push_back(&field);
+        }
+    }
+    for (const auto& [name, widgets] : checkBoxes) {
+        auto& value = result.values.at(name);
+        if (!isOn(value) || value == PDFFormField::onValue) {
+            continue;
+        }
+        const bool named = std::any_of(widgets.begin(), widgets.end(), [&](const auto* widget) {
+            return namesOnState(*widget, value);
+        });
+        if (named || isPlainOn(value)) {
+            value = std::string(PDFFormField::onValue);
+        } else {
+            result.issues.push_back(
+                {name, Severity::error,
+                 "The value \"" + value + "\" names no state of this check box."});
+        }
+    }
+    for (const auto& [name, buttons] : radioGroups) {
+        const auto& value = result.values.at(name);
+        auto& byButton = result.radioButtonValues;
+        if (!isOn(value) || std::any_of(buttons.begin(), buttons.end(), [&](const auto* button) {
+                return byButton.contains(button->id);
+            })) {
+            continue;
+        }
+        const auto named = std::find_if(buttons.begin(), buttons.end(), [&](const auto* button) {
+            return namesOnState(*button, value);
+        });
+        const PDFFormField* chosen = named != buttons.end() ? *named : nullptr;
+        if (chosen == nullptr && buttons.size() == 1 && isPlainOn(value)) {
+            chosen = buttons.front();
+        }
+        if (chosen == nullptr) {
+            result.issues.push_back(
+                {name, Severity::error,
+                 "The value \"" + value +
+                     "\" names no button of this radio group. Give the on-state of one button."});
+            continue;
+        }
+        for (const auto* button : buttons) {
+            byButton[button->id] =
+                std::string(button == chosen ? PDFFormField::onValue : PDFFormField::offValue);
+        }
+    }
+}
+
 void applyToRadioGroup(const PDFFieldExchangeResult& result, const std::string& name,
                        const std::string& groupValue, std::vector<PDFFormField>& fields)
 {
@@ -196,7 +349,7 @@ void applyToRadioGroup(const PDFFieldExchangeResult& result, const std::string& 
     for (auto* button : buttons) {
         const auto own = result.radioButtonValues.find(button->id);
         if (own != result.radioButtonValues.end() && isOn(own->second) && !turnedOn) {
-            button->value = own->second;
+            button->value = std::string(PDFFormField::onValue);
             turnedOn = true;
         } else if (own != result.radioButtonValues.end()) {
             button->value = std::string(PDFFormField::offValue);
@@ -217,32 +370,53 @@ std::string fdfData(std::span<const PDFFormField> fields)
 {
     std::string text = "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [\n";
     bool first = true;
-    for (const auto& field : fields) {
-        if (field.fieldName.empty()) {
-            continue;
-        }
+    for (const auto& entry : exportedEntries(fields)) {
         if (!first) {
             text += '\n';
         }
         first = false;
-        text += "<< /T " + fdfString(field.fieldName) + " /V " + fdfString(field.value) + " >>";
+        text += "<< /T " + fdfString(entry.name) + " /V " + fdfString(entry.value) + " >>";
     }
     text += "\n] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
     return text;
 }
 
+// Whether XML 1.0 can carry the text, as characters or references.
+bool isXMLText(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') ||
+            text.substr(i, 3) == "\xEF\xBF\xBE" || text.substr(i, 3) == "\xEF\xBF\xBF") {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string xfdfData(std::span<const PDFFormField> fields)
 {
+    // A name XML cannot carry would come back as another field's name, or as none.
+    for (const auto& field : fields) {
+        if (!field.fieldName.empty() && !isXMLText(field.fieldName)) {
+            std::string shown = field.fieldName;
+            std::replace_if(
+                shown.begin(), shown.end(),
+                [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+            throw PDFFieldDataExchangeErrors::invalidDocument(
+                "The field name \"" + shown +
+                "\" holds control characters that XFDF cannot carry. Export FDF, CSV or JSON "
+                "instead.");
+        }
+    }
+
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xfdf xmlns=\"";
     text += xfdfNamespace;
     text += "\" xml:space=\"preserve\"><fields>";
-    for (const auto& field : fields) {
-        if (field.fieldName.empty()) {
-            continue;
-        }
-        text += "<field name=\"" + xmlEscaped(field.fieldName, true) + "\" type=\"";
-        text += FormFieldDataExporter::kindName(field.kind);
-        text += "\"><value>" + xmlEscaped(field.value, false) + "</value></field>";
+    for (const auto& entry : exportedEntries(fields)) {
+        text += "<field name=\"" + xmlEscaped(entry.name, true) + "\" type=\"";
+        text += FormFieldDataExporter::kindName(entry.field->kind);
+        text += "\"><value>" + xmlEscaped(entry.value, false) + "</value></field>";
     }
     text += "</fields></xfdf>\n";
     return text;
@@ -273,9 +447,10 @@ PDFFieldExchangeResult importData(std::string_view data, PDFFieldExchangeFormat 
                                                            *actualTemplateFingerprint);
     }
     std::vector<exchange::detail::FieldDataPair> pairs;
+    std::vector<std::string> unreadable;
     switch (format) {
     case PDFFieldExchangeFormat::fdf:
-        pairs = exchange::detail::parseFDF(data);
+        pairs = exchange::detail::parseFDF(data, &unreadable);
         break;
     case PDFFieldExchangeFormat::xfdf:
         pairs = exchange::detail::parseXFDF(data);
@@ -284,9 +459,18 @@ PDFFieldExchangeResult importData(std::string_view data, PDFFieldExchangeFormat 
     case PDFFieldExchangeFormat::json:
         throw PDFFieldDataExchangeErrors::unsupportedFormat();
     }
+    const FormNames formName(fields);
+    for (auto& pair : pairs) {
+        pair.name = formName(pair.name);
+    }
     const auto values = exchange::detail::mergeRepeatedNames(pairs, fields, format);
     PDFFieldExchangeResult result = compare(values, fields, format);
     result.radioButtonValues = radioButtonValuesByPosition(pairs, fields);
+    resolveButtonValues(result, fields);
+    for (const auto& name : unreadable) {
+        result.issues.push_back({formName(name), Severity::error,
+                                 "The value of this field cannot be read from the file."});
+    }
     return result;
 }
 
@@ -299,9 +483,13 @@ PDFFieldExchangeResult compare(const std::map<std::string, std::string>& values,
             formNames.insert(field.fieldName);
         }
     }
+    const FormNames formName(fields);
+    std::map<std::string, std::string> namedValues;
     std::set<std::string> matched;
     std::set<std::string> unknown;
-    for (const auto& [name, value] : values) {
+    for (const auto& [fileName, value] : values) {
+        const auto name = formName(fileName);
+        namedValues.try_emplace(name, value);
         (formNames.contains(name) ? matched : unknown).insert(name);
     }
     std::set<std::string> missing;
@@ -310,7 +498,7 @@ PDFFieldExchangeResult compare(const std::map<std::string, std::string>& values,
 
     PDFFieldExchangeResult result;
     result.format = format;
-    result.values = values;
+    result.values = std::move(namedValues);
     result.matchedFieldNames = sorted(matched);
     result.missingFieldNames = sorted(missing);
     result.unknownFieldNames = sorted(unknown);
@@ -355,8 +543,8 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
     std::unordered_map<std::string, const PDFFormField*> byID;
     std::unordered_map<std::string, const PDFFormField*> byName;
     for (const auto& field : fields) {
-        byID.try_emplace(field.id, &field);
-        byName.try_emplace(field.fieldName, &field);
+        byID.try_emplace(Text::nfc(field.id), &field);
+        byName.try_emplace(Text::nfc(field.fieldName), &field);
     }
 
     PDFFieldExchangeResult result;
@@ -367,10 +555,10 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
         const PDFFormField* field = nullptr;
         const bool isByID = entry.fieldID && !entry.fieldID->empty();
         if (isByID) {
-            const auto found = byID.find(*entry.fieldID);
+            const auto found = byID.find(Text::nfc(*entry.fieldID));
             field = found == byID.end() ? nullptr : found->second;
         } else if (entry.fieldName) {
-            const auto found = byName.find(*entry.fieldName);
+            const auto found = byName.find(Text::nfc(*entry.fieldName));
             field = found == byName.end() ? nullptr : found->second;
         }
         if (field == nullptr) {
@@ -385,6 +573,17 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
         if (field->isReadOnly) {
             result.issues.push_back(
                 {field->fieldName, Severity::warning, "Read-only fields are skipped."});
+            continue;
+        }
+        if (field->fieldName.empty()) {
+            // Fields without a name are told apart by id alone.
+            const auto [own, inserted] =
+                result.unnamedFieldValues.try_emplace(field->id, entry.value);
+            if (!inserted && !Text::equal(own->second, entry.value)) {
+                result.issues.push_back({field->fieldName, Severity::error,
+                                         "The import contains duplicate entries for this field."});
+            }
+            matched.insert(field->fieldName);
             continue;
         }
         const bool isGroup = exchange::detail::isButtonGroupName(field->fieldName, fields);
@@ -424,6 +623,7 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
     result.matchedFieldNames = sorted(matched);
     result.missingFieldNames = sorted(missing);
     result.unknownFieldNames = sorted(unknown);
+    resolveButtonValues(result, fields);
     return result;
 }
 
@@ -436,6 +636,13 @@ std::vector<PDFFormField> applying(const PDFFieldExchangeResult& result,
     }
     std::set<std::string> radioGroups;
     for (auto& field : applied) {
+        if (field.fieldName.empty()) {
+            const auto own = result.unnamedFieldValues.find(field.id);
+            if (own != result.unnamedFieldValues.end() && !field.isReadOnly) {
+                field.value = own->second;
+            }
+            continue;
+        }
         const auto value = result.values.find(field.fieldName);
         if (value == result.values.end() || field.isReadOnly) {
             continue;

@@ -23,6 +23,8 @@ namespace PDFFieldDataExchange {
 // hexadecimal string, so that other PDF tools read it as the same text.
 std::string fdfData(std::span<const PDFFormField> fields);
 // XFDF in the namespace "http://ns.adobe.com/xfdf/": one field element per field with a name.
+// Throws invalidDocument when a field name holds characters XML cannot carry (C0 controls other
+// than tab and line ends), which would otherwise come back as another name.
 std::string xfdfData(std::span<const PDFFormField> fields);
 // fdf or xfdf; csv and json throw unsupportedFormat (their writers are FormFieldDataExporter's).
 std::string exportData(std::span<const PDFFormField> fields, PDFFieldExchangeFormat format);

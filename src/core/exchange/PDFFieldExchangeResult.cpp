@@ -109,6 +109,9 @@ void to_json(Json& json, const PDFFieldExchangeResult& result)
     json["format"] = result.format;
     json["values"] = result.values;
     json["radioButtonValues"] = result.radioButtonValues;
+    if (!result.unnamedFieldValues.empty()) {
+        json["unnamedFieldValues"] = result.unnamedFieldValues;
+    }
     json["matchedFieldNames"] = result.matchedFieldNames;
     json["missingFieldNames"] = result.missingFieldNames;
     json["unknownFieldNames"] = result.unknownFieldNames;
@@ -127,6 +130,9 @@ void from_json(const Json& json, PDFFieldExchangeResult& result)
     decoded.values = required<std::map<std::string, std::string>>(json, "values");
     decoded.radioButtonValues =
         Decoding::optional<std::map<std::string, std::string>>(json, "radioButtonValues")
+            .value_or(std::map<std::string, std::string>{});
+    decoded.unnamedFieldValues =
+        Decoding::optional<std::map<std::string, std::string>>(json, "unnamedFieldValues")
             .value_or(std::map<std::string, std::string>{});
     decoded.matchedFieldNames = required<std::vector<std::string>>(json, "matchedFieldNames");
     decoded.missingFieldNames = required<std::vector<std::string>>(json, "missingFieldNames");

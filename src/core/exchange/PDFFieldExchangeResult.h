@@ -50,6 +50,9 @@ struct PDFFieldExchangeResult {
     // group apart (a row per button, or one entry per button in form order). A group's value by
     // name cannot say which button is on.
     std::map<std::string, std::string> radioButtonValues;
+    // Keyed by field id: the values of fields without a name, which a value by name cannot reach
+    // (CSV and JSON rows give them by id).
+    std::map<std::string, std::string> unnamedFieldValues;
     // Each list sorted by code point, each name once.
     std::vector<std::string> matchedFieldNames;
     std::vector<std::string> missingFieldNames;

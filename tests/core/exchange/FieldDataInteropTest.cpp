@@ -1,4 +1,5 @@
 #include "core/exchange/PDFFieldDataExchange.h"
+#include "core/exchange/detail/FieldDataReaders.h"
 
 #include "SampleForm.h"
 #include "support/PdfFixtureBuilder.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -25,7 +27,8 @@ std::string quoted(const std::filesystem::path& path)
 }
 
 // One page holding the sample form's fields: four text fields (case_number read-only), the check
-// box "agree" and the radio group "choice" of three buttons whose on-states are A, B and C.
+// boxes "agree" and "married" whose on-states are "1" and "Married", and the radio group "choice"
+// of three buttons whose on-states are "Single", "Married jointly" and "Head".
 void writeSampleFormPDF(const std::filesystem::path& path)
 {
     using B = test::PdfFixtureBuilder;
@@ -42,11 +45,12 @@ void writeSampleFormPDF(const std::filesystem::path& path)
                      .hasAppearance = false});
         y -= 40;
     }
-    b.checkBox({.name = "agree", .rect = {72, 500, 84, 512}});
+    b.checkBox({.name = "agree", .rect = {72, 500, 84, 512}, .onState = "1"});
+    b.checkBox({.name = "married", .rect = {120, 500, 132, 512}, .onState = "Married"});
     b.radioGroup({.name = "choice",
-                  .buttons = {{.rect = {72, 460, 84, 472}, .onState = "A"},
-                              {.rect = {112, 460, 124, 472}, .onState = "B"},
-                              {.rect = {152, 460, 164, 472}, .onState = "C"}}});
+                  .buttons = {{.rect = {72, 460, 84, 472}, .onState = "Single"},
+                              {.rect = {112, 460, 124, 472}, .onState = "Married jointly"},
+                              {.rect = {152, 460, 164, 472}, .onState = "Head"}}});
     b.writeTo(path);
 }
 
@@ -79,7 +83,16 @@ TEST(FieldDataInterop, PdftkFillsTheFormFromOurFDFAndXFDF)
     const auto form = folder / "form.pdf";
     writeSampleFormPDF(form);
 
-    const auto fields = test::sampleForm();
+    // The fields as a scan of that form gives them.
+    auto fields = test::sampleForm();
+    fields[2].onStateName = "1";
+    fields[3].onStateName = "Single";
+    fields[4].onStateName = "Married jointly";
+    fields[5].onStateName = "Head";
+    auto married = test::makeField("0_married_120_500", "married", "Married",
+                                   PDFFormField::Kind::checkbox(), "Yes");
+    married.onStateName = "Married";
+    fields.insert(fields.begin() + 3, married);
     for (const auto format : {PDFFieldExchangeFormat::fdf, PDFFieldExchangeFormat::xfdf}) {
         const std::string extension(PDFFieldExchangeFormats::fileExtension(format));
         SCOPED_TRACE(extension);
@@ -100,13 +113,90 @@ TEST(FieldDataInterop, PdftkFillsTheFormFromOurFDFAndXFDF)
         // The dump writes the value's line break as it is, so its line ends at the line feed.
         EXPECT_EQ(values.at("full_name"), "a(b)c\\d\r");
         EXPECT_EQ(values.at("city"), "Z\u00fcrich/Nord & <Co>");
-        EXPECT_EQ(values.at("agree"), "Yes");
+        EXPECT_EQ(values.at("agree"), "1");
+        EXPECT_EQ(values.at("married"), "Married");
         EXPECT_EQ(values.at("bank_account"), "12345678");
         EXPECT_EQ(values.at("case_number"), "CN-1");
-        // A radio button's value is "Yes" or "Off" in the field model, never the button's own
-        // on-state (A, B or C here), so the group is accepted but not switched on.
-        EXPECT_EQ(values.at("choice"), "Off");
+        EXPECT_EQ(values.at("choice"), "Married jointly");
+
+        // And what pdftk reads back from the filled form comes back to the same fields.
+        const auto generated = folder / ("generated-" + extension + ".fdf");
+        ASSERT_EQ(
+            std::system(
+                ("pdftk " + quoted(filled) + " generate_fdf output " + quoted(generated)).c_str()),
+            0);
+        auto blank = fields;
+        for (auto& field : blank) {
+            field.value = field.kind.isButtonLike() ? "Off" : "";
+        }
+        const auto result =
+            PDFFieldDataExchange::importData(test::readAll(generated), PDFFieldExchangeFormat::fdf,
+                                             blank, std::nullopt, std::nullopt);
+        EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+        const auto applied = PDFFieldDataExchange::applying(result, blank);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (!fields[i].isReadOnly) {
+                EXPECT_EQ(applied[i].value, fields[i].value) << fields[i].id;
+            }
+        }
     }
+}
+
+// A form as other tools' forms are made: text fields two levels down a hierarchy (one partial
+// name holding a full stop, which pdftk writes as one more level), filled with non-ASCII text in
+// PDFDocEncoding and UTF-16, and check boxes whose on-states are "1" and "Married".
+void writeNestedFormPDF(const std::filesystem::path& path)
+{
+    using B = test::PdfFixtureBuilder;
+    const auto box = [](const std::string& state, double y) {
+        return B::FieldNode{.name = "c1_" + state + "[0]",
+                            .entries = "/FT /Btn /V /" + state + " /DA (/ZaDb 0 Tf 0 g)",
+                            .widget =
+                                B::Widget{.rect = {72, y, 84, y + 12},
+                                          .entries = "/AS /" + state,
+                                          .appearances = {{state, "0 0 12 12 re f"}, {"Off", ""}}}};
+    };
+    B b;
+    b.page();
+    b.field({.name = "topmostSubform[0]",
+             .kids = {{.name = "Page1[0]",
+                       .kids = {{.name = "f1_01[0]",
+                                 .entries = "/FT /Tx /V (caf\\351 \\(1\\)) /DA (/Helv 10 Tf 0 g)",
+                                 .widget = B::Widget{.rect = {72, 700, 300, 720}}},
+                                {.name = "Most recent U.S. passport card number",
+                                 .entries = "/FT /Tx /V <FEFF6771004E4EAC> /DA (/Helv 10 Tf 0 g)",
+                                 .widget = B::Widget{.rect = {72, 660, 300, 680}}},
+                                box("1", 620),
+                                box("Married", 580)}}}});
+    b.writeTo(path);
+}
+
+TEST(FieldDataInterop, ReadsTheFDFPdftkGenerates)
+{
+    if (!hasPdftk()) {
+        GTEST_SKIP() << "pdftk is not on PATH (Debian package pdftk-java); reading its FDF is not "
+                        "checked.";
+    }
+    const test::TempDir folder;
+    const auto form = folder / "form.pdf";
+    writeNestedFormPDF(form);
+    const auto fdf = folder / "data.fdf";
+    ASSERT_EQ(std::system(("pdftk " + quoted(form) + " generate_fdf output " + quoted(fdf) + " 2>" +
+                           quoted(folder / "stderr.txt"))
+                              .c_str()),
+              0)
+        << test::readAll(folder / "stderr.txt");
+    const std::string prefix = "topmostSubform[0].Page1[0].";
+    std::vector<std::string> unreadable;
+    auto pairs = exchange::detail::parseFDF(test::readAll(fdf), &unreadable);
+    std::sort(pairs.begin(), pairs.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    EXPECT_EQ(pairs, (std::vector<exchange::detail::FieldDataPair>{
+                         {prefix + "Most recent U.S. passport card number", "\u6771N\u4eac"},
+                         {prefix + "c1_1[0]", "1"},
+                         {prefix + "c1_Married[0]", "Married"},
+                         {prefix + "f1_01[0]", "caf\u00e9 (1)"}}));
+    EXPECT_TRUE(unreadable.empty());
 }
 
 } // namespace

@@ -15,7 +15,7 @@ using exchange::detail::FieldDataPair;
 using Pairs = std::vector<FieldDataPair>;
 using Rows = std::vector<std::vector<std::string>>;
 
-const std::string fdfTooLarge = "FDF must be a UTF-8 document smaller than 50 MB.";
+const std::string fdfTooLarge = "FDF must be smaller than 50 MB.";
 const std::string notFDF = "The selected file is not a valid FDF document.";
 const std::string noFDFValues = "The FDF document contains no field values.";
 const std::string notXFDF = "The selected file is not a valid XFDF document.";
@@ -51,47 +51,73 @@ TEST(FDFReader, ReadsNamesAndValuesOfItsEntries)
         std::string data;
         Pairs pairs;
         std::string sentence;
+        std::vector<std::string> unreadable = {};
     };
     const std::vector<Case> cases = {
         {"escapes", fdf("<< /T (n) /V (a\\(b\\)c\\\\d\\r\\n) >>"), {{"n", "a(b)c\\d\r\n"}}, ""},
         {"balanced parentheses", fdf("<< /T (n) /V (x(y)z) >>"), {{"n", "x(y)z"}}, ""},
-        {"other escapes give the character",
-         fdf("<< /T (n) /V (\\t\\101\\q) >>"),
-         {{"n", "t101q"}},
+        {"every other escape of the syntax",
+         fdf("<< /T (n) /V (\\t\\b\\f\\101\\60\\0601\\q\\\nz) >>"),
+         {{"n", "\t\b\fA00"
+                "1qz"}},
          ""},
-        {"bare tokens", fdf("<< /T name /V Yes>>"), {{"name", "Yes"}}, ""},
-        {"unicode white space between tokens",
-         fdf("<< /T\u00a0(n)\u2003/V\u3000(v) >>"),
-         {{"n", "v"}},
+        {"octal escape of a PDFDocEncoding byte",
+         fdf("<< /T (n) /V (caf\\351) >>"),
+         {{"n", "caf\u00e9"}},
          ""},
+        {"raw PDFDocEncoding bytes",
+         fdf("<< /T (n) /V (caf\xe9 \x80\x84\xa0) >>"),
+         {{"n", "caf\u00e9 \u2022\u2014\u20ac"}},
+         ""},
+        {"bare line ends read as line feeds",
+         fdf("<< /T (n) /V (a\r\nb\rc) >>"),
+         {{"n", "a\nb\nc"}},
+         ""},
+        {"names are values",
+         fdf("<< /T (a) /V /Yes >> << /T (b) /V /Off >> << /T (c) /V /1 >> "
+             "<< /T (d) /V /Mar#72ied >>"),
+         {{"a", "Yes"}, {"b", "Off"}, {"c", "1"}, {"d", "Married"}},
+         ""},
+        {"an array gives its first element",
+         fdf("<< /T (a) /V [(x) (y)] >> << /T (b) /V [] >>"),
+         {{"a", "x"}, {"b", ""}},
+         ""},
+        {"numbers are values", fdf("<< /T (a) /V 12.5 >>"), {{"a", "12.5"}}, ""},
         {"UTF-8 kept",
          fdf("<< /T (Stra\u00dfe) /V (\u6771\u4eac) >>"),
          {{"Stra\u00dfe", "\u6771\u4eac"}},
          ""},
-        {"UTF-16BE hexadecimal strings",
-         fdf("<< /T <FEFF00DF> /V <feff 6771 4EAC D83D DE00> >>"),
-         {{"\u00df", "\u6771\u4eac\U0001F600"}},
+        {"UTF-16BE strings, hexadecimal and literal",
+         fdf("<< /T <FEFF00DF> /V <feff 6771 4EAC D83D DE00> >> << /T (u) /V (\xfe\xff\\000A) >>"),
+         {{"\u00df", "\u6771\u4eac\U0001F600"}, {"u", "A"}},
          ""},
-        {"odd hexadecimal digits end the scan", fdf("<< /T (a) /V <FEFF004> >>"), {}, noFDFValues},
-        {"lone surrogate ends the scan", fdf("<< /T (a) /V <FEFFD83D0041> >>"), {}, noFDFValues},
+        {"hexadecimal string without a mark", fdf("<< /T (a) /V <4869> >>"), {{"a", "Hi"}}, ""},
         {"value before name in one dictionary", fdf("<< /V (v) /T (n) >>"), {{"n", "v"}}, ""},
-        {"kids and their parent",
-         fdf("<< /T (p) /Kids [ << /T (k) /V (1) >> ] /V (2) >>"),
-         {{"k", "1"}, {"p", "2"}},
+        {"kids join their names with a full stop, also after the kids",
+         fdf("<< /Kids [ << /T (Page1[0]) /Kids [ << /T (f[0]) /V (1) >> << /V /Off /T (g) >> ] "
+             ">> ] /T (top[0]) >> << /T (p) /Kids [ << /T (k) /V (2) >> ] /V (3) >>"),
+         {{"top[0].Page1[0].f[0]", "1"}, {"top[0].Page1[0].g", "Off"}, {"p", "3"}, {"p.k", "2"}},
          ""},
-        {"a name value ends the scan",
-         fdf("<< /T (a) /V /Off >> << /T (b) /V (x) >>"),
-         {},
-         noFDFValues},
-        {"pairs before a name value stand",
-         fdf("<< /T (a) /V (1) >> << /T (b) /V /Off >>"),
+        {"widgets without a name belong to their parent",
+         fdf("<< /T (r) /Kids [ << /V /B >> ] >>"),
+         {{"r", "B"}},
+         ""},
+        {"indirect fields and values",
+         "%FDF-1.2\n1 0 obj << /FDF << /Fields 2 0 R >> >> endobj\n2 0 obj [3 0 R] endobj\n"
+         "3 0 obj << /T (a) /V 4 0 R >> endobj\n4 0 obj (x) endobj\ntrailer << /Root 1 0 R >>",
+         {{"a", "x"}},
+         ""},
+        {"a stream is passed over",
+         "%FDF-1.2\n%\xe2\xe3\xcf\xd3\n1 0 obj << /FDF << /Fields [<< /T (a) /V (1) >>] >> >> "
+         "endobj\n2 0 obj << /Length 5 >> stream\n(x)>>\nendstream endobj\ntrailer << /Root 1 0 R "
+         ">>",
          {{"a", "1"}},
          ""},
-        {"hex value ends the scan",
-         fdf("<< /T (a) /V (1) >> << /T (b) /V <4869> >>"),
-         {{"a", "1"}},
-         ""},
-        {"array value ends the scan", fdf("<< /T (a) /V [(x)] >>"), {}, noFDFValues},
+        {"a value that is no text is reported",
+         fdf("<< /T (a) /V << /X 1 >> >> << /T (b) /V (1) >> << /T (c) /V <FEFFD83D> >>"),
+         {{"b", "1"}},
+         "",
+         {"a", "c"}},
         // A value is looked up only inside the entry of its name.
         {"no value taken from the next entry",
          fdf("<< /T (a) >> << /T (b) /V (x) >>"),
@@ -106,35 +132,42 @@ TEST(FDFReader, ReadsNamesAndValuesOfItsEntries)
          "/T (a) /V (1) >> ] >> >>",
          {{"a", "1"}},
          ""},
-        {"unterminated literal ends the scan",
-         fdf("<< /T (a) /V (1) >> << /T (b) /V (x"),
-         {{"a", "1"}},
-         ""},
-        {"name without operand ends the scan",
-         fdf("<< /T (a) /V (1) >> << /T >>"),
-         {{"a", "1"}},
-         ""},
         {"repeated names are all reported",
          fdf("<< /T (a) /V (1) >>\n<< /T (a) /V (2) >>"),
          {{"a", "1"}, {"a", "2"}},
          ""},
+        {"unterminated literal",
+         fdf("<< /T (a) /V (1) >> << /T (b) /V (x"),
+         {},
+         "The FDF document is damaged at byte 71."},
+        {"key without a value",
+         fdf("<< /T (a) /V (1) >> << /T >>"),
+         {},
+         "The FDF document is damaged at byte 64."},
+        {"bad hexadecimal digit",
+         fdf("<< /T (a) /V <4G> >>"),
+         {},
+         "The FDF document is damaged at byte 53."},
         {"no entries", fdf(""), {}, noFDFValues},
         {"header missing", "1 0 obj << /FDF << /Fields [ << /T (a) /V (1) >> ] >> >>", {}, notFDF},
         {"/FDF missing", "%FDF-1.2\n<< /Fields [ << /T (a) /V (1) >> ] >>", {}, notFDF},
-        {"not UTF-8", fdf("<< /T (a) /V (\xe9t\xe9) >>"), {}, fdfTooLarge},
-        {"truncated UTF-8", fdf("<< /T (a) /V (1) >>") + "\xe6\x9d", {}, fdfTooLarge},
         {"empty file", "", {}, notFDF},
         {"a PDF instead", "%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj", {}, notFDF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto outcome = outcomeOf<Pairs>([&] { return exchange::detail::parseFDF(c.data); });
+        std::vector<std::string> unreadable;
+        const auto outcome =
+            outcomeOf<Pairs>([&] { return exchange::detail::parseFDF(c.data, &unreadable); });
         EXPECT_EQ(outcome.sentence, c.sentence);
         EXPECT_EQ(outcome.result, c.pairs);
+        if (c.sentence.empty()) {
+            EXPECT_EQ(unreadable, c.unreadable);
+        }
     }
 }
 
-TEST(FDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
+TEST(FDFReader, RefusesMoreThanFiftyMegabytesAndDeepNesting)
 {
     const std::string entry = fdf("<< /T (a) /V (1) >>");
     std::string exact = entry;
@@ -145,18 +178,30 @@ TEST(FDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
     EXPECT_EQ(outcomeOf<Pairs>([&] { return exchange::detail::parseFDF(over); }).sentence,
               fdfTooLarge);
 
-    // A million nested dictionaries: the scan stops at the depth limit and keeps what it read.
-    std::string deep = entry;
-    deep.reserve(deep.size() + 2'000'020);
-    for (int i = 0; i < 1'000'000; ++i) {
-        deep += "<<";
+    // A million nested dictionaries or arrays end at the depth limit with a sentence.
+    for (const std::string open : {"<<", "["}) {
+        std::string deep = "%FDF-1.2\n1 0 obj << /FDF << /Fields [ << /T (a) /V ";
+        deep.reserve(deep.size() + 2'000'020);
+        for (int i = 0; i < 1'000'000; ++i) {
+            deep += open;
+        }
+        EXPECT_EQ(outcomeOf<Pairs>([&] {
+                      return exchange::detail::parseFDF(deep);
+                  }).sentence.rfind("The FDF document is damaged at byte ", 0),
+                  0u);
     }
-    deep += " /T (b) /V (2)";
-    EXPECT_EQ(exchange::detail::parseFDF(deep), (Pairs{{"a", "1"}}));
 
     // An endless literal string is read once, to its end.
     std::string open = entry + "<< /T (b) /V (" + std::string(5'000'000, '(');
-    EXPECT_EQ(exchange::detail::parseFDF(open), (Pairs{{"a", "1"}}));
+    EXPECT_EQ(outcomeOf<Pairs>([&] { return exchange::detail::parseFDF(open); }).sentence,
+              "The FDF document is damaged at byte " + std::to_string(entry.size() + 13) + ".");
+
+    // References that point at each other end.
+    const std::string loop = "%FDF-1.2\n1 0 obj << /FDF << /Fields [<< /T (a) /V 2 0 R >>] >> >> "
+                             "endobj\n2 0 obj 3 0 R endobj\n3 0 obj 2 0 R endobj\n";
+    std::vector<std::string> unreadable;
+    EXPECT_TRUE(exchange::detail::parseFDF(loop, &unreadable).empty());
+    EXPECT_EQ(unreadable, std::vector<std::string>{"a"});
 }
 
 TEST(XFDFReader, ReadsFieldsAsTheEventsArrive)
@@ -186,17 +231,29 @@ TEST(XFDFReader, ReadsFieldsAsTheEventsArrive)
          xfdf("<field name=\"j\"><value>a<!-- c -->b</value><value>&#233;</value></field>"),
          {{"j", "ab\u00e9"}},
          ""},
-        {"CDATA not collected",
-         xfdf("<field name=\"c\"><value><![CDATA[x]]>y</value></field>"),
-         {{"c", "y"}},
+        {"CDATA is text",
+         xfdf("<field name=\"c\"><value><![CDATA[x<&]]>y</value></field>"),
+         {{"c", "x<&y"}},
+         ""},
+        {"rich text read as its plain text, a line per paragraph",
+         xfdf("<field name=\"r\"><value-richtext><body xmlns=\"http://www.w3.org/1999/xhtml\">"
+              "<p>one <span style=\"font-weight:bold\">two</span></p><p>three</p></body>"
+              "</value-richtext></field>"),
+         {{"r", "one two\nthree"}},
+         ""},
+        {"plain value wins over rich text",
+         xfdf("<field name=\"p\"><value-richtext><p>rich</p></value-richtext><value>plain</value>"
+              "</field>"),
+         {{"p", "plain"}},
          ""},
         {"text outside value ignored",
          xfdf("<field name=\"t\">noise<value>v</value></field>"),
          {{"t", "v"}},
          ""},
-        {"nested fields keep their own names",
-         xfdf("<field name=\"outer\"><field name=\"inner\"><value>1</value></field></field>"),
-         {{"inner", "1"}},
+        {"nested fields join their names with a full stop",
+         xfdf("<field name=\"outer\"><field name=\"inner\"><value>1</value></field>"
+              "<field name=\"other\"/></field>"),
+         {{"outer.inner", "1"}, {"outer.other", ""}},
          ""},
         {"field without a name records nothing",
          xfdf("<field><value>1</value></field><field name=\"n\"><value>2</value></field>"),
@@ -422,6 +479,15 @@ TEST(CSVReader, FindsItsColumnsAndSkipsUnusableRows)
         {"no id or name column", "name,value\na,b", {}, csvColumns},
         {"no rows", "\n\n", {}, csvColumns},
         {"not UTF-8", "field_name,value\nn,caf\xe9", {}, "The CSV file must use UTF-8 encoding."},
+        {"byte order mark before the header",
+         "\xEF\xBB\xBF"
+         "field_id,value\ni,1",
+         {{"i", std::nullopt, "1"}},
+         ""},
+        {"quote never closed",
+         "field_name,value\na,\"1\nb,2\n",
+         {},
+         "The CSV file has a quoted value that is never closed."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

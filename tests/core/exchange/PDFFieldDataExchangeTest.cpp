@@ -34,6 +34,12 @@ std::string sentenceThrownBy(const std::function<void()>& call)
     return "";
 }
 
+// An FDF file holding the entries.
+std::string fdfFile(const std::string& entries)
+{
+    return "%FDF-1.2\n1 0 obj << /FDF << /Fields [ " + entries + " ] >> >> endobj\n";
+}
+
 std::map<std::string, std::string> valuesByID(const std::vector<PDFFormField>& fields)
 {
     std::map<std::string, std::string> values;
@@ -137,9 +143,10 @@ TEST(PDFFieldDataExchange, XMLEscapingOfNamesAndValues)
                                  {"two\nlines\tand\rtab", "keep\ttab\nand\r\nbreaks"}}));
     EXPECT_TRUE(result.issues.empty());
 
-    // XML has no form for the other C0 controls, U+FFFE and U+FFFF; they are left out so that
-    // XML readers accept the file. DEL and C1 controls are allowed and stay.
-    const std::vector<PDFFormField> controls = {makeField("4", "c\x01tl", "", Kind::text(),
+    // XML has no form for the other C0 controls, U+FFFE and U+FFFF; they are left out of values
+    // so that XML readers accept the file (a name holding them is refused, see below). DEL and
+    // C1 controls are allowed and stay.
+    const std::vector<PDFFormField> controls = {makeField("4", "ctl", "", Kind::text(),
                                                           "a\x01\x0B\x0C\x1F"
                                                           "b\xEF\xBF\xBE"
                                                           "c\xEF\xBF\xBF"
@@ -213,6 +220,78 @@ TEST(PDFFieldDataExchange, EveryFormatReimportsItsOwnExport)
         EXPECT_EQ(valuesByID(PDFFieldDataExchange::applying(result, blankedSampleForm())),
                   valuesByID(original));
     }
+}
+
+// Forms whose values an export could lose: each export of ours that accepts the form reimports to
+// the same values, and one that cannot carry a name says so instead of exporting a collision.
+TEST(PDFFieldDataExchange, ExportsReimportToTheSameValuesOrRefuse)
+{
+    struct Case {
+        std::string name;
+        std::vector<PDFFormField> fields;
+        // The formats that refuse to export the form, with their sentence.
+        std::map<PDFFieldExchangeFormat, std::string> refusals;
+    };
+    const auto text = [](std::string id, std::string name, std::string value) {
+        return makeField(std::move(id), std::move(name), "", Kind::text(), std::move(value));
+    };
+    const std::string controlName = "a\x01"
+                                    "b";
+    const std::vector<Case> cases = {
+        {"unnamed fields with different values",
+         {text("0__72_700", "", "first"), text("0__72_660", "", "second"),
+          text("0_n_72_600", "n", "x")},
+         {}},
+        {"names that differ only in a control character",
+         {text("0_ab_72_700", "ab", "plain"),
+          text("0_" + controlName + "_72_660", controlName, "odd")},
+         {{PDFFieldExchangeFormat::xfdf,
+           "The field name \"a?b\" holds control characters that XFDF cannot carry. Export FDF, "
+           "CSV or JSON instead."}}},
+        {"CSV quotes, commas and line breaks",
+         {text("0_q_72_700", "q", "say \"hi\", then\r\nleave"), text("0_r_72_660", "r", "\"")},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto blank = c.fields;
+        for (auto& field : blank) {
+            field.value.clear();
+        }
+        for (const auto format : PDFFieldExchangeFormats::allCases) {
+            SCOPED_TRACE(PDFFieldExchangeFormats::displayName(format));
+            const auto refusal = c.refusals.find(format);
+            if (refusal != c.refusals.end()) {
+                EXPECT_EQ(sentenceThrownBy([&] { exportAny(c.fields, format); }), refusal->second);
+                continue;
+            }
+            const auto result = importAny(exportAny(c.fields, format), format, blank);
+            EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+            const bool byName =
+                format == PDFFieldExchangeFormat::fdf || format == PDFFieldExchangeFormat::xfdf;
+            auto expected = valuesByID(c.fields);
+            if (byName) {
+                // FDF and XFDF address fields by name; unnamed fields stay as they were.
+                for (const auto& field : c.fields) {
+                    if (field.fieldName.empty()) {
+                        expected[field.id] = "";
+                    }
+                }
+            }
+            EXPECT_EQ(valuesByID(PDFFieldDataExchange::applying(result, blank)), expected);
+        }
+    }
+}
+
+// A CSV saved by a spreadsheet starts with a byte order mark; its header is read all the same.
+TEST(PDFFieldDataExchange, CSVWithAByteOrderMarkReimports)
+{
+    const auto original = sampleForm();
+    const auto result = importAny("\xEF\xBB\xBF" + exportAny(original, PDFFieldExchangeFormat::csv),
+                                  PDFFieldExchangeFormat::csv, original);
+    EXPECT_TRUE(result.isSafeToApply());
+    EXPECT_EQ(valuesByID(PDFFieldDataExchange::applying(result, blankedSampleForm())),
+              valuesByID(original));
 }
 
 TEST(PDFFieldDataExchange, FDFNamingEveryFieldIsSafeWithOnlyMatchedNames)
@@ -381,7 +460,10 @@ TEST(PDFFieldDataExchange, CSVReviewListsMatchedMissingAndUnrecognisedNames)
 
 TEST(PDFFieldDataExchange, RepeatedEntriesAreAcceptedOnlyWhenTheyAgreeOrFormOneButtonGroup)
 {
-    const auto fields = sampleForm();
+    auto fields = sampleForm();
+    fields[3].onStateName = "A";
+    fields[4].onStateName = "B";
+    fields[5].onStateName = "C";
     struct Case {
         std::string name;
         std::string rows;
@@ -391,10 +473,7 @@ TEST(PDFFieldDataExchange, RepeatedEntriesAreAcceptedOnlyWhenTheyAgreeOrFormOneB
     const std::vector<Case> cases = {
         {"same text twice", "full_name,x\nfull_name,x\n", {{"full_name", "x"}}, true},
         {"text twice, differing", "full_name,x\nfull_name,y\n", {{"full_name", "x"}}, false},
-        {"radio buttons, on wins",
-         "choice,Off\nchoice,Yes\nchoice,Off\n",
-         {{"choice", "Yes"}},
-         true},
+        {"radio buttons, on wins", "choice,Off\nchoice,B\nchoice,Off\n", {{"choice", "B"}}, true},
         {"radio buttons, all off", "choice,Off\nchoice,Off\n", {{"choice", "Off"}}, true},
         {"radio, two on-states", "choice,Yes\nchoice,B\n", {{"choice", "Yes"}}, false},
         {"check box widgets", "agree,Off\nagree,Yes\n", {{"agree", "Yes"}}, true},
@@ -442,30 +521,44 @@ TEST(PDFFieldDataExchange, RadioGroupKeepsOneButtonOn)
         std::string data;
         PDFFieldExchangeFormat format;
         std::vector<std::string> buttons; // values of the three buttons after applying
+        bool isSafe;
     };
+    // The sample form's buttons draw no on-state names, so a group value by name alone cannot
+    // say which of the three is meant: an error, never a safe import that changes nothing.
     const std::vector<Case> cases = {
-        {"one entry per button",
+        {"one entry per button, by name",
          "field_name,value\nchoice,Off\nchoice,Off\nchoice,Yes\n",
          PDFFieldExchangeFormat::csv,
-         {"Off", "Off", "Off"}},
+         {"Off", "Off", "Off"},
+         false},
         {"rows by id",
          "field_id,value\n0_choice_168_580,Yes\n",
          PDFFieldExchangeFormat::csv,
-         {"Off", "Off", "Yes"}},
+         {"Off", "Off", "Yes"},
+         true},
         {"FDF entries by position",
-         "%FDF-1.2 /FDF << /T (choice) /V (Off) >> << /T (choice) /V (Yes) >> "
-         "<< /T (choice) /V (Off) >>",
+         fdfFile("<< /T (choice) /V (Off) >> << /T (choice) /V (Yes) >> "
+                 "<< /T (choice) /V (Off) >>"),
          PDFFieldExchangeFormat::fdf,
-         {"Off", "Yes", "Off"}},
+         {"Off", "Yes", "Off"},
+         true},
         {"FDF group value alone",
-         "%FDF-1.2 /FDF << /T (choice) /V (Yes) >>",
+         fdfFile("<< /T (choice) /V (Yes) >>"),
          PDFFieldExchangeFormat::fdf,
-         {"Off", "Off", "Off"}},
+         {"Off", "Off", "Off"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto applied =
-            PDFFieldDataExchange::applying(importAny(c.data, c.format, fields), fields);
+        const auto result = importAny(c.data, c.format, fields);
+        EXPECT_EQ(result.isSafeToApply(), c.isSafe);
+        if (!c.isSafe) {
+            EXPECT_EQ(result.issues.back().fieldName, "choice");
+            EXPECT_EQ(result.firstErrorMessage(),
+                      "The value \"Yes\" names no button of this radio group. Give the on-state "
+                      "of one button.");
+        }
+        const auto applied = PDFFieldDataExchange::applying(result, fields);
         EXPECT_EQ((std::vector<std::string>{applied[3].value, applied[4].value, applied[5].value}),
                   c.buttons);
     }
@@ -473,9 +566,124 @@ TEST(PDFFieldDataExchange, RadioGroupKeepsOneButtonOn)
     // A group that is on is turned off by an "Off" for the group.
     const auto form = sampleForm();
     const auto off = PDFFieldDataExchange::applying(
-        importAny("%FDF-1.2 /FDF << /T (choice) /V (Off) >>", PDFFieldExchangeFormat::fdf, form),
-        form);
+        importAny(fdfFile("<< /T (choice) /V (Off) >>"), PDFFieldExchangeFormat::fdf, form), form);
     EXPECT_EQ(off[4].value, "Off");
+}
+
+// The sample form with on-state names as real forms draw them: the check box "1", the radio
+// buttons "Single", "Married" and "Other", and a one-button group "solo" whose state is "Y".
+std::vector<PDFFormField> namedStatesForm()
+{
+    auto fields = blankedSampleForm();
+    fields[2].onStateName = "1";
+    fields[3].onStateName = "Single";
+    fields[4].onStateName = "Married";
+    fields[5].onStateName = "Other";
+    fields.push_back(makeField("0_solo_72_540", "solo", "Solo", Kind::radio("solo"), "Off"));
+    fields.back().onStateName = "Y";
+    return fields;
+}
+
+TEST(PDFFieldDataExchange, ButtonValuesByNameTurnOnTheButtonTheyName)
+{
+    const auto fields = namedStatesForm();
+    struct Case {
+        std::string name;
+        std::string csvRows;
+        std::vector<std::string> buttons; // agree, the three choices, solo
+        std::optional<std::string> error;
+    };
+    const std::vector<Case> cases = {
+        {"radio by on-state", "choice,Married\n", {"Off", "Off", "Yes", "Off", "Off"}, {}},
+        {"on-state in other case is no match",
+         "choice,married\n",
+         {"Off", "Off", "Off", "Off", "Off"},
+         "The value \"married\" names no button of this radio group. Give the on-state of one "
+         "button."},
+        {"Yes with one candidate", "solo,Yes\n", {"Off", "Off", "Off", "Off", "Yes"}, {}},
+        {"On with one candidate", "solo,On\n", {"Off", "Off", "Off", "Off", "Yes"}, {}},
+        {"own state of a one-button group", "solo,Y\n", {"Off", "Off", "Off", "Off", "Yes"}, {}},
+        {"check box by on-state", "agree,1\n", {"Yes", "Off", "Off", "Off", "Off"}, {}},
+        {"check box Yes though its state is 1",
+         "agree,Yes\n",
+         {"Yes", "Off", "Off", "Off", "Off"},
+         {}},
+        {"check box by a state it lacks",
+         "agree,2\n",
+         {"Off", "Off", "Off", "Off", "Off"},
+         "The value \"2\" names no state of this check box."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto format : {PDFFieldExchangeFormat::csv, PDFFieldExchangeFormat::fdf}) {
+            const auto comma = c.csvRows.find(',');
+            const std::string data =
+                format == PDFFieldExchangeFormat::csv
+                    ? "field_name,value\n" + c.csvRows
+                    : fdfFile("<< /T (" + c.csvRows.substr(0, comma) + ") /V (" +
+                              c.csvRows.substr(comma + 1, c.csvRows.size() - comma - 2) + ") >>");
+            const auto result = importAny(data, format, fields);
+            EXPECT_EQ(result.firstErrorMessage(), c.error);
+            const auto applied = PDFFieldDataExchange::applying(result, fields);
+            EXPECT_EQ(
+                (std::vector<std::string>{applied[2].value, applied[3].value, applied[4].value,
+                                          applied[5].value, applied.back().value}),
+                c.buttons);
+        }
+    }
+}
+
+// Buttons leave with their own on-state names, as other PDF tools expect them, and come back to
+// the same buttons.
+TEST(PDFFieldDataExchange, ButtonsTravelUnderTheirOwnOnStateNames)
+{
+    auto fields = namedStatesForm();
+    fields[2].value = "Yes";
+    fields[4].value = "Yes";
+    EXPECT_NE(PDFFieldDataExchange::fdfData(fields).find("<< /T (agree) /V (1) >>\n"
+                                                         "<< /T (choice) /V (Married) >>\n"
+                                                         "<< /T (case_number)"),
+              std::string::npos);
+    EXPECT_NE(PDFFieldDataExchange::xfdfData(fields).find(
+                  "<field name=\"agree\" type=\"checkbox\"><value>1</value></field>"
+                  "<field name=\"choice\" type=\"radio\"><value>Married</value></field>"
+                  "<field name=\"case_number\""),
+              std::string::npos);
+    const auto blank = namedStatesForm();
+    for (const auto format : {PDFFieldExchangeFormat::fdf, PDFFieldExchangeFormat::xfdf}) {
+        SCOPED_TRACE(PDFFieldExchangeFormats::displayName(format));
+        const auto result =
+            importAny(PDFFieldDataExchange::exportData(fields, format), format, blank);
+        EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+        EXPECT_EQ(valuesByID(PDFFieldDataExchange::applying(result, blank)), valuesByID(fields));
+    }
+    // A group with no button on leaves as "Off".
+    EXPECT_NE(PDFFieldDataExchange::fdfData(blank).find("<< /T (choice) /V (Off) >>\n<< /T (case"),
+              std::string::npos);
+}
+
+TEST(PDFFieldDataExchange, NamesFromFilesMatchTheFormUnderCanonicalEquivalence)
+{
+    const std::vector<PDFFormField> fields = {
+        makeField("0_Pr\u00e9nom_72_700", "Pr\u00e9nom", "Pr\u00e9nom", Kind::text(), "")};
+    const std::string nfd = "Pre\u0301nom";
+    const std::vector<std::pair<std::string, PDFFieldExchangeFormat>> files = {
+        {"field_name,value\n" + nfd + ",Ana\n", PDFFieldExchangeFormat::csv},
+        {"field_id,value\n0_" + nfd + "_72_700,Ana\n", PDFFieldExchangeFormat::csv},
+        {"{\"fields\":[{\"fieldName\":\"" + nfd + "\",\"value\":\"Ana\"}]}",
+         PDFFieldExchangeFormat::json},
+        {"<?xml version=\"1.0\"?><xfdf xmlns=\"http://ns.adobe.com/xfdf/\"><fields><field name=\"" +
+             nfd + "\"><value>Ana</value></field></fields></xfdf>",
+         PDFFieldExchangeFormat::xfdf},
+    };
+    for (const auto& [data, format] : files) {
+        SCOPED_TRACE(data);
+        const auto result = importAny(data, format, fields);
+        EXPECT_EQ(result.matchedFieldNames, Names{"Pr\u00e9nom"});
+        EXPECT_TRUE(result.unknownFieldNames.empty());
+        EXPECT_TRUE(result.isSafeToApply());
+        EXPECT_EQ(PDFFieldDataExchange::applying(result, fields).front().value, "Ana");
+    }
 }
 
 TEST(PDFFieldDataExchange, ResultRoundTripsThroughJSON)

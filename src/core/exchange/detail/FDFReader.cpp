@@ -3,14 +3,25 @@
 #include "core/common/Text.h"
 #include "core/exchange/PDFFieldDataExchangeError.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <set>
 
 namespace orvane::exchange::detail {
 
 namespace {
 
-// Real field hierarchies are a few levels deep; deeper nesting is treated as a broken entry.
-constexpr std::size_t maximumDictionaryDepth = 256;
+// Real field hierarchies are a few levels deep; deeper nesting is a damaged or hostile file.
+constexpr std::size_t maximumDepth = 256;
+
+// PDFDocEncoding where it differs from Latin-1: 0x18-0x1F and 0x80-0xA0.
+constexpr std::array<char32_t, 8> pdfDocLow = {0x02D8, 0x02C7, 0x02C6, 0x02D9,
+                                               0x02DD, 0x02DB, 0x02DA, 0x02DC};
+constexpr std::array<char32_t, 33> pdfDocHigh = {
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0xFFFD, 0x20AC};
 
 int hexDigit(char c)
 {
@@ -26,34 +37,25 @@ int hexDigit(char c)
     return -1;
 }
 
-// A hexadecimal string holding UTF-16BE text after the byte order mark FE FF, the form PDF gives
-// text beyond ASCII; any other hexadecimal string is none.
-std::optional<std::string> unicodeHexString(std::string_view hex)
+bool isPdfWhitespace(char c)
 {
-    std::vector<std::uint8_t> bytes;
-    int pending = -1;
-    for (const char c : hex) {
-        if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
-            continue;
-        }
-        const int digit = hexDigit(c);
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        if (pending < 0) {
-            pending = digit;
-        } else {
-            bytes.push_back(static_cast<std::uint8_t>(pending * 16 + digit));
-            pending = -1;
-        }
-    }
-    if (pending >= 0 || bytes.size() < 2 || bytes[0] != 0xFE || bytes[1] != 0xFF ||
-        bytes.size() % 2 != 0) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0';
+}
+
+bool isPdfDelimiter(char c)
+{
+    return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos;
+}
+
+std::optional<std::string> utf16Text(std::string_view bytes)
+{
+    if (bytes.size() % 2 != 0) {
         return std::nullopt;
     }
     std::u32string scalars;
-    for (std::size_t i = 2; i < bytes.size(); i += 2) {
-        const char32_t unit = static_cast<char32_t>(bytes[i] << 8 | bytes[i + 1]);
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const auto unit = static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) << 8 |
+                                                static_cast<unsigned char>(bytes[i + 1]));
         if (unit >= 0xDC00 && unit <= 0xDFFF) {
             return std::nullopt;
         }
@@ -61,7 +63,8 @@ std::optional<std::string> unicodeHexString(std::string_view hex)
             if (i + 3 >= bytes.size()) {
                 return std::nullopt;
             }
-            const char32_t low = static_cast<char32_t>(bytes[i + 2] << 8 | bytes[i + 3]);
+            const auto low = static_cast<char32_t>(static_cast<unsigned char>(bytes[i + 2]) << 8 |
+                                                   static_cast<unsigned char>(bytes[i + 3]));
             if (low < 0xDC00 || low > 0xDFFF) {
                 return std::nullopt;
             }
@@ -74,235 +77,542 @@ std::optional<std::string> unicodeHexString(std::string_view hex)
     return Text::fromScalars(scalars);
 }
 
-enum class TokenKind { end, literal, bare, name, dictionaryOpen, dictionaryClose, other, broken };
+// The bytes of a PDF string as text: UTF-16BE after its byte order mark, UTF-8 after its mark or
+// when the bytes are well-formed UTF-8 (files written by tools that do so), else PDFDocEncoding.
+// None for UTF-16 that is cut or holds a lone surrogate.
+std::optional<std::string> textString(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFE\xFF")) {
+        return utf16Text(bytes.substr(2));
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+    }
+    if (Text::isValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    std::u32string scalars;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x18 && byte <= 0x1F) {
+            scalars += pdfDocLow[byte - 0x18];
+        } else if (byte >= 0x80 && byte <= 0xA0) {
+            scalars += pdfDocHigh[byte - 0x80];
+        } else {
+            scalars += byte;
+        }
+    }
+    return Text::fromScalars(scalars);
+}
 
-struct Token {
-    TokenKind kind = TokenKind::end;
+struct FdfObject {
+    enum class Type { null, number, string, name, array, dictionary, reference, keyword };
+
+    Type type = Type::null;
+    // The raw bytes of a string, a name without its slash, a number, a keyword, or "N G" of a
+    // reference.
     std::string text;
+    std::vector<FdfObject> items;
+    std::vector<std::pair<std::string, FdfObject>> entries;
+
+    const FdfObject* find(std::string_view key) const
+    {
+        for (const auto& [name, value] : entries) {
+            if (name == key) {
+                return &value;
+            }
+        }
+        return nullptr;
+    }
 };
 
-// Walks the decoded text once, token by token; the index only moves forward.
-class FDFScanner {
-  public:
-    explicit FDFScanner(std::string_view text) : m_text(text) {}
+[[noreturn]] void damaged(std::size_t offset)
+{
+    throw PDFFieldDataExchangeErrors::malformed("The FDF document is damaged at byte " +
+                                                std::to_string(offset) + ".");
+}
 
-    Token next()
+// A PDF object parser over the file's bytes: the structure is ASCII, strings are bytes.
+class FdfParser {
+  public:
+    explicit FdfParser(std::string_view data) : m_data(data) {}
+
+    // Every top-level object: indirect objects by number, trailers and loose dictionaries.
+    void parseFile()
     {
-        skipWhitespace();
-        if (m_index >= m_text.size()) {
-            return {};
-        }
-        const char c = m_text[m_index];
-        if (c == '(') {
-            return readLiteralString();
-        }
-        if (c == '<') {
-            if (peek(1) == '<') {
-                m_index += 2;
-                return {TokenKind::dictionaryOpen, {}};
+        while (true) {
+            skipWhitespace();
+            if (m_index >= m_data.size()) {
+                return;
             }
-            const auto close = m_text.find('>', m_index);
-            if (close == std::string_view::npos) {
-                m_index = m_text.size();
-                return {TokenKind::broken, {}};
+            const std::size_t start = m_index;
+            if (auto number = indirectObjectHeader()) {
+                FdfObject object = parseObject(0);
+                skipStream(object);
+                skipWhitespace();
+                if (m_data.substr(m_index).starts_with("endobj")) {
+                    m_index += 6;
+                }
+                objects.try_emplace(*number, std::move(object));
+                continue;
             }
-            const auto hex = m_text.substr(m_index + 1, close - m_index - 1);
-            m_index = close + 1;
-            if (auto text = unicodeHexString(hex)) {
-                return {TokenKind::literal, std::move(*text)};
+            FdfObject object = parseObject(0);
+            if (object.type == FdfObject::Type::keyword && object.text == "trailer") {
+                FdfObject trailer = parseObject(0);
+                if (trailer.type == FdfObject::Type::dictionary) {
+                    trailers.push_back(std::move(trailer));
+                }
+            } else if (object.type == FdfObject::Type::dictionary) {
+                looseDictionaries.push_back(std::move(object));
             }
-            return {TokenKind::other, {}};
-        }
-        if (c == '>') {
-            if (peek(1) == '>') {
-                m_index += 2;
-                return {TokenKind::dictionaryClose, {}};
+            if (m_index == start) {
+                damaged(start);
             }
-            ++m_index;
-            return {TokenKind::other, {}};
         }
-        if (c == '[' || c == ']') {
-            ++m_index;
-            return {TokenKind::other, {}};
-        }
-        if (c == '/') {
-            const std::size_t start = m_index++;
-            while (m_index < m_text.size() && whitespaceLength(m_index) == 0 &&
-                   std::string_view("/<>[]()").find(m_text[m_index]) == std::string_view::npos) {
-                ++m_index;
-            }
-            return {TokenKind::name, std::string(m_text.substr(start, m_index - start))};
-        }
-        const std::size_t start = m_index;
-        while (m_index < m_text.size() && whitespaceLength(m_index) == 0 &&
-               std::string_view("/><]").find(m_text[m_index]) == std::string_view::npos) {
-            ++m_index;
-        }
-        return {TokenKind::bare, std::string(m_text.substr(start, m_index - start))};
     }
 
-    // A key's operand: a literal string or a bare token; none for anything else.
-    std::optional<std::string> readOperand()
+    std::map<std::string, FdfObject> objects;
+    std::vector<FdfObject> trailers;
+    std::vector<FdfObject> looseDictionaries;
+
+  private:
+    void skipWhitespace()
     {
-        Token token = next();
-        if (token.kind == TokenKind::literal || token.kind == TokenKind::bare) {
-            return std::move(token.text);
+        while (m_index < m_data.size()) {
+            const char c = m_data[m_index];
+            if (c == '%') {
+                // Comments, among them the binary comment line after the header.
+                while (m_index < m_data.size() && m_data[m_index] != '\n' &&
+                       m_data[m_index] != '\r') {
+                    ++m_index;
+                }
+            } else if (isPdfWhitespace(c)) {
+                ++m_index;
+            } else {
+                return;
+            }
         }
+    }
+
+    std::string_view regularRun()
+    {
+        const std::size_t start = m_index;
+        while (m_index < m_data.size() && !isPdfWhitespace(m_data[m_index]) &&
+               !isPdfDelimiter(m_data[m_index])) {
+            ++m_index;
+        }
+        return m_data.substr(start, m_index - start);
+    }
+
+    static bool isUnsignedInteger(std::string_view text)
+    {
+        return !text.empty() && text.size() <= 10 &&
+               text.find_first_not_of("0123456789") == std::string_view::npos;
+    }
+
+    // "N G obj" at the position: the object's key "N G", the position after "obj".
+    std::optional<std::string> indirectObjectHeader()
+    {
+        const std::size_t start = m_index;
+        const auto number = regularRun();
+        skipWhitespace();
+        const auto generation = regularRun();
+        skipWhitespace();
+        const auto keyword = regularRun();
+        if (isUnsignedInteger(number) && isUnsignedInteger(generation) && keyword == "obj") {
+            return std::string(number) + " " + std::string(generation);
+        }
+        m_index = start;
         return std::nullopt;
     }
 
-  private:
-    char peek(std::size_t offset) const
+    // A stream's data is never a field value; it is passed over to its "endstream".
+    void skipStream(const FdfObject& dictionary)
     {
-        return m_index + offset < m_text.size() ? m_text[m_index + offset] : '\0';
+        if (dictionary.type != FdfObject::Type::dictionary) {
+            return;
+        }
+        skipWhitespace();
+        if (!m_data.substr(m_index).starts_with("stream")) {
+            return;
+        }
+        const auto end = m_data.find("endstream", m_index + 6);
+        if (end == std::string_view::npos) {
+            damaged(m_index);
+        }
+        m_index = end + 9;
     }
 
-    // Byte length of the white-space character at `at`, 0 when it is none. Only the lead bytes
-    // 0xC2, 0xE1, 0xE2 and 0xE3 can start a non-ASCII white-space character.
-    std::size_t whitespaceLength(std::size_t at) const
+    FdfObject parseObject(std::size_t depth)
     {
-        const auto byte = static_cast<unsigned char>(m_text[at]);
-        if (byte < 0x80) {
-            return (byte == ' ' || (byte >= 0x09 && byte <= 0x0D)) ? 1 : 0;
+        if (depth > maximumDepth) {
+            damaged(m_index);
         }
-        const std::size_t length = byte == 0xC2 ? 2 : (byte >= 0xE1 && byte <= 0xE3 ? 3 : 0);
-        if (length == 0 || at + length > m_text.size()) {
-            return 0;
+        skipWhitespace();
+        if (m_index >= m_data.size()) {
+            damaged(m_index);
         }
-        return Text::isWhitespace(m_text.substr(at, length)) ? length : 0;
-    }
-
-    void skipWhitespace()
-    {
-        while (m_index < m_text.size()) {
-            const std::size_t length = whitespaceLength(m_index);
-            if (length == 0) {
-                return;
+        const char c = m_data[m_index];
+        if (c == '(') {
+            return {FdfObject::Type::string, literalString(), {}, {}};
+        }
+        if (c == '<' && peek(1) == '<') {
+            return dictionary(depth);
+        }
+        if (c == '<') {
+            return {FdfObject::Type::string, hexString(), {}, {}};
+        }
+        if (c == '[') {
+            ++m_index;
+            FdfObject array{FdfObject::Type::array, {}, {}, {}};
+            while (true) {
+                skipWhitespace();
+                if (m_index >= m_data.size()) {
+                    damaged(m_index);
+                }
+                if (m_data[m_index] == ']') {
+                    ++m_index;
+                    return array;
+                }
+                array.items.push_back(parseObject(depth + 1));
             }
-            m_index += length;
         }
+        if (c == '/') {
+            ++m_index;
+            return {FdfObject::Type::name, name(), {}, {}};
+        }
+        if (isPdfDelimiter(c)) {
+            damaged(m_index);
+        }
+        const std::size_t start = m_index;
+        const auto token = regularRun();
+        if (isUnsignedInteger(token)) {
+            // "N G R" is a reference; otherwise the number stands alone.
+            const std::size_t afterNumber = m_index;
+            skipWhitespace();
+            const auto generation = regularRun();
+            skipWhitespace();
+            const auto keyword = regularRun();
+            if (isUnsignedInteger(generation) && keyword == "R") {
+                return {FdfObject::Type::reference,
+                        std::string(token) + " " + std::string(generation),
+                        {},
+                        {}};
+            }
+            m_index = afterNumber;
+        }
+        const bool isNumber =
+            token.find_first_not_of("+-.0123456789") == std::string_view::npos && !token.empty();
+        if (token == "null") {
+            return {};
+        }
+        if (token.empty()) {
+            damaged(start);
+        }
+        return {isNumber ? FdfObject::Type::number : FdfObject::Type::keyword,
+                std::string(token),
+                {},
+                {}};
     }
 
-    // Only \n, \r and the escaped character itself are understood: "\t" gives "t", "\101" gives
-    // "101", as the files this reads are written.
-    Token readLiteralString()
+    FdfObject dictionary(std::size_t depth)
     {
-        ++m_index;
-        int depth = 1;
-        std::string content;
-        while (m_index < m_text.size()) {
-            const char c = m_text[m_index];
-            if (c == '\\' && m_index + 1 < m_text.size()) {
-                const char escaped = m_text[m_index + 1];
-                content += escaped == 'n' ? '\n' : (escaped == 'r' ? '\r' : escaped);
+        m_index += 2;
+        FdfObject dictionary{FdfObject::Type::dictionary, {}, {}, {}};
+        while (true) {
+            skipWhitespace();
+            if (m_index >= m_data.size()) {
+                damaged(m_index);
+            }
+            if (m_data[m_index] == '>' && peek(1) == '>') {
                 m_index += 2;
-                continue;
+                return dictionary;
+            }
+            if (m_data[m_index] != '/') {
+                damaged(m_index);
             }
             ++m_index;
+            auto key = name();
+            dictionary.entries.emplace_back(std::move(key), parseObject(depth + 1));
+        }
+    }
+
+    // A name after its slash, #xx escapes decoded.
+    std::string name()
+    {
+        const auto raw = regularRun();
+        std::string decoded;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '#' && i + 2 < raw.size() && hexDigit(raw[i + 1]) >= 0 &&
+                hexDigit(raw[i + 2]) >= 0) {
+                decoded += static_cast<char>(hexDigit(raw[i + 1]) * 16 + hexDigit(raw[i + 2]));
+                i += 2;
+            } else {
+                decoded += raw[i];
+            }
+        }
+        return decoded;
+    }
+
+    std::string hexString()
+    {
+        const std::size_t start = m_index++;
+        std::string bytes;
+        int pending = -1;
+        while (m_index < m_data.size() && m_data[m_index] != '>') {
+            const char c = m_data[m_index++];
+            if (isPdfWhitespace(c)) {
+                continue;
+            }
+            const int digit = hexDigit(c);
+            if (digit < 0) {
+                damaged(m_index - 1);
+            }
+            if (pending < 0) {
+                pending = digit;
+            } else {
+                bytes += static_cast<char>(pending * 16 + digit);
+                pending = -1;
+            }
+        }
+        if (m_index >= m_data.size()) {
+            damaged(start);
+        }
+        ++m_index;
+        if (pending >= 0) {
+            // An odd last digit is followed by an implied 0.
+            bytes += static_cast<char>(pending * 16);
+        }
+        return bytes;
+    }
+
+    // Every escape of the PDF syntax: \n \r \t \b \f \( \) \\, one to three octal digits, and a
+    // backslash before a line end, which joins the lines. A bare line end reads as a line feed.
+    std::string literalString()
+    {
+        const std::size_t start = m_index++;
+        int depth = 1;
+        std::string bytes;
+        while (m_index < m_data.size()) {
+            const char c = m_data[m_index++];
+            if (c == '\\') {
+                if (m_index >= m_data.size()) {
+                    break;
+                }
+                const char e = m_data[m_index++];
+                switch (e) {
+                case 'n':
+                    bytes += '\n';
+                    break;
+                case 'r':
+                    bytes += '\r';
+                    break;
+                case 't':
+                    bytes += '\t';
+                    break;
+                case 'b':
+                    bytes += '\b';
+                    break;
+                case 'f':
+                    bytes += '\f';
+                    break;
+                case '\r':
+                    if (m_index < m_data.size() && m_data[m_index] == '\n') {
+                        ++m_index;
+                    }
+                    break;
+                case '\n':
+                    break;
+                default:
+                    if (e >= '0' && e <= '7') {
+                        int code = e - '0';
+                        for (int more = 0; more < 2 && m_index < m_data.size() &&
+                                           m_data[m_index] >= '0' && m_data[m_index] <= '7';
+                             ++more) {
+                            code = code * 8 + (m_data[m_index++] - '0');
+                        }
+                        bytes += static_cast<char>(code & 0xFF);
+                    } else {
+                        bytes += e;
+                    }
+                }
+                continue;
+            }
+            if (c == '\r') {
+                if (m_index < m_data.size() && m_data[m_index] == '\n') {
+                    ++m_index;
+                }
+                bytes += '\n';
+                continue;
+            }
             if (c == '(') {
                 ++depth;
             } else if (c == ')' && --depth == 0) {
-                return {TokenKind::literal, std::move(content)};
+                return bytes;
             }
-            content += c;
+            bytes += c;
         }
-        return {TokenKind::broken, {}};
+        damaged(start);
     }
 
-    std::string_view m_text;
+    char peek(std::size_t offset) const
+    {
+        return m_index + offset < m_data.size() ? m_data[m_index + offset] : '\0';
+    }
+
+    std::string_view m_data;
     std::size_t m_index = 0;
 };
 
-// The keys of one dictionary seen so far; a pair is complete once both are known.
-struct Entry {
-    std::optional<std::string> name;
-    std::optional<std::string> value;
+// Walks the /Fields tree, joining partial names down /Kids.
+class FieldWalker {
+  public:
+    explicit FieldWalker(const FdfParser& parser) : m_parser(parser) {}
+
+    const FdfObject* resolved(const FdfObject* object)
+    {
+        // A chain of references is followed a bounded number of steps, so a loop ends.
+        for (std::size_t step = 0; object && object->type == FdfObject::Type::reference; ++step) {
+            const auto found = m_parser.objects.find(object->text);
+            object =
+                step < maximumDepth && found != m_parser.objects.end() ? &found->second : nullptr;
+        }
+        return object;
+    }
+
+    // The FDF dictionary: through the trailer's /Root, else the first dictionary holding /FDF.
+    const FdfObject* fdfDictionary()
+    {
+        for (const auto& trailer : m_parser.trailers) {
+            if (const auto* root = resolved(trailer.find("Root"))) {
+                if (const auto* fdf = resolved(root->find("FDF"))) {
+                    return fdf;
+                }
+            }
+        }
+        const auto holdingFDF = [this](const FdfObject& object) -> const FdfObject* {
+            return object.type == FdfObject::Type::dictionary ? resolved(object.find("FDF"))
+                                                              : nullptr;
+        };
+        for (const auto& [key, object] : m_parser.objects) {
+            if (const auto* fdf = holdingFDF(object)) {
+                return fdf;
+            }
+        }
+        for (const auto& object : m_parser.looseDictionaries) {
+            if (const auto* fdf = holdingFDF(object)) {
+                return fdf;
+            }
+        }
+        return nullptr;
+    }
+
+    void walk(const FdfObject* fields, const std::string& prefix, std::size_t depth)
+    {
+        fields = resolved(fields);
+        if (fields == nullptr || fields->type != FdfObject::Type::array) {
+            return;
+        }
+        for (const auto& item : fields->items) {
+            const auto* field = resolved(&item);
+            if (field == nullptr || field->type != FdfObject::Type::dictionary ||
+                !m_visited.insert(field).second) {
+                continue;
+            }
+            std::string name = prefix;
+            const auto* partial = resolved(field->find("T"));
+            bool nameIsReadable = true;
+            if (partial != nullptr) {
+                const auto text = partial->type == FdfObject::Type::string
+                                      ? textString(partial->text)
+                                      : std::nullopt;
+                if (text) {
+                    name = prefix.empty() ? *text : prefix + "." + *text;
+                } else {
+                    nameIsReadable = false;
+                    unreadable.push_back(prefix.empty() ? "?" : prefix + ".?");
+                }
+            }
+            if (!nameIsReadable) {
+                continue;
+            }
+            if (const auto* value = field->find("V")) {
+                if (auto text = valueText(resolved(value))) {
+                    pairs.push_back({name, std::move(*text)});
+                } else {
+                    unreadable.push_back(name);
+                }
+            }
+            if (const auto* kids = field->find("Kids")) {
+                if (depth >= maximumDepth) {
+                    unreadable.push_back(name);
+                } else {
+                    walk(kids, name, depth + 1);
+                }
+            }
+        }
+    }
+
+    std::vector<FieldDataPair> pairs;
+    std::vector<std::string> unreadable;
+
+  private:
+    // A string as text, a name as its text, a number as written, an array as its first element
+    // (the field model holds one value). None for anything else.
+    std::optional<std::string> valueText(const FdfObject* value)
+    {
+        if (value == nullptr) {
+            return std::nullopt;
+        }
+        switch (value->type) {
+        case FdfObject::Type::string:
+            return textString(value->text);
+        case FdfObject::Type::name:
+            return textString(value->text);
+        case FdfObject::Type::number:
+            return value->text;
+        case FdfObject::Type::array:
+            if (value->items.empty()) {
+                return std::string();
+            }
+            return valueText(resolved(&value->items.front()));
+        default:
+            return std::nullopt;
+        }
+    }
+
+    const FdfParser& m_parser;
+    std::set<const FdfObject*> m_visited;
 };
 
 } // namespace
 
-std::vector<FieldDataPair> parseFDF(std::string_view data)
+std::vector<FieldDataPair> parseFDF(std::string_view data, std::vector<std::string>* unreadable)
 {
-    const std::string tooLarge = "FDF must be a UTF-8 document smaller than 50 MB.";
-    if (data.size() > maximumFieldDataFileBytes || !Text::isValidUtf8(data)) {
-        throw PDFFieldDataExchangeErrors::malformed(tooLarge);
+    if (data.size() > maximumFieldDataFileBytes) {
+        throw PDFFieldDataExchangeErrors::malformed("FDF must be smaller than 50 MB.");
     }
-    if (data.find("%FDF-1.2") == std::string_view::npos ||
-        data.find("/FDF") == std::string_view::npos) {
-        throw PDFFieldDataExchangeErrors::malformed(
-            "The selected file is not a valid FDF document.");
-    }
-
-    std::vector<FieldDataPair> pairs;
-    // The bottom entry stands for text outside any dictionary, where a value must follow its name.
-    std::vector<Entry> entries(1);
-    const auto emitIfComplete = [&pairs](Entry& entry) {
-        if (entry.name && entry.value) {
-            pairs.push_back({std::move(*entry.name), std::move(*entry.value)});
-            entry = {};
-        }
-    };
-
-    FDFScanner scanner(data);
-    bool scanning = true;
-    while (scanning) {
-        Token token = scanner.next();
-        switch (token.kind) {
-        case TokenKind::end:
-        case TokenKind::broken:
-            scanning = false;
-            break;
-        case TokenKind::dictionaryOpen:
-            if (entries.size() > maximumDictionaryDepth) {
-                scanning = false;
-            } else {
-                entries.emplace_back();
-            }
-            break;
-        case TokenKind::dictionaryClose:
-            if (entries.size() > 1) {
-                entries.pop_back();
-            } else {
-                entries.front() = {};
-            }
-            break;
-        case TokenKind::name:
-            if (token.text == "/T") {
-                auto name = scanner.readOperand();
-                if (!name) {
-                    scanning = false;
-                    break;
-                }
-                Entry& entry = entries.back();
-                if (entry.name) {
-                    entry = {};
-                }
-                entry.name = std::move(name);
-                emitIfComplete(entry);
-            } else if (token.text == "/V") {
-                auto value = scanner.readOperand();
-                if (!value) {
-                    scanning = false;
-                    break;
-                }
-                Entry& entry = entries.back();
-                if (entry.name || entries.size() > 1) {
-                    entry.value = std::move(value);
-                    emitIfComplete(entry);
-                }
-            }
-            break;
-        case TokenKind::literal:
-        case TokenKind::bare:
-        case TokenKind::other:
-            break;
-        }
+    const std::string notFDF = "The selected file is not a valid FDF document.";
+    const auto header = data.find("%FDF-");
+    if (header == std::string_view::npos || header > 1024) {
+        throw PDFFieldDataExchangeErrors::malformed(notFDF);
     }
 
-    if (pairs.empty()) {
+    FdfParser parser(data);
+    parser.parseFile();
+    FieldWalker walker(parser);
+    const auto* fdf = walker.fdfDictionary();
+    if (fdf == nullptr || fdf->type != FdfObject::Type::dictionary) {
+        throw PDFFieldDataExchangeErrors::malformed(notFDF);
+    }
+    walker.walk(fdf->find("Fields"), "", 0);
+    if (walker.pairs.empty() && walker.unreadable.empty()) {
         throw PDFFieldDataExchangeErrors::malformed("The FDF document contains no field values.");
     }
-    return pairs;
+    if (unreadable != nullptr) {
+        *unreadable = std::move(walker.unreadable);
+    }
+    return std::move(walker.pairs);
 }
 
 } // namespace orvane::exchange::detail

@@ -40,11 +40,13 @@ struct JsonFieldData {
     bool operator==(const JsonFieldData&) const = default;
 };
 
-// The pairs in file order; names may repeat (see mergeRepeatedNames). A value is taken only from
-// the entry that names the field. Names and values are literal strings (UTF-8), UTF-16BE
-// hexadecimal strings with a byte order mark, or bare tokens; anything else where a name or value
-// belongs ends the scan, and the pairs before it stand.
-std::vector<FieldDataPair> parseFDF(std::string_view data);
+// The pairs in file order; names may repeat (see mergeRepeatedNames). The file is read as bytes:
+// its objects with the PDF syntax, /Fields and their /Kids joined into dotted names, strings as
+// PDF text strings (UTF-16BE or UTF-8 with a byte order mark, UTF-8, else PDFDocEncoding), and
+// names, numbers and the first element of an array as values. Names of fields whose value or
+// partial name cannot be read go to `unreadable`; a file whose syntax is broken is refused.
+std::vector<FieldDataPair> parseFDF(std::string_view data,
+                                    std::vector<std::string>* unreadable = nullptr);
 // The pairs in document order; names may repeat. Documents with a document type declaration are
 // refused, so no entity is ever declared, let alone resolved.
 std::vector<FieldDataPair> parseXFDF(std::string_view data);
@@ -62,8 +64,12 @@ std::map<std::string, std::string> mergeRepeatedNames(const std::vector<FieldDat
                                                       std::span<const PDFFormField> fields,
                                                       PDFFieldExchangeFormat format);
 
-// Rows of cells; a row whose cells are all empty is dropped. Never fails.
-std::vector<std::vector<std::string>> parseCSVRows(std::string_view text);
+// Rows of cells; a row whose cells are all empty is dropped. Never fails; a quote left open runs to
+// the end of the text, and endsInsideQuotes, when given, says whether that happened.
+std::vector<std::vector<std::string>> parseCSVRows(std::string_view text,
+                                                   bool* endsInsideQuotes = nullptr);
+// A byte order mark before the header is accepted; a quote that is never closed is refused, as
+// it would swallow the rest of the file into one value.
 std::vector<FieldDataEntry> parseCSV(std::string_view data);
 JsonFieldData parseJSON(std::string_view data);
 

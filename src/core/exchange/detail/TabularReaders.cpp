@@ -55,7 +55,7 @@ std::optional<std::string> optionalString(const Json& object, const char* key)
 
 } // namespace
 
-std::vector<std::vector<std::string>> parseCSVRows(std::string_view text)
+std::vector<std::vector<std::string>> parseCSVRows(std::string_view text, bool* endsInsideQuotes)
 {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> row;
@@ -95,6 +95,9 @@ std::vector<std::vector<std::string>> parseCSVRows(std::string_view text)
     if (!row.empty() || !cell.empty()) {
         finishRow();
     }
+    if (endsInsideQuotes != nullptr) {
+        *endsInsideQuotes = inQuotes;
+    }
     return rows;
 }
 
@@ -106,7 +109,16 @@ std::vector<FieldDataEntry> parseCSV(std::string_view data)
     if (!Text::isValidUtf8(data)) {
         throw PDFFieldDataExchangeErrors::malformed("The CSV file must use UTF-8 encoding.");
     }
-    const auto rows = parseCSVRows(data);
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (data.starts_with(byteOrderMark)) {
+        data.remove_prefix(byteOrderMark.size());
+    }
+    bool endsInsideQuotes = false;
+    const auto rows = parseCSVRows(data, &endsInsideQuotes);
+    if (endsInsideQuotes) {
+        throw PDFFieldDataExchangeErrors::malformed(
+            "The CSV file has a quoted value that is never closed.");
+    }
     if (rows.empty()) {
         throw PDFFieldDataExchangeErrors::malformed(missingColumns);
     }

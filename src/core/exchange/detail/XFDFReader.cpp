@@ -15,44 +15,103 @@ namespace {
 struct XFDFParserDelegate {
     std::vector<FieldDataPair> values;
     bool isXFDF = false;
-    std::optional<std::string> currentField;
+    // The partial names of the open field elements; a nested field's name joins them with ".".
+    // An element without a name attribute stands as none, and no value inside it is taken.
+    std::vector<std::optional<std::string>> fieldNames;
+    // Per open field element: whether a field element is nested in it (a parent, not a value).
+    std::vector<bool> hasChildField;
     bool inValue = false;
-    std::string value;
+    // Inside <value-richtext>: its plain text, one line per paragraph.
+    int richTextDepth = 0;
+    std::optional<std::string> value;
+    std::string richText;
+    bool hasRichText = false;
 
     // Names are compared as written, prefix included: namespaces are not processed.
     void startElement(std::string_view name, const XML_Char** attributes)
     {
+        if (richTextDepth > 0) {
+            ++richTextDepth;
+            if ((name == "p" || name == "br") && !richText.empty()) {
+                richText += '\n';
+            }
+            return;
+        }
         if (name == "xfdf") {
             isXFDF = true;
         } else if (name == "field") {
-            currentField.reset();
+            std::optional<std::string> partial;
             for (const XML_Char** attribute = attributes; *attribute; attribute += 2) {
                 if (std::string_view(attribute[0]) == "name") {
-                    currentField = std::string(attribute[1]);
+                    partial = std::string(attribute[1]);
                     break;
                 }
             }
-            value.clear();
-        } else if (name == "value" && currentField) {
+            if (!hasChildField.empty()) {
+                hasChildField.back() = true;
+            }
+            fieldNames.push_back(std::move(partial));
+            hasChildField.push_back(false);
+            value.reset();
+            richText.clear();
+            hasRichText = false;
+        } else if (name == "value" && currentField()) {
             inValue = true;
+            value = value.value_or("");
+        } else if (name == "value-richtext" && currentField()) {
+            richTextDepth = 1;
+            hasRichText = true;
         }
     }
 
     void characters(std::string_view text)
     {
         if (inValue) {
-            value += text;
+            *value += text;
+        } else if (richTextDepth > 0) {
+            richText += text;
         }
     }
 
     void endElement(std::string_view name)
     {
+        if (richTextDepth > 0) {
+            --richTextDepth;
+            return;
+        }
         if (name == "value") {
             inValue = false;
-        } else if (name == "field" && currentField) {
-            values.push_back({std::move(*currentField), value});
-            currentField.reset();
+        } else if (name == "field" && !fieldNames.empty()) {
+            auto fullName = currentField();
+            // A plain value wins over the rich text that describes the same text; a field with
+            // neither is empty unless it only holds other fields.
+            if (fullName && (value || hasRichText || !hasChildField.back())) {
+                values.push_back({std::move(*fullName), value ? *value : richText});
+            }
+            fieldNames.pop_back();
+            hasChildField.pop_back();
+            value.reset();
+            richText.clear();
+            hasRichText = false;
         }
+    }
+
+    std::optional<std::string> currentField() const
+    {
+        if (fieldNames.empty()) {
+            return std::nullopt;
+        }
+        std::string joined;
+        for (std::size_t i = 0; i < fieldNames.size(); ++i) {
+            if (!fieldNames[i]) {
+                return std::nullopt;
+            }
+            if (i > 0) {
+                joined += '.';
+            }
+            joined += *fieldNames[i];
+        }
+        return joined;
     }
 };
 
@@ -64,7 +123,6 @@ using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>
 struct ParseState {
     XML_Parser parser = nullptr;
     XFDFParserDelegate delegate;
-    bool inCDATA = false;
     bool hasDocumentType = false;
 };
 
@@ -98,16 +156,10 @@ std::vector<FieldDataPair> parseXFDF(std::string_view data)
             stateOf(userData).delegate.startElement(name, attributes);
         },
         [](void* userData, const XML_Char* name) { stateOf(userData).delegate.endElement(name); });
+    // The text of a CDATA section is character data like any other.
     XML_SetCharacterDataHandler(parser.get(), [](void* userData, const XML_Char* text, int length) {
-        auto& parseState = stateOf(userData);
-        // The text of a CDATA section is not part of a value.
-        if (!parseState.inCDATA) {
-            parseState.delegate.characters({text, static_cast<std::size_t>(length)});
-        }
+        stateOf(userData).delegate.characters({text, static_cast<std::size_t>(length)});
     });
-    XML_SetCdataSectionHandler(
-        parser.get(), [](void* userData) { stateOf(userData).inCDATA = true; },
-        [](void* userData) { stateOf(userData).inCDATA = false; });
     XML_SetStartDoctypeDeclHandler(
         parser.get(), [](void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int) {
             auto& parseState = stateOf(userData);
