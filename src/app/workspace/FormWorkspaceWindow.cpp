@@ -2,6 +2,7 @@
 
 #include "app/profiles/FormProfileStoreBridge.h"
 #include "app/shell/FormsWebsiteOutputWriter.h"
+#include "app/shell/InterfaceLocalization.h"
 #include "app/sidebar/FieldSidebarView.h"
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/FormsWorkspaceView.h"
@@ -13,6 +14,8 @@
 #include "core/profiles/FormProfileStore.h"
 #include "core/profiles/KeychainProfileValueStore.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace orvane::app {
@@ -76,6 +79,27 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
     sidebarActions.onReview = [this] { m_flows->review().runReviewFromWorkflow(); };
     sidebarActions.onExport = [this] {
         m_flows->exports().requestExport(ExportAction::flattenedPDF);
+    };
+    sidebarActions.onClearAll = [this, bridge = &personal] {
+        // Window-modal and answered through its signal, so no nested event loop runs.
+        auto* confirm = new QMessageBox(
+            QMessageBox::Warning, interfaceLocalized(QStringLiteral("Clear all field values?")),
+            interfaceLocalized(QStringLiteral("Clear all field values?")), QMessageBox::NoButton,
+            this);
+        confirm->setInformativeText(interfaceLocalized(QStringLiteral(
+            "This only clears the current working copy. Your source file will not be changed.")));
+        confirm->addButton(interfaceLocalized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+        QPushButton* clear = confirm->addButton(interfaceLocalized(QStringLiteral("Clear Fields")),
+                                                QMessageBox::DestructiveRole);
+        confirm->setObjectName(QStringLiteral("clear-all-confirmation"));
+        confirm->setAttribute(Qt::WA_DeleteOnClose);
+        confirm->setWindowModality(Qt::WindowModal);
+        connect(confirm, &QMessageBox::finished, this, [confirm, clear, bridge](int) {
+            if (confirm->clickedButton() == clear && !bridge->isLoading()) {
+                bridge->store().clearAllFields();
+            }
+        });
+        confirm->open();
     };
     auto* sidebar = new FieldSidebarView(personal.store(), m_profiles->store.get(),
                                          std::move(sidebarActions), m_content);
