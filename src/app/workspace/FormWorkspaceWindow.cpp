@@ -80,6 +80,7 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
     sidebarActions.onExport = [this] {
         m_flows->exports().requestExport(ExportAction::flattenedPDF);
     };
+    sidebarActions.onOpenVisualFields = [this] { m_content->model().showVisualFieldsWorkspace(); };
     sidebarActions.onClearAll = [this, bridge = &personal] {
         // Window-modal and answered through its signal, so no nested event loop runs.
         auto* confirm = new QMessageBox(
