@@ -13,7 +13,7 @@ namespace orvane::test {
 // The parts of a field record a test names; everything else keeps the record's defaults.
 //   test::fieldRecord({.id = "0_agree_72_620", .fieldName = "agree", .value = "Yes",
 //                      .kind = PDFFormField::Kind::checkbox()});
-struct FieldRecordSpec {
+struct FieldRecordFields {
     std::string id{};
     std::string fieldName{};
     std::string displayName{};
@@ -27,20 +27,20 @@ struct FieldRecordSpec {
     std::optional<std::string> semanticProfileFieldID{};
 };
 
-inline PDFFormField fieldRecord(FieldRecordSpec spec)
+inline PDFFormField fieldRecord(FieldRecordFields values)
 {
     PDFFormField field;
-    field.id = std::move(spec.id);
-    field.fieldName = std::move(spec.fieldName);
-    field.displayName = std::move(spec.displayName);
-    field.value = std::move(spec.value);
-    field.kind = std::move(spec.kind);
-    field.pageIndex = spec.pageIndex;
-    field.bounds = spec.bounds;
-    field.isRequired = spec.isRequired;
-    field.isReadOnly = spec.isReadOnly;
-    field.semanticKind = spec.semanticKind;
-    field.semanticProfileFieldID = std::move(spec.semanticProfileFieldID);
+    field.id = std::move(values.id);
+    field.fieldName = std::move(values.fieldName);
+    field.displayName = std::move(values.displayName);
+    field.value = std::move(values.value);
+    field.kind = std::move(values.kind);
+    field.pageIndex = values.pageIndex;
+    field.bounds = values.bounds;
+    field.isRequired = values.isRequired;
+    field.isReadOnly = values.isReadOnly;
+    field.semanticKind = values.semanticKind;
+    field.semanticProfileFieldID = std::move(values.semanticProfileFieldID);
     return field;
 }
 

@@ -170,7 +170,7 @@ ExportReviewContent::make(const std::vector<FormExportReviewWarning>& warnings,
         const char* placeholderText;
         const char* placeholderIcon;
     };
-    static constexpr std::array specs{
+    static constexpr std::array sectionLayouts{
         SectionSpec{FormExportReviewSection::mustFix, "No blocking issues", "checkmark.seal"},
         SectionSpec{FormExportReviewSection::review, "No warnings to review", "checkmark.circle"},
         SectionSpec{FormExportReviewSection::ok, "Ready checks passed", "checkmark.circle.fill"},
@@ -180,12 +180,12 @@ ExportReviewContent::make(const std::vector<FormExportReviewWarning>& warnings,
     // The export's name stays in English inside the translated text.
     content.continueTitle =
         InterfaceLocalization::format(QStringLiteral("Continue %@"), {actionTitle});
-    for (const auto& spec : specs) {
+    for (const auto& layout : sectionLayouts) {
         ExportReviewSection section;
         section.title =
-            interfaceLocalized(toQString(FormExportReviewSections::title(spec.section)));
+            interfaceLocalized(toQString(FormExportReviewSections::title(layout.section)));
         for (const auto& warning : warnings) {
-            if (warning.reviewSection() != spec.section) {
+            if (warning.reviewSection() != layout.section) {
                 continue;
             }
             section.rows.push_back({ExportReviewRow::Kind::warning,
@@ -197,7 +197,7 @@ ExportReviewContent::make(const std::vector<FormExportReviewWarning>& warnings,
                                     {}});
         }
         for (const auto& issue : issues) {
-            if (reviewSection(issue) != spec.section) {
+            if (reviewSection(issue) != layout.section) {
                 continue;
             }
             section.rows.push_back(
@@ -208,7 +208,7 @@ ExportReviewContent::make(const std::vector<FormExportReviewWarning>& warnings,
                  iconName(issue.severity), issue.severity, issue.fieldID});
         }
         if (section.rows.empty()) {
-            section.rows.push_back(placeholder(spec.placeholderText, spec.placeholderIcon));
+            section.rows.push_back(placeholder(layout.placeholderText, layout.placeholderIcon));
         }
         content.sections.push_back(std::move(section));
     }

@@ -542,16 +542,16 @@ PDFIncrementalAttachmentWriter::rewrite(const std::vector<PDFAttachmentEntry>& e
     std::string names = "<< /Names [";
     for (const auto& named : sorted) {
         const std::int64_t stream = next;
-        const std::int64_t spec = next + 1;
+        const std::int64_t filespecNumber = next + 1;
         next += 2;
         const std::string& bytes = named.entry->data;
         objects.emplace_back(stream, "<< /Type /EmbeddedFile /Length " +
                                          decimal(static_cast<std::int64_t>(bytes.size())) +
                                          " >>\nstream\n" + bytes + "\nendstream");
-        objects.emplace_back(spec, "<< /Type /Filespec /F " + named.encoded + " /UF " +
-                                       named.encoded + " /EF << /F " + decimal(stream) +
-                                       " 0 R >> >>");
-        names += " " + named.encoded + " " + decimal(spec) + " 0 R";
+        objects.emplace_back(filespecNumber, "<< /Type /Filespec /F " + named.encoded + " /UF " +
+                                                 named.encoded + " /EF << /F " + decimal(stream) +
+                                                 " 0 R >> >>");
+        names += " " + named.encoded + " " + decimal(filespecNumber) + " 0 R";
     }
     names += " ] >>";
     const std::int64_t nameArray = next;
