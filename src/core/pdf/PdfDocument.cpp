@@ -161,6 +161,11 @@ bool isPasswordFailure(const QPDFExc& failure)
 // some ten thousand levels deep overflows the stack. Real trees are a handful of levels deep.
 constexpr std::size_t maxPageTreeDepth = 1000;
 
+// Every reader shows a page that the page tree lists twice twice over (qpdf gives each listing a
+// copy of its own), and some files do list a page twice. A tree that repeats pages thousands of
+// times is hostile: a small file then opens as tens of thousands of pages, each re-read in full.
+constexpr std::size_t maxRepeatedPages = 1000;
+
 // Parses and touches the page tree, so that a document that cannot list its pages fails here
 // rather than later in a reader that is not allowed to fail.
 std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& password)
@@ -168,6 +173,10 @@ std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& 
     auto qpdf = pdf::detail::parseQpdf(bytes, password);
     if (pdf::detail::kidsTreeDepth(qpdf->getRoot().getKey("/Pages"), maxPageTreeDepth) >
         maxPageTreeDepth) {
+        throw pdf::detail::pdfError(PdfDocumentError::damaged);
+    }
+    if (pdf::detail::repeatedKidsCount(qpdf->getRoot().getKey("/Pages"), maxRepeatedPages) >
+        maxRepeatedPages) {
         throw pdf::detail::pdfError(PdfDocumentError::damaged);
     }
     qpdf->getAllPages();

@@ -208,6 +208,21 @@ std::string deepFieldTree(std::size_t levels)
     return handWritten(objects);
 }
 
+// One page with a text field, listed `listings` times by the page tree.
+std::string repeatedPage(std::size_t listings)
+{
+    std::string kids;
+    for (std::size_t i = 0; i < listings; ++i) {
+        kids += "3 0 R ";
+    }
+    return handWritten(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+         "<< /Type /Pages /Count " + std::to_string(listings) + " /Kids [" + kids + "] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /V (x) /Rect [72 700 272 720]"
+         " /P 3 0 R >>"});
+}
+
 std::string hugeNumber()
 {
     return "1" + std::string(400, '0') + ".0";
@@ -354,6 +369,9 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
                      })});
     // Deep enough to overflow the stack of a reader that recurses once per level.
     cases.push_back({"page tree nested 30,000 levels deep", deepPageTree(30'000)});
+    cases.push_back({"one page listed three times", repeatedPage(3)});
+    // A 180 KB file that would open as 30,000 pages.
+    cases.push_back({"one page listed 30,000 times", repeatedPage(30'000)});
     cases.push_back({"page resources nested 60,000 containers deep", deepResources(2'500)});
     cases.push_back({"field tree nested 1,000 levels deep", deepFieldTree(1'000)});
     cases.push_back({"page /Parent loop without a media box", patched(form, [](QPDF& pdf) {
@@ -565,6 +583,24 @@ TEST(PdfHostileInput, PageTreesDeeperThanAThousandLevelsAreRefused)
         ADD_FAILURE() << "opened";
     } catch (const Error& error) {
         EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));
+    }
+}
+
+TEST(PdfHostileInput, PagesListedThousandsOfTimesAreRefused)
+{
+    // A page listed a few times shows a few times, as in other readers.
+    struct Case {
+        std::size_t listings;
+        std::optional<int> pages;
+    };
+    for (const Case& c : std::vector<Case>{{3, 3}, {1001, 1001}, {1002, {}}, {30'000, {}}}) {
+        SCOPED_TRACE(c.listings);
+        try {
+            EXPECT_EQ(PdfDocument::fromBytes(repeatedPage(c.listings)).pageCount(), c.pages);
+        } catch (const Error& error) {
+            EXPECT_FALSE(c.pages.has_value());
+            EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));
+        }
     }
 }
 
