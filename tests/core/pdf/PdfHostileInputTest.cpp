@@ -299,6 +299,8 @@ void readEverything(const std::string& bytes)
             (void)PdfOutlineItem::readAll(document);
         });
         step("text", current, [&] {
+            // Damage may read differently through a copy of one page; it must only read.
+            (void)PdfTextExtractor::pageText(document, 0);
             const PdfTextExtractor extractor(document);
             for (int p = 0; p < extractor.pageCount(); ++p) {
                 (void)extractor.text(p);
@@ -602,6 +604,19 @@ TEST(PdfHostileInput, PagesListedThousandsOfTimesAreRefused)
             EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));
         }
     }
+}
+
+TEST(PdfHostileInput, PageTextLeavesOutPagesNamedAsResources)
+{
+    // The page copied alone must not take the page tree or another page with it.
+    const auto document = PdfDocument::fromBytes(handWritten(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 2 /Kids [3 0 R 5 0 R] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+         " /Resources << /Font << /F1 2 0 R /F2 5 0 R /F3 6 0 R >> /XObject << /X 2 0 R >> >> >>",
+         "<< /Length 36 >>\nstream\nBT /F3 12 Tf 72 700 Td (First) Tj ET\nendstream",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    EXPECT_NE(PdfTextExtractor::pageText(document, 0).find("First"), std::string::npos);
 }
 
 TEST(PdfHostileInput, FormsNestedTooDeepReachPopplerWithoutTheirFieldTree)
