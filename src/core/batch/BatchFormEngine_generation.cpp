@@ -14,10 +14,12 @@
 #include "core/batchdata/BatchError.h"
 #include "core/common/FileIO.h"
 #include "core/common/Text.h"
+#include "core/documents/PDFDocumentMerger.h"
 #include "core/documents/PDFFormFlattener.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/documents/VerifiedFileWriter.h"
 #include "core/docx/DocxFormEngine.h"
+#include "core/pdf/PdfCatalog.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfWidget.h"
@@ -35,6 +37,9 @@ constexpr std::string_view copyFailedMessage = "The template PDF could not be co
 constexpr std::string_view renderFailedMessage = "The output PDF could not be rendered.";
 constexpr std::string_view reopenFailedMessage =
     "The generated PDF could not be reopened for verification.";
+constexpr std::string_view mergedCheckFailedMessage =
+    "The merged PDF could not be reopened with its bookmarks.";
+constexpr std::string_view mergedPDFName = "Merged-Batch-Output.pdf";
 constexpr std::size_t maximumFileNameBytes = 150;
 constexpr std::size_t maximumBaseCharacters = 80;
 
@@ -141,6 +146,9 @@ struct RecordRun {
     const MappingIndex& mappings;
     const std::filesystem::path& outputDirectory;
     const BatchOutputSettings& settings;
+    // With a merged PDF: the rendered bytes of each generated record by record index. Each worker
+    // writes only its own record's slot.
+    std::vector<std::optional<std::string>>* mergeBytes = nullptr;
 
     BatchRowResult operator()(const Row& row, std::int64_t rowNumber) const
     {
@@ -215,6 +223,11 @@ struct RecordRun {
                               "Generated"};
         if (settings.includeIndividualPDFs) {
             result.outputFileName = name;
+        }
+        if (mergeBytes) {
+            // Bytes rather than an open document: a run of thousands of records holds no parsed
+            // copies until the merge.
+            (*mergeBytes)[static_cast<std::size_t>(rowNumber - 1)] = std::move(*rendered);
         }
         return result;
     }
@@ -371,6 +384,57 @@ std::string utf8Prefix(std::string_view text, std::size_t maxBytes)
     return out;
 }
 
+// The generated records in record order, each under its file name, merged into one PDF with a
+// bookmark per record and written beside them. A record whose bytes do not open is left out.
+// Returns whether a merged PDF was written (no generated record gives none).
+bool writeMergedPDF(const BatchDataTable& table, const std::vector<BatchRowResult>& rows,
+                    std::vector<std::optional<std::string>>& mergeBytes,
+                    const std::filesystem::path& outputDirectory)
+{
+    std::vector<PdfDocument> documents;
+    std::vector<std::string> names;
+    for (const BatchRowResult& row : rows) {
+        const auto index = static_cast<std::size_t>(row.rowNumber - 1);
+        if (row.status != BatchRowStatus::generated || index >= mergeBytes.size() ||
+            !mergeBytes[index]) {
+            continue;
+        }
+        try {
+            documents.push_back(PdfDocument::fromBytes(std::move(*mergeBytes[index])));
+        } catch (const Error&) {
+            continue;
+        }
+        mergeBytes[index].reset();
+        names.push_back(BatchFormEngine::outputFileName(table.rows[index], row.rowNumber, "pdf"));
+    }
+    if (documents.empty()) {
+        return false;
+    }
+    std::vector<PDFMergeSource> sources;
+    sources.reserve(documents.size());
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        sources.emplace_back(names[i], documents[i]);
+    }
+    auto [bytes, report] = PDFDocumentMerger::mergeData(sources, true, true, true);
+    sources.clear();
+    documents.clear();
+    const std::int64_t pages = report.outputPageCount;
+    VerifiedFileWriter::writeAtomically(
+        bytes, outputDirectory / std::string(mergedPDFName), [pages](std::string_view written) {
+            bool valid = false;
+            try {
+                const PdfDocument merged = PdfDocument::fromBytes(std::string(written));
+                valid = merged.pageCount() == pages &&
+                        PdfCatalog::value(merged, {"Outlines"}).type == PdfValue::Type::dictionary;
+            } catch (const Error&) {
+            }
+            if (!valid) {
+                throw batchError(std::string(mergedCheckFailedMessage));
+            }
+        });
+    return true;
+}
+
 // Counts the rows, then writes the reports, the source workbook and the ZIP as asked.
 void finishRun(BatchGenerationResult& result, const BatchDataTable& table,
                const std::filesystem::path& outputDirectory, const BatchOutputSettings& settings)
@@ -453,10 +517,6 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
                                const BatchOutputSettings& settings,
                                const ShouldCancel& shouldCancel, const OnProgress& onProgress)
 {
-    if (settings.includeMergedPDF) {
-        // Refused before any file is written rather than leaving a run without its merged PDF.
-        throw batchError("A merged PDF of the batch cannot be made yet.");
-    }
     createOutputFolder(outputDirectory);
 
     TemplateCopy templateCopy;
@@ -496,11 +556,20 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
     }
 
     const MappingIndex index = mappingIndex(mappings);
-    const RecordRun run{templateCopy, formID, index, outputDirectory, settings};
+    std::vector<std::optional<std::string>> mergeBytes;
+    RecordRun run{templateCopy, formID, index, outputDirectory, settings};
+    if (settings.includeMergedPDF) {
+        mergeBytes.resize(table.rows.size());
+        run.mergeBytes = &mergeBytes;
+    }
     result.rows = runRecords(
         table,
         [&](const Row& row, std::int64_t rowNumber, std::size_t) { return run(row, rowNumber); },
         shouldCancel, onProgress);
+    if (settings.includeMergedPDF &&
+        writeMergedPDF(table, result.rows, mergeBytes, outputDirectory)) {
+        result.mergedPDFName = std::string(mergedPDFName);
+    }
     finishRun(result, table, outputDirectory, settings);
     return result;
 }

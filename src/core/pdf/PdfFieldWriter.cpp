@@ -307,6 +307,13 @@ PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidge
         }
         const bool wroteAny = std::find(results.begin(), results.end(),
                                         PdfFieldWriteResult::written) != results.end();
+        if (wroteAny) {
+            // A reader that prefers XFA would show the old XFA data instead of the new values.
+            auto acroForm = pdf.getRoot().getKey("/AcroForm");
+            if (acroForm.isDictionary() && acroForm.hasKey("/XFA")) {
+                acroForm.removeKey("/XFA");
+            }
+        }
         if (wroteAny && needsAppearances(pdf)) {
             const auto all = takeOverAppearances(pdf);
             textWidgets.insert(textWidgets.end(), all.begin(), all.end());

@@ -8,6 +8,7 @@
 #include "core/batch/BatchFormEngine.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfOutline.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
@@ -254,6 +255,51 @@ TEST(BatchGeneration, ZipPackageHoldsTheRunFiles)
     const auto listing = test::runCommand("unzip -Z1 '" + zip + "'");
     EXPECT_EQ(listing.output, "001-Ana-Lopez.pdf\n002-Ben-Okafor.pdf\n003-Cleo.pdf\n"
                               "batch-report.csv\nbatch-report.json\nsource-data.xlsx\n");
+}
+
+TEST(BatchGeneration, MergedPdfHoldsTheGeneratedRecordsInOrderWithBookmarks)
+{
+    const PdfDocument form = templateForm();
+    BatchDataTable table = threeRecords();
+    table.rows[1]["code"] = "toolong";
+    BatchOutputSettings settings = wizardSettings();
+    settings.includeIndividualPDFs = false;
+    settings.includeMergedPDF = true;
+    settings.includeZipPackage = true;
+    const test::TempDir folder;
+    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, table,
+                                                  mappingsFor(form), folder.path(), settings);
+    ASSERT_EQ(result.generatedRows, 2);
+    EXPECT_EQ(result.mergedPDFName, "Merged-Batch-Output.pdf");
+    EXPECT_FALSE(result.rows[0].outputFileName);
+    EXPECT_FALSE(std::filesystem::exists(folder / "001-Ana-Lopez.pdf"));
+
+    const PdfDocument merged = PdfDocument::open(folder / "Merged-Batch-Output.pdf");
+    EXPECT_EQ(merged.pageCount(), 2);
+    EXPECT_EQ(PdfOutlineItem::readAll(merged),
+              (std::vector<PdfOutlineItem>{{"001-Ana-Lopez.pdf", 0, {}}, {"003-Cleo.pdf", 1, {}}}));
+    // Each record keeps its own values although the records share field names.
+    const std::string json = qpdfJson(folder / "Merged-Batch-Output.pdf");
+    EXPECT_NE(json.find("Ana  Lopez"), std::string::npos) << json;
+    EXPECT_NE(json.find("Oslo"), std::string::npos) << json;
+    EXPECT_EQ(json.find("Ben Okafor"), std::string::npos) << json;
+    // Written before the reports, so the run's archive holds it.
+    const auto listing =
+        test::runCommand("unzip -Z1 '" + (folder / "Batch-Output.zip").string() + "'");
+    EXPECT_EQ(listing.output, "Merged-Batch-Output.pdf\nbatch-report.csv\nbatch-report.json\n"
+                              "source-data.xlsx\n");
+
+    // No generated record, no merged PDF.
+    BatchDataTable skipped = threeRecords();
+    for (Row& row : skipped.rows) {
+        row["code"] = "toolong";
+    }
+    const test::TempDir none;
+    const auto empty = BatchFormEngine::generate(form, "people.csv", std::nullopt, skipped,
+                                                 mappingsFor(form), none.path(), settings);
+    EXPECT_EQ(empty.generatedRows, 0);
+    EXPECT_FALSE(empty.mergedPDFName);
+    EXPECT_FALSE(std::filesystem::exists(none / "Merged-Batch-Output.pdf"));
 }
 
 struct NameCase {
