@@ -235,7 +235,8 @@ using RecordFunction = std::function<BatchRowResult(const Row&, std::int64_t, st
 
 // The records on all cores; rows and progress calls are those of a one-thread run cancelled before
 // the same record.
-std::vector<BatchRowResult> runRecords(const BatchDataTable& table, const RecordFunction& run,
+std::vector<BatchRowResult> runRecords(const BatchDataTable& table, std::size_t workers,
+                                       const RecordFunction& run,
                                        const BatchFormEngine::ShouldCancel& shouldCancel,
                                        const BatchFormEngine::OnProgress& onProgress)
 {
@@ -243,7 +244,7 @@ std::vector<BatchRowResult> runRecords(const BatchDataTable& table, const Record
     std::vector<BatchRowResult> rows;
     rows.reserve(total);
     const std::optional<std::size_t> cancelledAt = runInOrder<BatchRowResult>(
-        total,
+        total, workers,
         [&](std::size_t index, std::size_t worker) {
             return run(table.rows[index], static_cast<std::int64_t>(index) + 1, worker);
         },
@@ -489,7 +490,7 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
         run.mergeBytes = &mergeBytes;
     }
     result.rows = runRecords(
-        table,
+        table, workerCount(table.rows.size()),
         [&](const Row& row, std::int64_t rowNumber, std::size_t) { return run(row, rowNumber); },
         shouldCancel, onProgress);
     if (settings.includeMergedPDF &&
@@ -537,7 +538,8 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
             return failedRow(rowNumber, error.what());
         }
     };
-    result.rows = runRecords(table, record, shouldCancel, onProgress);
+    result.rows =
+        runRecords(table, workerCount(table.rows.size()), record, shouldCancel, onProgress);
     finishRun(result, table, outputDirectory, settings);
     return result;
 }
@@ -562,8 +564,9 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
     result.outputDirectory = outputDirectory.string();
 
     // A document belongs to one thread: every worker draws on its own copy.
+    const std::size_t workers = workerCount(table.rows.size());
     std::vector<PdfDocument> copies;
-    for (std::size_t i = 0; i < workerCount(table.rows.size()); ++i) {
+    for (std::size_t i = 0; i < workers; ++i) {
         copies.push_back(templateDocument.copy());
     }
     const MappingIndex index = mappingIndex(mappings);
@@ -600,7 +603,7 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
             return failedRow(rowNumber, error.what());
         }
     };
-    result.rows = runRecords(table, record, shouldCancel, onProgress);
+    result.rows = runRecords(table, workers, record, shouldCancel, onProgress);
     finishRun(result, table, outputDirectory, settings);
     return result;
 }

@@ -148,7 +148,7 @@ BatchRecoveryResult recoverFieldData(
     // Documents are opened, read and closed on the workers; the run-wide columns and totals grow
     // here in document order, as in a one-thread run.
     batch::detail::runInOrder<DocumentRecovery>(
-        documents.size(),
+        documents.size(), batch::detail::workerCount(documents.size()),
         [&](std::size_t index, std::size_t) {
             const BatchRecoveryDocument& source = documents[index];
             const auto rowNumber = static_cast<std::int64_t>(index) + 1;

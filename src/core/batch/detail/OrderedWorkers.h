@@ -18,14 +18,14 @@ inline std::size_t workerCount(std::size_t items)
     return std::min<std::size_t>(items, std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// Runs `run(index, worker)` for the items 0..total-1 on up to workerCount(total) threads. Only the
+// Runs `run(index, worker)` for the items 0..total-1 on `workers` threads (at least one). Only the
 // caller's thread asks `shouldCancel` (before an item is handed out) and receives results (in item
 // order, through `onResult`), so results and calls match a one-thread run cancelled before the
 // same item. At most two items per worker are in flight or waiting, so memory stays bounded
 // whatever the number of items. `run` must not throw. Returns the item the run was cancelled
 // before, if any.
 template <typename Result>
-std::optional<std::size_t> runInOrder(std::size_t total,
+std::optional<std::size_t> runInOrder(std::size_t total, std::size_t workers,
                                       const std::function<Result(std::size_t, std::size_t)>& run,
                                       const std::function<bool()>& shouldCancel,
                                       const std::function<void(std::size_t, Result&&)>& onResult)
@@ -37,7 +37,7 @@ std::optional<std::size_t> runInOrder(std::size_t total,
     std::condition_variable resultReady;
     bool closing = false;
 
-    const std::size_t workers = workerCount(total);
+    workers = std::max<std::size_t>(1, std::min(workers, total));
     std::vector<std::jthread> threads;
     auto closeQueue = [&] {
         {
