@@ -5,6 +5,7 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Constants.h>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -105,18 +106,45 @@ QPDFObjectHandle inheritedPageValue(QPDFObjectHandle node, const std::string& ke
     return QPDFObjectHandle::newNull();
 }
 
-std::string writeQpdf(QPDF& qpdf, bool decrypt)
+namespace {
+
+// The writer's own memory output grows a buffer and then copies it twice more; this one appends
+// to the string that is returned.
+class StringPipeline : public Pipeline {
+  public:
+    explicit StringPipeline(std::string& out) : Pipeline("string", nullptr), m_out(out) {}
+    void write(unsigned char const* data, size_t length) override
+    {
+        m_out.append(reinterpret_cast<const char*>(data), length);
+    }
+    void finish() override {}
+
+  private:
+    std::string& m_out;
+};
+
+// qpdf's writer reads the first /ID string unchecked and throws on a damaged one; without an /ID
+// it makes a new one.
+void dropDamagedID(QPDF& qpdf)
 {
-    // qpdf's writer reads the first /ID string unchecked and throws on a damaged one; without an
-    // /ID it makes a new one.
     auto trailer = qpdf.getTrailer();
     auto id = trailer.getKey("/ID");
     if (!id.isNull() && !(id.isArray() && id.getArrayNItems() == 2 &&
                           id.getArrayItem(0).isString() && id.getArrayItem(1).isString())) {
         trailer.removeKey("/ID");
     }
+}
+
+} // namespace
+
+std::string writeQpdf(QPDF& qpdf, bool decrypt, std::size_t sizeHint)
+{
+    dropDamagedID(qpdf);
+    std::string out;
+    out.reserve(sizeHint);
+    StringPipeline pipeline(out);
     QPDFWriter writer(qpdf);
-    writer.setOutputMemory();
+    writer.setOutputPipeline(&pipeline);
     if (decrypt || !qpdf.isEncrypted()) {
         writer.setPreserveEncryption(false);
         // An /ID derived from the content: the same document always gives the same bytes.
@@ -128,8 +156,22 @@ std::string writeQpdf(QPDF& qpdf, bool decrypt)
         writer.setStaticAesIV(true);
     }
     writer.write();
-    const auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    return out;
+}
+
+std::string writeReadingCopy(QPDF& qpdf, std::size_t sizeHint)
+{
+    dropDamagedID(qpdf);
+    std::string out;
+    out.reserve(sizeHint);
+    StringPipeline pipeline(out);
+    QPDFWriter writer(qpdf);
+    writer.setOutputPipeline(&pipeline);
+    writer.setPreserveEncryption(false);
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setCompressStreams(false);
+    writer.write();
+    return out;
 }
 
 QPDF& PdfDocumentAccess::mutableQpdf(PdfDocument& document)
@@ -138,6 +180,7 @@ QPDF& PdfDocumentAccess::mutableQpdf(PdfDocument& document)
         throw pdfError(PdfDocumentError::locked);
     }
     document.m_impl->isModified = true;
+    document.m_impl->pageTexts.clear();
     return *document.m_impl->qpdf;
 }
 
@@ -161,6 +204,11 @@ bool isPasswordFailure(const QPDFExc& failure)
 // some ten thousand levels deep overflows the stack. Real trees are a handful of levels deep.
 constexpr std::size_t maxPageTreeDepth = 1000;
 
+// Every reader shows a page that the page tree lists twice twice over (qpdf gives each listing a
+// copy of its own), and some files do list a page twice. A tree that repeats pages thousands of
+// times is hostile: a small file then opens as tens of thousands of pages, each re-read in full.
+constexpr std::size_t maxRepeatedPages = 1000;
+
 // Parses and touches the page tree, so that a document that cannot list its pages fails here
 // rather than later in a reader that is not allowed to fail.
 std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& password)
@@ -168,6 +216,10 @@ std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& 
     auto qpdf = pdf::detail::parseQpdf(bytes, password);
     if (pdf::detail::kidsTreeDepth(qpdf->getRoot().getKey("/Pages"), maxPageTreeDepth) >
         maxPageTreeDepth) {
+        throw pdf::detail::pdfError(PdfDocumentError::damaged);
+    }
+    if (pdf::detail::repeatedKidsCount(qpdf->getRoot().getKey("/Pages"), maxRepeatedPages) >
+        maxRepeatedPages) {
         throw pdf::detail::pdfError(PdfDocumentError::damaged);
     }
     qpdf->getAllPages();
@@ -300,7 +352,8 @@ std::string PdfDocument::serialize() const
         throw pdf::detail::pdfError(PdfDocumentError::locked);
     }
     try {
-        return pdf::detail::writeQpdf(*m_impl->qpdf, false);
+        // Output about the size of the input is the common case; a guess too small only grows.
+        return pdf::detail::writeQpdf(*m_impl->qpdf, false, m_impl->bytes.size() + 4096);
     } catch (const std::exception&) {
         throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
     }

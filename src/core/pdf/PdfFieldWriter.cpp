@@ -306,6 +306,13 @@ std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
         }
         const bool wroteAny = std::find(results.begin(), results.end(),
                                         PdfFieldWriteResult::written) != results.end();
+        if (wroteAny) {
+            // A reader that prefers XFA would show the old XFA data instead of the new values.
+            auto acroForm = pdf.getRoot().getKey("/AcroForm");
+            if (acroForm.isDictionary() && acroForm.hasKey("/XFA")) {
+                acroForm.removeKey("/XFA");
+            }
+        }
         if (wroteAny && needsAppearances(pdf)) {
             const auto all = takeOverAppearances(pdf);
             textWidgets.insert(textWidgets.end(), all.begin(), all.end());

@@ -40,6 +40,9 @@ enum class PdfFieldWriteResult {
 // every other button of its group off, so a group keeps one on-state. A button that has no
 // appearance for its new state gets a generated check mark or dot.
 //
+// Once a value is written, a form that also carries XFA in its interactive form dictionary loses
+// that entry, so that every reader shows the AcroForm values.
+//
 // Signature fields and push buttons are never written, nor is a value equal to the current one
 // (a multi-select list keeps its array of selections). Text appearances embed subset fonts that
 // cover any script.

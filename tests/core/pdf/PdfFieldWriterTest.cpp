@@ -1,6 +1,7 @@
 #include "core/pdf/PdfFieldWriter.h"
 
 #include "core/common/Error.h"
+#include "core/pdf/PdfCatalog.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFlattening.h"
 #include "support/PdfFixtureBuilder.h"
@@ -563,6 +564,20 @@ TEST(PdfFieldWriter, WritesTheSameBytesOnSeveralThreadsAtOnce)
     for (const auto& output : outputs) {
         EXPECT_TRUE(output == expected);
     }
+}
+
+// A reader that prefers XFA would show the form's old XFA data over the written values.
+TEST(PdfFieldWriter, WritingAValueDropsTheInteractiveFormsXFA)
+{
+    B b;
+    b.page().textField({.name = "a", .value = "same"}).xfaInAcroForm();
+    auto document = PdfDocument::fromBytes(b.build());
+    ASSERT_TRUE(PdfCatalog::hasAcroFormXfa(document));
+    EXPECT_EQ(PdfFieldWriter::writeValue(document, {0, 0, "same"}), Result::unchanged);
+    EXPECT_TRUE(PdfCatalog::hasAcroFormXfa(document));
+    EXPECT_EQ(PdfFieldWriter::writeValue(document, {0, 0, "new"}), Result::written);
+    EXPECT_FALSE(PdfCatalog::hasAcroFormXfa(document));
+    EXPECT_FALSE(PdfCatalog::hasAcroFormXfa(PdfDocument::fromBytes(document.serialize())));
 }
 
 } // namespace

@@ -208,6 +208,21 @@ std::string deepFieldTree(std::size_t levels)
     return handWritten(objects);
 }
 
+// One page with a text field, listed `listings` times by the page tree.
+std::string repeatedPage(std::size_t listings)
+{
+    std::string kids;
+    for (std::size_t i = 0; i < listings; ++i) {
+        kids += "3 0 R ";
+    }
+    return handWritten(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+         "<< /Type /Pages /Count " + std::to_string(listings) + " /Kids [" + kids + "] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /V (x) /Rect [72 700 272 720]"
+         " /P 3 0 R >>"});
+}
+
 std::string hugeNumber()
 {
     return "1" + std::string(400, '0') + ".0";
@@ -284,6 +299,8 @@ void readEverything(const std::string& bytes)
             (void)PdfOutlineItem::readAll(document);
         });
         step("text", current, [&] {
+            // Damage may read differently through a copy of one page; it must only read.
+            (void)PdfTextExtractor::pageText(document, 0);
             const PdfTextExtractor extractor(document);
             for (int p = 0; p < extractor.pageCount(); ++p) {
                 (void)extractor.text(p);
@@ -354,6 +371,9 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
                      })});
     // Deep enough to overflow the stack of a reader that recurses once per level.
     cases.push_back({"page tree nested 30,000 levels deep", deepPageTree(30'000)});
+    cases.push_back({"one page listed three times", repeatedPage(3)});
+    // A 180 KB file that would open as 30,000 pages.
+    cases.push_back({"one page listed 30,000 times", repeatedPage(30'000)});
     cases.push_back({"page resources nested 60,000 containers deep", deepResources(2'500)});
     cases.push_back({"field tree nested 1,000 levels deep", deepFieldTree(1'000)});
     cases.push_back({"page /Parent loop without a media box", patched(form, [](QPDF& pdf) {
@@ -566,6 +586,37 @@ TEST(PdfHostileInput, PageTreesDeeperThanAThousandLevelsAreRefused)
     } catch (const Error& error) {
         EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));
     }
+}
+
+TEST(PdfHostileInput, PagesListedThousandsOfTimesAreRefused)
+{
+    // A page listed a few times shows a few times, as in other readers.
+    struct Case {
+        std::size_t listings;
+        std::optional<int> pages;
+    };
+    for (const Case& c : std::vector<Case>{{3, 3}, {1001, 1001}, {1002, {}}, {30'000, {}}}) {
+        SCOPED_TRACE(c.listings);
+        try {
+            EXPECT_EQ(PdfDocument::fromBytes(repeatedPage(c.listings)).pageCount(), c.pages);
+        } catch (const Error& error) {
+            EXPECT_FALSE(c.pages.has_value());
+            EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));
+        }
+    }
+}
+
+TEST(PdfHostileInput, PageTextLeavesOutPagesNamedAsResources)
+{
+    // The page copied alone must not take the page tree or another page with it.
+    const auto document = PdfDocument::fromBytes(handWritten(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 2 /Kids [3 0 R 5 0 R] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+         " /Resources << /Font << /F1 2 0 R /F2 5 0 R /F3 6 0 R >> /XObject << /X 2 0 R >> >> >>",
+         "<< /Length 36 >>\nstream\nBT /F3 12 Tf 72 700 Td (First) Tj ET\nendstream",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    EXPECT_NE(PdfTextExtractor::pageText(document, 0).find("First"), std::string::npos);
 }
 
 TEST(PdfHostileInput, FormsNestedTooDeepReachPopplerWithoutTheirFieldTree)

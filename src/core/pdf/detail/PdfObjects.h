@@ -40,4 +40,9 @@ std::optional<PdfRect> rectOf(QPDFObjectHandle object);
 // another parent counts as first measured; a loop ends where it closes.
 std::size_t kidsTreeDepth(QPDFObjectHandle root, std::size_t limit);
 
+// How often a walk down /Kids from the node meets an object it has met before (a page or a page
+// tree node listed twice counts once more per listing, with all it holds), without recursion. Any
+// result above limit means more than limit; the walk stops there. Loops end where they close.
+std::size_t repeatedKidsCount(QPDFObjectHandle root, std::size_t limit);
+
 } // namespace orvane::pdf::detail
