@@ -11,7 +11,6 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <utility>
 
@@ -243,7 +242,12 @@ PdfDocument PdfDocument::open(const std::filesystem::path& path)
     if (!in) {
         throw pdf::detail::pdfError(PdfDocumentError::cannotRead);
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in blocks: a character at a time costs milliseconds on a form of a few megabytes.
+    std::string bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         throw pdf::detail::pdfError(PdfDocumentError::cannotRead);
     }
