@@ -30,6 +30,15 @@ enum class PdfFieldWriteResult {
     notFound,
 };
 
+// One result per value, in the order of the values, plus what the drawing could not show.
+struct PdfFieldWriteResults : std::vector<PdfFieldWriteResult> {
+    using std::vector<PdfFieldWriteResult>::vector;
+
+    // Characters of the values drawn that no installed font has (they show as boxes in the
+    // appearances and in a flattened copy), each once, in the order met.
+    std::u32string undrawableCharacters;
+};
+
 // Writes field values into a document's widgets and regenerates their normal appearances, so that
 // every viewer, a flattened copy and any other PDF reader shows the new values.
 //
@@ -55,8 +64,7 @@ inline constexpr std::string_view offValue = "Off";
 // affected appearances once at the end. One result per value, in the same order. Throws Error
 // locked when the document is locked, cannotSerialize when the document's objects cannot be
 // changed.
-std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
-                                             std::span<const PdfWidgetValue> values);
+PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidgetValue> values);
 PdfFieldWriteResult writeValue(PdfDocument& document, const PdfWidgetValue& value);
 
 // A widget annotation addressed like PdfWidgetValue.
