@@ -204,9 +204,11 @@ bool isPasswordFailure(const QPDFExc& failure)
 constexpr std::size_t maxPageTreeDepth = 1000;
 
 // Every reader shows a page that the page tree lists twice twice over (qpdf gives each listing a
-// copy of its own), and some files do list a page twice. A tree that repeats pages thousands of
-// times is hostile: a small file then opens as tens of thousands of pages, each re-read in full.
-constexpr std::size_t maxRepeatedPages = 1000;
+// copy of its own), and some files do list a page, often a blank one, many times. A small file
+// whose tree repeats a page with its annotations thousands of times is hostile: it opens as tens
+// of thousands of pages whose widgets are all read again. Repeats are allowed up to this cost:
+// one per repeated page plus one per annotation on it.
+constexpr std::size_t maxRepeatedPageCost = 10'000;
 
 // Parses and touches the page tree, so that a document that cannot list its pages fails here
 // rather than later in a reader that is not allowed to fail.
@@ -217,8 +219,8 @@ std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& 
         maxPageTreeDepth) {
         throw pdf::detail::pdfError(PdfDocumentError::damaged);
     }
-    if (pdf::detail::repeatedKidsCount(qpdf->getRoot().getKey("/Pages"), maxRepeatedPages) >
-        maxRepeatedPages) {
+    if (pdf::detail::repeatedKidsCost(qpdf->getRoot().getKey("/Pages"), maxRepeatedPageCost) >
+        maxRepeatedPageCost) {
         throw pdf::detail::pdfError(PdfDocumentError::damaged);
     }
     qpdf->getAllPages();
