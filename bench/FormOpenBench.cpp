@@ -28,7 +28,8 @@ namespace {
 using namespace orvane;
 
 constexpr std::size_t pageCount = 6;
-constexpr std::size_t fieldCount = 180;
+// About as many fields as a six-page government form has.
+constexpr std::size_t fieldCount = 300;
 constexpr int pypdfRuns = 10;
 
 std::string fileBytes(const std::filesystem::path& path)

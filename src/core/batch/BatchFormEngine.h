@@ -146,12 +146,15 @@ void writeBatchSourceXLSX(const BatchDataTable& table, const std::filesystem::pa
 struct BatchRecoveryDocument {
     std::string sourceName;
     // Throws orvane::Error for a document that cannot be read; its row then carries the sentence.
+    // Called on a worker thread, at the same time as the other documents' calls.
     std::function<PdfDocument()> open;
 };
 
 // One row per document in order, one column per field display name (shared across documents;
 // a repeated name within one document becomes "Name [id]"). With `canonicalFields` the scanned
-// fields take the template's display names and semantic kinds by id. Never throws: every
+// fields take the template's display names and semantic kinds by id. Documents are read on all
+// cores; rows, columns and progress calls are those of a one-thread run. `shouldCancel` (before
+// a document is started) and `onProgress` run on the caller's thread. Never throws: every
 // per-document outcome is in its row. A cancelled run keeps the rows done; `totalDocuments`
 // still counts every document given.
 BatchRecoveryResult recoverFieldData(

@@ -1,16 +1,13 @@
 #include "core/batch/BatchFormEngine.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 
 #include "core/batch/ZipPackageWriter.h"
 #include "core/batch/detail/DryRunChecks.h"
 #include "core/batch/detail/MappingScores.h"
+#include "core/batch/detail/OrderedWorkers.h"
 #include "core/batchdata/BatchError.h"
 #include "core/common/FileIO.h"
 #include "core/common/Text.h"
@@ -233,102 +230,32 @@ struct RecordRun {
     }
 };
 
-// Runs the records on all cores. Only the caller's thread asks `shouldCancel` (before a record is
-// handed out) and reports progress (in record order), so the rows and calls match a one-thread
-// run that was cancelled before the same record.
 // Per record: the row, its 1-based number and the index of the worker running it. Must not throw.
 using RecordFunction = std::function<BatchRowResult(const Row&, std::int64_t, std::size_t)>;
 
-std::size_t workerCount(std::size_t records)
-{
-    return std::min<std::size_t>(records, std::max(1u, std::thread::hardware_concurrency()));
-}
-
-std::vector<BatchRowResult> runRecords(const BatchDataTable& table, const RecordFunction& run,
+// The records on all cores; rows and progress calls are those of a one-thread run cancelled before
+// the same record.
+std::vector<BatchRowResult> runRecords(const BatchDataTable& table, std::size_t workers,
+                                       const RecordFunction& run,
                                        const BatchFormEngine::ShouldCancel& shouldCancel,
                                        const BatchFormEngine::OnProgress& onProgress)
 {
     const std::size_t total = table.rows.size();
-    std::vector<std::optional<BatchRowResult>> results(total);
-    std::deque<std::size_t> queue;
-    std::mutex lock;
-    std::condition_variable workAvailable;
-    std::condition_variable resultReady;
-    bool closing = false;
-
-    const std::size_t workers = workerCount(total);
-    std::vector<std::jthread> threads;
-    auto closeQueue = [&] {
-        {
-            const std::lock_guard guard(lock);
-            closing = true;
-        }
-        workAvailable.notify_all();
-        threads.clear();
-    };
-    for (std::size_t worker = 0; worker < workers; ++worker) {
-        threads.emplace_back([&, worker] {
-            for (;;) {
-                std::size_t index = 0;
-                {
-                    std::unique_lock guard(lock);
-                    workAvailable.wait(guard, [&] { return closing || !queue.empty(); });
-                    if (queue.empty()) {
-                        return;
-                    }
-                    index = queue.front();
-                    queue.pop_front();
-                }
-                BatchRowResult row =
-                    run(table.rows[index], static_cast<std::int64_t>(index) + 1, worker);
-                {
-                    const std::lock_guard guard(lock);
-                    results[index] = std::move(row);
-                }
-                resultReady.notify_all();
-            }
-        });
-    }
-
     std::vector<BatchRowResult> rows;
     rows.reserve(total);
-    const std::size_t window = std::max<std::size_t>(1, workers * 2);
-    std::size_t next = 0;
-    std::optional<std::size_t> cancelledAt;
-    try {
-        while (rows.size() < total) {
-            while (!cancelledAt && next < total && next - rows.size() < window) {
-                if (shouldCancel && shouldCancel()) {
-                    cancelledAt = next;
-                    break;
-                }
-                {
-                    const std::lock_guard guard(lock);
-                    queue.push_back(next++);
-                }
-                workAvailable.notify_one();
-            }
-            if (rows.size() == next) {
-                break;
-            }
-            BatchRowResult row;
-            {
-                std::unique_lock guard(lock);
-                resultReady.wait(guard, [&] { return results[rows.size()].has_value(); });
-                row = std::move(*results[rows.size()]);
-                results[rows.size()].reset();
-            }
+    const std::optional<std::size_t> cancelledAt = runInOrder<BatchRowResult>(
+        total, workers,
+        [&](std::size_t index, std::size_t worker) {
+            return run(table.rows[index], static_cast<std::int64_t>(index) + 1, worker);
+        },
+        shouldCancel,
+        [&](std::size_t, BatchRowResult&& row) {
             rows.push_back(std::move(row));
             if (onProgress) {
                 onProgress(static_cast<std::int64_t>(rows.size()),
                            static_cast<std::int64_t>(total));
             }
-        }
-    } catch (...) {
-        closeQueue();
-        throw;
-    }
-    closeQueue();
+        });
     if (cancelledAt) {
         rows.push_back(
             failedRow(static_cast<std::int64_t>(*cancelledAt) + 1, std::string(cancelledMessage)));
@@ -521,10 +448,15 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
 
     TemplateCopy templateCopy;
     templateCopy.fields = PDFFormScanner::scan(templateDocument);
-    try {
-        templateCopy.bytes = templateDocument.serialize();
-    } catch (const Error&) {
-        // Every record then fails with its own row: a locked template gives no copies.
+    if (!templateDocument.isModified() && !templateDocument.isEncrypted()) {
+        // The bytes it was opened from reproduce it; writing it again would only cost time.
+        templateCopy.bytes = templateDocument.bytes();
+    } else {
+        try {
+            templateCopy.bytes = templateDocument.serialize();
+        } catch (const Error&) {
+            // Every record then fails with its own row: a locked template gives no copies.
+        }
     }
     templateCopy.widgets = widgetIndex(templateDocument);
 
@@ -563,7 +495,7 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
         run.mergeBytes = &mergeBytes;
     }
     result.rows = runRecords(
-        table,
+        table, workerCount(table.rows.size()),
         [&](const Row& row, std::int64_t rowNumber, std::size_t) { return run(row, rowNumber); },
         shouldCancel, onProgress);
     if (settings.includeMergedPDF &&
@@ -611,7 +543,8 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
             return failedRow(rowNumber, error.what());
         }
     };
-    result.rows = runRecords(table, record, shouldCancel, onProgress);
+    result.rows =
+        runRecords(table, workerCount(table.rows.size()), record, shouldCancel, onProgress);
     finishRun(result, table, outputDirectory, settings);
     return result;
 }
@@ -636,8 +569,9 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
     result.outputDirectory = outputDirectory.string();
 
     // A document belongs to one thread: every worker draws on its own copy.
+    const std::size_t workers = workerCount(table.rows.size());
     std::vector<PdfDocument> copies;
-    for (std::size_t i = 0; i < workerCount(table.rows.size()); ++i) {
+    for (std::size_t i = 0; i < workers; ++i) {
         copies.push_back(templateDocument.copy());
     }
     const MappingIndex index = mappingIndex(mappings);
@@ -674,7 +608,7 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
             return failedRow(rowNumber, error.what());
         }
     };
-    result.rows = runRecords(table, record, shouldCancel, onProgress);
+    result.rows = runRecords(table, workers, record, shouldCancel, onProgress);
     finishRun(result, table, outputDirectory, settings);
     return result;
 }

@@ -4,6 +4,7 @@
 #include "core/pdf/PdfCatalog.h"
 #include "core/pdf/PdfOutline.h"
 #include "core/pdf/PdfPageAssembly.h"
+#include "core/pdf/PdfWidget.h"
 
 #include <algorithm>
 #include <set>
@@ -133,10 +134,16 @@ void ensureEditable(const PdfDocument& document)
 
 std::vector<std::string> formFieldNames(const PdfDocument& document)
 {
+    // The scanner's fields without recognising the form: names need no display names, and
+    // recognition reads the text of a merged document of thousands of pages.
     std::vector<std::string> names;
-    for (const auto& field : PDFFormScanner::scan(document)) {
-        if (!field.fieldName.empty()) {
-            names.push_back(field.fieldName);
+    const int pages = document.pageCount();
+    for (int pageIndex = 0; pageIndex < pages; ++pageIndex) {
+        for (const PdfWidget& widget : PdfWidget::readPage(document, pageIndex)) {
+            std::string name = PDFFormScanner::makeField(widget, pageIndex).fieldName;
+            if (!name.empty()) {
+                names.push_back(std::move(name));
+            }
         }
     }
     return names;

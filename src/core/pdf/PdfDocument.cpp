@@ -11,7 +11,6 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <utility>
 
@@ -205,9 +204,11 @@ bool isPasswordFailure(const QPDFExc& failure)
 constexpr std::size_t maxPageTreeDepth = 1000;
 
 // Every reader shows a page that the page tree lists twice twice over (qpdf gives each listing a
-// copy of its own), and some files do list a page twice. A tree that repeats pages thousands of
-// times is hostile: a small file then opens as tens of thousands of pages, each re-read in full.
-constexpr std::size_t maxRepeatedPages = 1000;
+// copy of its own), and some files do list a page, often a blank one, many times. A small file
+// whose tree repeats a page with its annotations thousands of times is hostile: it opens as tens
+// of thousands of pages whose widgets are all read again. Repeats are allowed up to this cost:
+// one per repeated page plus one per annotation on it.
+constexpr std::size_t maxRepeatedPageCost = 10'000;
 
 // Parses and touches the page tree, so that a document that cannot list its pages fails here
 // rather than later in a reader that is not allowed to fail.
@@ -218,8 +219,8 @@ std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& 
         maxPageTreeDepth) {
         throw pdf::detail::pdfError(PdfDocumentError::damaged);
     }
-    if (pdf::detail::repeatedKidsCount(qpdf->getRoot().getKey("/Pages"), maxRepeatedPages) >
-        maxRepeatedPages) {
+    if (pdf::detail::repeatedKidsCost(qpdf->getRoot().getKey("/Pages"), maxRepeatedPageCost) >
+        maxRepeatedPageCost) {
         throw pdf::detail::pdfError(PdfDocumentError::damaged);
     }
     qpdf->getAllPages();
@@ -243,7 +244,12 @@ PdfDocument PdfDocument::open(const std::filesystem::path& path)
     if (!in) {
         throw pdf::detail::pdfError(PdfDocumentError::cannotRead);
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in blocks: a character at a time costs milliseconds on a form of a few megabytes.
+    std::string bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         throw pdf::detail::pdfError(PdfDocumentError::cannotRead);
     }
@@ -344,6 +350,11 @@ const std::optional<std::filesystem::path>& PdfDocument::sourcePath() const
 const std::string& PdfDocument::bytes() const
 {
     return m_impl->bytes;
+}
+
+bool PdfDocument::isModified() const
+{
+    return m_impl->isModified;
 }
 
 std::string PdfDocument::serialize() const

@@ -208,8 +208,8 @@ std::string deepFieldTree(std::size_t levels)
     return handWritten(objects);
 }
 
-// One page with a text field, listed `listings` times by the page tree.
-std::string repeatedPage(std::size_t listings)
+// One page, with a text field or blank, listed `listings` times by the page tree.
+std::string repeatedPage(std::size_t listings, bool withField = true)
 {
     std::string kids;
     for (std::size_t i = 0; i < listings; ++i) {
@@ -218,7 +218,8 @@ std::string repeatedPage(std::size_t listings)
     return handWritten(
         {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
          "<< /Type /Pages /Count " + std::to_string(listings) + " /Kids [" + kids + "] >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]" +
+             std::string(withField ? " /Annots [4 0 R]" : "") + " >>",
          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /V (x) /Rect [72 700 272 720]"
          " /P 3 0 R >>"});
 }
@@ -590,15 +591,23 @@ TEST(PdfHostileInput, PageTreesDeeperThanAThousandLevelsAreRefused)
 
 TEST(PdfHostileInput, PagesListedThousandsOfTimesAreRefused)
 {
-    // A page listed a few times shows a few times, as in other readers.
+    // A page listed a few times shows a few times, as in other readers; each repeat costs one
+    // plus its annotations, up to 10,000 in all.
     struct Case {
         std::size_t listings;
+        bool withField;
         std::optional<int> pages;
     };
-    for (const Case& c : std::vector<Case>{{3, 3}, {1001, 1001}, {1002, {}}, {30'000, {}}}) {
+    const std::vector<Case> cases = {{3, true, 3},
+                                     {5001, true, 5001},
+                                     {5002, true, {}},
+                                     {30'000, true, {}},
+                                     {9000, false, 9000}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.listings);
         try {
-            EXPECT_EQ(PdfDocument::fromBytes(repeatedPage(c.listings)).pageCount(), c.pages);
+            EXPECT_EQ(PdfDocument::fromBytes(repeatedPage(c.listings, c.withField)).pageCount(),
+                      c.pages);
         } catch (const Error& error) {
             EXPECT_FALSE(c.pages.has_value());
             EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));

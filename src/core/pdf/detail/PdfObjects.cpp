@@ -138,7 +138,7 @@ std::size_t kidsTreeDepth(QPDFObjectHandle root, std::size_t limit)
     return depth;
 }
 
-std::size_t repeatedKidsCount(QPDFObjectHandle root, std::size_t limit)
+std::size_t repeatedKidsCost(QPDFObjectHandle root, std::size_t limit)
 {
     struct Level {
         QPDFObjectHandle kids;
@@ -148,7 +148,7 @@ std::size_t repeatedKidsCount(QPDFObjectHandle root, std::size_t limit)
     std::set<QPDFObjGen> seen;
     std::set<QPDFObjGen> onPath;
     std::vector<Level> path;
-    std::size_t repeats = 0;
+    std::size_t cost = 0;
     auto enter = [&](QPDFObjectHandle node) {
         std::optional<QPDFObjGen> id;
         if (node.isIndirect()) {
@@ -161,7 +161,7 @@ std::size_t repeatedKidsCount(QPDFObjectHandle root, std::size_t limit)
         seen.insert(root.getObjGen());
     }
     enter(root);
-    while (!path.empty() && repeats <= limit) {
+    while (!path.empty() && cost <= limit) {
         Level& level = path.back();
         if (!level.kids.isArray() || level.next >= level.kids.getArrayNItems()) {
             if (level.id) {
@@ -177,7 +177,9 @@ std::size_t repeatedKidsCount(QPDFObjectHandle root, std::size_t limit)
                 continue;
             }
             if (!seen.insert(id).second) {
-                ++repeats;
+                auto annots = keyOf(kid, "/Annots");
+                cost +=
+                    1 + static_cast<std::size_t>(annots.isArray() ? annots.getArrayNItems() : 0);
             }
         }
         // A node met again is walked again, as the libraries do: what it holds repeats too.
@@ -185,7 +187,7 @@ std::size_t repeatedKidsCount(QPDFObjectHandle root, std::size_t limit)
             enter(kid);
         }
     }
-    return repeats;
+    return cost;
 }
 
 namespace {
