@@ -448,10 +448,15 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
 
     TemplateCopy templateCopy;
     templateCopy.fields = PDFFormScanner::scan(templateDocument);
-    try {
-        templateCopy.bytes = templateDocument.serialize();
-    } catch (const Error&) {
-        // Every record then fails with its own row: a locked template gives no copies.
+    if (!templateDocument.isModified() && !templateDocument.isEncrypted()) {
+        // The bytes it was opened from reproduce it; writing it again would only cost time.
+        templateCopy.bytes = templateDocument.bytes();
+    } else {
+        try {
+            templateCopy.bytes = templateDocument.serialize();
+        } catch (const Error&) {
+            // Every record then fails with its own row: a locked template gives no copies.
+        }
     }
     templateCopy.widgets = widgetIndex(templateDocument);
 

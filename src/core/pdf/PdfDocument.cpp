@@ -353,6 +353,11 @@ const std::string& PdfDocument::bytes() const
     return m_impl->bytes;
 }
 
+bool PdfDocument::isModified() const
+{
+    return m_impl->isModified;
+}
+
 std::string PdfDocument::serialize() const
 {
     if (!m_impl->qpdf) {

@@ -68,6 +68,8 @@ class PdfDocument {
     const std::optional<std::filesystem::path>& sourcePath() const;
     // The exact bytes the document was opened from.
     const std::string& bytes() const;
+    // True once the document was changed in memory: bytes() then no longer reproduce it.
+    bool isModified() const;
 
     // The document as the PDF library writes it: the same document always gives the same bytes.
     // Encryption is kept. The bytes are kept until the document changes, so asking again is

@@ -8,7 +8,9 @@
 #include "core/batch/BatchFormEngine.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfOutline.h"
+#include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
@@ -193,6 +195,30 @@ TEST(BatchGeneration, RecordsSkipFailAndStopAsTheirOutcomeSays)
     EXPECT_EQ(twoDone.generatedRows, 2);
     EXPECT_EQ(twoDone.rows[2].message, "Cancelled before this row generated");
     EXPECT_EQ(twoDone.totalRows, 43);
+}
+
+TEST(BatchGeneration, RecordsStartFromTheTemplateAsItStandsInMemory)
+{
+    PdfDocument form = templateForm();
+    EXPECT_FALSE(form.isModified());
+    for (const PdfWidget& widget : PdfWidget::readAll(form)) {
+        if (widget.fieldName == "city") {
+            const std::vector<PdfWidgetValue> preset = {
+                {widget.annotation.pageIndex, widget.annotation.index, "Preset City"}};
+            PdfFieldWriter::writeValues(form, preset);
+        }
+    }
+    ASSERT_TRUE(form.isModified());
+    std::vector<BatchFieldMapping> nameOnly = mappingsFor(form);
+    std::erase_if(nameOnly, [](const BatchFieldMapping& m) { return m.fieldName != "full_name"; });
+
+    const test::TempDir folder;
+    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, threeRecords(),
+                                                  nameOnly, folder.path(), wizardSettings());
+    ASSERT_EQ(result.generatedRows, 3);
+    const std::string cleo = qpdfJson(folder / "003-Cleo.pdf");
+    EXPECT_NE(cleo.find("Preset City"), std::string::npos) << cleo;
+    EXPECT_NE(cleo.find("Cleo"), std::string::npos) << cleo;
 }
 
 TEST(BatchGeneration, LockedTemplateFailsEveryRecordAndTheRunGoesOn)
