@@ -180,6 +180,7 @@ QPDF& PdfDocumentAccess::mutableQpdf(PdfDocument& document)
     }
     document.m_impl->isModified = true;
     document.m_impl->pageTexts.clear();
+    document.m_impl->serialized.reset();
     return *document.m_impl->qpdf;
 }
 
@@ -362,9 +363,16 @@ std::string PdfDocument::serialize() const
     if (!m_impl->qpdf) {
         throw pdf::detail::pdfError(PdfDocumentError::locked);
     }
+    // Opening a form serialises it more than once (its fingerprint, the page view): the first
+    // serialisation is kept until the document changes.
+    if (m_impl->serialized) {
+        return *m_impl->serialized;
+    }
     try {
         // Output about the size of the input is the common case; a guess too small only grows.
-        return pdf::detail::writeQpdf(*m_impl->qpdf, false, m_impl->bytes.size() + 4096);
+        m_impl->serialized =
+            pdf::detail::writeQpdf(*m_impl->qpdf, false, m_impl->bytes.size() + 4096);
+        return *m_impl->serialized;
     } catch (const std::exception&) {
         throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
     }

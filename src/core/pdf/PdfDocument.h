@@ -72,7 +72,8 @@ class PdfDocument {
     bool isModified() const;
 
     // The document as the PDF library writes it: the same document always gives the same bytes.
-    // Encryption is kept. Throws Error locked while locked, cannotSerialize when writing fails.
+    // Encryption is kept. The bytes are kept until the document changes, so asking again is
+    // cheap. Throws Error locked while locked, cannotSerialize when writing fails.
     std::string serialize() const;
 
   private:

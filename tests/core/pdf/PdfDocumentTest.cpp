@@ -263,6 +263,7 @@ TEST(PdfDocument, CopiesCarryEditsMadeThroughTheLayer)
             ASSERT_TRUE(document.unlock(c.password));
         }
         EXPECT_TRUE(PdfCatalog::infoStrings(document.copy()).empty());
+        const std::string before = document.serialize();
 
         QPDF& qpdf = pdf::detail::PdfDocumentAccess::mutableQpdf(document);
         qpdf.getTrailer().replaceKey(
@@ -272,8 +273,9 @@ TEST(PdfDocument, CopiesCarryEditsMadeThroughTheLayer)
         EXPECT_EQ(copy.isEncrypted(), !c.password.empty());
         EXPECT_EQ(PdfCatalog::infoStrings(copy).at("Title"), "Edited");
         EXPECT_EQ(copy.pageCount(), 2);
-        // The bytes the document came from stay as they were.
+        // The bytes the document came from stay as they were; its serialisation follows the edit.
         EXPECT_EQ(document.bytes(), c.bytes);
+        EXPECT_NE(document.serialize(), before);
     }
 }
 
