@@ -608,6 +608,13 @@ TEST(PdfFieldWriter, WritingManyRecordsDoesNotGrowTheHeap)
         PdfFieldWriter::writeValues(document, values);
         return PdfFlattening::flatten(document)->size();
     };
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer's allocator keeps its own books, and LeakSanitizer reports any leak of these
+    // records at exit: a few suffice.
+    for (int n = 0; n < 3; ++n) {
+        record(n);
+    }
+#else
     for (int n = 0; n < 200; ++n) {
         record(n);
     }
@@ -618,6 +625,7 @@ TEST(PdfFieldWriter, WritingManyRecordsDoesNotGrowTheHeap)
     }
     const std::size_t after = mallinfo2().uordblks;
     EXPECT_LT(after, before + records * 128) << "grew by " << (after - before) << " bytes";
+#endif
 }
 
 TEST(PdfFieldWriter, WritesTheSameBytesOnSeveralThreadsAtOnce)
