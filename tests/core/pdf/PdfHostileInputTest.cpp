@@ -519,6 +519,24 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
     cases.push_back(
         {"media box of strings",
          onFirstPage({.extra = "/MediaBox [(a) 0 1 1] /Rotate 1000000000000000000000000000.0"})});
+    // qpdf's copy of a page tree node is an empty handle that crashes the copier's destructor.
+    auto pageWithFont = [](const std::string& font, std::vector<std::string> more) {
+        std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R"
+            " /Resources << /Font << /F1 " +
+                font + " >> >> >>",
+            "<< /Length 25 >>\nstream\nBT /F1 12 Tf (x) Tj ET\nendstream"};
+        objects.insert(objects.end(), more.begin(), more.end());
+        return handWritten(objects);
+    };
+    cases.push_back({"page tree node as a font", pageWithFont("2 0 R", {})});
+    cases.push_back({"page of another page tree as a font",
+                     pageWithFont("5 0 R", {"<< /Type /Page /Parent 6 0 R /MediaBox [0 0 9 9] >>",
+                                            "<< /Type /Pages /Count 1 /Kids [5 0 R] >>"})});
+    cases.push_back({"node of another page tree as a font",
+                     pageWithFont("6 0 R", {"<< /Type /Page /Parent 6 0 R /MediaBox [0 0 9 9] >>",
+                                            "<< /Type /Pages /Count 1 /Kids [5 0 R] >>"})});
     cases.push_back({"form dictionary of wrong types", built([](B& b) {
                          b.textField({.name = "t"});
                          b.catalogEntries("/AcroForm 5 /Names 7 /Outlines (x) /Perms [1]");
