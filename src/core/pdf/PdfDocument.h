@@ -69,8 +69,10 @@ class PdfDocument {
     // The exact bytes the document was opened from.
     const std::string& bytes() const;
 
-    // The document as the PDF library writes it: the same document always gives the same bytes.
-    // Encryption is kept. Throws Error locked while locked, cannotSerialize when writing fails.
+    // The document as the PDF library writes it. Encryption is kept: an encrypted document gets
+    // fresh AES initialisation vectors and a new second /ID on every call, and is read back and
+    // compared before it is returned; an unencrypted one always gives the same bytes. Throws
+    // Error locked while locked, cannotSerialize when writing or that comparison fails.
     std::string serialize() const;
 
   private:

@@ -318,6 +318,14 @@ void readEverything(const std::string& bytes)
         step("serialise and copy", current, [&] {
             const auto reopened = PdfDocument::fromBytes(document.serialize());
             EXPECT_EQ(reopened.pageCount(), pages);
+            // A save that reports success wrote what the document holds.
+            const auto before = PdfWidget::readAll(document);
+            const auto after = PdfWidget::readAll(reopened);
+            ASSERT_EQ(after.size(), before.size());
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                EXPECT_EQ(after[i].fieldName, before[i].fieldName);
+                EXPECT_EQ(after[i].value, before[i].value);
+            }
             EXPECT_EQ(document.copy().pageCount(), pages);
         });
     } catch (const std::exception& escaped) {
@@ -519,6 +527,14 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
     cases.push_back(
         {"media box of strings",
          onFirstPage({.extra = "/MediaBox [(a) 0 1 1] /Rotate 1000000000000000000000000000.0"})});
+    // qpdf's writer takes the key length from /Length, which AES-128 may leave out.
+    const std::string aes128 =
+        formBuilder().encryptOwnerOnly("owner", true).encryptionRevision(4).build();
+    cases.push_back({"AES-128 without a key length",
+                     withRawText(aes128, "/Filter /Standard /Length 128", "/Filter /Standard")});
+    cases.push_back(
+        {"AES-128 with a 40-bit key length",
+         withRawText(aes128, "/Filter /Standard /Length 128", "/Filter /Standard /Length 40")});
     // qpdf's copy of a page tree node is an empty handle that crashes the copier's destructor.
     auto pageWithFont = [](const std::string& font, std::vector<std::string> more) {
         std::vector<std::string> objects = {

@@ -65,7 +65,8 @@ std::optional<QPDFObjectHandle> annotationObject(const PdfDocument& document, in
 PdfAnnotation annotationRecord(QPDFObjectHandle annotation, int pageIndex, int index);
 bool hasAppearanceStream(QPDFObjectHandle annotation);
 
-// Writes a QPDF to memory. Encryption is kept unless decrypt is set; the output is deterministic.
+// Writes a QPDF to memory. Encryption is kept unless decrypt is set. Unencrypted output is
+// deterministic; encrypted output has fresh AES initialisation vectors and a new second /ID.
 std::string writeQpdf(QPDF& qpdf, bool decrypt);
 
 } // namespace pdf::detail
