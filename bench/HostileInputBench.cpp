@@ -2,10 +2,12 @@
 //   field-data JSON of 100,000 to 1,000,000 entries (was quadratic: 1 M entries took 155 s)
 //   saving a 140-field form plain and encrypted (an encrypted save reads its output back and
 //   compares the field values; the plain one does not)
+//   a first render of a form page (the page is checked for endless dashed lines first)
 
 #include "core/exchange/detail/FieldDataReaders.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
+#include "core/pdf/PdfPageRasterizer.h"
 #include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
 
@@ -79,3 +81,17 @@ BENCHMARK(BM_SaveFilledForm)
     ->UseRealTime();
 
 } // namespace
+
+// A first render of a page with 140 widgets, which includes looking through the page and its
+// appearance streams for dashed lines before poppler draws it.
+void BM_FirstRenderOfAFormPage(benchmark::State& state)
+{
+    const auto document =
+        PdfDocument::fromBytes(test::PdfFixtureBuilder::generatedForm(140, 1).build());
+    for (auto _ : state) {
+        const PdfPageRasterizer rasterizer(document);
+        const auto image = rasterizer.render(0, 2, PdfPixelFormat::argb32);
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+}
+BENCHMARK(BM_FirstRenderOfAFormPage)->Unit(benchmark::kMillisecond)->UseRealTime();
