@@ -27,6 +27,9 @@ using namespace orvane;
 
 constexpr int parallelRecords = 256;
 constexpr int memoryRecords = 10'000;
+// The merge of ten thousand flattened records needs several GB (every record stays open until the
+// merge, and the merged file is held in memory to be checked); a thousand show the growth.
+constexpr int mergedRecords = 1'000;
 constexpr int pypdfRecords = 20;
 constexpr int pdftkRecords = 3;
 constexpr int recoveryDocuments = 64;
@@ -146,6 +149,32 @@ void BM_GenerateTenThousand(benchmark::State& state)
     state.counters["peak_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_GenerateTenThousand)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A run merged into one PDF instead of one file per record: every generated record's bytes are
+// held until the merge, so memory grows with the run.
+void BM_GenerateThousandMerged(benchmark::State& state)
+{
+    const Form& f = form(140);
+    const auto document = PdfDocument::open(f.pdf);
+    const BatchDataTable table = records(f, mergedRecords);
+    for (auto _ : state) {
+        test::TempDir out;
+        auto result = BatchFormEngine::generate(
+            document, "people.csv", std::nullopt, table, f.mappings, out.path(),
+            {.flattenOutput = true, .includeIndividualPDFs = false, .includeMergedPDF = true});
+        if (!result.mergedPDFName) {
+            state.SkipWithError("no merged PDF");
+            return;
+        }
+        state.counters["merged_MB"] =
+            static_cast<double>(std::filesystem::file_size(out / *result.mergedPDFName)) /
+            1'048'576.0;
+    }
+    state.counters["records/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * mergedRecords, benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_GenerateThousandMerged)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 std::string pdfString(const std::string& text)
 {

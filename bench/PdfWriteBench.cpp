@@ -6,7 +6,9 @@
 //               process (pypdf 3.4 writes no appearances: it sets /NeedAppearances instead)
 // Each job runs single-threaded and on all cores (one document copy or one process per thread).
 // The last benchmark prints the ratios: a peer's time per record over ours, so above 1 means
-// ours is ahead.
+// ours is ahead; pypdf is compared with our fill + flatten + write as well, though it neither
+// draws nor flattens. The first record of a fresh process (font discovery) is timed in a process
+// of its own, with and without the start-up warm-up.
 
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
@@ -25,7 +27,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -225,6 +229,18 @@ PeerInputs& peerInputs()
     return inputs;
 }
 
+// Milliseconds the probe reported, summed over its runs.
+struct ProbeTotal {
+    double ms = 0;
+    int runs = 0;
+};
+ProbeTotal& firstRecordMs(bool warm)
+{
+    static ProbeTotal cold;
+    static ProbeTotal warmed;
+    return warm ? warmed : cold;
+}
+
 // Makes the per-thread state and returns one record's work; the work returns how many records
 // it did.
 using Worker = std::function<int()>;
@@ -320,6 +336,29 @@ WorkerFactory oursWithColdFonts()
     };
 }
 
+// The first record of a new process, timed by the process itself.
+WorkerFactory firstRecord(bool warm)
+{
+    return [warm](int) -> Worker {
+        const std::string command =
+            std::string(ORVANE_FIRST_RECORD_PROBE) + (warm ? " warm" : " cold");
+        return [command, warm] {
+            FILE* pipe = popen(command.c_str(), "r");
+            if (pipe == nullptr) {
+                throw std::runtime_error("probe failed");
+            }
+            char line[64] = {};
+            const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+            if (pclose(pipe) != 0 || !read) {
+                throw std::runtime_error("probe failed");
+            }
+            firstRecordMs(warm).ms += std::stod(line);
+            ++firstRecordMs(warm).runs;
+            return 1;
+        };
+    };
+}
+
 WorkerFactory qpdfCli()
 {
     return [](int thread) -> Worker {
@@ -384,6 +423,8 @@ const std::vector<Job>& jobs()
         {"ours_serialise_cold_fonts_1", oursWithColdFonts, false, 20},
         {"ours_flatten_1", [] { return ours(true); }, false, 60},
         {"ours_flatten_all", [] { return ours(true); }, true, 30},
+        {"ours_first_record_cold", [] { return firstRecord(false); }, false, 3},
+        {"ours_first_record_warmed_up", [] { return firstRecord(true); }, false, 3},
         {"qpdf_cli_1", qpdfCli, false, 30},
         {"qpdf_cli_all", qpdfCli, true, 15},
         {"pypdf_1", pypdf, false, 2},
@@ -419,10 +460,57 @@ void runJob(benchmark::State& state, const Job& job)
         return;
     }
     state.counters["ms_per_record"] = timing.wallMs;
+    if (job.name.starts_with("ours_first_record")) {
+        // The probe's own time, without process start and fixture building.
+        const auto& total = firstRecordMs(job.name.ends_with("warmed_up"));
+        state.counters["ms_per_record"] = total.ms / std::max(1, total.runs);
+    }
     state.counters["cpu_ms_per_record"] = timing.cpuMs;
     state.counters["threads"] = job.isAllCores ? allCores() : 1;
     state.counters["fields"] = static_cast<double>(recordValues().size());
     state.counters["form_kb"] = static_cast<double>(formBytes().size()) / 1024.0;
+}
+
+// Where one record's time goes, single-threaded: writing the values with their appearances,
+// flattening, serialising the filled form.
+void pdfWritePhases(benchmark::State& state)
+{
+    constexpr int records = 40;
+    const PdfDocument master = PdfDocument::fromBytes(formBytes());
+    const auto values = widgetValues();
+    {
+        PdfDocument warm = master.copy();
+        orvane::PdfFieldWriter::writeValues(warm, values);
+        benchmark::DoNotOptimize(orvane::PdfFlattening::flatten(warm));
+    }
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    double fill = 0;
+    double flatten = 0;
+    double write = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < records; ++r) {
+            PdfDocument document = master.copy();
+            const auto t0 = Clock::now();
+            orvane::PdfFieldWriter::writeValues(document, values);
+            const auto t1 = Clock::now();
+            auto flat = orvane::PdfFlattening::flatten(document);
+            const auto t2 = Clock::now();
+            auto bytes = document.serialize();
+            const auto t3 = Clock::now();
+            benchmark::DoNotOptimize(flat);
+            benchmark::DoNotOptimize(bytes);
+            fill += ms(t1 - t0);
+            flatten += ms(t2 - t1);
+            write += ms(t3 - t2);
+        }
+    }
+    state.counters["fill_ms"] = fill / records;
+    state.counters["flatten_ms"] = flatten / records;
+    state.counters["serialise_ms"] = write / records;
+    state.counters["fields"] = static_cast<double>(values.size());
 }
 
 // Peer time per record over ours: above 1 means ours is ahead. Wall-clock ratios, and processor
@@ -449,6 +537,8 @@ void pdfWriteRatios(benchmark::State& state)
     ratio("qpdf/flatten_all", "qpdf_cli_all", "ours_flatten_all");
     ratio("pypdf/serialise_1", "pypdf_1", "ours_serialise_1");
     ratio("pypdf/serialise_all", "pypdf_all", "ours_serialise_all");
+    ratio("pypdf/flatten_1", "pypdf_1", "ours_flatten_1");
+    ratio("pypdf/flatten_all", "pypdf_all", "ours_flatten_all");
     // What the per-thread font cache saves: a record with cold fonts over a warm one.
     ratio("cold_fonts/serialise_1", "ours_serialise_cold_fonts_1", "ours_serialise_1");
 }
@@ -461,6 +551,10 @@ const bool registered = [] {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
+    benchmark::RegisterBenchmark("pdfWrite/phases_1", pdfWritePhases)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("pdfWrite/ratios", pdfWriteRatios)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,7 @@
 #include "app/shell/OrvaneAIFormsSharedApp.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include "app/common/QtConversions.h"
 #include "app/shell/FormsInterfacePreferences.h"
@@ -10,6 +11,7 @@
 #include "core/business/WebsiteExportRecoveryStore.h"
 #include "core/common/Paths.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
+#include "core/pdf/PdfFonts.h"
 
 namespace orvane::app {
 
@@ -31,6 +33,8 @@ WebsiteExportRecoveryStore& sharedExportRecoveryStore()
 
 OrvaneAIFormsSharedApp::OrvaneAIFormsSharedApp()
 {
+    // Font discovery takes up to a second; done now on a worker, no keystroke waits for it.
+    QThreadPool::globalInstance()->start([] { PdfFonts::warmUp(); });
     MainScene::Tasks tasks;
     tasks.startupPurge = [] {
         WebsiteExportRecoveryStore& store = sharedExportRecoveryStore();

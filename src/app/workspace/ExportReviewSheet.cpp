@@ -76,6 +76,8 @@ ExportReviewSheet::ExportReviewSheet(QWidget* parent) : QDialog(parent)
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
+    // A nested layout would take the root's zero spacing and let the buttons touch.
+    header->setSpacing(8);
     header->addWidget(iconLabel(QStringLiteral("checkmark.shield")));
     auto* title = new QLabel(interfaceLocalized(QStringLiteral("Check Before Export")));
     QFont headline = title->font();

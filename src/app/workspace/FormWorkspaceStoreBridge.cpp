@@ -37,6 +37,11 @@ void FormWorkspaceStoreBridge::refresh()
     m_filledCount = m_store->filledCount();
     m_requiredUnfilledCount = m_store->requiredUnfilledCount();
     m_confirmedVisualFieldCount = m_store->confirmedVisualFieldCount();
+    m_visualTemplateOffer.reset();
+    if (const auto& match = m_store->pendingVisualTemplateMatch()) {
+        m_visualTemplateOffer = VisualTemplateOffer{
+            match->summary(), static_cast<std::int64_t>(match->templateValue.fields.size())};
+    }
     emit changed();
     if (onChange) {
         onChange();
@@ -47,6 +52,20 @@ void FormWorkspaceStoreBridge::selectField(const std::string& fieldID)
 {
     if (!m_loading) {
         m_store->selectField(fieldID);
+    }
+}
+
+void FormWorkspaceStoreBridge::applyPendingVisualTemplate()
+{
+    if (!m_loading) {
+        m_store->applyPendingVisualTemplate();
+    }
+}
+
+void FormWorkspaceStoreBridge::dismissPendingVisualTemplate()
+{
+    if (!m_loading) {
+        m_store->dismissPendingVisualTemplate();
     }
 }
 

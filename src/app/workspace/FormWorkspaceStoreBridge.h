@@ -41,6 +41,12 @@ class FormWorkspaceStoreBridge : public QObject, public PersonalFormSource {
     std::int64_t filledCount() const override { return m_filledCount; }
     std::int64_t requiredUnfilledCount() const override { return m_requiredUnfilledCount; }
     std::int64_t confirmedVisualFieldCount() const override { return m_confirmedVisualFieldCount; }
+    std::optional<VisualTemplateOffer> pendingVisualTemplateOffer() const override
+    {
+        return m_visualTemplateOffer;
+    }
+    void applyPendingVisualTemplate() override;
+    void dismissPendingVisualTemplate() override;
 
     void selectField(const std::string& fieldID) override;
     void load(const std::filesystem::path& file, std::function<void(FormLoadSummary)> loaded,
@@ -72,6 +78,7 @@ class FormWorkspaceStoreBridge : public QObject, public PersonalFormSource {
     std::int64_t m_filledCount = 0;
     std::int64_t m_requiredUnfilledCount = 0;
     std::int64_t m_confirmedVisualFieldCount = 0;
+    std::optional<VisualTemplateOffer> m_visualTemplateOffer;
 };
 
 } // namespace orvane::app

@@ -300,6 +300,28 @@ void FormsWorkspaceView::showSheets()
     case WorkspaceWindowModel::Sheet::none:
         break;
     }
+    if (const auto offer = m_personal->pendingVisualTemplateOffer()) {
+        m_presentingSheet = true;
+        const QString message =
+            interfaceFormat("%@\n\nTemplate fields: %@", {QString::fromStdString(offer->summary),
+                                                          QString::number(offer->fieldCount)});
+        QPointer<FormsWorkspaceView> self(this);
+        m_panels->askApplyVisualTemplate(window(), message, [self](bool apply) {
+            if (!self) {
+                return;
+            }
+            self->m_presentingSheet = false;
+            // Every way of closing the alert leaves no offer behind.
+            if (apply) {
+                self->m_personal->applyPendingVisualTemplate();
+            }
+            if (self->m_personal->pendingVisualTemplateOffer()) {
+                self->m_personal->dismissPendingVisualTemplate();
+            }
+            self->render();
+        });
+        return;
+    }
     if (const auto& error = m_model->errorMessage()) {
         m_presentingSheet = true;
         const QString message = interfaceText(*error);

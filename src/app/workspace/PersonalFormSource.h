@@ -34,6 +34,15 @@ class PersonalFormSource {
     virtual std::int64_t filledCount() const = 0;
     virtual std::int64_t requiredUnfilledCount() const = 0;
     virtual std::int64_t confirmedVisualFieldCount() const = 0;
+    // A saved Visual Fields layout the store offers for the open form: the match's sentence and
+    // the layout's number of fields.
+    struct VisualTemplateOffer {
+        std::string summary;
+        std::int64_t fieldCount = 0;
+    };
+    virtual std::optional<VisualTemplateOffer> pendingVisualTemplateOffer() const = 0;
+    virtual void applyPendingVisualTemplate() = 0;
+    virtual void dismissPendingVisualTemplate() = 0;
 
     // The page view's click: the store selects the field (and never edits it).
     virtual void selectField(const std::string& fieldID) = 0;

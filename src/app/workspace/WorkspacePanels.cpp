@@ -5,6 +5,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace orvane::app {
 
@@ -36,6 +37,25 @@ class DesktopPanels final : public WorkspacePanels {
             done(std::filesystem::path(files.constFirst().toStdString()));
         });
         dialog->open();
+    }
+
+    void askApplyVisualTemplate(QWidget* parent, const QString& message,
+                                std::function<void(bool apply)> answered) override
+    {
+        auto* box =
+            new QMessageBox(QMessageBox::Question, interfaceText("Apply visual field template?"),
+                            message, QMessageBox::NoButton, parent);
+        box->setObjectName(QStringLiteral("visual-template-offer"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        QPushButton* notNow = box->addButton(interfaceText("Not Now"), QMessageBox::RejectRole);
+        QPushButton* apply =
+            box->addButton(interfaceText("Apply Template"), QMessageBox::AcceptRole);
+        box->setDefaultButton(apply);
+        box->setEscapeButton(notNow);
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [box, apply, answered](int) { answered(box->clickedButton() == apply); });
+        box->open();
     }
 
     void showError(QWidget* parent, const QString& message,

@@ -21,6 +21,10 @@ class WorkspacePanels {
     virtual ~WorkspacePanels() = default;
     // One PDF, DOCX, JPEG or PNG file, or nothing when the panel is cancelled.
     virtual void chooseFormFile(QWidget* parent, FileChosen done) = 0;
+    // "Apply visual field template?": true for "Apply Template", false for "Not Now" or any
+    // other way of closing it.
+    virtual void askApplyVisualTemplate(QWidget* parent, const QString& message,
+                                        std::function<void(bool apply)> answered) = 0;
     // The window's one error alert, titled with the product name.
     virtual void showError(QWidget* parent, const QString& message,
                            std::function<void()> dismissed) = 0;

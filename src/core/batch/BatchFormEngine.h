@@ -89,12 +89,15 @@ std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mapping
 
 // --- generation
 
-// One file per record into `outputDirectory`, then the reports, "source-data.xlsx" and the ZIP as
-// the settings ask. Records are filled on all cores; rows, files and progress calls are the same
-// as a run on one thread. `shouldCancel` is asked before each record is started, on the caller's
-// thread, as is `onProgress` after each record's result in record order. A cancelled run records
-// the record it stopped at as failed and still writes the run's files. Per-record problems go in
-// the rows; a failure of the folder, the reports, the workbook or the ZIP is thrown.
+// One file per record into `outputDirectory`, then "Merged-Batch-Output.pdf" (the generated
+// records in record order, one bookmark each), the reports, "source-data.xlsx" and the ZIP as the
+// settings ask. With the merged PDF every generated record's bytes are held until the merge, so
+// memory grows with the run; without it only the rows accumulate. Records are filled on all cores;
+// rows, files and progress calls are the same as a run on one thread. `shouldCancel` is asked
+// before each record is started, on the caller's thread, as is `onProgress` after each record's
+// result in record order. A cancelled run records the record it stopped at as failed and still
+// writes the run's files. Per-record problems go in the rows; a failure of the folder, the merge,
+// the reports, the workbook or the ZIP is thrown.
 BatchGenerationResult
 generate(const PdfDocument& templateDocument, std::string_view sourceName,
          const std::optional<std::string>& formID, const BatchDataTable& table,
@@ -143,12 +146,15 @@ void writeBatchSourceXLSX(const BatchDataTable& table, const std::filesystem::pa
 struct BatchRecoveryDocument {
     std::string sourceName;
     // Throws orvane::Error for a document that cannot be read; its row then carries the sentence.
+    // Called on a worker thread, at the same time as the other documents' calls.
     std::function<PdfDocument()> open;
 };
 
 // One row per document in order, one column per field display name (shared across documents;
 // a repeated name within one document becomes "Name [id]"). With `canonicalFields` the scanned
-// fields take the template's display names and semantic kinds by id. Never throws: every
+// fields take the template's display names and semantic kinds by id. Documents are read on all
+// cores; rows, columns and progress calls are those of a one-thread run. `shouldCancel` (before
+// a document is started) and `onProgress` run on the caller's thread. Never throws: every
 // per-document outcome is in its row. A cancelled run keeps the rows done; `totalDocuments`
 // still counts every document given.
 BatchRecoveryResult recoverFieldData(

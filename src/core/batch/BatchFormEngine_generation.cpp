@@ -1,23 +1,22 @@
 #include "core/batch/BatchFormEngine.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 
 #include "core/batch/ZipPackageWriter.h"
 #include "core/batch/detail/DryRunChecks.h"
 #include "core/batch/detail/MappingScores.h"
+#include "core/batch/detail/OrderedWorkers.h"
 #include "core/batchdata/BatchError.h"
 #include "core/common/FileIO.h"
 #include "core/common/Text.h"
+#include "core/documents/PDFDocumentMerger.h"
 #include "core/documents/PDFFormFlattener.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/documents/VerifiedFileWriter.h"
 #include "core/docx/DocxFormEngine.h"
+#include "core/pdf/PdfCatalog.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfWidget.h"
@@ -35,6 +34,9 @@ constexpr std::string_view copyFailedMessage = "The template PDF could not be co
 constexpr std::string_view renderFailedMessage = "The output PDF could not be rendered.";
 constexpr std::string_view reopenFailedMessage =
     "The generated PDF could not be reopened for verification.";
+constexpr std::string_view mergedCheckFailedMessage =
+    "The merged PDF could not be reopened with its bookmarks.";
+constexpr std::string_view mergedPDFName = "Merged-Batch-Output.pdf";
 constexpr std::size_t maximumFileNameBytes = 150;
 constexpr std::size_t maximumBaseCharacters = 80;
 
@@ -141,6 +143,9 @@ struct RecordRun {
     const MappingIndex& mappings;
     const std::filesystem::path& outputDirectory;
     const BatchOutputSettings& settings;
+    // With a merged PDF: the rendered bytes of each generated record by record index. Each worker
+    // writes only its own record's slot.
+    std::vector<std::optional<std::string>>* mergeBytes = nullptr;
 
     BatchRowResult operator()(const Row& row, std::int64_t rowNumber) const
     {
@@ -216,106 +221,41 @@ struct RecordRun {
         if (settings.includeIndividualPDFs) {
             result.outputFileName = name;
         }
+        if (mergeBytes) {
+            // Bytes rather than an open document: a run of thousands of records holds no parsed
+            // copies until the merge.
+            (*mergeBytes)[static_cast<std::size_t>(rowNumber - 1)] = std::move(*rendered);
+        }
         return result;
     }
 };
 
-// Runs the records on all cores. Only the caller's thread asks `shouldCancel` (before a record is
-// handed out) and reports progress (in record order), so the rows and calls match a one-thread
-// run that was cancelled before the same record.
 // Per record: the row, its 1-based number and the index of the worker running it. Must not throw.
 using RecordFunction = std::function<BatchRowResult(const Row&, std::int64_t, std::size_t)>;
 
-std::size_t workerCount(std::size_t records)
-{
-    return std::min<std::size_t>(records, std::max(1u, std::thread::hardware_concurrency()));
-}
-
-std::vector<BatchRowResult> runRecords(const BatchDataTable& table, const RecordFunction& run,
+// The records on all cores; rows and progress calls are those of a one-thread run cancelled before
+// the same record.
+std::vector<BatchRowResult> runRecords(const BatchDataTable& table, std::size_t workers,
+                                       const RecordFunction& run,
                                        const BatchFormEngine::ShouldCancel& shouldCancel,
                                        const BatchFormEngine::OnProgress& onProgress)
 {
     const std::size_t total = table.rows.size();
-    std::vector<std::optional<BatchRowResult>> results(total);
-    std::deque<std::size_t> queue;
-    std::mutex lock;
-    std::condition_variable workAvailable;
-    std::condition_variable resultReady;
-    bool closing = false;
-
-    const std::size_t workers = workerCount(total);
-    std::vector<std::jthread> threads;
-    auto closeQueue = [&] {
-        {
-            const std::lock_guard guard(lock);
-            closing = true;
-        }
-        workAvailable.notify_all();
-        threads.clear();
-    };
-    for (std::size_t worker = 0; worker < workers; ++worker) {
-        threads.emplace_back([&, worker] {
-            for (;;) {
-                std::size_t index = 0;
-                {
-                    std::unique_lock guard(lock);
-                    workAvailable.wait(guard, [&] { return closing || !queue.empty(); });
-                    if (queue.empty()) {
-                        return;
-                    }
-                    index = queue.front();
-                    queue.pop_front();
-                }
-                BatchRowResult row =
-                    run(table.rows[index], static_cast<std::int64_t>(index) + 1, worker);
-                {
-                    const std::lock_guard guard(lock);
-                    results[index] = std::move(row);
-                }
-                resultReady.notify_all();
-            }
-        });
-    }
-
     std::vector<BatchRowResult> rows;
     rows.reserve(total);
-    const std::size_t window = std::max<std::size_t>(1, workers * 2);
-    std::size_t next = 0;
-    std::optional<std::size_t> cancelledAt;
-    try {
-        while (rows.size() < total) {
-            while (!cancelledAt && next < total && next - rows.size() < window) {
-                if (shouldCancel && shouldCancel()) {
-                    cancelledAt = next;
-                    break;
-                }
-                {
-                    const std::lock_guard guard(lock);
-                    queue.push_back(next++);
-                }
-                workAvailable.notify_one();
-            }
-            if (rows.size() == next) {
-                break;
-            }
-            BatchRowResult row;
-            {
-                std::unique_lock guard(lock);
-                resultReady.wait(guard, [&] { return results[rows.size()].has_value(); });
-                row = std::move(*results[rows.size()]);
-                results[rows.size()].reset();
-            }
+    const std::optional<std::size_t> cancelledAt = runInOrder<BatchRowResult>(
+        total, workers,
+        [&](std::size_t index, std::size_t worker) {
+            return run(table.rows[index], static_cast<std::int64_t>(index) + 1, worker);
+        },
+        shouldCancel,
+        [&](std::size_t, BatchRowResult&& row) {
             rows.push_back(std::move(row));
             if (onProgress) {
                 onProgress(static_cast<std::int64_t>(rows.size()),
                            static_cast<std::int64_t>(total));
             }
-        }
-    } catch (...) {
-        closeQueue();
-        throw;
-    }
-    closeQueue();
+        });
     if (cancelledAt) {
         rows.push_back(
             failedRow(static_cast<std::int64_t>(*cancelledAt) + 1, std::string(cancelledMessage)));
@@ -369,6 +309,57 @@ std::string utf8Prefix(std::string_view text, std::size_t maxBytes)
         out += grapheme;
     }
     return out;
+}
+
+// The generated records in record order, each under its file name, merged into one PDF with a
+// bookmark per record and written beside them. A record whose bytes do not open is left out.
+// Returns whether a merged PDF was written (no generated record gives none).
+bool writeMergedPDF(const BatchDataTable& table, const std::vector<BatchRowResult>& rows,
+                    std::vector<std::optional<std::string>>& mergeBytes,
+                    const std::filesystem::path& outputDirectory)
+{
+    std::vector<PdfDocument> documents;
+    std::vector<std::string> names;
+    for (const BatchRowResult& row : rows) {
+        const auto index = static_cast<std::size_t>(row.rowNumber - 1);
+        if (row.status != BatchRowStatus::generated || index >= mergeBytes.size() ||
+            !mergeBytes[index]) {
+            continue;
+        }
+        try {
+            documents.push_back(PdfDocument::fromBytes(std::move(*mergeBytes[index])));
+        } catch (const Error&) {
+            continue;
+        }
+        mergeBytes[index].reset();
+        names.push_back(BatchFormEngine::outputFileName(table.rows[index], row.rowNumber, "pdf"));
+    }
+    if (documents.empty()) {
+        return false;
+    }
+    std::vector<PDFMergeSource> sources;
+    sources.reserve(documents.size());
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        sources.emplace_back(names[i], documents[i]);
+    }
+    auto [bytes, report] = PDFDocumentMerger::mergeData(sources, true, true, true);
+    sources.clear();
+    documents.clear();
+    const std::int64_t pages = report.outputPageCount;
+    VerifiedFileWriter::writeAtomically(
+        bytes, outputDirectory / std::string(mergedPDFName), [pages](std::string_view written) {
+            bool valid = false;
+            try {
+                const PdfDocument merged = PdfDocument::fromBytes(std::string(written));
+                valid = merged.pageCount() == pages &&
+                        PdfCatalog::value(merged, {"Outlines"}).type == PdfValue::Type::dictionary;
+            } catch (const Error&) {
+            }
+            if (!valid) {
+                throw batchError(std::string(mergedCheckFailedMessage));
+            }
+        });
+    return true;
 }
 
 // Counts the rows, then writes the reports, the source workbook and the ZIP as asked.
@@ -453,18 +444,19 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
                                const BatchOutputSettings& settings,
                                const ShouldCancel& shouldCancel, const OnProgress& onProgress)
 {
-    if (settings.includeMergedPDF) {
-        // Refused before any file is written rather than leaving a run without its merged PDF.
-        throw batchError("A merged PDF of the batch cannot be made yet.");
-    }
     createOutputFolder(outputDirectory);
 
     TemplateCopy templateCopy;
     templateCopy.fields = PDFFormScanner::scan(templateDocument);
-    try {
-        templateCopy.bytes = templateDocument.serialize();
-    } catch (const Error&) {
-        // Every record then fails with its own row: a locked template gives no copies.
+    if (!templateDocument.isModified() && !templateDocument.isEncrypted()) {
+        // The bytes it was opened from reproduce it; writing it again would only cost time.
+        templateCopy.bytes = templateDocument.bytes();
+    } else {
+        try {
+            templateCopy.bytes = templateDocument.serialize();
+        } catch (const Error&) {
+            // Every record then fails with its own row: a locked template gives no copies.
+        }
     }
     templateCopy.widgets = widgetIndex(templateDocument);
 
@@ -496,11 +488,20 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
     }
 
     const MappingIndex index = mappingIndex(mappings);
-    const RecordRun run{templateCopy, formID, index, outputDirectory, settings};
+    std::vector<std::optional<std::string>> mergeBytes;
+    RecordRun run{templateCopy, formID, index, outputDirectory, settings};
+    if (settings.includeMergedPDF) {
+        mergeBytes.resize(table.rows.size());
+        run.mergeBytes = &mergeBytes;
+    }
     result.rows = runRecords(
-        table,
+        table, workerCount(table.rows.size()),
         [&](const Row& row, std::int64_t rowNumber, std::size_t) { return run(row, rowNumber); },
         shouldCancel, onProgress);
+    if (settings.includeMergedPDF &&
+        writeMergedPDF(table, result.rows, mergeBytes, outputDirectory)) {
+        result.mergedPDFName = std::string(mergedPDFName);
+    }
     finishRun(result, table, outputDirectory, settings);
     return result;
 }
@@ -542,7 +543,8 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
             return failedRow(rowNumber, error.what());
         }
     };
-    result.rows = runRecords(table, record, shouldCancel, onProgress);
+    result.rows =
+        runRecords(table, workerCount(table.rows.size()), record, shouldCancel, onProgress);
     finishRun(result, table, outputDirectory, settings);
     return result;
 }
@@ -567,8 +569,9 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
     result.outputDirectory = outputDirectory.string();
 
     // A document belongs to one thread: every worker draws on its own copy.
+    const std::size_t workers = workerCount(table.rows.size());
     std::vector<PdfDocument> copies;
-    for (std::size_t i = 0; i < workerCount(table.rows.size()); ++i) {
+    for (std::size_t i = 0; i < workers; ++i) {
         copies.push_back(templateDocument.copy());
     }
     const MappingIndex index = mappingIndex(mappings);
@@ -605,7 +608,7 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
             return failedRow(rowNumber, error.what());
         }
     };
-    result.rows = runRecords(table, record, shouldCancel, onProgress);
+    result.rows = runRecords(table, workers, record, shouldCancel, onProgress);
     finishRun(result, table, outputDirectory, settings);
     return result;
 }

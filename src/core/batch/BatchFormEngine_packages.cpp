@@ -42,9 +42,53 @@ std::string recoveryTemplateReadme(const std::string& name)
            "raw/recovered-all.json retain the complete recovery result.";
 }
 
+constexpr std::string_view recoveryFolderReadme =
+    "Recovery package\n\nrecovered-data.csv and recovered-data.xlsx contain the same stable "
+    "record_id, source metadata, and selected columns shown in the app. The XLSX Data sheet "
+    "contains every recovered record.\nraw/recovered-all.csv and raw/recovered-all.json retain "
+    "the complete recovery result for audit and re-export.";
+
 } // namespace
 
 namespace BatchFormEngine {
+
+void writeRecoveryPackage(const BatchRecoveryResult& result,
+                          std::span<const std::string> selectedColumns,
+                          const std::map<std::string, std::string>& displayNames,
+                          const std::filesystem::path& folder)
+{
+    FileIO::ensureFolder(folder);
+    FileIO::writeAtomically(folder / "recovered-data.csv",
+                            recoveredCSVData(result, selectedColumns, displayNames),
+                            FileIO::privateFileMode);
+
+    SpreadsheetWorkbookExport workbook;
+    workbook.headers = {"record_id", "source_file", "errors", "warnings"};
+    for (const std::string& column : selectedColumns) {
+        const auto caption = displayNames.find(column);
+        workbook.headers.push_back(
+            caption != displayNames.end() && !caption->second.empty() ? caption->second : column);
+    }
+    for (std::size_t i = 0; i < result.rows.size(); ++i) {
+        const BatchRecoveredRow& row = result.rows[i];
+        std::vector<std::string> cells{recoveryRecordID(row.sourceName, row.rowNumber),
+                                       row.sourceName, std::to_string(row.errorCount()),
+                                       std::to_string(row.warningCount())};
+        for (const std::string& column : selectedColumns) {
+            const auto value = row.values.find(column);
+            cells.push_back(value != row.values.end() ? value->second : std::string());
+        }
+        workbook.rows.push_back(std::move(cells));
+    }
+    XLSXWorkbookWriter::write(workbook, folder / "recovered-data.xlsx");
+
+    FileIO::ensureFolder(folder / "raw");
+    FileIO::writeAtomically(folder / "raw" / "recovered-all.csv", recoveredCSVData(result),
+                            FileIO::privateFileMode);
+    FileIO::writeAtomically(folder / "raw" / "recovered-all.json", recoveredJSONData(result),
+                            FileIO::privateFileMode);
+    FileIO::writeAtomically(folder / "README.txt", recoveryFolderReadme, FileIO::privateFileMode);
+}
 
 std::string temporaryXLSXData(const std::vector<std::string>& headers, const Records& rows,
                               std::span<const BatchPackageColumn> columns,

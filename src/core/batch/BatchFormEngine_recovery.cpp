@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "core/batch/detail/OrderedWorkers.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
 #include "core/documents/PDFFormScanner.h"
@@ -59,14 +60,22 @@ void countKind(const std::optional<std::string>& raw, BatchRecoveryResult& resul
     }
 }
 
-BatchRecoveredRow
+// One document's row, and what the run-wide totals need from it: the columns in field order and
+// the semantic kinds of the kept fields.
+struct DocumentRecovery {
+    BatchRecoveredRow row;
+    std::vector<std::string> columns;
+    std::vector<std::optional<std::string>> kinds;
+};
+
+DocumentRecovery
 recoverDocument(const PdfDocument& document, const std::string& sourceName, std::int64_t rowNumber,
                 const std::optional<std::string>& formID,
                 const std::unordered_map<std::string, const PDFFormField*>& canonical,
-                bool includeSensitive, BatchRecoveryResult& result,
-                std::set<std::string>& listedColumns)
+                bool includeSensitive)
 {
-    BatchRecoveredRow row;
+    DocumentRecovery recovery;
+    BatchRecoveredRow& row = recovery.row;
     row.rowNumber = rowNumber;
     row.sourceName = sourceName;
 
@@ -88,31 +97,27 @@ recoverDocument(const PdfDocument& document, const std::string& sourceName, std:
     }
 
     std::set<std::string> usedNames;
-    std::int64_t kept = 0;
     for (const FormFieldExportRecord& record : records) {
         if (!includeSensitive && record.isSensitive) {
             continue;
         }
-        ++kept;
         const std::string column = BatchFormEngine::recoveryColumnName(
             record.displayName, record.fieldName, record.fieldID, usedNames);
-        if (listedColumns.insert(column).second) {
-            result.columns.push_back(column);
-        }
+        recovery.columns.push_back(column);
+        recovery.kinds.push_back(record.semanticKind);
         row.values[column] = record.value;
-        countKind(record.semanticKind, result);
         row.fields.push_back({record.fieldID, record.fieldName, record.displayName, column,
                               record.kind, record.semanticKind, record.value, record.pageIndex,
                               record.isSensitive});
     }
-    result.totalFields += kept;
     std::stable_sort(row.fields.begin(), row.fields.end(),
                      [](const BatchRecoveredField& a, const BatchRecoveredField& b) {
                          return Text::less(a.displayName, b.displayName);
                      });
-    row.message = scanned.empty() ? "No interactive fields found"
-                                  : "Recovered " + std::to_string(kept) + " fields";
-    return row;
+    row.message = scanned.empty()
+                      ? "No interactive fields found"
+                      : "Recovered " + std::to_string(recovery.columns.size()) + " fields";
+    return recovery;
 }
 
 std::vector<std::string> rowLeader(const BatchRecoveredRow& row)
@@ -140,29 +145,41 @@ BatchRecoveryResult recoverFieldData(
         }
     }
     std::set<std::string> listedColumns;
-    for (std::size_t index = 0; index < documents.size(); ++index) {
-        if (shouldCancel && shouldCancel()) {
-            break;
-        }
-        const BatchRecoveryDocument& source = documents[index];
-        const auto rowNumber = static_cast<std::int64_t>(index) + 1;
-        try {
-            // The document lives only for this iteration.
-            const PdfDocument document = source.open();
-            result.rows.push_back(recoverDocument(document, source.sourceName, rowNumber, formID,
-                                                  canonical, includeSensitive, result,
-                                                  listedColumns));
-        } catch (const std::exception& error) {
-            BatchRecoveredRow row;
-            row.rowNumber = rowNumber;
-            row.sourceName = source.sourceName;
-            row.message = error.what();
-            result.rows.push_back(std::move(row));
-        }
-        if (onProgress) {
-            onProgress(rowNumber, result.totalDocuments);
-        }
-    }
+    // Documents are opened, read and closed on the workers; the run-wide columns and totals grow
+    // here in document order, as in a one-thread run.
+    batch::detail::runInOrder<DocumentRecovery>(
+        documents.size(), batch::detail::workerCount(documents.size()),
+        [&](std::size_t index, std::size_t) {
+            const BatchRecoveryDocument& source = documents[index];
+            const auto rowNumber = static_cast<std::int64_t>(index) + 1;
+            try {
+                const PdfDocument document = source.open();
+                return recoverDocument(document, source.sourceName, rowNumber, formID, canonical,
+                                       includeSensitive);
+            } catch (const std::exception& error) {
+                DocumentRecovery failed;
+                failed.row.rowNumber = rowNumber;
+                failed.row.sourceName = source.sourceName;
+                failed.row.message = error.what();
+                return failed;
+            }
+        },
+        shouldCancel,
+        [&](std::size_t index, DocumentRecovery&& recovery) {
+            for (const std::string& column : recovery.columns) {
+                if (listedColumns.insert(column).second) {
+                    result.columns.push_back(column);
+                }
+            }
+            for (const auto& kind : recovery.kinds) {
+                countKind(kind, result);
+            }
+            result.totalFields += static_cast<std::int64_t>(recovery.columns.size());
+            result.rows.push_back(std::move(recovery.row));
+            if (onProgress) {
+                onProgress(static_cast<std::int64_t>(index) + 1, result.totalDocuments);
+            }
+        });
     result.recoveredAt = std::chrono::system_clock::now();
     result.recoveredDocuments = static_cast<std::int64_t>(
         std::count_if(result.rows.begin(), result.rows.end(),

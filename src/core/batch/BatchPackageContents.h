@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
@@ -60,6 +61,14 @@ BatchPackageContents recoveryPackageContents(
     const std::map<std::string, std::string>& displayNames, const std::string& templateFingerprint,
     BatchTemplateKind templateKind, bool oneRecordPerFile, bool includeUTF8BOM,
     const std::optional<std::string>& templateData, std::string_view templateFileName);
+
+// A recovery as loose files in `folder` (created when missing): the chosen columns in the given
+// order (none when the list is empty) as "recovered-data.csv" and ".xlsx", the full result in
+// "raw/", and a README. Stops at the first failure and throws it; files written before stay.
+void writeRecoveryPackage(const BatchRecoveryResult& result,
+                          std::span<const std::string> selectedColumns,
+                          const std::map<std::string, std::string>& displayNames,
+                          const std::filesystem::path& folder);
 
 // Workbook bytes with the mapping embedded and a field guide made from it; nothing touches disk.
 std::string temporaryXLSXData(const std::vector<std::string>& headers,

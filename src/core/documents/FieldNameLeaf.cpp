@@ -11,11 +11,16 @@ std::string rawLeaf(std::string_view fieldName)
                                                          : fieldName.substr(lastDot + 1));
 }
 
-std::string leafWithoutIndex(std::string_view fieldName)
+std::string withoutIndex(std::string_view leaf)
 {
     // Compiled once; a Regex is safe to share between threads.
     static const Regex trailingIndex(R"(\[\d+\]$)");
-    return trailingIndex.replaceAll(rawLeaf(fieldName), "");
+    return trailingIndex.replaceAll(leaf, "");
+}
+
+std::string leafWithoutIndex(std::string_view fieldName)
+{
+    return withoutIndex(rawLeaf(fieldName));
 }
 
 } // namespace orvane::FieldNameLeaf

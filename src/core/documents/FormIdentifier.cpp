@@ -154,7 +154,7 @@ std::optional<std::string> firstPageText(const PdfDocument& document)
         return std::nullopt;
     }
     try {
-        return PdfTextExtractor(document).text(0);
+        return PdfTextExtractor::pageText(document, 0);
     } catch (const Error&) {
         // A page the text layer cannot read has no text to recognise.
         return std::nullopt;

@@ -111,7 +111,7 @@ std::string firstPageText(const PdfDocument& document)
         return {};
     }
     try {
-        return PdfTextExtractor(document).text(0);
+        return PdfTextExtractor::pageText(document, 0);
     } catch (const Error&) {
         // A page the text layer cannot read counts as a page without text.
         return {};

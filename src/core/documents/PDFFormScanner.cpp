@@ -51,8 +51,12 @@ std::string displayNameOf(const PdfWidget& widget, const std::string& fieldName,
     if (fieldName.empty()) {
         return "Field " + std::to_string(pageIndex);
     }
-    std::string withoutIndex = FieldNameLeaf::leafWithoutIndex(fieldName);
-    return withoutIndex.empty() ? fieldName : withoutIndex;
+    // The widget's own partial name is the leaf; splitting the full name at its last full stop
+    // would cut a partial name that holds one.
+    const std::string leaf = widget.fieldName && widget.partialName
+                                 ? FieldNameLeaf::withoutIndex(*widget.partialName)
+                                 : FieldNameLeaf::leafWithoutIndex(fieldName);
+    return leaf.empty() ? fieldName : leaf;
 }
 
 // Pairs [export label] give their labels; a flat list of strings gives itself; any other shape

@@ -1,10 +1,7 @@
 #include "core/documentservices/PDFPageOperations.h"
 
-#include "core/common/Text.h"
-#include "core/documents/PDFFormScanner.h"
+#include "core/documents/PDFDocumentMerger.h"
 #include "core/documents/VerifiedFileWriter.h"
-#include "core/pdf/PdfCatalog.h"
-#include "core/pdf/PdfOutline.h"
 #include "core/pdf/PdfPageAssembly.h"
 #include "core/pdf/PdfPageGeometry.h"
 
@@ -16,68 +13,19 @@ namespace {
 
 using Case = PDFPageOperationErrorCase;
 
-std::string sentenceFor(Case errorCase, int pageIndex, const std::vector<std::string>& names)
-{
-    switch (errorCase) {
-    case Case::invalidPageIndex:
-        return "Page " + std::to_string(static_cast<long long>(pageIndex) + 1) +
-               " is outside the document.";
-    case Case::fieldNameCollision:
-        return "The operation would duplicate form fields: " + Text::join(names, ", ") + ".";
-    case Case::emptyInput:
-        return "At least one PDF is required.";
-    case Case::invalidRange:
-        return "The selected page range is invalid.";
-    case Case::signedDocument:
-        return "This PDF appears to contain a digital signature; page editing was stopped to "
-               "preserve it.";
-    case Case::outputCouldNotBeReopened:
-        return "The generated PDF could not be reopened for verification.";
-    }
-    return "The PDF pages could not be changed.";
-}
-
 PDFPageOperationError failure(Case errorCase)
 {
     return PDFPageOperationError(errorCase);
 }
 
-bool hasSignature(const PdfDocument& document)
-{
-    for (const auto& key : PdfCatalog::permissionKeys(document)) {
-        if (key == "DocMDP" || key == "UR" || key == "UR3") {
-            return true;
-        }
-    }
-    return false;
-}
-
 void ensureEditable(const PdfDocument& document)
 {
-    if (document.isLocked() || !PdfPageAssembly::allowsPageAssembly(document) ||
-        hasSignature(document)) {
-        throw failure(Case::signedDocument);
-    }
+    PDFDocumentMerger::ensureEditable(document);
 }
 
 std::vector<std::string> fieldNames(const PdfDocument& document)
 {
-    std::vector<std::string> names;
-    for (const auto& field : PDFFormScanner::scan(document)) {
-        if (!field.fieldName.empty()) {
-            names.push_back(field.fieldName);
-        }
-    }
-    return names;
-}
-
-std::int64_t countBookmarks(const std::vector<PdfOutlineItem>& items)
-{
-    std::int64_t count = 0;
-    for (const auto& item : items) {
-        count += 1 + countBookmarks(item.kids);
-    }
-    return count;
+    return PDFDocumentMerger::formFieldNames(document);
 }
 
 int positiveModulo(long long value)
@@ -131,94 +79,13 @@ std::vector<std::string> sortedDistinct(std::vector<std::string> names)
 
 } // namespace
 
-void to_json(Json& json, const PDFPageOperationReport& report)
-{
-    json = Json{{"operation", report.operation},
-                {"inputPageCount", report.inputPageCount},
-                {"outputPageCount", report.outputPageCount},
-                {"fieldNames", report.fieldNames},
-                {"bookmarkCount", report.bookmarkCount},
-                {"warnings", report.warnings}};
-}
-
-PDFPageOperationError::PDFPageOperationError(PDFPageOperationErrorCase errorCase)
-    : PDFPageOperationError(errorCase, 0, {})
-{
-}
-
-PDFPageOperationError::PDFPageOperationError(PDFPageOperationErrorCase errorCase, int pageIndex,
-                                             std::vector<std::string> names)
-    : Error(std::string(errorDomain), static_cast<int>(errorCase),
-            sentenceFor(errorCase, pageIndex, names)),
-      m_case(errorCase), m_pageIndex(pageIndex), m_fieldNames(std::move(names))
-{
-}
-
-PDFPageOperationError PDFPageOperationError::invalidPageIndex(int pageIndex)
-{
-    return PDFPageOperationError(Case::invalidPageIndex, pageIndex, {});
-}
-
-PDFPageOperationError PDFPageOperationError::fieldNameCollision(std::vector<std::string> names)
-{
-    return PDFPageOperationError(Case::fieldNameCollision, 0, std::move(names));
-}
-
 namespace PDFPageOperations {
 
 PdfDocument merge(const std::vector<PDFMergeSource>& sources, bool includeBookmarks,
                   bool allowFieldNameCollisions, bool allowSignedSources)
 {
-    if (sources.empty()) {
-        throw failure(Case::emptyInput);
-    }
-    std::set<std::string> seen;
-    std::vector<PdfPageAssembly::Part> parts;
-    for (const auto& source : sources) {
-        const PdfDocument& document = *source.document;
-        // A locked document shows no pages; it is refused rather than silently left out.
-        if (document.pageCount() == 0 && !document.isLocked()) {
-            continue;
-        }
-        if (!allowSignedSources) {
-            ensureEditable(document);
-        }
-        if (document.isLocked()) {
-            continue;
-        }
-        const auto names = fieldNames(document);
-        if (!allowFieldNameCollisions) {
-            std::vector<std::string> collisions;
-            for (const auto& name : names) {
-                if (seen.count(name)) {
-                    collisions.push_back(name);
-                }
-            }
-            if (!collisions.empty()) {
-                throw PDFPageOperationError::fieldNameCollision(sortedDistinct(collisions));
-            }
-        }
-        seen.insert(names.begin(), names.end());
-        PdfPageAssembly::Part part{&document, allPages(document), std::nullopt};
-        if (includeBookmarks) {
-            part.bookmarkTitle = source.name;
-        }
-        parts.push_back(std::move(part));
-    }
-    if (parts.empty()) {
-        throw failure(Case::emptyInput);
-    }
-    std::string bytes;
-    try {
-        bytes = PdfPageAssembly::assemble(parts);
-    } catch (const Error&) {
-        throw failure(Case::outputCouldNotBeReopened);
-    }
-    PdfDocument output = reopen(std::move(bytes));
-    if (output.pageCount() == 0) {
-        throw failure(Case::emptyInput);
-    }
-    return output;
+    return PDFDocumentMerger::merge(sources, includeBookmarks, allowFieldNameCollisions,
+                                    allowSignedSources);
 }
 
 std::pair<std::string, PDFPageOperationReport> mergeData(const std::vector<PDFMergeSource>& sources,
@@ -226,30 +93,8 @@ std::pair<std::string, PDFPageOperationReport> mergeData(const std::vector<PDFMe
                                                          bool allowFieldNameCollisions,
                                                          bool allowSignedSources)
 {
-    std::int64_t expected = 0;
-    for (const auto& source : sources) {
-        expected += source.document->pageCount();
-    }
-    const PdfDocument output =
-        merge(sources, includeBookmarks, allowFieldNameCollisions, allowSignedSources);
-    std::string bytes;
-    try {
-        bytes = output.serialize();
-    } catch (const Error&) {
-        throw failure(Case::outputCouldNotBeReopened);
-    }
-    const PdfDocument reopened = reopen(bytes);
-    PDFPageOperationReport report{"merge",
-                                  expected,
-                                  expected,
-                                  fieldNames(reopened),
-                                  countBookmarks(PdfOutlineItem::readAll(reopened)),
-                                  {}};
-    // A page that could not be copied fails the whole merge here.
-    if (reopened.pageCount() != expected) {
-        throw failure(Case::outputCouldNotBeReopened);
-    }
-    return {std::move(bytes), std::move(report)};
+    return PDFDocumentMerger::mergeData(sources, includeBookmarks, allowFieldNameCollisions,
+                                        allowSignedSources);
 }
 
 PdfDocument rotate(const PdfDocument& document, const std::optional<std::set<int>>& pages,
@@ -375,7 +220,7 @@ PDFPageOperationReport writeVerified(const PdfDocument& document,
                                   document.pageCount(),
                                   reopened.pageCount(),
                                   fieldNames(reopened),
-                                  countBookmarks(PdfOutlineItem::readAll(reopened)),
+                                  PDFDocumentMerger::bookmarkCount(reopened),
                                   {}};
     if (reopened.pageCount() != document.pageCount()) {
         throw failure(Case::outputCouldNotBeReopened);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/common/Error.h"
-#include "core/common/Json.h"
+#include "core/documents/PDFDocumentMerger.h"
+#include "core/documents/PDFPageOperationError.h"
 #include "core/pdf/PdfDocument.h"
 
 #include <cstdint>
@@ -14,69 +14,6 @@
 
 namespace orvane {
 
-// One document to merge and the label of its bookmark. The document is only read.
-struct PDFMergeSource {
-    PDFMergeSource(std::string sourceName, const PdfDocument& sourceDocument)
-        : name(std::move(sourceName)), document(&sourceDocument)
-    {
-    }
-
-    std::string name;
-    const PdfDocument* document;
-};
-
-struct PDFPageOperationReport {
-    // "merge" or "write".
-    std::string operation;
-    std::int64_t inputPageCount = 0;
-    std::int64_t outputPageCount = 0;
-    // Non-empty field names of the re-opened output in scan order, repeats kept.
-    std::vector<std::string> fieldNames;
-    // Outline items at every depth.
-    std::int64_t bookmarkCount = 0;
-    std::vector<std::string> warnings;
-
-    bool operator==(const PDFPageOperationReport&) const = default;
-};
-void to_json(Json& json, const PDFPageOperationReport& report);
-
-enum class PDFPageOperationErrorCase {
-    invalidPageIndex = 1,
-    fieldNameCollision = 2,
-    emptyInput = 3,
-    invalidRange = 4,
-    signedDocument = 5,
-    outputCouldNotBeReopened = 6,
-};
-
-// Domain "OrvaneDesk.PDFPageOperations", the case as code. Equal when case and payload are.
-class PDFPageOperationError : public Error {
-  public:
-    static constexpr std::string_view errorDomain = "OrvaneDesk.PDFPageOperations";
-
-    explicit PDFPageOperationError(PDFPageOperationErrorCase errorCase);
-    static PDFPageOperationError invalidPageIndex(int pageIndex);
-    static PDFPageOperationError fieldNameCollision(std::vector<std::string> names);
-
-    PDFPageOperationErrorCase errorCase() const { return m_case; }
-    int pageIndex() const { return m_pageIndex; }
-    const std::vector<std::string>& fieldNames() const { return m_fieldNames; }
-
-    bool operator==(const PDFPageOperationError& other) const
-    {
-        return m_case == other.m_case && m_pageIndex == other.m_pageIndex &&
-               m_fieldNames == other.m_fieldNames;
-    }
-
-  private:
-    PDFPageOperationError(PDFPageOperationErrorCase errorCase, int pageIndex,
-                          std::vector<std::string> names);
-
-    PDFPageOperationErrorCase m_case;
-    int m_pageIndex = 0;
-    std::vector<std::string> m_fieldNames;
-};
-
 // Organises the pages of documents. Every operation works on a copy and returns a new document;
 // the caller's documents never change. Locked documents, encrypted documents that deny page
 // assembly and documents with signature permissions are refused so no signature is broken by a
@@ -84,12 +21,10 @@ class PDFPageOperationError : public Error {
 // PDFPageOperationError (writeVerified also the file writer's Error). Stateless, synchronous.
 namespace PDFPageOperations {
 
-// The sources' pages in order, with one open bookmark per source that gave pages when asked.
-// Fields of different sources that share a name are refused unless allowed; when allowed, the
-// later ones are renamed so each source's fields stay their own.
+// PDFDocumentMerger::merge and mergeData: the merge lives with the form documents so that batch
+// runs can merge their records too.
 PdfDocument merge(const std::vector<PDFMergeSource>& sources, bool includeBookmarks,
                   bool allowFieldNameCollisions, bool allowSignedSources);
-// The merged PDF's bytes, re-opened and checked to hold every source page.
 std::pair<std::string, PDFPageOperationReport> mergeData(const std::vector<PDFMergeSource>& sources,
                                                          bool includeBookmarks,
                                                          bool allowFieldNameCollisions,

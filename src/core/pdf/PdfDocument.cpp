@@ -5,12 +5,12 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Constants.h>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -126,20 +126,43 @@ void stateKeyLength(QPDF& qpdf)
     }
 }
 
-} // namespace
+// The writer's own memory output grows a buffer and then copies it twice more; this one appends
+// to the string that is returned.
+class StringPipeline : public Pipeline {
+  public:
+    explicit StringPipeline(std::string& out) : Pipeline("string", nullptr), m_out(out) {}
+    void write(unsigned char const* data, size_t length) override
+    {
+        m_out.append(reinterpret_cast<const char*>(data), length);
+    }
+    void finish() override {}
 
-std::string writeQpdf(QPDF& qpdf, bool decrypt)
+  private:
+    std::string& m_out;
+};
+
+// qpdf's writer reads the first /ID string unchecked and throws on a damaged one; without an /ID
+// it makes a new one.
+void dropDamagedID(QPDF& qpdf)
 {
-    // qpdf's writer reads the first /ID string unchecked and throws on a damaged one; without an
-    // /ID it makes a new one.
     auto trailer = qpdf.getTrailer();
     auto id = trailer.getKey("/ID");
     if (!id.isNull() && !(id.isArray() && id.getArrayNItems() == 2 &&
                           id.getArrayItem(0).isString() && id.getArrayItem(1).isString())) {
         trailer.removeKey("/ID");
     }
+}
+
+} // namespace
+
+std::string writeQpdf(QPDF& qpdf, bool decrypt, std::size_t sizeHint)
+{
+    dropDamagedID(qpdf);
+    std::string out;
+    out.reserve(sizeHint);
+    StringPipeline pipeline(out);
     QPDFWriter writer(qpdf);
-    writer.setOutputMemory();
+    writer.setOutputPipeline(&pipeline);
     if (decrypt || !qpdf.isEncrypted()) {
         writer.setPreserveEncryption(false);
         // An /ID derived from the content: the same document always gives the same bytes.
@@ -150,8 +173,22 @@ std::string writeQpdf(QPDF& qpdf, bool decrypt)
         stateKeyLength(qpdf);
     }
     writer.write();
-    const auto buffer = writer.getBufferSharedPointer();
-    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    return out;
+}
+
+std::string writeReadingCopy(QPDF& qpdf, std::size_t sizeHint)
+{
+    dropDamagedID(qpdf);
+    std::string out;
+    out.reserve(sizeHint);
+    StringPipeline pipeline(out);
+    QPDFWriter writer(qpdf);
+    writer.setOutputPipeline(&pipeline);
+    writer.setPreserveEncryption(false);
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setCompressStreams(false);
+    writer.write();
+    return out;
 }
 
 QPDF& PdfDocumentAccess::mutableQpdf(PdfDocument& document)
@@ -160,6 +197,7 @@ QPDF& PdfDocumentAccess::mutableQpdf(PdfDocument& document)
         throw pdfError(PdfDocumentError::locked);
     }
     document.m_impl->isModified = true;
+    document.m_impl->pageTexts.clear();
     return *document.m_impl->qpdf;
 }
 
@@ -183,6 +221,13 @@ bool isPasswordFailure(const QPDFExc& failure)
 // some ten thousand levels deep overflows the stack. Real trees are a handful of levels deep.
 constexpr std::size_t maxPageTreeDepth = 1000;
 
+// Every reader shows a page that the page tree lists twice twice over (qpdf gives each listing a
+// copy of its own), and some files do list a page, often a blank one, many times. A small file
+// whose tree repeats a page with its annotations thousands of times is hostile: it opens as tens
+// of thousands of pages whose widgets are all read again. Repeats are allowed up to this cost:
+// one per repeated page plus one per annotation on it.
+constexpr std::size_t maxRepeatedPageCost = 10'000;
+
 // Parses and touches the page tree, so that a document that cannot list its pages fails here
 // rather than later in a reader that is not allowed to fail.
 std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& password)
@@ -190,6 +235,10 @@ std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& 
     auto qpdf = pdf::detail::parseQpdf(bytes, password);
     if (pdf::detail::kidsTreeDepth(qpdf->getRoot().getKey("/Pages"), maxPageTreeDepth) >
         maxPageTreeDepth) {
+        throw pdf::detail::pdfError(PdfDocumentError::damaged);
+    }
+    if (pdf::detail::repeatedKidsCost(qpdf->getRoot().getKey("/Pages"), maxRepeatedPageCost) >
+        maxRepeatedPageCost) {
         throw pdf::detail::pdfError(PdfDocumentError::damaged);
     }
     qpdf->getAllPages();
@@ -283,7 +332,12 @@ PdfDocument PdfDocument::open(const std::filesystem::path& path)
     if (!in) {
         throw pdf::detail::pdfError(PdfDocumentError::cannotRead);
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in blocks: a character at a time costs milliseconds on a form of a few megabytes.
+    std::string bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) {
         throw pdf::detail::pdfError(PdfDocumentError::cannotRead);
     }
@@ -386,13 +440,20 @@ const std::string& PdfDocument::bytes() const
     return m_impl->bytes;
 }
 
+bool PdfDocument::isModified() const
+{
+    return m_impl->isModified;
+}
+
 std::string PdfDocument::serialize() const
 {
     if (!m_impl->qpdf) {
         throw pdf::detail::pdfError(PdfDocumentError::locked);
     }
     try {
-        std::string written = pdf::detail::writeQpdf(*m_impl->qpdf, false);
+        // Output about the size of the input is the common case; a guess too small only grows.
+        std::string written =
+            pdf::detail::writeQpdf(*m_impl->qpdf, false, m_impl->bytes.size() + 4096);
         if (m_impl->qpdf->isEncrypted()) {
             requireSameStrings(*m_impl->qpdf, written, m_impl->password);
         }

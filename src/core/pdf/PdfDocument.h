@@ -68,6 +68,8 @@ class PdfDocument {
     const std::optional<std::filesystem::path>& sourcePath() const;
     // The exact bytes the document was opened from.
     const std::string& bytes() const;
+    // True once the document was changed in memory: bytes() then no longer reproduce it.
+    bool isModified() const;
 
     // The document as the PDF library writes it. Encryption is kept: an encrypted document gets
     // fresh AES initialisation vectors and a new second /ID on every call, and is read back and

@@ -194,8 +194,9 @@ PdfFieldWriteResult writeButton(QPDF& pdf, QPDFObjectHandle widget, WidgetKind k
     return PdfFieldWriteResult::written;
 }
 
-void drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
-                         const std::vector<QPDFObjectHandle>& writtenWidgets)
+// Returns the characters no font could draw.
+std::u32string drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
+                                   const std::vector<QPDFObjectHandle>& writtenWidgets)
 {
     std::vector<QPDFObjectHandle> targets;
     ObjectSet seen;
@@ -219,7 +220,7 @@ void drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
         add(widget);
     }
     if (targets.empty()) {
-        return;
+        return {};
     }
     const auto forms = batch.finish(pdf);
     for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -227,6 +228,7 @@ void drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
         ap.replaceKey("/N", forms[i]);
         targets[i].replaceKey("/AP", ap);
     }
+    return batch.undrawableCharacters();
 }
 
 bool needsAppearances(QPDF& pdf)
@@ -265,11 +267,10 @@ std::vector<QPDFObjectHandle> takeOverAppearances(QPDF& pdf)
 
 } // namespace
 
-std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
-                                             std::span<const PdfWidgetValue> values)
+PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidgetValue> values)
 {
     QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(document);
-    std::vector<PdfFieldWriteResult> results;
+    PdfFieldWriteResults results;
     results.reserve(values.size());
     try {
         ObjectSet fieldsSeen;
@@ -306,11 +307,18 @@ std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
         }
         const bool wroteAny = std::find(results.begin(), results.end(),
                                         PdfFieldWriteResult::written) != results.end();
+        if (wroteAny) {
+            // A reader that prefers XFA would show the old XFA data instead of the new values.
+            auto acroForm = pdf.getRoot().getKey("/AcroForm");
+            if (acroForm.isDictionary() && acroForm.hasKey("/XFA")) {
+                acroForm.removeKey("/XFA");
+            }
+        }
         if (wroteAny && needsAppearances(pdf)) {
             const auto all = takeOverAppearances(pdf);
             textWidgets.insert(textWidgets.end(), all.begin(), all.end());
         }
-        drawTextAppearances(pdf, fieldsToDraw, textWidgets);
+        results.undrawableCharacters = drawTextAppearances(pdf, fieldsToDraw, textWidgets);
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {

@@ -30,6 +30,15 @@ enum class PdfFieldWriteResult {
     notFound,
 };
 
+// One result per value, in the order of the values, plus what the drawing could not show.
+struct PdfFieldWriteResults : std::vector<PdfFieldWriteResult> {
+    using std::vector<PdfFieldWriteResult>::vector;
+
+    // Characters of the values drawn that no installed font has (they show as boxes in the
+    // appearances and in a flattened copy), each once, in the order met.
+    std::u32string undrawableCharacters;
+};
+
 // Writes field values into a document's widgets and regenerates their normal appearances, so that
 // every viewer, a flattened copy and any other PDF reader shows the new values.
 //
@@ -39,6 +48,9 @@ enum class PdfFieldWriteResult {
 // (its own on-state in /V and /AS), anything else turns it off; turning a radio button on turns
 // every other button of its group off, so a group keeps one on-state. A button that has no
 // appearance for its new state gets a generated check mark or dot.
+//
+// Once a value is written, a form that also carries XFA in its interactive form dictionary loses
+// that entry, so that every reader shows the AcroForm values.
 //
 // Signature fields and push buttons are never written, nor is a value equal to the current one
 // (a multi-select list keeps its array of selections). Text appearances embed subset fonts that
@@ -52,8 +64,7 @@ inline constexpr std::string_view offValue = "Off";
 // affected appearances once at the end. One result per value, in the same order. Throws Error
 // locked when the document is locked, cannotSerialize when the document's objects cannot be
 // changed.
-std::vector<PdfFieldWriteResult> writeValues(PdfDocument& document,
-                                             std::span<const PdfWidgetValue> values);
+PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidgetValue> values);
 PdfFieldWriteResult writeValue(PdfDocument& document, const PdfWidgetValue& value);
 
 // A widget annotation addressed like PdfWidgetValue.

@@ -1,5 +1,6 @@
 #include "core/pdf/PdfTextExtractor.h"
 
+#include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfPoppler.h"
 
 #include <algorithm>
@@ -61,6 +62,30 @@ PdfTextExtractor::PdfTextExtractor(const PdfDocument& document) : m_impl(std::ma
 PdfTextExtractor::PdfTextExtractor(PdfTextExtractor&&) noexcept = default;
 PdfTextExtractor& PdfTextExtractor::operator=(PdfTextExtractor&&) noexcept = default;
 PdfTextExtractor::~PdfTextExtractor() = default;
+
+std::string PdfTextExtractor::pageText(const PdfDocument& document, int pageIndex)
+{
+    if (document.isLocked()) {
+        throw pdf::detail::pdfError(PdfDocumentError::locked);
+    }
+    if (pageIndex < 0 || pageIndex >= document.pageCount()) {
+        return {};
+    }
+    auto& kept = pdf::detail::PdfDocumentAccess::pageTexts(document);
+    if (const auto found = kept.find(pageIndex); found != kept.end()) {
+        return found->second;
+    }
+    std::string text;
+    if (const auto loaded = pdf::detail::loadPageTextIntoPoppler(document, pageIndex)) {
+        const auto page = loaded->page(0);
+        text = page ? utf8(page->text()) : std::string();
+    } else {
+        // Nested too deep to copy alone: the whole document's copy is written, not copied.
+        text = PdfTextExtractor(document).text(pageIndex);
+    }
+    kept.emplace(pageIndex, text);
+    return text;
+}
 
 int PdfTextExtractor::pageCount() const
 {

@@ -43,6 +43,12 @@ class PdfTextExtractor {
     PdfTextExtractor& operator=(PdfTextExtractor&&) noexcept;
     ~PdfTextExtractor();
 
+    // The text of one page as text(pageIndex) gives it, read through a copy of that page alone,
+    // so that a long document costs no more than a short one. The document keeps the answer
+    // until it is changed, so asking again is free. "" for a page index out of range. Throws
+    // Error locked while the document is locked, damaged when the page cannot be read.
+    static std::string pageText(const PdfDocument& document, int pageIndex);
+
     int pageCount() const;
     // The page's text in reading order with line breaks; "" for a page index out of range.
     std::string text(int pageIndex) const;

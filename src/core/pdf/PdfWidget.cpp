@@ -18,6 +18,7 @@ PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index)
     widget.annotation = pdf::detail::annotationRecord(annotation, pageIndex, index);
     const auto chain = pdf::detail::fieldChain(annotation);
     widget.fieldName = pdf::detail::qualifiedFieldName(chain);
+    widget.partialName = pdf::detail::ownPartialName(chain);
     widget.alternateName = pdf::detail::toPdfValue(pdf::detail::ownAlternateName(chain));
     widget.fieldFlags = pdf::detail::toPdfValue(pdf::detail::inheritedFieldValue(chain, "/Ff"));
     widget.maxLength = pdf::detail::toPdfValue(pdf::detail::inheritedFieldValue(chain, "/MaxLen"));

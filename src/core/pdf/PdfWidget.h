@@ -35,6 +35,9 @@ struct PdfWidget {
     // The partial names (/T) of the chain joined by "." from the top. nullopt when no
     // dictionary in the chain has a /T; "" when the only /T is the empty string.
     std::optional<std::string> fieldName;
+    // The /T of the first dictionary in the chain that has one: the field's own partial name,
+    // which may itself hold a full stop ("Most recent U.S. passport card number").
+    std::optional<std::string> partialName;
     PdfFieldType fieldType = PdfFieldType::unknown;
     // Push button, radio button or check box for button fields, unknown for the others.
     PdfWidgetControlType controlType = PdfWidgetControlType::unknown;

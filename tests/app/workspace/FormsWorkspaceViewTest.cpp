@@ -35,6 +35,21 @@ class FakePersonalForm final : public PersonalFormSource {
     std::int64_t filledCount() const override { return 0; }
     std::int64_t requiredUnfilledCount() const override { return 0; }
     std::int64_t confirmedVisualFieldCount() const override { return 0; }
+    std::optional<VisualTemplateOffer> offer;
+    std::vector<std::string> offerActions;
+    std::optional<VisualTemplateOffer> pendingVisualTemplateOffer() const override { return offer; }
+    void applyPendingVisualTemplate() override
+    {
+        offerActions.push_back("apply");
+        offer.reset();
+        onChange();
+    }
+    void dismissPendingVisualTemplate() override
+    {
+        offerActions.push_back("dismiss");
+        offer.reset();
+        onChange();
+    }
     void selectField(const std::string& id) override
     {
         selections.push_back(id);
@@ -62,7 +77,15 @@ class FakePanels final : public WorkspacePanels {
     std::optional<std::filesystem::path> nextFile;
     int panelsShown = 0;
     std::vector<QString> errors;
+    std::vector<QString> offers;
+    bool applyOffer = false;
 
+    void askApplyVisualTemplate(QWidget*, const QString& message,
+                                std::function<void(bool)> answered) override
+    {
+        offers.push_back(message);
+        answered(applyOffer);
+    }
     void chooseFormFile(QWidget*, FileChosen done) override
     {
         ++panelsShown;
@@ -164,6 +187,28 @@ TEST(FormsWorkspaceView, AFileThatIsNoPdfKeepsTheOpenFormAndSaysWhy)
     f.view.openForm();
     EXPECT_EQ(f.panels->errors.size(), 1u);
     EXPECT_EQ(f.personal->document(), first);
+}
+
+TEST(FormsWorkspaceView, ASavedLayoutOfferIsAskedOnceAndNeverLeftBehind)
+{
+    for (const bool apply : {true, false}) {
+        SCOPED_TRACE(apply ? "Apply Template" : "Not Now");
+        WindowFixture f;
+        f.panels->applyOffer = apply;
+        f.panels->nextFile = "/forms/flat.pdf";
+        f.personal->offer = PersonalFormSource::VisualTemplateOffer{
+            "Matched this form type with 95% confidence.", 4};
+        f.view.openForm();
+        // The offer and the load summary arrive together; one shows after the other.
+        ASSERT_NE(f.summaryDialog(), nullptr);
+        f.summaryDialog()->accept();
+        ASSERT_EQ(f.panels->offers.size(), 1u);
+        EXPECT_EQ(
+            f.panels->offers[0],
+            QStringLiteral("Matched this form type with 95% confidence.\n\nTemplate fields: 4"));
+        EXPECT_EQ(f.personal->offerActions, std::vector<std::string>{apply ? "apply" : "dismiss"});
+        EXPECT_FALSE(f.personal->offer);
+    }
 }
 
 } // namespace

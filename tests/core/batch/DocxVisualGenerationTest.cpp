@@ -45,6 +45,7 @@ TEST(BatchDocxGeneration, WritesOneFilledDocumentPerRecord)
     ASSERT_EQ(result.rows.size(), 2U);
     EXPECT_EQ(result.generatedRows, 2);
     EXPECT_FALSE(result.mergedPDFName);
+    EXPECT_FALSE(std::filesystem::exists(folder / "Merged-Batch-Output.pdf"));
     EXPECT_EQ(result.rows[0].outputFileName, "001-Ana-Lopez.docx");
     EXPECT_EQ(result.rows[0].message, "Generated");
     const auto xml = test::runCommand("unzip -p '" + (folder / "001-Ana-Lopez.docx").string() +
@@ -94,8 +95,10 @@ TEST(BatchVisualGeneration, DrawsConfirmedFieldsOnlyAndNeedsOne)
     const auto fields = std::vector<VisualFormField>{name, city};
     const auto result = BatchFormEngine::generateVisualPDF(
         form, "people.csv", people, mappings, fields, folder / "out",
-        {.includeIndividualPDFs = true, .includeReports = true});
+        {.includeIndividualPDFs = true, .includeMergedPDF = true, .includeReports = true});
     ASSERT_EQ(result.generatedRows, 2);
+    EXPECT_FALSE(result.mergedPDFName);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out" / "Merged-Batch-Output.pdf"));
     EXPECT_EQ(result.rows[0].outputFileName, "001-Ana-Lopez.pdf");
     EXPECT_EQ(result.rows[0].message, "Generated flattened visual-field PDF");
     const auto text =

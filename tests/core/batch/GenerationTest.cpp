@@ -8,6 +8,9 @@
 #include "core/batch/BatchFormEngine.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFieldWriter.h"
+#include "core/pdf/PdfOutline.h"
+#include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
@@ -194,6 +197,30 @@ TEST(BatchGeneration, RecordsSkipFailAndStopAsTheirOutcomeSays)
     EXPECT_EQ(twoDone.totalRows, 43);
 }
 
+TEST(BatchGeneration, RecordsStartFromTheTemplateAsItStandsInMemory)
+{
+    PdfDocument form = templateForm();
+    EXPECT_FALSE(form.isModified());
+    for (const PdfWidget& widget : PdfWidget::readAll(form)) {
+        if (widget.fieldName == "city") {
+            const std::vector<PdfWidgetValue> preset = {
+                {widget.annotation.pageIndex, widget.annotation.index, "Preset City"}};
+            PdfFieldWriter::writeValues(form, preset);
+        }
+    }
+    ASSERT_TRUE(form.isModified());
+    std::vector<BatchFieldMapping> nameOnly = mappingsFor(form);
+    std::erase_if(nameOnly, [](const BatchFieldMapping& m) { return m.fieldName != "full_name"; });
+
+    const test::TempDir folder;
+    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, threeRecords(),
+                                                  nameOnly, folder.path(), wizardSettings());
+    ASSERT_EQ(result.generatedRows, 3);
+    const std::string cleo = qpdfJson(folder / "003-Cleo.pdf");
+    EXPECT_NE(cleo.find("Preset City"), std::string::npos) << cleo;
+    EXPECT_NE(cleo.find("Cleo"), std::string::npos) << cleo;
+}
+
 TEST(BatchGeneration, LockedTemplateFailsEveryRecordAndTheRunGoesOn)
 {
     PdfFixtureBuilder builder;
@@ -254,6 +281,51 @@ TEST(BatchGeneration, ZipPackageHoldsTheRunFiles)
     const auto listing = test::runCommand("unzip -Z1 '" + zip + "'");
     EXPECT_EQ(listing.output, "001-Ana-Lopez.pdf\n002-Ben-Okafor.pdf\n003-Cleo.pdf\n"
                               "batch-report.csv\nbatch-report.json\nsource-data.xlsx\n");
+}
+
+TEST(BatchGeneration, MergedPdfHoldsTheGeneratedRecordsInOrderWithBookmarks)
+{
+    const PdfDocument form = templateForm();
+    BatchDataTable table = threeRecords();
+    table.rows[1]["code"] = "toolong";
+    BatchOutputSettings settings = wizardSettings();
+    settings.includeIndividualPDFs = false;
+    settings.includeMergedPDF = true;
+    settings.includeZipPackage = true;
+    const test::TempDir folder;
+    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, table,
+                                                  mappingsFor(form), folder.path(), settings);
+    ASSERT_EQ(result.generatedRows, 2);
+    EXPECT_EQ(result.mergedPDFName, "Merged-Batch-Output.pdf");
+    EXPECT_FALSE(result.rows[0].outputFileName);
+    EXPECT_FALSE(std::filesystem::exists(folder / "001-Ana-Lopez.pdf"));
+
+    const PdfDocument merged = PdfDocument::open(folder / "Merged-Batch-Output.pdf");
+    EXPECT_EQ(merged.pageCount(), 2);
+    EXPECT_EQ(PdfOutlineItem::readAll(merged),
+              (std::vector<PdfOutlineItem>{{"001-Ana-Lopez.pdf", 0, {}}, {"003-Cleo.pdf", 1, {}}}));
+    // Each record keeps its own values although the records share field names.
+    const std::string json = qpdfJson(folder / "Merged-Batch-Output.pdf");
+    EXPECT_NE(json.find("Ana  Lopez"), std::string::npos) << json;
+    EXPECT_NE(json.find("Oslo"), std::string::npos) << json;
+    EXPECT_EQ(json.find("Ben Okafor"), std::string::npos) << json;
+    // Written before the reports, so the run's archive holds it.
+    const auto listing =
+        test::runCommand("unzip -Z1 '" + (folder / "Batch-Output.zip").string() + "'");
+    EXPECT_EQ(listing.output, "Merged-Batch-Output.pdf\nbatch-report.csv\nbatch-report.json\n"
+                              "source-data.xlsx\n");
+
+    // No generated record, no merged PDF.
+    BatchDataTable skipped = threeRecords();
+    for (Row& row : skipped.rows) {
+        row["code"] = "toolong";
+    }
+    const test::TempDir none;
+    const auto empty = BatchFormEngine::generate(form, "people.csv", std::nullopt, skipped,
+                                                 mappingsFor(form), none.path(), settings);
+    EXPECT_EQ(empty.generatedRows, 0);
+    EXPECT_FALSE(empty.mergedPDFName);
+    EXPECT_FALSE(std::filesystem::exists(none / "Merged-Batch-Output.pdf"));
 }
 
 struct NameCase {

@@ -1,5 +1,9 @@
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,6 +124,52 @@ TEST(BatchRecovery, RepeatedNamesBadDocumentsAndCancelling)
     EXPECT_TRUE(none.rows.empty());
     EXPECT_EQ(none.totalDocuments, 0);
     EXPECT_EQ(BatchFormEngine::recoveredCSVData(none), "record_id,source_file,errors,warnings\r\n");
+}
+
+TEST(BatchRecovery, ReadsDocumentsOnSeveralCoresInDocumentOrder)
+{
+    if (std::thread::hardware_concurrency() < 2) {
+        GTEST_SKIP() << "one core";
+    }
+    // The first document opens only once the second is being opened, which a one-document-at-a-
+    // time run never does (it would wait out the timeout and fail).
+    std::mutex lock;
+    std::condition_variable secondStarted;
+    bool started = false;
+    bool overlapped = false;
+    std::vector<BatchRecoveryDocument> documents;
+    for (int i = 0; i < 8; ++i) {
+        PdfFixtureBuilder builder;
+        builder.page();
+        builder.textField({.name = "f" + std::to_string(i),
+                           .tooltip = "Column " + std::to_string(i),
+                           .value = std::to_string(i)});
+        std::string bytes = builder.build();
+        documents.push_back({"d" + std::to_string(i) + ".pdf", [&, i, bytes] {
+                                 std::unique_lock guard(lock);
+                                 if (i == 1) {
+                                     started = true;
+                                     secondStarted.notify_all();
+                                 } else if (i == 0) {
+                                     overlapped = secondStarted.wait_for(
+                                         guard, std::chrono::seconds(20), [&] { return started; });
+                                 }
+                                 return PdfDocument::fromBytes(bytes);
+                             }});
+    }
+    std::vector<std::int64_t> progress;
+    const auto result = BatchFormEngine::recoverFieldData(
+        documents, std::nullopt, std::nullopt, true, {},
+        [&](std::int64_t done, std::int64_t) { progress.push_back(done); });
+    EXPECT_TRUE(overlapped);
+    ASSERT_EQ(result.rows.size(), 8U);
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(result.rows[i].rowNumber, static_cast<std::int64_t>(i) + 1);
+        EXPECT_EQ(result.rows[i].values, (Row{{"Column " + std::to_string(i), std::to_string(i)}}));
+        EXPECT_EQ(result.columns[i], "Column " + std::to_string(i));
+        EXPECT_EQ(progress[i], static_cast<std::int64_t>(i) + 1);
+    }
+    EXPECT_EQ(result.totalFields, 8);
 }
 
 TEST(BatchRecovery, ChosenColumnsAndNames)

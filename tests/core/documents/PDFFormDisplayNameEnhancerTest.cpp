@@ -189,32 +189,49 @@ TEST(PDFFormDisplayNameEnhancer, NonNumericCentreHasNoColumn)
 
 // A generated form laid out like the amended return: header fields, filing status buttons, amount
 // lines with three columns and the dependents table, all with machine names.
+// Nested as real amended returns are (topmostSubform[0] > Page1[0] > f1_01[0]), so each widget's
+// own partial name is the short machine name.
 std::string amendedReturnLikeForm(const std::string& heading = "Form 1040-X Amended Return")
 {
+    const auto text = [](std::string name, B::Rect rect, std::string entries = "") {
+        return B::FieldNode{.name = std::move(name),
+                            .entries = "/FT /Tx " + entries,
+                            .widget = B::Widget{.rect = rect}};
+    };
     B b;
     b.page();
     b.text(72, 760, heading);
-    const std::string page = "topmostSubform[0].Page1[0].";
-    b.textField({.name = page + "f1_01[0]", .rect = {72, 720, 172, 732}});
-    b.textField({.name = page + "f1_04[0]", .rect = {200, 720, 300, 732}, .tooltip = "Last"});
+    B::FieldNode page1{.name = "Page1[0]"};
+    page1.kids.push_back(text("f1_01[0]", {72, 720, 172, 732}));
+    page1.kids.push_back(text("f1_04[0]", {200, 720, 300, 732}, "/TU (Last)"));
     for (int k = 0; k < 3; ++k) {
         const double x = 72 + 80 * k;
-        b.checkBox({.name = page + "c1_3[" + std::to_string(k) + "]",
-                    .rect = {x, 690, x + 8, 698},
-                    .checked = k == 1});
+        const std::string state = k == 1 ? "/Yes" : "/Off";
+        page1.kids.push_back({.name = "c1_3[" + std::to_string(k) + "]",
+                              .entries = "/FT /Btn /V " + state,
+                              .widget = B::Widget{.rect = {x, 690, x + 8, 698},
+                                                  .entries = "/AS " + state,
+                                                  .appearances = {{"Yes", "0 g"}, {"Off", ""}}}});
     }
+    B::FieldNode line4a{.name = "Line4a[0]"};
     const double columns[] = {380, 450, 520};
     for (int c = 0; c < 3; ++c) {
-        b.textField({.name = page + "Line4a[0].f1_4" + std::to_string(c) + "[0]",
-                     .rect = {columns[c], 600, columns[c] + 60, 612}});
+        line4a.kids.push_back(
+            text("f1_4" + std::to_string(c) + "[0]", {columns[c], 600, columns[c] + 60, 612}));
     }
+    page1.kids.push_back(std::move(line4a));
     b.page();
-    const std::string table = "topmostSubform[0].Page2[0].Table_Dependents[0].Row1[0].";
+    B::FieldNode row{.name = "Row1[0]"};
     const double tableColumns[] = {100, 260, 370, 480};
     for (int c = 0; c < 4; ++c) {
-        b.textField({.name = table + "f2_0" + std::to_string(c + 1) + "[0]",
-                     .rect = {tableColumns[c], 500, tableColumns[c] + 40, 512}});
+        auto cell = text("f2_0" + std::to_string(c + 1) + "[0]",
+                         {tableColumns[c], 500, tableColumns[c] + 40, 512});
+        cell.widget->page = 1;
+        row.kids.push_back(std::move(cell));
     }
+    B::FieldNode page2{.name = "Page2[0]",
+                       .kids = {B::FieldNode{.name = "Table_Dependents[0]", .kids = {row}}}};
+    b.field({.name = "topmostSubform[0]", .kids = {std::move(page1), std::move(page2)}});
     return b.build();
 }
 

@@ -159,12 +159,12 @@ TEST(PDFFormScanner, DisplayNameComesFromTooltipOrNameLeaf)
     };
     const std::vector<Case> cases = {
         {"tool tip verbatim", "a.b.c[2]", "/FT /Tx /TU ( Your name )", " Your name "},
-        {"leaf without index", "a.b.c[2]", "/FT /Tx", "c"},
+        {"own partial name without index, full stops kept", "a.b.c[2]", "/FT /Tx", "a.b.c"},
         {"leaf without dots", "plain[0]", "/FT /Tx", "plain"},
-        {"index only inside", "x.a[1]b", "/FT /Tx", "a[1]b"},
-        {"empty tool tip is ignored", "a.b", "/FT /Tx /TU ()", "b"},
-        {"tool tip that is not a string", "a.b", "/FT /Tx /TU 5", "b"},
-        {"only an index leaves the whole name", "a.[3]", "/FT /Tx", "a.[3]"},
+        {"index only inside", "x.a[1]b", "/FT /Tx", "x.a[1]b"},
+        {"empty tool tip is ignored", "a.b", "/FT /Tx /TU ()", "a.b"},
+        {"tool tip that is not a string", "b", "/FT /Tx /TU 5", "b"},
+        {"only an index leaves the whole name", "[3]", "/FT /Tx", "[3]"},
         {"empty name", "", "/FT /Tx", "Field 0"},
         {"empty name with tool tip", "", "/FT /Tx /TU (Tip)", "Tip"},
         {"nameless widget", std::nullopt, "/FT /Tx", "field_0_72_700"},
@@ -173,6 +173,27 @@ TEST(PDFFormScanner, DisplayNameComesFromTooltipOrNameLeaf)
         SCOPED_TRACE(c.label);
         EXPECT_EQ(onlyField(oneWidget(c.name, c.entries)).displayName, c.displayName);
     }
+}
+
+// The leaf is the widget's own partial name, which may hold full stops of its own; a plain leaf
+// still reads as a raw name to the enhancer.
+TEST(PDFFormScanner, DisplayNameIsTheOwnPartialNameDownAHierarchy)
+{
+    B b;
+    b.page();
+    b.field(
+        {.name = "topmostSubform[0]",
+         .entries = "/FT /Tx",
+         .kids = {
+             {.name = "Page1[0]",
+              .kids = {{.name = "Most recent U.S. passport card number[0]", .widget = B::Widget{}},
+                       {.name = "City[0]", .widget = B::Widget{.rect = {72, 600, 272, 620}}}}}}});
+    const auto fields = PDFFormScanner::scan(PdfDocument::fromBytes(b.build()));
+    ASSERT_EQ(fields.size(), 2U);
+    EXPECT_EQ(fields[0].fieldName,
+              "topmostSubform[0].Page1[0].Most recent U.S. passport card number[0]");
+    EXPECT_EQ(fields[0].displayName, "Most recent U.S. passport card number");
+    EXPECT_EQ(fields[1].displayName, "Field City");
 }
 
 TEST(PDFFormScanner, NameEndingInADotIsShownWhole)

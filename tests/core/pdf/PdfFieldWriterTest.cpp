@@ -1,8 +1,10 @@
 #include "core/pdf/PdfFieldWriter.h"
 
 #include "core/common/Error.h"
+#include "core/pdf/PdfCatalog.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFlattening.h"
+#include "core/pdf/PdfFonts.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <sstream>
 #include <thread>
 
@@ -86,6 +89,68 @@ TEST(PdfFieldWriter, UnicodeTextIsShownWithEmbeddedFonts)
     }
     EXPECT_GE(listed, 2) << fonts.output;
     EXPECT_TRUE(sawCjk) << fonts.output;
+}
+
+// Scripts that Latin, Greek and CJK fonts lack: each must find a font (no boxes) and read back
+// from the flattened copy as text.
+TEST(PdfFieldWriter, ScriptsOfManyLanguagesAreDrawnAndExtractable)
+{
+    struct Case {
+        std::string_view name;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {"Devanagari", "नमस्ते"}, {"Bengali", "বাংলা"},
+        {"Gujarati", "ગુજરાત"},  {"Tamil", "தமிழ்நாடு"},
+        {"Thai", "ภาษาไทย"},    {"Khmer", "កម្ពុជា"},
+        {"Myanmar", "မြန်မာ"},   {"Sinhala", "ශ්‍රී ලංකා"},
+        {"Ethiopic", "ኢትዮጵያ"},  {"Cherokee", "ᏣᎳᎩ"},
+    };
+    B b;
+    b.page();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const double y = 740 - 30 * static_cast<double>(i);
+        b.textField({.name = "f" + std::to_string(i), .rect = {72, y, 372, y + 22}});
+    }
+    auto document = PdfDocument::fromBytes(b.build());
+    std::vector<PdfWidgetValue> values;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        values.push_back({0, static_cast<int>(i), cases[i].value});
+    }
+
+    const auto results = PdfFieldWriter::writeValues(document, values);
+    EXPECT_EQ(std::count(results.begin(), results.end(), Result::written),
+              static_cast<long>(cases.size()));
+    EXPECT_TRUE(results.undrawableCharacters.empty());
+
+    test::TempDir dir;
+    const auto path = dir.write("flat.pdf", flattened(document));
+    const auto text = test::runCommand("pdftotext '" + path.string() + "' -");
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(text.output.find(c.value), std::string::npos) << text.output;
+    }
+}
+
+TEST(PdfFieldWriter, ReportsCharactersNoInstalledFontCanDraw)
+{
+    B b;
+    b.page();
+    b.textField({.name = "a", .rect = {72, 700, 372, 722}});
+    b.textField({.name = "b", .rect = {72, 650, 372, 672}});
+    auto document = PdfDocument::fromBytes(b.build());
+
+    // U+F0000 and U+E000 are private-use: no installed font draws them.
+    const std::vector<PdfWidgetValue> values = {{0, 0, "Zoë \U000F0000 東京 \U000F0000"},
+                                                {0, 1, "\uE000 ok"}};
+    const auto results = PdfFieldWriter::writeValues(document, values);
+    EXPECT_EQ(results, (std::vector<Result>{Result::written, Result::written}));
+    EXPECT_EQ(results.undrawableCharacters, U"\U000F0000\uE000");
+
+    // Values every font can draw report nothing.
+    EXPECT_TRUE(PdfFieldWriter::writeValues(document, std::vector<PdfWidgetValue>{{0, 0, "Zoë"}})
+                    .undrawableCharacters.empty());
 }
 
 TEST(PdfFieldWriter, RadioGroupKeepsOneOnState)
@@ -529,6 +594,33 @@ TEST(PdfFieldWriter, TakesOverAppearancesFromViewersOnceAValueIsWritten)
     EXPECT_TRUE(box.getKey("/Off").isStream());
 }
 
+// Each record's drawing releases what it made: once the font and glyph caches have filled,
+// writing many more records leaves the heap where it was. A pango layout, cairo context or
+// surface left behind costs hundreds of bytes per record. (CJK text is left out: cairo 1.16 loses
+// 768 bytes per document that embeds a CID-keyed font, inside its own font subsetting.)
+TEST(PdfFieldWriter, WritingManyRecordsDoesNotGrowTheHeap)
+{
+    const std::string form = B::generatedForm(12, 1).build();
+    const auto master = PdfDocument::fromBytes(form);
+    auto record = [&](int n) {
+        auto document = master.copy();
+        const std::vector<PdfWidgetValue> values = {
+            {0, 0, "Zoë Ελλάδα नमस्ते " + std::to_string(n % 2)}, {0, 1, "Łódź ภาษาไทย"}};
+        PdfFieldWriter::writeValues(document, values);
+        return PdfFlattening::flatten(document)->size();
+    };
+    for (int n = 0; n < 200; ++n) {
+        record(n);
+    }
+    const std::size_t before = mallinfo2().uordblks;
+    constexpr std::size_t records = 200;
+    for (int n = 0; n < static_cast<int>(records); ++n) {
+        record(n);
+    }
+    const std::size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + records * 128) << "grew by " << (after - before) << " bytes";
+}
+
 TEST(PdfFieldWriter, WritesTheSameBytesOnSeveralThreadsAtOnce)
 {
     const std::string form = B::generatedForm(30, 2).build();
@@ -558,12 +650,30 @@ TEST(PdfFieldWriter, WritesTheSameBytesOnSeveralThreadsAtOnce)
             outputs[static_cast<std::size_t>(t)] = fill(copies[static_cast<std::size_t>(t)]);
         });
     }
+    // The start-up warm-up shares the font set-ups with the writers.
+    threads.emplace_back([] { PdfFonts::warmUp(); });
     for (auto& thread : threads) {
         thread.join();
     }
     for (const auto& output : outputs) {
         EXPECT_TRUE(output == expected);
     }
+    // Set-ups come back from other threads warm and give the same bytes.
+    EXPECT_TRUE(fill(master) == expected);
+}
+
+// A reader that prefers XFA would show the form's old XFA data over the written values.
+TEST(PdfFieldWriter, WritingAValueDropsTheInteractiveFormsXFA)
+{
+    B b;
+    b.page().textField({.name = "a", .value = "same"}).xfaInAcroForm();
+    auto document = PdfDocument::fromBytes(b.build());
+    ASSERT_TRUE(PdfCatalog::hasAcroFormXfa(document));
+    EXPECT_EQ(PdfFieldWriter::writeValue(document, {0, 0, "same"}), Result::unchanged);
+    EXPECT_TRUE(PdfCatalog::hasAcroFormXfa(document));
+    EXPECT_EQ(PdfFieldWriter::writeValue(document, {0, 0, "new"}), Result::written);
+    EXPECT_FALSE(PdfCatalog::hasAcroFormXfa(document));
+    EXPECT_FALSE(PdfCatalog::hasAcroFormXfa(PdfDocument::fromBytes(document.serialize())));
 }
 
 } // namespace

@@ -238,6 +238,22 @@ std::string drawnTimes(int times)
     return content;
 }
 
+// One page, with a text field or blank, listed `listings` times by the page tree.
+std::string repeatedPage(std::size_t listings, bool withField = true)
+{
+    std::string kids;
+    for (std::size_t i = 0; i < listings; ++i) {
+        kids += "3 0 R ";
+    }
+    return handWritten(
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+         "<< /Type /Pages /Count " + std::to_string(listings) + " /Kids [" + kids + "] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]" +
+             std::string(withField ? " /Annots [4 0 R]" : "") + " >>",
+         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /V (x) /Rect [72 700 272 720]"
+         " /P 3 0 R >>"});
+}
+
 std::string hugeNumber()
 {
     return "1" + std::string(400, '0') + ".0";
@@ -314,6 +330,8 @@ void readEverything(const std::string& bytes)
             (void)PdfOutlineItem::readAll(document);
         });
         step("text", current, [&] {
+            // Damage may read differently through a copy of one page; it must only read.
+            (void)PdfTextExtractor::pageText(document, 0);
             const PdfTextExtractor extractor(document);
             for (int p = 0; p < extractor.pageCount(); ++p) {
                 (void)extractor.text(p);
@@ -392,6 +410,9 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
                      })});
     // Deep enough to overflow the stack of a reader that recurses once per level.
     cases.push_back({"page tree nested 30,000 levels deep", deepPageTree(30'000)});
+    cases.push_back({"one page listed three times", repeatedPage(3)});
+    // A 180 KB file that would open as 30,000 pages.
+    cases.push_back({"one page listed 30,000 times", repeatedPage(30'000)});
     cases.push_back({"page resources nested 60,000 containers deep", deepResources(2'500)});
     cases.push_back({"field tree nested 1,000 levels deep", deepFieldTree(1'000)});
     cases.push_back({"page /Parent loop without a media box", patched(form, [](QPDF& pdf) {
@@ -703,6 +724,45 @@ TEST(PdfHostileInput, PageTreesDeeperThanAThousandLevelsAreRefused)
     } catch (const Error& error) {
         EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));
     }
+}
+
+TEST(PdfHostileInput, PagesListedThousandsOfTimesAreRefused)
+{
+    // A page listed a few times shows a few times, as in other readers; each repeat costs one
+    // plus its annotations, up to 10,000 in all.
+    struct Case {
+        std::size_t listings;
+        bool withField;
+        std::optional<int> pages;
+    };
+    const std::vector<Case> cases = {{3, true, 3},
+                                     {5001, true, 5001},
+                                     {5002, true, {}},
+                                     {30'000, true, {}},
+                                     {9000, false, 9000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listings);
+        try {
+            EXPECT_EQ(PdfDocument::fromBytes(repeatedPage(c.listings, c.withField)).pageCount(),
+                      c.pages);
+        } catch (const Error& error) {
+            EXPECT_FALSE(c.pages.has_value());
+            EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));
+        }
+    }
+}
+
+TEST(PdfHostileInput, PageTextLeavesOutPagesNamedAsResources)
+{
+    // The page copied alone must not take the page tree or another page with it.
+    const auto document = PdfDocument::fromBytes(handWritten(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 2 /Kids [3 0 R 5 0 R] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+         " /Resources << /Font << /F1 2 0 R /F2 5 0 R /F3 6 0 R >> /XObject << /X 2 0 R >> >> >>",
+         "<< /Length 36 >>\nstream\nBT /F3 12 Tf 72 700 Td (First) Tj ET\nendstream",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    EXPECT_NE(PdfTextExtractor::pageText(document, 0).find("First"), std::string::npos);
 }
 
 TEST(PdfHostileInput, FormsNestedTooDeepReachPopplerWithoutTheirFieldTree)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace orvane {
 namespace {
@@ -154,5 +155,46 @@ TEST(PdfTextExtractor, ReadsEncryptedDocumentsOnceUnlocked)
     EXPECT_NE(PdfTextExtractor(restricted).text(0).find("Secret"), std::string::npos);
 }
 
+// One page read alone gives what the whole document's extractor gives for it.
+TEST(PdfTextExtractor, PageTextAloneMatchesTheWholeDocument)
+{
+    B b;
+    b.inheritedPageAttributes(B::Rect{0, 0, 612, 792}, 90);
+    b.page({.mediaBox = std::nullopt});
+    b.text(72, 740, "Inherited box and rotation");
+    b.image({72, 72, 300, 300}, 40, 30);
+    b.textField({.name = "name", .rect = {120, 700, 320, 720}, .value = "Jane Doe"});
+    b.page({.mediaBox = B::Rect{100, 100, 712, 892}, .cropBox = B::Rect{150, 150, 600, 800}});
+    b.text(200, 500, "Offset media box");
+    b.nextContentStream();
+    b.text(200, 480, "Second stream");
+    b.checkBox({.name = "agree", .checked = true});
+    b.page();
+    struct Case {
+        std::string_view name;
+        B builder;
+        std::optional<std::string> password;
+    };
+    const std::vector<Case> cases = {
+        {"plain", b, std::nullopt},
+        {"encrypted", B(b).encryptWithUserPassword("user"), "user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = PdfDocument::fromBytes(c.builder.build());
+        if (c.password) {
+            ASSERT_TRUE(document.unlock(*c.password));
+        }
+        const PdfTextExtractor whole(document);
+        for (int p = 0; p < 3; ++p) {
+            SCOPED_TRACE(p);
+            EXPECT_EQ(PdfTextExtractor::pageText(document, p), whole.text(p));
+        }
+        EXPECT_NE(PdfTextExtractor::pageText(document, 1).find("Second stream"), std::string::npos);
+        EXPECT_EQ(PdfTextExtractor::pageText(document, 0).find("Jane"), std::string::npos);
+        EXPECT_EQ(PdfTextExtractor::pageText(document, 3), "");
+        EXPECT_EQ(PdfTextExtractor::pageText(document, -1), "");
+    }
+}
 } // namespace
 } // namespace orvane

@@ -68,7 +68,7 @@ TextFont sized(TextFont font, double size)
     return font;
 }
 
-void drawSingleLine(cairo_t* cr, const TextAppearance& a, double border)
+void drawSingleLine(cairo_t* cr, const TextAppearance& a, double border, std::u32string& undrawable)
 {
     const double innerWidth = a.width - 2 * (border + textPadding);
     const double innerHeight = a.height - 2 * border;
@@ -84,9 +84,10 @@ void drawSingleLine(cairo_t* cr, const TextAppearance& a, double border)
     const TextLayout layout(sized(a.font, size), a.text);
     const double x = alignedX(a.quadding, a.width, border + textPadding, layout.width());
     layout.draw(cr, x, (a.height - layout.height()) / 2);
+    layout.appendUndrawableCharacters(undrawable);
 }
 
-void drawMultiLine(cairo_t* cr, const TextAppearance& a, double border)
+void drawMultiLine(cairo_t* cr, const TextAppearance& a, double border, std::u32string& undrawable)
 {
     const double wrapWidth = std::max(1.0, a.width - 2 * (border + textPadding));
     const double innerHeight = a.height - 2 * (border + 1);
@@ -107,9 +108,10 @@ void drawMultiLine(cairo_t* cr, const TextAppearance& a, double border)
         }
     }
     layout->draw(cr, border + textPadding, border + 1);
+    layout->appendUndrawableCharacters(undrawable);
 }
 
-void drawComb(cairo_t* cr, const TextAppearance& a, double border)
+void drawComb(cairo_t* cr, const TextAppearance& a, double border, std::u32string& undrawable)
 {
     const std::size_t cells = std::max<std::size_t>(1, a.combCells);
     const double cellWidth = a.width / static_cast<double>(cells);
@@ -148,10 +150,11 @@ void drawComb(cairo_t* cr, const TextAppearance& a, double border)
         const double cellLeft = cellWidth * static_cast<double>(first + i);
         layout.draw(cr, cellLeft + (cellWidth - layout.width()) / 2,
                     (a.height - layout.height()) / 2);
+        layout.appendUndrawableCharacters(undrawable);
     }
 }
 
-void drawListBox(cairo_t* cr, const TextAppearance& a, double border)
+void drawListBox(cairo_t* cr, const TextAppearance& a, double border, std::u32string& undrawable)
 {
     const double size = a.font.size > 0 ? a.font.size : listBoxFitSize;
     double top = border + 1;
@@ -164,11 +167,12 @@ void drawListBox(cairo_t* cr, const TextAppearance& a, double border)
         }
         setColor(cr, a.color);
         layout.draw(cr, alignedX(a.quadding, a.width, border + textPadding, layout.width()), top);
+        layout.appendUndrawableCharacters(undrawable);
         top += layout.height();
     }
 }
 
-void drawTextAppearance(cairo_t* cr, const TextAppearance& a)
+void drawTextAppearance(cairo_t* cr, const TextAppearance& a, std::u32string& undrawable)
 {
     const double border = borderWidthOf(a.look);
     if (!a.look.background.isEmpty()) {
@@ -189,19 +193,19 @@ void drawTextAppearance(cairo_t* cr, const TextAppearance& a)
     setColor(cr, a.color);
     switch (a.layout) {
     case TextAppearance::Layout::singleLine:
-        drawSingleLine(cr, a, border);
+        drawSingleLine(cr, a, border, undrawable);
         break;
     case TextAppearance::Layout::multiLine:
-        drawMultiLine(cr, a, border);
+        drawMultiLine(cr, a, border, undrawable);
         break;
     case TextAppearance::Layout::comb:
         if (border > 0) {
             setColor(cr, a.look.border);
         }
-        drawComb(cr, a, border);
+        drawComb(cr, a, border, undrawable);
         break;
     case TextAppearance::Layout::listBox:
-        drawListBox(cr, a, border);
+        drawListBox(cr, a, border, undrawable);
         break;
     }
 }
@@ -382,7 +386,7 @@ std::size_t AppearanceBatch::addText(const TextAppearance& appearance)
     const auto index = static_cast<std::size_t>(m_drawing.pageCount());
     cairo_t* cr = m_drawing.beginPage(appearance.width, appearance.height,
                                       rotationMatrix(appearance.rotation));
-    drawTextAppearance(cr, appearance);
+    drawTextAppearance(cr, appearance, m_undrawable);
     m_drawing.endPage();
     return index;
 }

@@ -76,10 +76,15 @@ class AppearanceBatch {
     // One form XObject per request, in the order of the add calls, owned by destination.
     std::vector<QPDFObjectHandle> finish(QPDF& destination);
 
+    // Characters of the text appearances that no installed font can draw, each once, in the order
+    // they were met.
+    const std::u32string& undrawableCharacters() const { return m_undrawable; }
+
   private:
     void closePendingDrawing();
 
     PdfDrawingBatch m_drawing;
+    std::u32string m_undrawable;
     bool m_hasOpenDrawing = false;
 };
 

@@ -10,6 +10,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,8 @@ struct PdfDocument::Impl {
     bool isEncrypted = false;
     // Set once someone got write access: a copy must then come from a serialisation.
     bool isModified = false;
+    // Page text by page index, read once; cleared whenever someone gets write access.
+    std::map<int, std::string> pageTexts;
 };
 
 namespace pdf::detail {
@@ -37,6 +40,11 @@ struct PdfDocumentAccess {
     static QPDF* qpdf(const PdfDocument& document) { return document.m_impl->qpdf.get(); }
     // For layers that change the document. Throws Error locked while locked.
     static QPDF& mutableQpdf(PdfDocument& document);
+    // The page texts the document has kept; the document stays logically unchanged.
+    static std::map<int, std::string>& pageTexts(const PdfDocument& document)
+    {
+        return document.m_impl->pageTexts;
+    }
 };
 
 Error pdfError(PdfDocumentError error);
@@ -67,7 +75,12 @@ bool hasAppearanceStream(QPDFObjectHandle annotation);
 
 // Writes a QPDF to memory. Encryption is kept unless decrypt is set. Unencrypted output is
 // deterministic; encrypted output has fresh AES initialisation vectors and a new second /ID.
-std::string writeQpdf(QPDF& qpdf, bool decrypt);
+// sizeHint is the room reserved up front for the output.
+std::string writeQpdf(QPDF& qpdf, bool decrypt, std::size_t sizeHint = 0);
+// Writes a decrypted copy for the layer's own readers (poppler), fast rather than deterministic:
+// streams pass through as they are, with no inflating and deflating again, and the /ID is not
+// derived from the content, which would hash every byte once more.
+std::string writeReadingCopy(QPDF& qpdf, std::size_t sizeHint = 0);
 
 } // namespace pdf::detail
 } // namespace orvane

@@ -10,17 +10,19 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <stdexcept>
 
 namespace orvane::pdf::detail {
 
 namespace {
 
-// Font setup (a fontconfig-backed font map and a context with its font options) costs far more
-// than laying out a field value, and pango objects must not cross threads: each thread keeps one.
-class ThreadTextContext {
+// Font set-up (a fontconfig-backed font map and a context with its font options) costs far more
+// than laying out a field value: the font map caches the fonts it found and loaded.
+class TextContext {
   public:
-    ThreadTextContext()
+    TextContext()
     {
         m_fontMap = pango_cairo_font_map_new();
         m_context = pango_font_map_create_context(m_fontMap);
@@ -33,13 +35,13 @@ class ThreadTextContext {
         pango_cairo_context_set_resolution(m_context, 72);
         pango_context_set_round_glyph_positions(m_context, FALSE);
     }
-    ~ThreadTextContext()
+    ~TextContext()
     {
         g_object_unref(m_context);
         g_object_unref(m_fontMap);
     }
-    ThreadTextContext(const ThreadTextContext&) = delete;
-    ThreadTextContext& operator=(const ThreadTextContext&) = delete;
+    TextContext(const TextContext&) = delete;
+    TextContext& operator=(const TextContext&) = delete;
 
     PangoContext* context() const { return m_context; }
 
@@ -48,10 +50,53 @@ class ThreadTextContext {
     PangoContext* m_context = nullptr;
 };
 
-PangoContext* threadContext()
+// Set-ups not in use, the most recently used last (the warmest is handed out first). They live
+// until the process ends; there are never more than threads that drew at the same time.
+class TextContextPool {
+  public:
+    std::unique_ptr<TextContext> take()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_idle.empty()) {
+                auto context = std::move(m_idle.back());
+                m_idle.pop_back();
+                return context;
+            }
+        }
+        return std::make_unique<TextContext>();
+    }
+
+    void giveBack(std::unique_ptr<TextContext> context)
+    {
+        std::lock_guard lock(m_mutex);
+        m_idle.push_back(std::move(context));
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<TextContext>> m_idle;
+};
+
+TextContextPool& contextPool()
 {
-    thread_local ThreadTextContext setup;
-    return setup.context();
+    static TextContextPool pool;
+    return pool;
+}
+
+// The set-up this thread holds while it has a lease, and how many leases share it.
+struct ThreadLease {
+    std::unique_ptr<TextContext> context;
+    int depth = 0;
+};
+thread_local ThreadLease threadLease;
+
+PangoContext* leasedContext()
+{
+    if (!threadLease.context) {
+        throw std::logic_error("text laid out without a font set-up lease");
+    }
+    return threadLease.context->context();
 }
 
 struct FontDescriptionDeleter {
@@ -92,7 +137,126 @@ std::string oneLine(std::string text)
     return text;
 }
 
+// The drawing's pages, read from its page tree root: cairo writes one flat /Kids array, whose
+// objects qpdf would otherwise walk and check one more time.
+std::vector<QPDFObjectHandle> drawnPages(QPDF& drawing)
+{
+    auto kids = drawing.getRoot().getKey("/Pages").getKey("/Kids");
+    std::vector<QPDFObjectHandle> pages;
+    if (kids.isArray()) {
+        pages = kids.getArrayAsVector();
+    }
+    const bool isFlat = std::all_of(pages.begin(), pages.end(), [](QPDFObjectHandle& page) {
+        return page.isDictionary() && page.getKey("/Type").isNameAndEquals("/Page");
+    });
+    return isFlat ? pages : drawing.getAllPages();
+}
+
+// Numbers written as the content streams write them (qpdf's own conversion goes through a stream).
+QPDFObjectHandle numberArray(std::span<const double> values)
+{
+    std::vector<QPDFObjectHandle> items;
+    items.reserve(values.size());
+    for (const double value : values) {
+        items.push_back(QPDFObjectHandle::newReal(pdfNumber(value)));
+    }
+    return QPDFObjectHandle::newArray(items);
+}
+
+struct SharedPageParts {
+    QPDFObjectHandle resources;
+    // Null when the pages have none.
+    QPDFObjectHandle group;
+};
+
+// One resource dictionary holding every page's resources and the transparency group cairo gives
+// every page, or nullopt when two pages give one name to different objects or differ in group.
+std::optional<SharedPageParts> sharedPageParts(QPDF& drawing, std::vector<QPDFObjectHandle> pages)
+{
+    auto merged = QPDFObjectHandle::newDictionary();
+    auto group = pages.front().getKey("/Group");
+    const std::string groupText = group.unparse();
+    for (auto& page : pages) {
+        if (page.getKey("/Group").unparse() != groupText) {
+            return std::nullopt;
+        }
+        auto resources = page.getKey("/Resources");
+        if (!resources.isDictionary()) {
+            continue;
+        }
+        for (auto& [category, entries] : resources.ditems()) {
+            if (!entries.isDictionary()) {
+                // /ProcSet and other arrays: the same on every page cairo writes.
+                if (!merged.hasKey(category)) {
+                    merged.replaceKey(category, entries);
+                } else if (merged.getKey(category).unparse() != entries.unparse()) {
+                    return std::nullopt;
+                }
+                continue;
+            }
+            auto target = merged.getKey(category);
+            if (!target.isDictionary()) {
+                target = QPDFObjectHandle::newDictionary();
+                merged.replaceKey(category, target);
+            }
+            for (auto& [name, object] : entries.ditems()) {
+                if (!target.hasKey(name)) {
+                    target.replaceKey(name, object);
+                    continue;
+                }
+                auto existing = target.getKey(name);
+                const bool same = existing.isIndirect() || object.isIndirect()
+                                      ? existing.getObjGen() == object.getObjGen()
+                                      : existing.unparse() == object.unparse();
+                if (!same) {
+                    return std::nullopt;
+                }
+            }
+        }
+    }
+    return SharedPageParts{drawing.makeIndirectObject(merged),
+                           group.isDictionary() ? drawing.makeIndirectObject(group.shallowCopy())
+                                                : QPDFObjectHandle::newNull()};
+}
+
 } // namespace
+
+TextContextLease::TextContextLease()
+{
+    if (threadLease.depth == 0) {
+        threadLease.context = contextPool().take();
+    }
+    ++threadLease.depth;
+}
+
+TextContextLease::~TextContextLease()
+{
+    if (--threadLease.depth == 0) {
+        contextPool().giveBack(std::move(threadLease.context));
+    }
+}
+
+void warmUpTextFonts()
+{
+    // Latin, Greek, Cyrillic, CJK and Hangul, then the scripts fontconfig finds fallbacks for.
+    constexpr std::string_view samples[] = {
+        "Aa Zz 0123456789 \u00e9\u00df\u0142 \u0391\u03b1\u03a9\u03c9 \u0414\u0434\u0416\u0436",
+        "\u6771\u4eac \u3072\u3089\u304c\u306a \u30ab\u30bf\u30ab\u30ca \ud55c\uad6d\uc5b4",
+        "\u0627\u0644\u0639\u0631\u0628\u064a\u0629 \u05e2\u05d1\u05e8\u05d9\u05ea "
+        "\u0926\u0947\u0935\u0928\u093e\u0917\u0930\u0940 \u0e44\u0e17\u0e22",
+    };
+    PdfDrawingBatch drawing;
+    cairo_t* cr = drawing.beginPage(100, 100);
+    for (const char* name : {"Helvetica", "Times-Roman", "Courier", "Helvetica-Bold"}) {
+        for (const auto sample : samples) {
+            const TextLayout layout(fontForPdfName(name, 10), sample);
+            layout.draw(cr, 0, 0);
+        }
+    }
+    drawing.endPage();
+    // The batch's end finishes the cairo document: writing the font subsets loads the fonts'
+    // tables.
+}
 
 TextFont fontForPdfName(std::string_view name, double size)
 {
@@ -115,7 +279,7 @@ TextFont fontForPdfName(std::string_view name, double size)
 TextLayout::TextLayout(const TextFont& font, std::string_view text, std::optional<double> wrapWidth,
                        int alignment)
 {
-    m_layout = pango_layout_new(threadContext());
+    m_layout = pango_layout_new(leasedContext());
     std::unique_ptr<PangoFontDescription, FontDescriptionDeleter> description(
         pango_font_description_new());
     pango_font_description_set_family(description.get(), font.families.c_str());
@@ -158,6 +322,33 @@ void TextLayout::draw(cairo_t* cr, double x, double top) const
     pango_layout_get_extents(m_layout, nullptr, &logical);
     cairo_move_to(cr, x - m_left, top - static_cast<double>(logical.y) / PANGO_SCALE);
     pango_cairo_show_layout(cr, m_layout);
+}
+
+void TextLayout::appendUndrawableCharacters(std::u32string& characters) const
+{
+    if (pango_layout_get_unknown_glyphs_count(m_layout) == 0) {
+        return;
+    }
+    PangoLayoutIter* iter = pango_layout_get_iter(m_layout);
+    do {
+        const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (run == nullptr) {
+            continue;
+        }
+        for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+            // Pango draws a character without a glyph as a box holding its code point.
+            const PangoGlyph glyph = run->glyphs->glyphs[i].glyph;
+            if ((glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0 || glyph == PANGO_GLYPH_EMPTY ||
+                glyph == PANGO_GLYPH_INVALID_INPUT) {
+                continue;
+            }
+            const auto character = static_cast<char32_t>(glyph & ~PANGO_GLYPH_UNKNOWN_FLAG);
+            if (characters.find(character) == std::u32string::npos) {
+                characters.push_back(character);
+            }
+        }
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
 }
 
 PdfDrawingBatch::PdfDrawingBatch()
@@ -211,13 +402,13 @@ std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
     // The drawing and its bytes go away when this returns: copies take their data at once.
     drawing.setImmediateCopyFrom(true);
     drawing.processMemoryFile("drawing.pdf", m_bytes.data(), m_bytes.size());
-    const auto pages = drawing.getAllPages();
+    auto pages = drawnPages(drawing);
     if (pages.size() != m_pages.size()) {
         throw std::runtime_error("cairo wrote an unexpected number of pages");
     }
 
-    std::vector<QPDFObjectHandle> forms;
-    forms.reserve(pages.size());
+    const auto shared = sharedPageParts(drawing, pages);
+    auto forms = QPDFObjectHandle::newArray();
     for (std::size_t i = 0; i < pages.size(); ++i) {
         auto page = pages[i];
         const Page& size = m_pages[i];
@@ -241,22 +432,21 @@ std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
         auto dict = form.getDict();
         dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
         dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-        dict.replaceKey("/BBox", QPDFObjectHandle::newArray(
-                                     QPDFObjectHandle::Rectangle(0, 0, size.width, size.height)));
+        dict.replaceKey("/BBox", numberArray(std::array<double, 4>{0, 0, size.width, size.height}));
         if (size.matrix != identityMatrix) {
-            dict.replaceKey("/Matrix", QPDFObjectHandle::newArray(QPDFObjectHandle::Matrix(
-                                           size.matrix[0], size.matrix[1], size.matrix[2],
-                                           size.matrix[3], size.matrix[4], size.matrix[5])));
+            dict.replaceKey("/Matrix", numberArray(size.matrix));
         }
-        auto resources = page.getKey("/Resources");
+        auto resources = shared ? shared->resources : page.getKey("/Resources");
         dict.replaceKey("/Resources",
                         resources.isDictionary() ? resources : QPDFObjectHandle::newDictionary());
-        if (auto group = page.getKey("/Group"); group.isDictionary()) {
+        if (auto group = shared ? shared->group : page.getKey("/Group"); group.isDictionary()) {
             dict.replaceKey("/Group", group);
         }
-        forms.push_back(destination.copyForeignObject(form));
+        forms.appendItem(form);
     }
-    return forms;
+    // One copy for all forms: qpdf walks the shared fonts and resources once.
+    auto copied = destination.copyForeignObject(drawing.makeIndirectObject(forms));
+    return copied.getArrayAsVector();
 }
 
 std::string pdfNumber(double value)

@@ -30,8 +30,27 @@ struct TextFont {
 };
 
 // The font standing in for a PDF font name (base-14 names and the usual /DA resource names):
-// the URW metric twin of the base-14 family, then DejaVu and Noto CJK for other scripts.
+// the URW metric twin of the base-14 family, then DejaVu and Noto CJK for other scripts, then
+// whatever fontconfig finds (the Noto fonts of Indic, Southeast Asian and other scripts).
 TextFont fontForPdfName(std::string_view name, double size);
+
+// The font set-up text is laid out with (a fontconfig-backed font map and a context with its
+// font options), taken from a process-wide pool for as long as the lease lives and handed back
+// warm. Pango objects must not be used by two threads at once; a set-up is used by one thread at a
+// time and kept for the life of the process, so font discovery happens once per set-up, not once
+// per thread or per document. Leases nest: an inner lease on the same thread shares the outer
+// one's set-up. A lease must end on the thread that took it.
+class TextContextLease {
+  public:
+    TextContextLease();
+    ~TextContextLease();
+    TextContextLease(const TextContextLease&) = delete;
+    TextContextLease& operator=(const TextContextLease&) = delete;
+};
+
+// Lays out and draws sample text in every family and script the drawing falls back to, so that
+// the fonts are found and loaded before the first real drawing needs them.
+void warmUpTextFonts();
 
 // One laid-out text. Invalid UTF-8 is drawn as U+FFFD; a single line shows line breaks as spaces.
 class TextLayout {
@@ -55,7 +74,11 @@ class TextLayout {
     // space (y grows downwards).
     void draw(cairo_t* cr, double x, double top) const;
 
+    // Appends the characters no installed font has a glyph for (drawn as boxes), each once.
+    void appendUndrawableCharacters(std::u32string& characters) const;
+
   private:
+    TextContextLease m_lease;
     PangoLayout* m_layout = nullptr;
     double m_left = 0;
     double m_width = 0;
@@ -69,7 +92,8 @@ constexpr PdfMatrix identityMatrix{1, 0, 0, 1, 0, 0};
 
 // A PDF written by cairo into memory, one page per drawing. Each page becomes one form XObject
 // with /BBox [0 0 width height]; drawing with the page's cairo context uses points with the origin
-// at the top-left corner and y growing downwards.
+// at the top-left corner and y growing downwards. The batch holds a text lease for its life, so
+// text laid out for it on its thread shares one font set-up.
 class PdfDrawingBatch {
   public:
     PdfDrawingBatch();
@@ -84,10 +108,13 @@ class PdfDrawingBatch {
     int pageCount() const { return static_cast<int>(m_pages.size()); }
 
     // Finishes the drawing and copies each page into the destination as a form XObject with the
-    // matrix given at beginPage, in page order. Throws std::runtime_error when cairo fails.
+    // matrix given at beginPage, in page order. The forms share one resource dictionary (so one
+    // copy of each font) unless two pages use one resource name for different objects. Throws
+    // std::runtime_error when cairo fails.
     std::vector<QPDFObjectHandle> importInto(QPDF& destination);
 
   private:
+    TextContextLease m_lease;
     struct Page {
         double width = 0;
         double height = 0;

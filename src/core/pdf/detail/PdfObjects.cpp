@@ -138,6 +138,58 @@ std::size_t kidsTreeDepth(QPDFObjectHandle root, std::size_t limit)
     return depth;
 }
 
+std::size_t repeatedKidsCost(QPDFObjectHandle root, std::size_t limit)
+{
+    struct Level {
+        QPDFObjectHandle kids;
+        int next = 0;
+        std::optional<QPDFObjGen> id;
+    };
+    std::set<QPDFObjGen> seen;
+    std::set<QPDFObjGen> onPath;
+    std::vector<Level> path;
+    std::size_t cost = 0;
+    auto enter = [&](QPDFObjectHandle node) {
+        std::optional<QPDFObjGen> id;
+        if (node.isIndirect()) {
+            id = node.getObjGen();
+            onPath.insert(*id);
+        }
+        path.push_back({keyOf(node, "/Kids"), 0, id});
+    };
+    if (root.isIndirect()) {
+        seen.insert(root.getObjGen());
+    }
+    enter(root);
+    while (!path.empty() && cost <= limit) {
+        Level& level = path.back();
+        if (!level.kids.isArray() || level.next >= level.kids.getArrayNItems()) {
+            if (level.id) {
+                onPath.erase(*level.id);
+            }
+            path.pop_back();
+            continue;
+        }
+        auto kid = level.kids.getArrayItem(level.next++);
+        if (kid.isIndirect()) {
+            const auto id = kid.getObjGen();
+            if (onPath.count(id) > 0) {
+                continue;
+            }
+            if (!seen.insert(id).second) {
+                auto annots = keyOf(kid, "/Annots");
+                cost +=
+                    1 + static_cast<std::size_t>(annots.isArray() ? annots.getArrayNItems() : 0);
+            }
+        }
+        // A node met again is walked again, as the libraries do: what it holds repeats too.
+        if (hasKids(kid)) {
+            enter(kid);
+        }
+    }
+    return cost;
+}
+
 namespace {
 
 std::vector<std::string> keysOf(QPDFObjectHandle dictionary)

@@ -40,4 +40,10 @@ std::optional<PdfRect> rectOf(QPDFObjectHandle object);
 // another parent counts as first measured; a loop ends where it closes.
 std::size_t kidsTreeDepth(QPDFObjectHandle root, std::size_t limit);
 
+// What a walk down /Kids from the node spends on objects it has met before: each repeated listing
+// of a page (or of a page tree node, with all it holds) counts one plus the entries of its
+// /Annots, which every reader reads again per listing. Measured without recursion. Any result
+// above limit means more than limit; the walk stops there. Loops end where they close.
+std::size_t repeatedKidsCost(QPDFObjectHandle root, std::size_t limit);
+
 } // namespace orvane::pdf::detail

@@ -5,10 +5,13 @@
 
 #include <poppler-global.h>
 
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
 #include <climits>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -18,11 +21,36 @@ namespace {
 
 void ignorePopplerMessage(const std::string&, void*) {}
 
-// poppler prints its errors to stderr unless told otherwise; the core never prints.
-void silencePoppler()
+// A one-page PDF with a correct cross-reference table.
+std::string smallestPdf()
+{
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"};
+    std::string out = "%PDF-1.4\n";
+    std::string xref = "xref\n0 4\n0000000000 65535 f \n";
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const std::string offset = std::to_string(out.size());
+        xref += std::string(10 - offset.size(), '0') + offset + " 00000 n \n";
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::string start = std::to_string(out.size());
+    return out + xref + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
+}
+
+// poppler prints its errors to stderr unless told otherwise; the core never prints. poppler also
+// builds its global tables (fonts, encodings; about a millisecond) when a first document opens and
+// drops them when the last one closes: one small document kept open for the life of the process
+// keeps them, so that reading one page's text does not build them every time.
+void setUpPoppler()
 {
     static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function(ignorePopplerMessage, nullptr); });
+    std::call_once(once, [] {
+        poppler::set_debug_error_function(ignorePopplerMessage, nullptr);
+        static const std::string bytes = smallestPdf();
+        static const std::unique_ptr<poppler::document> keptOpen(
+            poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+    });
 }
 
 void removeWidgets(QPDF& qpdf)
@@ -166,6 +194,170 @@ bool readsEveryPageAsStated(QPDF& qpdf, const std::vector<PdfPageGeometry>& geom
     return true;
 }
 
+// Deep enough for any real page dictionary; what lies deeper is left out of the copy.
+constexpr int maxCopiedNesting = 64;
+
+// A value of another document copied into `into`. Indirect objects go through qpdf's copier, which
+// stops at other pages (they become null); a page tree node, which the copier cannot take, becomes
+// null too.
+QPDFObjectHandle copiedValue(QPDF& into, QPDFObjectHandle value, int nesting = 0)
+{
+    if (value.isIndirect()) {
+        if (value.isPagesObject() || value.isPageObject()) {
+            return QPDFObjectHandle::newNull();
+        }
+        auto copied = into.copyForeignObject(value);
+        return copied.isInitialized() ? copied : QPDFObjectHandle::newNull();
+    }
+    if (nesting > maxCopiedNesting) {
+        return QPDFObjectHandle::newNull();
+    }
+    if (value.isDictionary()) {
+        auto copy = QPDFObjectHandle::newDictionary();
+        for (auto [key, item] : value.ditems()) {
+            copy.replaceKey(key, copiedValue(into, item, nesting + 1));
+        }
+        return copy;
+    }
+    if (value.isArray()) {
+        auto copy = QPDFObjectHandle::newArray();
+        for (auto item : value.aitems()) {
+            copy.appendItem(copiedValue(into, item, nesting + 1));
+        }
+        return copy;
+    }
+    return value.shallowCopy();
+}
+
+// The page's resources for reading its text: images are never read for text, and they are most of
+// a real form's bytes (logos, scans), so each becomes a one-pixel stand-in.
+QPDFObjectHandle textResources(QPDF& into, QPDFObjectHandle resources)
+{
+    if (!resources.isDictionary()) {
+        return copiedValue(into, resources);
+    }
+    auto xobjects = resources.getKey("/XObject");
+    if (!xobjects.isDictionary()) {
+        return copiedValue(into, resources);
+    }
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (auto [key, item] : resources.ditems()) {
+        if (key != "/XObject") {
+            copy.replaceKey(key, copiedValue(into, item));
+        }
+    }
+    QPDFObjectHandle standIn;
+    auto keptXObjects = QPDFObjectHandle::newDictionary();
+    for (auto [name, xobject] : xobjects.ditems()) {
+        if (xobject.isStream() && nameOf(xobject.getDict().getKey("/Subtype")) == "Image") {
+            if (!standIn.isInitialized()) {
+                standIn = QPDFObjectHandle::newStream(&into, std::string(1, '\0'));
+                standIn.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+                standIn.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(1));
+                standIn.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(1));
+                standIn.getDict().replaceKey("/ColorSpace",
+                                             QPDFObjectHandle::newName("/DeviceGray"));
+                standIn.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+            }
+            keptXObjects.replaceKey(name, standIn);
+        } else {
+            keptXObjects.replaceKey(name, copiedValue(into, xobject));
+        }
+    }
+    copy.replaceKey("/XObject", keptXObjects);
+    return copy;
+}
+
+// qpdf's copier recurses once per level of nesting, through indirect objects too (each entered
+// once, pages not at all): past this many levels a copy could overflow the stack. Real pages nest
+// a dozen levels or so.
+constexpr std::size_t maxCopyNesting = 1000;
+
+// Whether copying the value would nest deeper than maxCopyNesting, walked without recursion in
+// the order the copier takes.
+bool nestsTooDeepToCopy(QPDFObjectHandle root)
+{
+    std::set<QPDFObjGen> seen;
+    struct Level {
+        std::vector<QPDFObjectHandle> items;
+        std::size_t next = 0;
+    };
+    std::vector<Level> path;
+    auto enter = [&](QPDFObjectHandle value) {
+        if (value.isIndirect()) {
+            if (value.isPageObject() || value.isPagesObject() ||
+                !seen.insert(value.getObjGen()).second) {
+                return;
+            }
+        }
+        if (value.isStream()) {
+            value = value.getDict();
+        }
+        Level level;
+        if (value.isDictionary()) {
+            for (auto [key, item] : value.ditems()) {
+                level.items.push_back(item);
+            }
+        } else if (value.isArray()) {
+            level.items = value.getArrayAsVector();
+        } else {
+            return;
+        }
+        path.push_back(std::move(level));
+    };
+    enter(root);
+    while (!path.empty()) {
+        if (path.size() > maxCopyNesting) {
+            return true;
+        }
+        Level& level = path.back();
+        if (level.next >= level.items.size()) {
+            path.pop_back();
+            continue;
+        }
+        enter(level.items[level.next++]);
+    }
+    return false;
+}
+
+// What poppler needs to read one page's text: its content, resources (images left out) and
+// annotations other than widgets, with the boxes and rotation the layer reads.
+std::optional<std::string> onePageTextBytes(QPDFObjectHandle source,
+                                            const PdfPageGeometry& geometry)
+{
+    auto parts = QPDFObjectHandle::newArray();
+    for (const char* key : {"/Contents", "/Annots"}) {
+        parts.appendItem(source.getKey(key));
+    }
+    parts.appendItem(inheritedPageValue(source, "/Resources"));
+    if (nestsTooDeepToCopy(parts)) {
+        return std::nullopt;
+    }
+    QPDF into;
+    into.setSuppressWarnings(true);
+    into.emptyPDF();
+    auto page = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox", boxArray(geometry.mediaBox));
+    page.replaceKey("/CropBox", boxArray(geometry.cropBox));
+    page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(geometry.rotation));
+    page.replaceKey("/Contents", copiedValue(into, source.getKey("/Contents")));
+    page.replaceKey("/Resources", textResources(into, inheritedPageValue(source, "/Resources")));
+    auto annots = source.getKey("/Annots");
+    if (annots.isArray()) {
+        auto kept = QPDFObjectHandle::newArray();
+        for (auto annotation : annots.aitems()) {
+            if (annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) != "Widget") {
+                kept.appendItem(copiedValue(into, annotation));
+            }
+        }
+        page.replaceKey("/Annots", kept);
+    }
+    QPDFPageDocumentHelper(into).addPage(QPDFPageObjectHelper(into.makeIndirectObject(page)),
+                                         false);
+    return writeReadingCopy(into);
+}
+
 std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
                            const std::vector<PdfPageGeometry>& geometry)
 {
@@ -176,7 +368,7 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
     try {
         const bool statesBoxes = readsEveryPageAsStated(*qpdf, geometry);
         if (!withoutWidgets && !hasFieldsTooDeepForPoppler(*qpdf) && statesBoxes) {
-            return writeQpdf(*qpdf, true);
+            return writeReadingCopy(*qpdf, document.bytes().size());
         }
         // Changes go to a copy, never to the caller's document.
         auto copy = document.copy();
@@ -189,7 +381,7 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
         if (!statesBoxes) {
             stateBoxes(*copied, geometry);
         }
-        return writeQpdf(*copied, true);
+        return writeReadingCopy(*copied, document.bytes().size());
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {
@@ -208,23 +400,58 @@ std::unique_ptr<poppler::page> PopplerDocument::page(int pageIndex) const
     return std::unique_ptr<poppler::page>(document->create_page(pageIndex));
 }
 
+namespace {
+
+void loadBytes(PopplerDocument& loaded)
+{
+    if (loaded.bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        throw pdfError(PdfDocumentError::damaged);
+    }
+    loaded.document.reset(poppler::document::load_from_raw_data(
+        loaded.bytes.data(), static_cast<int>(loaded.bytes.size())));
+    if (!loaded.document || loaded.document->is_locked()) {
+        throw pdfError(PdfDocumentError::damaged);
+    }
+}
+
+} // namespace
+
 std::unique_ptr<PopplerDocument> loadIntoPoppler(const PdfDocument& document, bool withoutWidgets)
 {
-    silencePoppler();
+    setUpPoppler();
     auto loaded = std::make_unique<PopplerDocument>();
     const int pages = document.pageCount();
     for (int p = 0; p < pages; ++p) {
         loaded->geometry.push_back(PdfPageGeometry::read(document, p).value_or(PdfPageGeometry{}));
     }
     loaded->bytes = decryptedBytes(document, withoutWidgets, loaded->geometry);
-    if (loaded->bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw pdfError(PdfDocumentError::damaged);
+    loadBytes(*loaded);
+    return loaded;
+}
+
+std::unique_ptr<PopplerDocument> loadPageTextIntoPoppler(const PdfDocument& document, int pageIndex)
+{
+    setUpPoppler();
+    if (document.isLocked()) {
+        throw pdfError(PdfDocumentError::locked);
     }
-    loaded->document.reset(poppler::document::load_from_raw_data(
-        loaded->bytes.data(), static_cast<int>(loaded->bytes.size())));
-    if (!loaded->document || loaded->document->is_locked()) {
-        throw pdfError(PdfDocumentError::damaged);
+    auto source = page(document, pageIndex);
+    if (!source) {
+        throw pdfError(PdfDocumentError::pageOutOfRange);
     }
+    auto loaded = std::make_unique<PopplerDocument>();
+    loaded->geometry.push_back(
+        PdfPageGeometry::read(document, pageIndex).value_or(PdfPageGeometry{}));
+    try {
+        auto bytes = onePageTextBytes(*source, loaded->geometry.front());
+        if (!bytes) {
+            return nullptr;
+        }
+        loaded->bytes = std::move(*bytes);
+    } catch (const std::exception&) {
+        rethrowAsPdfError();
+    }
+    loadBytes(*loaded);
     return loaded;
 }
 

@@ -169,6 +169,16 @@ QPDFObjectHandle inheritedFieldValue(const std::vector<QPDFObjectHandle>& chain,
     return QPDFObjectHandle::newNull();
 }
 
+std::optional<std::string> ownPartialName(const std::vector<QPDFObjectHandle>& chain)
+{
+    for (auto node : chain) {
+        if (auto partial = textOf(node.getKey("/T"))) {
+            return partial;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> qualifiedFieldName(const std::vector<QPDFObjectHandle>& chain)
 {
     std::optional<std::string> name;

@@ -60,6 +60,8 @@ QPDFObjectHandle inheritedFieldValue(QPDFObjectHandle widget, const std::string&
 QPDFObjectHandle inheritedFieldValue(const std::vector<QPDFObjectHandle>& chain,
                                      const std::string& key);
 
+// The /T of the first dictionary of the chain that has one; none when none has.
+std::optional<std::string> ownPartialName(const std::vector<QPDFObjectHandle>& chain);
 // The partial names (/T) of the chain joined by "." from the top; none when no dictionary of the
 // chain has a /T.
 std::optional<std::string> qualifiedFieldName(const std::vector<QPDFObjectHandle>& chain);

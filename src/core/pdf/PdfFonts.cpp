@@ -1,0 +1,12 @@
+#include "core/pdf/PdfFonts.h"
+
+#include "core/pdf/detail/PdfDrawing.h"
+
+namespace orvane::PdfFonts {
+
+void warmUp()
+{
+    pdf::detail::warmUpTextFonts();
+}
+
+} // namespace orvane::PdfFonts
