@@ -80,7 +80,10 @@ class TextLayout {
   private:
     TextContextLease m_lease;
     PangoLayout* m_layout = nullptr;
+    // Drawn size over the size the text was laid out at.
+    double m_scale = 1;
     double m_left = 0;
+    double m_top = 0;
     double m_width = 0;
     double m_height = 0;
     double m_baseline = 0;
