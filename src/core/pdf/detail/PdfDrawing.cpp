@@ -310,12 +310,17 @@ TextLayout::TextLayout(const TextFont& font, std::string_view text, std::optiona
 
     PangoRectangle logical{};
     pango_layout_get_extents(m_layout, nullptr, &logical);
-    const double unit = m_scale / PANGO_SCALE;
+    const double unit = 1.0 / PANGO_SCALE;
     m_left = static_cast<double>(logical.x) * unit;
     m_top = static_cast<double>(logical.y) * unit;
     m_width = static_cast<double>(logical.width) * unit;
     m_height = static_cast<double>(logical.height) * unit;
     m_baseline = static_cast<double>(pango_layout_get_baseline(m_layout)) * unit - m_top;
+}
+
+void TextLayout::setSingleLineSize(double size)
+{
+    m_scale = std::max(0.1, size) / layoutSize;
 }
 
 TextLayout::~TextLayout()
@@ -326,7 +331,7 @@ TextLayout::~TextLayout()
 void TextLayout::draw(cairo_t* cr, double x, double top) const
 {
     cairo_save(cr);
-    cairo_translate(cr, x - m_left, top - m_top);
+    cairo_translate(cr, x - left(), top - m_top * m_scale);
     cairo_scale(cr, m_scale, m_scale);
     cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout(cr, m_layout);
