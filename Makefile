@@ -38,14 +38,17 @@ tsan: deps
 # folder of their own, then run; any report fails the run. The recogniser tests (label ocr) stay
 # out: they drive tesseract, not our code, and are slow under the sanitizers.
 SANITIZE_DIR ?= build-sanitize
-# Leak reports are off by default while the appearance drawing still leaks its cairo and pango
-# objects per batch; `make sanitize SANITIZE_DETECT_LEAKS=1` shows them.
-SANITIZE_DETECT_LEAKS ?= 0
+# LeakSanitizer reports every leak except what the libraries lose on their own (see the
+# suppressions file, whose entries name library functions: allocation stacks are unwound the slow
+# way so that they reach through libraries built without frame pointers);
+# `make sanitize SANITIZE_DETECT_LEAKS=0` turns leak reports off.
+SANITIZE_DETECT_LEAKS ?= 1
 sanitize: deps
 	CC=gcc CXX=g++ cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVANE_BUILD_APP=OFF -DORVANE_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
-	ASAN_OPTIONS=detect_leaks=$(SANITIZE_DETECT_LEAKS):abort_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=$(SANITIZE_DETECT_LEAKS):abort_on_error=1:fast_unwind_on_malloc=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	CTEST_ARGS="--label-exclude ocr" bash scripts/run-tests $(SANITIZE_DIR) $(JOBS)
 

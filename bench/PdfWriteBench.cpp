@@ -471,6 +471,41 @@ void runJob(benchmark::State& state, const Job& job)
     state.counters["form_kb"] = static_cast<double>(formBytes().size()) / 1024.0;
 }
 
+// Filling the form with its text fields sized to fit (/DA size 0) and values of differing
+// lengths, so that each record's fitted font sizes differ: milliseconds per record.
+double autoSizedFillMs(int records)
+{
+    std::string plain = PdfFixtureBuilder::generatedForm(fieldCount, formPages).build();
+    // The same length, so the cross-reference offsets stay right.
+    for (std::size_t at = 0; (at = plain.find("/Helv 9 Tf", at)) != std::string::npos; ++at) {
+        plain.replace(at, 10, "/Helv 0 Tf");
+    }
+    const PdfDocument master = PdfDocument::fromBytes(plain);
+    auto valuesFor = [](int record) {
+        auto values = widgetValues();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!recordValues()[i].isButton) {
+                values[i].value += std::string(static_cast<std::size_t>(record * 7 + 5) % 40, 'x');
+            }
+        }
+        return values;
+    };
+    {
+        PdfDocument warm = master.copy();
+        orvane::PdfFieldWriter::writeValues(warm, valuesFor(records));
+    }
+    double total = 0;
+    for (int r = 0; r < records; ++r) {
+        PdfDocument document = master.copy();
+        const auto values = valuesFor(r);
+        const auto start = std::chrono::steady_clock::now();
+        orvane::PdfFieldWriter::writeValues(document, values);
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
+    }
+    return total / records;
+}
+
 // Where one record's time goes, single-threaded: writing the values with their appearances,
 // flattening, serialising the filled form.
 void pdfWritePhases(benchmark::State& state)
@@ -508,6 +543,7 @@ void pdfWritePhases(benchmark::State& state)
         }
     }
     state.counters["fill_ms"] = fill / records;
+    state.counters["fill_auto_size_ms"] = autoSizedFillMs(records);
     state.counters["flatten_ms"] = flatten / records;
     state.counters["serialise_ms"] = write / records;
     state.counters["fields"] = static_cast<double>(values.size());

@@ -198,6 +198,7 @@ QPDF& PdfDocumentAccess::mutableQpdf(PdfDocument& document)
     }
     document.m_impl->isModified = true;
     document.m_impl->pageTexts.clear();
+    document.m_impl->serialized.reset();
     return *document.m_impl->qpdf;
 }
 
@@ -450,6 +451,11 @@ std::string PdfDocument::serialize() const
     if (!m_impl->qpdf) {
         throw pdf::detail::pdfError(PdfDocumentError::locked);
     }
+    // Opening a form serialises it more than once (its fingerprint, the page view): the first
+    // serialisation is kept until the document changes.
+    if (m_impl->serialized) {
+        return *m_impl->serialized;
+    }
     try {
         // Output about the size of the input is the common case; a guess too small only grows.
         std::string written =
@@ -457,7 +463,8 @@ std::string PdfDocument::serialize() const
         if (m_impl->qpdf->isEncrypted()) {
             requireSameStrings(*m_impl->qpdf, written, m_impl->password);
         }
-        return written;
+        m_impl->serialized = std::move(written);
+        return *m_impl->serialized;
     } catch (const std::exception&) {
         throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
     }

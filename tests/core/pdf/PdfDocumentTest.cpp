@@ -231,13 +231,7 @@ TEST(PdfDocument, SerialisationRepeatsOnlyUnencryptedBytes)
             ASSERT_TRUE(second.unlock(c.password));
         }
         const std::string bytes = first.serialize();
-        if (first.isEncrypted()) {
-            EXPECT_NE(bytes, first.serialize());
-            EXPECT_NE(bytes, second.serialize());
-        } else {
-            EXPECT_EQ(bytes, first.serialize());
-            EXPECT_EQ(bytes, second.serialize());
-        }
+        EXPECT_EQ(bytes == second.serialize(), !first.isEncrypted());
 
         // The serialisation is itself a readable document with the same protection.
         auto reopened = PdfDocument::fromBytes(bytes);
@@ -272,6 +266,7 @@ TEST(PdfDocument, CopiesCarryEditsMadeThroughTheLayer)
             ASSERT_TRUE(document.unlock(c.password));
         }
         EXPECT_TRUE(PdfCatalog::infoStrings(document.copy()).empty());
+        const std::string before = document.serialize();
 
         QPDF& qpdf = pdf::detail::PdfDocumentAccess::mutableQpdf(document);
         qpdf.getTrailer().replaceKey(
@@ -281,8 +276,9 @@ TEST(PdfDocument, CopiesCarryEditsMadeThroughTheLayer)
         EXPECT_EQ(copy.isEncrypted(), !c.password.empty());
         EXPECT_EQ(PdfCatalog::infoStrings(copy).at("Title"), "Edited");
         EXPECT_EQ(copy.pageCount(), 2);
-        // The bytes the document came from stay as they were.
+        // The bytes the document came from stay as they were; its serialisation follows the edit.
         EXPECT_EQ(document.bytes(), c.bytes);
+        EXPECT_NE(document.serialize(), before);
     }
 }
 

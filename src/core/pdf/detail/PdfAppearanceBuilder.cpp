@@ -72,16 +72,15 @@ void drawSingleLine(cairo_t* cr, const TextAppearance& a, double border, std::u3
 {
     const double innerWidth = a.width - 2 * (border + textPadding);
     const double innerHeight = a.height - 2 * border;
-    double size = a.font.size;
-    if (size <= 0) {
-        const TextLayout probe(sized(a.font, 12), a.text);
-        size = probe.height() > 0 ? 12 * (innerHeight - 2) / probe.height() : 12;
-        if (probe.width() > 0 && innerWidth > 0) {
-            size = std::min(size, 12 * innerWidth / probe.width());
+    TextLayout layout(sized(a.font, a.font.size > 0 ? a.font.size : 12), a.text);
+    if (a.font.size <= 0) {
+        // Fitted: measured at 12 points, then drawn at the size that fits.
+        double size = layout.height() > 0 ? 12 * (innerHeight - 2) / layout.height() : 12;
+        if (layout.width() > 0 && innerWidth > 0) {
+            size = std::min(size, 12 * innerWidth / layout.width());
         }
-        size = std::max(minimumFitSize, size);
+        layout.setSingleLineSize(std::max(minimumFitSize, size));
     }
-    const TextLayout layout(sized(a.font, size), a.text);
     const double x = alignedX(a.quadding, a.width, border + textPadding, layout.width());
     layout.draw(cr, x, (a.height - layout.height()) / 2);
     layout.appendUndrawableCharacters(undrawable);

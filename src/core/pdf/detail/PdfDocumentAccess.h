@@ -31,6 +31,8 @@ struct PdfDocument::Impl {
     bool isModified = false;
     // Page text by page index, read once; cleared whenever someone gets write access.
     std::map<int, std::string> pageTexts;
+    // The serialisation, made once; cleared whenever someone gets write access.
+    std::optional<std::string> serialized;
 };
 
 namespace pdf::detail {

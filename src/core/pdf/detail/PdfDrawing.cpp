@@ -99,6 +99,8 @@ PangoContext* leasedContext()
     return threadLease.context->context();
 }
 
+constexpr double layoutSize = 12;
+
 struct FontDescriptionDeleter {
     void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
 };
@@ -287,11 +289,15 @@ TextLayout::TextLayout(const TextFont& font, std::string_view text, std::optiona
                                       font.isBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(description.get(),
                                      font.isItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(description.get(),
-                                             std::max(0.1, font.size) * PANGO_SCALE);
+    // Every text is laid out at one size and scaled: pango finds the fonts of a family list once
+    // per size (several milliseconds each), and fitted sizes differ from value to value. Metrics
+    // are unhinted, so they scale exactly.
+    m_scale = std::max(0.1, font.size) / layoutSize;
+    pango_font_description_set_absolute_size(description.get(), layoutSize * PANGO_SCALE);
     pango_layout_set_font_description(m_layout, description.get());
     if (wrapWidth) {
-        pango_layout_set_width(m_layout, static_cast<int>(std::max(1.0, *wrapWidth) * PANGO_SCALE));
+        pango_layout_set_width(m_layout,
+                               static_cast<int>(std::max(1.0, *wrapWidth) / m_scale * PANGO_SCALE));
         pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD_CHAR);
         pango_layout_set_alignment(m_layout, alignment == 1   ? PANGO_ALIGN_CENTER
                                              : alignment == 2 ? PANGO_ALIGN_RIGHT
@@ -304,11 +310,17 @@ TextLayout::TextLayout(const TextFont& font, std::string_view text, std::optiona
 
     PangoRectangle logical{};
     pango_layout_get_extents(m_layout, nullptr, &logical);
-    m_left = static_cast<double>(logical.x) / PANGO_SCALE;
-    m_width = static_cast<double>(logical.width) / PANGO_SCALE;
-    m_height = static_cast<double>(logical.height) / PANGO_SCALE;
-    m_baseline = static_cast<double>(pango_layout_get_baseline(m_layout)) / PANGO_SCALE -
-                 static_cast<double>(logical.y) / PANGO_SCALE;
+    const double unit = 1.0 / PANGO_SCALE;
+    m_left = static_cast<double>(logical.x) * unit;
+    m_top = static_cast<double>(logical.y) * unit;
+    m_width = static_cast<double>(logical.width) * unit;
+    m_height = static_cast<double>(logical.height) * unit;
+    m_baseline = static_cast<double>(pango_layout_get_baseline(m_layout)) * unit - m_top;
+}
+
+void TextLayout::setSingleLineSize(double size)
+{
+    m_scale = std::max(0.1, size) / layoutSize;
 }
 
 TextLayout::~TextLayout()
@@ -318,10 +330,12 @@ TextLayout::~TextLayout()
 
 void TextLayout::draw(cairo_t* cr, double x, double top) const
 {
-    PangoRectangle logical{};
-    pango_layout_get_extents(m_layout, nullptr, &logical);
-    cairo_move_to(cr, x - m_left, top - static_cast<double>(logical.y) / PANGO_SCALE);
+    cairo_save(cr);
+    cairo_translate(cr, x - left(), top - m_top * m_scale);
+    cairo_scale(cr, m_scale, m_scale);
+    cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout(cr, m_layout);
+    cairo_restore(cr);
 }
 
 void TextLayout::appendUndrawableCharacters(std::u32string& characters) const

@@ -64,11 +64,14 @@ class TextLayout {
     TextLayout& operator=(const TextLayout&) = delete;
 
     // The logical box in points: x offset of its left edge from the layout origin, width, height.
-    double left() const { return m_left; }
-    double width() const { return m_width; }
-    double height() const { return m_height; }
+    double left() const { return m_left * m_scale; }
+    double width() const { return m_width * m_scale; }
+    double height() const { return m_height * m_scale; }
     // Distance from the top of the logical box to the first baseline.
-    double baseline() const { return m_baseline; }
+    double baseline() const { return m_baseline * m_scale; }
+
+    // Draws a single-line layout at another font size (a wrapped one would wrap elsewhere).
+    void setSingleLineSize(double size);
 
     // Draws the layout so that its logical box's top-left corner lands on (x, top) in cairo's
     // space (y grows downwards).
@@ -80,7 +83,10 @@ class TextLayout {
   private:
     TextContextLease m_lease;
     PangoLayout* m_layout = nullptr;
+    // Drawn size over the size the text was laid out at; the metrics below are at that size.
+    double m_scale = 1;
     double m_left = 0;
+    double m_top = 0;
     double m_width = 0;
     double m_height = 0;
     double m_baseline = 0;

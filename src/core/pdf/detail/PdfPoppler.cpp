@@ -194,8 +194,8 @@ bool readsEveryPageAsStated(QPDF& qpdf, const std::vector<PdfPageGeometry>& geom
     return true;
 }
 
-// Deep enough for any real page dictionary; what lies deeper is left out of the copy.
-constexpr int maxCopiedNesting = 64;
+// Deep enough for any real direct value in a page dictionary; what lies deeper is left out.
+constexpr int maxDirectNesting = 64;
 
 // A value of another document copied into `into`. Indirect objects go through qpdf's copier, which
 // stops at other pages (they become null); a page tree node, which the copier cannot take, becomes
@@ -209,7 +209,7 @@ QPDFObjectHandle copiedValue(QPDF& into, QPDFObjectHandle value, int nesting = 0
         auto copied = into.copyForeignObject(value);
         return copied.isInitialized() ? copied : QPDFObjectHandle::newNull();
     }
-    if (nesting > maxCopiedNesting) {
+    if (nesting > maxDirectNesting) {
         return QPDFObjectHandle::newNull();
     }
     if (value.isDictionary()) {
@@ -325,11 +325,20 @@ bool nestsTooDeepToCopy(QPDFObjectHandle root)
 std::optional<std::string> onePageTextBytes(QPDFObjectHandle source,
                                             const PdfPageGeometry& geometry)
 {
-    auto parts = QPDFObjectHandle::newArray();
-    for (const char* key : {"/Contents", "/Annots"}) {
-        parts.appendItem(source.getKey(key));
+    // Widgets stay behind, and with them the field tree they would lead the copier into.
+    std::vector<QPDFObjectHandle> annotations;
+    if (auto annots = source.getKey("/Annots"); annots.isArray()) {
+        for (auto annotation : annots.aitems()) {
+            if (annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) != "Widget") {
+                annotations.push_back(annotation);
+            }
+        }
     }
-    parts.appendItem(inheritedPageValue(source, "/Resources"));
+    const auto contents = source.getKey("/Contents");
+    const auto resources = inheritedPageValue(source, "/Resources");
+    auto parts = QPDFObjectHandle::newArray(annotations);
+    parts.appendItem(contents);
+    parts.appendItem(resources);
     if (nestsTooDeepToCopy(parts)) {
         return std::nullopt;
     }
@@ -341,15 +350,12 @@ std::optional<std::string> onePageTextBytes(QPDFObjectHandle source,
     page.replaceKey("/MediaBox", boxArray(geometry.mediaBox));
     page.replaceKey("/CropBox", boxArray(geometry.cropBox));
     page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(geometry.rotation));
-    page.replaceKey("/Contents", copiedValue(into, source.getKey("/Contents")));
-    page.replaceKey("/Resources", textResources(into, inheritedPageValue(source, "/Resources")));
-    auto annots = source.getKey("/Annots");
-    if (annots.isArray()) {
+    page.replaceKey("/Contents", copiedValue(into, contents));
+    page.replaceKey("/Resources", textResources(into, resources));
+    if (!annotations.empty()) {
         auto kept = QPDFObjectHandle::newArray();
-        for (auto annotation : annots.aitems()) {
-            if (annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) != "Widget") {
-                kept.appendItem(copiedValue(into, annotation));
-            }
+        for (const auto& annotation : annotations) {
+            kept.appendItem(copiedValue(into, annotation));
         }
         page.replaceKey("/Annots", kept);
     }
