@@ -41,6 +41,18 @@ double peakResidentMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// CPU seconds of every thread of the process so far: the work a run needed, whatever else the
+// machine was running at the time.
+double processCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct Form {
     test::TempDir dir;
     std::filesystem::path pdf;
@@ -121,6 +133,7 @@ void BM_GenerateAllCores(benchmark::State& state)
     const auto document = PdfDocument::open(f.pdf);
     const BatchDataTable table = records(f, parallelRecords);
     test::TempDir out;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         auto result = BatchFormEngine::generate(document, "people.csv", std::nullopt, table,
                                                 f.mappings, out.path(), flattenedFiles);
@@ -128,6 +141,8 @@ void BM_GenerateAllCores(benchmark::State& state)
     }
     state.counters["records/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * parallelRecords, benchmark::Counter::kIsRate);
+    state.counters["cpu_ms/record"] = (processCpuSeconds() - cpuBefore) * 1000.0 /
+                                      (static_cast<double>(state.iterations()) * parallelRecords);
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 BENCHMARK(BM_GenerateAllCores)->Arg(140)->Arg(131)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -285,11 +300,15 @@ void BM_RecoverPerDocument(benchmark::State& state)
         const auto path = out / *row.outputFileName;
         documents.push_back({*row.outputFileName, [path] { return PdfDocument::open(path); }});
     }
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         auto recovered =
             BatchFormEngine::recoverFieldData(documents, std::nullopt, std::nullopt, true);
         benchmark::DoNotOptimize(recovered);
     }
+    state.counters["cpu_ms/document"] =
+        (processCpuSeconds() - cpuBefore) * 1000.0 /
+        (static_cast<double>(state.iterations()) * recoveryDocuments);
     state.counters["documents/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * recoveryDocuments, benchmark::Counter::kIsRate);
 }

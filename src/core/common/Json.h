@@ -21,6 +21,11 @@ std::string write(const Json& value);
 std::string writeCompact(const Json& value);
 // Throws orvane::Error (domain "OrvaneDesk.JSON") with a sentence when the text is not JSON.
 Json parse(std::string_view text);
+// How deeply arrays and objects nest in the text ("[[1]]" is 2, a scalar 0), counted in one pass
+// over the bytes without parsing: check it before parsing outside data, so that a depth cap costs
+// time linear in the size. Brackets inside strings do not count; for text that is not JSON the
+// result is only an estimate, and the parser refuses that text anyway.
+std::size_t nestingDepth(std::string_view text);
 
 } // namespace JsonText
 

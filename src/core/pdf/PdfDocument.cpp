@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace orvane {
 
@@ -107,6 +108,24 @@ QPDFObjectHandle inheritedPageValue(QPDFObjectHandle node, const std::string& ke
 
 namespace {
 
+// qpdf's writer takes the key length of a kept encryption from /Length, while its reader knows
+// the key it decrypted with: a dictionary that leaves /Length out (allowed for AES-128) or
+// states a wrong one gives output whose strings and streams no reader can decrypt. The entry is
+// set to the key actually in use.
+void stateKeyLength(QPDF& qpdf)
+{
+    auto encrypt = qpdf.getTrailer().getKey("/Encrypt");
+    const auto key = qpdf.getEncryptionKey();
+    if (!encrypt.isDictionary() || key.empty()) {
+        return;
+    }
+    const auto bits = static_cast<long long>(key.size() * 8);
+    auto length = encrypt.getKey("/Length");
+    if (!(length.isInteger() && length.getIntValue() == bits)) {
+        encrypt.replaceKey("/Length", QPDFObjectHandle::newInteger(bits));
+    }
+}
+
 // The writer's own memory output grows a buffer and then copies it twice more; this one appends
 // to the string that is returned.
 class StringPipeline : public Pipeline {
@@ -149,10 +168,9 @@ std::string writeQpdf(QPDF& qpdf, bool decrypt, std::size_t sizeHint)
         // An /ID derived from the content: the same document always gives the same bytes.
         writer.setDeterministicID(true);
     } else {
-        // qpdf cannot derive the /ID of an encrypted file from its content; a static second /ID
-        // and a fixed AES IV keep the output deterministic. The key stays the original one.
-        writer.setStaticID(true);
-        writer.setStaticAesIV(true);
+        // The key stays the original one. Each write gets a new second /ID and fresh AES
+        // initialisation vectors, so encrypted output never repeats its bytes.
+        stateKeyLength(qpdf);
     }
     writer.write();
     return out;
@@ -226,6 +244,76 @@ std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& 
     }
     qpdf->getAllPages();
     return qpdf;
+}
+
+// Bounds the comparison of a written copy, so that a damaged field tree cannot make it costly.
+constexpr std::size_t maxComparedStrings = 200'000;
+
+void appendValue(std::vector<std::string>& out, QPDFObjectHandle value, int depth)
+{
+    if (out.size() >= maxComparedStrings) {
+        return;
+    }
+    if (value.isString()) {
+        out.push_back("(" + value.getStringValue());
+    } else if (value.isName()) {
+        out.push_back(value.getName());
+    } else if (value.isArray() && depth < 4) {
+        out.push_back("[");
+        for (auto& item : value.aitems()) {
+            appendValue(out, item, depth + 1);
+        }
+    } else {
+        out.push_back(value.getTypeName());
+    }
+}
+
+// What a reader of the file sees first, as raw bytes: the document information and the names
+// and values of the form's fields in tree order.
+std::vector<std::string> visibleStrings(QPDF& qpdf)
+{
+    std::vector<std::string> out;
+    auto info = qpdf.getTrailer().getKey("/Info");
+    if (info.isDictionary()) {
+        for (auto& [key, value] : info.ditems()) {
+            if (!value.isNull()) {
+                out.push_back(key);
+                appendValue(out, value, 0);
+            }
+        }
+    }
+    auto fields = pdf::detail::keyOf(pdf::detail::keyOf(qpdf.getRoot(), "/AcroForm"), "/Fields");
+    std::vector<QPDFObjectHandle> pending;
+    if (fields.isArray()) {
+        const auto top = fields.getArrayAsVector();
+        pending.assign(top.rbegin(), top.rend());
+    }
+    std::set<QPDFObjGen> seen;
+    while (!pending.empty() && out.size() < maxComparedStrings) {
+        auto field = pending.back();
+        pending.pop_back();
+        if (!field.isDictionary() ||
+            (field.isIndirect() && !seen.insert(field.getObjGen()).second)) {
+            continue;
+        }
+        appendValue(out, field.getKey("/T"), 0);
+        appendValue(out, field.getKey("/V"), 0);
+        if (auto kids = field.getKey("/Kids"); kids.isArray()) {
+            const auto items = kids.getArrayAsVector();
+            pending.insert(pending.end(), items.rbegin(), items.rend());
+        }
+    }
+    return out;
+}
+
+// An encrypted save is read back and compared: qpdf's writer can produce strings that decrypt to
+// garbage while reporting nothing (a key length it takes from a damaged dictionary).
+void requireSameStrings(QPDF& source, const std::string& written, const std::string& password)
+{
+    const auto reread = pdf::detail::parseQpdf(written, password);
+    if (visibleStrings(*reread) != visibleStrings(source)) {
+        throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
+    }
 }
 
 } // namespace
@@ -370,8 +458,12 @@ std::string PdfDocument::serialize() const
     }
     try {
         // Output about the size of the input is the common case; a guess too small only grows.
-        m_impl->serialized =
+        std::string written =
             pdf::detail::writeQpdf(*m_impl->qpdf, false, m_impl->bytes.size() + 4096);
+        if (m_impl->qpdf->isEncrypted()) {
+            requireSameStrings(*m_impl->qpdf, written, m_impl->password);
+        }
+        m_impl->serialized = std::move(written);
         return *m_impl->serialized;
     } catch (const std::exception&) {
         throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);

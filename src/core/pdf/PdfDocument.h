@@ -71,9 +71,12 @@ class PdfDocument {
     // True once the document was changed in memory: bytes() then no longer reproduce it.
     bool isModified() const;
 
-    // The document as the PDF library writes it: the same document always gives the same bytes.
-    // Encryption is kept. The bytes are kept until the document changes, so asking again is
-    // cheap. Throws Error locked while locked, cannotSerialize when writing fails.
+    // The document as the PDF library writes it. Encryption is kept: an encrypted document is
+    // written with fresh AES initialisation vectors and a new second /ID, so no two saves repeat
+    // its bytes, and is read back and compared before it is returned; an unencrypted one always
+    // gives the same bytes. The bytes are kept until the document changes, so asking again is
+    // cheap. Throws Error locked while locked, cannotSerialize when writing or that comparison
+    // fails.
     std::string serialize() const;
 
   private:

@@ -85,8 +85,14 @@ void checkCopySize(Destination& to, QPDFObjectHandle object)
 QPDFObjectHandle copyInto(Destination& to, QPDFObjectHandle foreign, int depth = 0)
 {
     if (foreign.isIndirect()) {
+        // qpdf does not copy page tree nodes and hands back an empty handle for one, which
+        // crashes later; a page or page tree node in place of a resource draws nothing anyway.
+        if (foreign.isDictionaryOfType("/Pages") || foreign.isDictionaryOfType("/Page")) {
+            return QPDFObjectHandle::newNull();
+        }
         checkCopySize(to, foreign);
-        return to.pdf.copyForeignObject(foreign);
+        auto copy = to.pdf.copyForeignObject(foreign);
+        return copy.isInitialized() ? copy : QPDFObjectHandle::newNull();
     }
     if (depth > maxCopyDepth) {
         return QPDFObjectHandle::newNull();

@@ -1,5 +1,6 @@
 #include "core/pdf/PdfPageRasterizer.h"
 
+#include "core/pdf/detail/PdfDashedStrokes.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfPoppler.h"
 
@@ -13,12 +14,37 @@ namespace orvane {
 
 struct PdfPageRasterizer::Impl {
     std::unique_ptr<pdf::detail::PopplerDocument> poppler;
+    // The bytes poppler reads, parsed again on the first render to look at the pages before
+    // poppler draws them.
+    std::unique_ptr<QPDF> inspected;
+    // Per page: 0 not looked at yet, 1 drawable, 2 refused.
+    std::vector<char> verdicts;
+
+    // Whether poppler can draw the page in bounded time: its rasteriser has no abort hook, and
+    // loops for minutes over dashed lines of absurd length.
+    bool isDrawable(int pageIndex)
+    {
+        auto& verdict = verdicts.at(static_cast<std::size_t>(pageIndex));
+        if (verdict == 0) {
+            if (!inspected) {
+                inspected = pdf::detail::parseQpdf(poppler->bytes, "");
+            }
+            const auto pages = inspected->getAllPages();
+            const bool drawable =
+                static_cast<std::size_t>(pageIndex) >= pages.size() ||
+                pdf::detail::dashCycles(pages[static_cast<std::size_t>(pageIndex)],
+                                        maxDashCycles) <= maxDashCycles;
+            verdict = drawable ? 1 : 2;
+        }
+        return verdict == 1;
+    }
 };
 
 PdfPageRasterizer::PdfPageRasterizer(const PdfDocument& document, bool includeWidgets)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->poppler = pdf::detail::loadIntoPoppler(document, !includeWidgets);
+    m_impl->verdicts.assign(m_impl->poppler->geometry.size(), 0);
 }
 
 PdfPageRasterizer::PdfPageRasterizer(PdfPageRasterizer&&) noexcept = default;
@@ -41,6 +67,16 @@ PdfRasterImage PdfPageRasterizer::render(int pageIndex, double scale, PdfPixelFo
         std::ceil(geometry.displayWidth() * scale) * std::ceil(geometry.displayHeight() * scale);
     if (!std::isfinite(scale) || scale <= 0 || !(expectedPixels <= double(maxPixelCount))) {
         throw pdf::detail::pdfError(PdfDocumentError::imageTooLarge);
+    }
+
+    bool drawable = false;
+    try {
+        drawable = m_impl->isDrawable(pageIndex);
+    } catch (const std::exception&) {
+        pdf::detail::rethrowAsPdfError();
+    }
+    if (!drawable) {
+        throw pdf::detail::pdfError(PdfDocumentError::cannotRender);
     }
 
     poppler::page_renderer renderer;

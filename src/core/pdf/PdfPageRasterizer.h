@@ -33,6 +33,9 @@ class PdfPageRasterizer {
   public:
     // Images larger than this are refused before anything is allocated.
     static constexpr long long maxPixelCount = 100'000'000;
+    // Pages whose dashed lines hold more dash cycles than this are refused before drawing: poppler
+    // spends about 5 µs and 1 KB on each, with no limit (about half a second at this count).
+    static constexpr double maxDashCycles = 100'000;
 
     // Throws Error locked while the document is locked, damaged when it cannot be read.
     explicit PdfPageRasterizer(const PdfDocument& document, bool includeWidgets = true);
@@ -43,7 +46,8 @@ class PdfPageRasterizer {
     int pageCount() const;
 
     // scale 1 is 72 pixels per inch, 2 is 144. Throws Error pageOutOfRange, imageTooLarge (also
-    // for a scale that is not a positive number) or cannotRender.
+    // for a scale that is not a positive number) or cannotRender (also for a page with more dash
+    // cycles than maxDashCycles, at any scale).
     PdfRasterImage render(int pageIndex, double scale, PdfPixelFormat format) const;
 
   private:

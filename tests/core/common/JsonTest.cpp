@@ -91,6 +91,31 @@ TEST(JsonText, ParseFailuresAreSentences)
     }
 }
 
+TEST(JsonText, NestingDepthCountsContainersOutsideStrings)
+{
+    struct Case {
+        std::string name;
+        std::string text;
+        std::size_t depth;
+    };
+    const std::vector<Case> cases = {
+        {"scalar", "12", 0},
+        {"empty", "", 0},
+        {"flat object", R"({"a":1,"b":[]})", 2},
+        {"brackets in a string", R"({"a":"[[{{"})", 1},
+        {"escaped quote before brackets", R"({"a":"\"[[[","b":[1]})", 2},
+        {"escaped backslash ends the string", R"(["\\",[[1]]])", 3},
+        {"unicode escape", R"(["\u005b\u0022",[]])", 2},
+        {"siblings do not add up", "[[1],[2],[[3]]]", 3},
+        {"unbalanced closers", "]]][1]", 1},
+        {"a million levels", std::string(1'000'000, '[') + std::string(1'000'000, ']'), 1'000'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JsonText::nestingDepth(c.text), c.depth);
+    }
+}
+
 TEST(IsoDate, FormatsWholeSecondsInUtc)
 {
     const sys_seconds time = sys_days{2026y / June / 17} + 9h + 30min;

@@ -531,6 +531,18 @@ TEST(JSONReader, AcceptsOnlyTheFieldDataShape)
          "{\"x\":" + std::string(100'000, '[') + std::string(100'000, ']') + ",\"fields\":[]}",
          {},
          notJSONExport},
+        {"64 levels",
+         "{\"x\":" + std::string(63, '[') + std::string(63, ']') + ",\"fields\":[]}",
+         {},
+         ""},
+        {"65 levels",
+         "{\"x\":" + std::string(64, '[') + std::string(64, ']') + ",\"fields\":[]}",
+         {},
+         notJSONExport},
+        {"brackets inside values",
+         R"({"fields":[{"value":"[[[[{{{{\"]]"}]})",
+         {std::nullopt, {{std::nullopt, std::nullopt, "[[[[{{{{\"]]"}}},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -539,6 +551,15 @@ TEST(JSONReader, AcceptsOnlyTheFieldDataShape)
         EXPECT_EQ(outcome.sentence, c.sentence);
         EXPECT_EQ(outcome.result, c.result);
     }
+
+    // Once quadratic in the number of entries (a million took minutes); this many took seconds.
+    std::string many = R"({"fields":[)";
+    constexpr std::size_t manyEntries = 200'000;
+    for (std::size_t i = 0; i < manyEntries; ++i) {
+        many += (i == 0 ? "" : ",") + std::string(R"({"fieldName":"f","value":"v"})");
+    }
+    many += "]}";
+    EXPECT_EQ(exchange::detail::parseJSON(many).entries.size(), manyEntries);
 
     std::string large = R"({"fields":[]})";
     large.resize(exchange::detail::maximumFieldDataFileBytes + 1, ' ');

@@ -5,6 +5,7 @@
 #include "core/pdf/PdfFlattening.h"
 #include "core/pdf/PdfPageRasterizer.h"
 #include "core/pdf/PdfTextExtractor.h"
+#include "core/pdf/PdfWidget.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
@@ -205,7 +206,9 @@ TEST(PdfDocument, LockedDocumentCannotBeSerialisedButCanBeCopied)
     EXPECT_TRUE(copy.unlock("user"));
 }
 
-TEST(PdfDocument, SerialisationIsDeterministic)
+// Unencrypted output repeats its bytes; encrypted output never does: each save draws fresh AES
+// initialisation vectors, as the PDF library does outside its testing mode.
+TEST(PdfDocument, SerialisationRepeatsOnlyUnencryptedBytes)
 {
     struct Case {
         std::string_view name;
@@ -228,8 +231,7 @@ TEST(PdfDocument, SerialisationIsDeterministic)
             ASSERT_TRUE(second.unlock(c.password));
         }
         const std::string bytes = first.serialize();
-        EXPECT_EQ(bytes, first.serialize());
-        EXPECT_EQ(bytes, second.serialize());
+        EXPECT_EQ(bytes == second.serialize(), !first.isEncrypted());
 
         // The serialisation is itself a readable document with the same protection.
         auto reopened = PdfDocument::fromBytes(bytes);
@@ -238,6 +240,7 @@ TEST(PdfDocument, SerialisationIsDeterministic)
             EXPECT_TRUE(reopened.isLocked());
             ASSERT_TRUE(reopened.unlock(c.password));
         }
+        EXPECT_EQ(PdfWidget::readAll(reopened), PdfWidget::readAll(first));
         EXPECT_EQ(reopened.pageCount(), 2);
         EXPECT_EQ(reopened.allowsFormFilling(), first.allowsFormFilling());
     }
@@ -294,7 +297,9 @@ TEST(PdfDocument, CopyWorksOnAnotherThread)
     });
     worker.join();
     EXPECT_EQ(pages, 4);
-    EXPECT_EQ(serialised, document.serialize());
+    auto reopened = PdfDocument::fromBytes(serialised);
+    ASSERT_TRUE(reopened.unlock("user"));
+    EXPECT_EQ(reopened.pageCount(), 4);
 }
 
 TEST(PdfDocument, CopiesAreReadOnFourThreadsAtOnceAsOnOne)

@@ -500,7 +500,7 @@ TEST(PdfFieldWriter, LockedDocumentsCannotBeWritten)
     }
 }
 
-TEST(PdfFieldWriter, SerialisingIsDeterministicKeepsEncryptionAndReopensStrictly)
+TEST(PdfFieldWriter, SerialisingKeepsEncryptionAndReopensStrictly)
 {
     struct Case {
         std::string_view name;
@@ -536,7 +536,8 @@ TEST(PdfFieldWriter, SerialisingIsDeterministicKeepsEncryptionAndReopensStrictly
             return document.serialize();
         };
         const std::string first = write();
-        EXPECT_EQ(first, write());
+        // Only unencrypted output repeats: encryption draws fresh initialisation vectors.
+        EXPECT_EQ(first == write(), !c.encrypt);
 
         auto reopened = PdfDocument::fromBytes(first);
         EXPECT_EQ(reopened.isEncrypted(), c.encrypt);

@@ -208,6 +208,36 @@ std::string deepFieldTree(std::size_t levels)
     return handWritten(objects);
 }
 
+// A 200 by 200 page with the given content, resources, annotations and further objects
+// (numbered from 5).
+std::string pageDrawing(const std::string& content, const std::string& resources = "<< >>",
+                        const std::string& annots = "[]", std::vector<std::string> more = {})
+{
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources " +
+            resources + " /Annots " + annots + " >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+    objects.insert(objects.end(), more.begin(), more.end());
+    return handWritten(objects);
+}
+
+std::string formXObject(const std::string& content)
+{
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Length " +
+           std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+// Content that draws the form /X the given number of times.
+std::string drawnTimes(int times)
+{
+    std::string content;
+    for (int i = 0; i < times; ++i) {
+        content += "/X Do\n";
+    }
+    return content;
+}
+
 // One page, with a text field or blank, listed `listings` times by the page tree.
 std::string repeatedPage(std::size_t listings, bool withField = true)
 {
@@ -336,6 +366,14 @@ void readEverything(const std::string& bytes)
         step("serialise and copy", current, [&] {
             const auto reopened = PdfDocument::fromBytes(document.serialize());
             EXPECT_EQ(reopened.pageCount(), pages);
+            // A save that reports success wrote what the document holds.
+            const auto before = PdfWidget::readAll(document);
+            const auto after = PdfWidget::readAll(reopened);
+            ASSERT_EQ(after.size(), before.size());
+            for (std::size_t i = 0; i < before.size(); ++i) {
+                EXPECT_EQ(after[i].fieldName, before[i].fieldName);
+                EXPECT_EQ(after[i].value, before[i].value);
+            }
             EXPECT_EQ(document.copy().pageCount(), pages);
         });
     } catch (const std::exception& escaped) {
@@ -540,6 +578,39 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
     cases.push_back(
         {"media box of strings",
          onFirstPage({.extra = "/MediaBox [(a) 0 1 1] /Rotate 1000000000000000000000000000.0"})});
+    // poppler's rasteriser cuts dashed paths into pieces with no limit.
+    cases.push_back({"dashed rectangle thousands of millions of points tall",
+                     pageDrawing("[4 4] 0 d 0.5 0.5 150 3457499695 re S")});
+    cases.push_back({"dashed border of a huge square without an appearance",
+                     pageDrawing("", "<< >>",
+                                 "[<< /Type /Annot /Subtype /Square /Rect [0 0 150 3457499695]"
+                                 " /BS << /S /D /D [4 4] >> >>]")});
+    // qpdf's writer takes the key length from /Length, which AES-128 may leave out.
+    const std::string aes128 =
+        formBuilder().encryptOwnerOnly("owner", true).encryptionRevision(4).build();
+    cases.push_back({"AES-128 without a key length",
+                     withRawText(aes128, "/Filter /Standard /Length 128", "/Filter /Standard")});
+    cases.push_back(
+        {"AES-128 with a 40-bit key length",
+         withRawText(aes128, "/Filter /Standard /Length 128", "/Filter /Standard /Length 40")});
+    // qpdf's copy of a page tree node is an empty handle that crashes the copier's destructor.
+    auto pageWithFont = [](const std::string& font, std::vector<std::string> more) {
+        std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R"
+            " /Resources << /Font << /F1 " +
+                font + " >> >> >>",
+            "<< /Length 25 >>\nstream\nBT /F1 12 Tf (x) Tj ET\nendstream"};
+        objects.insert(objects.end(), more.begin(), more.end());
+        return handWritten(objects);
+    };
+    cases.push_back({"page tree node as a font", pageWithFont("2 0 R", {})});
+    cases.push_back({"page of another page tree as a font",
+                     pageWithFont("5 0 R", {"<< /Type /Page /Parent 6 0 R /MediaBox [0 0 9 9] >>",
+                                            "<< /Type /Pages /Count 1 /Kids [5 0 R] >>"})});
+    cases.push_back({"node of another page tree as a font",
+                     pageWithFont("6 0 R", {"<< /Type /Page /Parent 6 0 R /MediaBox [0 0 9 9] >>",
+                                            "<< /Type /Pages /Count 1 /Kids [5 0 R] >>"})});
     cases.push_back({"form dictionary of wrong types", built([](B& b) {
                          b.textField({.name = "t"});
                          b.catalogEntries("/AcroForm 5 /Names 7 /Outlines (x) /Perms [1]");
@@ -548,6 +619,72 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         readEverything(c.bytes);
+    }
+}
+
+TEST(PdfHostileInput, PagesOfEndlessDashesAreRefusedBeforeDrawing)
+{
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        bool drawn;
+    };
+    std::string ordinary = "[2 2] 0 d";
+    for (int i = 0; i < 50; ++i) {
+        ordinary += " 10 " + std::to_string(4 * i) + " m 190 " + std::to_string(4 * i) + " l S";
+    }
+    const std::string tall = "0.5 0.5 150 3457499695 re S";
+    const std::string dashedGs = "<< /ExtGState << /G << /D [[4 4] 0] >> >> >>";
+    const std::string formX = "<< /XObject << /X 5 0 R >> >>";
+    const std::vector<Case> cases = {
+        {"ordinary dashed lines", pageDrawing(ordinary), true},
+        {"tall rectangle drawn solid", pageDrawing(tall), true},
+        {"tall rectangle dashed with zeros", pageDrawing("[0 0] 0 d " + tall), true},
+        {"tall rectangle dashed", pageDrawing("[4 4] 0 d " + tall), false},
+        {"dash from a graphics state", pageDrawing("/G gs " + tall, dashedGs), false},
+        {"dash ended by Q", pageDrawing("q [4 4] 0 d Q " + tall), true},
+        // Splash dashes in user space: a page-sized path can hold endless dashes.
+        {"dash squeezed by the matrix",
+         pageDrawing("1 0 0 0.00001 0 0 cm [4 4] 0 d 10 10 150 345749969 re S"), false},
+        {"dash of tiny entries", pageDrawing("[0.000001] 0 d 0 0 m 200 200 l S"), false},
+        {"dashed curve",
+         pageDrawing("[1] 0 d 0 0 m 0 1000000000 1000000000 1000000000 1000000000 0 c S"), false},
+        {"form drawn a few times",
+         pageDrawing(drawnTimes(5), formX, "[]", {formXObject("[1 1] 0 d 0 0 m 0 2000 l S")}),
+         true},
+        {"form drawn many times",
+         pageDrawing(drawnTimes(200), formX, "[]", {formXObject("[1 1] 0 d 0 0 m 0 2000 l S")}),
+         false},
+        {"dash inherited by a form",
+         pageDrawing("[4 4] 0 d /X Do", formX, "[]", {formXObject(tall)}), false},
+        {"appearance stream",
+         pageDrawing("", "<< >>",
+                     "[<< /Type /Annot /Subtype /Square /Rect [0 0 9 9] /AP << /N 5 0 R >> >>]",
+                     {formXObject("[4 4] 0 d " + tall)}),
+         false},
+        {"dashed border of a huge square",
+         pageDrawing("", "<< >>",
+                     "[<< /Type /Annot /Subtype /Square /Rect [0 0 150 3457499695]"
+                     " /BS << /S /D /D [4 4] >> >>]"),
+         false},
+        {"dashed border of an ordinary square",
+         pageDrawing("", "<< >>",
+                     "[<< /Type /Annot /Subtype /Square /Rect [10 10 190 190] /BS << /S /D >> >>]"),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = PdfDocument::fromBytes(c.bytes);
+        const PdfPageRasterizer rasterizer(document);
+        try {
+            const auto image = rasterizer.render(0, 1, PdfPixelFormat::gray8);
+            EXPECT_TRUE(c.drawn);
+            EXPECT_EQ(image.width, 200);
+        } catch (const Error& error) {
+            EXPECT_FALSE(c.drawn);
+            EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::cannotRender));
+            EXPECT_EQ(error.sentence(), "The PDF page could not be drawn.");
+        }
     }
 }
 

@@ -14,7 +14,7 @@ const std::string missingColumns = "The CSV must contain field_id or field_name 
 const std::string notAnExport = "The JSON file is not a recognized field-data export.";
 
 // The accepted shape is three levels deep; extra members may nest a little, never without bound.
-constexpr int maximumJsonDepth = 64;
+constexpr std::size_t maximumJsonDepth = 64;
 
 std::optional<std::size_t> columnNamed(const std::vector<std::string>& header,
                                        std::string_view name)
@@ -156,15 +156,14 @@ JsonFieldData parseJSON(std::string_view data)
     if (data.size() > maximumFieldDataFileBytes) {
         throw PDFFieldDataExchangeErrors::malformed("The JSON file must be smaller than 50 MB.");
     }
+    // The depth is checked on the bytes first: the parser's callback form rescans the enclosing
+    // array after every element, which makes a million entries take minutes.
+    if (JsonText::nestingDepth(data) > maximumJsonDepth) {
+        throw PDFFieldDataExchangeErrors::malformed(notAnExport);
+    }
     Json json;
     try {
-        json =
-            Json::parse(data.begin(), data.end(), [](int depth, Json::parse_event_t, const Json&) {
-                if (depth > maximumJsonDepth) {
-                    throw PDFFieldDataExchangeErrors::malformed(notAnExport);
-                }
-                return true;
-            });
+        json = Json::parse(data.begin(), data.end());
     } catch (const Json::exception&) {
         throw PDFFieldDataExchangeErrors::malformed(notAnExport);
     }

@@ -75,7 +75,8 @@ std::optional<QPDFObjectHandle> annotationObject(const PdfDocument& document, in
 PdfAnnotation annotationRecord(QPDFObjectHandle annotation, int pageIndex, int index);
 bool hasAppearanceStream(QPDFObjectHandle annotation);
 
-// Writes a QPDF to memory. Encryption is kept unless decrypt is set; the output is deterministic.
+// Writes a QPDF to memory. Encryption is kept unless decrypt is set. Unencrypted output is
+// deterministic; encrypted output has fresh AES initialisation vectors and a new second /ID.
 // sizeHint is the room reserved up front for the output.
 std::string writeQpdf(QPDF& qpdf, bool decrypt, std::size_t sizeHint = 0);
 // Writes a decrypted copy for the layer's own readers (poppler), fast rather than deterministic:
