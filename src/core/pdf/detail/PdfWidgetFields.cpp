@@ -311,9 +311,11 @@ std::optional<std::string> normalOnState(QPDFObjectHandle widget)
 {
     auto normal = keyOf(widget.getKey("/AP"), "/N");
     if (normal.isDictionary() && !normal.isStream()) {
-        // getKeys is ordered, so the choice among several on-states is stable.
-        for (const auto& key : normal.getKeys()) {
-            if (key != "/Off") {
+        // The map is ordered, so the choice among several on-states is stable. Unlike getKeys, it
+        // does not read every state's stream from the file to drop null ones: only the state
+        // returned is read.
+        for (auto& [key, value] : normal.getDictAsMap()) {
+            if (key != "/Off" && !value.isNull()) {
                 return key.substr(1);
             }
         }
