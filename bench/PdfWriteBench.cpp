@@ -305,15 +305,18 @@ Timing millisecondsPerRecord(int threads, int rounds, const WorkerFactory& facto
     return {elapsed / records, cpu / records};
 }
 
-WorkerFactory ours(bool flatten)
+// appearances: leftToFlattening has the flattening draw the filled fields (a record that is only
+// flattened).
+WorkerFactory ours(bool flatten, orvane::PdfFieldWriter::PdfAppearances appearances =
+                                     orvane::PdfFieldWriter::PdfAppearances::drawn)
 {
-    return [flatten](int) -> Worker {
+    return [flatten, appearances](int) -> Worker {
         // One document per thread; every record works on a fresh copy of it.
         auto master = std::make_shared<PdfDocument>(PdfDocument::fromBytes(formBytes()));
         auto values = std::make_shared<std::vector<PdfWidgetValue>>(widgetValues());
-        return [master, values, flatten] {
+        return [master, values, flatten, appearances] {
             PdfDocument document = master->copy();
-            orvane::PdfFieldWriter::writeValues(document, *values);
+            orvane::PdfFieldWriter::writeValues(document, *values, appearances);
             const std::string bytes =
                 flatten ? orvane::PdfFlattening::flatten(document).value() : document.serialize();
             benchmark::DoNotOptimize(bytes.data());
@@ -423,6 +426,12 @@ const std::vector<Job>& jobs()
         {"ours_serialise_cold_fonts_1", oursWithColdFonts, false, 20},
         {"ours_flatten_1", [] { return ours(true); }, false, 60},
         {"ours_flatten_all", [] { return ours(true); }, true, 30},
+        {"ours_flatten_direct_1",
+         [] { return ours(true, orvane::PdfFieldWriter::PdfAppearances::leftToFlattening); }, false,
+         60},
+        {"ours_flatten_direct_all",
+         [] { return ours(true, orvane::PdfFieldWriter::PdfAppearances::leftToFlattening); }, true,
+         30},
         {"ours_first_record_cold", [] { return firstRecord(false); }, false, 3},
         {"ours_first_record_warmed_up", [] { return firstRecord(true); }, false, 3},
         {"qpdf_cli_1", qpdfCli, false, 30},
@@ -575,6 +584,10 @@ void pdfWriteRatios(benchmark::State& state)
     ratio("pypdf/serialise_all", "pypdf_all", "ours_serialise_all");
     ratio("pypdf/flatten_1", "pypdf_1", "ours_flatten_1");
     ratio("pypdf/flatten_all", "pypdf_all", "ours_flatten_all");
+    ratio("qpdf/flatten_direct_1", "qpdf_cli_1", "ours_flatten_direct_1");
+    ratio("qpdf/flatten_direct_all", "qpdf_cli_all", "ours_flatten_direct_all");
+    ratio("pypdf/flatten_direct_1", "pypdf_1", "ours_flatten_direct_1");
+    ratio("pypdf/flatten_direct_all", "pypdf_all", "ours_flatten_direct_all");
     // What the per-thread font cache saves: a record with cold fonts over a warm one.
     ratio("cold_fonts/serialise_1", "ours_serialise_cold_fonts_1", "ours_serialise_1");
 }

@@ -194,10 +194,13 @@ PdfFieldWriteResult writeButton(QPDF& pdf, QPDFObjectHandle widget, WidgetKind k
     return PdfFieldWriteResult::written;
 }
 
-// Returns the characters no font could draw.
+// Returns the characters no font could draw. Left to flattening, the widgets that would be drawn
+// lose their appearances instead.
 std::u32string drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
-                                   const std::vector<QPDFObjectHandle>& writtenWidgets)
+                                   const std::vector<QPDFObjectHandle>& writtenWidgets,
+                                   PdfAppearances appearances = PdfAppearances::drawn)
 {
+    const bool draw = appearances == PdfAppearances::drawn;
     std::vector<QPDFObjectHandle> targets;
     ObjectSet seen;
     pdf::detail::AppearanceBatch batch;
@@ -206,7 +209,9 @@ std::u32string drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle
             return;
         }
         if (const auto appearance = pdf::detail::textAppearanceFor(pdf, widget)) {
-            batch.addText(*appearance);
+            if (draw) {
+                batch.addText(*appearance);
+            }
             targets.push_back(widget);
         }
     };
@@ -218,6 +223,12 @@ std::u32string drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle
     // A widget its field does not list as a kid still shows the field's value.
     for (const auto& widget : writtenWidgets) {
         add(widget);
+    }
+    if (!draw) {
+        for (auto& widget : targets) {
+            widget.removeKey("/AP");
+        }
+        return {};
     }
     if (targets.empty()) {
         return {};
@@ -267,7 +278,8 @@ std::vector<QPDFObjectHandle> takeOverAppearances(QPDF& pdf)
 
 } // namespace
 
-PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidgetValue> values)
+PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidgetValue> values,
+                                 PdfAppearances appearances)
 {
     QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(document);
     PdfFieldWriteResults results;
@@ -318,7 +330,8 @@ PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidge
             const auto all = takeOverAppearances(pdf);
             textWidgets.insert(textWidgets.end(), all.begin(), all.end());
         }
-        results.undrawableCharacters = drawTextAppearances(pdf, fieldsToDraw, textWidgets);
+        results.undrawableCharacters =
+            drawTextAppearances(pdf, fieldsToDraw, textWidgets, appearances);
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {

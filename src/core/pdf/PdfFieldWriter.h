@@ -60,11 +60,24 @@ namespace PdfFieldWriter {
 inline constexpr std::string_view onValue = "Yes";
 inline constexpr std::string_view offValue = "Off";
 
+// What becomes of the appearances of the text and choice widgets a write changes.
+enum class PdfAppearances {
+    // Drawn into the document.
+    drawn,
+    // Removed, for a document that is only flattened afterwards: flattening draws a widget without
+    // an appearance from its value straight into its own copy, so each appearance is made and
+    // copied once instead of drawn into this document and copied out again. The document itself
+    // then shows those widgets empty in viewers that do not draw fields, and no undrawable
+    // characters are reported.
+    leftToFlattening,
+};
+
 // Writes the values in order (a later value for the same field wins) and regenerates all
 // affected appearances once at the end. One result per value, in the same order. Throws Error
 // locked when the document is locked, cannotSerialize when the document's objects cannot be
 // changed.
-PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidgetValue> values);
+PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidgetValue> values,
+                                 PdfAppearances appearances = PdfAppearances::drawn);
 PdfFieldWriteResult writeValue(PdfDocument& document, const PdfWidgetValue& value);
 
 // A widget annotation addressed like PdfWidgetValue.

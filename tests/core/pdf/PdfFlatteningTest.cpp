@@ -266,6 +266,48 @@ TEST(PdfFlattening, FlattensEncryptedDocumentsOnceUnlocked)
     EXPECT_NE(test::pageText(*flat, 0).find("Zoë"), std::string::npos);
 }
 
+// A record that is only flattened leaves its text appearances to the flattening: the copy shows
+// what it shows when the appearances are drawn into the record first.
+TEST(PdfFlattening, DrawsFieldsLeftToItAsWrittenAppearancesShow)
+{
+    for (const bool needAppearances : {false, true}) {
+        SCOPED_TRACE(needAppearances ? "viewers must draw" : "appearances are up to date");
+        B b;
+        b.page();
+        b.textField({.name = "city", .rect = {72, 700, 272, 720}, .value = "Old"});
+        b.textField({.name = "other", .rect = {72, 660, 272, 680}, .value = "Kept"});
+        b.choiceField({.name = "land",
+                       .rect = {72, 620, 272, 640},
+                       .options = {{"jp", "Japan"}, {"ch", "Switzerland"}}});
+        b.checkBox({.name = "agree", .rect = {72, 580, 86, 594}});
+        b.needAppearances(needAppearances);
+        const auto form = PdfDocument::fromBytes(b.build());
+        const std::vector<PdfWidgetValue> values = {
+            {0, 0, "Zürich 東京"}, {0, 2, "Japan"}, {0, 3, "Yes"}};
+
+        auto drawn = form.copy();
+        PdfFieldWriter::writeValues(drawn, values);
+        auto left = form.copy();
+        const auto results = PdfFieldWriter::writeValues(
+            left, values, PdfFieldWriter::PdfAppearances::leftToFlattening);
+        EXPECT_EQ(std::count(results.begin(), results.end(), PdfFieldWriteResult::written), 3);
+
+        const auto expected = PdfFlattening::flatten(drawn);
+        const auto flat = PdfFlattening::flatten(left);
+        ASSERT_TRUE(expected.has_value());
+        ASSERT_TRUE(flat.has_value());
+        const std::string text = test::pageText(*flat, 0);
+        for (const char* shown : {"Zürich 東京", "Kept", "Japan"}) {
+            EXPECT_NE(text.find(shown), std::string::npos) << text;
+        }
+        EXPECT_EQ(text, test::pageText(*expected, 0));
+        EXPECT_EQ(test::inkedPixels(*flat, 0, {72, 580, 14, 14}),
+                  test::inkedPixels(*expected, 0, {72, 580, 14, 14}));
+        EXPECT_EQ(test::inkedPixels(*flat, 0, {72, 620, 200, 100}),
+                  test::inkedPixels(*expected, 0, {72, 620, 200, 100}));
+    }
+}
+
 TEST(PdfFlattening, IsDeterministic)
 {
     B b;
