@@ -16,6 +16,7 @@
 #include "core/workspace/detail/ChangeScope.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 #include <utility>
 
@@ -36,6 +37,24 @@ std::string plural(std::int64_t count, std::string_view word, std::string_view p
         text += pluralEnding;
     }
     return text;
+}
+
+// Names the characters by code point: the window's own font may lack them too.
+std::string undrawableSentence(std::u32string_view characters)
+{
+    constexpr std::size_t shown = 5;
+    std::string list;
+    for (std::size_t index = 0; index < characters.size() && index < shown; ++index) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(characters[index]));
+        list += (index == 0 ? "" : ", ");
+        list += code;
+    }
+    if (characters.size() > shown) {
+        list += ", …";
+    }
+    return "No installed font can draw these characters, which show as boxes in the PDF: " + list +
+           ".";
 }
 
 bool isFilled(const std::string& value)
@@ -470,10 +489,10 @@ void FormWorkspaceStore::unload(std::string status)
 
 // Editing and writing
 
-void FormWorkspaceStore::writeFields(const std::vector<const PDFFormField*>& fields)
+std::u32string FormWorkspaceStore::writeFields(const std::vector<const PDFFormField*>& fields)
 {
     if (!canWriteDocument() || !m_widgetIndex || fields.empty()) {
-        return;
+        return {};
     }
     std::vector<PdfWidgetValue> values;
     for (const PDFFormField* field : fields) {
@@ -494,20 +513,22 @@ void FormWorkspaceStore::writeFields(const std::vector<const PDFFormField*>& fie
         }
     }
     if (values.empty()) {
-        return;
+        return {};
     }
+    PdfFieldWriteResults results;
     try {
-        PdfFieldWriter::writeValues(*m_document, values);
+        results = PdfFieldWriter::writeValues(*m_document, values);
     } catch (const Error&) {
         // The field list keeps the value; the document shows what it could take.
-        return;
+        return {};
     }
     markChanged(FormWorkspaceChange::documentContent);
+    return std::move(results.undrawableCharacters);
 }
 
-void FormWorkspaceStore::writeField(const PDFFormField& field)
+std::u32string FormWorkspaceStore::writeField(const PDFFormField& field)
 {
-    writeFields({&field});
+    return writeFields({&field});
 }
 
 void FormWorkspaceStore::clearRadioSiblings(const std::string& groupName,
@@ -547,8 +568,9 @@ void FormWorkspaceStore::updateField(std::string_view id, const std::string& val
     m_editedFieldIDs.insert(field.id);
     m_selectedFieldID = field.id;
     markChanged(FormWorkspaceChange::fields | FormWorkspaceChange::selection);
+    std::u32string undrawable;
     if (m_document) {
-        writeField(field);
+        undrawable = writeField(field);
         if (field.kind.type == Type::radio && value == PDFFormField::onValue) {
             clearRadioSiblings(field.kind.groupName, field.id);
         }
@@ -564,6 +586,9 @@ void FormWorkspaceStore::updateField(std::string_view id, const std::string& val
     std::string status = "Updated " + field.displayName + ".";
     if (m_document && !canWriteDocument()) {
         status += " This PDF does not allow form filling, so the value was not written into it.";
+    }
+    if (!undrawable.empty()) {
+        status += " " + undrawableSentence(undrawable);
     }
     setStatus(std::move(status));
 }

@@ -257,8 +257,9 @@ class FormWorkspaceStore {
     const FormValidationEngine& validationEngine() const;
     std::vector<PDFFormField> keyboardNavigableFields() const;
     void setStatus(std::string status);
-    void writeField(const PDFFormField& field);
-    void writeFields(const std::vector<const PDFFormField*>& fields);
+    // Both give the characters of the written values that no installed font can draw.
+    std::u32string writeField(const PDFFormField& field);
+    std::u32string writeFields(const std::vector<const PDFFormField*>& fields);
     void clearRadioSiblings(const std::string& groupName, const std::string& exceptID);
     void revalidateAllFields();
     void persistAutosave();

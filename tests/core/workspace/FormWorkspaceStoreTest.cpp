@@ -113,6 +113,22 @@ TEST(FormWorkspaceStore, FirstEditStartsASnapshotSeriesThatLaterEditsContinue)
     EXPECT_TRUE(widget->annotation.hasAppearanceStream);
 }
 
+// The window can only warn about characters the PDF will show as boxes if the status says so.
+TEST(FormWorkspaceStore, AnEditNamesTheCharactersNoFontCanDraw)
+{
+    Workspace workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(test::sevenFieldForm()));
+    const auto name = fieldNamed(*store, "name");
+
+    store->updateField(name.id, "Ana \U000F0000 L\u00f3pez \uE000\uE000");
+    EXPECT_EQ(store->statusMessage(), "Updated " + name.displayName +
+                                          ". No installed font can draw these characters, which "
+                                          "show as boxes in the PDF: U+F0000, U+E000.");
+    store->updateField(name.id, "Ana L\u00f3pez");
+    EXPECT_EQ(store->statusMessage(), "Updated " + name.displayName + ".");
+}
+
 TEST(FormWorkspaceStore, ReopeningRestoresValuesSelectionAndMappings)
 {
     Workspace workspace;
