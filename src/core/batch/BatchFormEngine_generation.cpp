@@ -187,7 +187,11 @@ struct RecordRun {
         }
 
         if (!writes.empty()) {
-            PdfFieldWriter::writeValues(*copy, writes);
+            // A copy that is only flattened gets each appearance drawn once, by the flattening.
+            PdfFieldWriter::writeValues(*copy, writes,
+                                        settings.flattenOutput
+                                            ? PdfFieldWriter::PdfAppearances::leftToFlattening
+                                            : PdfFieldWriter::PdfAppearances::drawn);
         }
         std::optional<std::string> rendered;
         if (settings.flattenOutput) {
