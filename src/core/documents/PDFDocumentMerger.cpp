@@ -34,31 +34,6 @@ std::int64_t countBookmarks(const std::vector<PdfOutlineItem>& items)
     return count;
 }
 
-std::vector<int> allPages(const PdfDocument& document)
-{
-    std::vector<int> pages(static_cast<std::size_t>(document.pageCount()));
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        pages[i] = static_cast<int>(i);
-    }
-    return pages;
-}
-
-std::vector<std::string> sortedDistinct(std::vector<std::string> names)
-{
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
-}
-
-PdfDocument reopen(std::string bytes)
-{
-    try {
-        return PdfDocument::fromBytes(std::move(bytes));
-    } catch (const Error&) {
-        throw PDFPageOperationError(Case::outputCouldNotBeReopened);
-    }
-}
-
 // The assembled bytes of the merge, not yet re-opened.
 std::string assembled(const std::vector<PDFMergeSource>& sources, bool includeBookmarks,
                       bool allowFieldNameCollisions, bool allowSignedSources)
@@ -90,11 +65,11 @@ std::string assembled(const std::vector<PDFMergeSource>& sources, bool includeBo
                 }
             }
             if (!collisions.empty()) {
-                throw PDFPageOperationError::fieldNameCollision(sortedDistinct(collisions));
+                throw PDFPageOperationError::fieldNameCollision(std::move(collisions));
             }
             seen.insert(names.begin(), names.end());
         }
-        PdfPageAssembly::Part part{&document, allPages(document), std::nullopt};
+        PdfPageAssembly::Part part{&document, PDFDocumentMerger::allPages(document), std::nullopt};
         if (includeBookmarks) {
             part.bookmarkTitle = source.name;
         }
@@ -188,6 +163,24 @@ std::pair<std::string, PDFPageOperationReport> mergeData(const std::vector<PDFMe
         throw PDFPageOperationError(Case::outputCouldNotBeReopened);
     }
     return {std::move(bytes), std::move(report)};
+}
+
+std::vector<int> allPages(const PdfDocument& document)
+{
+    std::vector<int> pages(static_cast<std::size_t>(document.pageCount()));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pages[i] = static_cast<int>(i);
+    }
+    return pages;
+}
+
+PdfDocument reopen(std::string bytes)
+{
+    try {
+        return PdfDocument::fromBytes(std::move(bytes));
+    } catch (const Error&) {
+        throw PDFPageOperationError(Case::outputCouldNotBeReopened);
+    }
 }
 
 } // namespace PDFDocumentMerger

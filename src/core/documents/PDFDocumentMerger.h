@@ -61,6 +61,10 @@ void ensureEditable(const PdfDocument& document);
 std::vector<std::string> formFieldNames(const PdfDocument& document);
 // Outline items at every depth.
 std::int64_t bookmarkCount(const PdfDocument& document);
+// Every page index of the document, in order.
+std::vector<int> allPages(const PdfDocument& document);
+// Opens the bytes a page operation wrote; throws outputCouldNotBeReopened.
+PdfDocument reopen(std::string bytes);
 
 } // namespace PDFDocumentMerger
 } // namespace orvane

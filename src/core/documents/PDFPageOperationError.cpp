@@ -1,5 +1,7 @@
 #include "core/documents/PDFPageOperationError.h"
 
+#include <algorithm>
+
 #include "core/common/Text.h"
 
 namespace orvane {
@@ -51,6 +53,8 @@ PDFPageOperationError PDFPageOperationError::invalidPageIndex(int pageIndex)
 
 PDFPageOperationError PDFPageOperationError::fieldNameCollision(std::vector<std::string> names)
 {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return PDFPageOperationError(Case::fieldNameCollision, 0, std::move(names));
 }
 

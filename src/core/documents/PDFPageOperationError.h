@@ -26,6 +26,7 @@ class PDFPageOperationError : public Error {
 
     explicit PDFPageOperationError(PDFPageOperationErrorCase errorCase);
     static PDFPageOperationError invalidPageIndex(int pageIndex);
+    // The names are listed sorted, each once.
     static PDFPageOperationError fieldNameCollision(std::vector<std::string> names);
 
     PDFPageOperationErrorCase errorCase() const { return m_case; }

@@ -34,15 +34,6 @@ int positiveModulo(long long value)
     return static_cast<int>(remainder < 0 ? remainder + 360 : remainder);
 }
 
-PdfDocument reopen(std::string bytes)
-{
-    try {
-        return PdfDocument::fromBytes(std::move(bytes));
-    } catch (const Error&) {
-        throw failure(Case::outputCouldNotBeReopened);
-    }
-}
-
 // Runs a rewrite of the PDF layer and re-opens its bytes, requiring the expected page count.
 template <typename Rewrite> PdfDocument verified(Rewrite rewrite, int expectedPages)
 {
@@ -54,27 +45,11 @@ template <typename Rewrite> PdfDocument verified(Rewrite rewrite, int expectedPa
     } catch (const Error&) {
         throw failure(Case::outputCouldNotBeReopened);
     }
-    PdfDocument output = reopen(std::move(bytes));
+    PdfDocument output = PDFDocumentMerger::reopen(std::move(bytes));
     if (output.pageCount() != expectedPages) {
         throw failure(Case::outputCouldNotBeReopened);
     }
     return output;
-}
-
-std::vector<int> allPages(const PdfDocument& document)
-{
-    std::vector<int> pages(static_cast<std::size_t>(document.pageCount()));
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        pages[i] = static_cast<int>(i);
-    }
-    return pages;
-}
-
-std::vector<std::string> sortedDistinct(std::vector<std::string> names)
-{
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
 }
 
 } // namespace
@@ -102,8 +77,8 @@ PdfDocument rotate(const PdfDocument& document, const std::optional<std::set<int
 {
     ensureEditable(document);
     std::vector<std::pair<int, int>> rotations;
-    const auto indices =
-        pages ? std::vector<int>(pages->begin(), pages->end()) : allPages(document);
+    const auto indices = pages ? std::vector<int>(pages->begin(), pages->end())
+                               : PDFDocumentMerger::allPages(document);
     for (int index : indices) {
         const auto geometry = index < 0 ? std::nullopt : PdfPageGeometry::read(document, index);
         if (!geometry) {
@@ -167,7 +142,7 @@ PdfDocument insertPages(const PdfDocument& document, const PdfDocument& source,
         }
     }
     if (!collisions.empty()) {
-        throw PDFPageOperationError::fieldNameCollision(sortedDistinct(collisions));
+        throw PDFPageOperationError::fieldNameCollision(std::move(collisions));
     }
     const std::vector<int> indices(pages.begin(), pages.end());
     return verified([&] { return PdfPageAssembly::insertPages(document, source, indices, index); },
@@ -215,7 +190,7 @@ PDFPageOperationReport writeVerified(const PdfDocument& document,
     } catch (const Error&) {
         throw failure(Case::outputCouldNotBeReopened);
     }
-    const PdfDocument reopened = reopen(bytes);
+    const PdfDocument reopened = PDFDocumentMerger::reopen(bytes);
     PDFPageOperationReport report{"write",
                                   document.pageCount(),
                                   reopened.pageCount(),
