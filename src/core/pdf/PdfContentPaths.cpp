@@ -1,6 +1,7 @@
 #include "core/pdf/PdfContentPaths.h"
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfObjects.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_QPDFTokenizer.hh>
@@ -45,20 +46,6 @@ std::optional<PdfPathOperator> pathOperator(std::string_view word)
     return std::nullopt;
 }
 
-// Locale-independent, unlike strtod under a program that set LC_NUMERIC.
-std::optional<double> parseNumber(std::string_view text)
-{
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 class PathCollector : public QPDFObjectHandle::TokenFilter {
   public:
     explicit PathCollector(PdfContentPaths& paths) : m_paths(paths) {}
@@ -96,7 +83,7 @@ class PathCollector : public QPDFObjectHandle::TokenFilter {
         case T::tt_integer:
         case T::tt_real:
             if (m_nesting == 0) {
-                m_operands.push_back(parseNumber(token.getValue()));
+                m_operands.push_back(pdf::detail::parseNumber(token.getValue()));
             }
             return;
         case T::tt_word:

@@ -111,19 +111,6 @@ struct Program {
     std::vector<std::string> names;
 };
 
-std::optional<double> parseNumber(std::string_view text)
-{
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 class ProgramBuilder : public QPDFObjectHandle::TokenFilter {
   public:
     explicit ProgramBuilder(Program& program) : m_program(program) {}

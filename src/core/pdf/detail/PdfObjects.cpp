@@ -1,5 +1,7 @@
 #include "core/pdf/detail/PdfObjects.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -241,6 +243,19 @@ PdfValue toPdfValue(QPDFObjectHandle object, int depth)
         value.type = PdfValue::Type::stream;
         value.keys = keysOf(object.getDict());
         return value;
+    }
+    return value;
+}
+
+std::optional<double> parseNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
     }
     return value;
 }

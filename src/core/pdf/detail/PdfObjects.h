@@ -30,6 +30,9 @@ std::optional<std::string> nameOf(QPDFObjectHandle object);
 // A text string as UTF-8, or nullopt for anything else.
 std::optional<std::string> textOf(QPDFObjectHandle object);
 std::optional<double> numberOf(QPDFObjectHandle object);
+// A finite number token of a content stream, with an optional leading "+"; locale-independent,
+// unlike strtod under a program that set LC_NUMERIC.
+std::optional<double> parseNumber(std::string_view text);
 
 // A normalised rectangle from an array of four finite numbers, or nullopt.
 std::optional<PdfRect> rectOf(QPDFObjectHandle object);

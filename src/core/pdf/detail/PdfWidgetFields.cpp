@@ -14,24 +14,6 @@ namespace {
 // Deeper field trees than this are treated as damaged.
 constexpr std::size_t maxChainLength = 64;
 
-std::optional<double> parseNumber(std::string_view token)
-{
-    if (token.empty()) {
-        return std::nullopt;
-    }
-    // from_chars rejects a leading "+" and accepts no locale: both as wanted for content tokens.
-    if (token.front() == '+') {
-        token.remove_prefix(1);
-    }
-    double value = 0;
-    const auto* end = token.data() + token.size();
-    const auto [ptr, ec] = std::from_chars(token.data(), end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::vector<std::string_view> tokens(std::string_view text)
 {
     std::vector<std::string_view> out;
