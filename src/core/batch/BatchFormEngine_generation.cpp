@@ -8,6 +8,7 @@
 #include "core/batch/detail/DryRunChecks.h"
 #include "core/batch/detail/MappingScores.h"
 #include "core/batch/detail/OrderedWorkers.h"
+#include "core/batch/detail/SemanticCounts.h"
 #include "core/batchdata/BatchError.h"
 #include "core/common/FileIO.h"
 #include "core/common/Text.h"
@@ -469,25 +470,8 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
     result.totalRows = table.rowCount();
     result.outputDirectory = outputDirectory.string();
     for (const PDFFormField& field : templateCopy.fields) {
-        if (!field.semanticKind) {
-            continue;
-        }
-        ++result.semanticFieldCount;
-        switch (*field.semanticKind) {
-        case CuratedFormSemanticKind::amount:
-            ++result.amountFieldCount;
-            break;
-        case CuratedFormSemanticKind::box:
-            ++result.boxFieldCount;
-            break;
-        case CuratedFormSemanticKind::lineItem:
-            ++result.lineItemFieldCount;
-            break;
-        case CuratedFormSemanticKind::checkboxGroup:
-            ++result.checkboxGroupFieldCount;
-            break;
-        default:
-            break;
+        if (field.semanticKind) {
+            batch::detail::countSemanticKind(*field.semanticKind, result);
         }
     }
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/batch/detail/OrderedWorkers.h"
+#include "core/batch/detail/SemanticCounts.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
 #include "core/documents/PDFFormScanner.h"
@@ -37,26 +38,8 @@ void countKind(const std::optional<std::string>& raw, BatchRecoveryResult& resul
     if (!raw) {
         return;
     }
-    const auto kind = CuratedFormSemanticKinds::fromRawValue(*raw);
-    if (!kind) {
-        return;
-    }
-    ++result.semanticFieldCount;
-    switch (*kind) {
-    case CuratedFormSemanticKind::amount:
-        ++result.amountFieldCount;
-        break;
-    case CuratedFormSemanticKind::lineItem:
-        ++result.lineItemFieldCount;
-        break;
-    case CuratedFormSemanticKind::box:
-        ++result.boxFieldCount;
-        break;
-    case CuratedFormSemanticKind::checkboxGroup:
-        ++result.checkboxGroupFieldCount;
-        break;
-    default:
-        break;
+    if (const auto kind = CuratedFormSemanticKinds::fromRawValue(*raw)) {
+        batch::detail::countSemanticKind(*kind, result);
     }
 }
 
