@@ -13,21 +13,6 @@
 
 namespace orvane::app {
 
-namespace {
-
-QLabel* label(const QString& text, double size, SidebarTint tint, QWidget* parent,
-              QFont::Weight weight = QFont::Normal)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(SidebarStyle::font(size, weight));
-    SidebarStyle::setTint(label, tint);
-    return label;
-}
-
-} // namespace
-
 AssistantSuggestionReviewSheet::AssistantSuggestionReviewSheet(
     FormAssistantReport report, std::optional<FormProfileValueSet> profileValueSet,
     std::set<std::string>& selectedSuggestionIDs, QWidget* parent)
@@ -47,8 +32,9 @@ AssistantSuggestionReviewSheet::AssistantSuggestionReviewSheet(
     auto* icon = new QLabel(header);
     icon->setPixmap(SidebarStyle::icon(QStringLiteral("sparkles")).pixmap(16, 16));
     headerLayout->addWidget(icon);
-    auto* title = label(interfaceLocalized("Review Suggestions"), SidebarStyle::headlineSize,
-                        SidebarTint::primary, header, QFont::DemiBold);
+    auto* title =
+        SidebarStyle::label(interfaceLocalized("Review Suggestions"), SidebarStyle::headlineSize,
+                            SidebarTint::primary, header, QFont::DemiBold);
     title->setWordWrap(false);
     headerLayout->addWidget(title);
     headerLayout->addStretch(1);
@@ -88,10 +74,11 @@ AssistantSuggestionReviewSheet::AssistantSuggestionReviewSheet(
     auto* footer = new QWidget(this);
     auto* footerLayout = new QVBoxLayout(footer);
     footerLayout->setContentsMargins(16, 16, 16, 16);
-    footerLayout->addWidget(label(interfaceLocalized("Only high-confidence safe suggestions are "
-                                                     "applied. Medium, low, and sensitive "
-                                                     "suggestions stay visible for review."),
-                                  SidebarStyle::captionSize, SidebarTint::secondary, footer));
+    footerLayout->addWidget(
+        SidebarStyle::label(interfaceLocalized("Only high-confidence safe suggestions are "
+                                               "applied. Medium, low, and sensitive "
+                                               "suggestions stay visible for review."),
+                            SidebarStyle::captionSize, SidebarTint::secondary, footer));
     layout->addWidget(footer);
     updateApplyButton();
 }
@@ -140,18 +127,18 @@ void AssistantSuggestionReviewSheet::rebuildRows()
         auto* column = new QVBoxLayout();
         column->setSpacing(5);
         auto* titleLine = new QHBoxLayout();
-        titleLine->addWidget(label(row.fieldLabel, SidebarStyle::subheadlineSize,
-                                   SidebarTint::primary, rowWidget, QFont::DemiBold),
+        titleLine->addWidget(SidebarStyle::label(row.fieldLabel, SidebarStyle::subheadlineSize,
+                                                 SidebarTint::primary, rowWidget, QFont::DemiBold),
                              1);
-        titleLine->addWidget(label(row.confidence.text, SidebarStyle::caption2Size,
-                                   row.confidence.tint, rowWidget, QFont::DemiBold),
+        titleLine->addWidget(SidebarStyle::label(row.confidence.text, SidebarStyle::caption2Size,
+                                                 row.confidence.tint, rowWidget, QFont::DemiBold),
                              0, Qt::AlignRight);
         column->addLayout(titleLine);
 
         auto* valueLine = new QHBoxLayout();
-        valueLine->addWidget(
-            label(row.profileLine, SidebarStyle::captionSize, SidebarTint::secondary, rowWidget),
-            1);
+        valueLine->addWidget(SidebarStyle::label(row.profileLine, SidebarStyle::captionSize,
+                                                 SidebarTint::secondary, rowWidget),
+                             1);
         if (row.canReveal) {
             const bool isRevealed = m_revealed.contains(id);
             auto* reveal =
@@ -168,10 +155,10 @@ void AssistantSuggestionReviewSheet::rebuildRows()
             valueLine->addWidget(reveal);
         }
         column->addLayout(valueLine);
-        column->addWidget(
-            label(row.reasonText, SidebarStyle::caption2Size, SidebarTint::secondary, rowWidget));
-        column->addWidget(label(row.decisionDetail, SidebarStyle::caption2Size,
-                                SidebarTint::secondary, rowWidget));
+        column->addWidget(SidebarStyle::label(row.reasonText, SidebarStyle::caption2Size,
+                                              SidebarTint::secondary, rowWidget));
+        column->addWidget(SidebarStyle::label(row.decisionDetail, SidebarStyle::caption2Size,
+                                              SidebarTint::secondary, rowWidget));
         if (row.canConfirm) {
             // A lone "&" would mark a shortcut letter instead of showing.
             auto* confirm = new QPushButton(interfaceLocalized("Apply & Remember")

@@ -29,17 +29,6 @@ namespace orvane::app {
 
 namespace {
 
-QLabel* textLabel(const QString& text, double size, SidebarTint tint, QWidget* parent,
-                  QFont::Weight weight = QFont::Normal)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(SidebarStyle::font(size, weight));
-    SidebarStyle::setTint(label, tint);
-    return label;
-}
-
 QWidget* symbolTitle(const QString& symbol, const QString& text, SidebarTint tint, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -49,7 +38,8 @@ QWidget* symbolTitle(const QString& symbol, const QString& text, SidebarTint tin
     auto* icon = new QLabel(row);
     icon->setPixmap(SidebarStyle::icon(symbol).pixmap(16, 16));
     layout->addWidget(icon);
-    layout->addWidget(textLabel(text, SidebarStyle::headlineSize, tint, row, QFont::DemiBold), 1);
+    layout->addWidget(
+        SidebarStyle::label(text, SidebarStyle::headlineSize, tint, row, QFont::DemiBold), 1);
     return row;
 }
 
@@ -70,9 +60,9 @@ QWidget* emptyStateStep(const QString& number, const QString& title, bool active
                                                  "background: rgba(128, 128, 128, 31); "
                                                  "border-radius: 4px; }"));
     layout->addWidget(badge);
-    layout->addWidget(textLabel(interfaceLocalized(title), SidebarStyle::calloutSize,
-                                active ? SidebarTint::primary : SidebarTint::secondary, row,
-                                QFont::Medium),
+    layout->addWidget(SidebarStyle::label(interfaceLocalized(title), SidebarStyle::calloutSize,
+                                          active ? SidebarTint::primary : SidebarTint::secondary,
+                                          row, QFont::Medium),
                       1);
     return row;
 }
@@ -178,8 +168,9 @@ QWidget* FieldSidebarView::buildHeader()
     icon->setPixmap(
         SidebarStyle::icon(QStringLiteral("rectangle.and.pencil.and.ellipsis")).pixmap(16, 16));
     layout->addWidget(icon);
-    layout->addWidget(textLabel(interfaceLocalized("Fill Form"), SidebarStyle::headlineSize,
-                                SidebarTint::primary, header, QFont::DemiBold),
+    layout->addWidget(SidebarStyle::label(interfaceLocalized("Fill Form"),
+                                          SidebarStyle::headlineSize, SidebarTint::primary, header,
+                                          QFont::DemiBold),
                       1);
     return header;
 }
@@ -204,9 +195,10 @@ QWidget* FieldSidebarView::buildNoFormOpen()
     stepsLayout->addWidget(emptyStateStep("3", "Review issues", false, steps));
     stepsLayout->addWidget(emptyStateStep("4", "Export the finished file", false, steps));
     layout->addWidget(steps);
-    layout->addWidget(textLabel(interfaceLocalized("The field list appears here after a form is "
-                                                   "opened."),
-                                SidebarStyle::captionSize, SidebarTint::secondary, page));
+    layout->addWidget(
+        SidebarStyle::label(interfaceLocalized("The field list appears here after a form is "
+                                               "opened."),
+                            SidebarStyle::captionSize, SidebarTint::secondary, page));
     layout->addStretch(1);
     return page;
 }
@@ -225,17 +217,20 @@ QWidget* FieldSidebarView::buildNoInteractiveFields()
     icon->setPixmap(SidebarStyle::icon(QStringLiteral("text.magnifyingglass")).pixmap(34, 34));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
-    auto* title = textLabel(interfaceLocalized("No interactive fields"), SidebarStyle::headlineSize,
+    auto* title =
+        SidebarStyle::label(interfaceLocalized("No interactive fields"), SidebarStyle::headlineSize,
                             SidebarTint::primary, page, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    auto* detail = textLabel(interfaceLocalized("Use Visual Fields to detect labels or add overlay "
-                                                "fields for flat and scanned PDFs."),
-                             SidebarStyle::captionSize, SidebarTint::secondary, page);
+    auto* detail =
+        SidebarStyle::label(interfaceLocalized("Use Visual Fields to detect labels or add overlay "
+                                               "fields for flat and scanned PDFs."),
+                            SidebarStyle::captionSize, SidebarTint::secondary, page);
     detail->setAlignment(Qt::AlignCenter);
     detail->setContentsMargins(28, 0, 28, 0);
     layout->addWidget(detail);
-    m_suggestedAction = textLabel({}, SidebarStyle::caption2Size, SidebarTint::secondary, page);
+    m_suggestedAction =
+        SidebarStyle::label({}, SidebarStyle::caption2Size, SidebarTint::secondary, page);
     m_suggestedAction->setAlignment(Qt::AlignCenter);
     m_suggestedAction->setContentsMargins(28, 0, 28, 0);
     layout->addWidget(m_suggestedAction);
@@ -264,9 +259,11 @@ QWidget* FieldSidebarView::buildVisualFieldsReady()
     summaryLayout->addWidget(symbolTitle(QStringLiteral("checkmark.seal.fill"),
                                          interfaceLocalized("Visual Fields ready"),
                                          SidebarTint::green, summary));
-    m_readyConfirmed = textLabel({}, SidebarStyle::calloutSize, SidebarTint::primary, summary);
+    m_readyConfirmed =
+        SidebarStyle::label({}, SidebarStyle::calloutSize, SidebarTint::primary, summary);
     summaryLayout->addWidget(m_readyConfirmed);
-    m_readyDetail = textLabel({}, SidebarStyle::captionSize, SidebarTint::secondary, summary);
+    m_readyDetail =
+        SidebarStyle::label({}, SidebarStyle::captionSize, SidebarTint::secondary, summary);
     summaryLayout->addWidget(m_readyDetail);
     layout->addWidget(summary);
 
@@ -359,9 +356,9 @@ QWidget* FieldSidebarView::buildWorkingColumn()
     check->setPixmap(SidebarStyle::icon(QStringLiteral("checkmark.circle")).pixmap(28, 28));
     check->setAlignment(Qt::AlignCenter);
     readyLayout->addWidget(check);
-    auto* readyTitle =
-        textLabel(interfaceLocalized("No fields need attention"), SidebarStyle::subheadlineSize,
-                  SidebarTint::primary, m_readyState, QFont::DemiBold);
+    auto* readyTitle = SidebarStyle::label(interfaceLocalized("No fields need attention"),
+                                           SidebarStyle::subheadlineSize, SidebarTint::primary,
+                                           m_readyState, QFont::DemiBold);
     readyTitle->setAlignment(Qt::AlignCenter);
     readyLayout->addWidget(readyTitle);
     auto* showAll = new QPushButton(interfaceLocalized("Show All Fields"), m_readyState);
@@ -407,13 +404,13 @@ QWidget* FieldSidebarView::buildFooter()
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(6);
     m_footerPosition =
-        textLabel({}, SidebarStyle::caption2Size, SidebarTint::secondary, m_footerStatus);
+        SidebarStyle::label({}, SidebarStyle::caption2Size, SidebarTint::secondary, m_footerStatus);
     m_footerPosition->setWordWrap(false);
     m_footerRequirement =
-        textLabel({}, SidebarStyle::caption2Size, SidebarTint::secondary, m_footerStatus);
+        SidebarStyle::label({}, SidebarStyle::caption2Size, SidebarTint::secondary, m_footerStatus);
     m_footerRequirement->setWordWrap(false);
     m_footerFormState =
-        textLabel({}, SidebarStyle::caption2Size, SidebarTint::secondary, m_footerStatus);
+        SidebarStyle::label({}, SidebarStyle::caption2Size, SidebarTint::secondary, m_footerStatus);
     m_footerFormState->setWordWrap(false);
     status->addWidget(m_footerPosition);
     status->addWidget(m_footerRequirement);

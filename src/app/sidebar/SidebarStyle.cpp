@@ -58,6 +58,17 @@ void setTint(QLabel* label, SidebarTint tint)
     label->setPalette(palette);
 }
 
+QLabel* label(const QString& text, double size, SidebarTint tint, QWidget* parent,
+              QFont::Weight weight)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font(size, weight));
+    setTint(label, tint);
+    return label;
+}
+
 QWidget* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);

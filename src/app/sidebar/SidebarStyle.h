@@ -18,6 +18,9 @@ QFont font(double pixelSize, QFont::Weight weight = QFont::Normal);
 QIcon icon(const QString& symbol);
 // A label coloured with a tint; the palette decides the primary and secondary colours.
 void setTint(QLabel* label, SidebarTint tint);
+// A word-wrapping plain-text label in the given size, tint and weight.
+QLabel* label(const QString& text, double size, SidebarTint tint, QWidget* parent,
+              QFont::Weight weight = QFont::Normal);
 // A one-pixel horizontal rule.
 QWidget* divider(QWidget* parent);
 // Caption sizes of the design.
