@@ -9,9 +9,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/common/InterfaceLocalization.h"
+#include "app/common/SymbolIcon.h"
 #include "app/govforms/GovernmentFormFlow.h"
-#include "app/shell/InterfaceLocalization.h"
-#include "app/shell/SymbolIcon.h"
 
 namespace orvane::app {
 

@@ -7,9 +7,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/govforms/GovernmentFormConfirmationDialog.h"
 #include "app/govforms/GovernmentFormsMenu.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "core/common/Error.h"
 #include "core/common/TemporaryRoot.h"
 

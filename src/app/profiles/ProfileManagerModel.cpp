@@ -1,7 +1,7 @@
 #include "app/profiles/ProfileManagerModel.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "core/common/Error.h"
 #include "core/profiles/FormProfileBuilder.h"
 #include "core/profiles/FormProfileStore.h"

@@ -14,9 +14,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
-#include "app/shell/InterfaceLocalization.h"
-#include "app/shell/SymbolIcon.h"
+#include "app/common/SymbolIcon.h"
 #include "core/profiles/FormProfileStore.h"
 #include "core/semantics/ProfileFieldSchema.h"
 

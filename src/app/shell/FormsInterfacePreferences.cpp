@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "app/shell/InterfaceLocalization.h"
+#include "app/common/InterfaceLocalization.h"
 
 namespace orvane::app {
 

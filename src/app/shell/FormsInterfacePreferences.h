@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QString>
 
-#include "app/shell/AppLanguage.h"
+#include "app/common/AppLanguage.h"
 
 class QSettings;
 

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/shell/FormsInterfacePreferences.h"
-#include "app/shell/InterfaceLocalization.h"
 
 namespace orvane::app {
 

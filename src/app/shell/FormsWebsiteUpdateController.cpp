@@ -15,8 +15,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "app/shell/UpdatePrompter.h"
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"

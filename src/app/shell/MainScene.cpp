@@ -12,10 +12,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/shell/ApplicationEvents.h"
+#include "app/common/ApplicationEvents.h"
+#include "app/common/InterfaceLocalization.h"
+#include "app/common/SymbolIcon.h"
 #include "app/shell/FormsInterfacePreferences.h"
-#include "app/shell/InterfaceLocalization.h"
-#include "app/shell/SymbolIcon.h"
 #include "app/shell/WebsiteFormsSettingsView.h"
 #include "app/workspace/FormWorkspaceWindow.h"
 

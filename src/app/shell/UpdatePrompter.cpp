@@ -14,7 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/shell/InterfaceLocalization.h"
+#include "app/common/InterfaceLocalization.h"
 
 namespace orvane::app {
 namespace {

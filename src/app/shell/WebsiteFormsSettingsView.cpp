@@ -7,8 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/shell/FormsLanguageSettingsSection.h"
-#include "app/shell/InterfaceLocalization.h"
 
 namespace orvane::app {
 namespace {

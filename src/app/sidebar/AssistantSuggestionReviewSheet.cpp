@@ -1,7 +1,7 @@
 #include "app/sidebar/AssistantSuggestionReviewSheet.h"
 
-#include "app/shell/ContentUnavailableView.h"
-#include "app/shell/InterfaceLocalization.h"
+#include "app/common/ContentUnavailableView.h"
+#include "app/common/InterfaceLocalization.h"
 #include "app/sidebar/SidebarStyle.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "app/sidebar/AssistantSummaryModel.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "core/assistant/FormAssistantEngine.h"
 #include "core/common/Text.h"
 #include "core/profiles/FormProfileStore.h"

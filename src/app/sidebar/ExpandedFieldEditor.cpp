@@ -1,6 +1,6 @@
 #include "app/sidebar/ExpandedFieldEditor.h"
 
-#include "app/shell/InterfaceLocalization.h"
+#include "app/common/InterfaceLocalization.h"
 #include "app/sidebar/SidebarStyle.h"
 
 #include <QCheckBox>

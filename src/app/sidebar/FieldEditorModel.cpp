@@ -1,7 +1,7 @@
 #include "app/sidebar/FieldEditorModel.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "core/profiles/FormProfileStore.h"
 #include "core/workspace/FormWorkspaceStore.h"
 

@@ -1,7 +1,7 @@
 #include "app/sidebar/FieldRowPresentation.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "core/common/Text.h"
 
 #include <algorithm>

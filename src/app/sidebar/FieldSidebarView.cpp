@@ -1,9 +1,9 @@
 #include "app/sidebar/FieldSidebarView.h"
 
+#include "app/common/ApplicationEvents.h"
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
 #include "app/profiles/FormProfileStoreBridge.h"
-#include "app/shell/ApplicationEvents.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "app/sidebar/AssistantSuggestionReviewSheet.h"
 #include "app/sidebar/AssistantSummaryView.h"
 #include "app/sidebar/ExpandedFieldEditor.h"

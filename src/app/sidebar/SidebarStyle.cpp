@@ -1,6 +1,6 @@
 #include "app/sidebar/SidebarStyle.h"
 
-#include "app/shell/SymbolIcon.h"
+#include "app/common/SymbolIcon.h"
 
 #include <QFrame>
 #include <QHash>

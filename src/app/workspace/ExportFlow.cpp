@@ -1,7 +1,7 @@
 #include "app/workspace/ExportFlow.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "core/assistant/FormAssistantTemplateRules.h"
 #include "core/common/Error.h"
 #include "core/workspace/FormWorkspaceStore.h"

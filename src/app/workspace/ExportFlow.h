@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/shell/SavePanel.h"
+#include "app/common/SavePanel.h"
 #include "app/workspace/ExportAction.h"
 #include "core/assistant/FormExportReviewEngine.h"
 #include "core/assistant/FormExportReviewWarning.h"

@@ -8,9 +8,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
-#include "app/shell/InterfaceLocalization.h"
-#include "app/shell/SymbolIcon.h"
+#include "app/common/SymbolIcon.h"
 
 namespace orvane::app {
 

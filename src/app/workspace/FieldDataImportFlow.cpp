@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "core/common/Error.h"
 #include "core/exchange/PDFFieldDataExchangeError.h"
 #include "core/workspace/FormWorkspaceStore.h"

@@ -1,6 +1,6 @@
 #include "app/workspace/FormLoadSummaryDialog.h"
 
-#include "app/workspace/InterfaceText.h"
+#include "app/common/InterfaceText.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

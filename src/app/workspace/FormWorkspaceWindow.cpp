@@ -1,8 +1,8 @@
 #include "app/workspace/FormWorkspaceWindow.h"
 
+#include "app/common/FormsWebsiteOutputWriter.h"
+#include "app/common/InterfaceLocalization.h"
 #include "app/profiles/FormProfileStoreBridge.h"
-#include "app/shell/FormsWebsiteOutputWriter.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "app/sidebar/FieldSidebarView.h"
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/FormsWorkspaceView.h"
@@ -41,7 +41,7 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
     auto bridge = std::make_unique<FormWorkspaceStoreBridge>(FormWorkspaceStore::standard(folders));
     FormWorkspaceStoreBridge& personal = *bridge;
     m_personalStore = &personal.store();
-    m_content = new FormsWorkspaceView(std::move(bridge), WorkspacePanels::desktop(), this);
+    m_content = new FormsWorkspaceView(std::move(bridge), WindowPanels::desktop(), this);
     setCentralWidget(m_content);
 
     m_profiles = std::make_unique<Profiles>();

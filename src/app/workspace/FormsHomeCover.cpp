@@ -1,6 +1,6 @@
 #include "app/workspace/FormsHomeCover.h"
 
-#include "app/workspace/InterfaceText.h"
+#include "app/common/InterfaceText.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 
 #include <QFrame>

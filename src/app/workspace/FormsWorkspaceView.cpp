@@ -4,11 +4,11 @@
 #include "core/common/Paths.h"
 #include "core/common/TemporaryRoot.h"
 
-#include "app/shell/ApplicationEvents.h"
-#include "app/shell/ContentUnavailableView.h"
+#include "app/common/ApplicationEvents.h"
+#include "app/common/ContentUnavailableView.h"
+#include "app/common/InterfaceText.h"
 #include "app/workspace/FormLoadSummaryDialog.h"
 #include "app/workspace/FormsHomeCover.h"
-#include "app/workspace/InterfaceText.h"
 #include "app/workspace/PdfFormView.h"
 #include "app/workspace/WorkspaceBars.h"
 
@@ -54,7 +54,7 @@ QWidget* unavailable(std::string_view symbol, std::string_view title, std::strin
 } // namespace
 
 FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> personal,
-                                       std::unique_ptr<WorkspacePanels> panels, QWidget* parent)
+                                       std::unique_ptr<WindowPanels> panels, QWidget* parent)
     : QWidget(parent), m_personal(std::move(personal)), m_panels(std::move(panels))
 {
     setObjectName(QStringLiteral("forms-workspace"));

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/common/WindowPanels.h"
 #include "app/workspace/PersonalFormSource.h"
 #include "app/workspace/WorkspaceBarsState.h"
-#include "app/workspace/WorkspacePanels.h"
 #include "app/workspace/WorkspaceWindowModel.h"
 
 #include <QWidget>
@@ -32,7 +32,7 @@ class FormsWorkspaceView : public QWidget {
 
   public:
     FormsWorkspaceView(std::unique_ptr<PersonalFormSource> personal,
-                       std::unique_ptr<WorkspacePanels> panels, QWidget* parent = nullptr);
+                       std::unique_ptr<WindowPanels> panels, QWidget* parent = nullptr);
     ~FormsWorkspaceView() override;
 
     // The toolbar's open step; the menu's Ctrl+O command arrives as the open-form notification.
@@ -60,7 +60,7 @@ class FormsWorkspaceView : public QWidget {
     void showSheets();
 
     std::unique_ptr<PersonalFormSource> m_personal;
-    std::unique_ptr<WorkspacePanels> m_panels;
+    std::unique_ptr<WindowPanels> m_panels;
     std::unique_ptr<WorkspaceWindowModel> m_model;
     QAction* m_openForm = nullptr;
     QStackedWidget* m_pages = nullptr;

@@ -6,8 +6,8 @@
 
 #include <map>
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/profiles/ProfileManagerSheet.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "app/workspace/ExportReviewSheet.h"
 #include "core/profiles/FormProfileStore.h"
 #include "core/workspace/FormWorkspaceStore.h"

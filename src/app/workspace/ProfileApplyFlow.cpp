@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "core/common/Error.h"
 #include "core/profiles/FormProfileBuilder.h"
 #include "core/profiles/FormProfileStore.h"

@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
-#include "app/shell/InterfaceLocalization.h"
 #include "core/workspace/FormWorkspaceStore.h"
 
 namespace orvane::app {

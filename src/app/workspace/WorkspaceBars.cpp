@@ -1,6 +1,6 @@
 #include "app/workspace/WorkspaceBars.h"
 
-#include "app/workspace/InterfaceText.h"
+#include "app/common/InterfaceText.h"
 
 #include <QAction>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "app/shell/AppLanguage.h"
+#include "app/common/AppLanguage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell/ContentUnavailableView.h"
+#include "app/common/ContentUnavailableView.h"
 
 #include <QLabel>
 #include <QPushButton>

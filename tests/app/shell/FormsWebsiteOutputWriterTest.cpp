@@ -1,4 +1,4 @@
-#include "app/shell/FormsWebsiteOutputWriter.h"
+#include "app/common/FormsWebsiteOutputWriter.h"
 
 #include <csignal>
 
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/SavePanel.h"
+#include "app/common/SavePanel.h"
 #include "core/common/Error.h"
 #include "support/TempDir.h"
 

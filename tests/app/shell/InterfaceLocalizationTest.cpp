@@ -1,4 +1,4 @@
-#include "app/shell/InterfaceLocalization.h"
+#include "app/common/InterfaceLocalization.h"
 
 #include <QDir>
 #include <QFile>

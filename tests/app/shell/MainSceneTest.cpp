@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "SettingsSandbox.h"
-#include "app/shell/ApplicationEvents.h"
+#include "app/common/ApplicationEvents.h"
 #include "app/shell/FormsInterfacePreferences.h"
 #include "app/shell/FormsLanguageSettingsSection.h"
 #include "app/shell/WebsiteFormsSettingsView.h"

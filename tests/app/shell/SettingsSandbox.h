@@ -4,7 +4,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "app/shell/InterfaceLocalization.h"
+#include "app/common/InterfaceLocalization.h"
 
 namespace orvane::app::test {
 

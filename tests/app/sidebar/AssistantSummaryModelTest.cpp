@@ -1,7 +1,7 @@
 #include "app/sidebar/AssistantSummaryModel.h"
 #include "app/sidebar/FieldSidebarView.h"
 
-#include "app/shell/ApplicationEvents.h"
+#include "app/common/ApplicationEvents.h"
 #include "app/sidebar/SidebarFixture.h"
 
 #include <QObject>

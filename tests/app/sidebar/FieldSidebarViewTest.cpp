@@ -1,6 +1,6 @@
 #include "app/sidebar/FieldSidebarView.h"
 
-#include "app/shell/ApplicationEvents.h"
+#include "app/common/ApplicationEvents.h"
 #include "app/sidebar/AssistantSuggestionReviewSheet.h"
 #include "app/sidebar/AssistantSummaryView.h"
 #include "app/sidebar/ExpandedFieldEditor.h"

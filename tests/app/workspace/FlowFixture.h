@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell/SavePanel.h"
+#include "app/common/SavePanel.h"
 #include "app/workspace/FieldDataImportFlow.h"
 #include "core/profiles/FormProfileStore.h"
 #include "core/workspace/FormWorkspaceStore.h"

@@ -1,5 +1,5 @@
 #include "app/workspace/FormsWorkspaceView.h"
-#include "app/shell/ApplicationEvents.h"
+#include "app/common/ApplicationEvents.h"
 #include "app/workspace/FormLoadSummaryDialog.h"
 #include "app/workspace/FormsHomeCover.h"
 #include "app/workspace/PdfFormView.h"
@@ -72,7 +72,7 @@ class FakePersonalForm final : public PersonalFormSource {
     }
 };
 
-class FakePanels final : public WorkspacePanels {
+class FakePanels final : public WindowPanels {
   public:
     std::optional<std::filesystem::path> nextFile;
     int panelsShown = 0;
@@ -102,7 +102,7 @@ struct WindowFixture {
     FakePersonalForm* personal = new FakePersonalForm;
     FakePanels* panels = new FakePanels;
     FormsWorkspaceView view{std::unique_ptr<PersonalFormSource>(personal),
-                            std::unique_ptr<WorkspacePanels>(panels)};
+                            std::unique_ptr<WindowPanels>(panels)};
 
     WindowFixture()
     {

@@ -1,6 +1,6 @@
-#include "app/workspace/WorkspacePanels.h"
+#include "app/common/WindowPanels.h"
 
-#include "app/workspace/InterfaceText.h"
+#include "app/common/InterfaceText.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 
 #include <QFileDialog>
@@ -11,7 +11,7 @@ namespace orvane::app {
 
 namespace {
 
-class DesktopPanels final : public WorkspacePanels {
+class DesktopPanels final : public WindowPanels {
   public:
     void chooseFormFile(QWidget* parent, FileChosen done) override
     {
@@ -76,7 +76,7 @@ class DesktopPanels final : public WorkspacePanels {
 
 } // namespace
 
-std::unique_ptr<WorkspacePanels> WorkspacePanels::desktop()
+std::unique_ptr<WindowPanels> WindowPanels::desktop()
 {
     return std::make_unique<DesktopPanels>();
 }

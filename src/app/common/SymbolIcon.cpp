@@ -1,4 +1,4 @@
-#include "app/shell/SymbolIcon.h"
+#include "app/common/SymbolIcon.h"
 
 #include <QApplication>
 #include <QStyle>

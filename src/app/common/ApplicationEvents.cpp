@@ -1,4 +1,4 @@
-#include "app/shell/ApplicationEvents.h"
+#include "app/common/ApplicationEvents.h"
 
 namespace orvane::app {
 

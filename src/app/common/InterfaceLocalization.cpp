@@ -1,4 +1,4 @@
-#include "app/shell/InterfaceLocalization.h"
+#include "app/common/InterfaceLocalization.h"
 
 #include <map>
 #include <mutex>
@@ -11,8 +11,8 @@
 #include <QJsonObject>
 #include <QSettings>
 
+#include "app/common/AppLanguage.h"
 #include "app/common/QtConversions.h"
-#include "app/shell/AppLanguage.h"
 #include "core/common/Paths.h"
 #include "core/common/Text.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/SavePanel.h"
+#include "app/common/SavePanel.h"
 
 #include <QFileDialog>
 

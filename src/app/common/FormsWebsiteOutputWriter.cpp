@@ -1,4 +1,4 @@
-#include "app/shell/FormsWebsiteOutputWriter.h"
+#include "app/common/FormsWebsiteOutputWriter.h"
 
 #include <sys/stat.h>
 

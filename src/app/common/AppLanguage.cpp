@@ -1,8 +1,8 @@
-#include "app/shell/AppLanguage.h"
+#include "app/common/AppLanguage.h"
 
 #include <QLocale>
 
-#include "app/shell/InterfaceLocalization.h"
+#include "app/common/InterfaceLocalization.h"
 
 namespace orvane::app::AppLanguages {
 namespace {

@@ -1,7 +1,7 @@
-#include "app/workspace/InterfaceText.h"
+#include "app/common/InterfaceText.h"
 
-#include "app/shell/InterfaceLocalization.h"
-#include "app/shell/SymbolIcon.h"
+#include "app/common/InterfaceLocalization.h"
+#include "app/common/SymbolIcon.h"
 
 namespace orvane::app {
 

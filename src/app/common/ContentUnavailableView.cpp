@@ -1,10 +1,10 @@
-#include "app/shell/ContentUnavailableView.h"
+#include "app/common/ContentUnavailableView.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/shell/InterfaceLocalization.h"
-#include "app/shell/SymbolIcon.h"
+#include "app/common/InterfaceLocalization.h"
+#include "app/common/SymbolIcon.h"
 
 namespace orvane::app {
 
