@@ -160,6 +160,21 @@ TEST(InterfaceLocalizationTables, EnglishTableMapsEveryKeyToItself)
     EXPECT_TRUE(table.contains(QStringLiteral("Check for Updates…")));
 }
 
+TEST(InterfaceLocalizationTables, EveryLanguageHasItsCompiledInTable)
+{
+    for (const QString& language : InterfaceLocalization::supportedLanguages()) {
+        SCOPED_TRACE(language.toStdString());
+        EXPECT_EQ(InterfaceLocalization::tablePath(language),
+                  QStringLiteral(":/localization/") + language + QStringLiteral(".json"));
+    }
+    EXPECT_EQ(InterfaceLocalization::string(QStringLiteral("Cancel"), QStringLiteral("de")),
+              QStringLiteral("Abbrechen"));
+    EXPECT_EQ(InterfaceLocalization::string(QStringLiteral("Cancel"), QStringLiteral("zh-TW")),
+              QStringLiteral("取消"));
+    EXPECT_EQ(InterfaceLocalization::string(QStringLiteral("Quit"), QStringLiteral("ja")),
+              QStringLiteral("終了"));
+}
+
 TEST(FormsInterfacePreferences, ReadsWithoutWritingAndWritesEveryChoice)
 {
     test::SettingsSandbox sandbox;
