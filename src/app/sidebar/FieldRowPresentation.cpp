@@ -13,6 +13,42 @@ bool fieldValueCountsAsFilled(const std::string& value)
     return !Text::isBlank(value) && value != PDFFormField::offValue;
 }
 
+namespace {
+
+// The kind's case name in upper case, looked up with that text as its key.
+QString semanticKindBadgeText(CuratedFormSemanticKind kind)
+{
+    switch (kind) {
+    case CuratedFormSemanticKind::internal:
+        return interfaceLocalized("INTERNAL");
+    case CuratedFormSemanticKind::profile:
+        return interfaceLocalized("PROFILE");
+    case CuratedFormSemanticKind::amount:
+        return interfaceLocalized("AMOUNT");
+    case CuratedFormSemanticKind::lineItem:
+        return interfaceLocalized("LINEITEM");
+    case CuratedFormSemanticKind::box:
+        return interfaceLocalized("BOX");
+    case CuratedFormSemanticKind::checkboxGroup:
+        return interfaceLocalized("CHECKBOXGROUP");
+    case CuratedFormSemanticKind::text:
+        return interfaceLocalized("TEXT");
+    case CuratedFormSemanticKind::date:
+        return interfaceLocalized("DATE");
+    case CuratedFormSemanticKind::phone:
+        return interfaceLocalized("PHONE");
+    case CuratedFormSemanticKind::email:
+        return interfaceLocalized("EMAIL");
+    case CuratedFormSemanticKind::signature:
+        return interfaceLocalized("SIGNATURE");
+    case CuratedFormSemanticKind::choice:
+        return interfaceLocalized("CHOICE");
+    }
+    return {};
+}
+
+} // namespace
+
 QString FieldRowPresentation::iconSymbolFor(const PDFFormField& field)
 {
     const bool isOn = field.value == PDFFormField::onValue;
@@ -53,9 +89,8 @@ FieldRowPresentation FieldRowPresentation::make(const PDFFormField& field,
                 : SidebarText{{}, SidebarTint::orange, "exclamationmark.triangle.fill"};
     }
     if (field.semanticKind) {
-        const QString kind =
-            toQString(Text::uppercased(CuratedFormSemanticKinds::rawValue(*field.semanticKind)));
-        row.semanticBadge = SidebarText{interfaceLocalized(kind), SidebarTint::secondary};
+        row.semanticBadge =
+            SidebarText{semanticKindBadgeText(*field.semanticKind), SidebarTint::secondary};
     } else if (field.semanticProfileFieldID) {
         row.semanticBadge = SidebarText{interfaceLocalized("PROFILE"), SidebarTint::blue};
     }

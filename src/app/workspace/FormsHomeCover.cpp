@@ -44,21 +44,6 @@ QLabel* label(const QString& text, QWidget* parent)
     return l;
 }
 
-// One line of text cut with an ellipsis when the card is narrow.
-class ElidedLabel : public QLabel {
-  public:
-    using QLabel::QLabel;
-
-  protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
-};
-
 QColor secondary(const QWidget* widget)
 {
     return widget->palette().color(QPalette::PlaceholderText);
@@ -129,18 +114,12 @@ HomeCard::HomeCard(Style style, std::string_view icon, QColor tint, std::string_
     texts->setSpacing(style == Style::feature ? 5 : 4);
     auto* titleLabel = label(interfaceText(title), this);
     titleLabel->setFont(fontOf(this, 13, QFont::Bold));
-    QLabel* subtitleLabel = style == Style::feature
-                                ? new QLabel(interfaceText(subtitle), this)
-                                : new ElidedLabel(interfaceText(subtitle), this);
+    auto* subtitleLabel = new QLabel(interfaceText(subtitle), this);
     subtitleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     subtitleLabel->setFont(fontOf(this, style == Style::feature ? 10.5 : 10, QFont::Medium));
     setTextColor(subtitleLabel, secondary(this));
-    if (style == Style::feature) {
-        subtitleLabel->setWordWrap(true);
-    } else {
-        subtitleLabel->setMinimumWidth(40);
-        subtitleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
+    // A start card's subtitle wraps too: cut to one line, the longer languages lose its meaning.
+    subtitleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     if (style == Style::feature) {
