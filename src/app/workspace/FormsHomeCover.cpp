@@ -119,7 +119,11 @@ HomeCard::HomeCard(Style style, std::string_view icon, QColor tint, std::string_
     subtitleLabel->setFont(fontOf(this, style == Style::feature ? 10.5 : 10, QFont::Medium));
     setTextColor(subtitleLabel, secondary(this));
     // A start card's subtitle wraps too: cut to one line, the longer languages lose its meaning.
+    // It takes the width the pill leaves rather than widening the card.
     subtitleLabel->setWordWrap(true);
+    if (style == Style::start) {
+        subtitleLabel->setMinimumWidth(40);
+    }
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     if (style == Style::feature) {
