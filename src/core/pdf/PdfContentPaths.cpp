@@ -109,17 +109,55 @@ class PathCollector : public QPDFObjectHandle::TokenFilter {
     }
 
   private:
+    // Deeper nesting than any real page uses; past it, saves are only counted so that the
+    // matching restores still pair up.
+    static constexpr std::size_t maximumSavedStates = 256;
+
     void handleOperator(const std::string& word)
     {
         if (const auto op = pathOperator(word)) {
-            m_paths.operations.push_back({*op, std::move(m_operands)});
+            m_paths.operations.push_back({*op, std::move(m_operands), m_matrix});
+        } else if (word == "q") {
+            if (m_saved.size() < maximumSavedStates) {
+                m_saved.push_back(m_matrix);
+            } else {
+                ++m_unsavedStates;
+            }
+        } else if (word == "Q") {
+            if (m_unsavedStates > 0) {
+                --m_unsavedStates;
+            } else if (!m_saved.empty()) {
+                m_matrix = m_saved.back();
+                m_saved.pop_back();
+            }
+        } else if (word == "cm") {
+            concatenate();
         }
         // Every operator consumes the operands before it.
         m_operands.clear();
     }
 
+    // A "cm" without six numbers is ignored, as viewers do.
+    void concatenate()
+    {
+        if (m_operands.size() != 6) {
+            return;
+        }
+        std::array<double, 6> v{};
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (!m_operands[i]) {
+                return;
+            }
+            v[i] = *m_operands[i];
+        }
+        m_matrix = PdfMatrix{v[0], v[1], v[2], v[3], v[4], v[5]}.then(m_matrix);
+    }
+
     PdfContentPaths& m_paths;
     std::vector<std::optional<double>> m_operands;
+    PdfMatrix m_matrix;
+    std::vector<PdfMatrix> m_saved;
+    std::size_t m_unsavedStates = 0;
     int m_nesting = 0;
     bool m_stopped = false;
 };

@@ -1,12 +1,37 @@
 #pragma once
 
+#include "core/pdf/PdfGeometry.h"
+
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvane {
 
 class PdfDocument;
+
+// A content stream's transformation matrix [a b c d e f]: a point (x, y) goes to
+// (a x + c y + e, b x + d y + f).
+struct PdfMatrix {
+    double a = 1;
+    double b = 0;
+    double c = 0;
+    double d = 1;
+    double e = 0;
+    double f = 0;
+
+    bool operator==(const PdfMatrix&) const = default;
+
+    PdfPoint apply(PdfPoint p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+    // This matrix applied first, then `outer`: what "cm" makes of the matrix in effect.
+    PdfMatrix then(const PdfMatrix& outer) const
+    {
+        return {a * outer.a + b * outer.c,           a * outer.b + b * outer.d,
+                c * outer.a + d * outer.c,           c * outer.b + d * outer.d,
+                e * outer.a + f * outer.c + outer.e, e * outer.b + f * outer.d + outer.f};
+    }
+};
 
 // Path construction and painting operators of a content stream.
 enum class PdfPathOperator {
@@ -33,17 +58,26 @@ enum class PdfPathOperator {
 std::string_view token(PdfPathOperator op);
 
 struct PdfPathOperation {
+    PdfPathOperation() = default;
+    PdfPathOperation(PdfPathOperator which, std::vector<std::optional<double>> values,
+                     PdfMatrix transform = {})
+        : op(which), operands(std::move(values)), matrix(transform)
+    {
+    }
+
     PdfPathOperator op = PdfPathOperator::moveTo;
     // The operands written since the previous operator, in stream order; nullopt for an operand
     // that is not a number (a string, name, array, ...). Too few or too many are kept as written.
     std::vector<std::optional<double>> operands;
+    // The transformation in effect ("q", "Q" and "cm" before it): maps the operands to page space.
+    PdfMatrix matrix;
 
     bool operator==(const PdfPathOperation&) const = default;
 };
 
 // The path operators of one page's content streams (the page's own /Contents, joined in order;
-// form XObjects are not entered), with their operands exactly as written: no transformation,
-// graphics state or clipping is applied.
+// form XObjects are not entered), with their operands exactly as written and the transformation
+// matrix in effect for each; no other graphics state and no clipping is applied.
 struct PdfContentPaths {
     std::vector<PdfPathOperation> operations;
     // False when reading stopped early at a syntax error or a stream that could not be decoded;

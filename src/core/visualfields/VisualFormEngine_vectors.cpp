@@ -15,21 +15,26 @@ constexpr double straightTolerance = 0.8;
 constexpr double minimumHorizontalLength = 24;
 constexpr double minimumVerticalLength = 12;
 constexpr double bandHeight = 14;
+// A label this far above a line (its lowest point over the line) leaves room to write under it.
+constexpr double minimumRoomUnderLabel = 12;
+constexpr double maximumRoomUnderLabel = 36;
 
 class LineCollector {
   public:
     explicit LineCollector(const Rect& pageBounds) : m_page(standardized(pageBounds)) {}
 
-    void moveTo(Point p)
+    // Points arrive as written; the matrix in effect takes them to page space.
+    void moveTo(Point p, const PdfMatrix& m)
     {
-        m_current = p;
-        m_subpathStart = p;
+        m_current = toPage(p, m);
+        m_subpathStart = m_current;
     }
 
-    void lineTo(Point p)
+    void lineTo(Point p, const PdfMatrix& m)
     {
-        addLine(m_current, p);
-        m_current = p;
+        const Point end = toPage(p, m);
+        addLine(m_current, end);
+        m_current = end;
     }
 
     void closePath()
@@ -38,10 +43,33 @@ class LineCollector {
         m_current = m_subpathStart;
     }
 
-    // Only the top and bottom edges count: the sides of a box are not lines to write on.
-    void addRect(const Rect& r)
+    // Only the top and bottom edges count: the sides of a box are not lines to write on. A box
+    // turned by other than a quarter turn has no edge to write on either.
+    void addRect(const Rect& r, const PdfMatrix& m)
     {
-        const auto cut = intersection(standardized(r), m_page);
+        const Rect s = standardized(r);
+        const std::array<Point, 4> corners{
+            toPage({s.minX(), s.minY()}, m), toPage({s.maxX(), s.minY()}, m),
+            toPage({s.maxX(), s.maxY()}, m), toPage({s.minX(), s.maxY()}, m)};
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const Point a = corners[i];
+            const Point b = corners[(i + 1) % corners.size()];
+            if (std::abs(a.x - b.x) > straightTolerance &&
+                std::abs(a.y - b.y) > straightTolerance) {
+                return;
+            }
+        }
+        double left = corners[0].x;
+        double right = left;
+        double bottom = corners[0].y;
+        double top = bottom;
+        for (const Point& p : corners) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            bottom = std::min(bottom, p.y);
+            top = std::max(top, p.y);
+        }
+        const auto cut = intersection({left, bottom, right - left, top - bottom}, m_page);
         if (!cut) {
             return;
         }
@@ -52,6 +80,12 @@ class LineCollector {
     VectorLines take() { return std::move(m_lines); }
 
   private:
+    static Point toPage(Point p, const PdfMatrix& m)
+    {
+        const PdfPoint q = m.apply({p.x, p.y});
+        return {q.x, q.y};
+    }
+
     void addLine(Point a, Point b)
     {
         if (std::abs(a.y - b.y) <= straightTolerance) {
@@ -111,17 +145,17 @@ VectorLines collectVectorLines(const PdfContentPaths& paths, const Rect& pageBou
         switch (operation.op) {
         case PdfPathOperator::moveTo:
             if (const auto v = lastOperands<2>(operation)) {
-                collector.moveTo({(*v)[0], (*v)[1]});
+                collector.moveTo({(*v)[0], (*v)[1]}, operation.matrix);
             }
             break;
         case PdfPathOperator::lineTo:
             if (const auto v = lastOperands<2>(operation)) {
-                collector.lineTo({(*v)[0], (*v)[1]});
+                collector.lineTo({(*v)[0], (*v)[1]}, operation.matrix);
             }
             break;
         case PdfPathOperator::rectangle:
             if (const auto v = lastOperands<4>(operation)) {
-                collector.addRect({(*v)[0], (*v)[1], (*v)[2], (*v)[3]});
+                collector.addRect({(*v)[0], (*v)[1], (*v)[2], (*v)[3]}, operation.matrix);
             }
             break;
         case PdfPathOperator::closePath:
@@ -150,23 +184,31 @@ labelForVectorLine(const Rect& band, std::span<const VisualTextObservation> obse
 {
     std::optional<VectorLineLabel> best;
     double bestScore = 0;
+    const auto consider = [&](const VisualTextObservation& o, std::string label, double score,
+                              std::optional<double> roomAbove) {
+        if (!best || score < bestScore) {
+            best = VectorLineLabel{std::move(label), &o, roomAbove};
+            bestScore = score;
+        }
+    };
     for (const auto& o : observations) {
         auto label = normalizedLabelCandidate(o.text);
         if (!label) {
             continue;
         }
+        // Beside the line, on its left.
         const double gap = band.minX() - o.bounds.maxX();
-        if (gap < -4 || gap > 180) {
-            continue;
-        }
         const double dy = std::abs(midY(band) - midY(o.bounds));
-        if (dy > std::max(1.5 * std::abs(o.bounds.height), 24.0)) {
+        if (gap >= -4 && gap <= 180 && dy <= std::max(1.5 * std::abs(o.bounds.height), 24.0)) {
+            consider(o, *label, gap + 2 * dy, std::nullopt);
             continue;
         }
-        const double score = gap + 2 * dy;
-        if (!best || score < bestScore) {
-            best = VectorLineLabel{std::move(*label), &o};
-            bestScore = score;
+        // Just above the line, starting near its left end: the space between them is the blank.
+        const double room = o.bounds.minY() - band.minY();
+        const double indent = o.bounds.minX() - band.minX();
+        if (room >= minimumRoomUnderLabel && room <= maximumRoomUnderLabel && indent >= -8 &&
+            indent <= std::min(40.0, 0.25 * band.width)) {
+            consider(o, std::move(*label), room + std::abs(indent), room);
         }
     }
     return best;
@@ -178,7 +220,8 @@ bool containsExistingValue(const Rect& r, const VisualTextObservation& label,
     const Rect s = standardized(r);
     const Rect zone{s.x - 3, s.y - 10, s.width + 6, s.height + 20};
     for (const auto& o : observations) {
-        if (o.id == label.id) {
+        // Text wholly under the line belongs to the next row (often the next box's label).
+        if (o.id == label.id || o.bounds.maxY() <= s.minY() + 2) {
             continue;
         }
         const auto common = intersection(zone, o.bounds);
@@ -207,7 +250,13 @@ std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
         if (!label) {
             continue;
         }
-        for (const double height : {14.0, 18.0, 22.0}) {
+        // Under a label the field fills the room up to the label; beside one it grows until it
+        // clears the text around it.
+        std::vector<double> heights{14.0, 18.0, 22.0};
+        if (label->roomAbove) {
+            heights = {std::clamp(*label->roomAbove - 2, 14.0, 22.0)};
+        }
+        for (const double height : heights) {
             const Rect rect = clampedFieldBounds({band.x, band.y, band.width, height}, pageBounds);
             if (rect.width < 48 || rect.height < 14 ||
                 containsExistingValue(rect, *label->observation, observations)) {

@@ -29,6 +29,7 @@ TEST(PdfContentPaths, ReportsPathOperatorsWithTheirOperands)
         bool isComplete;
     };
     const auto none = std::nullopt;
+    const PdfMatrix shifted{1, 0, 0, 1, 50, 50};
     const std::vector<Case> cases = {
         {"line",
          "120 700 m 400 700 l S",
@@ -66,11 +67,11 @@ TEST(PdfContentPaths, ReportsPathOperatorsWithTheirOperands)
          "5 m 1 2 3 l",
          {{Op::moveTo, {5}}, {Op::lineTo, {1, 2, 3}}},
          true},
-        {"other operators consume their operands, no transformation applied",
+        {"other operators consume their operands; the matrix goes with each operator",
          "q 1 0 0 1 50 50 cm 10 20 m 0 0 1 rg 1 w 30 20 l S Q 0 0 10 10 re W n",
-         {{Op::moveTo, {10, 20}},
-          {Op::lineTo, {30, 20}},
-          {Op::stroke, {}},
+         {{Op::moveTo, {10, 20}, shifted},
+          {Op::lineTo, {30, 20}, shifted},
+          {Op::stroke, {}, shifted},
           {Op::rectangle, {0, 0, 10, 10}},
           {Op::endPath, {}}},
          true},
@@ -97,6 +98,45 @@ TEST(PdfContentPaths, ReportsPathOperatorsWithTheirOperands)
         const auto paths = pathsOf(c.content);
         EXPECT_EQ(paths.operations, c.operations);
         EXPECT_EQ(paths.isComplete, c.isComplete);
+    }
+}
+
+TEST(PdfContentPaths, TracksTheTransformationMatrixThroughSavesAndRestores)
+{
+    struct Case {
+        std::string_view name;
+        std::string content;
+        PdfMatrix expected; // of the one "m"
+    };
+    const std::vector<Case> cases = {
+        {"none", "1 1 m", {}},
+        {"scale then move: the later cm applies first",
+         "1 0 0 1 10 20 cm 2 0 0 2 0 0 cm 1 1 m",
+         {2, 0, 0, 2, 10, 20}},
+        {"y flipped as cairo pages start", "1 0 0 -1 0 792 cm 1 1 m", {1, 0, 0, -1, 0, 792}},
+        {"restored by Q", "q 2 0 0 2 0 0 cm Q 1 1 m", {}},
+        {"nested", "q 1 0 0 1 5 5 cm q 2 0 0 2 0 0 cm Q 1 1 m Q", {1, 0, 0, 1, 5, 5}},
+        {"a Q without q changes nothing", "1 0 0 1 5 5 cm Q Q 1 1 m", {1, 0, 0, 1, 5, 5}},
+        {"a cm without six numbers is ignored", "1 0 0 1 5 cm 1 0 0 (x) 1 1 cm 1 1 m", {}},
+        {"saves deeper than the limit still pair with their restores",
+         [] {
+             std::string s;
+             for (int i = 0; i < 300; ++i) {
+                 s += "q ";
+             }
+             s += "1 0 0 1 7 7 cm ";
+             for (int i = 0; i < 300; ++i) {
+                 s += "Q ";
+             }
+             return s + "1 1 m";
+         }(),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto paths = pathsOf(c.content);
+        ASSERT_EQ(paths.operations.size(), 1u);
+        EXPECT_EQ(paths.operations[0].matrix, c.expected);
     }
 }
 

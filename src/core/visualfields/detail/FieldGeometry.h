@@ -73,13 +73,16 @@ struct VectorLines {
     std::vector<Rect> verticalLines;
 };
 
-// Reads the "m", "l", "re" and "h" operators exactly as written (no transformation applied);
-// operators with missing or non-numeric operands are ignored.
+// Reads the "m", "l", "re" and "h" operators in page space (each with the transformation matrix in
+// effect); operators with missing or non-numeric operands are ignored.
 VectorLines collectVectorLines(const PdfContentPaths& paths, const Rect& pageBounds);
 bool isLikelyTableGridLine(const Rect& band, std::span<const Rect> verticalLines);
+// The label of a drawn line: text on its left, or just above it (then roomAbove is the height
+// between the line and the label's lowest point).
 struct VectorLineLabel {
     std::string label;
     const VisualTextObservation* observation = nullptr;
+    std::optional<double> roomAbove;
 };
 std::optional<VectorLineLabel>
 labelForVectorLine(const Rect& band, std::span<const VisualTextObservation> observations);
