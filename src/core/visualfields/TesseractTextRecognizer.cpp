@@ -21,10 +21,12 @@ constexpr const char* debianTessdata = "/usr/share/tesseract-ocr/5/tessdata";
 tesseract::PageSegMode segmentationFor(VisualRecognitionAttempt attempt)
 {
     switch (attempt) {
+    // Sparse text first: the block layout joins a form's row into one line across its blanks
+    // ("Make: ____ Model: ____" would give one label), where sparse text splits it at each gap.
     case VisualRecognitionAttempt::primary:
-        return tesseract::PSM_AUTO;
-    case VisualRecognitionAttempt::fallbackAccurate:
         return tesseract::PSM_SPARSE_TEXT;
+    case VisualRecognitionAttempt::fallbackAccurate:
+        return tesseract::PSM_AUTO;
     case VisualRecognitionAttempt::fallbackFast:
         return tesseract::PSM_SINGLE_BLOCK;
     }

@@ -22,8 +22,8 @@ struct VisualRecognizedLine {
 
 // The recognitions tried on one page image, in this order, until one finds text.
 enum class VisualRecognitionAttempt {
-    primary,          // full page layout analysis
-    fallbackAccurate, // sparse text, for labels scattered over a form
+    primary,          // sparse text: labels scattered over a form, rows split at their blanks
+    fallbackAccurate, // full page layout analysis
     fallbackFast,     // the page read as one block
 };
 

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,20 @@ const VisualTextObservation* findLine(const std::vector<VisualTextObservation>& 
         }
     }
     return nullptr;
+}
+
+// The page as a scanner gives it: one gray image, no text layer and no drawn lines.
+PdfDocument scannedCopy(const std::string& printedBytes, double width, double height)
+{
+    const auto source = PdfDocument::fromBytes(printedBytes);
+    const auto image = PdfPageRasterizer(source).render(0, 3, PdfPixelFormat::gray8);
+    PdfImagePixels pixels{image.width, image.height, 1, {}};
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.bytesPerRow;
+        pixels.data.append(reinterpret_cast<const char*>(row),
+                           static_cast<std::size_t>(image.width));
+    }
+    return PdfDocument::fromBytes(PdfImagePage::fromPixels(pixels, width, height));
 }
 
 class VisualTextRecognition : public ::testing::Test {
@@ -62,15 +77,7 @@ TEST_F(VisualTextRecognition, ScannedFormGivesLabelFieldsWhereTheLabelsArePrinte
         .text(40, 240, "Name:", 12)
         .text(40, 180, "Date of birth:", 8)
         .text(40, 120, "City:", 10);
-    const auto source = PdfDocument::fromBytes(printed.build());
-    const auto image = PdfPageRasterizer(source).render(0, 3, PdfPixelFormat::gray8);
-    PdfImagePixels pixels{image.width, image.height, 1, {}};
-    for (int y = 0; y < image.height; ++y) {
-        const auto* row = image.pixels.data() + static_cast<std::ptrdiff_t>(y) * image.bytesPerRow;
-        pixels.data.append(reinterpret_cast<const char*>(row),
-                           static_cast<std::size_t>(image.width));
-    }
-    const auto scanned = PdfDocument::fromBytes(PdfImagePage::fromPixels(pixels, 400, 300));
+    const auto scanned = scannedCopy(printed.build(), 400, 300);
 
     const auto result = VisualFormEngine::detectFields(scanned, 8);
     struct Expected {
@@ -93,6 +100,44 @@ TEST_F(VisualTextRecognition, ScannedFormGivesLabelFieldsWhereTheLabelsArePrinte
         labels.push_back(field.label);
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"Name", "Date of birth", "City"}));
+}
+
+TEST_F(VisualTextRecognition, RowWithTwoBlanksGivesTwoFields)
+{
+    struct Case {
+        std::string_view name;
+        std::function<void(PdfFixtureBuilder&)> draw;
+        double modelLabelStart;
+    };
+    const std::vector<Case> cases = {
+        // In 12-point Helvetica "Model:" starts at 172.7 and its blank at 212.
+        {"typed underscores",
+         [](PdfFixtureBuilder& b) {
+             b.text(40, 150, "Make: ______________ Model: ______________");
+         },
+         172.7},
+        {"ruled blanks",
+         [](PdfFixtureBuilder& b) {
+             b.text(40, 150, "Make:").line(80, 148, 230, 148);
+             b.text(250, 150, "Model:").line(295, 148, 450, 148);
+         },
+         250},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfFixtureBuilder printed;
+        printed.page({.mediaBox = PdfFixtureBuilder::Rect{0, 0, 500, 300}});
+        c.draw(printed);
+        const auto result =
+            VisualFormEngine::detectFields(scannedCopy(printed.build(), 500, 300), 8);
+        ASSERT_EQ(result.fields.size(), 2u);
+        EXPECT_EQ(result.fields[0].label, "Make");
+        EXPECT_EQ(result.fields[1].label, "Model");
+        // Each blank follows its own label: the first ends before "Model:", the second starts
+        // after it.
+        EXPECT_LT(result.fields[0].bounds.maxX(), c.modelLabelStart + 2);
+        EXPECT_GT(result.fields[1].bounds.minX(), c.modelLabelStart + 30);
+    }
 }
 
 TEST_F(VisualTextRecognition, PageWithOffsetMediaBoxKeepsRecognisedTextInPageSpace)
