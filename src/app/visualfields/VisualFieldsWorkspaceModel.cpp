@@ -1,0 +1,579 @@
+#include "app/visualfields/VisualFieldsWorkspaceModel.h"
+
+#include "core/common/Error.h"
+#include "core/common/Text.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/workspace/FormOutputWriting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace orvane::app {
+
+namespace {
+
+constexpr std::string_view detectionFailed = "Detection failed.";
+
+bool isBlank(const std::string& value)
+{
+    return Text::trimmed(value).empty();
+}
+
+Rect standardized(const Rect& r)
+{
+    return {std::min(r.x, r.x + r.width), std::min(r.y, r.y + r.height), std::abs(r.width),
+            std::abs(r.height)};
+}
+
+Rect withComponent(Rect r, VisualFieldsWorkspaceModel::GeometryComponent component, double value)
+{
+    using C = VisualFieldsWorkspaceModel::GeometryComponent;
+    switch (component) {
+    case C::x:
+        r.x = value;
+        break;
+    case C::y:
+        r.y = value;
+        break;
+    case C::width:
+        r.width = value;
+        break;
+    case C::height:
+        r.height = value;
+        break;
+    }
+    return r;
+}
+
+} // namespace
+
+VisualFieldsWorkspaceModel::VisualFieldsWorkspaceModel(Inputs inputs,
+                                                       VisualFieldsDetectionRunner& runner)
+    : m_document(std::move(inputs.document)), m_sourceName(std::move(inputs.sourceName)),
+      m_supportsTemplatePersistence(inputs.supportsTemplatePersistence),
+      m_onFieldsChanged(std::move(inputs.onFieldsChanged)), m_runner(runner),
+      m_fields(std::move(inputs.initialFields)),
+      m_self(std::make_shared<VisualFieldsWorkspaceModel*>(this))
+{
+    if (m_document) {
+        m_hasInteractiveFields = PDFFormScanner::hasAcroForm(*m_document);
+        m_pageBounds = VisualFormEngine::pageBoundsByIndex(*m_document);
+    }
+    if (!m_fields.empty()) {
+        m_selectedFieldID = m_fields.front().id;
+    }
+    const auto count = static_cast<std::int64_t>(m_fields.size());
+    if (count == 0) {
+        m_statusMessage = {"Detect fields or add a manual field.", {}, false};
+    } else {
+        m_statusMessage = {"Restored " + std::to_string(count) + " visual field" +
+                               (count == 1 ? "" : "s") + ". Review positions before confirming.",
+                           {},
+                           false};
+    }
+}
+
+VisualFieldsWorkspaceModel::~VisualFieldsWorkspaceModel()
+{
+    *m_self = nullptr;
+}
+
+VisualFieldsDetectionOutcome
+VisualFieldsWorkspaceModel::runDetection(const std::string& pdfBytes,
+                                         const VisualFormEngine::ShouldCancel& shouldCancel,
+                                         const VisualFormEngine::OnProgress& onProgress)
+{
+    VisualFieldsDetectionOutcome outcome;
+    std::optional<PdfDocument> document;
+    try {
+        document.emplace(PdfDocument::fromBytes(pdfBytes));
+    } catch (const Error&) {
+        outcome.kind = VisualFieldsDetectionOutcome::Kind::failed;
+        outcome.errorSentence =
+            Error(std::string(errorDomain), 1, std::string(reopenFailure)).what();
+        return outcome;
+    }
+    outcome.result = VisualFormEngine::detectFields(*document, VisualFormEngine::detectionPageLimit,
+                                                    shouldCancel, onProgress);
+    if (shouldCancel && shouldCancel()) {
+        outcome.kind = VisualFieldsDetectionOutcome::Kind::cancelled;
+        outcome.result = {};
+    }
+    return outcome;
+}
+
+void VisualFieldsWorkspaceModel::changed()
+{
+    if (onChange) {
+        onChange();
+    }
+}
+
+void VisualFieldsWorkspaceModel::setStatus(std::string_view english,
+                                           std::vector<std::int64_t> counts, bool isLookedUp)
+{
+    m_statusMessage = {std::string(english), std::move(counts), isLookedUp};
+}
+
+void VisualFieldsWorkspaceModel::persistConfirmedFields(std::string_view status)
+{
+    if (!m_onFieldsChanged) {
+        return;
+    }
+    std::vector<VisualFormField> confirmed;
+    std::copy_if(m_fields.begin(), m_fields.end(), std::back_inserter(confirmed),
+                 [](const VisualFormField& f) { return f.isConfirmed; });
+    m_onFieldsChanged(std::move(confirmed), std::string(status), false);
+}
+
+void VisualFieldsWorkspaceModel::rememberForUndo()
+{
+    m_undo.push_back({m_fields, m_selectedFieldID});
+    if (m_undo.size() > undoLimit) {
+        m_undo.erase(m_undo.begin());
+    }
+    m_redo.clear();
+}
+
+std::int64_t VisualFieldsWorkspaceModel::confirmedCount() const
+{
+    return std::count_if(m_fields.begin(), m_fields.end(),
+                         [](const VisualFormField& f) { return f.isConfirmed; });
+}
+
+std::int64_t VisualFieldsWorkspaceModel::fillableCount() const
+{
+    return std::count_if(m_fields.begin(), m_fields.end(),
+                         [](const VisualFormField& f) { return !isBlank(f.value); });
+}
+
+std::optional<std::size_t> VisualFieldsWorkspaceModel::selectedFieldIndex() const
+{
+    if (!m_selectedFieldID) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].id == *m_selectedFieldID) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+const VisualFormField* VisualFieldsWorkspaceModel::selectedField() const
+{
+    const auto index = selectedFieldIndex();
+    return index ? &m_fields[*index] : nullptr;
+}
+
+std::string VisualFieldsWorkspaceModel::suggestedExportFileName() const
+{
+    std::string base = m_sourceName;
+    // Only the last extension goes; a leading dot names a file, not an extension.
+    if (const auto dot = base.rfind('.'); dot != std::string::npos && dot > 0) {
+        base.erase(dot);
+    }
+    return base + "-visual-filled.pdf";
+}
+
+Rect VisualFieldsWorkspaceModel::pageRect(std::int64_t pageIndex) const
+{
+    const auto page = m_pageBounds.find(pageIndex);
+    return page != m_pageBounds.end() ? standardized(page->second) : fallbackPage;
+}
+
+Rect VisualFieldsWorkspaceModel::clampedBounds(const Rect& rect, std::int64_t pageIndex) const
+{
+    const Rect page = pageRect(pageIndex);
+    const Rect r = standardized(rect);
+    // The minimum comes first, so a page narrower than the minimum gives its own width.
+    const double width = std::min(std::max(r.width, minimumFieldWidth), page.width);
+    const double height = std::min(std::max(r.height, minimumFieldHeight), page.height);
+    const double x = std::min(std::max(r.x, page.minX()), page.maxX() - width);
+    const double y = std::min(std::max(r.y, page.minY()), page.maxY() - height);
+    return roundedToWholePoints({x, y, width, height});
+}
+
+Rect VisualFieldsWorkspaceModel::roundedToWholePoints(const Rect& rect)
+{
+    return {std::round(rect.x), std::round(rect.y), std::round(rect.width),
+            std::round(rect.height)};
+}
+
+std::string VisualFieldsWorkspaceModel::boundsText(const Rect& rect)
+{
+    const Rect r = standardized(rect);
+    char text[160];
+    std::snprintf(text, sizeof text, "%.0f, %.0f, %.0f x %.0f", r.minX(), r.minY(), r.width,
+                  r.height);
+    return text;
+}
+
+double VisualFieldsWorkspaceModel::component(const Rect& rect, GeometryComponent component)
+{
+    const Rect r = standardized(rect);
+    switch (component) {
+    case GeometryComponent::x:
+        return r.minX();
+    case GeometryComponent::y:
+        return r.minY();
+    case GeometryComponent::width:
+        return r.width;
+    case GeometryComponent::height:
+        return r.height;
+    }
+    return 0;
+}
+
+void VisualFieldsWorkspaceModel::select(std::optional<std::string> fieldID)
+{
+    if (m_selectedFieldID == fieldID) {
+        return;
+    }
+    m_selectedFieldID = std::move(fieldID);
+    changed();
+}
+
+void VisualFieldsWorkspaceModel::detectFields()
+{
+    if (m_hasInteractiveFields) {
+        m_errorMessage = "This PDF already contains interactive fields. Automatic Visual Fields "
+                         "detection would duplicate them and may place overlays incorrectly. Fill "
+                         "the existing fields directly in the Personal workspace.";
+        setStatus("Use the PDF's interactive fields.");
+        changed();
+        return;
+    }
+    if (m_isDetecting) {
+        return;
+    }
+    startDetection(DetectionPurpose::detectFields);
+}
+
+void VisualFieldsWorkspaceModel::startDetection(DetectionPurpose purpose)
+{
+    m_isDetecting = true;
+    setStatus("Detecting visual fields...");
+    std::string bytes;
+    try {
+        if (m_document) {
+            bytes = m_document->isModified() ? m_document->serialize() : m_document->bytes();
+        }
+    } catch (const Error&) {
+        bytes.clear();
+    }
+    if (bytes.empty()) {
+        m_isDetecting = false;
+        m_errorMessage = "The PDF could not be prepared for Visual Fields detection.";
+        setStatus(purpose == DetectionPurpose::detectFields ? detectionFailed
+                                                            : "Template quality check failed.");
+        changed();
+        return;
+    }
+    changed();
+    m_runner.start(std::move(bytes),
+                   [self = m_self, purpose](VisualFieldsDetectionOutcome outcome) {
+                       if (*self != nullptr) {
+                           (*self)->detectionEnded(purpose, std::move(outcome));
+                       }
+                   });
+}
+
+void VisualFieldsWorkspaceModel::detectionEnded(DetectionPurpose purpose,
+                                                VisualFieldsDetectionOutcome outcome)
+{
+    using Kind = VisualFieldsDetectionOutcome::Kind;
+    m_isDetecting = false;
+    switch (outcome.kind) {
+    case Kind::cancelled:
+        setStatus("Detection cancelled.");
+        break;
+    case Kind::failed:
+        m_errorMessage = std::move(outcome.errorSentence);
+        setStatus(purpose == DetectionPurpose::detectFields ? detectionFailed
+                                                            : "Template quality check failed.");
+        break;
+    case Kind::finished:
+        if (purpose == DetectionPurpose::templateQuality) {
+            // These observations serve this check only; the next save detects again.
+            finishTemplateGate(outcome.result.observations);
+            break;
+        }
+        // The result replaces the whole list, fields added meanwhile included; undo brings
+        // the earlier list back.
+        rememberForUndo();
+        m_observations = std::move(outcome.result.observations);
+        m_fields = std::move(outcome.result.fields);
+        m_selectedFieldID =
+            m_fields.empty() ? std::nullopt : std::optional<std::string>(m_fields.front().id);
+        setStatus("Detected %@ candidates. Confirm fields to enable them for this form.",
+                  {static_cast<std::int64_t>(m_fields.size())});
+        break;
+    }
+    changed();
+}
+
+void VisualFieldsWorkspaceModel::addManualField()
+{
+    const VisualFormField* selected = selectedField();
+    const std::int64_t pageIndex = selected ? selected->pageIndex : 0;
+    const auto n = static_cast<std::int64_t>(m_fields.size());
+    const std::string label = "Visual Field " + std::to_string(n + 1);
+    const Rect requested{120, 620 - 32 * static_cast<double>(n % 8), 220, 22};
+    rememberForUndo();
+    auto field =
+        VisualFormEngine::manualField(label, pageIndex, clampedBounds(requested, pageIndex));
+    m_selectedFieldID = field.id;
+    m_fields.push_back(std::move(field));
+    setStatus("Added a manual visual field.");
+    persistConfirmedFields("Added a manual visual field.");
+    changed();
+}
+
+void VisualFieldsWorkspaceModel::calibratePositions()
+{
+    rememberForUndo();
+    m_fields = VisualFormEngine::calibrateFields(m_fields, m_observations, m_pageBounds);
+    m_selectedFieldID =
+        m_fields.empty() ? std::nullopt : std::optional<std::string>(m_fields.front().id);
+    setStatus("Calibrated %@ visual field positions.",
+              {static_cast<std::int64_t>(m_fields.size())});
+    changed();
+}
+
+void VisualFieldsWorkspaceModel::confirmAll()
+{
+    rememberForUndo();
+    for (auto& field : m_fields) {
+        field.isConfirmed = true;
+    }
+    setStatus("Confirmed all visual fields.");
+    persistConfirmedFields("Confirmed all visual fields.");
+    changed();
+}
+
+void VisualFieldsWorkspaceModel::saveTemplate()
+{
+    if (confirmedCount() == 0) {
+        setStatus("Confirm field positions before saving a reusable template.");
+        changed();
+        return;
+    }
+    if (m_isDetecting) {
+        return;
+    }
+    if (!m_observations.empty()) {
+        finishTemplateGate(m_observations);
+        changed();
+        return;
+    }
+    // Without text lines from this session the check reads the pages first, off the window.
+    startDetection(DetectionPurpose::templateQuality);
+}
+
+void VisualFieldsWorkspaceModel::finishTemplateGate(
+    const std::vector<VisualTextObservation>& observations)
+{
+    std::vector<VisualFormField> confirmed;
+    std::copy_if(m_fields.begin(), m_fields.end(), std::back_inserter(confirmed),
+                 [](const VisualFormField& f) { return f.isConfirmed; });
+    if (confirmed.empty()) {
+        setStatus("Confirm field positions before saving a reusable template.");
+        return;
+    }
+    const auto reports = VisualFormEngine::qualityReports(confirmed, observations, m_pageBounds);
+    const auto failing = std::count_if(reports.begin(), reports.end(), [](const auto& report) {
+        return report.score < VisualFormEngine::minimumAutoDetectedFieldScore;
+    });
+    if (failing > 0) {
+        setStatus("Confirmed fields failing position checks: %@. Calibrate or move them before "
+                  "saving.",
+                  {static_cast<std::int64_t>(failing)});
+        return;
+    }
+    if (m_onFieldsChanged) {
+        m_onFieldsChanged(m_fields, std::string("Saved visual field template."), true);
+    }
+    setStatus("Saved visual field template.");
+}
+
+void VisualFieldsWorkspaceModel::exportOverlayPDF(const std::filesystem::path& destination,
+                                                  const FormOutputWriting& writer)
+{
+    std::vector<VisualFormField> confirmed;
+    std::copy_if(m_fields.begin(), m_fields.end(), std::back_inserter(confirmed),
+                 [](const VisualFormField& f) { return f.isConfirmed; });
+    std::optional<std::string> pdf;
+    if (m_document) {
+        pdf = VisualFormEngine::exportOverlayPDF(*m_document, confirmed);
+    }
+    if (!pdf) {
+        m_errorMessage = "The visual-field PDF could not be rendered.";
+        changed();
+        return;
+    }
+    try {
+        writer.write(*pdf, destination, FormOutputOperation::visualPDF);
+        setStatus("Exported visual-field overlay PDF.");
+    } catch (const Error& error) {
+        m_errorMessage = error.what();
+    }
+    changed();
+}
+
+void VisualFieldsWorkspaceModel::done()
+{
+    persistConfirmedFields("Saved confirmed visual fields.");
+}
+
+void VisualFieldsWorkspaceModel::setLabel(std::string label)
+{
+    if (const auto index = selectedFieldIndex(); index && m_fields[*index].label != label) {
+        m_fields[*index].label = std::move(label);
+        changed();
+    }
+}
+
+void VisualFieldsWorkspaceModel::setValue(std::string value)
+{
+    if (const auto index = selectedFieldIndex(); index && m_fields[*index].value != value) {
+        m_fields[*index].value = std::move(value);
+        changed();
+    }
+}
+
+void VisualFieldsWorkspaceModel::setConfirmed(bool isConfirmed)
+{
+    const auto index = selectedFieldIndex();
+    if (!index || m_fields[*index].isConfirmed == isConfirmed) {
+        return;
+    }
+    rememberForUndo();
+    m_fields[*index].isConfirmed = isConfirmed;
+    persistConfirmedFields(isConfirmed ? "Confirmed visual field." : "Unconfirmed visual field.");
+    changed();
+}
+
+void VisualFieldsWorkspaceModel::editSelectedGeometry(const Rect& candidate,
+                                                      std::string_view status)
+{
+    const auto index = selectedFieldIndex();
+    if (!index) {
+        return;
+    }
+    rememberForUndo();
+    auto& field = m_fields[*index];
+    field.bounds = clampedBounds(candidate, field.pageIndex);
+    field.isConfirmed = true;
+    setStatus(status);
+    persistConfirmedFields(status);
+    changed();
+}
+
+void VisualFieldsWorkspaceModel::moveSelectedField(double dx, double dy)
+{
+    if (const auto* field = selectedField()) {
+        const Rect r = standardized(field->bounds);
+        editSelectedGeometry({r.x + dx, r.y + dy, r.width, r.height}, "Moved visual field.");
+    }
+}
+
+void VisualFieldsWorkspaceModel::resizeSelectedField(double dw, double dh)
+{
+    if (const auto* field = selectedField()) {
+        const Rect r = standardized(field->bounds);
+        editSelectedGeometry({r.x, r.y, r.width + dw, r.height + dh}, "Resized visual field.");
+    }
+}
+
+void VisualFieldsWorkspaceModel::setGeometry(GeometryComponent component, double value)
+{
+    if (!std::isfinite(value)) {
+        return;
+    }
+    if (const auto* field = selectedField()) {
+        editSelectedGeometry(withComponent(standardized(field->bounds), component, value),
+                             "Updated visual field geometry.");
+    }
+}
+
+void VisualFieldsWorkspaceModel::deleteSelected()
+{
+    if (!m_selectedFieldID) {
+        return;
+    }
+    rememberForUndo();
+    const std::string id = *m_selectedFieldID;
+    std::erase_if(m_fields, [&](const VisualFormField& f) { return f.id == id; });
+    m_selectedFieldID =
+        m_fields.empty() ? std::nullopt : std::optional<std::string>(m_fields.front().id);
+    setStatus("Deleted visual field.");
+    persistConfirmedFields("Deleted visual field.");
+    changed();
+}
+
+void VisualFieldsWorkspaceModel::updateFieldBounds(const std::string& fieldID, const Rect& bounds,
+                                                   bool commit)
+{
+    const auto field = std::find_if(m_fields.begin(), m_fields.end(),
+                                    [&](const VisualFormField& f) { return f.id == fieldID; });
+    if (field == m_fields.end()) {
+        return;
+    }
+    if (m_draggingFieldID != fieldID) {
+        rememberForUndo();
+        m_draggingFieldID = fieldID;
+    }
+    // The undo entry was taken at the first step; the list itself is changed only from here.
+    auto& target = m_fields[static_cast<std::size_t>(field - m_fields.begin())];
+    target.bounds = clampedBounds(bounds, target.pageIndex);
+    target.isConfirmed = true;
+    m_selectedFieldID = fieldID;
+    if (commit) {
+        m_draggingFieldID.reset();
+        setStatus("Adjusted visual field on the page.", {}, false);
+        persistConfirmedFields("Adjusted visual field on the page.");
+    } else {
+        setStatus("Adjusting visual field...", {}, false);
+    }
+    changed();
+}
+
+void VisualFieldsWorkspaceModel::undo()
+{
+    stepThroughHistory(m_undo, m_redo, "Undid the last visual field change.");
+}
+
+void VisualFieldsWorkspaceModel::redo()
+{
+    stepThroughHistory(m_redo, m_undo, "Redid the visual field change.");
+}
+
+void VisualFieldsWorkspaceModel::stepThroughHistory(std::vector<Snapshot>& from,
+                                                    std::vector<Snapshot>& to,
+                                                    std::string_view status)
+{
+    if (from.empty()) {
+        return;
+    }
+    to.push_back({m_fields, m_selectedFieldID});
+    m_fields = std::move(from.back().fields);
+    m_selectedFieldID = std::move(from.back().selectedFieldID);
+    from.pop_back();
+    m_draggingFieldID.reset();
+    setStatus(status);
+    persistConfirmedFields(status);
+    changed();
+}
+
+void VisualFieldsWorkspaceModel::dismissError()
+{
+    if (m_errorMessage) {
+        m_errorMessage.reset();
+        changed();
+    }
+}
+
+} // namespace orvane::app

@@ -1,0 +1,600 @@
+#include "app/visualfields/VisualFieldsWorkspaceModel.h"
+
+#include "core/common/Error.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfTextExtractor.h"
+#include "core/workspace/FormOutputWriting.h"
+#include "support/PdfFixtureBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::app {
+namespace {
+
+using Model = VisualFieldsWorkspaceModel;
+using test::PdfFixtureBuilder;
+
+// Page 0 is US Letter, page 1 is 20 points wide, page 2's media box starts at (100, 100).
+std::shared_ptr<const PdfDocument> threePageDocument(bool withWidget = false)
+{
+    PdfFixtureBuilder b;
+    b.page().text(72, 700, "Name:").line(120, 700, 400, 700);
+    b.page({.mediaBox = PdfFixtureBuilder::Rect{0, 0, 20, 792}});
+    b.page({.mediaBox = PdfFixtureBuilder::Rect{100, 100, 712, 892}});
+    if (withWidget) {
+        b.onPage(0).textField({.name = "name"});
+    }
+    return std::make_shared<const PdfDocument>(PdfDocument::fromBytes(b.build()));
+}
+
+VisualFormField field(std::string id, Rect bounds, bool confirmed = false, std::int64_t page = 0)
+{
+    VisualFormField f;
+    f.id = std::move(id);
+    f.label = "Label " + f.id;
+    f.pageIndex = page;
+    f.bounds = bounds;
+    f.source = VisualFormFieldSource::ocr;
+    f.confidence = 0.9;
+    f.isConfirmed = confirmed;
+    return f;
+}
+
+std::vector<std::string> ids(const std::vector<VisualFormField>& fields)
+{
+    std::vector<std::string> out;
+    for (const auto& f : fields) {
+        out.push_back(f.id);
+    }
+    return out;
+}
+
+// Keeps each run until the test ends it.
+class FakeRunner : public VisualFieldsDetectionRunner {
+  public:
+    void start(std::string pdfBytes,
+               std::function<void(VisualFieldsDetectionOutcome)> done) override
+    {
+        bytes.push_back(std::move(pdfBytes));
+        pending = std::move(done);
+    }
+    void finish(VisualFieldsDetectionOutcome outcome)
+    {
+        auto done = std::move(pending);
+        pending = nullptr;
+        done(std::move(outcome));
+    }
+
+    std::vector<std::string> bytes;
+    std::function<void(VisualFieldsDetectionOutcome)> pending;
+};
+
+struct Report {
+    std::vector<VisualFormField> fields;
+    std::optional<std::string> status;
+    bool persistTemplate = false;
+};
+
+struct Editor {
+    explicit Editor(std::vector<VisualFormField> initial = {}, bool withWidget = false,
+                    std::string sourceName = "form.pdf")
+        : model({threePageDocument(withWidget), std::move(sourceName), std::move(initial), true,
+                 [this](std::vector<VisualFormField> fields, std::optional<std::string> status,
+                        bool persist) {
+                     reports.push_back({std::move(fields), std::move(status), persist});
+                 }},
+                runner)
+    {
+    }
+
+    FakeRunner runner;
+    std::vector<Report> reports;
+    Model model;
+};
+
+class RecordingWriter : public FormOutputWriting {
+  public:
+    void write(std::string_view bytes, const std::filesystem::path& destination,
+               FormOutputOperation operation) const override
+    {
+        if (fails) {
+            throw Error("OrvaneDesk.FileIO", 3, "The file could not be written.");
+        }
+        written = std::string(bytes);
+        path = destination;
+        kind = operation;
+    }
+    bool fails = false;
+    mutable std::string written;
+    mutable std::filesystem::path path;
+    mutable FormOutputOperation kind = FormOutputOperation::editablePDF;
+};
+
+TEST(VisualFieldsWorkspaceModel, StartsFromTheCallersFields)
+{
+    struct Case {
+        std::string_view name;
+        std::size_t count;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"none", 0, "Detect fields or add a manual field."},
+        {"one", 1, "Restored 1 visual field. Review positions before confirming."},
+        {"three", 3, "Restored 3 visual fields. Review positions before confirming."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<VisualFormField> initial;
+        for (std::size_t i = 0; i < c.count; ++i) {
+            initial.push_back(
+                field("f" + std::to_string(i), {72, 600 - 40.0 * double(i), 200, 20}));
+        }
+        Editor e(initial);
+        EXPECT_EQ(e.model.statusMessage(), (VisualFieldsText{c.status, {}, false}));
+        EXPECT_EQ(e.model.selectedFieldID(),
+                  c.count ? std::optional<std::string>("f0") : std::nullopt);
+        EXPECT_FALSE(e.model.canCalibrate()) << "no observations before a detection";
+        EXPECT_EQ(e.model.canConfirmAll(), c.count > 0);
+        EXPECT_FALSE(e.model.canExport());
+        EXPECT_TRUE(e.model.canDetect());
+        EXPECT_TRUE(e.reports.empty());
+    }
+}
+
+TEST(VisualFieldsWorkspaceModel, GeometryEditsAreClampedToTheFieldsPage)
+{
+    using C = Model::GeometryComponent;
+    struct Case {
+        std::string_view name;
+        VisualFormField start;
+        std::function<void(Model&)> edit;
+        Rect expected;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"typed width 5 becomes 24",
+         field("a", {72, 500, 180, 22}),
+         [](Model& m) { m.setGeometry(C::width, 5); },
+         {72, 500, 24, 22},
+         "Updated visual field geometry."},
+        {"typed height 3 becomes 12",
+         field("a", {72, 500, 180, 22}),
+         [](Model& m) { m.setGeometry(C::height, 3); },
+         {72, 500, 180, 12},
+         "Updated visual field geometry."},
+        {"typed width 800 fills the page from its left edge",
+         field("a", {72, 500, 180, 22}),
+         [](Model& m) { m.setGeometry(C::width, 800); },
+         {0, 500, 612, 22},
+         "Updated visual field geometry."},
+        {"moved right at the right edge is pulled back",
+         field("a", {600, 100, 100, 20}),
+         [](Model& m) { m.moveSelectedField(2, 0); },
+         {512, 100, 100, 20},
+         "Moved visual field."},
+        {"moved left past the left edge stops at 0",
+         field("a", {-10, 100, 100, 20}),
+         [](Model& m) { m.moveSelectedField(-2, 0); },
+         {0, 100, 100, 20},
+         "Moved visual field."},
+        {"move up adds to y",
+         field("a", {72, 500, 100, 20}),
+         [](Model& m) { m.moveSelectedField(0, 2); },
+         {72, 502, 100, 20},
+         "Moved visual field."},
+        {"move up at the top edge stays",
+         field("a", {72, 772, 100, 20}),
+         [](Model& m) { m.moveSelectedField(0, 2); },
+         {72, 772, 100, 20},
+         "Moved visual field."},
+        {"narrow stops at 24",
+         field("a", {72, 500, 30, 20}),
+         [](Model& m) { m.resizeSelectedField(-12, 0); },
+         {72, 500, 24, 20},
+         "Resized visual field."},
+        {"widen at the right edge grows to the left",
+         field("a", {512, 500, 100, 20}),
+         [](Model& m) { m.resizeSelectedField(12, 0); },
+         {500, 500, 112, 20},
+         "Resized visual field."},
+        {"page 20 points wide",
+         field("a", {5, 500, 100, 20}, false, 1),
+         [](Model& m) { m.moveSelectedField(2, 0); },
+         {0, 500, 20, 20},
+         "Moved visual field."},
+        {"page whose box starts at 100",
+         field("a", {0, 0, 100, 20}, false, 2),
+         [](Model& m) { m.moveSelectedField(0, 0); },
+         {100, 100, 100, 20},
+         "Moved visual field."},
+        {"page the document lacks is US Letter",
+         field("a", {700, 100, 100, 20}, false, 9),
+         [](Model& m) { m.moveSelectedField(0, 0); },
+         {512, 100, 100, 20},
+         "Moved visual field."},
+        {"typed numbers are rounded, halves away from zero",
+         field("a", {72, 500, 100, 20}),
+         [](Model& m) { m.setGeometry(C::x, 100.5); },
+         {101, 500, 100, 20},
+         "Updated visual field geometry."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e({c.start});
+        c.edit(e.model);
+        ASSERT_EQ(e.model.fields().size(), 1u);
+        EXPECT_EQ(e.model.fields()[0].bounds, c.expected);
+        // Every geometry edit confirms the field and reports it.
+        EXPECT_TRUE(e.model.fields()[0].isConfirmed);
+        EXPECT_EQ(e.model.statusMessage(), (VisualFieldsText{c.status, {}, true}));
+        ASSERT_EQ(e.reports.size(), 1u);
+        EXPECT_EQ(ids(e.reports[0].fields), std::vector<std::string>{"a"});
+        EXPECT_EQ(e.reports[0].status, c.status);
+        EXPECT_FALSE(e.reports[0].persistTemplate);
+    }
+}
+
+TEST(VisualFieldsWorkspaceModel, DragStepsConfirmAndSelectButReportOnlyAtTheEnd)
+{
+    Editor e({field("a", {72, 500, 100, 20}), field("b", {72, 400, 100, 20})});
+    e.model.updateFieldBounds("b", {100.5, 200.4, 150.5, 20.49}, false);
+    EXPECT_EQ(e.model.fields()[1].bounds, (Rect{101, 200, 151, 20}));
+    EXPECT_TRUE(e.model.fields()[1].isConfirmed);
+    EXPECT_EQ(e.model.selectedFieldID(), "b");
+    EXPECT_EQ(e.model.statusMessage(), (VisualFieldsText{"Adjusting visual field...", {}, false}));
+    EXPECT_TRUE(e.reports.empty());
+
+    e.model.updateFieldBounds("b", {120, 210, 150, 20}, false);
+    e.model.updateFieldBounds("b", {130, 220, 150, 20}, true);
+    EXPECT_EQ(e.model.statusMessage(),
+              (VisualFieldsText{"Adjusted visual field on the page.", {}, false}));
+    ASSERT_EQ(e.reports.size(), 1u);
+    EXPECT_EQ(ids(e.reports[0].fields), std::vector<std::string>{"b"});
+
+    // The whole drag is one step back.
+    e.model.undo();
+    EXPECT_EQ(e.model.fields()[1].bounds, (Rect{72, 400, 100, 20}));
+    EXPECT_FALSE(e.model.fields()[1].isConfirmed);
+    EXPECT_EQ(e.model.selectedFieldID(), "a");
+    ASSERT_EQ(e.reports.size(), 2u);
+    EXPECT_TRUE(e.reports[1].fields.empty());
+    EXPECT_FALSE(e.model.canUndo());
+
+    e.model.redo();
+    EXPECT_EQ(e.model.fields()[1].bounds, (Rect{130, 220, 150, 20}));
+    EXPECT_EQ(ids(e.reports.back().fields), std::vector<std::string>{"b"});
+
+    e.model.updateFieldBounds("missing", {1, 2, 3, 4}, true);
+    EXPECT_EQ(e.reports.size(), 3u);
+}
+
+TEST(VisualFieldsWorkspaceModel, UndoStepsBackThroughEditsAndANewEditDropsRedo)
+{
+    Editor e({field("a", {72, 500, 100, 20})});
+    e.model.moveSelectedField(2, 0);
+    e.model.resizeSelectedField(12, 0);
+    e.model.deleteSelected();
+    EXPECT_TRUE(e.model.fields().empty());
+
+    e.model.undo();
+    EXPECT_EQ(e.model.fields()[0].bounds, (Rect{74, 500, 112, 20}));
+    EXPECT_EQ(e.model.selectedFieldID(), "a");
+    e.model.undo();
+    EXPECT_EQ(e.model.fields()[0].bounds, (Rect{74, 500, 100, 20}));
+    EXPECT_TRUE(e.model.canRedo());
+    EXPECT_EQ(e.reports.back().status, "Undid the last visual field change.");
+
+    e.model.moveSelectedField(0, -2);
+    EXPECT_FALSE(e.model.canRedo());
+    e.model.undo();
+    e.model.undo();
+    EXPECT_EQ(e.model.fields()[0].bounds, (Rect{72, 500, 100, 20}));
+    EXPECT_FALSE(e.model.fields()[0].isConfirmed);
+    EXPECT_FALSE(e.model.canUndo());
+}
+
+TEST(VisualFieldsWorkspaceModel, ConfirmationLabelAndValue)
+{
+    Editor e({field("a", {72, 500, 100, 20}, true), field("b", {72, 400, 100, 20})});
+    e.model.select("b");
+    e.model.setLabel("Make");
+    e.model.setValue("  ");
+    EXPECT_EQ(e.model.fields()[1].label, "Make");
+    EXPECT_FALSE(e.model.fields()[1].isConfirmed) << "typing does not confirm";
+    EXPECT_TRUE(e.reports.empty());
+    EXPECT_FALSE(e.model.canExport()) << "a value of spaces is blank";
+
+    // A value on an unconfirmed field enables the export.
+    e.model.setValue("Volvo");
+    EXPECT_TRUE(e.model.canExport());
+
+    const auto statusBefore = e.model.statusMessage();
+    e.model.setConfirmed(true);
+    ASSERT_EQ(e.reports.size(), 1u);
+    EXPECT_EQ(ids(e.reports[0].fields), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(e.reports[0].fields[1].label, "Make");
+    EXPECT_EQ(e.reports[0].status, "Confirmed visual field.");
+
+    e.model.select("a");
+    e.model.setConfirmed(false);
+    EXPECT_EQ(ids(e.reports.back().fields), std::vector<std::string>{"b"});
+    EXPECT_EQ(e.reports.back().status, "Unconfirmed visual field.");
+    EXPECT_EQ(e.model.statusMessage(), statusBefore) << "the toggle leaves the status line";
+
+    e.model.done();
+    EXPECT_EQ(ids(e.reports.back().fields), std::vector<std::string>{"b"});
+    EXPECT_EQ(e.reports.back().status, "Saved confirmed visual fields.");
+
+    e.model.confirmAll();
+    EXPECT_EQ(ids(e.reports.back().fields), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(e.reports.back().status, "Confirmed all visual fields.");
+}
+
+TEST(VisualFieldsWorkspaceModel, DeletingSelectsTheFirstRemainingField)
+{
+    std::vector<VisualFormField> five;
+    for (int i = 0; i < 5; ++i) {
+        five.push_back(field("f" + std::to_string(i), {72, 600 - 40.0 * i, 100, 20}, true));
+    }
+    Editor e(five);
+    e.model.select("f2");
+    e.model.deleteSelected();
+    EXPECT_EQ(ids(e.model.fields()), (std::vector<std::string>{"f0", "f1", "f3", "f4"}));
+    EXPECT_EQ(e.model.selectedFieldID(), "f0");
+    EXPECT_EQ(e.reports.back().status, "Deleted visual field.");
+
+    Editor single({field("only", {72, 500, 100, 20})});
+    single.model.deleteSelected();
+    EXPECT_TRUE(single.model.fields().empty());
+    EXPECT_FALSE(single.model.selectedFieldID());
+    // Nothing selected: nothing to delete, move or resize.
+    single.model.deleteSelected();
+    single.model.moveSelectedField(2, 0);
+    EXPECT_EQ(single.reports.size(), 1u);
+}
+
+TEST(VisualFieldsWorkspaceModel, ManualFieldsStepDownThePageOfTheSelection)
+{
+    Editor e;
+    e.model.addManualField();
+    e.model.addManualField();
+    ASSERT_EQ(e.model.fields().size(), 2u);
+    EXPECT_EQ(e.model.fields()[0].bounds, (Rect{120, 620, 220, 22}));
+    EXPECT_EQ(e.model.fields()[1].bounds, (Rect{120, 588, 220, 22}));
+    EXPECT_EQ(e.model.fields()[1].label, "Visual Field 2");
+    EXPECT_EQ(e.model.fields()[1].source, VisualFormFieldSource::manual);
+    EXPECT_TRUE(e.model.fields()[1].isConfirmed);
+    EXPECT_EQ(e.model.selectedFieldID(), e.model.fields()[1].id);
+    EXPECT_EQ(e.reports.back().status, "Added a manual visual field.");
+    EXPECT_EQ(e.reports.back().fields.size(), 2u);
+
+    std::vector<VisualFormField> eight;
+    for (int i = 0; i < 8; ++i) {
+        eight.push_back(field("f" + std::to_string(i), {72, 700 - 40.0 * i, 100, 20}, false, 2));
+    }
+    Editor onPage2(eight);
+    onPage2.model.addManualField();
+    EXPECT_EQ(onPage2.model.fields().back().pageIndex, 2);
+    // Clamped into page 2, whose box starts at (100, 100): y 620 is inside it.
+    EXPECT_EQ(onPage2.model.fields().back().bounds, (Rect{120, 620, 220, 22}));
+    EXPECT_EQ(onPage2.model.fields().back().label, "Visual Field 9");
+}
+
+TEST(VisualFieldsWorkspaceModel, DetectionReplacesTheListWhenItFinishes)
+{
+    Editor e({field("old", {72, 500, 100, 20}, true)});
+    e.model.detectFields();
+    EXPECT_TRUE(e.model.isDetecting());
+    EXPECT_FALSE(e.model.canDetect());
+    EXPECT_EQ(e.model.statusMessage().english, "Detecting visual fields...");
+    ASSERT_EQ(e.runner.bytes.size(), 1u);
+    EXPECT_EQ(e.runner.bytes[0].substr(0, 5), "%PDF-");
+
+    // A manual field added meanwhile is lost when the result arrives.
+    e.model.addManualField();
+    VisualFieldsDetectionOutcome outcome;
+    outcome.result.fields = {field("d1", {120, 700, 280, 14}), field("d2", {120, 600, 280, 14})};
+    outcome.result.observations.push_back({"o1", "Name:", 0, {72, 700, 38, 12}, 0.9});
+    const auto reportsBefore = e.reports.size();
+    e.runner.finish(outcome);
+    EXPECT_FALSE(e.model.isDetecting());
+    EXPECT_EQ(ids(e.model.fields()), (std::vector<std::string>{"d1", "d2"}));
+    EXPECT_EQ(e.model.selectedFieldID(), "d1");
+    EXPECT_EQ(e.model.statusMessage(),
+              (VisualFieldsText{
+                  "Detected %@ candidates. Confirm fields to enable them for this form.", {2}}));
+    EXPECT_EQ(e.reports.size(), reportsBefore) << "detected fields are not reported";
+    EXPECT_TRUE(e.model.canCalibrate());
+
+    // Detection that finds nothing empties the list.
+    e.model.detectFields();
+    e.runner.finish({});
+    EXPECT_TRUE(e.model.fields().empty());
+    EXPECT_FALSE(e.model.selectedFieldID());
+    EXPECT_EQ(e.model.statusMessage().counts, std::vector<std::int64_t>{0});
+    // ... and undo brings the detected list back.
+    e.model.undo();
+    EXPECT_EQ(ids(e.model.fields()), (std::vector<std::string>{"d1", "d2"}));
+}
+
+TEST(VisualFieldsWorkspaceModel, DetectionFailuresKeepTheFields)
+{
+    using Kind = VisualFieldsDetectionOutcome::Kind;
+    struct Case {
+        std::string_view name;
+        VisualFieldsDetectionOutcome outcome;
+        std::optional<std::string> error;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"failed",
+         {Kind::failed, {}, std::string(Model::reopenFailure)},
+         std::string(Model::reopenFailure),
+         "Detection failed."},
+        {"cancelled", {Kind::cancelled, {}, {}}, std::nullopt, "Detection cancelled."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e({field("a", {72, 500, 100, 20})});
+        e.model.detectFields();
+        e.runner.finish(c.outcome);
+        EXPECT_FALSE(e.model.isDetecting());
+        EXPECT_EQ(ids(e.model.fields()), std::vector<std::string>{"a"});
+        EXPECT_EQ(e.model.errorMessage(), c.error);
+        EXPECT_EQ(e.model.statusMessage().english, c.status);
+    }
+
+    Editor interactive({}, true);
+    EXPECT_FALSE(interactive.model.canDetect());
+    interactive.model.detectFields();
+    EXPECT_TRUE(interactive.runner.bytes.empty());
+    EXPECT_FALSE(interactive.model.isDetecting());
+    EXPECT_EQ(interactive.model.statusMessage().english, "Use the PDF's interactive fields.");
+    ASSERT_TRUE(interactive.model.errorMessage());
+    EXPECT_EQ(interactive.model.errorMessage()->substr(0, 50),
+              "This PDF already contains interactive fields. Auto");
+    interactive.model.dismissError();
+    EXPECT_FALSE(interactive.model.errorMessage());
+
+    FakeRunner runner;
+    Model noDocument({nullptr, "x.pdf", {}, false, {}}, runner);
+    noDocument.detectFields();
+    EXPECT_TRUE(runner.bytes.empty());
+    EXPECT_FALSE(noDocument.isDetecting());
+    EXPECT_EQ(noDocument.errorMessage(),
+              "The PDF could not be prepared for Visual Fields detection.");
+}
+
+TEST(VisualFieldsWorkspaceModel, BackgroundDetectionReopensTheBytes)
+{
+    const auto document = threePageDocument();
+    const auto found = Model::runDetection(document->bytes(), {}, {});
+    EXPECT_EQ(found.kind, VisualFieldsDetectionOutcome::Kind::finished);
+    EXPECT_FALSE(found.result.observations.empty());
+
+    const auto broken = Model::runDetection("not a pdf", {}, {});
+    EXPECT_EQ(broken.kind, VisualFieldsDetectionOutcome::Kind::failed);
+    EXPECT_EQ(broken.errorSentence, Model::reopenFailure);
+
+    const auto cancelled = Model::runDetection(document->bytes(), [] { return true; }, {});
+    EXPECT_EQ(cancelled.kind, VisualFieldsDetectionOutcome::Kind::cancelled);
+}
+
+TEST(VisualFieldsWorkspaceModel, CalibrationMovesFieldsBesideTheirLabels)
+{
+    Editor e({field("a", {300, 300, 200, 20})});
+    e.model.detectFields();
+    VisualFieldsDetectionOutcome outcome;
+    auto name = field("name", {300, 300, 200, 20});
+    name.label = "Name";
+    outcome.result.fields = {name, field("other", {72, 100, 100, 20})};
+    outcome.result.observations.push_back({"o1", "Name:", 0, {72, 700, 38, 12}, 0.9});
+    e.runner.finish(outcome);
+    e.model.select("other");
+    e.model.calibratePositions();
+    EXPECT_EQ(e.model.statusMessage(),
+              (VisualFieldsText{"Calibrated %@ visual field positions.", {2}}));
+    EXPECT_EQ(e.model.selectedFieldID(), "name");
+    EXPECT_GT(e.model.fields()[0].bounds.y, 650) << "moved up beside its label";
+    EXPECT_EQ(e.model.fields()[1].bounds, (Rect{72, 100, 100, 20}));
+}
+
+TEST(VisualFieldsWorkspaceModel, TemplateSaveIsGatedByQuality)
+{
+    // Over the label "Name:" the field is mostly text; beside it the field is blank.
+    const auto onLabel = field("onLabel", {72, 700, 60, 14}, true);
+    const auto blank = field("blank", {120, 700, 280, 14}, true);
+    const auto unconfirmed = field("later", {120, 500, 280, 14});
+
+    Editor none({unconfirmed});
+    none.model.saveTemplate();
+    EXPECT_EQ(none.model.statusMessage().english,
+              "Confirm field positions before saving a reusable template.");
+    EXPECT_TRUE(none.runner.bytes.empty());
+
+    // Without observations the check reads the pages first, each time.
+    Editor e({onLabel, blank, unconfirmed});
+    e.model.saveTemplate();
+    ASSERT_EQ(e.runner.bytes.size(), 1u);
+    EXPECT_FALSE(e.model.canSaveTemplate()) << "one check at a time";
+    VisualFieldsDetectionOutcome read;
+    read.result.observations.push_back({"o1", "Name:", 0, {72, 700, 38, 12}, 0.9});
+    e.runner.finish(read);
+    EXPECT_EQ(e.model.statusMessage(),
+              (VisualFieldsText{"Confirmed fields failing position checks: %@. Calibrate or move "
+                                "them before saving.",
+                                {1}}));
+    EXPECT_TRUE(e.reports.empty());
+    EXPECT_TRUE(e.model.observations().empty()) << "the check keeps no observations";
+
+    e.model.select("onLabel");
+    e.model.deleteSelected();
+    e.model.saveTemplate();
+    ASSERT_EQ(e.runner.bytes.size(), 2u);
+    e.runner.finish(read);
+    ASSERT_FALSE(e.reports.empty());
+    EXPECT_TRUE(e.reports.back().persistTemplate);
+    EXPECT_EQ(ids(e.reports.back().fields), (std::vector<std::string>{"blank", "later"}));
+    EXPECT_EQ(e.model.statusMessage().english, "Saved visual field template.");
+
+    Editor failing({blank});
+    failing.model.saveTemplate();
+    failing.runner.finish({VisualFieldsDetectionOutcome::Kind::failed, {}, "Broken."});
+    EXPECT_EQ(failing.model.errorMessage(), "Broken.");
+    EXPECT_EQ(failing.model.statusMessage().english, "Template quality check failed.");
+}
+
+TEST(VisualFieldsWorkspaceModel, ExportDrawsConfirmedValuesAndNamesTheFileAfterTheSource)
+{
+    struct NameCase {
+        std::string source;
+        std::string expected;
+    };
+    for (const auto& c :
+         std::vector<NameCase>{{"report.final.pdf", "report.final-visual-filled.pdf"},
+                               {"scan", "scan-visual-filled.pdf"},
+                               {"", "-visual-filled.pdf"}}) {
+        SCOPED_TRACE(c.source);
+        Editor e({}, false, c.source);
+        EXPECT_EQ(e.model.suggestedExportFileName(), c.expected);
+    }
+
+    auto confirmed = field("a", {120, 700, 200, 14}, true);
+    confirmed.value = "Jane Doe";
+    auto unconfirmed = field("b", {120, 600, 200, 14});
+    unconfirmed.value = "Hidden Value";
+    Editor e({confirmed, unconfirmed});
+    RecordingWriter writer;
+    e.model.exportOverlayPDF("/tmp/out.pdf", writer);
+    EXPECT_EQ(writer.kind, FormOutputOperation::visualPDF);
+    EXPECT_EQ(writer.path, "/tmp/out.pdf");
+    EXPECT_EQ(e.model.statusMessage().english, "Exported visual-field overlay PDF.");
+    const auto lines = PdfTextExtractor(PdfDocument::fromBytes(writer.written)).lines(0);
+    std::string text;
+    for (const auto& line : lines) {
+        text += line.text + "\n";
+    }
+    EXPECT_NE(text.find("Jane Doe"), std::string::npos);
+    EXPECT_EQ(text.find("Hidden Value"), std::string::npos);
+
+    writer.fails = true;
+    e.model.exportOverlayPDF("/tmp/out.pdf", writer);
+    EXPECT_EQ(e.model.errorMessage(), "The file could not be written.");
+}
+
+TEST(VisualFieldsWorkspaceModel, BoundsTextAndComponents)
+{
+    const Rect r{72.4, 500.6, 180, 22};
+    EXPECT_EQ(Model::boundsText(r), "72, 501, 180 x 22");
+    EXPECT_EQ(Model::boundsText({0.5, 1.5, 2.5, 3.5}), "0, 2, 2 x 4") << "halves to even";
+    EXPECT_DOUBLE_EQ(Model::component({10, 20, -5, 8}, Model::GeometryComponent::x), 5);
+    EXPECT_EQ(Model::roundedToWholePoints({10.5, -0.5, 2.49, 3}), (Rect{11, -1, 2, 3}));
+}
+
+} // namespace
+} // namespace orvane::app
