@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -61,52 +62,61 @@ const FlatForm& flatForm()
     return form;
 }
 
-// Share of the known fields that a detected field overlaps by at least half of the smaller area.
-double recall(const std::vector<VisualFormField>& detected,
-              const std::vector<VisualFormField>& known)
+struct Score {
+    double recall = 0;
+    double precision = 0;
+};
+
+Score score(const std::vector<VisualFormField>& detected, const std::vector<VisualFormField>& truth)
 {
-    int found = 0;
-    for (const auto& k : known) {
-        for (const auto& d : detected) {
-            if (d.pageIndex == k.pageIndex &&
-                VisualFormEngine::detail::overlapRatio(d.bounds, k.bounds) >= 0.5) {
-                ++found;
-                break;
-            }
-        }
-    }
-    return known.empty() ? 0 : static_cast<double>(found) / static_cast<double>(known.size());
+    const auto matches = [](const VisualFormField& a, const VisualFormField& b) {
+        return a.pageIndex == b.pageIndex &&
+               VisualFormEngine::detail::overlapRatio(a.bounds, b.bounds) >= 0.5;
+    };
+    const auto countMatched = [&](const auto& from, const auto& against) {
+        return std::count_if(from.begin(), from.end(), [&](const auto& f) {
+            return std::any_of(against.begin(), against.end(),
+                               [&](const auto& g) { return matches(f, g); });
+        });
+    };
+    Score s;
+    s.recall = truth.empty() ? 0
+                             : static_cast<double>(countMatched(truth, detected)) /
+                                   static_cast<double>(truth.size());
+    s.precision = detected.empty() ? 0
+                                   : static_cast<double>(countMatched(detected, truth)) /
+                                         static_cast<double>(detected.size());
+    return s;
 }
 
-// Targets: detection per page at most 1.2 times tesseract alone on the same rendering, and a
-// recall of at least 90 % of the known fields.
-void BM_VisualFieldsDetectionAgainstTesseract(benchmark::State& state)
+// Detection over the first pages beside tesseract alone on the same renderings: sets the time
+// counters and returns the last run's recall and precision against the true blanks.
+Score measureDetection(benchmark::State& state, const std::string& bytes, int pages,
+                       const std::vector<VisualFormField>& truth)
 {
-    const auto& form = flatForm();
-    const PdfDocument document = PdfDocument::fromBytes(form.bytes);
+    const PdfDocument document = PdfDocument::fromBytes(bytes);
     auto recognizer = TesseractTextRecognizer::start();
     if (!recognizer) {
         state.SkipWithError("tesseract is not installed");
-        return;
+        return {};
     }
     std::vector<PdfRasterImage> images;
     const PdfPageRasterizer rasterizer(document);
-    for (int page = 0; page < formPages; ++page) {
+    for (int page = 0; page < pages; ++page) {
         const auto geometry = PdfPageGeometry::read(document, page);
         images.push_back(rasterizer.render(
             page, VisualFormEngine::detail::PageTextReader::renderScale(*geometry),
             PdfPixelFormat::gray8));
     }
-
     double detectionSeconds = 0;
     double tesseractSeconds = 0;
-    double lastRecall = 0;
+    Score last;
     for (auto _ : state) {
         auto start = Clock::now();
         const auto result =
             VisualFormEngine::detectFields(document, VisualFormEngine::detectionPageLimit);
         detectionSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        lastRecall = recall(result.fields, form.knownFields);
+        last = score(result.fields, truth);
 
         start = Clock::now();
         for (const auto& image : images) {
@@ -115,14 +125,110 @@ void BM_VisualFieldsDetectionAgainstTesseract(benchmark::State& state)
         }
         tesseractSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    const double runs = static_cast<double>(state.iterations());
-    const double pages = runs * formPages;
-    state.counters["detectionMsPerPage"] = 1000 * detectionSeconds / pages;
-    state.counters["tesseractMsPerPage"] = 1000 * tesseractSeconds / pages;
+    const double pagesRead = static_cast<double>(state.iterations()) * pages;
+    state.counters["detectionMsPerPage"] = 1000 * detectionSeconds / pagesRead;
+    state.counters["tesseractMsPerPage"] = 1000 * tesseractSeconds / pagesRead;
     state.counters["ratio"] = detectionSeconds / tesseractSeconds;
-    state.counters["recallPercent"] = 100 * lastRecall;
+    return last;
+}
+
+// Targets: detection per page at most 1.2 times tesseract alone on the same rendering, and a
+// recall of at least 90 % of the known fields.
+void BM_VisualFieldsDetectionAgainstTesseract(benchmark::State& state)
+{
+    const auto& form = flatForm();
+    const Score found = measureDetection(state, form.bytes, formPages, form.knownFields);
+    state.counters["recallPercent"] = 100 * found.recall;
 }
 BENCHMARK(BM_VisualFieldsDetectionAgainstTesseract)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Generated flat forms of three kinds, each blank with its true rectangle.
+enum class FlatFormKind { underscoreRows, boxesUnderLabels, transformedRules };
+
+struct TruthForm {
+    std::string bytes;
+    std::vector<VisualFormField> blanks;
+};
+
+constexpr int truthPages = 2;
+
+TruthForm truthForm(FlatFormKind kind)
+{
+    // Helvetica's underscore is 0.556 em wide.
+    constexpr double underscoreWidth = 0.556 * 11;
+    const std::array<std::array<const char*, 3>, 6> rows{{
+        {"Make:", "Model:", "Year:"},
+        {"Name:", "Phone:", "Date:"},
+        {"City:", "State:", "Zip:"},
+        {"Employer:", "Account:", "Total:"},
+        {"Student ID:", "Email:", "Amount:"},
+        {"Company:", "Invoice:", "Signature:"},
+    }};
+    test::PdfFixtureBuilder builder;
+    TruthForm form;
+    const auto blank = [&form](int page, Rect r) {
+        form.blanks.push_back(VisualFormEngine::manualField("blank", page, r));
+    };
+    for (int page = 0; page < truthPages; ++page) {
+        builder.page();
+        builder.text(54, 740, "Vehicle and owner details, page " + std::to_string(page + 1), 14);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const double y = 680.0 - 90.0 * static_cast<double>(row);
+            double x = 54;
+            for (const char* label : rows[row]) {
+                switch (kind) {
+                case FlatFormKind::underscoreRows: {
+                    // "Make: ______________  Model: ______________ ..." on one baseline.
+                    builder.text(x, y, label, 11);
+                    const double start = x + 6.5 * static_cast<double>(std::string(label).size());
+                    builder.text(start, y, std::string(14, '_'), 11);
+                    blank(page, {start, y - 2, 14 * underscoreWidth, 16});
+                    x = start + 14 * underscoreWidth + 16;
+                    break;
+                }
+                case FlatFormKind::boxesUnderLabels:
+                    builder.text(x + 2, y + 26, label, 9);
+                    builder.rectangle(x, y, 150, 20);
+                    blank(page, {x, y, 150, 20});
+                    x += 168;
+                    break;
+                case FlatFormKind::transformedRules: {
+                    // Drawn as a y-flipped, scaled page draws them (cairo's start of page).
+                    builder.text(x, y, label, 11);
+                    const double start = x + 6.5 * static_cast<double>(std::string(label).size());
+                    const double end = x + 160;
+                    builder.content("q 0.5 0 0 -0.5 0 792 cm " + std::to_string(2 * start) + " " +
+                                    std::to_string(2 * (792 - y + 2)) + " m " +
+                                    std::to_string(2 * end) + " " +
+                                    std::to_string(2 * (792 - y + 2)) + " l S Q");
+                    blank(page, {start, y - 2, end - start, 16});
+                    x += 178;
+                    break;
+                }
+                }
+            }
+        }
+    }
+    form.bytes = builder.build();
+    return form;
+}
+
+// Targets on each kind: recall and precision at least 90 %, and detection per page at most 1.5
+// times tesseract alone on the same rendering.
+void BM_VisualFieldsRecallOnFlatForms(benchmark::State& state)
+{
+    const auto form = truthForm(static_cast<FlatFormKind>(state.range(0)));
+    const Score found = measureDetection(state, form.bytes, truthPages, form.blanks);
+    state.counters["recallPercent"] = 100 * found.recall;
+    state.counters["precisionPercent"] = 100 * found.precision;
+}
+BENCHMARK(BM_VisualFieldsRecallOnFlatForms)
+    ->ArgName("kind")
+    ->Arg(static_cast<int>(FlatFormKind::underscoreRows))
+    ->Arg(static_cast<int>(FlatFormKind::boxesUnderLabels))
+    ->Arg(static_cast<int>(FlatFormKind::transformedRules))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // Target: under 100 ms per record.
 void BM_VisualFieldsOverlayExportPerRecord(benchmark::State& state)
