@@ -179,6 +179,8 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
     VisualFieldDetectionResult result;
     PageBoundsByIndex pageBounds;
     std::vector<VisualFormField> candidates;
+    // Labels that head a drawn line from above already have their field under them.
+    std::vector<std::string> labelsAbove;
     detail::PageTextReader reader(document, recognizer);
     for (std::int64_t i = 0; i < total; ++i) {
         if (shouldCancel && shouldCancel()) {
@@ -201,7 +203,8 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
             } catch (const Error&) {
                 paths = {};
             }
-            auto vectorFields = detail::detectVectorFields(paths, mediaBox, i, observations);
+            auto vectorFields =
+                detail::detectVectorFields(paths, mediaBox, i, observations, &labelsAbove);
             candidates.insert(candidates.end(), std::make_move_iterator(vectorFields.begin()),
                               std::make_move_iterator(vectorFields.end()));
             result.observations.insert(result.observations.end(),
@@ -212,7 +215,7 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
             onProgress(i + 1, total);
         }
     }
-    auto labelFields = detectFields(result.observations, pageBounds);
+    auto labelFields = detail::labelFields(result.observations, pageBounds, labelsAbove);
     candidates.insert(candidates.end(), std::make_move_iterator(labelFields.begin()),
                       std::make_move_iterator(labelFields.end()));
     const auto merged = detail::mergeVisualFields(std::move(candidates));

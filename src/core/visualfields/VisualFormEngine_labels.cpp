@@ -296,10 +296,9 @@ Rect estimatedPageBounds(std::span<const VisualTextObservation> pageObservations
     return {extent.x - 260, extent.y - 120, extent.width + 520, extent.height + 240};
 }
 
-} // namespace detail
-
-std::vector<VisualFormField> detectFields(std::span<const VisualTextObservation> observations,
-                                          const PageBoundsByIndex& pageBoundsByIndex)
+std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> observations,
+                                         const PageBounds& pageBoundsByIndex,
+                                         std::span<const std::string> skippedLabels)
 {
     std::map<std::int64_t, std::vector<VisualTextObservation>> byPage;
     for (const auto& o : observations) {
@@ -312,8 +311,9 @@ std::vector<VisualFormField> detectFields(std::span<const VisualTextObservation>
             known != pageBoundsByIndex.end() ? known->second : detail::estimatedPageBounds(rows);
         detail::sortObservationsInReadingOrder(rows);
         for (const auto& o : rows) {
-            const auto label = detail::normalizedLabelCandidate(o.text);
-            if (!label) {
+            const auto label = normalizedLabelCandidate(o.text);
+            if (!label || std::find(skippedLabels.begin(), skippedLabels.end(), o.id) !=
+                              skippedLabels.end()) {
                 continue;
             }
             const auto blank = detail::explicitBlankBounds(o.text, o.bounds, pageBounds);
@@ -339,8 +339,16 @@ std::vector<VisualFormField> detectFields(std::span<const VisualTextObservation>
             accepted.push_back(std::move(field));
         }
     }
-    detail::sortFieldsInReadingOrder(accepted);
-    return detail::autoDetectedFieldsPassingQuality(accepted, observations, pageBoundsByIndex);
+    sortFieldsInReadingOrder(accepted);
+    return autoDetectedFieldsPassingQuality(accepted, observations, pageBoundsByIndex);
+}
+
+} // namespace detail
+
+std::vector<VisualFormField> detectFields(std::span<const VisualTextObservation> observations,
+                                          const PageBoundsByIndex& pageBoundsByIndex)
+{
+    return detail::labelFields(observations, pageBoundsByIndex, {});
 }
 
 } // namespace orvane::VisualFormEngine

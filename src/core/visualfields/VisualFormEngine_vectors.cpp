@@ -234,7 +234,8 @@ bool containsExistingValue(const Rect& r, const VisualTextObservation& label,
 
 std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
                                                 const Rect& pageBounds, std::int64_t pageIndex,
-                                                std::span<const VisualTextObservation> observations)
+                                                std::span<const VisualTextObservation> observations,
+                                                std::vector<std::string>* labelsAbove)
 {
     const VectorLines lines = collectVectorLines(paths, pageBounds);
     const Rect inner = insetBy(pageBounds, 18, 24);
@@ -271,6 +272,9 @@ std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
             field.confidence = 0;
             field.isConfirmed = false;
             fields.push_back(std::move(field));
+            if (label->roomAbove && labelsAbove != nullptr) {
+                labelsAbove->push_back(label->observation->id);
+            }
             break;
         }
     }

@@ -13,6 +13,7 @@
 #include "core/pdf/PdfPageRasterizer.h"
 #include "core/visualfields/VisualFormEngine.h"
 #include "core/visualfields/VisualTextRecognizer.h"
+#include "core/visualfields/detail/FieldGeometry.h"
 #include "support/PdfFixtureBuilder.h"
 
 namespace orvane {
@@ -74,6 +75,22 @@ TEST(VisualFormEngineDetection, LabelledLineGivesOneVectorField)
     EXPECT_NEAR(result.observations[0].bounds.maxX(), 110, 0.01);
     EXPECT_EQ(result.observations[0].confidence, 0.75);
     EXPECT_EQ(result.observations[0].id.size(), 36u);
+}
+
+TEST(VisualFormEngineDetection, BoxUnderItsLabelGivesOneFieldInTheBox)
+{
+    // A cairo-drawn page: y flipped, so the box is read in page space only through the matrix.
+    PdfFixtureBuilder builder;
+    builder.page()
+        .text(122, 726, "Owner name", 9)
+        .content("q 1 0 0 -1 0 792 cm 120 72 280 20 re S Q");
+    const auto result =
+        VisualFormEngine::detectFields(PdfDocument::fromBytes(builder.build()), 8, nullptr);
+    ASSERT_EQ(result.fields.size(), 1u) << "no second field beside the label, over the box";
+    EXPECT_EQ(result.fields[0].source, VisualFormFieldSource::pdfText);
+    EXPECT_EQ(result.fields[0].label, "Owner name");
+    EXPECT_GE(VisualFormEngine::detail::overlapRatio(result.fields[0].bounds, {120, 700, 280, 20}),
+              0.9);
 }
 
 TEST(VisualFormEngineDetection, ReadsOnlyThePagesWithinTheLimit)

@@ -88,10 +88,18 @@ std::optional<VectorLineLabel>
 labelForVectorLine(const Rect& band, std::span<const VisualTextObservation> observations);
 bool containsExistingValue(const Rect& r, const VisualTextObservation& label,
                            std::span<const VisualTextObservation> observations);
-// The fields of one page's drawn lines, merged and in reading order, confidence 0.
-std::vector<VisualFormField>
-detectVectorFields(const PdfContentPaths& paths, const Rect& pageBounds, std::int64_t pageIndex,
-                   std::span<const VisualTextObservation> observations);
+// The fields of one page's drawn lines, merged and in reading order, confidence 0. The ids of
+// the labels that head a field from above go to labelsAbove when given: the field beside such a
+// label would lie over the line above it.
+std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
+                                                const Rect& pageBounds, std::int64_t pageIndex,
+                                                std::span<const VisualTextObservation> observations,
+                                                std::vector<std::string>* labelsAbove = nullptr);
+
+// The label pass, with the lines whose ids are in skippedLabels read as text but never as labels.
+std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> observations,
+                                         const PageBounds& pageBoundsByIndex,
+                                         std::span<const std::string> skippedLabels);
 
 // Calibration.
 std::string normalizeForMatching(std::string_view text);
