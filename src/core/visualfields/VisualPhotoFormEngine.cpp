@@ -177,9 +177,25 @@ PdfImagePixels decodePng(std::string_view bytes)
     return pixels;
 }
 
+// A JPEG goes into the page as it is stored, so a cut or damaged one would open and then fail
+// to draw. Decoding it once, at an eighth of its size and in grey only, reads every scan through
+// and stops at the first damage.
+void checkJpegDecodes(std::string_view bytes)
+{
+    l_int32 warnings = 0;
+    PixHandle pix(pixReadMemJpeg(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size(), 0, 8,
+                                 &warnings, L_JPEG_READ_LUMINANCE));
+    if (!pix || warnings > 0) {
+        throw notAnImage();
+    }
+}
+
 std::string renderImagePDF(std::string_view bytes, const ImageHeader& header,
                            const Rect& pageBounds)
 {
+    if (header.format == ImageFormat::jpeg) {
+        checkJpegDecodes(bytes);
+    }
     std::string pdf;
     try {
         pdf = header.format == ImageFormat::jpeg

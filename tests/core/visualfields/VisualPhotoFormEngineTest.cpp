@@ -198,6 +198,7 @@ TEST(VisualPhotoFormEngine, BadFilesAreRefusedWithASentence)
 {
     test::TempDir dir;
     const std::string png = blackImage(200, 100, 32, false);
+    const std::string jpeg = blackImage(200, 100, 8, true);
     struct Case {
         std::string_view name;
         std::string fileName;
@@ -208,6 +209,8 @@ TEST(VisualPhotoFormEngine, BadFilesAreRefusedWithASentence)
         {"text named png", "form.png", "Name: ____\n", "The image could not be opened."},
         {"empty", "form.jpg", "", "The image could not be opened."},
         {"truncated png", "form.png", png.substr(0, 60), "The image could not be opened."},
+        {"truncated jpeg", "form.jpg", jpeg.substr(0, jpeg.size() - 40),
+         "The image could not be opened."},
         {"only a jpeg marker", "form.jpg", "\xFF\xD8\xFF\xE0 not really a jpeg file",
          "The image could not be opened."},
         {"over 100 megapixels", "huge.png", pngHeaderOnly(20000, 20000),
