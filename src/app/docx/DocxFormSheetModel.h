@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/docx/DocxFormTemplate.h"
+#include "core/profiles/FormProfile.h"
+#include "core/workspace/FormOutputWriting.h"
+
+namespace orvane::app {
+
+// What the DOCX form sheet shows and does, without widgets: its own copy of the template's
+// fields, the counts, profile filling, masking of sensitive values and the export. The template
+// itself is never changed; values entered here live only until the sheet closes or in an
+// exported file.
+class DocxFormSheetModel {
+  public:
+    // A status line: the first one is shown as written, later ones through the interface
+    // language.
+    struct Status {
+        std::string english;
+        bool isLocalized = true;
+        bool operator==(const Status&) const = default;
+    };
+
+    struct Counts {
+        std::int64_t fields = 0;
+        std::int64_t contentControls = 0;
+        std::int64_t placeholders = 0;
+        std::int64_t tablesOrUnderlines = 0;
+        bool operator==(const Counts&) const = default;
+    };
+
+    static constexpr std::string_view appliedProfileStatus =
+        "Applied profile matches to DOCX fields.";
+    static constexpr std::string_view exportedStatus = "Exported filled DOCX.";
+    static constexpr std::string_view replacesTemplateMessage =
+        "The filled DOCX cannot replace the form it was made from. Choose another file name.";
+    // The longest name the export proposes, in bytes.
+    static constexpr std::size_t maximumFileNameBytes = 150;
+
+    // Shared with the window, which keeps the most recent DOCX form for the next presentation.
+    explicit DocxFormSheetModel(std::shared_ptr<const DocxFormTemplate> docxTemplate);
+
+    const DocxFormTemplate& docxTemplate() const { return *m_template; }
+    // The template's file name, shown as it is.
+    std::string fileName() const;
+
+    const std::vector<DocxFormField>& fields() const { return m_fields; }
+    // The unique name of each row ("Name #1", "Name #2"), used as title and placeholder.
+    std::string displayName(std::size_t index) const;
+    Counts counts() const;
+    // Fields whose value is not blank; a check box set to "Off" counts.
+    std::int64_t filledCount() const;
+
+    void setValue(std::size_t index, std::string value);
+    bool isChecked(std::size_t index) const;
+    // "Yes" or "Off"; the value of a box never touched stays as loaded.
+    void setChecked(std::size_t index, bool checked);
+
+    // Fields that match a sensitive profile field are masked until revealed one by one.
+    bool isSensitive(std::size_t index) const;
+    bool isMasked(std::size_t index) const;
+    void setRevealed(std::size_t index, bool revealed);
+
+    bool canApplyProfile(bool hasSelectedProfile) const;
+    bool canExport() const { return !m_fields.empty(); }
+    // A profile value that is empty never clears a field; values typed before stay where the
+    // profile has nothing for them.
+    void applyProfile(const FormProfileValueSet& values);
+
+    // "<template name>-filled.docx", cut to 150 bytes at a character boundary, control
+    // characters as "-".
+    std::string proposedExportName() const;
+    // Builds the filled document and hands it to the writer. On failure the error slot holds
+    // the sentence and the fields and status stay as they were; the template file is never the
+    // destination.
+    void exportTo(const std::filesystem::path& destination, const FormOutputWriting& writer);
+
+    const Status& status() const { return m_status; }
+    const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
+    void dismissError() { m_errorMessage.reset(); }
+
+    // True for the seven words a ticked box holds: yes, y, true, 1, on, checked, x.
+    static bool checkboxValue(std::string_view value);
+    static std::string_view iconName(DocxFormFieldKind kind);
+
+  private:
+    std::shared_ptr<const DocxFormTemplate> m_template;
+    std::vector<DocxFormField> m_fields;
+    std::map<std::string, std::string> m_displayNames;
+    std::vector<bool> m_sensitive;
+    std::set<std::size_t> m_revealed;
+    Status m_status;
+    std::optional<std::string> m_errorMessage;
+};
+
+} // namespace orvane::app

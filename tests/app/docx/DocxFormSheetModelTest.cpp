@@ -1,0 +1,361 @@
+#include "app/docx/DocxFormSheetModel.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "app/docx/DocxFormOpening.h"
+#include "core/common/Error.h"
+#include "core/common/Zip.h"
+#include "support/DocxFixtureBuilder.h"
+#include "support/TempDir.h"
+#include "support/ZipFixtureBuilder.h"
+
+namespace orvane::app {
+namespace {
+
+std::string para(std::string_view inner)
+{
+    return "<w:p>" + std::string(inner) + "</w:p>";
+}
+std::string run(std::string_view text)
+{
+    return "<w:r><w:t xml:space=\"preserve\">" + std::string(text) + "</w:t></w:r>";
+}
+std::string sdt(std::string_view properties, std::string_view content)
+{
+    return "<w:sdt><w:sdtPr>" + std::string(properties) + "</w:sdtPr><w:sdtContent>" +
+           std::string(content) + "</w:sdtContent></w:sdt>";
+}
+std::string checkbox(std::string_view alias, bool checked)
+{
+    return sdt(std::string(R"(<w:alias w:val=")") + std::string(alias) +
+                   R"("/><w14:checkbox><w14:checked w14:val=")" + (checked ? "1" : "0") +
+                   R"("/></w14:checkbox>)",
+               run(checked ? "\xE2\x98\x92" : "\xE2\x98\x90"));
+}
+
+// A form with one field of every road the sheet counts: two content controls (text, check box),
+// a placeholder, an underscore blank and a table blank.
+std::string formBody()
+{
+    return para(sdt(R"(<w:alias w:val="First Name"/>)", run("Ada"))) +
+           para(checkbox("Agree", false)) + para(run("Email: {{Email}}")) +
+           para(run("SSN: _______")) + "<w:tbl><w:tr><w:tc>" + para(run("City")) +
+           "</w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>";
+}
+
+struct LoadedForm {
+    test::TempDir dir;
+    std::filesystem::path source;
+    std::shared_ptr<const DocxFormTemplate> docxTemplate;
+};
+
+std::unique_ptr<LoadedForm> loadForm(std::string_view body, std::string_view name = "Lease.docx")
+{
+    auto form = std::make_unique<LoadedForm>();
+    form->source = form->dir.write(name, test::docxArchive(body));
+    form->docxTemplate = DocxFormOpening::open(form->source);
+    return form;
+}
+
+std::size_t indexOf(const DocxFormSheetModel& model, std::string_view displayName)
+{
+    for (std::size_t i = 0; i < model.fields().size(); ++i) {
+        if (model.fields()[i].displayName == displayName) {
+            return i;
+        }
+    }
+    ADD_FAILURE() << "no field " << displayName;
+    return 0;
+}
+
+class CountingWriter final : public FormOutputWriting {
+  public:
+    void write(std::string_view bytes, const std::filesystem::path& destination,
+               FormOutputOperation operation) const override
+    {
+        ++writes;
+        lastOperation = operation;
+        if (failure) {
+            throw Error("OrvaneDesk.FileIO", 1, *failure);
+        }
+        DirectFormOutputWriter().write(bytes, destination, operation);
+    }
+    std::optional<std::string> failure;
+    mutable int writes = 0;
+    mutable std::optional<FormOutputOperation> lastOperation;
+};
+
+TEST(DocxFormSheetModel, CountsEveryKindAndStartsWithTheEnglishLoadLine)
+{
+    const auto form = loadForm(formBody());
+    const DocxFormSheetModel model(form->docxTemplate);
+
+    EXPECT_EQ(model.fileName(), "Lease.docx");
+    const DocxFormSheetModel::Counts expected{5, 2, 1, 2};
+    EXPECT_EQ(model.counts(), expected);
+    EXPECT_EQ(model.counts().contentControls + model.counts().placeholders +
+                  model.counts().tablesOrUnderlines,
+              model.counts().fields);
+    // The loaded texts of both controls count; the check box's glyph is text too.
+    EXPECT_EQ(model.filledCount(), 2);
+    EXPECT_EQ(model.status(), (DocxFormSheetModel::Status{"Loaded 5 DOCX fields.", false}));
+    EXPECT_TRUE(model.canExport());
+    EXPECT_FALSE(model.errorMessage());
+}
+
+TEST(DocxFormSheetModel, AFormWithoutFieldsOffersNothingToApplyOrExport)
+{
+    const auto form = loadForm(para(run("Just a letter.")));
+    const DocxFormSheetModel model(form->docxTemplate);
+
+    EXPECT_EQ(model.counts(), (DocxFormSheetModel::Counts{0, 0, 0, 0}));
+    EXPECT_EQ(model.filledCount(), 0);
+    EXPECT_EQ(model.status().english, "Loaded 0 DOCX fields.");
+    EXPECT_FALSE(model.canExport());
+    EXPECT_FALSE(model.canApplyProfile(true));
+}
+
+TEST(DocxFormSheetModel, FilledCountIgnoresBlankTextButCountsAnUntickedBox)
+{
+    const auto form = loadForm(formBody());
+    DocxFormSheetModel model(form->docxTemplate);
+    const std::size_t email = indexOf(model, "Email");
+    const std::size_t agree = indexOf(model, "Agree");
+
+    model.setValue(email, " \n\t ");
+    EXPECT_EQ(model.filledCount(), 2);
+    model.setValue(email, "ada@example.com");
+    EXPECT_EQ(model.filledCount(), 3);
+    model.setChecked(agree, false);
+    EXPECT_EQ(model.fields()[agree].value, "Off");
+    EXPECT_EQ(model.filledCount(), 3);
+}
+
+TEST(DocxFormSheetModel, CheckBoxesReadTheTruthWordsAndWriteYesOrOff)
+{
+    struct Case {
+        std::string_view value;
+        bool checked;
+    };
+    for (const Case& c : {Case{"  Checked \n", true}, Case{"X", true}, Case{"yes", true},
+                          Case{"1", true}, Case{"On", true}, Case{"", false}, Case{"Off", false},
+                          Case{"no", false}, Case{"\xE2\x98\x90", false}}) {
+        SCOPED_TRACE(std::string(c.value));
+        EXPECT_EQ(DocxFormSheetModel::checkboxValue(c.value), c.checked);
+    }
+
+    const auto form = loadForm(formBody());
+    DocxFormSheetModel model(form->docxTemplate);
+    const std::size_t agree = indexOf(model, "Agree");
+    EXPECT_FALSE(model.isChecked(agree));
+    model.setChecked(agree, true);
+    EXPECT_EQ(model.fields()[agree].value, "Yes");
+    EXPECT_TRUE(model.isChecked(agree));
+    model.setChecked(agree, false);
+    EXPECT_EQ(model.fields()[agree].value, "Off");
+    // The template keeps its own values.
+    EXPECT_EQ(form->docxTemplate->fields[agree].value, "\xE2\x98\x90");
+}
+
+TEST(DocxFormSheetModel, RepeatedNamesAreNumbered)
+{
+    const auto form = loadForm(para(run("{{Name}} and [Name] for {{Email}}")));
+    const DocxFormSheetModel model(form->docxTemplate);
+    ASSERT_EQ(model.fields().size(), 3u);
+    EXPECT_EQ(model.displayName(0), "Name #1");
+    EXPECT_EQ(model.displayName(1), "Email");
+    EXPECT_EQ(model.displayName(2), "Name #2");
+}
+
+TEST(DocxFormSheetModel, ApplyingAProfileFillsMatchesAndMasksSensitiveValues)
+{
+    struct Case {
+        std::string_view name;
+        FormProfileValueSet profile;
+        std::string_view expectedSSN;
+    };
+    const std::vector<Case> cases{
+        {"with sensitive values",
+         {{{"first_name", "Grace"}, {"email", "grace@example.com"}, {"ssn", "123-45-6789"}}},
+         "123-45-6789"},
+        {"without sensitive values",
+         {{{"first_name", "Grace"}, {"email", "grace@example.com"}, {"ssn", ""}}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        const auto form = loadForm(formBody());
+        DocxFormSheetModel model(form->docxTemplate);
+        const std::size_t city = indexOf(model, "City");
+        const std::size_t ssn = indexOf(model, "SSN");
+        const std::size_t email = indexOf(model, "Email");
+        model.setValue(city, "Rome");
+
+        model.applyProfile(c.profile);
+
+        EXPECT_EQ(model.fields()[indexOf(model, "First Name")].value, "Grace");
+        EXPECT_EQ(model.fields()[email].value, "grace@example.com");
+        EXPECT_EQ(model.fields()[ssn].value, c.expectedSSN);
+        // Typed before, no profile value for it.
+        EXPECT_EQ(model.fields()[city].value, "Rome");
+        EXPECT_EQ(model.status(),
+                  (DocxFormSheetModel::Status{"Applied profile matches to DOCX fields.", true}));
+
+        // Only the field that matches a sensitive profile field is masked, until revealed.
+        EXPECT_TRUE(model.isMasked(ssn));
+        EXPECT_FALSE(model.isMasked(email));
+        EXPECT_FALSE(model.isMasked(city));
+        model.setRevealed(ssn, true);
+        EXPECT_FALSE(model.isMasked(ssn));
+        model.setRevealed(ssn, false);
+        EXPECT_TRUE(model.isMasked(ssn));
+    }
+}
+
+TEST(DocxFormSheetModel, ApplyProfileNeedsASelectedProfileAndFields)
+{
+    const auto form = loadForm(formBody());
+    const DocxFormSheetModel model(form->docxTemplate);
+    EXPECT_TRUE(model.canApplyProfile(true));
+    EXPECT_FALSE(model.canApplyProfile(false));
+}
+
+TEST(DocxFormSheetModel, ProposedNameIsTheTemplateNameWithFilledAndStaysShort)
+{
+    struct Case {
+        std::string_view name;
+        std::string source;
+        std::string expected;
+    };
+    const std::string longStem(140, 'a');
+    const std::vector<Case> cases{
+        {"plain", "Lease.docx", "Lease-filled.docx"},
+        {"two dots", "Lease.v2.docx", "Lease.v2-filled.docx"},
+        {"control characters", "Le\tase\x7F.docx", "Le-ase--filled.docx"},
+        {"long", longStem + ".docx", std::string(138, 'a') + "-filled.docx"},
+        {"long with a wide letter", std::string(137, 'a') + "\xC3\xA9" + ".docx",
+         std::string(137, 'a') + "-filled.docx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        const auto form = loadForm(formBody(), c.source);
+        const DocxFormSheetModel model(form->docxTemplate);
+        EXPECT_EQ(model.proposedExportName(), c.expected);
+        EXPECT_LE(model.proposedExportName().size(), DocxFormSheetModel::maximumFileNameBytes);
+    }
+}
+
+TEST(DocxFormSheetModel, ExportWritesANewDocxAndLeavesTheTemplateAlone)
+{
+    const auto form = loadForm(formBody());
+    const std::string templateBytes = test::readAll(form->source);
+    DocxFormSheetModel model(form->docxTemplate);
+    model.setValue(indexOf(model, "Email"), "a&b@example.com");
+    model.setValue(indexOf(model, "SSN"), "123-45-6789");
+    model.setValue(indexOf(model, "City"), "Paris");
+    model.setChecked(indexOf(model, "Agree"), true);
+
+    const CountingWriter writer;
+    const auto output = form->dir / "Lease-filled.docx";
+    model.exportTo(output, writer);
+
+    EXPECT_FALSE(model.errorMessage());
+    EXPECT_EQ(model.status(), (DocxFormSheetModel::Status{"Exported filled DOCX.", true}));
+    EXPECT_EQ(writer.lastOperation, FormOutputOperation::docxSingle);
+    EXPECT_EQ(test::readAll(form->source), templateBytes);
+
+    const auto reread = DocxFormOpening::open(output);
+    const std::string& xml = reread->documentXML;
+    EXPECT_NE(xml.find("Email: a&amp;b@example.com"), std::string::npos);
+    EXPECT_NE(xml.find("SSN: 123-45-6789"), std::string::npos);
+    EXPECT_NE(xml.find(">Paris<"), std::string::npos);
+    EXPECT_NE(xml.find(R"(<w14:checked w14:val="1"/>)"), std::string::npos);
+    // Still editable: the controls are there with their new text.
+    ASSERT_FALSE(reread->fields.empty());
+    EXPECT_EQ(reread->fields[0].value, "Ada");
+}
+
+TEST(DocxFormSheetModel, FailedOrRefusedExportsKeepStatusAndFields)
+{
+    const auto form = loadForm(formBody());
+    DocxFormSheetModel model(form->docxTemplate);
+    model.setValue(indexOf(model, "City"), "Paris");
+    const auto fieldsBefore = model.fields();
+    const auto statusBefore = model.status();
+
+    CountingWriter failing;
+    failing.failure = "The file “x.docx” could not be written.";
+    model.exportTo(form->dir / "x.docx", failing);
+    EXPECT_EQ(model.errorMessage(), failing.failure);
+    EXPECT_EQ(model.status(), statusBefore);
+    EXPECT_EQ(model.fields(), fieldsBefore);
+    model.dismissError();
+    EXPECT_FALSE(model.errorMessage());
+
+    // The template's own file, also under another spelling of its path.
+    const CountingWriter writer;
+    const std::string templateBytes = test::readAll(form->source);
+    for (const auto& target : {form->source, form->dir.path() / "." / form->source.filename()}) {
+        SCOPED_TRACE(target.string());
+        model.exportTo(target, writer);
+        EXPECT_EQ(model.errorMessage(), std::string(DocxFormSheetModel::replacesTemplateMessage));
+        model.dismissError();
+    }
+    EXPECT_EQ(writer.writes, 0);
+    EXPECT_EQ(test::readAll(form->source), templateBytes);
+    EXPECT_EQ(model.status(), statusBefore);
+}
+
+TEST(DocxFormOpening, BadFilesGiveTheirSentence)
+{
+    const test::TempDir dir;
+    const std::string doctypeDocument =
+        R"(<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY x SYSTEM "file:///etc/passwd">]>)"
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+        R"(<w:body><w:p><w:r><w:t>{{Name}} &x;</w:t></w:r></w:p></w:body></w:document>)";
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::string domain;
+        std::string sentence;
+    };
+    const std::vector<Case> cases{
+        {"not a zip", "%PDF-1.7\n%%EOF\n", std::string(DocxFormOpening::errorDomain),
+         DocxFormOpening::sentence(DocxFormOpeningError::notDocx)},
+        {"empty", "", std::string(DocxFormOpening::errorDomain),
+         DocxFormOpening::sentence(DocxFormOpeningError::notDocx)},
+        {"password protected",
+         std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'),
+         std::string(DocxFormOpening::errorDomain),
+         DocxFormOpening::sentence(DocxFormOpeningError::passwordProtected)},
+        {"document type declaration", test::rawZip({{"word/document.xml", doctypeDocument}}),
+         std::string(DocxFormOpening::errorDomain),
+         DocxFormOpening::sentence(DocxFormOpeningError::documentTypeDeclaration)},
+        {"zip bomb", test::rawZip({{"word/document.xml", test::zeroBombStream(600), 8, 1024}}),
+         "OrvaneAIForms.DocxZip", ""},
+        {"encrypted entry", test::rawZip({{"word/document.xml", "xxxx", 0, std::nullopt, 1}}),
+         "OrvaneAIForms.DocxZip", "Encrypted DOCX zip entries are not supported."},
+        {"no main part", test::rawZip({{"word/other.xml", "<x/>"}}), "OrvaneAIForms.DocxFormEngine",
+         "The DOCX file does not contain a readable word/document.xml."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        const auto file = dir.write(std::string(c.name) + ".docx", c.bytes);
+        try {
+            DocxFormOpening::open(file);
+            ADD_FAILURE() << "opened";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.domain(), c.domain);
+            if (!c.sentence.empty()) {
+                EXPECT_EQ(std::string(error.what()), c.sentence);
+            } else {
+                EXPECT_FALSE(std::string(error.what()).empty());
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace orvane::app
