@@ -2,6 +2,7 @@
 
 #include "app/common/FormsWebsiteOutputWriter.h"
 #include "app/common/InterfaceLocalization.h"
+#include "app/docx/DocxFormSheet.h"
 #include "app/profiles/FormProfileStoreBridge.h"
 #include "app/sidebar/FieldSidebarView.h"
 #include "app/workspace/FormWorkspaceStoreBridge.h"
@@ -68,6 +69,11 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
         return list;
     };
     m_content->onMenuEntry = [this](const ToolbarMenuEntry& entry) { runMenuEntry(entry); };
+    m_content->makeDocxSheet = [this](std::shared_ptr<const DocxFormTemplate> form,
+                                      QWidget* sheetParent) -> QDialog* {
+        return new DocxFormSheet(std::move(form), *m_profiles->store, m_profiles->savePanel,
+                                 FormsWebsiteOutputWriter::shared(), sheetParent);
+    };
 
     // The field sidebar takes the field pane's place holder.
     QVBoxLayout* fieldPane = m_content->fieldPaneLayout();

@@ -1,5 +1,6 @@
 #include "app/workspace/FormsWorkspaceView.h"
 
+#include "app/docx/DocxFormLoader.h"
 #include "app/govforms/GovernmentFormsPresenter.h"
 #include "core/common/Paths.h"
 #include "core/common/TemporaryRoot.h"
@@ -62,7 +63,8 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
         [this](const std::filesystem::path& file, std::function<void(FormLoadSummary)> loaded,
                std::function<void(std::string)> failed) {
             m_personal->load(file, std::move(loaded), std::move(failed));
-        });
+        },
+        &loadDocxFormInBackground);
     m_model->onChange = [this] { render(); };
     m_personal->onChange = [this] { render(); };
 
@@ -269,6 +271,18 @@ void FormsWorkspaceView::showSheets()
         return;
     }
     case WorkspaceWindowModel::Sheet::docxWorkspace:
+        if (m_model->docxTemplate() && makeDocxSheet) {
+            m_presentingSheet = true;
+            QDialog* sheet = makeDocxSheet(m_model->docxTemplate(), this);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            connect(sheet, &QDialog::finished, this, [this](int) {
+                m_presentingSheet = false;
+                m_model->dismissDocxWorkspace();
+            });
+            sheet->open();
+            return;
+        }
+        [[fallthrough]];
     case WorkspaceWindowModel::Sheet::visualFieldsWorkspace: {
         m_presentingSheet = true;
         const bool docx = m_model->sheetToShow() == WorkspaceWindowModel::Sheet::docxWorkspace;

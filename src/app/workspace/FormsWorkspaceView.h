@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -52,6 +53,8 @@ class FormsWorkspaceView : public QWidget {
     // profile menu lists; set by the window that owns those flows.
     std::function<void(const ToolbarMenuEntry&)> onMenuEntry;
     std::function<std::vector<WorkspaceBarsInputs::Profile>()> savedProfiles;
+    // Makes the DOCX form sheet for a loaded form; set by the window that owns the profiles.
+    std::function<QDialog*(std::shared_ptr<const DocxFormTemplate>, QWidget* parent)> makeDocxSheet;
     // Redraws after a change the Personal source does not report (the saved profiles).
     void refresh() { render(); }
 

@@ -4,7 +4,10 @@
 
 namespace orvane::app {
 
-WorkspaceWindowModel::WorkspaceWindowModel(PdfLoader loadPdf) : m_loadPdf(std::move(loadPdf)) {}
+WorkspaceWindowModel::WorkspaceWindowModel(PdfLoader loadPdf, DocxLoader loadDocx)
+    : m_loadPdf(std::move(loadPdf)), m_loadDocx(std::move(loadDocx))
+{
+}
 
 void WorkspaceWindowModel::changed()
 {
@@ -74,9 +77,7 @@ void WorkspaceWindowModel::openFile(const std::filesystem::path& file)
     }
     switch (openFormRoad(file)) {
     case OpenFormRoad::docx:
-        // The DOCX workspace shows its own placeholder until DOCX forms can be read.
-        m_showingDocxWorkspace = true;
-        changed();
+        openDocx(file, file.filename().string(), nullptr);
         return;
     case OpenFormRoad::photo:
         // Photos go to the Visual Fields editor, whose placeholder stands in until it exists;
@@ -128,13 +129,50 @@ void WorkspaceWindowModel::openDownloadedPDF(const std::filesystem::path& file, 
         });
 }
 
-void WorkspaceWindowModel::openDownloadedDocx(const std::filesystem::path&, std::string,
+void WorkspaceWindowModel::openDownloadedDocx(const std::filesystem::path& file, std::string title,
                                               std::function<void(std::optional<std::string>)> done)
 {
-    // The DOCX workspace shows its own placeholder until DOCX forms can be edited here.
-    m_showingDocxWorkspace = true;
+    if (m_isLoading) {
+        done(std::string("Another form is still opening."));
+        return;
+    }
+    // The summary's Done then opens the DOCX workspace, so the user sees both, one after the
+    // other.
+    openDocx(file, std::move(title), std::move(done));
+}
+
+void WorkspaceWindowModel::openDocx(const std::filesystem::path& file, std::string sourceName,
+                                    std::function<void(std::optional<std::string>)> done)
+{
+    if (!m_loadDocx) {
+        return;
+    }
+    m_isLoading = true;
     changed();
-    done(std::nullopt);
+    m_loadDocx(
+        file,
+        [this, sourceName = std::move(sourceName),
+         done](std::shared_ptr<const DocxFormTemplate> loaded) {
+            m_isLoading = false;
+            m_loadSummary =
+                FormLoadSummary::docx(sourceName, static_cast<std::int64_t>(loaded->fields.size()));
+            m_docxTemplate = std::move(loaded);
+            changed();
+            if (done) {
+                done(std::nullopt);
+            }
+        },
+        [this, done](std::string sentence) {
+            // The open PDF, photo and earlier DOCX form stay as they were.
+            m_isLoading = false;
+            if (done) {
+                changed();
+                done(std::move(sentence));
+                return;
+            }
+            m_errorMessage = std::move(sentence);
+            changed();
+        });
 }
 
 void WorkspaceWindowModel::loadSummaryVisualFields()

@@ -3,9 +3,11 @@
 #include "app/workspace/FormLoadSummary.h"
 #include "app/workspace/OpenFormRouting.h"
 #include "app/workspace/WorkspaceMode.h"
+#include "core/docx/DocxFormTemplate.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,9 +28,16 @@ class WorkspaceWindowModel {
                                          std::function<void(FormLoadSummary)> loaded,
                                          std::function<void(std::string)> failed)>;
 
+    // Reads a Word form, possibly on a worker, with the same promise as the PDF loader; the
+    // Personal store is never touched.
+    using DocxLoader =
+        std::function<void(const std::filesystem::path& file,
+                           std::function<void(std::shared_ptr<const DocxFormTemplate>)> loaded,
+                           std::function<void(std::string)> failed)>;
+
     static constexpr double minimumPaneWidth = 360;
 
-    explicit WorkspaceWindowModel(PdfLoader loadPdf);
+    explicit WorkspaceWindowModel(PdfLoader loadPdf, DocxLoader loadDocx = {});
 
     WorkspaceMode mode() const { return m_mode; }
     bool isShowingHome() const { return m_showingHome; }
@@ -42,6 +51,8 @@ class WorkspaceWindowModel {
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
     const std::optional<FormLoadSummary>& loadSummary() const { return m_loadSummary; }
     bool isShowingDocxWorkspace() const { return m_showingDocxWorkspace; }
+    // The most recently opened Word form, kept until the next one replaces it.
+    const std::shared_ptr<const DocxFormTemplate>& docxTemplate() const { return m_docxTemplate; }
     bool isShowingVisualFieldsWorkspace() const { return m_showingVisualFieldsWorkspace; }
     // The first sheet to show now, in the window's fixed order.
     Sheet sheetToShow() const;
@@ -81,8 +92,11 @@ class WorkspaceWindowModel {
 
   private:
     void changed();
+    void openDocx(const std::filesystem::path& file, std::string sourceName,
+                  std::function<void(std::optional<std::string>)> done);
 
     PdfLoader m_loadPdf;
+    DocxLoader m_loadDocx;
     WorkspaceMode m_mode = WorkspaceMode::personal;
     bool m_showingHome = true;
     ProfessionalBatchTask m_businessTask = ProfessionalBatchTask::generate;
@@ -91,6 +105,7 @@ class WorkspaceWindowModel {
     std::optional<std::string> m_errorMessage;
     std::optional<FormLoadSummary> m_loadSummary;
     bool m_showingDocxWorkspace = false;
+    std::shared_ptr<const DocxFormTemplate> m_docxTemplate;
     bool m_showingVisualFieldsWorkspace = false;
 };
 

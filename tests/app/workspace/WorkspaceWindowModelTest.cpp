@@ -77,13 +77,90 @@ TEST(WorkspaceWindowModel, OpensEachKindOfFileOnItsRoad)
     EXPECT_FALSE(model.loadSummary());
     EXPECT_FALSE(model.isLoading());
 
-    model.openFile("/forms/letter.DOCX");
-    EXPECT_EQ(model.sheetToShow(), WorkspaceWindowModel::Sheet::docxWorkspace);
-    model.dismissDocxWorkspace();
     model.openFile("/scans/page.JPG");
     EXPECT_EQ(model.sheetToShow(), WorkspaceWindowModel::Sheet::visualFieldsWorkspace);
     EXPECT_EQ(pdf.requested.size(), 2u) << "neither road touches the PDF store";
     EXPECT_GT(changes, 0);
+}
+
+struct FakeDocxLoader {
+    std::vector<std::filesystem::path> requested;
+    std::function<void(std::shared_ptr<const DocxFormTemplate>)> loaded;
+    std::function<void(std::string)> failed;
+
+    WorkspaceWindowModel::DocxLoader loader()
+    {
+        return [this](const std::filesystem::path& file, auto onLoaded, auto onFailed) {
+            requested.push_back(file);
+            loaded = std::move(onLoaded);
+            failed = std::move(onFailed);
+        };
+    }
+};
+
+std::shared_ptr<const DocxFormTemplate> docxForm(std::size_t fieldCount)
+{
+    auto form = std::make_shared<DocxFormTemplate>();
+    form->fields.resize(fieldCount);
+    return form;
+}
+
+TEST(WorkspaceWindowModel, DocxFormsOpenBesideThePdfAndFailuresKeepEverything)
+{
+    FakeLoader pdf;
+    FakeDocxLoader docx;
+    WorkspaceWindowModel model(pdf.loader(), docx.loader());
+
+    model.openFile("/forms/Lease.DOCX");
+    EXPECT_TRUE(model.isLoading());
+    ASSERT_EQ(docx.requested.size(), 1u);
+    EXPECT_TRUE(pdf.requested.empty()) << "the PDF store is never asked";
+    const auto first = docxForm(4);
+    docx.loaded(first);
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_EQ(model.docxTemplate(), first);
+    ASSERT_TRUE(model.loadSummary());
+    EXPECT_EQ(model.loadSummary()->kind, FormLoadSummary::Kind::docx);
+    EXPECT_EQ(model.loadSummary()->sourceName, "Lease.DOCX");
+    EXPECT_EQ(model.loadSummary()->fieldCount, 4);
+    EXPECT_EQ(model.sheetToShow(), WorkspaceWindowModel::Sheet::loadSummary);
+    model.loadSummaryDone();
+    EXPECT_EQ(model.sheetToShow(), WorkspaceWindowModel::Sheet::docxWorkspace);
+    model.dismissDocxWorkspace();
+
+    // A bad file: its sentence, and the form opened before stays for the next presentation.
+    model.openFile("/forms/broken.docx");
+    docx.failed("The selected file could not be opened as a DOCX form.");
+    EXPECT_EQ(model.errorMessage(), "The selected file could not be opened as a DOCX form.");
+    EXPECT_EQ(model.docxTemplate(), first);
+    EXPECT_FALSE(model.loadSummary());
+    EXPECT_FALSE(model.isShowingDocxWorkspace());
+    EXPECT_FALSE(model.isLoading());
+}
+
+TEST(WorkspaceWindowModel, ADownloadedDocxFormIsNamedByItsTitleAndReportsFailuresToItsCaller)
+{
+    FakeLoader pdf;
+    FakeDocxLoader docx;
+    WorkspaceWindowModel model(pdf.loader(), docx.loader());
+    std::vector<std::optional<std::string>> outcomes;
+    const auto done = [&](std::optional<std::string> outcome) { outcomes.push_back(outcome); };
+
+    model.openDownloadedDocx("/tmp/x/OrvaneAIForms-Downloaded-1.docx", "Form SS-4", done);
+    docx.loaded(docxForm(2));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(outcomes[0]);
+    ASSERT_TRUE(model.loadSummary());
+    EXPECT_EQ(model.loadSummary()->sourceName, "Form SS-4");
+    model.loadSummaryDone();
+    EXPECT_TRUE(model.isShowingDocxWorkspace());
+    model.dismissDocxWorkspace();
+
+    model.openDownloadedDocx("/tmp/x/bad.docx", "Form SS-4", done);
+    docx.failed("The DOCX zip directory could not be found.");
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[1], "The DOCX zip directory could not be found.");
+    EXPECT_FALSE(model.errorMessage()) << "the caller words the alert";
 }
 
 TEST(WorkspaceWindowModel, LoadSummaryActionsClearItFirst)

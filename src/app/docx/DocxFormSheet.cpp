@@ -1,0 +1,370 @@
+#include "app/docx/DocxFormSheet.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
+#include "app/common/SavePanel.h"
+#include "app/common/SymbolIcon.h"
+#include "core/docx/DocxFormField.h"
+#include "core/profiles/FormProfileStore.h"
+
+namespace orvane::app {
+
+namespace {
+
+QFrame* divider(QFrame::Shape shape)
+{
+    auto* line = new QFrame;
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QString localized(std::string_view english)
+{
+    return interfaceLocalized(toQString(english));
+}
+
+QLabel* caption(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* secondary(QLabel* label)
+{
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel* symbol(std::string_view name, int size)
+{
+    auto* label = new QLabel;
+    label->setPixmap(SymbolIcon::icon(toQString(name)).pixmap(size, size));
+    return label;
+}
+
+} // namespace
+
+DocxFormSheet::DocxFormSheet(std::shared_ptr<const DocxFormTemplate> docxTemplate,
+                             FormProfileStore& profiles, SavePanel& savePanel,
+                             const FormOutputWriting& writer, QWidget* parent)
+    : QDialog(parent), m_model(std::move(docxTemplate)), m_profiles(profiles),
+      m_savePanel(savePanel), m_writer(writer)
+{
+    setObjectName(QStringLiteral("docx-form-sheet"));
+    setWindowTitle(localized("DOCX Form"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(860, 580);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildHeader());
+    root->addWidget(divider(QFrame::HLine));
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(buildFieldList(), 1);
+    body->addWidget(divider(QFrame::VLine));
+    body->addWidget(buildInspector());
+    root->addLayout(body, 1);
+    root->addWidget(divider(QFrame::HLine));
+    root->addWidget(buildFooter());
+    refreshRows();
+    refresh();
+}
+
+QWidget* DocxFormSheet::buildHeader()
+{
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(10);
+    row->addWidget(symbol("doc.badge.gearshape", 22));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto* title = new QLabel(localized("DOCX Form"));
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    titles->addWidget(title);
+    auto* fileName = secondary(caption(toQString(m_model.fileName())));
+    fileName->setObjectName(QStringLiteral("docx-file-name"));
+    titles->addWidget(fileName);
+    row->addLayout(titles);
+    row->addStretch(1);
+
+    m_applyProfile =
+        new QPushButton(SymbolIcon::icon(QStringLiteral("person.crop.rectangle.stack")),
+                        localized("Apply Profile"));
+    m_applyProfile->setObjectName(QStringLiteral("docx-apply-profile"));
+    m_applyProfile->setAutoDefault(false);
+    connect(m_applyProfile, &QPushButton::clicked, this, [this] { applyProfile(); });
+    row->addWidget(m_applyProfile);
+
+    m_export = new QPushButton(SymbolIcon::icon(QStringLiteral("square.and.arrow.down")),
+                               localized("Export DOCX"));
+    m_export->setObjectName(QStringLiteral("docx-export"));
+    m_export->setDefault(true);
+    connect(m_export, &QPushButton::clicked, this, [this] { exportDocx(); });
+    row->addWidget(m_export);
+
+    auto* done = new QPushButton(localized("Done"));
+    done->setObjectName(QStringLiteral("docx-done"));
+    done->setAutoDefault(false);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    row->addWidget(done);
+    return header;
+}
+
+QWidget* DocxFormSheet::buildFieldList()
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("docx-field-list"));
+    scroll->setMinimumWidth(520);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(14, 8, 14, 8);
+    rows->setSpacing(0);
+    m_rows.resize(m_model.fields().size());
+    for (std::size_t i = 0; i < m_model.fields().size(); ++i) {
+        if (i > 0) {
+            rows->addWidget(divider(QFrame::HLine));
+        }
+        rows->addWidget(buildRow(i));
+    }
+    if (m_model.fields().empty()) {
+        auto* empty = secondary(new QLabel(localized("No fillable fields were found in this DOCX "
+                                                     "form.")));
+        empty->setObjectName(QStringLiteral("docx-no-fields"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setWordWrap(true);
+        rows->addWidget(empty, 1);
+    } else {
+        rows->addStretch(1);
+    }
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* DocxFormSheet::buildRow(std::size_t index)
+{
+    const DocxFormField& field = m_model.fields()[index];
+    const QString name = toQString(m_model.displayName(index));
+    const QString suffix = QString::number(index);
+
+    auto* rowWidget = new QWidget;
+    auto* column = new QVBoxLayout(rowWidget);
+    column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(6);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    auto* icon = symbol(DocxFormSheetModel::iconName(field.kind), 16);
+    icon->setFixedWidth(18);
+    titleRow->addWidget(icon);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto* title = new QLabel(name);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(12);
+    titleFont.setWeight(QFont::Medium);
+    title->setFont(titleFont);
+    titles->addWidget(title);
+    auto* kind = secondary(new QLabel(toQString(DocxFormFieldKinds::rawValue(field.kind))));
+    QFont kindFont = kind->font();
+    kindFont.setPixelSize(10);
+    kind->setFont(kindFont);
+    titles->addWidget(kind);
+    titleRow->addLayout(titles);
+    titleRow->addStretch(1);
+    column->addLayout(titleRow);
+
+    Row& row = m_rows[index];
+    if (field.kind == DocxFormFieldKind::contentControlCheckbox) {
+        row.check = new QCheckBox;
+        row.check->setObjectName(QStringLiteral("docx-field-") + suffix);
+        row.check->setAccessibleName(name);
+        row.check->setChecked(m_model.isChecked(index));
+        connect(row.check, &QCheckBox::toggled, this, [this, index](bool on) {
+            m_model.setChecked(index, on);
+            refresh();
+        });
+        column->addWidget(row.check);
+        title->setBuddy(row.check);
+        return rowWidget;
+    }
+    auto* editorRow = new QHBoxLayout;
+    editorRow->setSpacing(6);
+    row.edit = new QLineEdit(toQString(field.value));
+    row.edit->setObjectName(QStringLiteral("docx-field-") + suffix);
+    row.edit->setPlaceholderText(name);
+    row.edit->setAccessibleName(name);
+    connect(row.edit, &QLineEdit::textEdited, this, [this, index](const QString& text) {
+        m_model.setValue(index, toStdString(text));
+        refresh();
+    });
+    editorRow->addWidget(row.edit, 1);
+    title->setBuddy(row.edit);
+    if (m_model.isSensitive(index)) {
+        row.reveal = new QToolButton;
+        row.reveal->setObjectName(QStringLiteral("docx-reveal-") + suffix);
+        row.reveal->setCheckable(true);
+        row.reveal->setIcon(SymbolIcon::icon(QStringLiteral("eye")));
+        row.reveal->setToolTip(localized("Show"));
+        row.reveal->setAccessibleName(localized("Show"));
+        connect(row.reveal, &QToolButton::toggled, this, [this, index](bool on) {
+            m_model.setRevealed(index, on);
+            refreshRows();
+        });
+        editorRow->addWidget(row.reveal);
+    }
+    column->addLayout(editorRow);
+    return rowWidget;
+}
+
+QWidget* DocxFormSheet::buildInspector()
+{
+    auto* inspector = new QWidget;
+    inspector->setFixedWidth(280);
+    auto* column = new QVBoxLayout(inspector);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(14);
+
+    auto* detected = new QGroupBox(localized("Detected"));
+    auto* lines = new QVBoxLayout(detected);
+    lines->setSpacing(8);
+    const DocxFormSheetModel::Counts counts = m_model.counts();
+    const auto statLine = [&](std::string_view label, std::int64_t value, const char* id) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(caption(localized(label)));
+        line->addStretch(1);
+        auto* number = secondary(caption(QString::number(value)));
+        number->setObjectName(QLatin1String(id));
+        line->addWidget(number);
+        lines->addLayout(line);
+    };
+    statLine("Fields", counts.fields, "docx-stat-fields");
+    statLine("Content Controls", counts.contentControls, "docx-stat-content-controls");
+    statLine("Placeholders", counts.placeholders, "docx-stat-placeholders");
+    statLine("Tables / Underlines", counts.tablesOrUnderlines, "docx-stat-tables-underlines");
+    column->addWidget(detected);
+
+    auto* note = secondary(caption(localized(
+        "DOCX export only updates word/document.xml field text. Styles, sections, margins, "
+        "images, and floating objects are preserved from the original package.")));
+    note->setWordWrap(true);
+    column->addWidget(note);
+    column->addStretch(1);
+    return inspector;
+}
+
+QWidget* DocxFormSheet::buildFooter()
+{
+    auto* footer = new QWidget;
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(14, 14, 14, 14);
+    m_status = secondary(caption({}));
+    m_status->setObjectName(QStringLiteral("docx-status"));
+    row->addWidget(m_status, 1);
+    m_filledCount = secondary(caption({}));
+    m_filledCount->setObjectName(QStringLiteral("docx-filled-count"));
+    row->addWidget(m_filledCount);
+    return footer;
+}
+
+void DocxFormSheet::applyProfile()
+{
+    const FormProfile* profile = m_profiles.selectedProfile();
+    if (!profile) {
+        return;
+    }
+    m_model.applyProfile(m_profiles.valueSet(*profile));
+    refreshRows();
+    refresh();
+}
+
+void DocxFormSheet::exportDocx()
+{
+    if (!m_model.canExport()) {
+        return;
+    }
+    SaveRequest request;
+    request.title = localized("Export filled DOCX");
+    request.suggestedName = toQString(m_model.proposedExportName());
+    request.nameFilters = {localized("Word Documents") + QStringLiteral(" (*.docx)")};
+    const auto destination = m_savePanel.chooseDestination(this, request);
+    if (!destination) {
+        return;
+    }
+    m_model.exportTo(*destination, m_writer);
+    refresh();
+    showError();
+}
+
+void DocxFormSheet::refreshRows()
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const Row& row = m_rows[i];
+        const QString value = toQString(m_model.fields()[i].value);
+        if (row.check) {
+            const QSignalBlocker blocker(row.check);
+            row.check->setChecked(m_model.isChecked(i));
+        }
+        if (row.edit) {
+            if (row.edit->text() != value) {
+                row.edit->setText(value);
+            }
+            row.edit->setEchoMode(m_model.isMasked(i) ? QLineEdit::Password : QLineEdit::Normal);
+        }
+        if (row.reveal) {
+            const QSignalBlocker blocker(row.reveal);
+            row.reveal->setChecked(!m_model.isMasked(i));
+            row.reveal->setToolTip(localized(m_model.isMasked(i) ? "Show" : "Hide"));
+        }
+    }
+}
+
+void DocxFormSheet::refresh()
+{
+    const DocxFormSheetModel::Status& status = m_model.status();
+    m_status->setText(status.isLocalized ? localized(status.english) : toQString(status.english));
+    m_filledCount->setText(InterfaceLocalization::format(
+        QStringLiteral("%@ / %@ filled"),
+        {QString::number(m_model.filledCount()), QString::number(m_model.fields().size())}));
+    m_applyProfile->setEnabled(m_model.canApplyProfile(m_profiles.selectedProfile() != nullptr));
+    m_export->setEnabled(m_model.canExport());
+}
+
+void DocxFormSheet::showError()
+{
+    const auto& message = m_model.errorMessage();
+    if (!message) {
+        return;
+    }
+    auto* alert = new QMessageBox(QMessageBox::Warning, localized("DOCX Form Error"),
+                                  localized(*message), QMessageBox::Ok, this);
+    alert->setObjectName(QStringLiteral("docx-form-error"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    connect(alert, &QMessageBox::finished, this, [this] { m_model.dismissError(); });
+    alert->open();
+}
+
+} // namespace orvane::app

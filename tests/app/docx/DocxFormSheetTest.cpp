@@ -1,0 +1,189 @@
+#include "app/docx/DocxFormSheet.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/common/SavePanel.h"
+#include "app/docx/DocxFormOpening.h"
+#include "core/common/Error.h"
+#include "core/profiles/FormProfileStore.h"
+#include "support/DocxFixtureBuilder.h"
+#include "support/InMemoryProfileValueStore.h"
+#include "support/TempDir.h"
+#include "support/ZipFixtureBuilder.h"
+
+namespace orvane::app {
+namespace {
+
+std::chrono::system_clock::time_point fixedNow()
+{
+    using namespace std::chrono;
+    return sys_days{year{2026} / 6 / 17} + hours{9};
+}
+
+class FixedSavePanel final : public SavePanel {
+  public:
+    std::optional<std::filesystem::path> chooseDestination(QWidget*,
+                                                           const SaveRequest& request) override
+    {
+        requests.push_back(request);
+        return answer;
+    }
+    std::optional<std::filesystem::path> answer;
+    std::vector<SaveRequest> requests;
+};
+
+class FailingWriter final : public FormOutputWriting {
+  public:
+    void write(std::string_view, const std::filesystem::path&, FormOutputOperation) const override
+    {
+        throw Error("OrvaneDesk.FileIO", 1, "The file could not be written.");
+    }
+};
+
+std::string para(std::string_view inner)
+{
+    return "<w:p>" + std::string(inner) + "</w:p>";
+}
+std::string run(std::string_view text)
+{
+    return "<w:r><w:t xml:space=\"preserve\">" + std::string(text) + "</w:t></w:r>";
+}
+
+struct SheetHarness {
+    test::TempDir dir;
+    test::InMemoryProfileValueStore secrets;
+    FormProfileStore profiles{dir / "profiles.json", secrets, fixedNow};
+    FixedSavePanel panel;
+    DirectFormOutputWriter writer;
+    std::filesystem::path source;
+
+    std::unique_ptr<DocxFormSheet> open(std::string_view body,
+                                        const FormOutputWriting* otherWriter = nullptr)
+    {
+        source = dir.write("Lease.docx", test::docxArchive(body));
+        return std::make_unique<DocxFormSheet>(DocxFormOpening::open(source), profiles, panel,
+                                               otherWriter ? *otherWriter : writer);
+    }
+};
+
+std::string formBody()
+{
+    return para("<w:sdt><w:sdtPr><w:alias w:val=\"Agree\"/><w14:checkbox><w14:checked "
+                "w14:val=\"0\"/></w14:checkbox></w:sdtPr><w:sdtContent>" +
+                run("\xE2\x98\x90") + "</w:sdtContent></w:sdt>") +
+           para(run("First name: {{First Name}}")) + para(run("SSN: ______"));
+}
+
+template <typename T> T* child(QWidget& parent, const char* name)
+{
+    auto* found = parent.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+TEST(DocxFormSheet, EditsApplyAProfileAndExportThroughThePanel)
+{
+    SheetHarness h;
+    h.profiles.saveProfile("Grace", FormProfileType::personal,
+                           {{"first_name", "First Name", "Grace", false, fixedNow()},
+                            {"ssn", "SSN", "123-45-6789", true, fixedNow()}});
+    auto sheet = h.open(formBody());
+
+    EXPECT_EQ(child<QLabel>(*sheet, "docx-status")->text(),
+              QStringLiteral("Loaded 3 DOCX fields."));
+    EXPECT_EQ(child<QLabel>(*sheet, "docx-stat-fields")->text(), QStringLiteral("3"));
+    EXPECT_EQ(child<QLabel>(*sheet, "docx-stat-content-controls")->text(), QStringLiteral("1"));
+    EXPECT_TRUE(child<QPushButton>(*sheet, "docx-apply-profile")->isEnabled());
+
+    // Rows follow the template's order: the control, the placeholder, the blank.
+    auto* agree = child<QCheckBox>(*sheet, "docx-field-0");
+    auto* ssn = child<QLineEdit>(*sheet, "docx-field-2");
+    EXPECT_FALSE(agree->isChecked());
+    EXPECT_EQ(ssn->echoMode(), QLineEdit::Password) << "sensitive values start masked";
+    agree->click();
+    EXPECT_EQ(sheet->model().fields()[0].value, "Yes");
+    QTest::keyClicks(child<QLineEdit>(*sheet, "docx-field-1"), QStringLiteral("Ada"));
+    EXPECT_EQ(sheet->model().fields()[1].value, "Ada");
+    EXPECT_EQ(child<QLabel>(*sheet, "docx-filled-count")->text(), QStringLiteral("2 / 3 filled"));
+
+    child<QPushButton>(*sheet, "docx-apply-profile")->click();
+    EXPECT_EQ(child<QLineEdit>(*sheet, "docx-field-1")->text(), QStringLiteral("Grace"));
+    EXPECT_EQ(ssn->text(), QStringLiteral("123-45-6789"));
+    EXPECT_EQ(ssn->echoMode(), QLineEdit::Password);
+    child<QToolButton>(*sheet, "docx-reveal-2")->click();
+    EXPECT_EQ(ssn->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(child<QLabel>(*sheet, "docx-status")->text(),
+              QStringLiteral("Applied profile matches to DOCX fields."));
+
+    // Cancelled: nothing reported.
+    child<QPushButton>(*sheet, "docx-export")->click();
+    ASSERT_EQ(h.panel.requests.size(), 1u);
+    EXPECT_EQ(h.panel.requests[0].suggestedName, QStringLiteral("Lease-filled.docx"));
+    EXPECT_EQ(child<QLabel>(*sheet, "docx-status")->text(),
+              QStringLiteral("Applied profile matches to DOCX fields."));
+
+    h.panel.answer = h.dir / "out.docx";
+    child<QPushButton>(*sheet, "docx-export")->click();
+    EXPECT_EQ(child<QLabel>(*sheet, "docx-status")->text(),
+              QStringLiteral("Exported filled DOCX."));
+    EXPECT_EQ(sheet->findChild<QMessageBox*>(), nullptr);
+
+    const auto unzip = test::runTool("unzip -t " + test::shellQuoted(h.panel.answer->string()));
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+    const auto script = h.dir.write(
+        "read.py", "import docx,sys\n"
+                   "from docx.oxml.ns import qn\n"
+                   "d=docx.Document(sys.argv[1])\n"
+                   "text=lambda e: ''.join(t.text or '' for t in e.iter(qn('w:t')))\n"
+                   "print('|'.join(text(p._p) for p in d.paragraphs))\n"
+                   "c=d.element.body.find('.//'+'{http://schemas.microsoft.com/office/word/2010/"
+                   "wordml}checked')\n"
+                   "print(c.get('{http://schemas.microsoft.com/office/word/2010/wordml}val'))\n");
+    const auto python = test::runTool("/usr/bin/python3 " + test::shellQuoted(script.string()) +
+                                      " " + test::shellQuoted(h.panel.answer->string()));
+    ASSERT_EQ(python.exitCode, 0) << python.output;
+    EXPECT_EQ(python.output, "Yes|First name: Grace|SSN: 123-45-6789\n1\n");
+}
+
+TEST(DocxFormSheet, AFailedWriteShowsTheAlertAndKeepsTheStatus)
+{
+    SheetHarness h;
+    const FailingWriter failing;
+    auto sheet = h.open(formBody(), &failing);
+    EXPECT_FALSE(child<QPushButton>(*sheet, "docx-apply-profile")->isEnabled())
+        << "no saved profile";
+    h.panel.answer = h.dir / "out.docx";
+    sheet->show();
+    child<QPushButton>(*sheet, "docx-export")->click();
+    auto* alert = child<QMessageBox>(*sheet, "docx-form-error");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("DOCX Form Error"));
+    EXPECT_EQ(alert->text(), QStringLiteral("The file could not be written."));
+    EXPECT_EQ(child<QLabel>(*sheet, "docx-status")->text(),
+              QStringLiteral("Loaded 3 DOCX fields."));
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(sheet->model().errorMessage());
+    EXPECT_FALSE(std::filesystem::exists(*h.panel.answer));
+}
+
+TEST(DocxFormSheet, AFormWithoutFieldsSaysSoAndOffersNoActions)
+{
+    SheetHarness h;
+    auto sheet = h.open(para(run("Dear reader,")));
+    EXPECT_NE(sheet->findChild<QLabel*>(QStringLiteral("docx-no-fields")), nullptr);
+    EXPECT_FALSE(child<QPushButton>(*sheet, "docx-export")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*sheet, "docx-apply-profile")->isEnabled());
+    EXPECT_EQ(child<QLabel>(*sheet, "docx-filled-count")->text(), QStringLiteral("0 / 0 filled"));
+}
+
+} // namespace
+} // namespace orvane::app
