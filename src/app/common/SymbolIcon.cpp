@@ -86,6 +86,11 @@ constexpr Entry entries[] = {
     {"doc.badge.gearshape", "document-properties", QStyle::SP_FileIcon},
     {"chevron.left.forwardslash.chevron.right", "text-x-generic", QStyle::SP_FileIcon},
     {"curlybraces", "text-x-generic", QStyle::SP_FileIcon},
+    // The DOCX form sheet's buttons and field kinds.
+    {"person.crop.rectangle.stack", "avatar-default", QStyle::SP_DirHomeIcon},
+    {"checkmark.square", "checkbox-checked-symbolic", QStyle::SP_DialogApplyButton},
+    {"calendar", "x-office-calendar", QStyle::SP_FileDialogDetailedView},
+    {"textformat.abc.dottedunderline", "format-text-underline-symbolic", QStyle::SP_FileIcon},
 };
 
 } // namespace
