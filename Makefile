@@ -27,12 +27,17 @@ bench: configure
 	OMP_THREAD_LIMIT=1 ./$(BUILD_DIR)/bench/orvane_bench
 	OMP_THREAD_LIMIT=1 QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/orvane_app_bench
 
-# The thread-safety tests of the stores that several threads share, in a build of their own.
+# The thread-safety tests in a build of their own: the stores that several threads share, and a
+# form loading on a worker while the window's flows use the workspace store. Qt is not built with
+# the sanitizer, so what its own libraries allocate and free is left out (scripts/tsan-suppressions.txt).
 TSAN_DIR ?= build-tsan
+TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan-suppressions.txt" \
+	QT_QPA_PLATFORM=offscreen OMP_THREAD_LIMIT=1 ORVANE_RESOURCE_DIR=$(CURDIR)/resources
 tsan: deps
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_APP=OFF -DORVANE_SANITIZE_THREAD=ON
-	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target business_tests
-	TSAN_OPTIONS=halt_on_error=1 ./$(TSAN_DIR)/tests/core/business/business_tests --gtest_filter='*Concurrent*'
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_APP=ON -DORVANE_SANITIZE_THREAD=ON
+	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target business_tests app_workspace_load_tests
+	$(TSAN_RUN) ./$(TSAN_DIR)/tests/core/business/business_tests --gtest_filter='*Concurrent*'
+	$(TSAN_RUN) ./$(TSAN_DIR)/tests/app/workspace/app_workspace_load_tests
 
 # The core and its tests built with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) in a
 # folder of their own, then run; any report fails the run. The recogniser tests (label ocr) stay

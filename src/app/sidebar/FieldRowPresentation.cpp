@@ -3,15 +3,11 @@
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
 #include "core/common/Text.h"
+#include "core/documents/FieldFilling.h"
 
 #include <algorithm>
 
 namespace orvane::app {
-
-bool fieldValueCountsAsFilled(const std::string& value)
-{
-    return !Text::isBlank(value) && value != PDFFormField::offValue;
-}
 
 namespace {
 
@@ -95,7 +91,7 @@ FieldRowPresentation FieldRowPresentation::make(const PDFFormField& field,
         row.semanticBadge = SidebarText{interfaceLocalized("PROFILE"), SidebarTint::blue};
     }
     row.pageText = InterfaceLocalization::format("Page %@", {QString::number(field.pageIndex + 1)});
-    row.hasValue = fieldValueCountsAsFilled(field.value);
+    row.hasValue = FieldFilling::isFilled(field);
     row.valueLine = row.hasValue ? SidebarText{toQString(field.value), SidebarTint::primary,
                                                "checkmark.circle.fill"}
                                  : SidebarText{interfaceLocalized("Empty"), SidebarTint::secondary};

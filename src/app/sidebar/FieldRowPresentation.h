@@ -36,7 +36,4 @@ struct FieldRowPresentation {
     static QString iconSymbolFor(const PDFFormField& field);
 };
 
-// Neither blank after trimming nor exactly "Off".
-bool fieldValueCountsAsFilled(const std::string& value);
-
 } // namespace orvane::app

@@ -134,8 +134,6 @@ FieldSidebarView::FieldSidebarView(FormWorkspaceStore& store, FormProfileStore* 
     }
     m_model.observeSourcePath(store.sourceURL());
     m_model.selectionChanged(store.selectedFieldID());
-    m_shownDocument = store.document();
-    m_shownFieldCount = store.fields().size();
     m_shownSelection = store.selectedFieldID();
     render(true);
     flushAssistantSummary();
@@ -475,28 +473,24 @@ void FieldSidebarView::setStoreBusy(bool busy)
     }
     m_storeBusy = busy;
     if (busy) {
-        // Nothing may read the store until it is handed back: the editor goes (leaving it still
-        // validates, the store being idle until the load starts) and the list lets go of its
-        // rows, so painting reads nothing either.
+        // The editor goes before the form it edits is replaced; leaving it still validates.
         closeEditor();
-        m_listModel->refresh({}, true);
     }
     setEnabled(!busy);
 }
 
-void FieldSidebarView::storeChanged()
+void FieldSidebarView::storeChanged(FormWorkspaceChanges changes)
 {
+    m_unshownChanges |= changes;
     if (m_storeBusy) {
         return;
     }
+    changes = std::exchange(m_unshownChanges, {});
     m_model.observeSourcePath(m_store.sourceURL());
-    const auto document = m_store.document();
-    const bool formReplaced = m_shownDocument.owner_before(document) ||
-                              document.owner_before(m_shownDocument) ||
-                              m_store.fields().size() != m_shownFieldCount;
-    const bool selectionMoved = formReplaced || m_store.selectedFieldID() != m_shownSelection;
-    m_shownDocument = document;
-    m_shownFieldCount = m_store.fields().size();
+    const bool formReplaced = changes.contains(FormWorkspaceChange::document);
+    // An edit reports the selection too, without moving it.
+    const bool selectionMoved = formReplaced || (changes.contains(FormWorkspaceChange::selection) &&
+                                                 m_store.selectedFieldID() != m_shownSelection);
     m_shownSelection = m_store.selectedFieldID();
     // The selected row's frame as the last layout left it: none when it was not listed.
     std::optional<QRect> previousFrame;

@@ -61,10 +61,11 @@ class FieldSidebarView : public QWidget {
 
     // The window's review counter; every change narrows the list to the fields needing attention.
     void setReviewNavigationID(std::int64_t id);
-    // Redraws from the store, working out itself whether the form or the selection changed.
-    void storeChanged();
-    // While the store is busy elsewhere (a load on a worker), the sidebar neither reads nor
-    // writes it and takes no input; the next storeChanged() after it ends redraws.
+    // Redraws from the store what its change flags name: a new document rebuilds the list, a
+    // moved selection moves the editor.
+    void storeChanged(orvane::FormWorkspaceChanges changes);
+    // While a form loads the sidebar takes no input and keeps what it shows; the changes it hears
+    // meanwhile are drawn at the first storeChanged() after the load.
     void setStoreBusy(bool busy);
 
     FieldSidebarModel& model() { return m_model; }
@@ -123,9 +124,8 @@ class FieldSidebarView : public QWidget {
     FormProfileStoreBridge* m_profileBridge = nullptr;
     // What the last redraw saw, to tell a new form and a moved selection apart.
     // Weak, so a new document can never share the old one's identity.
-    std::weak_ptr<const PdfDocument> m_shownDocument;
-    std::size_t m_shownFieldCount = 0;
     std::optional<std::string> m_shownSelection;
+    FormWorkspaceChanges m_unshownChanges;
     bool m_storeBusy = false;
     FieldSidebarState m_shownState = FieldSidebarState::noFormOpen;
     bool m_summaryPending = false;

@@ -1,19 +1,10 @@
 #include "app/workspace/AcroFormFieldOverlayModel.h"
 
-#include "core/common/Error.h"
-#include "core/common/Text.h"
-#include "core/documents/PDFFormScanner.h"
-#include "core/pdf/PdfDocument.h"
-#include "core/pdf/PdfWidget.h"
+#include "core/documents/FieldFilling.h"
 
 #include <algorithm>
 
 namespace orvane::app {
-
-bool AcroFormFieldOverlayModel::isEmpty(const PDFFormField& field)
-{
-    return field.value == PDFFormField::offValue || Text::trimmed(field.value).empty();
-}
 
 FieldOutlineStyle AcroFormFieldOverlayModel::style(FieldOutlineState state)
 {
@@ -33,23 +24,15 @@ FieldOutlineStyle AcroFormFieldOverlayModel::style(FieldOutlineState state)
     return {OutlineColor::green, 0.06, OutlineColor::green, 0.72, 1.2, 0};
 }
 
-std::vector<FieldWidgetLocation> AcroFormFieldOverlayModel::readWidgets(const PdfDocument& document)
+std::vector<FieldWidgetLocation>
+AcroFormFieldOverlayModel::widgetLocations(const PDFFormWidgetIndex& widgets)
 {
-    std::vector<FieldWidgetLocation> widgets;
-    std::vector<PdfWidget> all;
-    try {
-        all = PdfWidget::readAll(document);
-    } catch (const Error&) {
-        // A damaged page tree leaves the page without outlines; the pages still show.
-        return widgets;
+    std::vector<FieldWidgetLocation> locations;
+    locations.reserve(widgets.widgets().size());
+    for (const auto& widget : widgets.widgets()) {
+        locations.push_back({widget.fieldID, widget.address.pageIndex, widget.bounds});
     }
-    widgets.reserve(all.size());
-    for (const auto& widget : all) {
-        const auto& r = widget.annotation.rect;
-        widgets.push_back({PDFFormScanner::stableID(widget, widget.annotation.pageIndex),
-                           widget.annotation.pageIndex, Rect{r.x, r.y, r.width, r.height}});
-    }
-    return widgets;
+    return locations;
 }
 
 void AcroFormFieldOverlayModel::setWidgets(std::vector<FieldWidgetLocation> widgets)
@@ -76,7 +59,8 @@ AcroFormFieldOverlayModel::setInputs(std::span<const PDFFormField> fields,
         m_fields.clear();
         m_fields.reserve(fields.size());
         for (const auto& f : fields) {
-            m_fields.push_back({f.id, f.pageIndex, f.bounds, f.isRequired, isEmpty(f), f.value});
+            m_fields.push_back(
+                {f.id, f.pageIndex, f.bounds, f.isRequired, !FieldFilling::isFilled(f), f.value});
         }
         return std::nullopt;
     }
@@ -84,7 +68,7 @@ AcroFormFieldOverlayModel::setInputs(std::span<const PDFFormField> fields,
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].value != m_fields[i].value) {
             m_fields[i].value = fields[i].value;
-            m_fields[i].isEmpty = isEmpty(fields[i]);
+            m_fields[i].isEmpty = !FieldFilling::isFilled(fields[i]);
             pages.push_back(static_cast<int>(fields[i].pageIndex));
         }
     }

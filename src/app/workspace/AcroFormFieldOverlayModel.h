@@ -3,6 +3,7 @@
 #include "app/workspace/FieldOutlineStyle.h"
 #include "app/workspace/PdfViewMapping.h"
 #include "core/documents/PDFFormField.h"
+#include "core/documents/PDFFormWidgetIndex.h"
 #include "core/validation/ValidationIssue.h"
 
 #include <functional>
@@ -50,13 +51,9 @@ class AcroFormFieldOverlayModel {
     // A scrolled-to widget's top edge lands this many page points below the pane's top.
     static constexpr double scrollHeadroom = 24;
 
-    // Empty: the value trimmed of white space and newlines is empty, or the value is exactly
-    // "Off" (untrimmed, whatever the kind).
-    static bool isEmpty(const PDFFormField& field);
     static FieldOutlineStyle style(FieldOutlineState state);
-    // Every widget annotation of the document with its scanner id, pages and /Annots in order.
-    // Empty for a locked or unreadable document.
-    static std::vector<FieldWidgetLocation> readWidgets(const PdfDocument& document);
+    // Every widget the scan indexed, with its record's id, pages and /Annots in order.
+    static std::vector<FieldWidgetLocation> widgetLocations(const PDFFormWidgetIndex& widgets);
     void setWidgets(std::vector<FieldWidgetLocation> widgets);
     // Takes what the outlines need and returns the pages whose field values changed, sorted;
     // nullopt when the fields themselves changed (another form, other positions), so every page

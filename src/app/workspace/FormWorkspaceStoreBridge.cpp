@@ -4,27 +4,31 @@
 
 namespace orvane::app {
 
+struct FormWorkspaceStoreBridge::PendingLoad {
+    std::filesystem::path file;
+    std::function<void(FormLoadSummary)> loaded;
+    std::function<void(std::string)> failed;
+    std::optional<FormWorkspaceLoad> result;
+    std::optional<std::string> error;
+};
+
 FormWorkspaceStoreBridge::FormWorkspaceStoreBridge(std::unique_ptr<FormWorkspaceStore> store,
                                                    QObject* parent)
     : QObject(parent), m_store(std::move(store))
 {
-    m_worker.setMaxThreadCount(1);
-    m_subscription = m_store->subscribe([this](FormWorkspaceChanges) {
-        // During a load the store reports from the worker; the load's end refreshes instead.
-        if (!m_loading) {
-            refresh();
-        }
-    });
-    refresh();
+    m_subscription = m_store->subscribe([this](FormWorkspaceChanges changes) { refresh(changes); });
+    refresh({});
 }
 
 FormWorkspaceStoreBridge::~FormWorkspaceStoreBridge()
 {
-    m_worker.waitForDone();
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
     m_subscription.reset();
 }
 
-void FormWorkspaceStoreBridge::refresh()
+void FormWorkspaceStoreBridge::refresh(FormWorkspaceChanges changes)
 {
     m_document = m_store->document();
     m_fields = m_store->fields();
@@ -42,7 +46,7 @@ void FormWorkspaceStoreBridge::refresh()
         m_visualTemplateOffer = VisualTemplateOffer{
             match->summary(), static_cast<std::int64_t>(match->templateValue.fields.size())};
     }
-    emit changed();
+    emit changed(changes);
     if (onChange) {
         onChange();
     }
@@ -50,23 +54,17 @@ void FormWorkspaceStoreBridge::refresh()
 
 void FormWorkspaceStoreBridge::selectField(const std::string& fieldID)
 {
-    if (!m_loading) {
-        m_store->selectField(fieldID);
-    }
+    m_store->selectField(fieldID);
 }
 
 void FormWorkspaceStoreBridge::applyPendingVisualTemplate()
 {
-    if (!m_loading) {
-        m_store->applyPendingVisualTemplate();
-    }
+    m_store->applyPendingVisualTemplate();
 }
 
 void FormWorkspaceStoreBridge::dismissPendingVisualTemplate()
 {
-    if (!m_loading) {
-        m_store->dismissPendingVisualTemplate();
-    }
+    m_store->dismissPendingVisualTemplate();
 }
 
 void FormWorkspaceStoreBridge::load(const std::filesystem::path& file,
@@ -78,33 +76,39 @@ void FormWorkspaceStoreBridge::load(const std::filesystem::path& file,
     }
     m_loading = true;
     emit loadingChanged(true);
-    m_worker.start([this, file, loaded = std::move(loaded), failed = std::move(failed)] {
-        std::optional<std::string> error;
+    m_pending = std::make_unique<PendingLoad>(
+        PendingLoad{file, std::move(loaded), std::move(failed), std::nullopt, std::nullopt});
+    // The worker owns a copy of the loader and reads the file itself; it never sees the store.
+    m_worker = std::thread([this, pending = m_pending.get(), loader = m_store->loader()] {
         try {
-            m_store->load(file);
+            pending->result = loader.prepare(pending->file);
         } catch (const Error& e) {
             // A failed load leaves the store as it was.
-            error = e.what();
+            pending->error = e.what();
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, file, error, loaded, failed] {
-                m_loading = false;
-                emit loadingChanged(false);
-                refresh();
-                if (error) {
-                    failed(*error);
-                    return;
-                }
-                const FormWorkspaceStore& s = *m_store;
-                loaded(FormLoadSummary::pdf(
-                    file.filename().string(), s.totalCount(), s.requiredUnfilledCount(), s.formID(),
-                    s.autosaveUpdatedAt().has_value(),
-                    static_cast<std::int64_t>(s.effectiveVisualFields().size()),
-                    s.visualFieldsDebugSummary(), s.pdfDiagnostic()));
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "finishLoad", Qt::QueuedConnection);
     });
+}
+
+void FormWorkspaceStoreBridge::finishLoad()
+{
+    // The worker has posted its last word; joining orders its writes before the reads below.
+    m_worker.join();
+    const std::unique_ptr<PendingLoad> pending = std::move(m_pending);
+    m_loading = false;
+    emit loadingChanged(false);
+    if (!pending->result) {
+        refresh({});
+        pending->failed(pending->error.value_or(sentence(FormWorkspaceStoreError::cannotOpen)));
+        return;
+    }
+    m_store->adopt(std::move(*pending->result));
+    const FormWorkspaceStore& s = *m_store;
+    pending->loaded(FormLoadSummary::pdf(
+        pending->file.filename().string(), s.totalCount(), s.requiredUnfilledCount(), s.formID(),
+        s.autosaveUpdatedAt().has_value(),
+        static_cast<std::int64_t>(s.effectiveVisualFields().size()), s.visualFieldsDebugSummary(),
+        s.pdfDiagnostic()));
 }
 
 } // namespace orvane::app

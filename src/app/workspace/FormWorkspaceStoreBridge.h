@@ -5,33 +5,34 @@
 #include "core/workspace/FormWorkspaceStore.h"
 
 #include <QObject>
-#include <QThreadPool>
 
-#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace orvane::app {
 
 // The Personal form's store as the window reads it. Values are copied out after every change,
-// so views draw from the copies; a load runs on a worker thread with the store checked out:
-// until it ends nothing on the GUI thread may call the store (the window shows its busy state
-// and takes no action), and the copies keep showing the previous form.
+// so views draw from the copies. The store lives on the GUI thread only: a load is prepared on a
+// worker thread as one value (from its own reading of the file) and the store adopts it in one
+// step when it comes back, so the store never changes under the GUI thread's feet. While a load
+// runs, the window disables every action (the bars' `loading` input).
 class FormWorkspaceStoreBridge : public QObject, public PersonalFormSource {
     Q_OBJECT
 
   public:
     explicit FormWorkspaceStoreBridge(std::unique_ptr<FormWorkspaceStore> store,
                                       QObject* parent = nullptr);
-    // Waits for a load that is still running.
+    // Waits for a load that is still being prepared; its result is dropped.
     ~FormWorkspaceStoreBridge() override;
 
     bool isLoading() const { return m_loading; }
-    // For the store's other operations; only on the GUI thread and never while loading.
+    // For the store's other operations, on the GUI thread.
     FormWorkspaceStore& store() { return *m_store; }
 
     const PdfDocument* document() const override { return m_document.get(); }
     std::span<const PDFFormField> fields() const override { return m_fields; }
+    const PDFFormWidgetIndex& widgets() const override { return m_store->widgets(); }
     std::span<const ValidationIssue> validationIssues() const override { return m_issues; }
     std::optional<std::string> selectedFieldID() const override { return m_selectedFieldID; }
     std::optional<std::string> formID() const override { return m_formID; }
@@ -53,19 +54,25 @@ class FormWorkspaceStoreBridge : public QObject, public PersonalFormSource {
               std::function<void(std::string)> failed) override;
 
   signals:
-    // The copies changed.
-    void changed();
-    // A load starts (before the worker touches the store) or has ended (before `changed`).
+    // The copies changed, with what the store changed (nothing for a failed load).
+    void changed(orvane::FormWorkspaceChanges changes);
+    // A load starts or has ended (before the adopted form's `changed`).
     void loadingChanged(bool loading);
 
+  private slots:
+    void finishLoad();
+
   private:
-    void refresh();
+    struct PendingLoad;
+
+    void refresh(FormWorkspaceChanges changes);
 
     std::unique_ptr<FormWorkspaceStore> m_store;
     Subscription m_subscription;
-    std::atomic<bool> m_loading = false;
-    // Declared after the store so it is destroyed (and waited for) first.
-    QThreadPool m_worker;
+    bool m_loading = false;
+    // Written by the worker, read here only after joining it.
+    std::unique_ptr<PendingLoad> m_pending;
+    std::thread m_worker;
 
     std::shared_ptr<const PdfDocument> m_document;
     std::vector<PDFFormField> m_fields;

@@ -190,6 +190,7 @@ WorkspaceBarsInputs FormsWorkspaceView::barsInputs() const
     in.mode = m_model->mode();
     in.businessTask = m_model->businessTask();
     in.businessRunInProgress = m_model->isBusinessRunInProgress();
+    in.loading = m_model->isLoading();
     in.hasDocument = m_personal->document() != nullptr;
     in.fieldCount = static_cast<std::int64_t>(m_personal->fields().size());
     in.filledCount = m_personal->filledCount();
@@ -230,7 +231,7 @@ void FormsWorkspaceView::openForm()
 void FormsWorkspaceView::render()
 {
     const auto state = WorkspaceBarsState::make(barsInputs());
-    m_openForm->setEnabled(state.isOpenEnabled && !m_model->isLoading());
+    m_openForm->setEnabled(state.isOpenEnabled);
     m_pages->setCurrentIndex(m_model->isShowingHome() ? 0 : 1);
     m_modeBar->apply(m_model->mode(), state);
     m_toolbar->apply(state);
@@ -238,8 +239,8 @@ void FormsWorkspaceView::render()
     m_body->setCurrentIndex(m_model->mode() == WorkspaceMode::personal ? 0 : 1);
 
     const PdfDocument* document = m_personal->document();
-    m_pageView->setInputs({document, m_personal->fields(), m_personal->validationIssues(),
-                           m_personal->selectedFieldID(), true,
+    m_pageView->setInputs({document, &m_personal->widgets(), m_personal->fields(),
+                           m_personal->validationIssues(), m_personal->selectedFieldID(), true,
                            [this](const std::string& id) { m_personal->selectField(id); }});
     m_placeholder->setVisible(document == nullptr && !m_model->isLoading());
     m_busy->setVisible(m_model->isLoading());

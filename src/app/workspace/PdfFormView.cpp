@@ -13,15 +13,14 @@ PdfFormView::PdfFormView(QWidget* parent) : PdfPageView(parent)
     setObjectName(QStringLiteral("pdf-form-view"));
 }
 
-void PdfFormView::documentChanged(const PdfDocument* document)
-{
-    m_model.setWidgets(document ? AcroFormFieldOverlayModel::readWidgets(*document)
-                                : std::vector<FieldWidgetLocation>{});
-}
-
 void PdfFormView::setInputs(const PdfFormViewInputs& inputs)
 {
     const bool sameDocument = inputs.document == document();
+    if (!sameDocument) {
+        m_model.setWidgets(inputs.document && inputs.widgets
+                               ? AcroFormFieldOverlayModel::widgetLocations(*inputs.widgets)
+                               : std::vector<FieldWidgetLocation>{});
+    }
     setDocument(inputs.document);
     const auto changedPages =
         m_model.setInputs(inputs.fields, inputs.issues, inputs.selectedFieldID);

@@ -15,6 +15,8 @@ namespace orvane::app {
 // setInputs only.
 struct PdfFormViewInputs {
     const PdfDocument* document = nullptr;
+    // The document's widgets as the scan found them; read when the document changes.
+    const PDFFormWidgetIndex* widgets = nullptr;
     std::span<const PDFFormField> fields;
     std::span<const ValidationIssue> issues;
     std::optional<std::string> selectedFieldID;
@@ -42,7 +44,6 @@ class PdfFormView : public PdfPageView {
     const AcroFormFieldOverlayModel& model() const { return m_model; }
 
   protected:
-    void documentChanged(const PdfDocument* document) override;
     void paintOverlay(QPainter& painter, const PdfViewMapping& mapping) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "app/workspace/FormLoadSummary.h"
 #include "core/documents/PDFFormDiagnostics.h"
 #include "core/documents/PDFFormField.h"
+#include "core/documents/PDFFormWidgetIndex.h"
 #include "core/validation/ValidationIssue.h"
 
 #include <filesystem>
@@ -25,6 +26,8 @@ class PersonalFormSource {
 
     virtual const PdfDocument* document() const = 0;
     virtual std::span<const PDFFormField> fields() const = 0;
+    // Where the fields' widgets sit in the document.
+    virtual const PDFFormWidgetIndex& widgets() const = 0;
     virtual std::span<const ValidationIssue> validationIssues() const = 0;
     virtual std::optional<std::string> selectedFieldID() const = 0;
     virtual std::optional<std::string> formID() const = 0;

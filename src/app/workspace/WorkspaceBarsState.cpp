@@ -119,6 +119,22 @@ WorkspaceBarsState WorkspaceBarsState::make(const WorkspaceBarsInputs& in)
     s.fillMenu = makeFillMenu(in);
     s.reviewMenu = makeReviewMenu(in);
     s.exportMenu = makeExportMenu();
+    if (in.loading) {
+        // Nothing acts on the form that is being replaced.
+        s.isHomeEnabled = false;
+        s.isModeSwitchEnabled = false;
+        s.isOpenEnabled = false;
+        s.isDownloadEnabled = false;
+        s.isFillEnabled = false;
+        s.isVisualFieldsEnabled = false;
+        s.isReviewEnabled = false;
+        s.isExportEnabled = false;
+        for (auto* menu : {&s.fillMenu, &s.reviewMenu, &s.exportMenu}) {
+            for (ToolbarMenuEntry& entry : *menu) {
+                entry.isEnabled = false;
+            }
+        }
+    }
 
     if (personal) {
         s.statusMessage = in.statusMessage;

@@ -23,6 +23,8 @@ struct WorkspaceBarsInputs {
     WorkspaceMode mode = WorkspaceMode::personal;
     ProfessionalBatchTask businessTask = ProfessionalBatchTask::generate;
     bool businessRunInProgress = false;
+    // A form is being opened: every entry and menu waits for it.
+    bool loading = false;
     // Personal store.
     bool hasDocument = false;
     std::int64_t fieldCount = 0;

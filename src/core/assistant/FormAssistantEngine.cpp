@@ -11,6 +11,7 @@
 #include "core/assistant/FormAssistantTemplateRules.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/documents/FieldFilling.h"
 #include "core/documents/FieldNameLeaf.h"
 #include "core/semantics/FieldSemanticMapper.h"
 #include "core/validation/KnownFormTemplateRegistry.h"
@@ -621,7 +622,7 @@ FormAssistantReport makeReport(std::span<const PDFFormField> fields,
         if (field.isRequired) {
             ++report.requiredCount;
         }
-        if (field.value != PDFFormField::offValue && !Text::isBlank(field.value)) {
+        if (FieldFilling::isFilled(field)) {
             ++report.filledCount;
         }
     }

@@ -10,6 +10,7 @@
 #include "core/batch/detail/MappingScores.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/documents/FieldFilling.h"
 #include "core/docx/DocxFormEngine.h"
 #include "core/validation/FormValidationEngine.h"
 
@@ -242,9 +243,8 @@ std::vector<BatchValidationIssue> semanticValidationIssues(std::span<const PDFFo
     }
     for (const auto& [key, members] : groups) {
         const bool anySelected =
-            std::any_of(members.begin(), members.end(), [](const PDFFormField* member) {
-                return member->value != PDFFormField::offValue && !Text::isBlank(member->value);
-            });
+            std::any_of(members.begin(), members.end(),
+                        [](const PDFFormField* member) { return FieldFilling::isFilled(*member); });
         if (members.size() >= 2 && !anySelected) {
             issues.push_back(
                 warning(members.front()->id, "No option selected in checkbox group near " +

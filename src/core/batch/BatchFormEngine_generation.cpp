@@ -20,7 +20,6 @@
 #include "core/pdf/PdfCatalog.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
-#include "core/pdf/PdfWidget.h"
 #include "core/validation/FormValidationEngine.h"
 #include "core/visualfields/VisualFormEngine.h"
 
@@ -41,59 +40,20 @@ constexpr std::string_view mergedPDFName = "Merged-Batch-Output.pdf";
 constexpr std::size_t maximumFileNameBytes = 150;
 constexpr std::size_t maximumBaseCharacters = 80;
 
-// Widget addresses of the template, valid in every copy made from the same bytes.
-struct WidgetIndex {
-    std::unordered_map<std::string, PdfWidgetValue> byID; // first widget with the id
-    std::unordered_map<std::string, std::vector<PdfWidgetValue>> byName;
-};
-
-WidgetIndex widgetIndex(const PdfDocument& document)
-{
-    WidgetIndex index;
-    try {
-        for (const PdfWidget& widget : PdfWidget::readAll(document)) {
-            const int pageIndex = widget.annotation.pageIndex;
-            const PDFFormField field = PDFFormScanner::makeField(widget, pageIndex);
-            const PdfWidgetValue address{pageIndex, widget.annotation.index, {}};
-            index.byID.try_emplace(field.id, address);
-            index.byName[field.fieldName].push_back(address);
-        }
-    } catch (const Error&) {
-        // Widgets that cannot be read get no writes; the records still fill their field lists.
-        return {};
-    }
-    return index;
-}
-
 // What every record starts from: taken once from the template, read by all workers.
 struct TemplateCopy {
     std::optional<std::string> bytes;
     std::vector<PDFFormField> fields;
-    WidgetIndex widgets;
+    // Valid in every copy made from the same bytes.
+    PDFFormWidgetIndex widgets;
 };
 
-void writeField(const PDFFormField& field, const WidgetIndex& widgets,
-                std::vector<PdfWidgetValue>& writes)
-{
-    if (field.kind.isButtonLike()) {
-        if (const auto found = widgets.byID.find(field.id); found != widgets.byID.end()) {
-            writes.push_back({found->second.pageIndex, found->second.annotationIndex, field.value});
-        }
-        return;
-    }
-    if (const auto found = widgets.byName.find(field.fieldName); found != widgets.byName.end()) {
-        for (const PdfWidgetValue& address : found->second) {
-            writes.push_back({address.pageIndex, address.annotationIndex, field.value});
-        }
-    }
-}
-
-// Fills the record into the field list and returns the widget writes, one per widget with its
-// final value; buttons turned off come first so that a later "on" of the group is what stays.
+// Fills the record into the field list and returns the widget writes.
 std::vector<PdfWidgetValue> applyRow(std::vector<PDFFormField>& fields, const Row& row,
-                                     const MappingIndex& mappings, const WidgetIndex& widgets)
+                                     const MappingIndex& mappings,
+                                     const PDFFormWidgetIndex& widgets)
 {
-    std::vector<PdfWidgetValue> writes;
+    std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         PDFFormField& field = fields[i];
         const auto mapping = mappings.find(canonicalKey(field.id));
@@ -105,32 +65,9 @@ std::vector<PdfWidgetValue> applyRow(std::vector<PDFFormField>& fields, const Ro
             continue;
         }
         field.value = normalizedValue(cell->second, field.kind);
-        writeField(field, widgets, writes);
-        if (field.kind.type == PDFFormField::Kind::Type::radio &&
-            field.value == PdfFieldWriter::onValue) {
-            for (PDFFormField& sibling : fields) {
-                if (sibling.kind.type == PDFFormField::Kind::Type::radio &&
-                    sibling.kind.groupName == field.kind.groupName && sibling.id != field.id) {
-                    sibling.value = std::string(PdfFieldWriter::offValue);
-                    writeField(sibling, widgets, writes);
-                }
-            }
-        }
+        changed.push_back(i);
     }
-    std::vector<PdfWidgetValue> last;
-    for (auto it = writes.rbegin(); it != writes.rend(); ++it) {
-        const bool seen = std::any_of(last.begin(), last.end(), [&](const PdfWidgetValue& w) {
-            return w.pageIndex == it->pageIndex && w.annotationIndex == it->annotationIndex;
-        });
-        if (!seen) {
-            last.push_back(*it);
-        }
-    }
-    std::reverse(last.begin(), last.end());
-    std::stable_partition(last.begin(), last.end(), [](const PdfWidgetValue& w) {
-        return w.value == PdfFieldWriter::offValue;
-    });
-    return last;
+    return widgets.writes(fields, changed);
 }
 
 BatchRowResult failedRow(std::int64_t rowNumber, std::string message)
@@ -452,7 +389,9 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
     createOutputFolder(outputDirectory);
 
     TemplateCopy templateCopy;
-    templateCopy.fields = PDFFormScanner::scan(templateDocument);
+    PDFFormScan scanned = PDFFormScanner::scanWithWidgets(templateDocument);
+    templateCopy.fields = std::move(scanned.fields);
+    templateCopy.widgets = std::move(scanned.widgets);
     if (!templateDocument.isModified() && !templateDocument.isEncrypted()) {
         // The bytes it was opened from reproduce it; writing it again would only cost time.
         templateCopy.bytes = templateDocument.bytes();
@@ -463,7 +402,6 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
             // Every record then fails with its own row: a locked template gives no copies.
         }
     }
-    templateCopy.widgets = widgetIndex(templateDocument);
 
     BatchGenerationResult result;
     result.sourceName = std::string(sourceName);

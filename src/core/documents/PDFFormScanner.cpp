@@ -124,13 +124,21 @@ void setKindAndValue(const PdfWidget& widget, PDFFormField& field)
     field.value = stringValue;
 }
 
-std::vector<PDFFormField> collectFields(const PdfDocument& document)
+std::vector<PDFFormField> collectFields(const PdfDocument& document,
+                                        PDFFormWidgetIndex* index = nullptr)
 {
     std::vector<PDFFormField> fields;
     const int pages = document.pageCount();
     for (int pageIndex = 0; pageIndex < pages; ++pageIndex) {
         for (const auto& widget : PdfWidget::readPage(document, pageIndex)) {
             fields.push_back(makeField(widget, pageIndex));
+            if (index != nullptr) {
+                const PDFFormField& field = fields.back();
+                index->add({{pageIndex, widget.annotation.index},
+                            field.id,
+                            field.fieldName,
+                            field.bounds});
+            }
         }
     }
     return fields;
@@ -167,12 +175,19 @@ std::vector<PDFFormField> bindCatalogue(std::vector<PDFFormField> fields,
 
 std::vector<PDFFormField> scan(const PdfDocument& document)
 {
+    return scanWithWidgets(document).fields;
+}
+
+PDFFormScan scanWithWidgets(const PdfDocument& document)
+{
+    PDFFormScan result;
     const auto formID = FormIdentifier::identify(document);
-    auto fields = bindCatalogue(collectFields(document), document, formID, false,
+    auto fields = bindCatalogue(collectFields(document, &result.widgets), document, formID, false,
                                 CuratedFormSemanticsStore::load());
     // The enhancer identifies the document exactly as above (no file name), so the id is reused
     // instead of reading the first page's text twice.
-    return documents::detail::enhanceDisplayNames(std::move(fields), formID);
+    result.fields = documents::detail::enhanceDisplayNames(std::move(fields), formID);
+    return result;
 }
 
 std::vector<PDFFormField> scan(const PdfDocument& document,

@@ -8,11 +8,18 @@
 
 #include "core/common/Geometry.h"
 #include "core/documents/PDFFormField.h"
+#include "core/documents/PDFFormWidgetIndex.h"
 
 namespace orvane {
 
 class PdfDocument;
 struct PdfWidget;
+
+// The field list and, from the same reading of the widgets, where each record's widget sits.
+struct PDFFormScan {
+    std::vector<PDFFormField> fields;
+    PDFFormWidgetIndex widgets;
+};
 
 // Turns the widgets of an open PDF into the field list: one record per widget annotation, pages
 // in order and each page in /Annots order, with no merging (a radio group gives one record per
@@ -24,6 +31,8 @@ namespace PDFFormScanner {
 // Identifies the form itself (without a file name) and binds only catalogue templates whose
 // identity fits the document.
 std::vector<PDFFormField> scan(const PdfDocument& document);
+// The same scan with the widget index that writing values into the document needs.
+PDFFormScan scanWithWidgets(const PdfDocument& document);
 // Uses the caller's form id as given and, when no template fits, falls back to the catalogue's
 // template for that id without the identity test (batch recovery knows the form already).
 std::vector<PDFFormField> scan(const PdfDocument& document,

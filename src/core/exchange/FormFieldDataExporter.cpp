@@ -1,6 +1,7 @@
 #include "core/exchange/FormFieldDataExporter.h"
 
 #include "core/common/Text.h"
+#include "core/documents/FieldFilling.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 #include "core/exchange/detail/ProfileSemantics.h"
 #include "core/semantics/CuratedFormSemanticKind.h"
@@ -146,8 +147,7 @@ bool hasSensitiveFilledFields(std::span<const PDFFormField> fields)
 {
     const auto sensitiveIDs = sensitiveIDSet(fields);
     return std::any_of(fields.begin(), fields.end(), [&sensitiveIDs](const PDFFormField& field) {
-        return sensitiveIDs.contains(field.id) && !Text::trimmed(field.value).empty() &&
-               field.value != PDFFormField::offValue;
+        return sensitiveIDs.contains(field.id) && FieldFilling::isFilled(field);
     });
 }
 

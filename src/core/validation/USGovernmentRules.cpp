@@ -1,6 +1,7 @@
 #include "core/validation/USGovernmentRules.h"
 
 #include "core/common/Text.h"
+#include "core/documents/FieldFilling.h"
 #include "core/validation/ValidationRuleOperations.h"
 #include "core/validation/detail/FormRuleSupport.h"
 
@@ -17,11 +18,6 @@ namespace {
 bool matches(const PDFFormField& field, const std::vector<std::string>& keywords)
 {
     return ops::containsAny(ops::combinedLabel(field), keywords);
-}
-
-bool isFilled(const PDFFormField& field)
-{
-    return !Text::trimmed(field.value).empty() && field.value != PDFFormField::offValue;
 }
 
 std::string prefixed(std::string_view formName, std::string_view message)
@@ -83,7 +79,7 @@ AtLeastOneFilledRuleUS::validate(const PDFFormField& field,
     }
     const bool anyFilled =
         std::any_of(allFields.begin(), allFields.end(), [&](const PDFFormField& other) {
-            return !validation::detail::isSignatureWidget(other) && isFilled(other) &&
+            return !validation::detail::isSignatureWidget(other) && FieldFilling::isFilled(other) &&
                    matches(other, keywords);
         });
     if (anyFilled) {

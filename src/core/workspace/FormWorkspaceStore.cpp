@@ -1,43 +1,27 @@
 #include "core/workspace/FormWorkspaceStore.h"
 
 #include "core/assistant/FormAssistantEngine.h"
-#include "core/common/Hashing.h"
 #include "core/common/Text.h"
-#include "core/documents/FormIdentifier.h"
-#include "core/documents/PDFFormFlattener.h"
-#include "core/documents/PDFFormScanner.h"
-#include "core/exchange/FormFieldDataExporter.h"
-#include "core/exchange/PDFFieldDataExchange.h"
+#include "core/documents/FieldFilling.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
-#include "core/pdf/PdfWidget.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
 #include "core/semantics/ProfileFieldSchema.h"
 #include "core/workspace/detail/ChangeScope.h"
+#include "core/workspace/detail/StoreSentences.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 #include <utility>
 
 namespace orvane {
 
 namespace {
 
+using namespace workspace::detail;
 using Type = PDFFormField::Kind::Type;
 
 constexpr std::string_view autosaveFailedSentence = "Autosave could not be written.";
-
-std::string plural(std::int64_t count, std::string_view word, std::string_view pluralEnding = "s")
-{
-    std::string text = std::to_string(count);
-    text += ' ';
-    text += word;
-    if (count != 1) {
-        text += pluralEnding;
-    }
-    return text;
-}
 
 // Names the characters by code point: the window's own font may lack them too.
 std::string undrawableSentence(std::u32string_view characters)
@@ -57,11 +41,6 @@ std::string undrawableSentence(std::u32string_view characters)
            ".";
 }
 
-bool isFilled(const std::string& value)
-{
-    return !Text::isBlank(value) && value != PDFFormField::offValue;
-}
-
 bool isKeyboardNavigable(const PDFFormField& field)
 {
     if (field.isReadOnly) {
@@ -78,18 +57,33 @@ bool isKeyboardNavigable(const PDFFormField& field)
     }
 }
 
-Error storeError(FormWorkspaceStoreError error)
-{
-    return Error(std::string(FormWorkspaceStore::errorDomain), static_cast<int>(error),
-                 sentence(error));
-}
-
 IsoDate::TimePoint wholeSeconds(std::chrono::system_clock::time_point time)
 {
     return std::chrono::floor<std::chrono::seconds>(time);
 }
 
 } // namespace
+
+namespace workspace::detail {
+
+Error storeError(FormWorkspaceStoreError error)
+{
+    return Error(std::string(FormWorkspaceStore::errorDomain), static_cast<int>(error),
+                 sentence(error));
+}
+
+std::string plural(std::int64_t count, std::string_view word, std::string_view pluralEnding)
+{
+    std::string text = std::to_string(count);
+    text += ' ';
+    text += word;
+    if (count != 1) {
+        text += pluralEnding;
+    }
+    return text;
+}
+
+} // namespace workspace::detail
 
 std::string sentence(FormWorkspaceStoreError error)
 {
@@ -112,30 +106,6 @@ std::string sentence(FormWorkspaceStoreError error)
     }
     return "The form workspace failed.";
 }
-
-struct FormWorkspaceStore::WidgetIndex {
-    std::unordered_map<std::string, PdfWidgetValue> byID; // first widget with the id
-    std::unordered_map<std::string, std::vector<PdfWidgetValue>> byName;
-
-    static std::unique_ptr<WidgetIndex> build(const PdfDocument& document)
-    {
-        auto index = std::make_unique<WidgetIndex>();
-        try {
-            for (const auto& widget : PdfWidget::readAll(document)) {
-                const int pageIndex = widget.annotation.pageIndex;
-                const PDFFormField field = PDFFormScanner::makeField(widget, pageIndex);
-                const PdfWidgetValue address{pageIndex, widget.annotation.index, {}};
-                index->byID.try_emplace(field.id, address);
-                index->byName[field.fieldName].push_back(address);
-            }
-        } catch (const Error&) {
-            // A document whose widgets cannot be read gets no writes; its values stay in the list.
-            index->byID.clear();
-            index->byName.clear();
-        }
-        return index;
-    }
-};
 
 FormWorkspaceStore::FormWorkspaceStore(Collaborators collaborators)
     : m_collaborators(std::move(collaborators))
@@ -196,13 +166,13 @@ std::int64_t FormWorkspaceStore::totalCount() const
 std::int64_t FormWorkspaceStore::filledCount() const
 {
     return std::count_if(m_fields.begin(), m_fields.end(),
-                         [](const PDFFormField& field) { return isFilled(field.value); });
+                         [](const PDFFormField& field) { return FieldFilling::isFilled(field); });
 }
 
 std::int64_t FormWorkspaceStore::requiredUnfilledCount() const
 {
     return std::count_if(m_fields.begin(), m_fields.end(), [](const PDFFormField& field) {
-        return field.isRequired && !isFilled(field.value);
+        return field.isRequired && !FieldFilling::isFilled(field);
     });
 }
 
@@ -278,241 +248,13 @@ bool FormWorkspaceStore::canSelectNextField() const
     return found == navigable.end() || std::next(found) != navigable.end();
 }
 
-// Loading and closing
-
-void FormWorkspaceStore::load(const std::filesystem::path& url)
-{
-    auto accessScope = std::make_unique<FormFileAccessScope>(url);
-    std::shared_ptr<PdfDocument> document;
-    try {
-        document = std::make_shared<PdfDocument>(PdfDocument::open(url));
-    } catch (const Error&) {
-        throw storeError(FormWorkspaceStoreError::cannotOpen);
-    }
-
-    // Everything is worked out before the first published value changes, so a failure leaves the
-    // open form as it was. The readers below work around damage; a document so broken that they
-    // still fail does not open as a form.
-    struct Prepared {
-        std::vector<PDFFormField> fields;
-        std::optional<std::string> formID;
-        PDFFormDiagnosticReport diagnostic;
-        std::optional<std::string> bookmark;
-        std::string fingerprint;
-        FormAutosaveReadResult read;
-        std::size_t skippedValues = 0;
-        std::map<std::string, PDFFieldContext> contexts;
-        std::optional<VisualFieldTemplateMatch> match;
-        std::vector<VisualFormField> restored;
-        std::unique_ptr<WidgetIndex> widgetIndex;
-        std::vector<std::string> sensitive;
-    };
-    const std::string sourceName = url.filename().string();
-    const auto prepare = [&] {
-        Prepared prepared;
-        std::vector<PDFFormField> scanned = PDFFormScanner::scan(*document);
-        prepared.formID = FormIdentifier::identify(*document, sourceName);
-        prepared.diagnostic = PDFFormDiagnostics::analyze(*document, scanned);
-        if (m_collaborators.fileAccessAdapter) {
-            prepared.bookmark = m_collaborators.fileAccessAdapter->bookmarkData(url);
-        }
-        prepared.fingerprint = Hashing::fileFingerprint(document->bytes());
-        prepared.read = m_collaborators.autosaveStore.readSnapshot(url);
-        auto& snapshot = prepared.read.snapshot;
-        if (snapshot && snapshot->sourceFingerprint &&
-            *snapshot->sourceFingerprint != prepared.fingerprint) {
-            // Work saved on another file at this path; it would fill the wrong boxes.
-            snapshot.reset();
-        }
-        if (snapshot) {
-            prepared.skippedValues = snapshot->unmatchedValueCount(scanned);
-            prepared.fields = snapshot->applying(std::move(scanned));
-            prepared.restored = snapshot->visualFields;
-        } else {
-            prepared.fields = std::move(scanned);
-        }
-        prepared.contexts = PDFFieldContextExtractor::contexts(
-            *document, prepared.fields, PDFFieldContextExtractor::workspaceCharactersPerPage);
-        prepared.match =
-            m_collaborators.visualTemplateStore.bestTemplateMatch(sourceName, prepared.formID);
-        prepared.widgetIndex = WidgetIndex::build(*document);
-        prepared.sensitive = FormFieldDataExporter::sensitiveFieldIDs(prepared.fields);
-        return prepared;
-    };
-    Prepared prepared;
-    try {
-        prepared = prepare();
-    } catch (const Error&) {
-        throw storeError(FormWorkspaceStoreError::cannotOpen);
-    }
-    const std::optional<FormWorkspaceSnapshot>& snapshot = prepared.read.snapshot;
-    const std::vector<VisualFormField>& restored = prepared.restored;
-    auto fields = std::move(prepared.fields);
-    auto formID = std::move(prepared.formID);
-    auto diagnostic = std::move(prepared.diagnostic);
-    auto bookmark = std::move(prepared.bookmark);
-    const std::string fingerprint = prepared.fingerprint;
-    auto contexts = std::move(prepared.contexts);
-    const auto& match = prepared.match;
-    auto visualFields = reusableRestoredVisualFields(restored);
-    auto widgetIndex = std::move(prepared.widgetIndex);
-    const auto& sensitive = prepared.sensitive;
-    const std::size_t skippedValues = prepared.skippedValues;
-
-    ChangeScope scope(*this);
-    m_document = std::move(document);
-    m_sourceAccessScope = std::move(accessScope);
-    m_sourceURL = url;
-    m_fields = std::move(fields);
-    m_formID = std::move(formID);
-    m_pdfDiagnostic = std::move(diagnostic);
-    m_validationIssues.clear();
-    m_hasRunFullValidation = false;
-    m_editedFieldIDs.clear();
-    m_sourceURLBookmark = std::move(bookmark);
-    m_sourceFingerprint = fingerprint;
-    m_currentSnapshot = snapshot;
-    m_snapshotFileUnreadable = prepared.read.isUnreadable;
-    m_sensitiveFieldIDs = {sensitive.begin(), sensitive.end()};
-    m_widgetIndex = std::move(widgetIndex);
-    m_fieldContexts = std::move(contexts);
-    m_visualFields = std::move(visualFields);
-    m_pendingVisualTemplateMatch = m_visualFields.empty() ? match : std::nullopt;
-    m_visualFieldsDebugSummary = visualFieldsDebugSummary(
-        restored, m_visualFields, match, m_collaborators.autosaveStore.snapshotURL(url));
-    m_confirmedProfileMappings =
-        snapshot ? snapshot->profileMappings : std::map<std::string, std::string>{};
-    m_batchMappings = snapshot ? snapshot->batchMappings : std::vector<BatchFieldMapping>{};
-
-    // Every value goes into the widgets, so restored values show and read-only ones are rewritten
-    // as they were read (the writer leaves unchanged values alone).
-    std::vector<const PDFFormField*> all;
-    all.reserve(m_fields.size());
-    for (const auto& field : m_fields) {
-        all.push_back(&field);
-    }
-    writeFields(all);
-
-    m_selectedFieldID.reset();
-    if (snapshot && snapshot->selectedFieldID &&
-        std::any_of(m_fields.begin(), m_fields.end(), [&](const PDFFormField& field) {
-            return field.id == *snapshot->selectedFieldID;
-        })) {
-        m_selectedFieldID = snapshot->selectedFieldID;
-    } else if (!m_fields.empty()) {
-        m_selectedFieldID = m_fields.front().id;
-    }
-    m_autosaveRevision = snapshot ? snapshot->revision : 0;
-    m_autosaveUpdatedAt =
-        snapshot ? std::optional<IsoDate::TimePoint>(snapshot->updatedAt) : std::nullopt;
-    markChanged(FormWorkspaceChange::document | FormWorkspaceChange::documentContent |
-                FormWorkspaceChange::fields | FormWorkspaceChange::issues |
-                FormWorkspaceChange::selection | FormWorkspaceChange::visualFields |
-                FormWorkspaceChange::batchMappings | FormWorkspaceChange::profileMappings |
-                FormWorkspaceChange::autosave);
-    setStatus(loadStatusMessage(snapshot.has_value(), skippedValues));
-}
-
-std::string FormWorkspaceStore::loadStatusMessage(bool hasSnapshot, std::size_t skippedValues) const
-{
-    const auto fieldCount = std::to_string(m_fields.size());
-    std::string status;
-    if (!m_fields.empty()) {
-        if (hasSnapshot) {
-            status = "Restored " + fieldCount + " fields from autosave.";
-        } else if (m_pendingVisualTemplateMatch) {
-            status = "Loaded " + fieldCount +
-                     " fields. A verified visual field template is available for review.";
-        } else {
-            status = "Loaded " + fieldCount + " fields.";
-        }
-    } else if (m_pendingVisualTemplateMatch) {
-        status = "No interactive AcroForm fields were found. A verified visual field template is "
-                 "available for review.";
-    } else if (!m_visualFields.empty()) {
-        status = "No AcroForm fields were found. Loaded " +
-                 plural(static_cast<std::int64_t>(m_visualFields.size()), "verified visual field") +
-                 ".";
-    } else {
-        status = "No interactive AcroForm fields were found.";
-    }
-    if (skippedValues == 1) {
-        status += " 1 saved value was skipped because the form no longer has its field.";
-    } else if (skippedValues > 1) {
-        status += " " + std::to_string(skippedValues) +
-                  " saved values were skipped because the form no longer has their fields.";
-    }
-    if (m_snapshotFileUnreadable) {
-        status += " The autosave file could not be read; it will be kept beside the new one.";
-    }
-    if (!m_fields.empty() && !canWriteDocument()) {
-        status += " This PDF does not allow form filling: values are kept in autosave but not "
-                  "written into the PDF.";
-    }
-    return status;
-}
-
-void FormWorkspaceStore::unload(std::string status)
-{
-    ChangeScope scope(*this);
-    m_document.reset();
-    m_sourceAccessScope.reset();
-    m_sourceURL.reset();
-    m_fields.clear();
-    m_validationIssues.clear();
-    m_hasRunFullValidation = false;
-    m_editedFieldIDs.clear();
-    m_visualFields.clear();
-    m_batchMappings.clear();
-    m_pdfDiagnostic.reset();
-    m_fieldContexts.clear();
-    m_pendingVisualTemplateMatch.reset();
-    m_confirmedProfileMappings.clear();
-    m_selectedFieldID.reset();
-    m_formID.reset();
-    m_currentSnapshot.reset();
-    m_sourceURLBookmark.reset();
-    m_sourceFingerprint.reset();
-    m_sensitiveFieldIDs.clear();
-    m_snapshotFileUnreadable = false;
-    m_widgetIndex.reset();
-    m_autosaveRevision = 0;
-    m_autosaveUpdatedAt.reset();
-    m_visualFieldsDebugSummary = "none";
-    markChanged(FormWorkspaceChange::document | FormWorkspaceChange::fields |
-                FormWorkspaceChange::issues | FormWorkspaceChange::selection |
-                FormWorkspaceChange::visualFields | FormWorkspaceChange::batchMappings |
-                FormWorkspaceChange::profileMappings | FormWorkspaceChange::autosave);
-    m_statusMessage = std::move(status);
-    markChanged(FormWorkspaceChange::status);
-}
-
 // Editing and writing
 
-std::u32string FormWorkspaceStore::writeFields(const std::vector<const PDFFormField*>& fields)
+std::u32string FormWorkspaceStore::writeFields(std::span<const std::size_t> changed)
 {
-    if (!canWriteDocument() || !m_widgetIndex || fields.empty()) {
-        return {};
-    }
-    std::vector<PdfWidgetValue> values;
-    for (const PDFFormField* field : fields) {
-        if (field->kind.isButtonLike()) {
-            // A button's value belongs to its own widget; one that cannot be found is not written.
-            if (const auto found = m_widgetIndex->byID.find(field->id);
-                found != m_widgetIndex->byID.end()) {
-                values.push_back(
-                    {found->second.pageIndex, found->second.annotationIndex, field->value});
-            }
-            continue;
-        }
-        if (const auto found = m_widgetIndex->byName.find(field->fieldName);
-            found != m_widgetIndex->byName.end()) {
-            for (const auto& address : found->second) {
-                values.push_back({address.pageIndex, address.annotationIndex, field->value});
-            }
-        }
-    }
-    if (values.empty()) {
+    // Working out the writes also turns the other buttons of a radio group that went on off.
+    const std::vector<PdfWidgetValue> values = m_widgets.writes(m_fields, changed);
+    if (!canWriteDocument() || values.empty()) {
         return {};
     }
     PdfFieldWriteResults results;
@@ -524,29 +266,6 @@ std::u32string FormWorkspaceStore::writeFields(const std::vector<const PDFFormFi
     }
     markChanged(FormWorkspaceChange::documentContent);
     return std::move(results.undrawableCharacters);
-}
-
-std::u32string FormWorkspaceStore::writeField(const PDFFormField& field)
-{
-    return writeFields({&field});
-}
-
-void FormWorkspaceStore::clearRadioSiblings(const std::string& groupName,
-                                            const std::string& exceptID)
-{
-    std::vector<const PDFFormField*> cleared;
-    for (auto& field : m_fields) {
-        if (field.id == exceptID || field.kind.type != Type::radio ||
-            field.kind.groupName != groupName) {
-            continue;
-        }
-        field.value = std::string(PDFFormField::offValue);
-        cleared.push_back(&field);
-    }
-    if (!cleared.empty()) {
-        markChanged(FormWorkspaceChange::fields);
-        writeFields(cleared);
-    }
 }
 
 void FormWorkspaceStore::revalidateAllFields()
@@ -570,10 +289,8 @@ void FormWorkspaceStore::updateField(std::string_view id, const std::string& val
     markChanged(FormWorkspaceChange::fields | FormWorkspaceChange::selection);
     std::u32string undrawable;
     if (m_document) {
-        undrawable = writeField(field);
-        if (field.kind.type == Type::radio && value == PDFFormField::onValue) {
-            clearRadioSiblings(field.kind.groupName, field.id);
-        }
+        const std::size_t index = static_cast<std::size_t>(found - m_fields.begin());
+        undrawable = writeFields(std::span(&index, 1));
     }
     if (m_hasRunFullValidation) {
         revalidateAllFields();
@@ -832,6 +549,8 @@ FormWorkspaceStore::searchFrom(const std::function<bool(const PDFFormField&)>& t
 void FormWorkspaceStore::selectNextRequired()
 {
     ChangeScope scope(*this);
+    // Untrimmed on purpose, as the design has it: a required field holding only spaces is not
+    // where Next Required stops, though the counters call it unfilled.
     const auto found = searchFrom([](const PDFFormField& field) {
         return field.isRequired && (field.value.empty() || field.value == PDFFormField::offValue);
     });
@@ -875,13 +594,14 @@ void FormWorkspaceStore::clearAllFields()
         return;
     }
     ChangeScope scope(*this);
-    std::vector<const PDFFormField*> written;
-    for (auto& field : m_fields) {
+    std::vector<std::size_t> written;
+    for (std::size_t index = 0; index < m_fields.size(); ++index) {
+        PDFFormField& field = m_fields[index];
         if (field.isReadOnly) {
             continue;
         }
         field.value = field.kind.isButtonLike() ? std::string(PDFFormField::offValue) : "";
-        written.push_back(&field);
+        written.push_back(index);
     }
     writeFields(written);
     m_validationIssues.clear();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "core/workspace/FormAutosaveStore.h"
 #include "core/workspace/FormOutputWriting.h"
 #include "core/workspace/FormVisualFieldServices.h"
+#include "core/workspace/FormWorkspaceLoad.h"
 #include "core/workspace/FormWorkspaceSnapshot.h"
 
 namespace orvane {
@@ -141,6 +143,7 @@ class FormWorkspaceStore {
     std::shared_ptr<const PdfDocument> document() const { return m_document; }
     const std::optional<std::filesystem::path>& sourceURL() const { return m_sourceURL; }
     const std::vector<PDFFormField>& fields() const { return m_fields; }
+    const PDFFormWidgetIndex& widgets() const { return m_widgets; }
     const std::vector<ValidationIssue>& validationIssues() const { return m_validationIssues; }
     const std::vector<VisualFormField>& visualFields() const { return m_visualFields; }
     const std::vector<BatchFieldMapping>& batchMappings() const { return m_batchMappings; }
@@ -179,8 +182,12 @@ class FormWorkspaceStore {
     bool canSelectPreviousField() const;
     bool canSelectNextField() const;
 
-    // Loading and closing. Throws error code 1 when the file does not open as a PDF; the store is
+    // Loading and closing. A load is prepared as one value, which a worker thread may do from the
+    // loader while the store stays in use, and then adopted in one step on the store's thread.
+    // prepare() and load() throw error code 1 when the file does not open as a PDF; the store is
     // then unchanged.
+    FormWorkspaceLoader loader() const;
+    void adopt(FormWorkspaceLoad load);
     void load(const std::filesystem::path& url);
     void unload(std::string status);
 
@@ -252,15 +259,13 @@ class FormWorkspaceStore {
 
   private:
     class ChangeScope;
-    struct WidgetIndex;
 
     const FormValidationEngine& validationEngine() const;
     std::vector<PDFFormField> keyboardNavigableFields() const;
     void setStatus(std::string status);
-    // Both give the characters of the written values that no installed font can draw.
-    std::u32string writeField(const PDFFormField& field);
-    std::u32string writeFields(const std::vector<const PDFFormField*>& fields);
-    void clearRadioSiblings(const std::string& groupName, const std::string& exceptID);
+    // Writes the values of these fields (indices into m_fields) into the widgets; gives the
+    // characters of the written values that no installed font can draw.
+    std::u32string writeFields(std::span<const std::size_t> changed);
     void revalidateAllFields();
     void persistAutosave();
     // The failure sentence of a refused or failed save; none when saved or not attempted.
@@ -313,9 +318,8 @@ class FormWorkspaceStore {
     bool m_autosaveFailedInOperation = false;
     // Set by a template save that moved an unreadable layout file aside.
     std::optional<std::string> m_templateNotice;
-    // Where each field's widgets sit in the open document, built once per load: writing values
-    // never moves or renames widgets.
-    std::unique_ptr<WidgetIndex> m_widgetIndex;
+    // Where each field's widgets sit in the open document, from the load's scan.
+    PDFFormWidgetIndex m_widgets;
 };
 
 } // namespace orvane

@@ -36,8 +36,8 @@ struct SidebarFixture {
                                                  .onReview = [this] { ++reviews; },
                                                  .onExport = {}}};
     // The window's bridge stands in here: every store change reaches the sidebar.
-    Subscription subscription =
-        workspace.store->subscribe([this](FormWorkspaceChanges) { sidebar.storeChanged(); });
+    Subscription subscription = workspace.store->subscribe(
+        [this](FormWorkspaceChanges changes) { sidebar.storeChanged(changes); });
     SidebarFixture()
     {
         sidebar.resize(420, 760);
@@ -151,7 +151,7 @@ TEST(FieldSidebarView, IgnoresTheStoreWhileItIsBusy)
     EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::noFormOpen);
     EXPECT_FALSE(fixture.sidebar.isEnabled());
     fixture.sidebar.setStoreBusy(false);
-    fixture.sidebar.storeChanged();
+    fixture.sidebar.storeChanged({});
     EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::workingColumn);
     EXPECT_NE(fixture.sidebar.editor(), nullptr) << "the first field is selected on opening";
 }

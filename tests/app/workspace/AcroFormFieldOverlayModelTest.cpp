@@ -112,7 +112,8 @@ TEST(AcroFormFieldOverlayModel, ClicksMapToWidgetsOnARotatedPageWithAnOffsetCrop
     const auto document = PdfDocument::fromBytes(b.build());
 
     AcroFormFieldOverlayModel model;
-    model.setWidgets(AcroFormFieldOverlayModel::readWidgets(document));
+    model.setWidgets(AcroFormFieldOverlayModel::widgetLocations(
+        PDFFormScanner::scanWithWidgets(document).widgets));
     const auto fields = PDFFormScanner::scan(document);
     model.setInputs(fields, {}, std::nullopt);
     // Turned a quarter clockwise the page is 700 wide and 500 tall; at scale 1 it starts at
@@ -148,7 +149,8 @@ TEST(AcroFormFieldOverlayModel, ClickOnTheSelectedFieldReportsNothing)
     const auto document = test::twoPageForm();
     const auto fields = PDFFormScanner::scan(document);
     AcroFormFieldOverlayModel model;
-    model.setWidgets(AcroFormFieldOverlayModel::readWidgets(document));
+    model.setWidgets(AcroFormFieldOverlayModel::widgetLocations(
+        PDFFormScanner::scanWithWidgets(document).widgets));
     PdfPageLayout layout({*PdfPageGeometry::read(document, 0), *PdfPageGeometry::read(document, 1)},
                          644);
     const PdfViewMapping mapping{&layout, {0, 0}, 644, 800};
@@ -168,7 +170,8 @@ TEST(AcroFormFieldOverlayModel, ScrollsOncePerSelectionAndNeverForAClickedField)
     const auto& a = test::fieldNamed(fields, "a");
     const auto& c = test::fieldNamed(fields, "c");
     AcroFormFieldOverlayModel model;
-    model.setWidgets(AcroFormFieldOverlayModel::readWidgets(document));
+    model.setWidgets(AcroFormFieldOverlayModel::widgetLocations(
+        PDFFormScanner::scanWithWidgets(document).widgets));
     PdfPageLayout layout({*PdfPageGeometry::read(document, 0), *PdfPageGeometry::read(document, 1)},
                          644);
     // The pane shows the top 400 points of page 1.

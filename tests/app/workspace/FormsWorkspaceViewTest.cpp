@@ -21,11 +21,13 @@ class FakePersonalForm final : public PersonalFormSource {
   public:
     std::optional<PdfDocument> openDocument;
     std::vector<PDFFormField> openFields;
+    PDFFormWidgetIndex openWidgets;
     std::optional<std::string> selected;
     std::vector<std::string> selections;
 
     const PdfDocument* document() const override { return openDocument ? &*openDocument : nullptr; }
     std::span<const PDFFormField> fields() const override { return openFields; }
+    const PDFFormWidgetIndex& widgets() const override { return openWidgets; }
     std::span<const ValidationIssue> validationIssues() const override { return {}; }
     std::optional<std::string> selectedFieldID() const override { return selected; }
     std::optional<std::string> formID() const override { return std::nullopt; }
@@ -64,7 +66,9 @@ class FakePersonalForm final : public PersonalFormSource {
             return;
         }
         openDocument.emplace(test::twoPageForm());
-        openFields = PDFFormScanner::scan(*openDocument);
+        PDFFormScan scan = PDFFormScanner::scanWithWidgets(*openDocument);
+        openFields = std::move(scan.fields);
+        openWidgets = std::move(scan.widgets);
         onChange();
         loaded(FormLoadSummary::pdf(file.filename().string(),
                                     static_cast<std::int64_t>(openFields.size()), 1, std::nullopt,

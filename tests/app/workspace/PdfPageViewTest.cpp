@@ -19,7 +19,8 @@ QPoint centreOf(const PdfRect& r)
 
 struct FormViewFixture {
     PdfDocument document = test::twoPageForm();
-    std::vector<PDFFormField> fields = PDFFormScanner::scan(document);
+    PDFFormScan scan = PDFFormScanner::scanWithWidgets(document);
+    std::vector<PDFFormField> fields = scan.fields;
     std::vector<std::string> reported;
     PdfFormView view;
 
@@ -33,6 +34,7 @@ struct FormViewFixture {
     void show(std::optional<std::string> selected, std::vector<PDFFormField> shown = {})
     {
         view.setInputs({&document,
+                        &scan.widgets,
                         shown.empty() ? fields : shown,
                         {},
                         std::move(selected),
@@ -132,6 +134,7 @@ TEST(PdfFormView, WithoutADocumentNothingIsOutlinedOrReported)
 {
     FormViewFixture f;
     f.view.setInputs({nullptr,
+                      nullptr,
                       f.fields,
                       {},
                       test::fieldNamed(f.fields, "c").id,

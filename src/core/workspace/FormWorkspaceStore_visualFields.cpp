@@ -1,13 +1,10 @@
-// Visual Fields, layout templates and batch mappings in the store; exports and field-data imports.
+// Visual Fields, layout templates and batch mappings in the store.
 
 #include "core/workspace/FormWorkspaceStore.h"
 
 #include "core/common/Text.h"
-#include "core/documents/PDFFormFlattener.h"
-#include "core/exchange/FormFieldDataExporter.h"
-#include "core/exchange/PDFFieldDataExchange.h"
-#include "core/pdf/PdfDocument.h"
 #include "core/workspace/detail/ChangeScope.h"
+#include "core/workspace/detail/StoreSentences.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -19,17 +16,7 @@ namespace {
 
 std::string countOf(std::size_t count, std::string_view word)
 {
-    std::string text = std::to_string(count) + " " + std::string(word);
-    if (count != 1) {
-        text += 's';
-    }
-    return text;
-}
-
-Error storeError(FormWorkspaceStoreError error)
-{
-    return Error(std::string(FormWorkspaceStore::errorDomain), static_cast<int>(error),
-                 sentence(error));
+    return workspace::detail::plural(static_cast<std::int64_t>(count), word);
 }
 
 } // namespace
@@ -224,159 +211,6 @@ void FormWorkspaceStore::replaceBatchMappings(std::vector<BatchFieldMapping> map
     markChanged(FormWorkspaceChange::batchMappings);
     persistAutosave();
     setStatus(status ? *status : "Saved " + countOf(m_batchMappings.size(), "batch mapping") + ".");
-}
-
-// Exports
-
-void FormWorkspaceStore::exportFlattenedPDF(const std::filesystem::path& destination,
-                                            const FormOutputWriting& writer)
-{
-    if (!m_document) {
-        throw storeError(FormWorkspaceStoreError::noFormOpen);
-    }
-    std::vector<VisualFormField> confirmed;
-    std::copy_if(m_visualFields.begin(), m_visualFields.end(), std::back_inserter(confirmed),
-                 [](const auto& field) { return field.isConfirmed; });
-    const bool drawsVisualFields = !confirmed.empty();
-    std::optional<std::string> bytes;
-    if (drawsVisualFields) {
-        if (m_collaborators.visualFieldServices) {
-            bytes = m_collaborators.visualFieldServices->exportOverlayPDF(*m_document, confirmed);
-        }
-    } else {
-        bytes = PDFFormFlattener::flatten(*m_document);
-    }
-    if (!bytes) {
-        throw storeError(FormWorkspaceStoreError::cannotFlatten);
-    }
-    writer.write(*bytes, destination, FormOutputOperation::cleanPDF);
-    ChangeScope scope(*this);
-    setStatus(drawsVisualFields ? "Exported flattened PDF with visual fields."
-                                : "Exported flattened PDF.");
-}
-
-void FormWorkspaceStore::exportEditablePDF(const std::filesystem::path& destination,
-                                           const FormOutputWriting& writer)
-{
-    if (!m_document) {
-        throw storeError(FormWorkspaceStoreError::cannotExportEditable);
-    }
-    std::string bytes;
-    try {
-        bytes = m_document->serialize();
-    } catch (const Error&) {
-        throw storeError(FormWorkspaceStoreError::cannotExportEditable);
-    }
-    if (bytes.empty()) {
-        throw storeError(FormWorkspaceStoreError::cannotExportEditable);
-    }
-    writer.write(bytes, destination, FormOutputOperation::editablePDF);
-    ChangeScope scope(*this);
-    setStatus("Exported editable PDF.");
-}
-
-void FormWorkspaceStore::exportFDF(const std::filesystem::path& destination,
-                                   const FormOutputWriting& writer)
-{
-    if (m_fields.empty()) {
-        throw storeError(FormWorkspaceStoreError::noFieldsForFDF);
-    }
-    writer.write(PDFFieldDataExchange::fdfData(m_fields), destination, FormOutputOperation::fdf);
-    ChangeScope scope(*this);
-    setStatus("Exported FDF field data.");
-}
-
-void FormWorkspaceStore::exportXFDF(const std::filesystem::path& destination,
-                                    const FormOutputWriting& writer)
-{
-    if (m_fields.empty()) {
-        throw storeError(FormWorkspaceStoreError::noFieldsForXFDF);
-    }
-    writer.write(PDFFieldDataExchange::xfdfData(m_fields), destination, FormOutputOperation::xfdf);
-    ChangeScope scope(*this);
-    setStatus("Exported XFDF field data.");
-}
-
-void FormWorkspaceStore::exportFieldDataCSV(const std::filesystem::path& destination,
-                                            const FormOutputWriting& writer)
-{
-    if (m_fields.empty()) {
-        throw storeError(FormWorkspaceStoreError::noFieldsForCSV);
-    }
-    writer.write(FormFieldDataExporter::csvData(m_fields), destination,
-                 FormOutputOperation::fieldDataCSV);
-    ChangeScope scope(*this);
-    setStatus("Exported field data CSV.");
-}
-
-void FormWorkspaceStore::exportFieldDataJSON(const std::filesystem::path& destination,
-                                             const FormOutputWriting& writer)
-{
-    if (m_fields.empty()) {
-        throw storeError(FormWorkspaceStoreError::noFieldsForJSON);
-    }
-    std::optional<std::string> sourceName;
-    if (m_sourceURL) {
-        sourceName = m_sourceURL->filename().string();
-    }
-    const auto bytes = FormFieldDataExporter::jsonData(
-        m_fields, sourceName, m_formID,
-        std::chrono::floor<std::chrono::seconds>(m_collaborators.now()));
-    writer.write(bytes, destination, FormOutputOperation::fieldDataJSON);
-    ChangeScope scope(*this);
-    setStatus("Exported field data JSON.");
-}
-
-// Field-data imports
-
-PDFFieldExchangeResult FormWorkspaceStore::inspectFieldExchange(
-    std::string_view data, PDFFieldExchangeFormat format,
-    const std::optional<std::string>& expectedTemplateFingerprint,
-    const std::optional<std::string>& actualTemplateFingerprint) const
-{
-    if (m_fields.empty()) {
-        throw storeError(FormWorkspaceStoreError::noFieldsForImport);
-    }
-    return PDFFieldDataExchange::importData(data, format, m_fields, expectedTemplateFingerprint,
-                                            actualTemplateFingerprint);
-}
-
-PDFFieldExchangeResult
-FormWorkspaceStore::inspectFieldDataImport(std::string_view data,
-                                           PDFFieldExchangeFormat format) const
-{
-    if (m_fields.empty()) {
-        throw storeError(FormWorkspaceStoreError::noFieldsForImport);
-    }
-    return PDFFieldDataExchange::importFieldData(data, format, m_fields, m_formID);
-}
-
-std::int64_t FormWorkspaceStore::applyFieldExchangeResult(const PDFFieldExchangeResult& result)
-{
-    if (!result.isSafeToApply()) {
-        return 0;
-    }
-    ChangeScope scope(*this);
-    // The exchange decides each field's new value (a radio group's on-button by the file's
-    // per-button states); the store applies them in list order through the one edit path.
-    const std::vector<PDFFormField> before = m_fields;
-    const auto target = PDFFieldDataExchange::applying(result, before);
-    const bool fillsBlanksOnly = result.format == PDFFieldExchangeFormat::csv ||
-                                 result.format == PDFFieldExchangeFormat::json;
-    std::int64_t count = 0;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        const auto& field = before[i];
-        if (!result.values.contains(field.fieldName) || field.isReadOnly) {
-            continue;
-        }
-        if (fillsBlanksOnly && !Text::isBlank(field.value)) {
-            continue;
-        }
-        updateField(field.id, target[i].value);
-        ++count;
-    }
-    setStatus("Applied " + countOf(static_cast<std::size_t>(count), "exchanged field value") + ".");
-    return count;
 }
 
 } // namespace orvane

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/documents/PDFFormField.h"
+
+namespace orvane::FieldFilling {
+
+// The one rule for whether a field holds a value, used by the counters, the outlines, the list,
+// the exports and the rules: not blank after trimming white space and line breaks, and not
+// exactly "Off" (an unticked button; " Off" counts as a value).
+bool isFilled(const PDFFormField& field);
+
+} // namespace orvane::FieldFilling

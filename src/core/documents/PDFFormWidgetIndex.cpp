@@ -1,0 +1,79 @@
+#include "core/documents/PDFFormWidgetIndex.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+void PDFFormWidgetIndex::add(Widget widget)
+{
+    const std::size_t position = m_widgets.size();
+    m_byID.try_emplace(widget.fieldID, position);
+    m_byName[widget.fieldName].push_back(position);
+    m_widgets.push_back(std::move(widget));
+}
+
+std::vector<PdfWidgetValue> PDFFormWidgetIndex::writes(std::vector<PDFFormField>& fields,
+                                                       std::span<const std::size_t> changed) const
+{
+    using Type = PDFFormField::Kind::Type;
+    std::vector<PdfWidgetValue> all;
+    const auto write = [&](const PDFFormField& field) {
+        if (field.kind.isButtonLike()) {
+            // A button's value belongs to its own widget; one that cannot be found is not written.
+            if (const auto found = m_byID.find(field.id); found != m_byID.end()) {
+                const PdfFieldWriter::PdfWidgetAddress& address = m_widgets[found->second].address;
+                all.push_back({address.pageIndex, address.annotationIndex, field.value});
+            }
+            return;
+        }
+        if (const auto found = m_byName.find(field.fieldName); found != m_byName.end()) {
+            for (const std::size_t position : found->second) {
+                const PdfFieldWriter::PdfWidgetAddress& address = m_widgets[position].address;
+                all.push_back({address.pageIndex, address.annotationIndex, field.value});
+            }
+        }
+    };
+    // A field turned off by an earlier radio button of its group still gets its own value, so
+    // the later of two buttons turned on is the one that stays on.
+    std::vector<std::string> values;
+    values.reserve(changed.size());
+    for (const std::size_t index : changed) {
+        values.push_back(index < fields.size() ? fields[index].value : std::string());
+    }
+    for (std::size_t position = 0; position < changed.size(); ++position) {
+        const std::size_t index = changed[position];
+        if (index >= fields.size()) {
+            continue;
+        }
+        PDFFormField& field = fields[index];
+        field.value = values[position];
+        write(field);
+        if (field.kind.type != Type::radio || field.value != PDFFormField::onValue) {
+            continue;
+        }
+        for (PDFFormField& sibling : fields) {
+            if (sibling.kind.type == Type::radio &&
+                sibling.kind.groupName == field.kind.groupName && sibling.id != field.id) {
+                sibling.value = std::string(PDFFormField::offValue);
+                write(sibling);
+            }
+        }
+    }
+    // The last value of each widget, in the order of its last write.
+    std::vector<PdfWidgetValue> last;
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        const bool seen = std::any_of(last.begin(), last.end(), [&](const PdfWidgetValue& w) {
+            return w.pageIndex == it->pageIndex && w.annotationIndex == it->annotationIndex;
+        });
+        if (!seen) {
+            last.push_back(std::move(*it));
+        }
+    }
+    std::reverse(last.begin(), last.end());
+    std::stable_partition(last.begin(), last.end(), [](const PdfWidgetValue& w) {
+        return w.value == PDFFormField::offValue;
+    });
+    return last;
+}
+
+} // namespace orvane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/common/Geometry.h"
+#include "core/documents/PDFFormField.h"
+#include "core/pdf/PdfFieldWriter.h"
+
+namespace orvane {
+
+// Where each field's widgets sit in a document, taken by the scan from its one reading of the
+// widgets. Addresses hold in every copy made from the same bytes: writing values never moves or
+// renames a widget.
+class PDFFormWidgetIndex {
+  public:
+    struct Widget {
+        PdfFieldWriter::PdfWidgetAddress address;
+        // The scan's id of the widget's record and its field's full name.
+        std::string fieldID;
+        std::string fieldName;
+        Rect bounds;
+    };
+
+    void add(Widget widget);
+    // Pages in order, each page in /Annots order.
+    const std::vector<Widget>& widgets() const { return m_widgets; }
+    bool isEmpty() const { return m_widgets.empty(); }
+
+    // The widget writes that show the listed fields' values: a button on its own widget (by id),
+    // a text or choice value on every widget of its name. A radio button turned on turns the
+    // other buttons of its group off, in `fields` as well; of two listed buttons of one group
+    // turned on, the later stays on. One write per widget with its last value, the "Off" writes
+    // first so that a group's "on" is what stays. Fields without a widget give no write.
+    std::vector<PdfWidgetValue> writes(std::vector<PDFFormField>& fields,
+                                       std::span<const std::size_t> changed) const;
+
+  private:
+    std::vector<Widget> m_widgets;
+    std::unordered_map<std::string, std::size_t> m_byID; // the first widget with the id
+    std::unordered_map<std::string, std::vector<std::size_t>> m_byName;
+};
+
+} // namespace orvane
