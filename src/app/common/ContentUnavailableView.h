@@ -24,8 +24,6 @@ class ContentUnavailableView : public QWidget {
                                                          QWidget* description,
                                                          QWidget* parent = nullptr);
 
-    QLabel* titleLabel() const { return m_title; }
-
   private:
     struct NoDescription {};
     ContentUnavailableView(NoDescription, QWidget* parent) : QWidget(parent) {}

@@ -17,8 +17,6 @@ class FormsLanguageSettingsSection : public QWidget {
     explicit FormsLanguageSettingsSection(FormsInterfacePreferences& preferences,
                                           QWidget* parent = nullptr);
 
-    QComboBox* picker() const { return m_picker; }
-
   private:
     void showStoredChoice();
 

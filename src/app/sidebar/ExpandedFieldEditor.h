@@ -38,11 +38,6 @@ class ExpandedFieldEditor : public QWidget {
     void close();
 
     QWidget* valueInput() const;
-    QLabel* inputHint() const { return m_hint; }
-    QCheckBox* toggle() const { return m_toggle; }
-    QComboBox* choice() const { return m_choice; }
-    QLineEdit* lineEdit() const { return m_lineEdit; }
-    QPlainTextEdit* textEdit() const { return m_textEdit; }
     QLabel* readOnlyLabel() const { return m_readOnly; }
 
   signals:

@@ -71,9 +71,6 @@ class FieldSidebarView : public QWidget {
     FieldSidebarModel& model() { return m_model; }
     FieldSidebarState shownState() const { return m_shownState; }
     FieldListModel& listModel() const { return *m_listModel; }
-    QListView* listView() const { return m_listView; }
-    QLineEdit* searchField() const { return m_search; }
-    QToolButton* scopeButton() const { return m_scopeButton; }
     void chooseScope(FieldListScope scope);
     bool isShowingReadyState() const;
     ExpandedFieldEditor* editor() const;

@@ -16,7 +16,8 @@ TEST(ContentUnavailableView, ShowsTheTitleInEnglishWhenNoTableHasIt)
     sandbox.storeLanguage(QStringLiteral("ja"));
     ContentUnavailableView view(QStringLiteral("No Field Selected"),
                                 QStringLiteral("rectangle.dashed"));
-    EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("No Field Selected"));
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("placeholder-title"))->text(),
+              QStringLiteral("No Field Selected"));
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("placeholder-description")), nullptr);
     EXPECT_FALSE(view.findChild<QLabel*>(QStringLiteral("placeholder-symbol"))->pixmap().isNull());
 }

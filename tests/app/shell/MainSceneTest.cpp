@@ -44,7 +44,7 @@ class MainSceneTest : public ::testing::Test {
     {
         auto* section = m_scene->settingsView()->findChild<FormsLanguageSettingsSection*>();
         ASSERT_NE(section, nullptr);
-        QComboBox* picker = section->picker();
+        auto* picker = section->findChild<QComboBox*>(QStringLiteral("settings-language-picker"));
         const int index = picker->findData(AppLanguages::rawValue(language));
         ASSERT_GE(index, 0);
         picker->setCurrentIndex(index);

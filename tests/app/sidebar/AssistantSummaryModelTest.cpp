@@ -97,7 +97,7 @@ TEST(AssistantSummaryModel, ConfirmDropsTheSelectionAndRefusesSensitiveOrMissing
 }
 
 struct AssistantFixture {
-    test::SidebarWorkspace workspace;
+    test::WorkspaceHarness workspace;
     AssistantFixture()
     {
         test::PdfFixtureBuilder b;

@@ -22,7 +22,7 @@
 namespace orvane::app {
 namespace {
 
-using test::SidebarWorkspace;
+using test::WorkspaceHarness;
 
 // Passes every call on to the store and remembers it.
 class RecordingEditing final : public FieldEditing {
@@ -46,7 +46,7 @@ class RecordingEditing final : public FieldEditing {
 };
 
 struct EditorFixture {
-    SidebarWorkspace workspace;
+    WorkspaceHarness workspace;
     RecordingEditing editing{*workspace.store};
     EditorFixture() { workspace.open(test::sidebarForm()); }
 
@@ -79,9 +79,9 @@ TEST(FieldEditor, TypingWritesEachKeystrokeAndLeavingValidatesOnce)
     // The store's answer to every keystroke is drawn back without being written again.
     const auto subscription = fixture.workspace.store->subscribe(
         [editor](FormWorkspaceChanges) { editor->refresh(true); });
-    ASSERT_NE(editor->lineEdit(), nullptr);
-    editor->lineEdit()->setFocus();
-    QTest::keyClicks(editor->lineEdit(), "abc");
+    ASSERT_NE(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input")), nullptr);
+    editor->findChild<QLineEdit*>(QStringLiteral("field-value-input"))->setFocus();
+    QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input")), "abc");
 
     const std::string id = fixture.workspace.field("ssn").id;
     const std::vector<std::pair<std::string, std::string>> expected{
@@ -89,7 +89,8 @@ TEST(FieldEditor, TypingWritesEachKeystrokeAndLeavingValidatesOnce)
     EXPECT_EQ(fixture.editing.edits, expected);
     EXPECT_TRUE(fixture.editing.validations.empty());
     EXPECT_EQ(fixture.workspace.field("ssn").value, "abc");
-    EXPECT_EQ(editor->lineEdit()->cursorPosition(), 3);
+    EXPECT_EQ(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input"))->cursorPosition(),
+              3);
 
     elsewhere->setFocus();
     EXPECT_EQ(fixture.editing.validations, std::vector<std::string>{id});
@@ -103,7 +104,8 @@ TEST(FieldEditor, StoreValueChangedElsewhereShowsWithoutAnEdit)
     auto editor = fixture.widget("name");
     fixture.workspace.store->updateField(fixture.workspace.field("name").id, "From profile");
     editor->refresh(false);
-    EXPECT_EQ(editor->lineEdit()->text(), "From profile");
+    EXPECT_EQ(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input"))->text(),
+              "From profile");
     EXPECT_TRUE(fixture.editing.edits.empty());
 }
 
@@ -111,15 +113,18 @@ TEST(FieldEditor, ToggleWritesYesAndOff)
 {
     EditorFixture fixture;
     auto editor = fixture.widget("agree");
-    ASSERT_NE(editor->toggle(), nullptr);
-    EXPECT_EQ(editor->toggle()->text(), "Not selected");
-    EXPECT_EQ(editor->inputHint(), nullptr) << "no hint for a check box";
+    ASSERT_NE(editor->findChild<QCheckBox*>(QStringLiteral("field-value-input")), nullptr);
+    EXPECT_EQ(editor->findChild<QCheckBox*>(QStringLiteral("field-value-input"))->text(),
+              "Not selected");
+    EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("field-input-location-hint")), nullptr)
+        << "no hint for a check box";
 
-    editor->toggle()->click();
+    editor->findChild<QCheckBox*>(QStringLiteral("field-value-input"))->click();
     EXPECT_EQ(fixture.workspace.field("agree").value, "Yes");
     editor->refresh(true);
-    EXPECT_EQ(editor->toggle()->text(), "Selected");
-    editor->toggle()->click();
+    EXPECT_EQ(editor->findChild<QCheckBox*>(QStringLiteral("field-value-input"))->text(),
+              "Selected");
+    editor->findChild<QCheckBox*>(QStringLiteral("field-value-input"))->click();
     EXPECT_EQ(fixture.workspace.field("agree").value, "Off");
     const std::string id = fixture.workspace.field("agree").id;
     const std::vector<std::pair<std::string, std::string>> expected{{id, "Yes"}, {id, "Off"}};

@@ -12,7 +12,7 @@ namespace orvane::app {
 namespace {
 
 struct ListFixture {
-    test::SidebarWorkspace workspace;
+    test::WorkspaceHarness workspace;
     FieldSidebarModel sidebar;
     std::unique_ptr<FieldListModel> list;
     std::unique_ptr<QAbstractItemModelTester> tester;

@@ -10,7 +10,7 @@
 namespace orvane::app {
 namespace {
 
-using test::SidebarWorkspace;
+using test::WorkspaceHarness;
 
 PDFFormField textField(std::string id, std::string displayName, std::string fieldName,
                        std::string value = {})
@@ -95,7 +95,7 @@ TEST(FieldSidebarModel, ReadyStateBelongsToAnEmptyAttentionListWithoutSearch)
 
 TEST(FieldSidebarModel, ChoosesOneOfFourStates)
 {
-    SidebarWorkspace workspace;
+    WorkspaceHarness workspace;
     EXPECT_EQ(FieldSidebarModel::state(*workspace.store), FieldSidebarState::noFormOpen);
 
     test::PdfFixtureBuilder flat;
@@ -136,7 +136,7 @@ TEST(FieldSidebarModel, ChoosesOneOfFourStates)
 
 TEST(FieldSidebarModel, FooterSaysWhereTheFieldIsAndWhatRemains)
 {
-    SidebarWorkspace workspace;
+    WorkspaceHarness workspace;
     auto& store = *workspace.store;
     FieldSidebarModel model;
     auto footer = model.footer(store);

@@ -25,9 +25,9 @@ namespace orvane::app {
 namespace {
 
 struct SidebarFixture {
-    test::SidebarWorkspace workspace;
+    test::WorkspaceHarness workspace;
     test::InMemoryProfileValueStore secrets;
-    FormProfileStore profiles{workspace.dir / "profiles.json", secrets, test::sidebarNow};
+    FormProfileStore profiles{workspace.dir / "profiles.json", secrets, test::fixedNow};
     int reviews = 0;
     int clears = 0;
     FieldSidebarView sidebar{*workspace.store, &profiles,
@@ -59,15 +59,18 @@ TEST(FieldSidebarView, SelectingAFieldOpensItsEditorAndTypingReachesTheStore)
     ASSERT_EQ(fixture.sidebar.listModel().rowCount(), 1);
     ExpandedFieldEditor* editor = fixture.sidebar.editor();
     ASSERT_NE(editor, nullptr);
-    ASSERT_NE(editor->lineEdit(), nullptr);
-    EXPECT_TRUE(editor->inputHint()->isVisibleTo(editor));
+    ASSERT_NE(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input")), nullptr);
+    EXPECT_TRUE(editor->findChild<QLabel*>(QStringLiteral("field-input-location-hint"))
+                    ->isVisibleTo(editor));
     EXPECT_EQ(fixture.sidebar.footerPosition()->text(), "PDF field 1 of 6");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->lineEdit()->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return editor->findChild<QLineEdit*>(QStringLiteral("field-value-input"))->hasFocus();
+    }));
 
-    QTest::keyClicks(editor->lineEdit(), "Jane");
+    QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input")), "Jane");
     EXPECT_EQ(fixture.workspace.field("name").value, "Jane");
     EXPECT_EQ(fixture.sidebar.editor(), editor) << "the store's echo keeps the same editor";
-    EXPECT_EQ(editor->lineEdit()->text(), "Jane");
+    EXPECT_EQ(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input"))->text(), "Jane");
 
     fixture.sidebar.nextButton()->click();
     EXPECT_EQ(fixture.workspace.store->selectedFieldID(), fixture.workspace.field("ssn").id);
@@ -84,8 +87,10 @@ TEST(FieldSidebarView, MovingOnWhileTypingValidatesTheFieldLeft)
     fixture.workspace.store->selectField(ssn);
     ExpandedFieldEditor* editor = fixture.sidebar.editor();
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->lineEdit()->hasFocus(); }));
-    QTest::keyClicks(editor->lineEdit(), "abc");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return editor->findChild<QLineEdit*>(QStringLiteral("field-value-input"))->hasFocus();
+    }));
+    QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input")), "abc");
     EXPECT_TRUE(fixture.workspace.store->issues(ssn).empty());
 
     fixture.sidebar.nextButton()->click();
@@ -100,7 +105,7 @@ TEST(FieldSidebarView, TappingARowHeaderSelectsButItsValueLineDoesNot)
     SidebarFixture fixture;
     fixture.workspace.open(test::sidebarForm());
     fixture.sidebar.chooseScope(FieldListScope::allFields);
-    QListView* list = fixture.sidebar.listView();
+    QListView* list = fixture.sidebar.findChild<QListView*>(QStringLiteral("field-list"));
     const int agreeRow = 2;
     ASSERT_EQ(fixture.workspace.store->fields()[fixture.sidebar.listModel().fieldIndexAt(agreeRow)]
                   .fieldName,
@@ -124,7 +129,7 @@ TEST(FieldSidebarView, ScrollsOnlyToSelectionsOutOfSight)
     SidebarFixture fixture;
     fixture.workspace.open(test::PdfFixtureBuilder::generatedForm(80, 4));
     fixture.sidebar.chooseScope(FieldListScope::allFields);
-    QListView* list = fixture.sidebar.listView();
+    QListView* list = fixture.sidebar.findChild<QListView*>(QStringLiteral("field-list"));
     QScrollBar* bar = list->verticalScrollBar();
     ASSERT_EQ(bar->value(), 0);
 
@@ -162,14 +167,15 @@ TEST(FieldSidebarView, SearchScopeAndReviewNavigation)
     fixture.workspace.open(test::sidebarForm());
     fixture.sidebar.chooseScope(FieldListScope::allFields);
     EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 6);
-    QTest::keyClicks(fixture.sidebar.searchField(), "SSN");
+    QTest::keyClicks(fixture.sidebar.findChild<QLineEdit*>(QStringLiteral("field-search")), "SSN");
     EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1);
-    fixture.sidebar.searchField()->clear();
+    fixture.sidebar.findChild<QLineEdit*>(QStringLiteral("field-search"))->clear();
 
     fixture.workspace.store->selectField(fixture.workspace.field("agree").id);
     fixture.sidebar.setReviewNavigationID(1);
     EXPECT_EQ(fixture.sidebar.model().scope(), FieldListScope::needsAttention);
-    EXPECT_EQ(fixture.sidebar.scopeButton()->text(), "Needs attention");
+    EXPECT_EQ(fixture.sidebar.findChild<QToolButton*>(QStringLiteral("field-scope"))->text(),
+              "Needs attention");
     EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1) << "only the selected field";
     EXPECT_FALSE(fixture.sidebar.isShowingReadyState());
 

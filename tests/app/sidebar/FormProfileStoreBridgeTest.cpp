@@ -13,7 +13,7 @@ TEST(FormProfileStoreBridge, RelaysSaves)
 {
     test::TempDir dir;
     test::InMemoryProfileValueStore secrets;
-    FormProfileStore store(dir / "profiles.json", secrets, test::sidebarNow);
+    FormProfileStore store(dir / "profiles.json", secrets, test::fixedNow);
     FormProfileStoreBridge bridge(store);
     QSignalSpy changed(&bridge, &FormProfileStoreBridge::changed);
     store.saveProfile("Me", FormProfileType::personal,
@@ -29,7 +29,7 @@ TEST(FormProfileStoreBridge, StopsListeningWhenDestroyed)
 {
     test::TempDir dir;
     test::InMemoryProfileValueStore secrets;
-    FormProfileStore store(dir / "profiles.json", secrets, test::sidebarNow);
+    FormProfileStore store(dir / "profiles.json", secrets, test::fixedNow);
     {
         FormProfileStoreBridge bridge(store);
     }

@@ -13,7 +13,7 @@ namespace {
 
 using orvane::test::PdfFixtureBuilder;
 using test::FakeSavePanel;
-using test::FlowWorkspace;
+using test::WorkspaceHarness;
 
 // Records writes instead of touching the disk; throws when `failure` is set.
 class RecordingWriter final : public FormOutputWriting {
@@ -37,7 +37,7 @@ class RecordingWriter final : public FormOutputWriting {
 };
 
 struct ExportHarness {
-    FlowWorkspace workspace;
+    WorkspaceHarness workspace;
     FakeSavePanel panel;
     RecordingWriter writer;
     ExportFlow flow{*workspace.store, panel, writer};

@@ -10,7 +10,7 @@ namespace orvane::app {
 namespace {
 
 using test::FakeOpenPanel;
-using test::FlowWorkspace;
+using test::WorkspaceHarness;
 
 std::string fdf(const std::vector<std::pair<std::string, std::string>>& entries)
 {
@@ -43,7 +43,7 @@ std::string csv(const std::vector<std::pair<std::string, std::string>>& rows)
 }
 
 struct ImportHarness {
-    FlowWorkspace workspace;
+    WorkspaceHarness workspace;
     FakeOpenPanel panel;
     FieldDataImportFlow flow{*workspace.store, panel};
     QSignalSpy errors{&flow, &FieldDataImportFlow::errorRaised};
@@ -176,7 +176,7 @@ TEST(FieldDataImportFlow, FailuresShowTheirSentenceAndKeepNoResult)
     }
     {
         SCOPED_TRACE("no form open");
-        FlowWorkspace empty;
+        WorkspaceHarness empty;
         FakeOpenPanel panel;
         FieldDataImportFlow flow(*empty.store, panel);
         QSignalSpy errors(&flow, &FieldDataImportFlow::errorRaised);

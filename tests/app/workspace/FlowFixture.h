@@ -11,21 +11,15 @@
 
 #include "app/common/SavePanel.h"
 #include "app/workspace/FieldDataImportFlow.h"
-#include "core/profiles/FormProfileStore.h"
-#include "core/workspace/FormWorkspaceStore.h"
-#include "support/InMemoryProfileValueStore.h"
 #include "support/PdfFixtureBuilder.h"
-#include "support/TempDir.h"
+#include "support/WorkspaceHarness.h"
 
 namespace orvane::app::test {
 
 using orvane::test::PdfFixtureBuilder;
 
-inline std::chrono::system_clock::time_point fixedNow()
-{
-    using namespace std::chrono;
-    return sys_days{year{2026} / 6 / 17} + hours{9} + minutes{30};
-}
+using orvane::test::fixedNow;
+using orvane::test::WorkspaceHarness;
 
 // A small tax-form-like page: name, business name, address, city, SSN, bank account, notes.
 inline PdfFixtureBuilder taxLikeForm(int nameFlags = 0)
@@ -65,51 +59,6 @@ class FakeOpenPanel final : public FileOpenPanel {
     {
         requests.push_back(request);
         return answer;
-    }
-};
-
-// A data home, an in-memory keyring, a workspace store and a profile store over them.
-struct FlowWorkspace {
-    orvane::test::TempDir dir;
-    XdgFolders folders = XdgFolders::under(dir.path());
-    std::shared_ptr<orvane::test::InMemoryProfileValueStore> secrets =
-        std::make_shared<orvane::test::InMemoryProfileValueStore>();
-    std::unique_ptr<FormWorkspaceStore> store =
-        std::make_unique<FormWorkspaceStore>(FormWorkspaceStore::Collaborators{
-            .autosaveStore = FormAutosaveStore(FormAutosaveStore::defaultStorageDirectory(folders),
-                                               std::make_shared<DefaultFormFileAccessAdapter>(),
-                                               secrets, fixedNow),
-            .visualTemplateStore = VisualFieldTemplateStore(folders, fixedNow),
-            .now = fixedNow,
-        });
-    FormProfileStore profiles{dir / "profiles.json", *secrets, fixedNow};
-
-    std::filesystem::path writeFile(std::string_view name, std::string_view bytes) const
-    {
-        const auto path = dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
-    // Writes the form and opens it in the store.
-    void open(const PdfFixtureBuilder& form, std::string_view name = "My Form.pdf")
-    {
-        store->load(form.writeTo(dir / name));
-    }
-
-    std::string id(std::string_view fieldName) const
-    {
-        for (const auto& field : store->fields()) {
-            if (field.fieldName == fieldName) {
-                return field.id;
-            }
-        }
-        return {};
-    }
-
-    void fill(std::string_view fieldName, const std::string& value)
-    {
-        store->updateField(id(fieldName), value);
     }
 };
 

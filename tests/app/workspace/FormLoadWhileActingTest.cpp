@@ -22,7 +22,7 @@ namespace {
 
 TEST(FormWorkspaceStoreBridge, FlowsDuringALoadActOnTheOpenFormUntilTheNewOneIsAdoptedWhole)
 {
-    test::Workspace workspace;
+    test::WorkspaceHarness workspace;
     FormWorkspaceStoreBridge bridge(workspace.makeStore());
     FormWorkspaceStore& store = bridge.store();
     const auto seven = workspace.writeForm(test::sevenFieldForm(), "seven.pdf");
@@ -35,10 +35,9 @@ TEST(FormWorkspaceStoreBridge, FlowsDuringALoadActOnTheOpenFormUntilTheNewOneIsA
     app::test::FakeOpenPanel openPanel;
     const auto csv = workspace.dir / "values.csv";
     std::ofstream(csv) << "name,color\nGrace,Red\n";
-    FormProfileStore profiles(workspace.dir / "profiles.json", *workspace.secrets, test::fixedNow);
     ExportFlow exports(store, savePanel, writer);
     ValidationReviewFlow review(store);
-    ProfileApplyFlow profileApply(store, profiles);
+    ProfileApplyFlow profileApply(store, workspace.profiles);
     FieldDataImportFlow import(store, openPanel);
 
     const auto large =

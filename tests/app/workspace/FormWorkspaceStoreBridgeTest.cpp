@@ -31,7 +31,7 @@ LoadResult loadAndWait(FormWorkspaceStoreBridge& bridge, const std::filesystem::
 
 TEST(FormWorkspaceStoreBridge, LoadsOnAWorkerAndSummarisesTheForm)
 {
-    test::Workspace workspace;
+    test::WorkspaceHarness workspace;
     FormWorkspaceStoreBridge bridge(workspace.makeStore());
     int changes = 0;
     bridge.onChange = [&] { ++changes; };
@@ -58,7 +58,7 @@ TEST(FormWorkspaceStoreBridge, LoadsOnAWorkerAndSummarisesTheForm)
 
 TEST(FormWorkspaceStoreBridge, AFileThatIsNoPdfKeepsTheOpenForm)
 {
-    test::Workspace workspace;
+    test::WorkspaceHarness workspace;
     FormWorkspaceStoreBridge bridge(workspace.makeStore());
     ASSERT_TRUE(loadAndWait(bridge, workspace.writeForm(test::sevenFieldForm())).summary);
     const PdfDocument* open = bridge.document();
@@ -75,7 +75,7 @@ TEST(FormWorkspaceStoreBridge, AFileThatIsNoPdfKeepsTheOpenForm)
 
 TEST(FormWorkspaceStoreBridge, GoingAwayMidLoadWaitsForTheWorker)
 {
-    test::Workspace workspace;
+    test::WorkspaceHarness workspace;
     const auto file = workspace.writeForm(test::PdfFixtureBuilder::generatedForm(300, 30));
     bool called = false;
     {

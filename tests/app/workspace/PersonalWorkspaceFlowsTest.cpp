@@ -15,7 +15,7 @@ namespace {
 
 TEST(PersonalWorkspaceFlows, ReviewSheetOpensOverTheWindowAndForwardsContinue)
 {
-    test::FlowWorkspace workspace;
+    test::WorkspaceHarness workspace;
     workspace.open(test::taxLikeForm());
     test::FakeSavePanel save;
     test::FakeOpenPanel open;
@@ -47,7 +47,7 @@ TEST(PersonalWorkspaceFlows, ReviewSheetOpensOverTheWindowAndForwardsContinue)
 
 TEST(PersonalWorkspaceFlows, ClickingAnIssueClosesTheSheetAndSelectsItsField)
 {
-    test::FlowWorkspace workspace;
+    test::WorkspaceHarness workspace;
     workspace.open(test::taxLikeForm(orvane::test::PdfFixtureBuilder::required));
     test::FakeSavePanel save;
     test::FakeOpenPanel open;

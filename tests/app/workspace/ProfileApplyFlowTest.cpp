@@ -10,7 +10,7 @@ namespace orvane::app {
 namespace {
 
 using orvane::test::PdfFixtureBuilder;
-using test::FlowWorkspace;
+using test::WorkspaceHarness;
 using Choice = ProfileApplyFlow::Choice;
 
 FormProfileFieldValue draft(std::string id, std::string label, std::string value,
@@ -38,7 +38,7 @@ PdfFixtureBuilder formWithoutSensitiveFields()
 }
 
 struct ProfileHarness {
-    FlowWorkspace workspace;
+    WorkspaceHarness workspace;
     ProfileApplyFlow flow{*workspace.store, workspace.profiles, test::fixedNow};
     QSignalSpy errors{&flow, &ProfileApplyFlow::errorRaised};
 

@@ -10,7 +10,7 @@ namespace orvane::app {
 namespace {
 
 using orvane::test::PdfFixtureBuilder;
-using test::FlowWorkspace;
+using test::WorkspaceHarness;
 
 // `count` required text fields, all empty.
 PdfFixtureBuilder requiredFields(int count)
@@ -29,7 +29,7 @@ PdfFixtureBuilder requiredFields(int count)
 
 TEST(ValidationReviewFlow, CleanFormReportsNoIssuesAndStillMovesTheSidebar)
 {
-    FlowWorkspace w;
+    WorkspaceHarness w;
     w.open(test::taxLikeForm());
     ValidationReviewFlow flow(*w.store);
     QSignalSpy navigation(&flow, &ValidationReviewFlow::reviewNavigationRequested);
@@ -54,7 +54,7 @@ TEST(ValidationReviewFlow, MessageListsAtMostFiveIssuesAndCountsTheRest)
     };
     for (const Case c : {Case{1, false}, Case{5, false}, Case{6, true}}) {
         SCOPED_TRACE(c.fields);
-        FlowWorkspace w;
+        WorkspaceHarness w;
         w.open(requiredFields(c.fields));
         ValidationReviewFlow flow(*w.store);
         flow.runReviewFromWorkflow();
@@ -80,7 +80,7 @@ TEST(ValidationReviewFlow, MessageListsAtMostFiveIssuesAndCountsTheRest)
 
 TEST(ValidationReviewFlow, WithoutFieldsExplainsTheVisualFieldsStep)
 {
-    FlowWorkspace w;
+    WorkspaceHarness w;
     ValidationReviewFlow flow(*w.store);
     QSignalSpy errors(&flow, &ValidationReviewFlow::errorRaised);
 

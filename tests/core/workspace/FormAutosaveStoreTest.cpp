@@ -8,7 +8,7 @@
 namespace orvane {
 namespace {
 
-using test::Workspace;
+using test::WorkspaceHarness;
 
 PDFFormField textField(std::string id, std::string name, std::string value = "")
 {
@@ -54,7 +54,7 @@ TEST(FormAutosaveStore, NamesFilesByPathHashAndSanitisedName)
 
 TEST(FormAutosaveStore, SavesAndReadsBackEveryPartInPrivateFiles)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     const auto store = workspace.autosave();
     const auto source = workspace.dir / "form.pdf";
     const std::vector<PDFFormField> fields = {textField("0_a_1_2", "a", "one"),
@@ -103,7 +103,7 @@ TEST(FormAutosaveStore, SavesAndReadsBackEveryPartInPrivateFiles)
 
 TEST(FormAutosaveStore, ReadsOptionalListsLeniencyAndRefusesBrokenFiles)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     const auto store = workspace.autosave();
     const auto source = workspace.dir / "form.pdf";
     const std::string base = R"("createdAt": "2026-06-17T09:30:00Z",
@@ -174,7 +174,7 @@ TEST(FormAutosaveStore, AppliesSavedValuesByIdThenByUniqueName)
 
 TEST(FormAutosaveStore, SensitiveValuesLiveInTheSecretStoreAndLeaveWithTheSnapshot)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     const auto store = workspace.autosave();
     const auto source = workspace.dir / "form.pdf";
     const std::vector<PDFFormField> fields = {textField("ssn", "ssn", "123-45-6789"),
@@ -211,7 +211,7 @@ TEST(FormAutosaveStore, SensitiveValuesLiveInTheSecretStoreAndLeaveWithTheSnapsh
 
 TEST(FormAutosaveStore, ResolvesTheSourceByBookmarkThenFallbackPath)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     const auto store = workspace.autosave();
     const auto source = workspace.dir.write("form.pdf", "%PDF-1.7");
     FormWorkspaceSnapshot snapshot;

@@ -9,7 +9,7 @@ namespace {
 
 using test::fieldNamed;
 using test::PdfFixtureBuilder;
-using test::Workspace;
+using test::WorkspaceHarness;
 
 // A first name, a whole SSN, the same SSN split over three boxes, and two fields the assistant
 // matches with less than high confidence (town to city, tel to phone).
@@ -67,7 +67,7 @@ TEST(FormWorkspaceProfileFill, AppliesHighConfidenceValuesAndSplitsIdentifiers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Workspace workspace;
+        WorkspaceHarness workspace;
         auto store = workspace.makeStore();
         store->load(workspace.writeForm(identityForm()));
         store->applyProfile(FormProfileValueSet{c.values}, c.includeSensitive);
@@ -82,7 +82,7 @@ TEST(FormWorkspaceProfileFill, AppliesHighConfidenceValuesAndSplitsIdentifiers)
 
 TEST(FormWorkspaceProfileFill, ConfirmedMatchIsRememberedWithOrWithoutAValue)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     const auto form = workspace.writeForm(identityForm());
     store->load(form);

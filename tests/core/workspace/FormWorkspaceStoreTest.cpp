@@ -15,11 +15,11 @@ namespace {
 using test::fieldNamed;
 using test::PdfFixtureBuilder;
 using test::RecordingOutputWriter;
-using test::Workspace;
+using test::WorkspaceHarness;
 
 TEST(FormWorkspaceStore, FreshStoreIsEmpty)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     const auto store = workspace.makeStore();
     EXPECT_EQ(store->totalCount(), 0);
     EXPECT_EQ(store->progress(), 0);
@@ -31,7 +31,7 @@ TEST(FormWorkspaceStore, FreshStoreIsEmpty)
 
 TEST(FormWorkspaceStore, LoadReportsFieldsAndSelectsTheFirst)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     store->load(workspace.writeForm(test::sevenFieldForm()));
     EXPECT_EQ(store->statusMessage(), "Loaded 7 fields.");
@@ -58,7 +58,7 @@ TEST(FormWorkspaceStore, LoadReportsFieldsAndSelectsTheFirst)
 
 TEST(FormWorkspaceStore, FileThatIsNotAPdfLeavesTheOpenFormAsItWas)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     const auto form = workspace.writeForm(test::sevenFieldForm());
     store->load(form);
@@ -81,7 +81,7 @@ TEST(FormWorkspaceStore, FileThatIsNotAPdfLeavesTheOpenFormAsItWas)
 
 TEST(FormWorkspaceStore, FirstEditStartsASnapshotSeriesThatLaterEditsContinue)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     const auto form = workspace.writeForm(test::sevenFieldForm());
     store->load(form);
@@ -116,7 +116,7 @@ TEST(FormWorkspaceStore, FirstEditStartsASnapshotSeriesThatLaterEditsContinue)
 // The window can only warn about characters the PDF will show as boxes if the status says so.
 TEST(FormWorkspaceStore, AnEditNamesTheCharactersNoFontCanDraw)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     store->load(workspace.writeForm(test::sevenFieldForm()));
     const auto name = fieldNamed(*store, "name");
@@ -131,7 +131,7 @@ TEST(FormWorkspaceStore, AnEditNamesTheCharactersNoFontCanDraw)
 
 TEST(FormWorkspaceStore, ReopeningRestoresValuesSelectionAndMappings)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     const auto form = workspace.writeForm(test::sevenFieldForm());
     std::string colorID;
     {
@@ -176,7 +176,7 @@ TEST(FormWorkspaceStore, ReopeningRestoresValuesSelectionAndMappings)
 
 TEST(FormWorkspaceStore, RadioSetToYesTurnsItsSiblingsOffInListAndDocument)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     store->load(workspace.writeForm(test::sevenFieldForm()));
     const auto first = fieldNamed(*store, "choice", 0).id;
@@ -212,7 +212,7 @@ TEST(FormWorkspaceStore, RadioSetToYesTurnsItsSiblingsOffInListAndDocument)
 
 TEST(FormWorkspaceStore, EditsThatChangeNothingLeaveNoTrace)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     store->load(workspace.writeForm(test::sevenFieldForm()));
     store->updateField(fieldNamed(*store, "name").id, "Jane");
@@ -244,7 +244,7 @@ TEST(FormWorkspaceStore, EditsThatChangeNothingLeaveNoTrace)
 
 TEST(FormWorkspaceStore, ObserversHearOncePerOperationWithWhatChanged)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     std::vector<FormWorkspaceChanges> heard;
     const auto subscription =
@@ -272,7 +272,7 @@ TEST(FormWorkspaceStore, ObserversHearOncePerOperationWithWhatChanged)
 
 TEST(FormWorkspaceStore, EditsRevalidateAsTheValidationRegimeSays)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     PdfFixtureBuilder b;
     b.page();
     b.textField({.name = "date", .rect = {72, 700, 272, 720}, .tooltip = "Date"});
@@ -316,7 +316,7 @@ TEST(FormWorkspaceStore, EditsRevalidateAsTheValidationRegimeSays)
 
 TEST(FormWorkspaceStore, NavigationStopsAtTheEndsAndJumpsWrapAround)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     PdfFixtureBuilder b;
     b.page();
     b.pushButton({.name = "reset"});
@@ -367,7 +367,7 @@ TEST(FormWorkspaceStore, NavigationStopsAtTheEndsAndJumpsWrapAround)
 
 TEST(FormWorkspaceStore, CountersFollowValues)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     store->load(workspace.writeForm(test::sevenFieldForm()));
     const auto filledBefore = store->filledCount(); // office holds "HQ"
@@ -380,7 +380,7 @@ TEST(FormWorkspaceStore, CountersFollowValues)
 
 TEST(FormWorkspaceStore, ExportsReachTheWriterWithTheirKinds)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     store->load(workspace.writeForm(test::sevenFieldForm()));
     store->updateField(fieldNamed(*store, "name").id, "Jane");
@@ -437,7 +437,7 @@ TEST(FormWorkspaceStore, ExportsReachTheWriterWithTheirKinds)
 
 TEST(FormWorkspaceStore, ExportAndImportFailuresCarryTheirCodes)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto empty = workspace.makeStore();
     PdfFixtureBuilder flat;
     flat.page().text(72, 700, "No fields here");
@@ -494,7 +494,7 @@ TEST(FormWorkspaceStore, ExportAndImportFailuresCarryTheirCodes)
 
 TEST(FormWorkspaceStore, DataFilesFillBlankFieldsWhileFdfOverwrites)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     store->load(workspace.writeForm(test::sevenFieldForm()));
     const auto name = fieldNamed(*store, "name").id;
@@ -527,7 +527,7 @@ TEST(FormWorkspaceStore, DataFilesFillBlankFieldsWhileFdfOverwrites)
 
 TEST(FormWorkspaceStore, ImportedFdfRoundTripsThroughTheStore)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     const auto form = workspace.writeForm(test::sevenFieldForm());
     store->load(form);
@@ -555,7 +555,7 @@ TEST(FormWorkspaceStore, ImportedFdfRoundTripsThroughTheStore)
 
 TEST(FormWorkspaceStore, SensitiveValuesStayOutOfEveryFileAndReturnAfterRestart)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     const auto form = workspace.writeForm(test::sevenFieldForm());
     {
         auto store = workspace.makeStore();
@@ -585,7 +585,7 @@ TEST(FormWorkspaceStore, SensitiveValuesStayOutOfEveryFileAndReturnAfterRestart)
 // Against the session's Secret Service (the test runner starts a throwaway keyring).
 TEST(FormWorkspaceStore, SensitiveValueComesBackFromTheDesktopKeyring)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     workspace.secretStore = std::make_shared<KeychainProfileValueStore>(
         "com.orvane.OrvaneAIForms.tests." + Uuid::generate(), std::chrono::seconds(5));
     const auto form = workspace.writeForm(test::sevenFieldForm());
@@ -612,7 +612,7 @@ TEST(FormWorkspaceStore, SensitiveValueComesBackFromTheDesktopKeyring)
 
 TEST(FormWorkspaceStore, DocumentThatForbidsFillingKeepsValuesOutOfThePdf)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     PdfFixtureBuilder b;
     b.page().textField({.name = "name"});
     b.encryptOwnerOnly("owner", false);
@@ -634,7 +634,7 @@ TEST(FormWorkspaceStore, DocumentThatForbidsFillingKeepsValuesOutOfThePdf)
 
 TEST(FormWorkspaceStore, KeyringFailureKeepsTheEditAndSaysAutosaveFailed)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     auto store = workspace.makeStore();
     const auto form = workspace.writeForm(test::sevenFieldForm());
     store->load(form);
@@ -654,7 +654,7 @@ TEST(FormWorkspaceStore, KeyringFailureKeepsTheEditAndSaysAutosaveFailed)
 
 TEST(FormWorkspaceStore, SnapshotOfAnotherFileOrWithLostFieldsIsHandled)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     const auto form = workspace.writeForm(test::sevenFieldForm());
     {
         auto store = workspace.makeStore();
@@ -684,7 +684,7 @@ TEST(FormWorkspaceStore, SnapshotOfAnotherFileOrWithLostFieldsIsHandled)
 
 TEST(FormWorkspaceStore, UnreadableSnapshotIsKeptAsideAtTheFirstWrite)
 {
-    Workspace workspace;
+    WorkspaceHarness workspace;
     const auto form = workspace.writeForm(test::sevenFieldForm());
     const auto file = workspace.autosave().snapshotURL(form);
     FileIO::ensureFolder(file.parent_path());

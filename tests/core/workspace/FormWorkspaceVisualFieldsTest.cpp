@@ -12,7 +12,7 @@ namespace {
 
 using test::PdfFixtureBuilder;
 using test::RecordingOutputWriter;
-using test::Workspace;
+using test::WorkspaceHarness;
 
 // Scores fields by id; without scores, reports that no detection is available.
 class ScoredVisualFieldServices final : public FormVisualFieldServices {
@@ -57,7 +57,7 @@ PdfFixtureBuilder flatPage()
     return b;
 }
 
-struct VisualWorkspace : Workspace {
+struct VisualWorkspace : WorkspaceHarness {
     std::shared_ptr<ScoredVisualFieldServices> services =
         std::make_shared<ScoredVisualFieldServices>();
     VisualWorkspace() { visualServices = services; }

@@ -11,17 +11,10 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfWidget.h"
 #include "core/workspace/FormWorkspaceStore.h"
-#include "support/InMemoryProfileValueStore.h"
 #include "support/PdfFixtureBuilder.h"
-#include "support/TempDir.h"
+#include "support/WorkspaceHarness.h"
 
 namespace orvane::test {
-
-inline std::chrono::system_clock::time_point fixedNow()
-{
-    using namespace std::chrono;
-    return sys_days{year{2026} / 6 / 17} + hours{9} + minutes{30};
-}
 
 // A form of seven fields: name, ssn, agree (check box), choice (a radio group of two buttons),
 // color (combo box) and office (read-only text).
@@ -62,41 +55,6 @@ class RecordingOutputWriter final : public FormOutputWriting {
             throw *failure;
         }
         writes.push_back({std::string(bytes), destination, operation});
-    }
-};
-
-// A data home, an in-memory keyring and a store over both, with a fixed clock.
-struct Workspace {
-    TempDir dir;
-    XdgFolders folders = XdgFolders::under(dir.path());
-    std::shared_ptr<InMemoryProfileValueStore> secrets =
-        std::make_shared<InMemoryProfileValueStore>();
-    // Where the autosave keeps sensitive values; the in-memory store unless a test swaps it.
-    std::shared_ptr<SecureProfileValueStoring> secretStore = secrets;
-    std::shared_ptr<const FormVisualFieldServices> visualServices =
-        std::make_shared<EngineFormVisualFieldServices>();
-
-    FormAutosaveStore autosave() const
-    {
-        return FormAutosaveStore(FormAutosaveStore::defaultStorageDirectory(folders),
-                                 std::make_shared<DefaultFormFileAccessAdapter>(), secretStore,
-                                 fixedNow);
-    }
-
-    std::unique_ptr<FormWorkspaceStore> makeStore() const
-    {
-        return std::make_unique<FormWorkspaceStore>(FormWorkspaceStore::Collaborators{
-            .autosaveStore = autosave(),
-            .visualTemplateStore = VisualFieldTemplateStore(folders, fixedNow),
-            .visualFieldServices = visualServices,
-            .now = fixedNow,
-        });
-    }
-
-    std::filesystem::path writeForm(const PdfFixtureBuilder& builder,
-                                    std::string_view name = "form.pdf") const
-    {
-        return builder.writeTo(dir / name);
     }
 };
 
