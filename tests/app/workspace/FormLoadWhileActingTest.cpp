@@ -22,14 +22,14 @@ namespace {
 
 TEST(FormWorkspaceStoreBridge, FlowsDuringALoadActOnTheOpenFormUntilTheNewOneIsAdoptedWhole)
 {
-    test::WorkspaceHarness workspace;
+    orvane::test::WorkspaceHarness workspace;
     FormWorkspaceStoreBridge bridge(workspace.makeStore());
     FormWorkspaceStore& store = bridge.store();
-    const auto seven = workspace.writeForm(test::sevenFieldForm(), "seven.pdf");
+    const auto seven = workspace.writeForm(orvane::test::sevenFieldForm(), "seven.pdf");
     store.load(seven);
-    const std::string nameID = test::fieldNamed(store, "name").id;
+    const std::string nameID = orvane::test::fieldNamed(store, "name").id;
 
-    test::RecordingOutputWriter writer;
+    orvane::test::RecordingOutputWriter writer;
     app::test::FakeSavePanel savePanel;
     savePanel.answer = workspace.dir / "out.fdf";
     app::test::FakeOpenPanel openPanel;
@@ -41,7 +41,7 @@ TEST(FormWorkspaceStoreBridge, FlowsDuringALoadActOnTheOpenFormUntilTheNewOneIsA
     FieldDataImportFlow import(store, openPanel);
 
     const auto large =
-        workspace.writeForm(test::PdfFixtureBuilder::generatedForm(400, 40), "large.pdf");
+        workspace.writeForm(orvane::test::PdfFixtureBuilder::generatedForm(400, 40), "large.pdf");
     bool done = false;
     std::optional<FormLoadSummary> summary;
     bridge.load(
