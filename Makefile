@@ -27,21 +27,24 @@ bench: configure
 	OMP_THREAD_LIMIT=1 ./$(BUILD_DIR)/bench/orvane_bench
 	OMP_THREAD_LIMIT=1 QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/orvane_app_bench
 
-# The thread-safety tests in a build of their own: the stores that several threads share, and a
-# form loading on a worker while the window's flows use the workspace store. Qt is not built with
-# the sanitizer, so what its own libraries allocate and free is left out (scripts/tsan-suppressions.txt).
+# The thread-safety tests in a build of their own: the stores that several threads share, drawing
+# on several threads at once, and a form loading on a worker while the window's flows use the
+# workspace store. Qt is not built with the sanitizer, so what its own libraries allocate and free
+# is left out (scripts/tsan-suppressions.txt).
 TSAN_DIR ?= build-tsan
 TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan-suppressions.txt" \
 	QT_QPA_PLATFORM=offscreen OMP_THREAD_LIMIT=1 ORVANE_RESOURCE_DIR=$(CURDIR)/resources
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_APP=ON -DORVANE_SANITIZE_THREAD=ON
-	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target business_tests app_workspace_load_tests
+	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target business_tests pdf_write_tests app_workspace_load_tests
 	$(TSAN_RUN) ./$(TSAN_DIR)/tests/core/business/business_tests --gtest_filter='*Concurrent*'
+	$(TSAN_RUN) ./$(TSAN_DIR)/tests/core/pdf/pdf_write_tests --gtest_filter='*SeveralThreads*'
 	$(TSAN_RUN) ./$(TSAN_DIR)/tests/app/workspace/app_workspace_load_tests
 
 # The core and its tests built with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) in a
 # folder of their own, then run; any report fails the run. The recogniser tests (label ocr) stay
-# out: they drive tesseract, not our code, and are slow under the sanitizers.
+# out: they drive tesseract, not our code, and are slow under the sanitizers; so does the
+# repeated drawing thread test (label repeat), whose single pass still runs.
 SANITIZE_DIR ?= build-sanitize
 # LeakSanitizer reports every leak except what the libraries lose on their own (see the
 # suppressions file, whose entries name library functions: allocation stacks are unwound the slow
@@ -55,7 +58,7 @@ sanitize: deps
 	ASAN_OPTIONS=detect_leaks=$(SANITIZE_DETECT_LEAKS):abort_on_error=1:fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	CTEST_ARGS="--label-exclude ocr" bash scripts/run-tests $(SANITIZE_DIR) $(JOBS)
+	CTEST_ARGS="--label-exclude ocr|repeat" bash scripts/run-tests $(SANITIZE_DIR) $(JOBS)
 
 # clang-format with the repository's .clang-format over every source we write.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')

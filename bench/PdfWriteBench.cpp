@@ -120,13 +120,47 @@ const std::vector<RecordValue>& recordValues()
     return values;
 }
 
-std::vector<PdfWidgetValue> widgetValues()
+// Text values in twenty scripts, whose fonts come from more font files than cairo keeps open at
+// once (ten): the case the drawing lock exists for.
+std::vector<PdfWidgetValue> manyScriptValues(std::vector<PdfWidgetValue> values)
+{
+    static constexpr std::string_view scripts[] = {"Zoë Ελλάδα Москва",
+                                                   "עברית",
+                                                   "العربية",
+                                                   "नमस्ते",
+                                                   "ภาษาไทย",
+                                                   "東京 ひらがな",
+                                                   "한국어",
+                                                   "বাংলা",
+                                                   "தமிழ்",
+                                                   "ગુજરાતી",
+                                                   "ਪੰਜਾਬੀ",
+                                                   "తెలుగు",
+                                                   "ಕನ್ನಡ",
+                                                   "മലയാളം",
+                                                   "ქართული",
+                                                   "Հայերեն",
+                                                   "አማርኛ",
+                                                   "සිංහල",
+                                                   "ខ្មែរ",
+                                                   "ລາວ"};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!recordValues()[i].isButton) {
+            values[i].value =
+                std::string(scripts[n++ % std::size(scripts)]) + " " + std::to_string(i);
+        }
+    }
+    return values;
+}
+
+std::vector<PdfWidgetValue> widgetValues(bool manyScripts = false)
 {
     std::vector<PdfWidgetValue> out;
     for (const auto& v : recordValues()) {
         out.push_back(v.widget);
     }
-    return out;
+    return manyScripts ? manyScriptValues(std::move(out)) : out;
 }
 
 // The form holding the record's values with /NeedAppearances set, as qpdf's own filling leaves
@@ -306,14 +340,16 @@ Timing millisecondsPerRecord(int threads, int rounds, const WorkerFactory& facto
 }
 
 // appearances: leftToFlattening has the flattening draw the filled fields (a record that is only
-// flattened).
-WorkerFactory ours(bool flatten, orvane::PdfFieldWriter::PdfAppearances appearances =
-                                     orvane::PdfFieldWriter::PdfAppearances::drawn)
+// flattened). manyScripts: values in twenty scripts (more font files than cairo keeps open).
+WorkerFactory ours(bool flatten,
+                   orvane::PdfFieldWriter::PdfAppearances appearances =
+                       orvane::PdfFieldWriter::PdfAppearances::drawn,
+                   bool manyScripts = false)
 {
-    return [flatten, appearances](int) -> Worker {
+    return [flatten, appearances, manyScripts](int) -> Worker {
         // One document per thread; every record works on a fresh copy of it.
         auto master = std::make_shared<PdfDocument>(PdfDocument::fromBytes(formBytes()));
-        auto values = std::make_shared<std::vector<PdfWidgetValue>>(widgetValues());
+        auto values = std::make_shared<std::vector<PdfWidgetValue>>(widgetValues(manyScripts));
         return [master, values, flatten, appearances] {
             PdfDocument document = master->copy();
             orvane::PdfFieldWriter::writeValues(document, *values, appearances);
@@ -321,20 +357,6 @@ WorkerFactory ours(bool flatten, orvane::PdfFieldWriter::PdfAppearances appearan
                 flatten ? orvane::PdfFlattening::flatten(document).value() : document.serialize();
             benchmark::DoNotOptimize(bytes.data());
             return 1;
-        };
-    };
-}
-
-// Every record on a new thread, whose font map and pango context are still to be set up: what
-// each record would cost without the per-thread font cache.
-WorkerFactory oursWithColdFonts()
-{
-    return [](int thread) -> Worker {
-        auto warm = ours(false)(thread);
-        return [warm] {
-            int done = 0;
-            std::thread([&] { done = warm(); }).join();
-            return done;
         };
     };
 }
@@ -423,7 +445,6 @@ const std::vector<Job>& jobs()
     static const std::vector<Job> list = {
         {"ours_serialise_1", [] { return ours(false); }, false, 60},
         {"ours_serialise_all", [] { return ours(false); }, true, 30},
-        {"ours_serialise_cold_fonts_1", oursWithColdFonts, false, 20},
         {"ours_flatten_1", [] { return ours(true); }, false, 60},
         {"ours_flatten_all", [] { return ours(true); }, true, 30},
         {"ours_flatten_direct_1",
@@ -432,6 +453,12 @@ const std::vector<Job>& jobs()
         {"ours_flatten_direct_all",
          [] { return ours(true, orvane::PdfFieldWriter::PdfAppearances::leftToFlattening); }, true,
          30},
+        // Drawing holds one process-wide lock (cairo's font cache is not thread-safe): how the
+        // cores scale with it, with the usual fonts and with more than ten font files in use.
+        {"ours_flatten_many_scripts_1",
+         [] { return ours(true, orvane::PdfFieldWriter::PdfAppearances::drawn, true); }, false, 30},
+        {"ours_flatten_many_scripts_all",
+         [] { return ours(true, orvane::PdfFieldWriter::PdfAppearances::drawn, true); }, true, 15},
         {"ours_first_record_cold", [] { return firstRecord(false); }, false, 3},
         {"ours_first_record_warmed_up", [] { return firstRecord(true); }, false, 3},
         {"qpdf_cli_1", qpdfCli, false, 30},
@@ -588,8 +615,10 @@ void pdfWriteRatios(benchmark::State& state)
     ratio("qpdf/flatten_direct_all", "qpdf_cli_all", "ours_flatten_direct_all");
     ratio("pypdf/flatten_direct_1", "pypdf_1", "ours_flatten_direct_1");
     ratio("pypdf/flatten_direct_all", "pypdf_all", "ours_flatten_direct_all");
-    // What the per-thread font cache saves: a record with cold fonts over a warm one.
-    ratio("cold_fonts/serialise_1", "ours_serialise_cold_fonts_1", "ours_serialise_1");
+    // Records per second on all cores over one thread, under the drawing lock.
+    state.counters["scaling_flatten"] = ms["ours_flatten_1"].wallMs / ms["ours_flatten_all"].wallMs;
+    state.counters["scaling_flatten_many_scripts"] =
+        ms["ours_flatten_many_scripts_1"].wallMs / ms["ours_flatten_many_scripts_all"].wallMs;
 }
 
 const bool registered = [] {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -629,45 +630,105 @@ TEST(PdfFieldWriter, WritingManyRecordsDoesNotGrowTheHeap)
 #endif
 }
 
+// The font files whose subsets a PDF embeds, each once (subset tags stripped).
+std::set<std::string> embeddedFontFiles(const std::string& bytes)
+{
+    std::set<std::string> names;
+    auto pdf = test::openStrict(bytes);
+    for (auto& object : pdf->getAllObjects()) {
+        if (!object.isDictionary() || !object.getKey("/Type").isNameAndEquals("/FontDescriptor")) {
+            continue;
+        }
+        if (!object.hasKey("/FontFile") && !object.hasKey("/FontFile2") &&
+            !object.hasKey("/FontFile3")) {
+            continue;
+        }
+        std::string name = nameOrEmpty(object.getKey("/FontName"));
+        if (const auto plus = name.find('+'); plus != std::string::npos) {
+            name.erase(0, plus + 1);
+        }
+        names.insert(name);
+    }
+    return names;
+}
+
+// Drawing runs on every core in a batch. cairo keeps at most ten font faces open for the whole
+// process, so a form whose values need more font files than that makes threads close each
+// other's faces unless drawing is serialised: the output must not depend on the threads.
 TEST(PdfFieldWriter, WritesTheSameBytesOnSeveralThreadsAtOnce)
 {
-    const std::string form = B::generatedForm(30, 2).build();
-    std::vector<PdfWidgetValue> values;
-    auto master = PdfDocument::fromBytes(form);
-    for (int page = 0; page < 2; ++page) {
-        for (int i = 0; i < 10; ++i) {
-            values.push_back({page, i, "Wert " + std::to_string(i) + " 東京"});
-        }
-    }
-    auto fill = [&](const PdfDocument& source) {
-        auto document = source.copy();
-        PdfFieldWriter::writeValues(document, values);
-        return document.serialize() + *PdfFlattening::flatten(document);
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> scripts;
+        std::size_t minimumFontFiles;
     };
-    const std::string expected = fill(master);
+    const Case cases[] = {
+        {"Latin and CJK", {"Wert 東京"}, 2},
+        {"more font files than cairo keeps open",
+         {"Zoë Ελλάδα Москва",
+          "עברית",
+          "العربية",
+          "नमस्ते",
+          "ภาษาไทย",
+          "東京 ひらがな",
+          "한국어",
+          "বাংলা",
+          "தமிழ்",
+          "ગુજરાતી",
+          "ਪੰਜਾਬੀ",
+          "తెలుగు",
+          "ಕನ್ನಡ",
+          "മലയാളം",
+          "ქართული",
+          "Հայերեն",
+          "አማርኛ",
+          "සිංහල",
+          "ខ្មែរ",
+          "ລາວ"},
+         12},
+    };
+    const std::string form = B::generatedForm(40, 2).build();
+    const auto master = PdfDocument::fromBytes(form);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PdfWidgetValue> values;
+        for (int page = 0; page < 2; ++page) {
+            for (int i = 0; i < 20; ++i) {
+                const auto script = static_cast<std::size_t>(page * 20 + i) % c.scripts.size();
+                values.push_back({page, i, c.scripts[script] + " " + std::to_string(i)});
+            }
+        }
+        auto fill = [&](const PdfDocument& source) {
+            auto document = source.copy();
+            PdfFieldWriter::writeValues(document, values);
+            return std::pair{document.serialize(), *PdfFlattening::flatten(document)};
+        };
+        const auto expected = fill(master);
+        EXPECT_GE(embeddedFontFiles(expected.second).size(), c.minimumFontFiles);
 
-    constexpr int threadCount = 4;
-    std::vector<PdfDocument> copies;
-    for (int t = 0; t < threadCount; ++t) {
-        copies.push_back(master.copy());
+        constexpr int threadCount = 8;
+        std::vector<PdfDocument> copies;
+        for (int t = 0; t < threadCount; ++t) {
+            copies.push_back(master.copy());
+        }
+        std::vector<std::pair<std::string, std::string>> outputs(threadCount);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([&, t] {
+                outputs[static_cast<std::size_t>(t)] = fill(copies[static_cast<std::size_t>(t)]);
+            });
+        }
+        // The start-up warm-up draws beside the writers.
+        threads.emplace_back([] { PdfFonts::warmUp(); });
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        for (const auto& output : outputs) {
+            EXPECT_TRUE(output == expected);
+        }
+        // Drawing on one thread afterwards still gives the same bytes.
+        EXPECT_TRUE(fill(master) == expected);
     }
-    std::vector<std::string> outputs(threadCount);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
-            outputs[static_cast<std::size_t>(t)] = fill(copies[static_cast<std::size_t>(t)]);
-        });
-    }
-    // The start-up warm-up shares the font set-ups with the writers.
-    threads.emplace_back([] { PdfFonts::warmUp(); });
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    for (const auto& output : outputs) {
-        EXPECT_TRUE(output == expected);
-    }
-    // Set-ups come back from other threads warm and give the same bytes.
-    EXPECT_TRUE(fill(master) == expected);
 }
 
 // A reader that prefers XFA would show the form's old XFA data over the written values.

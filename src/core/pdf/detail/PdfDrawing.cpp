@@ -50,53 +50,45 @@ class TextContext {
     PangoContext* m_context = nullptr;
 };
 
-// Set-ups not in use, the most recently used last (the warmest is handed out first). They live
-// until the process ends; there are never more than threads that drew at the same time.
-class TextContextPool {
-  public:
-    std::unique_ptr<TextContext> take()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_idle.empty()) {
-                auto context = std::move(m_idle.back());
-                m_idle.pop_back();
-                return context;
-            }
-        }
-        return std::make_unique<TextContext>();
-    }
-
-    void giveBack(std::unique_ptr<TextContext> context)
-    {
-        std::lock_guard lock(m_mutex);
-        m_idle.push_back(std::move(context));
-    }
-
-  private:
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<TextContext>> m_idle;
+// The one font set-up, used under the drawing lock by whichever thread draws. A drawing that
+// cairo failed marks it spoilt (a font face can be left in an error state), and the next use
+// starts from a fresh one, so one failure never stops all later drawing.
+struct SharedTextContext {
+    std::unique_ptr<TextContext> context;
+    bool isSpoilt = false;
 };
+SharedTextContext sharedContext;
 
-TextContextPool& contextPool()
+std::mutex drawingMutex;
+// How many drawing locks this thread holds.
+thread_local int drawingLockDepth = 0;
+
+PangoContext* lockedContext()
 {
-    static TextContextPool pool;
-    return pool;
+    if (drawingLockDepth == 0) {
+        throw std::logic_error("text laid out without the drawing lock");
+    }
+    if (!sharedContext.context) {
+        sharedContext.context = std::make_unique<TextContext>();
+    }
+    return sharedContext.context->context();
 }
 
-// The set-up this thread holds while it has a lease, and how many leases share it.
-struct ThreadLease {
-    std::unique_ptr<TextContext> context;
-    int depth = 0;
-};
-thread_local ThreadLease threadLease;
-
-PangoContext* leasedContext()
+// Called with the drawing lock held, as a drawing starts.
+void replaceSpoiltTextContext()
 {
-    if (!threadLease.context) {
-        throw std::logic_error("text laid out without a font set-up lease");
+    if (sharedContext.isSpoilt) {
+        sharedContext.context.reset();
+        sharedContext.isSpoilt = false;
     }
-    return threadLease.context->context();
+}
+
+// Called with the drawing lock held.
+void spoilTextContextIf(bool failed)
+{
+    if (failed) {
+        sharedContext.isSpoilt = true;
+    }
 }
 
 constexpr double layoutSize = 12;
@@ -223,18 +215,18 @@ std::optional<SharedPageParts> sharedPageParts(QPDF& drawing, std::vector<QPDFOb
 
 } // namespace
 
-TextContextLease::TextContextLease()
+DrawingLock::DrawingLock()
 {
-    if (threadLease.depth == 0) {
-        threadLease.context = contextPool().take();
+    if (drawingLockDepth == 0) {
+        drawingMutex.lock();
     }
-    ++threadLease.depth;
+    ++drawingLockDepth;
 }
 
-TextContextLease::~TextContextLease()
+DrawingLock::~DrawingLock()
 {
-    if (--threadLease.depth == 0) {
-        contextPool().giveBack(std::move(threadLease.context));
+    if (--drawingLockDepth == 0) {
+        drawingMutex.unlock();
     }
 }
 
@@ -247,6 +239,7 @@ void warmUpTextFonts()
         "\u0627\u0644\u0639\u0631\u0628\u064a\u0629 \u05e2\u05d1\u05e8\u05d9\u05ea "
         "\u0926\u0947\u0935\u0928\u093e\u0917\u0930\u0940 \u0e44\u0e17\u0e22",
     };
+    const DrawingLock lock;
     PdfDrawingBatch drawing;
     cairo_t* cr = drawing.beginPage(100, 100);
     for (const char* name : {"Helvetica", "Times-Roman", "Courier", "Helvetica-Bold"}) {
@@ -281,7 +274,7 @@ TextFont fontForPdfName(std::string_view name, double size)
 TextLayout::TextLayout(const TextFont& font, std::string_view text, std::optional<double> wrapWidth,
                        int alignment)
 {
-    m_layout = pango_layout_new(leasedContext());
+    m_layout = pango_layout_new(lockedContext());
     std::unique_ptr<PangoFontDescription, FontDescriptionDeleter> description(
         pango_font_description_new());
     pango_font_description_set_family(description.get(), font.families.c_str());
@@ -367,16 +360,21 @@ void TextLayout::appendUndrawableCharacters(std::u32string& characters) const
 
 PdfDrawingBatch::PdfDrawingBatch()
 {
+    const DrawingLock lock;
+    replaceSpoiltTextContext();
     m_surface = cairo_pdf_surface_create_for_stream(appendToString, &m_bytes, 1, 1);
     m_cr = cairo_create(m_surface);
 }
 
 PdfDrawingBatch::~PdfDrawingBatch()
 {
+    const DrawingLock lock;
     if (m_cr != nullptr) {
         cairo_destroy(m_cr);
     }
-    cairo_surface_destroy(m_surface);
+    if (m_surface != nullptr) {
+        cairo_surface_destroy(m_surface);
+    }
 }
 
 cairo_t* PdfDrawingBatch::beginPage(double width, double height, PdfMatrix matrix)
@@ -386,6 +384,7 @@ cairo_t* PdfDrawingBatch::beginPage(double width, double height, PdfMatrix matri
     }
     const double w = std::isfinite(width) ? std::max(1.0, width) : 1.0;
     const double h = std::isfinite(height) ? std::max(1.0, height) : 1.0;
+    m_pageLock.emplace();
     cairo_pdf_surface_set_size(m_surface, w, h);
     cairo_save(m_cr);
     m_pages.push_back({w, h, matrix});
@@ -396,6 +395,8 @@ void PdfDrawingBatch::endPage()
 {
     cairo_restore(m_cr);
     cairo_show_page(m_cr);
+    spoilTextContextIf(cairo_status(m_cr) != CAIRO_STATUS_SUCCESS);
+    m_pageLock.reset();
 }
 
 std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
@@ -404,11 +405,19 @@ std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
         return {};
     }
     m_isFinished = true;
-    cairo_destroy(m_cr);
-    m_cr = nullptr;
-    cairo_surface_finish(m_surface);
-    if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
-        throw std::runtime_error("cairo could not write the drawing");
+    {
+        // Writing the font subsets reads the fonts: the last use of cairo for this drawing.
+        const DrawingLock lock;
+        cairo_destroy(m_cr);
+        m_cr = nullptr;
+        cairo_surface_finish(m_surface);
+        const bool failed = cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(m_surface);
+        m_surface = nullptr;
+        spoilTextContextIf(failed);
+        if (failed) {
+            throw std::runtime_error("cairo could not write the drawing");
+        }
     }
 
     QPDF drawing;

@@ -34,18 +34,22 @@ struct TextFont {
 // whatever fontconfig finds (the Noto fonts of Indic, Southeast Asian and other scripts).
 TextFont fontForPdfName(std::string_view name, double size);
 
-// The font set-up text is laid out with (a fontconfig-backed font map and a context with its
-// font options), taken from a process-wide pool for as long as the lease lives and handed back
-// warm. Pango objects must not be used by two threads at once; a set-up is used by one thread at a
-// time and kept for the life of the process, so font discovery happens once per set-up, not once
-// per thread or per document. Leases nest: an inner lease on the same thread shares the outer
-// one's set-up. A lease must end on the thread that took it.
-class TextContextLease {
+// Exclusive use of cairo's fonts and pango for as long as it lives; nests on one thread (an inner
+// lock on a thread that holds it costs nothing) and must end on the thread that took it.
+//
+// cairo 1.16's FreeType backend keeps one process-wide cache of at most ten open font faces on
+// one FreeType library, and it is not safe across threads: opening an eleventh face closes one
+// that another thread is still drawing with, and opens the new face outside the cache's lock.
+// Every pango font map ends on those same cairo fonts, so no per-thread font set-up avoids it.
+// Every use of cairo text or pango (layout, drawing, surface finish and destroy, the warm-up)
+// therefore holds this one lock; the qpdf work around it runs in parallel. Keep it for as long as
+// text is drawn through cairo's font cache.
+class DrawingLock {
   public:
-    TextContextLease();
-    ~TextContextLease();
-    TextContextLease(const TextContextLease&) = delete;
-    TextContextLease& operator=(const TextContextLease&) = delete;
+    DrawingLock();
+    ~DrawingLock();
+    DrawingLock(const DrawingLock&) = delete;
+    DrawingLock& operator=(const DrawingLock&) = delete;
 };
 
 // Lays out and draws sample text in every family and script the drawing falls back to, so that
@@ -81,7 +85,7 @@ class TextLayout {
     void appendUndrawableCharacters(std::u32string& characters) const;
 
   private:
-    TextContextLease m_lease;
+    DrawingLock m_lock;
     PangoLayout* m_layout = nullptr;
     // Drawn size over the size the text was laid out at; the metrics below are at that size.
     double m_scale = 1;
@@ -98,8 +102,8 @@ constexpr PdfMatrix identityMatrix{1, 0, 0, 1, 0, 0};
 
 // A PDF written by cairo into memory, one page per drawing. Each page becomes one form XObject
 // with /BBox [0 0 width height]; drawing with the page's cairo context uses points with the origin
-// at the top-left corner and y growing downwards. The batch holds a text lease for its life, so
-// text laid out for it on its thread shares one font set-up.
+// at the top-left corner and y growing downwards. A page holds the drawing lock from beginPage to
+// endPage, so text laid out for it on its thread needs no lock of its own.
 class PdfDrawingBatch {
   public:
     PdfDrawingBatch();
@@ -116,11 +120,11 @@ class PdfDrawingBatch {
     // Finishes the drawing and copies each page into the destination as a form XObject with the
     // matrix given at beginPage, in page order. The forms share one resource dictionary (so one
     // copy of each font) unless two pages use one resource name for different objects. Throws
-    // std::runtime_error when cairo fails.
+    // std::runtime_error when cairo fails. The drawing lock is held only while cairo finishes the
+    // drawing, not while qpdf copies it.
     std::vector<QPDFObjectHandle> importInto(QPDF& destination);
 
   private:
-    TextContextLease m_lease;
     struct Page {
         double width = 0;
         double height = 0;
@@ -130,6 +134,7 @@ class PdfDrawingBatch {
     cairo_surface_t* m_surface = nullptr;
     cairo_t* m_cr = nullptr;
     std::vector<Page> m_pages;
+    std::optional<DrawingLock> m_pageLock;
     bool m_isFinished = false;
 };
 
