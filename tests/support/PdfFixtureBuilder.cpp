@@ -223,6 +223,10 @@ struct BuildContext {
                 auto normal = QPDFObjectHandle::newDictionary();
                 for (const auto& appearance : widget.appearances) {
                     auto stream = appearanceStream(appearance.content, widget.rect);
+                    if (!appearance.isComplete) {
+                        stream.getDict().removeKey("/Type");
+                        stream.getDict().removeKey("/Subtype");
+                    }
                     if (appearance.state.empty()) {
                         normal = stream;
                         break;
@@ -777,6 +781,11 @@ std::string PdfFixtureBuilder::build() const
                                              QPDFObjectHandle::newNull());
                 }
                 stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
+                if (file.declaredSize) {
+                    stream.getDict().replaceKey(
+                        "/Params", QPDFObjectHandle::parse(
+                                       "<< /Size " + std::to_string(*file.declaredSize) + " >>"));
+                }
                 auto ef = QPDFObjectHandle::newDictionary();
                 ef.replaceKey("/F", stream);
                 filespec.replaceKey("/EF", ef);
@@ -909,6 +918,71 @@ PdfFixtureBuilder PdfFixtureBuilder::generatedForm(std::size_t fieldCount, std::
         }
     }
     return builder;
+}
+
+PdfFixtureBuilder PdfFixtureBuilder::rootedForm(std::size_t pageCount, std::size_t fieldsPerPage,
+                                                bool completeAppearances)
+{
+    PdfFixtureBuilder builder;
+    pageCount = std::max<std::size_t>(1, pageCount);
+    auto textNode = [&](std::string name, const std::string& value, const Rect& rect,
+                        std::size_t page) {
+        Widget widget{rect, page, printAnnotation, "", {}};
+        widget.appearances.push_back({"", textAppearance(value, rect, 10), completeAppearances});
+        return nodeFor(std::move(name), "/FT /Tx /DA (/Helv 10 Tf 0 g) /V " + pdfString(value),
+                       std::move(widget));
+    };
+    FieldNode root{"topmostSubform[0]", "", std::nullopt, {}};
+    for (std::size_t p = 0; p < pageCount; ++p) {
+        builder.page();
+        const std::string n = std::to_string(p + 1);
+        builder.text(72, 756, "Rooted form, page " + n, 14);
+        FieldNode pageNode{"Page" + n + "[0]", "", std::nullopt, {}};
+        for (std::size_t k = 0; k < fieldsPerPage; ++k) {
+            const double y = 700 - static_cast<double>(k) * 40;
+            builder.text(72, y + 4, "Line " + std::to_string(k + 1) + ":", 10);
+            pageNode.kids.push_back(textNode("f" + n + "_" + std::to_string(k + 1) + "[0]",
+                                             "Page " + n + " value " + std::to_string(k + 1),
+                                             {150, y, 400, y + 16}, p));
+        }
+        const Rect box{72, 120, 86, 134};
+        Widget check{box, p, printAnnotation, "/AS /Yes /MK << /CA (4) >>", {}};
+        check.appearances.push_back(
+            {"Yes", boxAppearance(box) + " " + checkAppearance(box), completeAppearances});
+        check.appearances.push_back({"Off", boxAppearance(box), completeAppearances});
+        pageNode.kids.push_back(nodeFor("c" + n + "[0]", "/FT /Btn /V /Yes", std::move(check)));
+        root.kids.push_back(std::move(pageNode));
+    }
+    FieldNode shared{
+        "Shared[0]", "/FT /Tx /DA (/Helv 10 Tf 0 g) /V (Shared value)", std::nullopt, {}};
+    for (std::size_t p : {std::size_t{0}, pageCount - 1}) {
+        const Rect rect{400, 740, 560, 756};
+        Widget widget{rect, p, printAnnotation, "", {}};
+        widget.appearances.push_back(
+            {"", textAppearance("Shared value", rect, 10), completeAppearances});
+        shared.kids.push_back({std::nullopt, "", std::move(widget), {}});
+        if (pageCount == 1) {
+            break;
+        }
+    }
+    root.kids.push_back(std::move(shared));
+    builder.field(std::move(root));
+    return builder;
+}
+
+std::vector<std::string> PdfFixtureBuilder::rootedFormFieldNames(std::size_t pageCount,
+                                                                 std::size_t fieldsPerPage)
+{
+    std::vector<std::string> names;
+    for (std::size_t p = 1; p <= std::max<std::size_t>(1, pageCount); ++p) {
+        const std::string prefix = "topmostSubform[0].Page" + std::to_string(p) + "[0].";
+        for (std::size_t k = 1; k <= fieldsPerPage; ++k) {
+            names.push_back(prefix + "f" + std::to_string(p) + "_" + std::to_string(k) + "[0]");
+        }
+        names.push_back(prefix + "c" + std::to_string(p) + "[0]");
+    }
+    names.push_back("topmostSubform[0].Shared[0]");
+    return names;
 }
 
 PdfFixtureBuilder PdfFixtureBuilder::generatedTextDocument(std::size_t pageCount,

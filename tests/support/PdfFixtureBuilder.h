@@ -180,6 +180,8 @@ class PdfFixtureBuilder {
     struct Appearance {
         std::string state{};
         std::string content{};
+        // False leaves out /Type and /Subtype, as some published forms' appearances do.
+        bool isComplete = true;
     };
 
     // The widget part of a FieldNode.
@@ -219,6 +221,8 @@ class PdfFixtureBuilder {
         bool hasStream = true;
         // Compresses the stream with /FlateDecode.
         bool isCompressed = false;
+        // Writes /Params << /Size n >> on the stream.
+        std::optional<std::size_t> declaredSize{};
     };
 
     PdfFixtureBuilder& page();
@@ -276,6 +280,16 @@ class PdfFixtureBuilder {
     // fieldCount widgets (text fields, check boxes and three-button radio groups) spread over
     // pageCount pages, named like "form[0].page3[0].f12[0]", each page with a text heading.
     static PdfFixtureBuilder generatedForm(std::size_t fieldCount, std::size_t pageCount);
+    // A form laid out like the IRS's: every field under one root "topmostSubform[0]", with a kid
+    // "Page<n>[0]" per page holding that page's filled text fields "f<n>_<k>[0]" (value
+    // "Page <n> value <k>") and a checked box "c<n>[0]", plus "Shared[0]" (value "Shared value")
+    // with a widget on the first and on the last page. Every widget has its own appearance;
+    // completeAppearances false writes them without /Type and /Subtype.
+    static PdfFixtureBuilder rootedForm(std::size_t pageCount, std::size_t fieldsPerPage = 2,
+                                        bool completeAppearances = true);
+    // The full names rootedForm writes, in page order, "Shared[0]" last.
+    static std::vector<std::string> rootedFormFieldNames(std::size_t pageCount,
+                                                         std::size_t fieldsPerPage = 2);
     // Pages of Helvetica text lines with an underline rule every fifth line.
     static PdfFixtureBuilder generatedTextDocument(std::size_t pageCount,
                                                    std::size_t linesPerPage = 40);

@@ -1,5 +1,7 @@
 #include "support/PdfOutputInspector.h"
 
+#include "support/TempDir.h"
+
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
@@ -120,6 +122,38 @@ std::unique_ptr<QPDF> openStrict(const std::string& bytes, const std::string& pa
     pdf->processMemoryFile("output.pdf", bytes.data(), bytes.size(), password.c_str());
     pdf->getAllPages();
     return pdf;
+}
+
+PdfToolReport inspectWithTools(const std::string& pdf)
+{
+    TempDir dir;
+    const std::string path = "'" + dir.write("inspected.pdf", pdf).string() + "'";
+    PdfToolReport report;
+    const auto check = runCommand("qpdf --check " + path);
+    report.qpdfCheckExitCode = check.exitCode;
+    report.qpdfCheckOutput = check.output;
+    const auto render =
+        runCommand("pdftoppm -r 18 -png " + path + " '" + (dir / "page").string() + "'");
+    report.renderComplaints = render.output;
+    if (render.exitCode != 0) {
+        report.renderComplaints += "pdftoppm exited with " + std::to_string(render.exitCode);
+    }
+    report.text = runCommand("pdftotext -layout " + path + " -").output;
+    const auto fields = runCommand("pdftk " + path + " dump_data_fields_utf8");
+    std::size_t start = 0;
+    while (start < fields.output.size()) {
+        auto end = fields.output.find('\n', start);
+        if (end == std::string::npos) {
+            end = fields.output.size();
+        }
+        const std::string_view line(fields.output.data() + start, end - start);
+        constexpr std::string_view key = "FieldName: ";
+        if (line.substr(0, key.size()) == key) {
+            report.pdftkFieldNames.emplace_back(line.substr(key.size()));
+        }
+        start = end + 1;
+    }
+    return report;
 }
 
 QPDFObjectHandle annotationAt(QPDF& pdf, int pageIndex, int annotationIndex)

@@ -41,6 +41,18 @@ int inkedPixels(const std::string& pdf, int pageIndex, const PdfRect& pageRect, 
 // in place: they must outlive the returned object.
 std::unique_ptr<QPDF> openStrict(const std::string& bytes, const std::string& password = "");
 
+// What the command-line tools a person would check a PDF with say of it: `qpdf --check`, what
+// pdftoppm prints while rendering every page (nothing when poppler draws it without complaint),
+// pdftotext's text and the field names `pdftk dump_data_fields` lists, in its order.
+struct PdfToolReport {
+    int qpdfCheckExitCode = -1;
+    std::string qpdfCheckOutput;
+    std::string renderComplaints;
+    std::string text;
+    std::vector<std::string> pdftkFieldNames;
+};
+PdfToolReport inspectWithTools(const std::string& pdf);
+
 // The annotation at a position of a page's /Annots.
 QPDFObjectHandle annotationAt(QPDF& pdf, int pageIndex, int annotationIndex);
 

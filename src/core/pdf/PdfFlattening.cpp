@@ -221,6 +221,40 @@ QPDFObjectHandle newPageFrom(Destination& to, QPDFObjectHandle source)
     return page;
 }
 
+bool isValidBox(QPDFObjectHandle box)
+{
+    if (!box.isArray() || box.getArrayNItems() != 4) {
+        return false;
+    }
+    for (auto& item : box.aitems()) {
+        if (!item.isNumber() || !std::isfinite(item.getNumericValue())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Viewers draw an annotation's appearance whatever its dictionary says, but a form XObject placed
+// in content without /Subtype /Form (the IRS forms' appearances) is skipped by poppler and others,
+// so the copy gets the entries a form XObject must have; a missing box is the annotation's size.
+QPDFObjectHandle completeFormXObject(QPDFObjectHandle form, const PdfRect& rect)
+{
+    if (!form.isStream()) {
+        return form;
+    }
+    auto dict = form.getDict();
+    if (!dict.getKey("/Type").isNameAndEquals("/XObject")) {
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    }
+    if (!dict.getKey("/Subtype").isNameAndEquals("/Form")) {
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    }
+    if (!isValidBox(dict.getKey("/BBox"))) {
+        dict.replaceKey("/BBox", rectangleArray({0, 0, rect.width, rect.height}));
+    }
+    return form;
+}
+
 bool needsAppearances(QPDF& pdf)
 {
     auto flag = pdf::detail::keyOf(pdf.getRoot().getKey("/AcroForm"), "/NeedAppearances");
@@ -259,7 +293,8 @@ void collectAnnotationDraws(QPDF& source, Destination& to, QPDFObjectHandle sour
         }
         const bool redraw = redrawText && isTextOrChoiceWidget(annotation);
         if (const auto appearance = normalAppearance(annotation); appearance && !redraw) {
-            draws.push_back({copyInto(to, *appearance), std::nullopt, *rect});
+            draws.push_back(
+                {completeFormXObject(copyInto(to, *appearance), *rect), std::nullopt, *rect});
             continue;
         }
         if (!annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {

@@ -8,6 +8,7 @@
 #include "core/pdf/PdfTextExtractor.h"
 #include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/PdfOutputInspector.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,31 @@ TEST(PDFFormFlattener, DrawsValuesIntoPagesThatKeepTheirGeometryAndLoseTheirFiel
         PdfPageRasterizer(PdfDocument::fromBytes(*unchecked)).render(0, 2, PdfPixelFormat::gray8),
         checkRect, 792);
     EXPECT_GT(inkOn, inkOff + 20);
+}
+
+TEST(PDFFormFlattener, KeepsValuesDrawnByTheFormsOwnAppearances)
+{
+    // The IRS forms' appearance streams carry no /Type and /Subtype; poppler skips such an
+    // XObject with a complaint, so a flattened copy would lose every value the form showed.
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "complete appearances" : "appearances without /Subtype");
+        const auto document =
+            PdfDocument::fromBytes(PdfFixtureBuilder::rootedForm(2, 2, complete).build());
+        const auto flat = PDFFormFlattener::flatten(document);
+        ASSERT_TRUE(flat.has_value());
+        const auto tools = test::inspectWithTools(*flat);
+        EXPECT_EQ(tools.qpdfCheckExitCode, 0) << tools.qpdfCheckOutput;
+        EXPECT_EQ(tools.renderComplaints, "");
+        for (const char* value : {"Page 1 value 1", "Page 1 value 2", "Page 2 value 1",
+                                  "Page 2 value 2", "Shared value"}) {
+            EXPECT_NE(tools.text.find(value), std::string::npos) << value;
+        }
+        EXPECT_TRUE(tools.pdftkFieldNames.empty());
+        const auto output = PdfDocument::fromBytes(*flat);
+        EXPECT_GT(test::inkedPixels(*flat, 0, {72, 120, 14, 14}), 10) << "check box";
+        EXPECT_GT(test::inkedPixels(*flat, 1, {72, 120, 14, 14}), 10) << "check box";
+        EXPECT_TRUE(PdfWidget::readAll(output).empty());
+    }
 }
 
 TEST(PDFFormFlattener, LeavesTheSourceDocumentFillable)
