@@ -2,6 +2,7 @@
 
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfObjects.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
+#include <string_view>
 
 namespace orvane::PdfPageAssembly {
 
@@ -26,7 +29,49 @@ QPDF& readable(const PdfDocument& document)
     return *pdf;
 }
 
-// Copies pages of other documents into one destination, keeping their form fields apart.
+// Field trees nested deeper than this are cut at that depth.
+constexpr int maxFieldDepth = 64;
+
+// A copy in the destination of a foreign value; direct containers are rebuilt around copies of
+// what they hold, since qpdf copies indirect objects only.
+QPDFObjectHandle copyForeign(QPDF& destination, QPDFObjectHandle value, int depth = 0)
+{
+    if (value.isIndirect()) {
+        auto copy = destination.copyForeignObject(value);
+        return copy.isInitialized() ? copy : QPDFObjectHandle::newNull();
+    }
+    if (depth > maxFieldDepth) {
+        return QPDFObjectHandle::newNull();
+    }
+    if (value.isArray()) {
+        auto array = QPDFObjectHandle::newArray();
+        for (auto& item : value.aitems()) {
+            array.appendItem(copyForeign(destination, item, depth + 1));
+        }
+        return array;
+    }
+    if (value.isDictionary()) {
+        auto dict = QPDFObjectHandle::newDictionary();
+        for (auto& [key, item] : value.ditems()) {
+            dict.replaceKey(key, copyForeign(destination, item, depth + 1));
+        }
+        return dict;
+    }
+    return value.shallowCopy();
+}
+
+// The fields copied with one block of a source's pages: qpdf's copy of each field or widget
+// (keyed by that copy) and the block's own copy of it.
+struct FieldCopies {
+    std::map<QPDFObjGen, QPDFObjectHandle> copies;
+    std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> parents;
+    std::vector<QPDFObjectHandle> roots;
+};
+
+// Copies pages of other documents into one destination. The pages of one source copied as a block
+// share one copy of that source's field tree, which holds exactly the fields with a widget on a
+// copied page: a root field spread over several pages stays one field with its own name. A field
+// whose full name is already taken in the destination (another source's) is renamed by a suffix.
 class PageCopier {
   public:
     explicit PageCopier(QPDF& destination)
@@ -37,10 +82,32 @@ class PageCopier {
         }
     }
 
-    // Inserts a copy of the source page before `before` (appends without one); returns the copy,
-    // or nullopt when the page cannot be copied as a page.
-    std::optional<QPDFObjectHandle> copy(QPDF& source, QPDFObjectHandle page,
-                                         const std::optional<QPDFObjectHandle>& before)
+    // Inserts copies of the source pages as one block before `before` (appends without one);
+    // returns the copy of each page, nullopt for one that cannot be copied as a page. A page
+    // listed twice starts a new block, so its second copy gets fields of its own.
+    std::vector<std::optional<QPDFObjectHandle>> copy(QPDF& source,
+                                                      const std::vector<QPDFObjectHandle>& pages,
+                                                      const std::optional<QPDFObjectHandle>& before)
+    {
+        std::vector<std::optional<QPDFObjectHandle>> copied;
+        FieldCopies fields;
+        std::set<QPDFObjGen> inBlock;
+        for (const auto& page : pages) {
+            if (!inBlock.insert(page.getObjGen()).second) {
+                finishBlock(source, fields);
+                fields = {};
+                inBlock = {page.getObjGen()};
+            }
+            copied.push_back(copyPage(page, before, fields));
+        }
+        finishBlock(source, fields);
+        return copied;
+    }
+
+  private:
+    std::optional<QPDFObjectHandle> copyPage(QPDFObjectHandle page,
+                                             const std::optional<QPDFObjectHandle>& before,
+                                             FieldCopies& fields)
     {
         QPDFObjectHandle copied = m_destination.copyForeignObject(page);
         // qpdf hands back an empty handle for objects it cannot copy (a page-tree node).
@@ -58,32 +125,189 @@ class PageCopier {
         } else {
             m_pages.addPage(helper, false);
         }
-        auto& sourceForm = formOf(source);
-        if (sourceForm.hasAcroForm()) {
-            // Gives the copy its own annotations and fields; names already taken get a suffix.
-            m_form.fixCopiedAnnotations(copied, page, sourceForm);
-        }
+        copyAnnotations(copied, fields);
         return copied;
     }
 
-  private:
-    QPDFAcroFormDocumentHelper& formOf(QPDF& source)
+    // Gives the page annotations of its own, linked into the block's fields.
+    void copyAnnotations(QPDFObjectHandle page, FieldCopies& fields)
     {
-        auto found = m_sourceForms.find(&source);
-        if (found == m_sourceForms.end()) {
-            found =
-                m_sourceForms.emplace(&source, std::make_unique<QPDFAcroFormDocumentHelper>(source))
-                    .first;
+        auto annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            return;
         }
-        return *found->second;
+        std::map<QPDFObjGen, QPDFObjectHandle> own;
+        std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> copies;
+        auto fresh = QPDFObjectHandle::newArray();
+        for (auto& annotation : annots.aitems()) {
+            if (!annotation.isDictionary()) {
+                continue;
+            }
+            auto mine = m_destination.makeIndirectObject(annotation.shallowCopy());
+            mine.replaceKey("/P", page);
+            if (annotation.isIndirect()) {
+                own.emplace(annotation.getObjGen(), mine);
+            }
+            copies.emplace_back(annotation, mine);
+            fresh.appendItem(mine);
+        }
+        for (auto& [annotation, mine] : copies) {
+            const bool isWidget = annotation.getKey("/Subtype").isNameAndEquals("/Widget");
+            // Popups, replies and a popup's markup point to this page's copies.
+            for (const char* key : {"/Popup", "/IRT", "/Parent"}) {
+                auto target = mine.getKey(key);
+                if ((isWidget && std::string_view(key) == "/Parent") || !target.isIndirect()) {
+                    continue;
+                }
+                auto found = own.find(target.getObjGen());
+                if (found != own.end()) {
+                    mine.replaceKey(key, found->second);
+                } else {
+                    mine.removeKey(key);
+                }
+            }
+            if (isWidget) {
+                linkWidget(annotation, mine, fields);
+            }
+        }
+        page.replaceKey("/Annots", fresh);
+    }
+
+    // Hangs the widget's copy under copies of its ancestors, made once per block.
+    void linkWidget(QPDFObjectHandle widget, QPDFObjectHandle mine, FieldCopies& fields)
+    {
+        // A widget met twice in a block (one annotation on two pages) keeps its first field.
+        if (!widget.isIndirect() || !fields.copies.emplace(widget.getObjGen(), mine).second) {
+            mine.removeKey("/Parent");
+            return;
+        }
+        QPDFObjectHandle node = widget;
+        QPDFObjectHandle child = mine;
+        std::set<QPDFObjGen> chain{widget.getObjGen()};
+        for (int depth = 0;; ++depth) {
+            auto parent = node.getKey("/Parent");
+            if (!parent.isDictionary() || !parent.isIndirect() || depth >= maxFieldDepth ||
+                !chain.insert(parent.getObjGen()).second) {
+                child.removeKey("/Parent");
+                if (child.hasKey("/T") || child.hasKey("/FT") || child.hasKey("/Kids")) {
+                    fields.roots.push_back(child);
+                }
+                return;
+            }
+            auto found = fields.copies.find(parent.getObjGen());
+            if (found != fields.copies.end()) {
+                child.replaceKey("/Parent", found->second);
+                return;
+            }
+            auto parentCopy = m_destination.makeIndirectObject(parent.shallowCopy());
+            fields.copies.emplace(parent.getObjGen(), parentCopy);
+            fields.parents.emplace_back(parent, parentCopy);
+            child.replaceKey("/Parent", parentCopy);
+            node = parent;
+            child = parentCopy;
+        }
+    }
+
+    // Keeps in each copied field only the kids that were copied, in their order, and adds the
+    // block's root fields to the destination's form with the source's form defaults.
+    void finishBlock(QPDF& source, FieldCopies& fields)
+    {
+        for (auto& [original, copy] : fields.parents) {
+            auto kept = QPDFObjectHandle::newArray();
+            auto kids = original.getKey("/Kids");
+            if (kids.isArray()) {
+                for (auto& kid : kids.aitems()) {
+                    if (!kid.isIndirect()) {
+                        continue;
+                    }
+                    auto found = fields.copies.find(kid.getObjGen());
+                    if (found != fields.copies.end()) {
+                        kept.appendItem(found->second);
+                    }
+                }
+            }
+            copy.replaceKey("/Kids", kept);
+        }
+        if (fields.roots.empty()) {
+            return;
+        }
+        takeFormDefaults(source, fields.roots);
+        m_form.addAndRenameFormFields(fields.roots);
+    }
+
+    // The destination's form gets the source's default resources it lacks; a source default
+    // appearance or quadding that differs from the destination's moves onto the copied roots.
+    void takeFormDefaults(QPDF& source, const std::vector<QPDFObjectHandle>& roots)
+    {
+        auto root = m_destination.getRoot();
+        auto form = root.getKey("/AcroForm");
+        if (!form.isDictionary()) {
+            form = m_destination.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            form.replaceKey("/Fields", QPDFObjectHandle::newArray());
+            root.replaceKey("/AcroForm", form);
+        }
+        auto sourceForm = source.getRoot().getKey("/AcroForm");
+        if (!sourceForm.isDictionary()) {
+            return;
+        }
+        auto sourceResources = sourceForm.getKey("/DR");
+        if (sourceResources.isDictionary()) {
+            auto resources = form.getKey("/DR");
+            if (!resources.isDictionary()) {
+                resources = QPDFObjectHandle::newDictionary();
+                form.replaceKey("/DR", resources);
+            }
+            for (auto& [kind, entries] : sourceResources.ditems()) {
+                if (!entries.isDictionary()) {
+                    continue;
+                }
+                auto mine = resources.getKey(kind);
+                if (!mine.isDictionary()) {
+                    mine = QPDFObjectHandle::newDictionary();
+                    resources.replaceKey(kind, mine);
+                }
+                for (auto& [name, value] : entries.ditems()) {
+                    if (!mine.hasKey(name)) {
+                        mine.replaceKey(name, copyForeign(m_destination, value));
+                    }
+                }
+            }
+        }
+        for (const char* key : {"/DA", "/Q"}) {
+            auto value = sourceForm.getKey(key);
+            if (!value.isString() && !value.isInteger()) {
+                continue;
+            }
+            auto current = form.getKey(key);
+            if (current.isNull()) {
+                form.replaceKey(key, value.shallowCopy());
+            } else if (current.unparse() != value.unparse()) {
+                for (auto rootField : roots) {
+                    if (!rootField.hasKey(key)) {
+                        rootField.replaceKey(key, value.shallowCopy());
+                    }
+                }
+            }
+        }
     }
 
     QPDF& m_destination;
     QPDFPageDocumentHelper m_pages;
     QPDFAcroFormDocumentHelper m_form;
     std::set<QPDFObjGen> m_placed;
-    std::map<QPDF*, std::unique_ptr<QPDFAcroFormDocumentHelper>> m_sourceForms;
 };
+
+std::vector<QPDFObjectHandle> pagesAt(const std::vector<QPDFObjectHandle>& pages,
+                                      std::span<const int> indices)
+{
+    std::vector<QPDFObjectHandle> picked;
+    for (int index : indices) {
+        if (index >= 0 && static_cast<std::size_t>(index) < pages.size()) {
+            picked.push_back(pages[static_cast<std::size_t>(index)]);
+        }
+    }
+    return picked;
+}
 
 double topOfMediaBox(QPDFObjectHandle page)
 {
@@ -125,6 +349,37 @@ void addOutline(QPDF& pdf, const std::vector<std::pair<std::string, QPDFObjectHa
     pdf.getRoot().replaceKey("/Outlines", root);
 }
 
+// Takes a widget out of the field tree; a field left without kids goes too, at every level up to
+// the form's /Fields.
+void detachFromFields(QPDF& pdf, QPDFObjectHandle widget)
+{
+    auto node = widget;
+    std::set<QPDFObjGen> visited;
+    for (int depth = 0; depth <= maxFieldDepth; ++depth) {
+        if (node.isIndirect() && !visited.insert(node.getObjGen()).second) {
+            return;
+        }
+        auto parent = node.getKey("/Parent");
+        auto siblings = parent.isDictionary()
+                            ? parent.getKey("/Kids")
+                            : pdf::detail::keyOf(pdf.getRoot().getKey("/AcroForm"), "/Fields");
+        if (!siblings.isArray()) {
+            return;
+        }
+        for (int i = siblings.getArrayNItems() - 1; i >= 0; --i) {
+            auto sibling = siblings.getArrayItem(i);
+            if (sibling.isIndirect() && node.isIndirect() &&
+                sibling.getObjGen() == node.getObjGen()) {
+                siblings.eraseItem(i);
+            }
+        }
+        if (!parent.isDictionary() || siblings.getArrayNItems() > 0) {
+            return;
+        }
+        node = parent;
+    }
+}
+
 template <typename Work> std::string guarded(Work work)
 {
     try {
@@ -149,14 +404,9 @@ std::string assemble(std::span<const Part> parts)
         bool wantsOutline = false;
         for (const Part& part : parts) {
             QPDF& source = readable(*part.document);
-            const auto sourcePages = source.getAllPages();
             std::optional<QPDFObjectHandle> first;
-            for (int index : part.pageIndices) {
-                if (index < 0 || static_cast<std::size_t>(index) >= sourcePages.size()) {
-                    continue;
-                }
-                auto copied =
-                    copier.copy(source, sourcePages[static_cast<std::size_t>(index)], std::nullopt);
+            for (const auto& copied : copier.copy(
+                     source, pagesAt(source.getAllPages(), part.pageIndices), std::nullopt)) {
                 if (copied && !first) {
                     first = copied;
                 }
@@ -188,14 +438,8 @@ std::string insertPages(const PdfDocument& target, const PdfDocument& source,
         if (index >= 0 && static_cast<std::size_t>(index) < targetPages.size()) {
             before = targetPages[static_cast<std::size_t>(index)];
         }
-        const auto fromPages = from.getAllPages();
         PageCopier copier(pdf);
-        for (int sourceIndex : sourcePages) {
-            if (sourceIndex < 0 || static_cast<std::size_t>(sourceIndex) >= fromPages.size()) {
-                continue;
-            }
-            copier.copy(from, fromPages[static_cast<std::size_t>(sourceIndex)], before);
-        }
+        copier.copy(from, pagesAt(from.getAllPages(), sourcePages), before);
         return pdf::detail::writeQpdf(pdf, true);
     });
 }
@@ -227,46 +471,22 @@ std::string removePages(const PdfDocument& document, std::span<const int> pageIn
         PdfDocument working = document.copy();
         QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(working);
         QPDFPageDocumentHelper pageHelper(pdf);
-        QPDFAcroFormDocumentHelper form(pdf);
         const auto pages = pageHelper.getAllPages();
         std::set<int> doomed(pageIndices.begin(), pageIndices.end());
-
-        // A field leaves the form when all of its widgets go with the removed pages.
-        std::set<QPDFObjGen> removedWidgets;
-        std::set<QPDFObjGen> candidateFields;
         for (int index : doomed) {
             if (index < 0 || static_cast<std::size_t>(index) >= pages.size()) {
                 throw pdf::detail::pdfError(PdfDocumentError::pageOutOfRange);
             }
-            for (auto& widget :
-                 form.getWidgetAnnotationsForPage(pages[static_cast<std::size_t>(index)])) {
-                removedWidgets.insert(widget.getObjectHandle().getObjGen());
-                auto top = form.getFieldForAnnotation(widget).getTopLevelField();
-                if (top.getObjectHandle().isIndirect()) {
-                    candidateFields.insert(top.getObjectHandle().getObjGen());
+            QPDFObjectHandle page = pages[static_cast<std::size_t>(index)].getObjectHandle();
+            auto annots = page.getKey("/Annots");
+            if (annots.isArray()) {
+                for (auto& annotation : annots.aitems()) {
+                    if (annotation.isDictionary() &&
+                        annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {
+                        detachFromFields(pdf, annotation);
+                    }
                 }
             }
-        }
-        std::map<QPDFObjGen, bool> keepsAWidget;
-        for (auto& field : form.getFormFields()) {
-            const auto top = field.getTopLevelField().getObjectHandle().getObjGen();
-            if (!candidateFields.count(top)) {
-                continue;
-            }
-            for (auto& widget : form.getAnnotationsForField(field)) {
-                if (!removedWidgets.count(widget.getObjectHandle().getObjGen())) {
-                    keepsAWidget[top] = true;
-                }
-            }
-        }
-        std::set<QPDFObjGen> gone;
-        for (const auto& field : candidateFields) {
-            if (!keepsAWidget[field]) {
-                gone.insert(field);
-            }
-        }
-        if (!gone.empty()) {
-            form.removeFormFields(gone);
         }
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
             pageHelper.removePage(pages[static_cast<std::size_t>(*it)]);

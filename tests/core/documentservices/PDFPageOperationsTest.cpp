@@ -2,14 +2,19 @@
 
 #include "ToolRun.h"
 #include "core/common/Text.h"
+#include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfOutline.h"
 #include "core/pdf/PdfPageGeometry.h"
 #include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+
+#include <algorithm>
 #include <functional>
 
 namespace orvane::test {
@@ -115,6 +120,170 @@ TEST(PDFPageOperations, MergeRefusesOrRenamesCollidingFieldNames)
                                          {.rect = {112, 600, 126, 614}, .onState = "C"}}});
     const auto radioDocument = PdfDocument::fromBytes(radio.build());
     EXPECT_EQ(Pages::merge({{"r", radioDocument}, {"a", a}}, false, false, false).pageCount(), 2);
+}
+
+// The terminal fields of a document's form, sorted by full name, and how many of their widgets
+// sit on no page (left behind in the field tree).
+struct FieldTree {
+    std::vector<std::string> names;
+    int widgetsOffPages = 0;
+};
+
+FieldTree fieldTree(const PdfDocument& document)
+{
+    const auto bytes = document.serialize();
+    auto pdf = openStrict(bytes);
+    std::set<QPDFObjGen> onPages;
+    for (QPDFObjectHandle page : pdf->getAllPages()) {
+        if (auto annots = page.getKey("/Annots"); annots.isArray()) {
+            for (auto& annotation : annots.aitems()) {
+                onPages.insert(annotation.getObjGen());
+            }
+        }
+    }
+    FieldTree tree;
+    QPDFAcroFormDocumentHelper form(*pdf);
+    for (auto& field : form.getFormFields()) {
+        tree.names.push_back(field.getFullyQualifiedName());
+        for (auto& widget : form.getAnnotationsForField(field)) {
+            QPDFObjectHandle annotation = widget.getObjectHandle();
+            if (!onPages.count(annotation.getObjGen())) {
+                ++tree.widgetsOffPages;
+            }
+        }
+    }
+    std::sort(tree.names.begin(), tree.names.end());
+    return tree;
+}
+
+// The rooted form's names on the given pages (1-based), sorted. qpdf lists "Shared[0]" once for
+// each of its widgets, on the first and the last page.
+std::vector<std::string> rootedNames(std::size_t pageCount, const std::set<std::size_t>& onPages,
+                                     const std::string& root = "topmostSubform[0]")
+{
+    std::vector<std::string> names;
+    for (const auto& name : PdfFixtureBuilder::rootedFormFieldNames(pageCount)) {
+        std::size_t copies = 0;
+        if (name.find("Shared") != std::string::npos) {
+            copies = onPages.count(1) + (pageCount > 1 ? onPages.count(pageCount) : 0);
+        }
+        for (std::size_t page : onPages) {
+            if (name.find(".Page" + std::to_string(page) + "[0].") != std::string::npos) {
+                copies = 1;
+            }
+        }
+        for (std::size_t i = 0; i < copies; ++i) {
+            names.push_back(root + name.substr(std::string("topmostSubform[0]").size()));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PDFPageOperations, KeepsOneFieldTreeForFormsSpreadOverPages)
+{
+    // One root field over all pages, as the IRS forms have it: copying the pages one by one
+    // copied the whole tree once per page, and deleting a page left its fields behind.
+    const auto two = PdfDocument::fromBytes(PdfFixtureBuilder::rootedForm(2).build());
+    const auto seven = PdfDocument::fromBytes(PdfFixtureBuilder::rootedForm(7).build());
+    const auto plain = labelled("Plain", 2);
+    struct Operation {
+        std::string_view name;
+        std::function<PdfDocument()> operation;
+        std::vector<std::string> names;
+    };
+    const std::vector<Operation> cases{
+        {"the source itself", [&] { return seven.copy(); }, rootedNames(7, {1, 2, 3, 4, 5, 6, 7})},
+        {"merge of one two-page form",
+         [&] {
+             return Pages::merge({{"a", two}}, true, false, false);
+         },
+         rootedNames(2, {1, 2})},
+        {"merge of one seven-page form",
+         [&] {
+             return Pages::merge({{"a", seven}}, false, false, false);
+         },
+         rootedNames(7, {1, 2, 3, 4, 5, 6, 7})},
+        {"merge of a form and a plain document",
+         [&] {
+             return Pages::merge({{"p", plain}, {"a", seven}}, false, false, false);
+         },
+         rootedNames(7, {1, 2, 3, 4, 5, 6, 7})},
+        {"extract",
+         [&] {
+             return Pages::extract(seven, {1, 4});
+         },
+         rootedNames(7, {2, 5})},
+        {"extract of a page without the shared field", [&] { return Pages::extract(two, {1}); },
+         rootedNames(2, {2})},
+        {"split", [&] { return std::move(Pages::split(seven, 4).front()); },
+         rootedNames(7, {1, 2, 3, 4})},
+        {"insert",
+         [&] {
+             return Pages::insertPages(plain, seven, {6, 2, 3}, 1);
+         },
+         rootedNames(7, {3, 4, 7})},
+        {"delete",
+         [&] {
+             return Pages::deletePages(seven, {0, 2, 3, 4, 5});
+         },
+         rootedNames(7, {2, 7})},
+        {"delete of the shared field's first page", [&] { return Pages::deletePages(two, {0}); },
+         rootedNames(2, {2})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tree = fieldTree(c.operation());
+        EXPECT_EQ(tree.names, c.names);
+        EXPECT_EQ(tree.widgetsOffPages, 0);
+    }
+    // Only the shared field's widgets on copied pages stay.
+    const auto extracted = Pages::extract(seven, {0, 3});
+    const auto widgets = PdfWidget::readAll(extracted);
+    EXPECT_EQ(
+        std::count_if(widgets.begin(), widgets.end(),
+                      [](const auto& w) { return w.fieldName == "topmostSubform[0].Shared[0]"; }),
+        1);
+}
+
+TEST(PDFPageOperations, MergesFilledMultiPageFormsAsTheirSourcesRead)
+{
+    auto filled = [](const std::string& who) {
+        auto document = PdfDocument::fromBytes(PdfFixtureBuilder::rootedForm(2).build());
+        PdfFieldWriter::writeValues(document, std::vector<PdfWidgetValue>{
+                                                  {0, 0, who + " first"},
+                                                  {1, 1, who + " second"},
+                                              });
+        return document;
+    };
+    const auto alice = filled("Alice");
+    const auto bob = filled("Bob");
+    const auto [bytes, report] = Pages::mergeData({{"a", alice}, {"b", bob}}, true, true, false);
+
+    auto expected = rootedNames(2, {1, 2});
+    const auto renamed = rootedNames(2, {1, 2}, "topmostSubform[0]+1");
+    expected.insert(expected.end(), renamed.begin(), renamed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fieldTree(PdfDocument::fromBytes(bytes)).names, expected);
+
+    const auto tools = inspectWithTools(bytes);
+    EXPECT_EQ(tools.qpdfCheckExitCode, 0) << tools.qpdfCheckOutput;
+    EXPECT_EQ(tools.renderComplaints, "");
+    for (const char* value : {"Alice first", "Alice second", "Bob first", "Bob second",
+                              "Page 1 value 2", "Page 2 value 1", "Shared value"}) {
+        EXPECT_NE(tools.text.find(value), std::string::npos) << value;
+    }
+    // pdftk lists a field once, whatever its widgets.
+    auto pdftkNames = tools.pdftkFieldNames;
+    std::sort(pdftkNames.begin(), pdftkNames.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(pdftkNames, expected);
+    // The report lists the final names.
+    for (const auto& name : expected) {
+        EXPECT_NE(std::find(report.fieldNames.begin(), report.fieldNames.end(), name),
+                  report.fieldNames.end())
+            << name;
+    }
 }
 
 TEST(PDFPageOperations, RefusesSignedLockedAndAssemblyDeniedDocuments)
