@@ -24,9 +24,12 @@ void putOptional(Json& json, const char* key, const std::optional<std::string>& 
     }
 }
 
-// Attachments in tree order; a pair without readable data is skipped and a key that is not text
-// is named by its position among the readable ones.
-std::vector<PDFAttachmentEntry> embeddedFileEntries(const PdfDocument& document)
+// Attachments in tree order; a pair that cannot be decoded is skipped and a key that is not
+// text is named by its position among the readable ones. One too large to decode is listed
+// without data, kept by reference to its /Filespec.
+std::vector<PDFAttachmentEntry>
+embeddedFileEntries(const PdfDocument& document,
+                    std::map<std::string, std::uint64_t>* tooLarge = nullptr)
 {
     std::vector<PDFAttachmentEntry> entries;
     std::vector<PdfEmbeddedFile> files;
@@ -36,12 +39,20 @@ std::vector<PDFAttachmentEntry> embeddedFileEntries(const PdfDocument& document)
         return entries;
     }
     for (auto& file : files) {
-        if (!file.data) {
+        const bool kept = file.isOverLimit && file.filespecReference;
+        if (!file.data && !kept) {
             continue;
         }
         std::string name =
             file.name ? *file.name : "attachment-" + std::to_string(entries.size() + 1);
-        entries.push_back({std::move(name), std::move(*file.data)});
+        if (kept) {
+            if (tooLarge != nullptr) {
+                (*tooLarge)[name] = file.byteCount.value_or(0);
+            }
+            entries.push_back({std::move(name), {}, file.filespecReference});
+        } else {
+            entries.push_back({std::move(name), std::move(*file.data)});
+        }
     }
     return entries;
 }
@@ -145,6 +156,7 @@ PDFAttachmentMutationResult rewriteAttachments(const std::string& operation,
         throw PDFDocumentMetadataError(Case::signedDocument);
     }
     std::size_t total = 0;
+    // Attachments kept by reference are not rewritten.
     for (const auto& entry : after) {
         total += entry.data.size();
     }
@@ -283,8 +295,14 @@ std::optional<PdfDocument> applying(const PDFDocumentMetadata& metadata,
 std::vector<PDFEmbeddedFileSummary> embeddedFiles(const PdfDocument& document)
 {
     std::vector<PDFEmbeddedFileSummary> summaries;
-    for (const auto& entry : embeddedFileEntries(document)) {
-        summaries.push_back({entry.name, static_cast<std::int64_t>(entry.data.size()), true});
+    std::map<std::string, std::uint64_t> tooLarge;
+    for (const auto& entry : embeddedFileEntries(document, &tooLarge)) {
+        if (entry.keptFilespec) {
+            summaries.push_back(
+                {entry.name, static_cast<std::int64_t>(tooLarge[entry.name]), false});
+        } else {
+            summaries.push_back({entry.name, static_cast<std::int64_t>(entry.data.size()), true});
+        }
     }
     return summaries;
 }
@@ -327,6 +345,13 @@ std::vector<std::filesystem::path> exportEmbeddedFiles(const PdfDocument& docume
     std::vector<std::filesystem::path> written;
     if (entries.empty()) {
         return written;
+    }
+    for (const auto& entry : entries) {
+        if (entry.keptFilespec) {
+            throw PDFDocumentMetadataError(Case::attachmentCouldNotBeRead,
+                                           entry.name +
+                                               " (larger than the 200 MB that can be read)");
+        }
     }
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);

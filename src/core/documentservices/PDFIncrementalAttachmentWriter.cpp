@@ -541,6 +541,11 @@ PDFIncrementalAttachmentWriter::rewrite(const std::vector<PDFAttachmentEntry>& e
     std::int64_t next = m_size;
     std::string names = "<< /Names [";
     for (const auto& named : sorted) {
+        if (const auto& kept = named.entry->keptFilespec) {
+            names += " " + named.encoded + " " + decimal(kept->first) + " " +
+                     decimal(kept->second) + " R";
+            continue;
+        }
         const std::int64_t stream = next;
         const std::int64_t filespecNumber = next + 1;
         next += 2;

@@ -14,6 +14,9 @@ namespace orvane {
 struct PDFAttachmentEntry {
     std::string name;
     std::string data;
+    // An attachment kept as the file has it: the update refers to this /Filespec object (number,
+    // generation) and writes no data, so a file too large to read is never lost.
+    std::optional<std::pair<std::int64_t, std::int64_t>> keptFilespec{};
 
     bool operator==(const PDFAttachmentEntry&) const = default;
 };

@@ -14,39 +14,68 @@ namespace {
 
 constexpr int maxTreeDepth = 64;
 
-// Collects decoded bytes and gives up once they pass the limit.
+// Collects decoded bytes up to the limit; past it, only counts them.
 class LimitedSink : public Pipeline {
   public:
     explicit LimitedSink(std::size_t limit) : Pipeline("embedded file", nullptr), m_limit(limit) {}
 
     void write(unsigned char const* data, size_t length) override
     {
-        if (length > m_limit - m_bytes.size()) {
-            throw std::length_error("embedded file larger than the limit");
+        m_count += length;
+        if (m_count > m_limit) {
+            std::string().swap(m_bytes);
+            return;
         }
         m_bytes.append(reinterpret_cast<const char*>(data), length);
     }
     void finish() override {}
 
+    bool isOverLimit() const { return m_count > m_limit; }
+    std::uint64_t count() const { return m_count; }
     std::string take() { return std::move(m_bytes); }
 
   private:
     std::size_t m_limit;
+    std::uint64_t m_count = 0;
     std::string m_bytes;
 };
 
-std::optional<std::string> decoded(QPDFObjectHandle stream, std::size_t maxBytes)
+std::optional<std::uint64_t> declaredSize(QPDFObjectHandle stream)
 {
+    auto size = pdf::detail::keyOf(stream.getDict().getKey("/Params"), "/Size");
+    if (size.isInteger() && size.getIntValue() >= 0) {
+        return static_cast<std::uint64_t>(size.getIntValue());
+    }
+    return std::nullopt;
+}
+
+// A file over the limit keeps no bytes but is still listed with its size, so that it is never
+// dropped from the list unseen.
+void decodeInto(PdfEmbeddedFile& file, QPDFObjectHandle stream, std::size_t maxBytes)
+{
+    // A file declared larger than the limit is taken at its word without decoding: at worst a
+    // small file is refused for export, and one that lies the other way stops at the limit.
+    if (const auto declared = declaredSize(stream); declared && *declared > maxBytes) {
+        file.isOverLimit = true;
+        file.byteCount = declared;
+        return;
+    }
     LimitedSink sink(maxBytes);
     try {
         bool attempted = false;
         if (!stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_generalized, true, false)) {
-            return std::nullopt;
+            return;
         }
     } catch (const std::exception&) {
-        return std::nullopt;
+        return;
     }
-    return sink.take();
+    if (sink.isOverLimit()) {
+        file.isOverLimit = true;
+        file.byteCount = sink.count();
+        return;
+    }
+    file.byteCount = sink.count();
+    file.data = sink.take();
 }
 
 struct Walk {
@@ -79,7 +108,14 @@ struct Walk {
                 if (!stream.isStream()) {
                     continue;
                 }
-                files.push_back({pdf::detail::textOf(key), decoded(stream, maxBytes)});
+                PdfEmbeddedFile file;
+                file.name = pdf::detail::textOf(key);
+                if (filespec.isIndirect()) {
+                    file.filespecReference.emplace(filespec.getObjectID(),
+                                                   filespec.getGeneration());
+                }
+                decodeInto(file, stream, maxBytes);
+                files.push_back(std::move(file));
             }
         }
         auto kids = tree.getKey("/Kids");

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -16,6 +18,12 @@ struct PdfEmbeddedFile {
     // The decoded content of the /Filespec dictionary's /EF /F stream; nullopt when it cannot be
     // decoded or decodes to more than the limit.
     std::optional<std::string> data;
+    // The decoded size; for a file over the limit (no data) the size it decodes to, or the size
+    // its /Params declare. Nullopt when the stream cannot be decoded.
+    std::optional<std::uint64_t> byteCount{};
+    bool isOverLimit = false;
+    // The /Filespec dictionary's object number and generation; nullopt for a direct one.
+    std::optional<std::pair<std::int64_t, std::int64_t>> filespecReference{};
 
     bool operator==(const PdfEmbeddedFile&) const = default;
 

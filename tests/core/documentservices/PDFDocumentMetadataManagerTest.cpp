@@ -75,6 +75,48 @@ TEST(PDFDocumentMetadataManager, AddsAnAttachmentByAnIncrementalUpdate)
     EXPECT_EQ(json.at("outputByteCount"), result.bytes.size());
 }
 
+TEST(PDFDocumentMetadataManager, KeepsAnAttachmentTooLargeToRead)
+{
+    // Zeros compress about a thousandfold: a small file whose attachment decodes past the cap.
+    // Its declared size spares the decoding in every step; that is checked by the pdf layer.
+    const std::size_t bigSize = PDFDocumentMetadataManager::maxTotalAttachmentBytes + 1024;
+    const std::string bytes = withFiles({{.name = "scan.tif",
+                                          .data = std::string(bigSize, '\0'),
+                                          .isCompressed = true,
+                                          .declaredSize = bigSize},
+                                         {.name = "notes.txt", .data = "n"}})
+                                  .build();
+    ASSERT_LT(bytes.size(), 2'000'000U);
+    const auto document = PdfDocument::fromBytes(bytes);
+    EXPECT_EQ(
+        Manager::embeddedFiles(document),
+        (std::vector<PDFEmbeddedFileSummary>{
+            {"scan.tif", static_cast<std::int64_t>(bigSize), false}, {"notes.txt", 1, true}}));
+
+    TempDir dir;
+    const auto refused = failure([&] { Manager::exportEmbeddedFiles(document, dir.path()); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->errorCase(), Case::attachmentCouldNotBeRead);
+    EXPECT_NE(std::string(refused->what()).find("scan.tif"), std::string::npos);
+
+    // Adding and removing other attachments keeps it, by reference to its own objects.
+    const auto added = add("report.pdf", "%PDF-data", bytes);
+    EXPECT_EQ(added.report.attachmentNamesAfter,
+              (std::vector<std::string>{"notes.txt", "report.pdf", "scan.tif"}));
+    EXPECT_LT(added.bytes.size() - bytes.size(), 2000U);
+    const auto removed = remove("notes.txt", added.bytes);
+    EXPECT_EQ(removed.report.attachmentNamesAfter,
+              (std::vector<std::string>{"report.pdf", "scan.tif"}));
+    EXPECT_EQ(Manager::embeddedFiles(removed.document).back(),
+              (PDFEmbeddedFileSummary{"scan.tif", static_cast<std::int64_t>(bigSize), false}));
+    const auto listed = pdfdetachList(removed.bytes);
+    EXPECT_NE(listed.find("scan.tif"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("report.pdf"), std::string::npos) << listed;
+    // And it can itself be removed, though it cannot be read.
+    EXPECT_EQ(remove("scan.tif", removed.bytes).report.attachmentNamesAfter,
+              std::vector<std::string>{"report.pdf"});
+}
+
 TEST(PDFDocumentMetadataManager, RemovesEveryEntryOfTheName)
 {
     const std::string bytes = withFiles({{.name = "dup.txt", .data = "1"},

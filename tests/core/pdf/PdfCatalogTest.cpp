@@ -129,7 +129,15 @@ TEST(PdfEmbeddedFile, ReadsTheNameTreeInOrder)
         SCOPED_TRACE(c.name);
         const auto document = PdfDocument::fromBytes(c.builder.build());
         EXPECT_EQ(PdfCatalog::hasEmbeddedFilesTree(document), c.hasTree);
-        EXPECT_EQ(PdfEmbeddedFile::readAll(document), c.files);
+        const auto files = PdfEmbeddedFile::readAll(document);
+        ASSERT_EQ(files.size(), c.files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(files[i].name, c.files[i].name);
+            EXPECT_EQ(files[i].data, c.files[i].data);
+            EXPECT_EQ(files[i].byteCount, c.files[i].data->size());
+            EXPECT_FALSE(files[i].isOverLimit);
+            EXPECT_TRUE(files[i].filespecReference.has_value());
+        }
     }
 }
 
@@ -139,12 +147,19 @@ TEST(PdfEmbeddedFile, StopsDecodingPastTheLimit)
         B().page()
             .embeddedFile({.name = "big", .data = std::string(5000, 'x'), .isCompressed = true})
             .embeddedFile({.name = "small", .data = "ok"})
+            .embeddedFile({.name = "declared", .data = "tiny", .declaredSize = 1000})
             .build());
     const auto files = PdfEmbeddedFile::readAll(document, 100);
-    ASSERT_EQ(files.size(), 2U);
+    ASSERT_EQ(files.size(), 3U);
+    // A declared size past the limit is believed without decoding.
+    EXPECT_TRUE(files[2].isOverLimit);
+    EXPECT_EQ(files[2].byteCount, 1000U);
     EXPECT_EQ(files[0].name, "big");
     EXPECT_FALSE(files[0].data.has_value());
+    EXPECT_TRUE(files[0].isOverLimit);
+    EXPECT_EQ(files[0].byteCount, 5000U);
     EXPECT_EQ(files[1].data, "ok");
+    EXPECT_FALSE(files[1].isOverLimit);
 }
 
 TEST(PdfOutlineItem, ReadsTitlesNestingAndPages)
