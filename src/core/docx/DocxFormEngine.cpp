@@ -191,7 +191,7 @@ std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value
     case DocxFieldAnchor::Kind::underline:
         return anchor.labelPrefix + escaped;
     case DocxFieldAnchor::Kind::styledUnderlineRun:
-        return replaceFirstTextRun(anchor.original, escaped);
+        return fillBlankRun(anchor.original, escaped);
     case DocxFieldAnchor::Kind::tableCell:
         return replaceCellText(anchor.original, escaped);
     }

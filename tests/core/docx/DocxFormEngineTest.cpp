@@ -212,6 +212,16 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
          para(run("Signature:") + underlinedRun("   ")),
          {{"styledUnderline-0-signature", "Ada"}},
          para(run("Signature:") + underlinedRun("Ada"))},
+        {"an underlined run of tabs gets the value in place of its tabs",
+         para(run("Name:") + R"(<w:r><w:rPr><w:u w:val="single"/></w:rPr><w:tab/><w:tab/></w:r>)"),
+         {{"styledUnderline-0-name", "Ada"}},
+         para(run("Name:") + underlinedRun("Ada"))},
+        {"an underlined run of spaces and tabs loses its tabs",
+         para(run("City:") + R"(<w:r><w:rPr><w:u/></w:rPr><w:tab/>)" +
+              R"(<w:t xml:space="preserve">  </w:t><w:tab></w:tab></w:r>)"),
+         {{"styledUnderline-0-city", "Paris"}},
+         para(run("City:") +
+              R"(<w:r><w:rPr><w:u/></w:rPr><w:t xml:space="preserve">Paris</w:t></w:r>)")},
         {"an empty cell gets a paragraph, an underscore cell its text",
          "<w:tbl>" + row(cell(para(run("Name"))) + cell("<w:p/>")) +
              row(cell(para(run("City"))) + cell(para(run("____")))) + "</w:tbl>",

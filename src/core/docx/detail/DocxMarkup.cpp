@@ -396,6 +396,49 @@ std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
     return replaceEvery(markup, "</w:sdtContent>", inserted + "</w:sdtContent>");
 }
 
+std::string fillBlankRun(std::string_view run, std::string_view text)
+{
+    constexpr std::string_view tabTag = "<w:tab";
+    const bool hasTextElement = !textElements(run, 1).empty();
+    const std::string textElement = R"(<w:t xml:space="preserve">)" + std::string(text) + "</w:t>";
+    bool placed = hasTextElement;
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t found = run.find(tabTag); found != std::string_view::npos;
+         found = run.find(tabTag, at)) {
+        const std::size_t after = found + tabTag.size();
+        const char next = after < run.size() ? run[after] : '\0';
+        const std::size_t close = run.find('>', after);
+        if ((next != '/' && next != ' ' && next != '>') || close == std::string_view::npos) {
+            out.append(run.substr(at, after - at));
+            at = after;
+            continue;
+        }
+        std::size_t end = close + 1;
+        if (run[close - 1] != '/') {
+            if (const auto endTag = run.find("</w:tab>", end); endTag != std::string_view::npos) {
+                end = endTag + std::string_view("</w:tab>").size();
+            }
+        }
+        out.append(run.substr(at, found - at));
+        if (!placed) {
+            out.append(textElement);
+            placed = true;
+        }
+        at = end;
+    }
+    out.append(run.substr(at));
+    if (hasTextElement) {
+        return replaceFirstTextRun(out, text);
+    }
+    if (!placed) {
+        if (const auto end = out.rfind("</w:r>"); end != std::string::npos) {
+            out.insert(end, textElement);
+        }
+    }
+    return out;
+}
+
 std::string replaceCellText(std::string_view cell, std::string_view text)
 {
     if (!textElements(cell, 1).empty()) {

@@ -48,6 +48,10 @@ std::string escapeXML(std::string_view text);
 // end of each w:sdtContent: as a run for a control inside a paragraph, else as a paragraph.
 std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
                                 bool isInsideParagraph = false);
+// An underlined blank run filled: its tabs go and the text takes the place of its first text
+// element's content, else of its first tab, else goes at the run's end, keeping the run's
+// properties (the underline).
+std::string fillBlankRun(std::string_view run, std::string_view text);
 std::string replaceCellText(std::string_view cell, std::string_view text);
 std::string replaceAttribute(std::string_view element, std::string_view attribute,
                              std::string_view value, std::string_view markup);
