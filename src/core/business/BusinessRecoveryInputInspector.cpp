@@ -38,27 +38,36 @@ BusinessRecoveryPDFImport makeImport(std::vector<fs::path> urls,
     return {std::move(urls), std::move(temporaryRoot)};
 }
 
+// Every PDF below the folder. A folder that cannot be read is skipped and the walk goes on with
+// the others; hidden entries and symbolic links are left out.
 std::vector<fs::path> pdfsBelow(const fs::path& folder)
 {
     std::vector<fs::path> found;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        const fs::path& path = walk->path();
-        if (path.filename().string().starts_with(".")) {
-            if (walk->is_directory(error)) {
-                walk.disable_recursion_pending();
+    std::vector<fs::path> pending{folder};
+    while (!pending.empty() && found.size() <= maximumPDFCount) {
+        const fs::path current = std::move(pending.back());
+        pending.pop_back();
+        std::error_code error;
+        fs::directory_iterator entries(current, error);
+        for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+            const fs::path& path = entries->path();
+            if (path.filename().string().starts_with(".")) {
+                continue;
             }
-            continue;
-        }
-        std::error_code statusError;
-        const fs::file_status status = walk->symlink_status(statusError);
-        if (!statusError && fs::is_regular_file(status) && isPDFName(path)) {
-            found.push_back(path);
-        }
-        // The walk can outgrow any useful import; past the limit the count alone matters.
-        if (found.size() > maximumPDFCount) {
-            break;
+            std::error_code statusError;
+            const fs::file_status status = entries->symlink_status(statusError);
+            if (statusError) {
+                continue;
+            }
+            if (fs::is_directory(status)) {
+                pending.push_back(path);
+            } else if (fs::is_regular_file(status) && isPDFName(path)) {
+                found.push_back(path);
+            }
+            // The walk can outgrow any useful import; past the limit the count alone matters.
+            if (found.size() > maximumPDFCount) {
+                break;
+            }
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {

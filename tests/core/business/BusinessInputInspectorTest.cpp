@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,39 @@ TEST(BusinessRecoveryInputInspector, WalksFoldersInPathOrder)
     const test::TempDir empty;
     EXPECT_EQ(sentenceOf([&] { BusinessRecoveryInputInspector::load(empty.path(), empty / "t"); }),
               "No completed PDF files were found.");
+}
+
+TEST(BusinessRecoveryInputInspectorDeathTest, SkipsUnreadableFoldersAndWalksOn)
+{
+    // Every folder holds a PDF and a folder no one may read; the walk used to end at the first
+    // of those and report what it had found so far as the whole input.
+    const test::TempDir folder;
+    const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(folder.path(), open);
+    std::vector<fs::path> locked;
+    for (int i = 10; i < 26; ++i) {
+        const std::string sub = "d" + std::to_string(i);
+        folder.write(sub + "/record.pdf", "%PDF");
+        folder.write(sub + "/locked/hidden.pdf", "%PDF");
+        fs::permissions(folder / sub, open);
+        locked.push_back(folder / sub / "locked");
+        fs::permissions(locked.back(), fs::perms::none);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Root reads every folder, so the walk runs as an ordinary user in a child process.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && ::setuid(65534) != 0) {
+                std::exit(2);
+            }
+            const auto result = BusinessRecoveryInputInspector::load(folder.path(), folder / "t");
+            std::exit(result.pdfURLs.size() == 16 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    for (const auto& path : locked) {
+        fs::permissions(path, fs::perms::owner_all);
+    }
 }
 
 TEST(BusinessRecoveryInputInspector, RefusesMoreThanTenThousandPDFs)
