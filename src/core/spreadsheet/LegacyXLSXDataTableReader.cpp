@@ -19,28 +19,75 @@ const Zip::Words zipWords{std::string(zipErrorDomain), "XLSX", "An"};
     throw Error(std::string(errorDomain), 1, sentence);
 }
 
-const Regex& pattern(std::string_view text)
+// An element found by `elements`: all of it, and for a non-empty one what lies between its start
+// tag and its end tag.
+struct Element {
+    std::string_view text;
+    std::optional<std::string_view> content;
+};
+
+bool isWordByte(char c)
 {
-    // The five patterns of this reader, compiled once.
-    static const Regex rows(R"(<row\b[\s\S]*?</row>)", Regex::caseInsensitive);
-    // A self-closing cell (a styled empty cell) is a cell of its own, never the start of the next.
-    static const Regex cells(R"(<c\b[^>]*/>|<c\b[\s\S]*?</c>)", Regex::caseInsensitive);
-    static const Regex value(R"(<v\b[^>]*>([\s\S]*?)</v>)", Regex::caseInsensitive);
-    static const Regex runs(R"(<t\b[^>]*/>|<t\b[^>]*>([\s\S]*?)</t>)", Regex::caseInsensitive);
-    static const Regex items(R"(<si\b[\s\S]*?</si>)", Regex::caseInsensitive);
-    if (text == "row") {
-        return rows;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The elements named `name` (ASCII case ignored) in one scan, as the lazy pattern
+// "<name\b[\s\S]*?</name>" finds them: each ends at the first end tag after its start. With
+// selfClosing, a start tag ending in "/>" is an element of its own. The next '>' and the next end
+// tag are remembered, so a file of unclosed start tags is not searched again from each of them.
+std::vector<Element> elements(std::string_view text, std::string_view name, bool selfClosing)
+{
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    const std::string open = "<" + std::string(name);
+    const std::string close = "</" + std::string(name) + ">";
+    std::vector<Element> found;
+    std::size_t nextClose = 0;
+    std::size_t nextGreater = 0;
+    const auto after = [&](std::size_t& memo, std::string_view needle, std::size_t from) {
+        if (memo != std::string::npos && memo < from) {
+            memo = lowered.find(needle, from);
+        }
+        return memo;
+    };
+    nextClose = lowered.find(close);
+    nextGreater = lowered.find('>');
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t start = lowered.find(open, at);
+        if (start == std::string::npos) {
+            break;
+        }
+        const std::size_t nameEnd = start + open.size();
+        if (nameEnd < lowered.size() && isWordByte(lowered[nameEnd])) {
+            at = nameEnd;
+            continue;
+        }
+        const std::size_t greater = after(nextGreater, ">", nameEnd);
+        if (selfClosing && greater != std::string::npos && lowered[greater - 1] == '/') {
+            found.push_back({text.substr(start, greater + 1 - start), std::nullopt});
+            at = greater + 1;
+            continue;
+        }
+        const std::size_t end = after(nextClose, close, nameEnd);
+        if (end == std::string::npos) {
+            if (!selfClosing || greater == std::string::npos) {
+                break; // nothing later can end either
+            }
+            at = nameEnd;
+            continue;
+        }
+        std::optional<std::string_view> content;
+        if (greater != std::string::npos && greater < end) {
+            content = text.substr(greater + 1, end - greater - 1);
+        }
+        found.push_back({text.substr(start, end + close.size() - start), content});
+        at = end + close.size();
     }
-    if (text == "c") {
-        return cells;
-    }
-    if (text == "v") {
-        return value;
-    }
-    if (text == "t") {
-        return runs;
-    }
-    return items;
+    return found;
 }
 
 // The start tag only, so that attributes of nested elements are never taken for the cell's.
@@ -64,9 +111,9 @@ std::optional<std::string> attribute(std::string_view name, std::string_view ele
 std::string joinedRuns(std::string_view markup)
 {
     std::string text;
-    for (const Regex::Match& run : pattern("t").allMatches(markup)) {
-        if (run.groups.at(0)) {
-            text += unescapeXML(*run.groups.at(0));
+    for (const Element& run : elements(markup, "t", true)) {
+        if (run.content) {
+            text += unescapeXML(*run.content);
         }
     }
     return text;
@@ -141,7 +188,7 @@ std::vector<std::string> parseSharedStrings(const std::optional<std::string>& by
     if (!bytes || !Text::isValidUtf8(*bytes)) {
         return strings;
     }
-    for (const Regex::Match& item : pattern("si").allMatches(*bytes)) {
+    for (const Element& item : elements(*bytes, "si", false)) {
         strings.push_back(joinedRuns(item.text));
     }
     return strings;
@@ -153,9 +200,10 @@ std::string cellValue(std::string_view cell, const std::vector<std::string>& sha
     if (type && *type == "inlineStr") {
         return joinedRuns(cell);
     }
-    const auto value = pattern("v").firstMatch(cell);
-    const std::string raw =
-        value && value->groups.at(0) ? unescapeXML(*value->groups.at(0)) : std::string();
+    const auto values = elements(cell, "v", false);
+    const std::string raw = !values.empty() && values.front().content
+                                ? unescapeXML(*values.front().content)
+                                : std::string();
     if (type && *type == "s") {
         const auto index = Text::parseInteger(raw);
         if (index && *index >= 0 && static_cast<std::size_t>(*index) < sharedStrings.size()) {
@@ -173,12 +221,12 @@ std::vector<std::vector<std::string>> parseRows(std::string_view sheetXML,
                                                 const std::vector<std::string>& sharedStrings)
 {
     std::vector<std::vector<std::string>> rows;
-    for (const Regex::Match& rowMatch : pattern("row").allMatches(sheetXML)) {
+    for (const Element& rowMatch : elements(sheetXML, "row", false)) {
         if (rows.size() >= SpreadsheetLimits::maximumRows) {
             break;
         }
         std::vector<std::string> row;
-        const auto cells = pattern("c").allMatches(rowMatch.text);
+        const auto cells = elements(rowMatch.text, "c", true);
         for (std::size_t j = 0; j < cells.size(); ++j) {
             const auto reference = attribute("r", cells[j].text);
             const std::size_t column = reference ? columnIndexFromCellReference(*reference) : j;
@@ -201,7 +249,8 @@ std::vector<std::vector<std::string>> parseRows(std::string_view sheetXML,
 BatchDataTable load(std::string_view archive, std::string sourceName)
 {
     std::map<std::string, std::string> entries;
-    for (Zip::Record& record : Zip::readAll(archive, zipWords)) {
+    // A checksum failure is damage, not a reason to read the damaged bytes.
+    for (Zip::Record& record : Zip::readAll(archive, zipWords, Zip::Limits{.verifyCrc = true})) {
         entries.insert_or_assign(std::move(record.name), std::move(record.data));
     }
     const auto shared = entries.find("xl/sharedStrings.xml");

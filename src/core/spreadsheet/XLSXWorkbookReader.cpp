@@ -1,6 +1,7 @@
 #include "core/spreadsheet/XLSXWorkbookReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -213,9 +214,29 @@ ExcelDateSystem workbookDateSystem(const Zip::Reader& reader)
     if (!Text::isValidUtf8(text)) {
         return ExcelDateSystem::system1900;
     }
-    static const Regex pattern(R"(<workbookPr\b[^>]*\bdate1904\s*=\s*["'](?:1|true)["'])",
-                               Regex::caseInsensitive);
-    return pattern.search(text) ? ExcelDateSystem::system1904 : ExcelDateSystem::system1900;
+    // Each start tag is read up to its first '>' once; searching again from every "<workbookPr"
+    // of a file without '>' would take quadratic time.
+    static const Regex attribute(R"(\bdate1904\s*=\s*["'](?:1|true)["'])", Regex::caseInsensitive);
+    std::string lowered = text;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    constexpr std::string_view open = "<workbookpr";
+    for (std::size_t at = lowered.find(open); at != std::string::npos;) {
+        const std::size_t nameEnd = at + open.size();
+        const std::size_t end = lowered.find('>', nameEnd);
+        const bool isTag = nameEnd >= lowered.size() ||
+                           !std::isalnum(static_cast<unsigned char>(lowered[nameEnd]));
+        if (isTag && attribute.search(std::string_view(text).substr(
+                         nameEnd, (end == std::string::npos ? text.size() : end) - nameEnd))) {
+            return ExcelDateSystem::system1904;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        at = lowered.find(open, end);
+    }
+    return ExcelDateSystem::system1900;
 }
 
 bool isDate(const std::optional<std::string>& type, const std::optional<long long>& style,

@@ -53,6 +53,76 @@ TEST(LegacyXLSXDataTableReader, ReadsCellsByRegularExpressions)
     EXPECT_EQ(table.rows[1].at("richph"), "");
 }
 
+TEST(LegacyXLSXDataTableReader, ReadsUnclosedElementsInOneScan)
+{
+    // Searched again from every unclosed start tag, these took minutes; each is read once now.
+    // The behaviour is the lazy pattern's: an element ends at the first end tag after it.
+    std::string unclosedRows;
+    std::string unclosedCells;
+    std::string unclosedItems;
+    std::string unclosedRuns;
+    for (int i = 0; i < 20'000; ++i) {
+        unclosedRows += "<row>";
+        unclosedCells += "<c r=\"B1\">";
+        unclosedItems += "<si>";
+        unclosedRuns += "<t>";
+    }
+    const std::string header = R"(<row><c t="inlineStr"><is><t>Name</t></is></c></row>)";
+    struct Case {
+        std::string_view name;
+        std::string shared;
+        std::string rows;
+        std::vector<std::string> headers;
+        std::size_t rowCount;
+    };
+    const std::vector<Case> cases{
+        {"rows without an end", "", header + unclosedRows, {"Name"}, 0},
+        {"rows after an unclosed start", "", unclosedRows + "</row>" + header, {"Name"}, 0},
+        {"cells without an end",
+         "",
+         header + "<row>" + unclosedCells + R"(<c r="A1" t="inlineStr"/></row>)" + header,
+         {"Name"},
+         1},
+        {"shared strings without an end",
+         unclosedItems,
+         R"(<row><c t="s"><v>0</v></c></row>)",
+         {"0"},
+         0},
+        {"runs without an end",
+         "<si>" + unclosedRuns + "</si>",
+         R"(<row><c t="inlineStr"><is><t>Name</t></is></c><c t="s"><v>0</v></c></row>)",
+         {"Name", ""},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RawZipEntry> entries{
+            {.name = "xl/worksheets/sheet1.xml", .payload = sheet(c.rows)}};
+        if (!c.shared.empty()) {
+            entries.push_back(
+                {.name = "xl/sharedStrings.xml", .payload = "<sst>" + c.shared + "</sst>"});
+        }
+        const BatchDataTable table = loadEntries(entries);
+        EXPECT_EQ(table.headers, c.headers);
+        EXPECT_EQ(table.rows.size(), c.rowCount);
+    }
+}
+
+TEST(LegacyXLSXDataTableReader, RefusesEntriesThatFailTheirChecksum)
+{
+    const std::string rows = R"(<row><c t="inlineStr"><is><t>Name</t></is></c></row>)"
+                             R"(<row><c t="inlineStr"><is><t>Ada</t></is></c></row>)";
+    EXPECT_EQ(
+        loadEntries({{.name = "xl/worksheets/sheet1.xml", .payload = sheet(rows)}}).rows.size(),
+        1U);
+    try {
+        loadEntries({{.name = "xl/worksheets/sheet1.xml", .payload = sheet(rows), .crc = 1234}});
+        ADD_FAILURE() << "damaged values were read";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.domain(), std::string(LegacyXLSXDataTableReader::zipErrorDomain));
+    }
+}
+
 TEST(LegacyXLSXDataTableReader, SheetChoiceAndFailures)
 {
     const BatchDataTable tenth = loadEntries(

@@ -105,6 +105,19 @@ TEST(XLSXWorkbookReader, CellValuesByTypeStyleAndDateSystem)
     }
 }
 
+TEST(XLSXWorkbookReader, ReadsUnclosedWorkbookPropertiesInOneScan)
+{
+    // Tried from every unclosed "<workbookPr", the date-system pattern never returned.
+    std::string unclosed;
+    for (int i = 0; i < 20'000; ++i) {
+        unclosed += "<workbookPr ";
+    }
+    XlsxFixture fixture;
+    fixture.sheets = {{"S", test::inlineRow(1, {"Name"}), "", std::nullopt}};
+    fixture.workbookProperties = R"(date1904="0" )" + unclosed;
+    EXPECT_EQ(failureOf(test::xlsxArchive(fixture)), "The selected workbook could not be opened.");
+}
+
 TEST(XLSXWorkbookReader, GridStartsAtA1AndDropsTrailingBlanks)
 {
     XlsxFixture fixture;
