@@ -107,6 +107,10 @@ Json parse(std::string_view text)
         throw Error(errorDomain, notJsonCode,
                     "The text is not valid JSON (the error is at " + positionText(text, offset) +
                         ").");
+    } catch (const Json::exception&) {
+        // A number beyond the double range ("1e400") fails as out_of_range, not parse_error.
+        throw Error(errorDomain, notJsonCode,
+                    "The text is not valid JSON (a number is beyond the supported range).");
     }
 }
 
@@ -154,6 +158,15 @@ std::string format(TimePoint time)
 std::string format(std::chrono::system_clock::time_point time)
 {
     return format(std::chrono::floor<std::chrono::seconds>(time));
+}
+
+std::chrono::system_clock::time_point toSystemClock(TimePoint time)
+{
+    using Clock = std::chrono::system_clock;
+    const auto earliest = std::chrono::floor<std::chrono::seconds>(Clock::time_point::min()) +
+                          std::chrono::seconds(1);
+    const auto latest = std::chrono::floor<std::chrono::seconds>(Clock::time_point::max());
+    return Clock::time_point(std::clamp(time, TimePoint(earliest), TimePoint(latest)));
 }
 
 std::optional<TimePoint> parse(std::string_view text)

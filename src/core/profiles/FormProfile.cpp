@@ -19,7 +19,7 @@ std::chrono::system_clock::time_point requiredDate(const Json& json, const std::
         Decoding::fail(Decoding::Failure::dataCorrupted,
                        "Expected date string to be ISO8601-formatted.");
     }
-    return *parsed;
+    return IsoDate::toSystemClock(*parsed);
 }
 
 } // namespace

@@ -124,7 +124,7 @@ std::chrono::system_clock::time_point date(const std::string& text)
     if (!parsed) {
         Decoding::fail(Failure::dataCorrupted, "Expected date string to be ISO8601-formatted.");
     }
-    return *parsed;
+    return IsoDate::toSystemClock(*parsed);
 }
 
 // Reads the array of profiles event by event. Levels: 0 outside, 1 the array, 2 a profile,

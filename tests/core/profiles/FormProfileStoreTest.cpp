@@ -225,6 +225,7 @@ TEST_F(FormProfileStoreTest, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
          R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"A","type":"family",)"
          R"("fields":[],"createdAt":"2026-06-17T09:30:00Z","updatedAt":"2026-06-17T09:30:00Z"}])"},
         {"oversized", "[" + std::string(ProfilesFile::maximumBytes + 1, ' ') + "]"},
+        {"number beyond the double range", "[1e400]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

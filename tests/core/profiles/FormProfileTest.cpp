@@ -87,6 +87,22 @@ TEST(FormProfile, ReaderAcceptsAnyLayoutAndKeepsValueOfSensitiveField)
     EXPECT_TRUE(ProfilesFile::decode("[]").empty());
 }
 
+TEST(FormProfile, DatesPastTheClockRangeStayLateAcrossSaves)
+{
+    // The system clock ends in 2262; a later date overflowed it and came back as 1713.
+    std::string text = ProfilesFile::encode(std::vector<FormProfile>{sampleProfile()});
+    for (auto at = text.find("2026-06-17T09:30:00Z"); at != std::string::npos;
+         at = text.find("2026-06-17T09:30:00Z", at)) {
+        text.replace(at, 20, "9999-12-31T23:59:59Z");
+    }
+    const auto read = ProfilesFile::decode(text);
+    ASSERT_EQ(read.size(), 1U);
+    EXPECT_GT(read[0].createdAt, system_clock::time_point(sys_days{2262y / January / 1}));
+    const auto again = ProfilesFile::decode(ProfilesFile::encode(read));
+    EXPECT_EQ(again[0].createdAt, read[0].createdAt);
+    EXPECT_EQ(again[0].fields[0].updatedAt, read[0].fields[0].updatedAt);
+}
+
 TEST(FormProfile, AnyBadElementMakesTheWholeFileUnreadable)
 {
     const std::string good = ProfilesFile::encode(std::vector<FormProfile>{sampleProfile()});
