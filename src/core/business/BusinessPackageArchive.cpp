@@ -23,6 +23,19 @@ Error packageError(const std::string& sentence)
     return Error(std::string(errorDomain), 1, sentence);
 }
 
+// JSON nested deeper than this is refused before parsing, which would take memory and time in
+// proportion to its depth times its size.
+constexpr std::size_t maximumJsonDepth = 64;
+
+Json packageJson(std::string_view text, const std::string& name)
+{
+    if (JsonText::nestingDepth(text) > maximumJsonDepth) {
+        throw packageError("The package file " + name + " is nested more than " +
+                           std::to_string(maximumJsonDepth) + " levels deep and was not read.");
+    }
+    return JsonText::parse(text);
+}
+
 struct Digest {
     std::int64_t byteCount = 0;
     std::string sha256;
@@ -61,7 +74,8 @@ BusinessPackageContents readArchive(const zip::ZipArchiveReader& reader, bool ke
         throw packageError("This ZIP is not a Orvane Desk package.");
     }
     BusinessPackageContents contents;
-    contents.manifest = JsonText::parse(reader.read(*manifestEntry)).get<BusinessPackageManifest>();
+    contents.manifest =
+        packageJson(reader.read(*manifestEntry), "manifest.json").get<BusinessPackageManifest>();
     if (contents.manifest.schemaVersion != 1) {
         throw packageError("This package uses an unsupported version.");
     }
@@ -83,7 +97,8 @@ BusinessPackageContents readArchive(const zip::ZipArchiveReader& reader, bool ke
     if (mappingEntry == files.end()) {
         throw packageError("The package mapping file is missing.");
     }
-    contents.mapping = JsonText::parse(mappingEntry->second).get<BusinessColumnMappingFile>();
+    contents.mapping =
+        packageJson(mappingEntry->second, mappingEntry->first).get<BusinessColumnMappingFile>();
     for (const BusinessPackageMember& member : contents.manifest.members) {
         const auto found = digests.find(member.path);
         if (found == digests.end() || found->second.byteCount != member.byteCount ||

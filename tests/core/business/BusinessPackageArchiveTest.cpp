@@ -177,6 +177,13 @@ TEST(BusinessPackageArchive, ReadRefusesDamagedPackages)
         {"unlisted extra entry",
          craftedPackage({mappingMember}, {mappingEntry, {"extra.txt", "x"}}), "no error"},
         {"no manifest", test::zipFixture({mappingEntry}), "This ZIP is not a Orvane Desk package."},
+        {"number beyond the double range",
+         test::zipFixture({mappingEntry, {"manifest.json", R"({"schemaVersion": 1e400})"}}),
+         "The text is not valid JSON (a number is beyond the supported range)."},
+        {"manifest nested past the cap",
+         test::zipFixture(
+             {mappingEntry, {"manifest.json", std::string(65, '[') + std::string(65, ']')}}),
+         "The package file manifest.json is nested more than 64 levels deep and was not read."},
         {"manifest in a folder", test::zipFixture({mappingEntry, {"sub/manifest.json", "{}"}}),
          "This ZIP is not a Orvane Desk package."},
         {"newer version", craftedPackage({mappingMember}, {mappingEntry}, 2),
