@@ -2,6 +2,7 @@
 
 #include "core/common/Text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,22 @@ namespace {
 unsigned byteAt(std::string_view bytes, std::size_t index)
 {
     return static_cast<unsigned char>(bytes[index]);
+}
+
+// UTF-16 text without a byte-order mark is mostly ASCII delimiters, letters and line breaks, so
+// one byte of at least half its units is zero; a stray NUL in UTF-8 text is not that pattern.
+bool looksLikeUtf16WithoutMark(std::string_view bytes)
+{
+    if (bytes.size() < 2 || bytes.size() % 2 != 0) {
+        return false;
+    }
+    std::size_t zerosFirst = 0;
+    std::size_t zerosSecond = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        zerosFirst += byteAt(bytes, i) == 0 ? 1u : 0u;
+        zerosSecond += byteAt(bytes, i + 1) == 0 ? 1u : 0u;
+    }
+    return std::max(zerosFirst, zerosSecond) * 2 >= bytes.size() / 2;
 }
 
 } // namespace
@@ -73,7 +90,7 @@ std::optional<std::string> decodeUtf16(std::string_view bytes)
 
 std::optional<std::string> decodeUtf8OrUtf16(std::string_view bytes)
 {
-    if (bytes.find('\0') == std::string_view::npos && Text::isValidUtf8(bytes)) {
+    if (Text::isValidUtf8(bytes) && !looksLikeUtf16WithoutMark(bytes)) {
         return std::string(bytes);
     }
     return decodeUtf16(bytes);

@@ -37,6 +37,8 @@ TEST(TextEncoding, DecodesUtf8FirstThenUtf16)
          std::nullopt},
         {"latin-1 odd length", "caf\xE9!", std::nullopt},
         {"latin-1 even length", "name\ncaf\xE9!", std::nullopt},
+        // A NUL alone does not make UTF-16: the text stays the UTF-8 it is.
+        {"utf-8 with one nul", "name,city\nAda,Par\0is\n"s, "name,city\nAda,Par\0is\n"s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
