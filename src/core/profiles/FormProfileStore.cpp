@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view errorDomain = "OrvaneAIForms.FormProfileStore";
 constexpr int invalidProfileIDCode = 1;
+constexpr int fileTooLargeCode = 2;
 
 bool somethingIsAt(const fs::path& path)
 {
@@ -232,6 +233,13 @@ void FormProfileStore::persist()
 {
     // Encoded first, so an encoding failure leaves the file as it was.
     const std::string bytes = ProfilesFile::encode(m_profiles);
+    // A file past the read cap would be refused at the next start.
+    if (bytes.size() > ProfilesFile::maximumBytes) {
+        throw Error(std::string(errorDomain), fileTooLargeCode,
+                    "The profiles were not saved: the profiles file would be larger than " +
+                        std::to_string(ProfilesFile::maximumBytes / (1024 * 1024)) +
+                        " MB, which could not be read again.");
+    }
     FileIO::ensureFolder(m_storageURL.parent_path(), FileIO::privateFolderMode);
     if (m_fileIsUnreadable && somethingIsAt(m_storageURL)) {
         m_movedAsideTo = FileIO::moveAsideUnreadable(m_storageURL, m_now());

@@ -212,6 +212,23 @@ TEST_F(FormProfileStoreTest, FailedWriteKeepsTheNewListAndTheOldFileAndStatus)
     EXPECT_EQ(test::readAll(path), fileBefore);
 }
 
+TEST_F(FormProfileStoreTest, RefusesToSaveAFileTooLargeToReadAgain)
+{
+    auto store = makeStore();
+    store.saveProfile("Kept", FormProfileType::personal, {});
+    const std::string fileBefore = test::readAll(path);
+    try {
+        store.saveProfile("Huge", FormProfileType::personal,
+                          {draft("notes", "Notes", std::string(ProfilesFile::maximumBytes, 'x'))});
+        ADD_FAILURE() << "saved";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "The profiles were not saved: the profiles file would be larger "
+                                   "than 32 MB, which could not be read again.");
+    }
+    EXPECT_EQ(test::readAll(path), fileBefore);
+    EXPECT_EQ(makeStore().profiles().size(), 1u);
+}
+
 TEST_F(FormProfileStoreTest, UnreadableFileIsKeptAsideBeforeTheFirstWrite)
 {
     struct Case {
