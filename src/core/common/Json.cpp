@@ -1,6 +1,5 @@
 #include "core/common/Json.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -158,15 +157,6 @@ std::string format(TimePoint time)
 std::string format(std::chrono::system_clock::time_point time)
 {
     return format(std::chrono::floor<std::chrono::seconds>(time));
-}
-
-std::chrono::system_clock::time_point toSystemClock(TimePoint time)
-{
-    using Clock = std::chrono::system_clock;
-    const auto earliest = std::chrono::floor<std::chrono::seconds>(Clock::time_point::min()) +
-                          std::chrono::seconds(1);
-    const auto latest = std::chrono::floor<std::chrono::seconds>(Clock::time_point::max());
-    return Clock::time_point(std::clamp(time, TimePoint(earliest), TimePoint(latest)));
 }
 
 std::optional<TimePoint> parse(std::string_view text)

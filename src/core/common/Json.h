@@ -38,9 +38,6 @@ std::string format(TimePoint time);
 std::string format(std::chrono::system_clock::time_point time);
 // Accepts "Z" and "+hh:mm"/"-hh:mm" offsets; rejects fractional seconds and anything else.
 std::optional<TimePoint> parse(std::string_view text);
-// The time on the system clock, whose nanoseconds reach only the years 1678 to 2262: a time
-// outside is clamped to the nearest end instead of overflowing.
-std::chrono::system_clock::time_point toSystemClock(TimePoint time);
 
 } // namespace IsoDate
 

@@ -1,5 +1,7 @@
 #include "core/profiles/FormProfile.h"
 
+#include "core/profiles/detail/ProfileDates.h"
+
 #include <algorithm>
 
 #include "core/common/Decoding.h"
@@ -19,7 +21,7 @@ std::chrono::system_clock::time_point requiredDate(const Json& json, const std::
         Decoding::fail(Decoding::Failure::dataCorrupted,
                        "Expected date string to be ISO8601-formatted.");
     }
-    return IsoDate::toSystemClock(*parsed);
+    return profiles::detail::onSystemClock(*parsed);
 }
 
 } // namespace

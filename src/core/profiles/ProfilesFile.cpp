@@ -1,5 +1,7 @@
 #include "core/profiles/ProfilesFile.h"
 
+#include "core/profiles/detail/ProfileDates.h"
+
 #include <bitset>
 #include <optional>
 #include <set>
@@ -124,7 +126,7 @@ std::chrono::system_clock::time_point date(const std::string& text)
     if (!parsed) {
         Decoding::fail(Failure::dataCorrupted, "Expected date string to be ISO8601-formatted.");
     }
-    return IsoDate::toSystemClock(*parsed);
+    return profiles::detail::onSystemClock(*parsed);
 }
 
 // Reads the array of profiles event by event. Levels: 0 outside, 1 the array, 2 a profile,

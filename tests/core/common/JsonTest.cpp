@@ -107,20 +107,6 @@ TEST(JsonText, NumbersBeyondTheDoubleRangeFailWithASentence)
     }
 }
 
-TEST(IsoDate, ClampsToTheSystemClockInsteadOfOverflowing)
-{
-    using namespace std::chrono;
-    const auto far = IsoDate::parse("9999-12-31T23:59:59Z");
-    ASSERT_TRUE(far);
-    const auto clamped = IsoDate::toSystemClock(*far);
-    EXPECT_GT(clamped, system_clock::time_point(sys_days(2262y / 1 / 1)));
-    EXPECT_EQ(IsoDate::format(clamped).substr(0, 4), "2262");
-    const auto early = IsoDate::toSystemClock(*IsoDate::parse("1000-01-01T00:00:00Z"));
-    EXPECT_EQ(IsoDate::format(early).substr(0, 4), "1677");
-    const auto ordinary = *IsoDate::parse("2026-06-17T09:30:00Z");
-    EXPECT_EQ(IsoDate::toSystemClock(ordinary), system_clock::time_point(ordinary));
-}
-
 TEST(JsonText, NestingDepthCountsContainersOutsideStrings)
 {
     struct Case {
