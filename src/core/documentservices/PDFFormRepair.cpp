@@ -278,6 +278,10 @@ std::pair<PdfDocument, PDFFormRepairReport> repair(const PdfDocument& document)
     report.beforeFingerprint = fingerprint(inputBytes);
     report.afterFingerprint = fingerprint(repairedBytes);
     report.pageCount = reopened->pageCount();
+    // A damaged file can open without a single page; that is no successful repair.
+    if (report.pageCount == 0) {
+        report.warnings.push_back("No page of the document could be recovered.");
+    }
     report.fieldCountAfter = static_cast<std::int64_t>(signatureAfter.size());
     return {std::move(*reopened), std::move(report)};
 }

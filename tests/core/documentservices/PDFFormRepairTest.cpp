@@ -56,6 +56,21 @@ TEST(PDFFormRepair, LeavesASoundFormAsItIs)
     EXPECT_EQ(Json(report).at("fieldCountAfter"), 2);
 }
 
+TEST(PDFFormRepair, SaysWhenNoPageCouldBeRecovered)
+{
+    // A catalog whose page tree is gone opens, with recovery, as a document without pages.
+    const std::string damaged = "%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                                "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    for (const auto& bytes : {damaged, PdfFixtureBuilder().build()}) {
+        const auto document = PdfDocument::fromBytes(bytes);
+        ASSERT_EQ(document.pageCount(), 0);
+        const auto [repaired, report] = PDFFormRepair::repair(document);
+        EXPECT_EQ(report.pageCount, 0);
+        EXPECT_EQ(report.warnings,
+                  std::vector<std::string>{"No page of the document could be recovered."});
+    }
+}
+
 TEST(PDFFormRepair, DrawsMissingAppearancesFromCurrentValues)
 {
     PdfFixtureBuilder builder;
