@@ -11,6 +11,7 @@
 #include "core/batch/detail/SemanticCounts.h"
 #include "core/batchdata/BatchError.h"
 #include "core/common/FileIO.h"
+#include "core/common/FileNames.h"
 #include "core/common/Text.h"
 #include "core/documents/PDFDocumentMerger.h"
 #include "core/documents/PDFFormFlattener.h"
@@ -37,7 +38,7 @@ constexpr std::string_view reopenFailedMessage =
 constexpr std::string_view mergedCheckFailedMessage =
     "The merged PDF could not be reopened with its bookmarks.";
 constexpr std::string_view mergedPDFName = "Merged-Batch-Output.pdf";
-constexpr std::size_t maximumFileNameBytes = 150;
+constexpr std::size_t maximumFileNameBytes = FileNames::maximumBytes;
 constexpr std::size_t maximumBaseCharacters = 80;
 
 // What every record starts from: taken once from the template, read by all workers.
@@ -237,22 +238,6 @@ std::string replacedFileCharacters(std::string_view text)
     return Text::fromScalars(out);
 }
 
-// The longest prefix of at most maxBytes that ends on a character boundary.
-std::string utf8Prefix(std::string_view text, std::size_t maxBytes)
-{
-    if (text.size() <= maxBytes) {
-        return std::string(text);
-    }
-    std::string out;
-    for (const std::string& grapheme : Text::graphemes(text)) {
-        if (out.size() + grapheme.size() > maxBytes) {
-            break;
-        }
-        out += grapheme;
-    }
-    return out;
-}
-
 // The generated records in record order, each under its file name, merged into one PDF with a
 // bookmark per record and written beside them. A record whose bytes do not open is left out.
 // Returns whether a merged PDF was written (no generated record gives none).
@@ -374,7 +359,8 @@ std::string outputFileName(const std::map<std::string, std::string>& row, std::i
     const std::size_t fixed = std::string_view(prefix).size() + suffix.size();
     const std::string cleaned = sanitizeFileComponent(base);
     return prefix +
-           utf8Prefix(cleaned, maximumFileNameBytes > fixed ? maximumFileNameBytes - fixed : 0) +
+           FileNames::prefixOfAtMostBytes(
+               cleaned, maximumFileNameBytes > fixed ? maximumFileNameBytes - fixed : 0) +
            suffix;
 }
 

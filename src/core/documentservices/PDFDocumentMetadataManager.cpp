@@ -1,5 +1,6 @@
 #include "core/documentservices/PDFDocumentMetadataManager.h"
 
+#include "core/common/FileNames.h"
 #include "core/common/Text.h"
 #include "core/documents/VerifiedFileWriter.h"
 #include "core/documentservices/PDFIncrementalAttachmentWriter.h"
@@ -320,6 +321,17 @@ std::string safeAttachmentName(const std::string& name)
     std::string result = Text::trimmed(kept);
     if (result.empty() || result == "." || result == "..") {
         return "attachment";
+    }
+    // Cut at a character boundary to the length of the names the program makes; a short extension
+    // is kept.
+    constexpr std::size_t maximumBytes = FileNames::maximumBytes;
+    if (result.size() > maximumBytes) {
+        const std::string extension = std::filesystem::path(result).extension().string();
+        const std::size_t kept = extension.size() <= 16 ? extension.size() : 0;
+        result =
+            Text::trimmed(FileNames::prefixOfAtMostBytes(
+                std::string_view(result).substr(0, result.size() - kept), maximumBytes - kept)) +
+            result.substr(result.size() - kept);
     }
     return result;
 }

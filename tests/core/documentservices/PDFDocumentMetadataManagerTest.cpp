@@ -239,6 +239,28 @@ TEST(PDFDocumentMetadataManager, PlansAndExportsFreeNumberedNames)
     EXPECT_FALSE(std::filesystem::exists(dir / "never"));
 }
 
+TEST(PDFDocumentMetadataManager, CutsLongExportNamesAtACharacterBoundary)
+{
+    // A 284-byte name failed the export with "File name too long".
+    std::string accented;
+    for (int i = 0; i < 70; ++i) {
+        accented += "\xC3\xA9";
+    }
+    const std::string longName = std::string(140, 'a') + accented + ".pdf";
+    ASSERT_EQ(longName.size(), 284U);
+    const auto document =
+        PdfDocument::fromBytes(withFiles({{.name = longName, .data = "x"}}).build());
+    const auto planned = Manager::plannedAttachmentExportNames(document, {});
+    ASSERT_EQ(planned.size(), 1U);
+    EXPECT_EQ(planned[0], std::string(140, 'a') + "\xC3\xA9\xC3\xA9\xC3\xA9.pdf");
+
+    TempDir dir;
+    const auto written = Manager::exportEmbeddedFiles(document, dir / "out");
+    ASSERT_EQ(written.size(), 1U);
+    EXPECT_EQ(written[0].filename().string(), planned[0]);
+    EXPECT_EQ(readAll(written[0]), "x");
+}
+
 TEST(PDFDocumentMetadataManager, ReadsAndAppliesInformationEntries)
 {
     auto builder = PdfFixtureBuilder().page();
