@@ -84,12 +84,13 @@ Summary summarize(const std::vector<std::map<std::string, std::string>>& rows,
     if (sensitive) {
         return summary;
     }
-    std::map<std::string, long long> counts;
+    // Canonically equivalent spellings are one value, shown as first met.
+    std::map<std::string, std::pair<std::string, long long>> counts;
     for (const std::string& value : filled) {
-        ++counts[value];
+        ++counts.try_emplace(Text::nfc(value), value, 0).first->second.second;
     }
-    for (const auto& [value, count] : counts) {
-        summary.categories.push_back({value, count});
+    for (const auto& [key, entry] : counts) {
+        summary.categories.push_back({entry.first, entry.second});
     }
     std::stable_sort(summary.categories.begin(), summary.categories.end(),
                      [](const Category& a, const Category& b) {

@@ -35,6 +35,11 @@ TEST(RecoveryStatistics, CountsAndCategories)
     EXPECT_EQ(summary.invalidNumericCount, 0);
     EXPECT_FALSE(summary.average);
 
+    // "é" precomposed and as "e" with a combining accent are one value.
+    const auto equivalent = RecoveryStatistics::summarize(
+        column({"Ren\u00E9", "Rene\u0301", "Ren\u00E9"}), "c", false, false);
+    EXPECT_EQ(equivalent.categories, (std::vector<RecoveryStatistics::Category>{{"Ren\u00E9", 3}}));
+
     const auto sensitive = RecoveryStatistics::summarize(column({"10", "x"}), "c", true, true);
     EXPECT_EQ(sensitive.filledCount, 2);
     EXPECT_TRUE(sensitive.categories.empty());
