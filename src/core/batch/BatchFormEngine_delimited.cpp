@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
 
@@ -104,7 +105,6 @@ struct Patterns {
     Regex bullet{R"(^[-*+]\s+\S+)"};
     Regex numberedItem{R"(^\d+\.\s+\S+)"};
     Regex tableRow{R"(^\|.*\|$)"};
-    Regex link{R"(\[[^\]]+\]\([^)]+\))"};
 };
 
 const Patterns& patterns()
@@ -281,6 +281,31 @@ bool isHeaderLikeCell(std::string_view raw)
     return true;
 }
 
+// Whether the line holds "[text](target)", both parts non-empty. One scan: a start that fails
+// fails for every '[' before the same ']', so the search goes on after that ']' (the pattern,
+// tried again from each '[', took quadratic time on a line of brackets).
+bool hasMarkdownLink(std::string_view line)
+{
+    std::size_t at = line.find('[');
+    while (at != std::string_view::npos) {
+        const std::size_t close = line.find(']', at + 1);
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        if (close > at + 1 && close + 1 < line.size() && line[close + 1] == '(') {
+            const std::size_t end = line.find(')', close + 2);
+            if (end == std::string_view::npos) {
+                return false;
+            }
+            if (end > close + 2) {
+                return true;
+            }
+        }
+        at = line.find('[', close + 1);
+    }
+    return false;
+}
+
 bool isMarkdownLikeLine(std::string_view raw)
 {
     const std::string line = trimmed(raw);
@@ -289,7 +314,7 @@ bool isMarkdownLikeLine(std::string_view raw)
     }
     return line.starts_with("#") || line.starts_with("```") || line.starts_with(">") ||
            patterns().bullet.search(line) || patterns().numberedItem.search(line) ||
-           patterns().tableRow.search(line) || patterns().link.search(line);
+           patterns().tableRow.search(line) || hasMarkdownLink(line);
 }
 
 bool isPlainSentenceLikeLine(std::string_view raw)
@@ -422,14 +447,19 @@ std::vector<std::string> normalizedHeaders(const Record& first)
 {
     std::vector<std::string> headers;
     std::set<std::string> seen;
+    // The next suffix to try for each name, so that many equal names are numbered in one pass.
+    std::map<std::string, int> nextSuffix;
     for (std::size_t i = 0; i < first.size(); ++i) {
         std::string base = trimmed(first[i]);
         if (base.empty()) {
             base = "Column " + std::to_string(i + 1);
         }
         std::string name = base;
-        for (int suffix = 2; seen.contains(name); ++suffix) {
-            name = base + " " + std::to_string(suffix);
+        if (seen.contains(name)) {
+            int& suffix = nextSuffix.try_emplace(base, 2).first->second;
+            do {
+                name = base + " " + std::to_string(suffix++);
+            } while (seen.contains(name));
         }
         seen.insert(name);
         headers.push_back(std::move(name));

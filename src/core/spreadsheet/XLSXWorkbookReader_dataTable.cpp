@@ -1,6 +1,7 @@
 #include "core/spreadsheet/XLSXWorkbookReader.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "core/common/Text.h"
@@ -44,16 +45,23 @@ std::vector<std::string> normalizedHeaders(const std::vector<std::string>& heade
 {
     std::set<std::string> taken;
     std::vector<std::string> names;
+    // The next suffix to try for each name, so that many equal names are numbered in one pass.
+    std::map<std::string, int> nextSuffix;
     for (std::size_t k = 0; k < headers.size(); ++k) {
         std::string base = Text::trimmed(headers[k]);
         if (base.empty()) {
             base = "Column " + std::to_string(k + 1);
         }
         std::string candidate = base;
-        for (int suffix = 2; taken.contains(Text::lowercased(candidate)); ++suffix) {
-            candidate = base + " " + std::to_string(suffix);
+        std::string key = Text::lowercased(candidate);
+        if (taken.contains(key)) {
+            int& suffix = nextSuffix.try_emplace(key, 2).first->second;
+            do {
+                candidate = base + " " + std::to_string(suffix++);
+                key = Text::lowercased(candidate);
+            } while (taken.contains(key));
         }
-        taken.insert(Text::lowercased(candidate));
+        taken.insert(std::move(key));
         names.push_back(std::move(candidate));
     }
     return names;

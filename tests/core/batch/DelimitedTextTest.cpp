@@ -244,8 +244,29 @@ TEST(BatchDelimitedText, CellClassifiers)
         EXPECT_EQ(isHeaderLikeCell(c.cell), c.headerLike);
     }
     EXPECT_TRUE(isMarkdownLikeLine("See [the guide](https://example.com) first"));
+    EXPECT_TRUE(isMarkdownLikeLine("x [[a](b) y"));
+    EXPECT_TRUE(isMarkdownLikeLine("[] [a](b)"));
     EXPECT_TRUE(isMarkdownLikeLine("| a | b |"));
     EXPECT_FALSE(isMarkdownLikeLine("-5 degrees"));
+    EXPECT_FALSE(isMarkdownLikeLine("[](b) [a]() [a] (b)"));
+}
+
+TEST(BatchDelimitedText, HostileHeadersAndLinesAreReadInOneScan)
+{
+    using namespace batch::detail;
+    // Both took seconds to minutes: every repeated name counted its suffixes up from 2, and the
+    // link pattern was tried again from every '['.
+    EXPECT_FALSE(isMarkdownLikeLine(std::string(100'000, '[')));
+    EXPECT_TRUE(isMarkdownLikeLine(std::string(100'000, '[') + "a](b)"));
+
+    Record equal(20'000, "Name");
+    equal.push_back("Name 3");
+    const auto headers = normalizedHeaders(equal);
+    ASSERT_EQ(headers.size(), 20'001U);
+    EXPECT_EQ(headers[1], "Name 2");
+    EXPECT_EQ(headers[2], "Name 3");
+    EXPECT_EQ(headers[19'999], "Name 20000");
+    EXPECT_EQ(headers[20'000], "Name 3 2");
 }
 
 } // namespace
