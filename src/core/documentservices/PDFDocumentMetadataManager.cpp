@@ -327,11 +327,11 @@ std::string safeAttachmentName(const std::string& name)
     constexpr std::size_t maximumBytes = FileNames::maximumBytes;
     if (result.size() > maximumBytes) {
         const std::string extension = std::filesystem::path(result).extension().string();
-        const std::size_t kept = extension.size() <= 16 ? extension.size() : 0;
+        const std::size_t tail = extension.size() <= 16 ? extension.size() : 0;
         result =
             Text::trimmed(FileNames::prefixOfAtMostBytes(
-                std::string_view(result).substr(0, result.size() - kept), maximumBytes - kept)) +
-            result.substr(result.size() - kept);
+                std::string_view(result).substr(0, result.size() - tail), maximumBytes - tail)) +
+            result.substr(result.size() - tail);
     }
     return result;
 }

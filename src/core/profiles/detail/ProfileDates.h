@@ -12,11 +12,11 @@ namespace orvane::profiles::detail {
 inline std::chrono::system_clock::time_point onSystemClock(IsoDate::TimePoint time)
 {
     using Clock = std::chrono::system_clock;
-    const auto earliest =
-        std::chrono::floor<std::chrono::seconds>(Clock::time_point::min()) + std::chrono::seconds(1);
+    const auto earliest = std::chrono::floor<std::chrono::seconds>(Clock::time_point::min()) +
+                          std::chrono::seconds(1);
     const auto latest = std::chrono::floor<std::chrono::seconds>(Clock::time_point::max());
-    return Clock::time_point(std::clamp(time, IsoDate::TimePoint(earliest),
-                                        IsoDate::TimePoint(latest)));
+    return Clock::time_point(
+        std::clamp(time, IsoDate::TimePoint(earliest), IsoDate::TimePoint(latest)));
 }
 
 } // namespace orvane::profiles::detail
