@@ -19,7 +19,7 @@ unsigned byteAt(std::string_view bytes, std::size_t index)
 // one byte of at least half its units is zero; a stray NUL in UTF-8 text is not that pattern.
 bool looksLikeUtf16WithoutMark(std::string_view bytes)
 {
-    if (bytes.size() < 2 || bytes.size() % 2 != 0) {
+    if (bytes.size() < 2) {
         return false;
     }
     std::size_t zerosFirst = 0;

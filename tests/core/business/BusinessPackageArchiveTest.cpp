@@ -203,7 +203,7 @@ TEST(BusinessPackageArchive, ReadRefusesDamagedPackages)
         EXPECT_EQ(sentenceOf([&] { BusinessPackageArchive::read(std::string_view(c.archive)); }),
                   c.sentence);
     }
-    const auto withLink = BusinessPackageArchive::read(std::string_view(cases[10].archive));
+    const auto withLink = BusinessPackageArchive::read(std::string_view(cases[12].archive));
     EXPECT_FALSE(withLink.files.contains("../link"));
 }
 
