@@ -183,6 +183,23 @@ std::vector<DocxFormField> withValues(const DocxFormTemplate& form,
     return fields;
 }
 
+TEST(DocxFormEngine, NamesControlsInOneScanOfUnclosedTags)
+{
+    // Searched again from each of 10,000 unclosed alias tags, loading took seconds.
+    std::string unclosed;
+    for (int i = 0; i < 10'000; ++i) {
+        unclosed += "<w:alias ";
+    }
+    const DocxFormTemplate form = loadBody(
+        sdt(R"(<w:alias w:val=""/><w:alias w:x="1" w:val="Name"/>)", "") +
+        sdt(R"(<w:tag w:val="one"/>)", "") + sdt(unclosed + R"(<w:tag w:val="two"/>)", ""));
+    ASSERT_EQ(form.fields.size(), 3U);
+    EXPECT_EQ(form.fields[0].displayName, "Name");
+    EXPECT_EQ(form.fields[1].displayName, "one");
+    // As the pattern reads it: the alias tag runs to the first ">", past the tag element.
+    EXPECT_EQ(form.fields[2].displayName, "two");
+}
+
 TEST(DocxFormEngine, FillingRewritesEachPlace)
 {
     struct Case {

@@ -245,12 +245,39 @@ std::optional<std::string> capturedGroup(std::size_t group, const Regex& pattern
 std::optional<std::string> firstAttribute(const std::vector<std::string_view>& elements,
                                           std::string_view attribute, std::string_view markup)
 {
+    // What "<element\b[^>]*attribute="([^"]+)"" (case ignored) finds, in one scan: each start tag
+    // is read up to its first '>' once, and its last attribute with a value wins, as the greedy
+    // pattern takes it. Tried again from every unclosed start tag, the pattern took seconds.
+    std::string lowered(markup);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), lower);
+    std::string needle(attribute);
+    std::transform(needle.begin(), needle.end(), needle.begin(), lower);
+    needle += "=\"";
     for (std::string_view element : elements) {
-        const std::string pattern = "<" + std::string(element) + R"(\b[^>]*)" +
-                                    std::string(attribute) + R"re(="([^"]+)")re";
-        const auto found = matches(pattern, markup);
-        if (!found.empty() && found.front().groups.at(0)) {
-            return unescapeXML(*found.front().groups.at(0));
+        const std::string opening = "<" + std::string(element);
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t start = findStartTag(markup, opening, from);
+            if (start == std::string_view::npos) {
+                break;
+            }
+            const std::size_t tagEnd = markup.find('>', start);
+            const std::size_t regionEnd = tagEnd == std::string_view::npos ? markup.size() : tagEnd;
+            const std::size_t first = start + opening.size();
+            for (std::size_t at = lowered.rfind(needle, regionEnd);
+                 at != std::string::npos && at >= first && at < regionEnd;
+                 at = at == 0 ? std::string::npos : lowered.rfind(needle, at - 1)) {
+                const std::size_t valueStart = at + needle.size();
+                const std::size_t close = markup.find('"', valueStart);
+                if (close != std::string_view::npos && close > valueStart) {
+                    return unescapeXML(markup.substr(valueStart, close - valueStart));
+                }
+            }
+            // A later start tag before the same '>' sees a part of the same attributes.
+            if (tagEnd == std::string_view::npos) {
+                break;
+            }
+            from = tagEnd + 1;
         }
     }
     return std::nullopt;
