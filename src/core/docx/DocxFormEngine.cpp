@@ -144,6 +144,13 @@ void addStyledUnderlineFields(ScanState& state)
     }
 }
 
+bool occursTwice(std::string_view text, std::string_view markup)
+{
+    const std::size_t first = text.find(markup);
+    return first != std::string_view::npos &&
+           text.find(markup, first + 1) != std::string_view::npos;
+}
+
 void addTableBlankFields(ScanState& state)
 {
     const auto rows = elementSpans(state.document, "w:tr");
@@ -165,10 +172,21 @@ void addTableBlankFields(ScanState& state)
             if (!isUnderscoresOnly(textContent(candidate), true) || state.isOccupied(candidate)) {
                 continue;
             }
+            DocxFieldAnchor anchor{DocxFieldAnchor::Kind::tableCell, std::string(candidate),
+                                   DocxFormFieldKind::contentControlText, std::string()};
+            // Word and python-docx write every empty cell of a column alike; filling such a cell
+            // alone would put one field's value into all of them. It is found with its label.
+            if (occursTwice(state.document, candidate)) {
+                anchor.labelPrefix =
+                    row.substr(cells[c - 1].offset, cells[c].offset - cells[c - 1].offset);
+                anchor.original = anchor.labelPrefix + anchor.original;
+                if (state.isOccupied(anchor.original)) {
+                    continue;
+                }
+            }
             state.add({stableID("table", label, r * 100 + c), DocxFormFieldKind::tableBlank, label,
                        "", false},
-                      {DocxFieldAnchor::Kind::tableCell, std::string(candidate),
-                       DocxFormFieldKind::contentControlText, std::string()});
+                      std::move(anchor));
         }
     }
 }
@@ -193,7 +211,9 @@ std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value
     case DocxFieldAnchor::Kind::styledUnderlineRun:
         return fillBlankRun(anchor.original, escaped);
     case DocxFieldAnchor::Kind::tableCell:
-        return replaceCellText(anchor.original, escaped);
+        return anchor.labelPrefix +
+               replaceCellText(std::string_view(anchor.original).substr(anchor.labelPrefix.size()),
+                               escaped);
     }
     return anchor.original;
 }

@@ -20,7 +20,8 @@ struct DocxFieldAnchor {
     std::string original;
     // contentControl only.
     DocxFormFieldKind fieldKind = DocxFormFieldKind::contentControlText;
-    // underline only: the label as found, with its colon and spaces.
+    // underline: the label as found, with its colon and spaces. tableCell: the cells from the
+    // label up to a blank cell whose markup repeats in the document (then part of `original`).
     std::string labelPrefix;
 
     bool operator==(const DocxFieldAnchor&) const = default;

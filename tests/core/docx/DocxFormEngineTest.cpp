@@ -247,6 +247,16 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
              row(cell(para(run("Name"))) +
                  "<w:tc><w:tcPr/><w:p/><w:p><w:r><w:t>Ada</w:t></w:r></w:p></w:tc>") +
              row(cell(para(run("City"))) + cell(para(run("Paris")))) + "</w:tbl>"},
+        {"identical blank cells each keep their own value",
+         "<w:tbl>" + row(cell(para(run("SSN"))) + cell("<w:p/>")) +
+             row(cell(para(run("Last Name"))) + cell("<w:p/>")) + "</w:tbl>",
+         {{"table-1-ssn", "123-45-6789"}, {"table-101-lastname", "Lovelace"}},
+         "<w:tbl>" +
+             row(cell(para(run("SSN"))) +
+                 "<w:tc><w:tcPr/><w:p/><w:p><w:r><w:t>123-45-6789</w:t></w:r></w:p></w:tc>") +
+             row(cell(para(run("Last Name"))) +
+                 "<w:tc><w:tcPr/><w:p/><w:p><w:r><w:t>Lovelace</w:t></w:r></w:p></w:tc>") +
+             "</w:tbl>"},
         {"a block control without text gets a paragraph",
          sdt(R"(<w:tag w:val="note"/>)", ""),
          {{"sdt-0-note", "Hi"}},

@@ -39,9 +39,9 @@ TEST(DocxPackage, ForeignDocumentYieldsItsFields)
     for (const auto& field : form.fields) {
         ids.push_back(field.id);
     }
-    // Both blank cells of the table are identical markup, so they are one place.
+    // Both blank cells of the table are identical markup; each is its own place by its label.
     EXPECT_EQ(ids, (std::vector<std::string>{"brace-0-clientname", "underline-0-dateofbirth",
-                                             "table-1-name"}));
+                                             "table-1-name", "table-101-email"}));
 }
 
 TEST(DocxPackage, RepeatedNameIsWrittenTwiceWithTheLastData)
