@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include "app/wizard/BusinessDryRunValidation.h"
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace orvane::app {
+
+// The data step's validation panel: checking, the error rows (first ten behind a disclosure),
+// ready, and the warnings line.
+class BusinessDryRunPanel : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit BusinessDryRunPanel(QWidget* parent = nullptr);
+    void display(const BusinessDryRunValidation::Panel& panel);
+
+  private:
+    QLabel* m_checking = nullptr;
+    QLabel* m_errors = nullptr;
+    QToolButton* m_disclosure = nullptr;
+    QWidget* m_details = nullptr;
+    QVBoxLayout* m_detailRows = nullptr;
+    QLabel* m_ready = nullptr;
+    QLabel* m_warnings = nullptr;
+};
+
+// The review step's one dry-run line.
+class BusinessDryRunReviewStatus : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit BusinessDryRunReviewStatus(QWidget* parent = nullptr);
+    void display(const BusinessDryRunValidation::ReviewStatus& status);
+
+  private:
+    QLabel* m_label = nullptr;
+};
+
+} // namespace orvane::app

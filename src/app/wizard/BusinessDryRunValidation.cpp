@@ -1,0 +1,158 @@
+#include "app/wizard/BusinessDryRunValidation.h"
+
+#include <atomic>
+
+#include "core/batch/BatchFormEngine.h"
+
+namespace orvane::app {
+
+namespace BusinessDryRunValidation {
+
+std::vector<BatchRowResult> rows(const BusinessDryRunInput& input, const ShouldCancel& shouldCancel,
+                                 const OnProgress& onProgress)
+{
+    if (input.docxFields) {
+        return BatchFormEngine::dryRunDocx(*input.docxFields, input.table, input.mappings);
+    }
+    if (input.visualFieldsOnly) {
+        std::vector<BatchRowResult> ready;
+        ready.reserve(input.table.rows.size());
+        for (std::int64_t row = 1; row <= input.table.rowCount(); ++row) {
+            BatchRowResult result;
+            result.rowNumber = row;
+            result.status = BatchRowStatus::ready;
+            result.message = "Ready";
+            ready.push_back(std::move(result));
+        }
+        return ready;
+    }
+    return BatchFormEngine::dryRun(input.fields, input.formID, input.table, input.mappings,
+                                   shouldCancel, onProgress);
+}
+
+std::vector<BatchRowResult> errorRows(std::span<const BatchRowResult> rows)
+{
+    std::vector<BatchRowResult> errors;
+    for (const BatchRowResult& row : rows) {
+        if (row.errorCount() > 0) {
+            errors.push_back(row);
+        }
+    }
+    return errors;
+}
+
+std::string errorMessage(const BatchRowResult& row)
+{
+    std::string message;
+    for (const BatchValidationIssue& issue : row.issues) {
+        if (issue.severity != "error") {
+            continue;
+        }
+        if (!message.empty()) {
+            message += ' ';
+        }
+        message += issue.message;
+    }
+    return message;
+}
+
+Panel panel(bool isValidating, std::span<const BatchRowResult> rows)
+{
+    Panel result;
+    if (isValidating) {
+        result.kind = Panel::Kind::checking;
+        return result;
+    }
+    if (rows.empty()) {
+        return result;
+    }
+    result.rowCount = static_cast<std::int64_t>(rows.size());
+    for (const BatchRowResult& row : rows) {
+        if (row.warningCount() > 0) {
+            ++result.warningRowCount;
+        }
+        if (row.errorCount() == 0) {
+            continue;
+        }
+        ++result.errorRowCount;
+        if (result.listedErrors.size() < listedErrorRows) {
+            result.listedErrors.emplace_back(row.rowNumber, errorMessage(row));
+        }
+    }
+    result.kind = result.errorRowCount > 0 ? Panel::Kind::errors : Panel::Kind::ready;
+    result.showsMoreErrorsNote = result.errorRowCount > static_cast<std::int64_t>(listedErrorRows);
+    return result;
+}
+
+ReviewStatus reviewStatus(bool isValidating, std::span<const BatchRowResult> rows,
+                          std::int64_t tableRowCount)
+{
+    if (isValidating) {
+        return {ReviewStatus::Kind::checking, 0};
+    }
+    std::int64_t errors = 0;
+    for (const BatchRowResult& row : rows) {
+        errors += row.errorCount() > 0 ? 1 : 0;
+    }
+    if (errors > 0) {
+        return {ReviewStatus::Kind::blocked, errors};
+    }
+    if (static_cast<std::int64_t>(rows.size()) == tableRowCount) {
+        return {ReviewStatus::Kind::passed, tableRowCount};
+    }
+    return {};
+}
+
+} // namespace BusinessDryRunValidation
+
+BusinessDryRunScheduler::BusinessDryRunScheduler(Post background, Post main)
+    : m_background(std::move(background)), m_main(std::move(main)),
+      m_token(std::make_shared<std::atomic<std::uint64_t>>(0))
+{
+}
+
+BusinessDryRunScheduler::~BusinessDryRunScheduler() = default;
+
+void BusinessDryRunScheduler::invalidate()
+{
+    ++*m_token;
+}
+
+void BusinessDryRunScheduler::refresh(std::optional<BusinessDryRunInput> input)
+{
+    const std::uint64_t token = ++*m_token;
+    if (!input) {
+        if (onUpdate) {
+            onUpdate(false, {});
+        }
+        return;
+    }
+    if (onUpdate) {
+        onUpdate(true, {});
+    }
+    auto shared = std::make_shared<const BusinessDryRunInput>(std::move(*input));
+    // A stale run stops at its next record; its rows would be dropped anyway.
+    m_background([this, shared, token, newest = m_token, main = m_main,
+                  alive = std::weak_ptr<int>(m_alive)] {
+        const auto stale = [&] { return newest->load() != token; };
+        const auto progress = [&](std::int64_t done, std::int64_t total) {
+            main([this, alive, newest, token, done, total] {
+                if (!alive.expired() && newest->load() == token && onProgress) {
+                    onProgress(done, total);
+                }
+            });
+        };
+        auto rows = std::make_shared<std::vector<BatchRowResult>>(
+            BusinessDryRunValidation::rows(*shared, stale, progress));
+        main([this, alive, newest, token, rows] {
+            if (alive.expired() || newest->load() != token) {
+                return;
+            }
+            if (onUpdate) {
+                onUpdate(false, std::move(*rows));
+            }
+        });
+    });
+}
+
+} // namespace orvane::app

@@ -1,0 +1,201 @@
+#include "app/wizard/BusinessRecoveryReview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "core/batch/BatchFormEngine.h"
+#include "core/common/Error.h"
+#include "core/common/Text.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
+
+namespace orvane::app::BusinessRecoveryReview {
+
+namespace {
+
+void removeQuietly(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+} // namespace
+
+Gathered gather(std::span<const std::filesystem::path> chosen,
+                const std::filesystem::path& temporaryFolder)
+{
+    Gathered joined;
+    std::vector<std::filesystem::path>& unpacked = joined.temporaryRoots;
+    try {
+        for (const std::filesystem::path& item : chosen) {
+            BusinessRecoveryPDFImport loaded =
+                BusinessRecoveryInputInspector::load(item, temporaryFolder);
+            if (loaded.temporaryRoot) {
+                unpacked.push_back(*loaded.temporaryRoot);
+            }
+            joined.pdfURLs.insert(joined.pdfURLs.end(), loaded.pdfURLs.begin(),
+                                  loaded.pdfURLs.end());
+        }
+    } catch (...) {
+        for (const std::filesystem::path& folder : unpacked) {
+            removeQuietly(folder);
+        }
+        throw;
+    }
+    return joined;
+}
+
+Compatibility compatibility(std::span<const PDFFormField> templateFields,
+                            std::span<const ScannedPDF> pdfs)
+{
+    std::set<std::string> expected;
+    for (const PDFFormField& field : templateFields) {
+        expected.insert(field.id);
+    }
+    if (expected.empty()) {
+        return {false, "Open an AcroForm PDF template before selecting completed PDFs.", {}};
+    }
+    std::vector<std::string> mismatches;
+    double minimum = 1;
+    bool any = false;
+    for (const ScannedPDF& pdf : pdfs) {
+        if (!pdf.fieldIDs) {
+            return {false, "One or more selected PDFs could not be opened.", {}};
+        }
+        std::size_t shared = 0;
+        for (const std::string& id : *pdf.fieldIDs) {
+            shared += expected.count(id);
+        }
+        const double overlap = pdf.fieldIDs->empty() ? 0.0
+                                                     : static_cast<double>(shared) /
+                                                           static_cast<double>(expected.size());
+        if (overlap < minimumOverlap) {
+            mismatches.push_back(pdf.name);
+        }
+        minimum = any ? std::min(minimum, overlap) : overlap;
+        any = true;
+    }
+    if (!mismatches.empty()) {
+        return {false,
+                "Template mismatch below 80%% field overlap: %@. Choose PDFs created from this "
+                "template.",
+                {Text::join(mismatches, ", ")}};
+    }
+    const long long percent = any ? std::llround(minimum * 100) : 0;
+    return {true, "Template check passed. Minimum field overlap: %@%%.", {std::to_string(percent)}};
+}
+
+Compatibility evaluateRecoveryCompatibility(std::span<const PDFFormField> templateFields,
+                                            std::span<const std::filesystem::path> pdfs,
+                                            const ShouldCancel& shouldCancel,
+                                            const OnProgress& onProgress)
+{
+    if (templateFields.empty()) {
+        return compatibility(templateFields, {});
+    }
+    std::vector<ScannedPDF> scanned;
+    const auto total = static_cast<std::int64_t>(pdfs.size());
+    for (const std::filesystem::path& path : pdfs) {
+        if (shouldCancel && shouldCancel()) {
+            break;
+        }
+        ScannedPDF entry{path.filename().string(), std::nullopt};
+        try {
+            const PdfDocument document = PdfDocument::open(path);
+            std::set<std::string> ids;
+            for (const PDFFormField& field : PDFFormScanner::scan(document)) {
+                ids.insert(field.id);
+            }
+            entry.fieldIDs = std::move(ids);
+        } catch (const Error&) {
+            entry.fieldIDs.reset();
+        }
+        scanned.push_back(std::move(entry));
+        if (onProgress) {
+            onProgress(static_cast<std::int64_t>(scanned.size()), total);
+        }
+    }
+    return compatibility(templateFields, scanned);
+}
+
+BatchRecoveryResult preview(std::span<const std::filesystem::path> pdfs,
+                            const std::optional<std::string>& formID,
+                            const ShouldCancel& shouldCancel, const OnProgress& onProgress)
+{
+    std::vector<BatchFormEngine::BatchRecoveryDocument> documents;
+    for (const std::filesystem::path& path : pdfs) {
+        try {
+            (void)PdfDocument::open(path);
+        } catch (const Error&) {
+            throw Error("OrvaneDesk", unreadablePreviewCode,
+                        "Could not read " + path.filename().string() + ".");
+        }
+        documents.push_back({path.filename().string(), [path] { return PdfDocument::open(path); }});
+    }
+    return BatchFormEngine::recoverFieldData(documents, formID, std::nullopt, true, shouldCancel,
+                                             onProgress);
+}
+
+bool isColumnSelected(const std::set<std::string>& selected, const std::string& column)
+{
+    return selected.contains(column);
+}
+
+void setColumnSelected(std::set<std::string>& selected, const std::string& column, bool on)
+{
+    if (on) {
+        selected.insert(column);
+    } else {
+        selected.erase(column);
+    }
+}
+
+std::string columnAlias(const std::map<std::string, std::string>& aliases,
+                        const std::string& column)
+{
+    const auto found = aliases.find(column);
+    return found == aliases.end() ? column : found->second;
+}
+
+void setColumnAlias(std::map<std::string, std::string>& aliases, const std::string& column,
+                    const std::string& text)
+{
+    if (!Text::trimmed(text).empty() && text != column) {
+        aliases[column] = text;
+    } else {
+        aliases.erase(column);
+    }
+}
+
+Statistics statistics(const BatchRecoveryResult& result, const std::string& chosenColumn,
+                      bool treatAsNumbers)
+{
+    Statistics statistics;
+    if (std::find(result.columns.begin(), result.columns.end(), chosenColumn) !=
+        result.columns.end()) {
+        statistics.column = chosenColumn;
+    } else if (!result.columns.empty()) {
+        statistics.column = result.columns.front();
+    }
+    std::vector<std::map<std::string, std::string>> rows;
+    rows.reserve(result.rows.size());
+    for (const BatchRecoveredRow& row : result.rows) {
+        rows.push_back(row.values);
+        for (const BatchRecoveredField& field : row.fields) {
+            if (field.isSensitive && field.columnName == statistics.column) {
+                statistics.sensitive = true;
+            }
+        }
+    }
+    statistics.numeric = treatAsNumbers && !statistics.sensitive;
+    statistics.summary = RecoveryStatistics::summarize(rows, statistics.column, statistics.numeric,
+                                                       statistics.sensitive);
+    statistics.fillRate =
+        statistics.summary.recordCount == 0
+            ? 0
+            : statistics.summary.filledCount * 100 / statistics.summary.recordCount;
+    return statistics;
+}
+
+} // namespace orvane::app::BusinessRecoveryReview

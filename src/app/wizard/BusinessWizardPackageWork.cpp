@@ -1,0 +1,227 @@
+#include "app/wizard/BusinessWizardPackageWork.h"
+
+#include "core/batch/BatchFormEngine.h"
+#include "core/batchdata/BatchOutputSettings.h"
+#include "core/business/BatchFormEngineArchives.h"
+#include "core/business/BusinessPackageArchive.h"
+#include "core/business/WebsiteExportRecoveryStore.h"
+#include "core/common/Error.h"
+#include "core/common/FileIO.h"
+#include "core/pdf/PdfDocument.h"
+
+namespace orvane::app {
+
+namespace {
+
+constexpr const char* preparingPhase = "Preparing batch...";
+constexpr const char* generatingPhase = "Generating forms...";
+constexpr const char* recoveringPhase = "Recovering completed forms...";
+constexpr const char* packagingPhase = "Packaging package...";
+
+std::string phaseText(BusinessPackageArchive::WritePhase phase)
+{
+    switch (phase) {
+    case BusinessPackageArchive::WritePhase::packaging:
+        return packagingPhase;
+    case BusinessPackageArchive::WritePhase::verifying:
+        return "Verifying package...";
+    case BusinessPackageArchive::WritePhase::finalizing:
+        return "Finalizing package...";
+    }
+    return packagingPhase;
+}
+
+void checkCancellation(const BusinessWizardCancellation& cancellation)
+{
+    if (cancellation.isCancelled()) {
+        throw BusinessWizardCancelledError();
+    }
+}
+
+BusinessPackageArchive::OnPhase archivePhases(const BusinessWizardProgressReporter& reporter,
+                                              std::int64_t count)
+{
+    return [&reporter, count](BusinessPackageArchive::WritePhase phase) {
+        reporter.update(phaseText(phase), count, count);
+    };
+}
+
+BatchOutputSettings outputSettings(bool flatten)
+{
+    BatchOutputSettings settings;
+    settings.flattenOutput = flatten;
+    settings.includeIndividualPDFs = true;
+    settings.includeReports = true;
+    return settings;
+}
+
+// Removes the store's working folder on every way out of the generation.
+class WorkingFolder {
+  public:
+    explicit WorkingFolder(WebsiteExportRecoveryStore& store)
+        : m_store(store), m_path(store.makeWorkingDirectory())
+    {
+    }
+    ~WorkingFolder() { m_store.removeWorkingDirectory(m_path); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+  private:
+    WebsiteExportRecoveryStore& m_store;
+    std::filesystem::path m_path;
+};
+
+BusinessWizardPackageOutcome generate(const BusinessWizardRunSnapshot& snapshot,
+                                      WebsiteExportRecoveryStore& store,
+                                      const BusinessWizardCancellation& cancellation,
+                                      const BusinessWizardProgressReporter& reporter)
+{
+    const BatchDataTable& table = *snapshot.table;
+    const std::int64_t rows = table.rowCount();
+    const WorkingFolder working(store);
+    reporter.update(generatingPhase, 0, rows);
+    const auto shouldCancel = [&cancellation] { return cancellation.isCancelled(); };
+    const auto onProgress = [&reporter](std::int64_t done, std::int64_t total) {
+        reporter.update(generatingPhase, done, total);
+    };
+
+    BatchGenerationResult result;
+    BatchTemplateKind kind = BatchTemplateKind::pdf;
+    if (snapshot.docxTemplate) {
+        kind = BatchTemplateKind::docx;
+        result = BatchFormEngine::generateDocx(*snapshot.docxTemplate, table.sourceName, table,
+                                               snapshot.mappings, working.path(),
+                                               outputSettings(false), shouldCancel, onProgress);
+    } else {
+        std::optional<PdfDocument> document;
+        if (snapshot.templateBytes) {
+            try {
+                document = PdfDocument::fromBytes(*snapshot.templateBytes);
+            } catch (const Error&) {
+                document.reset();
+            }
+        }
+        if (!document) {
+            throw Error(BusinessWizardPackageWork::errorDomain,
+                        BusinessWizardPackageWork::templateUnreadableCode,
+                        "The selected template could not be opened.");
+        }
+        if (snapshot.useVisualFields) {
+            result = BatchFormEngine::generateVisualPDF(
+                *document, table.sourceName, table, snapshot.mappings,
+                snapshot.confirmedVisualFields, working.path(), outputSettings(true), shouldCancel,
+                onProgress);
+        } else {
+            result = BatchFormEngine::generate(*document, table.sourceName, snapshot.formID, table,
+                                               snapshot.mappings, working.path(),
+                                               outputSettings(false), shouldCancel, onProgress);
+        }
+    }
+    checkCancellation(cancellation);
+
+    reporter.update(packagingPhase, rows, rows);
+    BusinessWizardPackageOutcome outcome;
+    outcome.packageBytes = BatchFormEngine::generationArchiveData(
+        result, snapshot.mappings, snapshot.templateFingerprint, snapshot.formID, kind,
+        snapshot.inputDataLayout, &table, snapshot.packageExtensions,
+        archivePhases(reporter, rows));
+    checkCancellation(cancellation);
+    outcome.sentence = "Generated " + std::to_string(result.generatedRows) + " forms in " +
+                       snapshot.outputFile.filename().string() + ".";
+    return outcome;
+}
+
+BusinessWizardPackageOutcome recover(const BusinessWizardRunSnapshot& snapshot,
+                                     const BusinessWizardCancellation& cancellation,
+                                     const BusinessWizardProgressReporter& reporter)
+{
+    const auto count = static_cast<std::int64_t>(snapshot.recoveryURLs.size());
+    reporter.update(recoveringPhase, 0, count);
+
+    // Every input must open before any field is recovered; each is opened again, one at a time,
+    // when recovery reaches it, so thousands of documents are never held at once.
+    std::vector<BatchFormEngine::BatchRecoveryDocument> documents;
+    documents.reserve(snapshot.recoveryURLs.size());
+    for (const std::filesystem::path& url : snapshot.recoveryURLs) {
+        checkCancellation(cancellation);
+        try {
+            (void)PdfDocument::open(url);
+        } catch (const Error&) {
+            continue;
+        }
+        documents.push_back({url.filename().string(), [url] { return PdfDocument::open(url); }});
+    }
+    if (documents.size() < snapshot.recoveryURLs.size()) {
+        throw Error(BusinessWizardPackageWork::errorDomain,
+                    BusinessWizardPackageWork::completedPDFUnreadableCode,
+                    "One or more completed PDFs could not be opened.");
+    }
+    checkCancellation(cancellation);
+
+    std::optional<std::vector<PDFFormField>> canonical;
+    if (!snapshot.docxTemplate) {
+        canonical = snapshot.fields;
+    }
+    BatchRecoveryResult result = BatchFormEngine::recoverFieldData(
+        documents, snapshot.formID, canonical, true,
+        [&cancellation] { return cancellation.isCancelled(); },
+        [&reporter](std::int64_t done, std::int64_t total) {
+            reporter.update(recoveringPhase, done, total);
+        });
+    checkCancellation(cancellation);
+
+    reporter.update(packagingPhase, count, count);
+    BusinessWizardPackageOutcome outcome;
+    outcome.packageBytes = BatchFormEngine::recoveryArchiveData(
+        result, snapshot.selectedColumns, snapshot.displayNames, snapshot.templateFingerprint,
+        BatchTemplateKind::pdf, snapshot.recoveryOutputLayout, snapshot.includeRecoveryUTF8BOM,
+        snapshot.packageExtensions, snapshot.templateBytes, snapshot.templateFileName,
+        archivePhases(reporter, static_cast<std::int64_t>(documents.size())));
+    checkCancellation(cancellation);
+    outcome.sentence = "Recovered " + std::to_string(result.recoveredDocuments) + " PDFs into " +
+                       snapshot.outputFile.filename().string() + ".";
+    outcome.recovery = std::move(result);
+    return outcome;
+}
+
+} // namespace
+
+std::int64_t BusinessWizardRunSnapshot::recordTotal() const
+{
+    if (task == BusinessWizardTask::recover) {
+        return static_cast<std::int64_t>(recoveryURLs.size());
+    }
+    return table ? table->rowCount() : 0;
+}
+
+namespace BusinessWizardPackageWork {
+
+std::string templateFingerprint(const std::optional<std::filesystem::path>& templateURL)
+{
+    if (!templateURL) {
+        return "sha256:unknown";
+    }
+    try {
+        return BusinessPackageArchive::templateFingerprint(FileIO::readFile(*templateURL));
+    } catch (const Error&) {
+        return "sha256:unknown";
+    }
+}
+
+BusinessWizardPackageOutcome build(const BusinessWizardRunSnapshot& snapshot,
+                                   WebsiteExportRecoveryStore& store,
+                                   const BusinessWizardCancellation& cancellation,
+                                   const BusinessWizardProgressReporter& reporter)
+{
+    reporter.update(preparingPhase, 0, snapshot.recordTotal());
+    checkCancellation(cancellation);
+    if (snapshot.task == BusinessWizardTask::generate && snapshot.table) {
+        return generate(snapshot, store, cancellation, reporter);
+    }
+    return recover(snapshot, cancellation, reporter);
+}
+
+} // namespace BusinessWizardPackageWork
+
+} // namespace orvane::app

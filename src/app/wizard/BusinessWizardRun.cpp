@@ -1,0 +1,331 @@
+#include "app/wizard/BusinessWizardRun.h"
+
+#include "app/wizard/BusinessWizardOutputFile.h"
+#include "core/business/BusinessPackageArchive.h"
+#include "core/common/Error.h"
+#include "core/common/Text.h"
+#include "core/workspace/FormOutputWriting.h"
+
+namespace orvane::app {
+
+namespace {
+
+FormOutputOperation outputOperation(WebsiteRecoverableExport::Operation operation)
+{
+    return operation == WebsiteRecoverableExport::Operation::recovery
+               ? FormOutputOperation::businessRecoveryPackage
+               : FormOutputOperation::businessGenerationPackage;
+}
+
+// What a worker hands back: a value, or the sentence of its failure.
+template <typename T> struct Attempt {
+    std::optional<T> value;
+    std::string failure;
+    bool cancelled = false;
+};
+
+template <typename T, typename Work> Attempt<T> attempt(Work&& work)
+{
+    Attempt<T> result;
+    try {
+        result.value = work();
+    } catch (const BusinessWizardCancelledError&) {
+        result.cancelled = true;
+    } catch (const std::exception& error) {
+        result.failure = error.what();
+    }
+    return result;
+}
+
+} // namespace
+
+BusinessWizardRun::BusinessWizardRun(Environment environment) : m_env(std::move(environment))
+{
+    if (!m_env.localize) {
+        m_env.localize = [](const std::string& key, const std::vector<std::string>& args) {
+            return args.empty() ? key : Text::format(key, args);
+        };
+    }
+    if (!m_env.now) {
+        m_env.now = [] { return Clock::now(); };
+    }
+    if (!m_env.packageWork) {
+        m_env.packageWork = [store = m_env.store](const BusinessWizardRunSnapshot& snapshot,
+                                                  const BusinessWizardCancellation& cancellation,
+                                                  const BusinessWizardProgressReporter& reporter) {
+            return BusinessWizardPackageWork::build(snapshot, *store, cancellation, reporter);
+        };
+    }
+}
+
+BusinessWizardRun::~BusinessWizardRun()
+{
+    // A run still under way stops at its next check; its package is not kept.
+    if (m_activeCancellation) {
+        m_activeCancellation->cancel();
+    }
+}
+
+std::string BusinessWizardRun::localize(const std::string& key,
+                                        const std::vector<std::string>& args) const
+{
+    return m_env.localize(key, args);
+}
+
+void BusinessWizardRun::changed()
+{
+    if (onChanged) {
+        onChanged();
+    }
+}
+
+BusinessWizardRun::Post BusinessWizardRun::toMain() const
+{
+    return [main = m_env.main, alive = std::weak_ptr<int>(m_alive)](std::function<void()> call) {
+        main([alive, call = std::move(call)] {
+            if (!alive.expired()) {
+                call();
+            }
+        });
+    };
+}
+
+std::optional<std::string> BusinessWizardRun::blockingError(BusinessWizardTask task,
+                                                            bool hasPDFTemplateWithFields,
+                                                            bool hasUsableTemplate,
+                                                            bool isGenerateReviewReady)
+{
+    if (task == BusinessWizardTask::recover) {
+        if (!hasPDFTemplateWithFields) {
+            return "Recovery requires an AcroForm PDF template with interactive fields.";
+        }
+        return std::nullopt;
+    }
+    if (!hasUsableTemplate) {
+        return "Choose a PDF or DOCX template with supported fields first.";
+    }
+    if (!isGenerateReviewReady) {
+        return "Correct mapping or data validation errors before generating a package.";
+    }
+    return std::nullopt;
+}
+
+void BusinessWizardRun::start(BusinessWizardRunSnapshot snapshot)
+{
+    m_state.isRunning = true;
+    if (onRunStateChanged) {
+        onRunStateChanged(true);
+    }
+    m_state.isCancelling = false;
+    m_state.runPhase = localize("Preparing...");
+    m_state.runCompleted = 0;
+    m_state.runTotal = snapshot.recordTotal();
+    m_state.completedPackageURL.reset();
+    m_state.didCompleteRun = false;
+    m_activeCancellation = std::make_shared<BusinessWizardCancellation>();
+    changed();
+
+    auto reporter = std::make_shared<BusinessWizardProgressReporter>(
+        [this](const std::string& phase, std::int64_t completed, std::int64_t total) {
+            m_state.runPhase = phase;
+            if (total >= 1) {
+                m_state.runCompleted = completed;
+                m_state.runTotal = total;
+            }
+            changed();
+        },
+        toMain());
+    auto shared = std::make_shared<const BusinessWizardRunSnapshot>(std::move(snapshot));
+    m_env.background([this, shared, reporter, cancellation = m_activeCancellation,
+                      work = m_env.packageWork, post = toMain()] {
+        auto built = attempt<BusinessWizardPackageOutcome>(
+            [&] { return work(*shared, *cancellation, *reporter); });
+        post([this, shared, built = std::move(built)]() mutable {
+            if (!built.value) {
+                finishRun({}, built.failure, built.cancelled);
+                return;
+            }
+            stageAndDeliver(
+                std::make_shared<const BusinessWizardPackageOutcome>(std::move(*built.value)),
+                shared);
+        });
+    });
+}
+
+void BusinessWizardRun::stageAndDeliver(std::shared_ptr<const BusinessWizardPackageOutcome> outcome,
+                                        std::shared_ptr<const BusinessWizardRunSnapshot> snapshot)
+{
+    const WebsiteRecoverableExport::Operation operation =
+        snapshot->task == BusinessWizardTask::recover
+            ? WebsiteRecoverableExport::Operation::recovery
+            : WebsiteRecoverableExport::Operation::generation;
+    m_env.background([this, outcome, snapshot, operation, store = m_env.store, now = m_env.now(),
+                      post = toMain()] {
+        auto staged = attempt<WebsiteRecoverableExport>(
+            [&] { return store->stage(outcome->packageBytes, operation, now); });
+        post([this, outcome, snapshot, operation, staged = std::move(staged)] {
+            if (!staged.value) {
+                finishRun({}, staged.failure, false);
+                return;
+            }
+            m_state.pendingExport = *staged.value;
+            changed();
+            m_env.background([this, outcome, snapshot, operation, writer = m_env.writer,
+                              post = toMain()] {
+                auto written = attempt<bool>([&] {
+                    writer->write(outcome->packageBytes, snapshot->outputFile,
+                                  outputOperation(operation));
+                    return true;
+                });
+                post([this, outcome, snapshot, written = std::move(written)] {
+                    if (!written.value) {
+                        finishRun({}, written.failure, false);
+                        return;
+                    }
+                    Delivered delivered{outcome->sentence, snapshot->outputFile, outcome->recovery};
+                    finishRun(std::move(delivered), {}, false);
+                });
+            });
+        });
+    });
+}
+
+void BusinessWizardRun::finishRun(std::optional<Delivered> delivered, std::string failure,
+                                  bool cancelled)
+{
+    if (delivered) {
+        if (m_state.pendingExport) {
+            m_env.store->remove(*m_state.pendingExport);
+        }
+        m_state.pendingExport.reset();
+        reloadRecoverableExports();
+        m_state.resultMessage = delivered->sentence;
+        m_state.completedPackageURL = delivered->outputFile;
+        m_state.didCompleteRun = true;
+        if (onRunSucceeded) {
+            onRunSucceeded(delivered->recovery);
+        }
+        if (onPackageCompleted) {
+            onPackageCompleted(delivered->outputFile);
+        }
+    } else if (cancelled) {
+        m_state.errorMessage = localize(cancelledSentence);
+    } else {
+        if (m_state.pendingExport) {
+            failure += readyAgainSuffix;
+        }
+        m_state.errorMessage = failure;
+        reloadRecoverableExports();
+    }
+    endRun();
+}
+
+void BusinessWizardRun::endRun()
+{
+    m_state.isRunning = false;
+    m_state.isCancelling = false;
+    m_activeCancellation.reset();
+    if (onRunStateChanged) {
+        onRunStateChanged(false);
+    }
+    changed();
+}
+
+void BusinessWizardRun::cancelRun()
+{
+    if (!m_state.isRunning) {
+        return;
+    }
+    m_state.isCancelling = true;
+    if (m_activeCancellation) {
+        m_activeCancellation->cancel();
+    }
+    changed();
+}
+
+void BusinessWizardRun::clearResult()
+{
+    m_state.resultMessage.reset();
+    m_state.completedPackageURL.reset();
+    m_state.didCompleteRun = false;
+    changed();
+}
+
+void BusinessWizardRun::reset()
+{
+    m_state.resultMessage.reset();
+    m_state.completedPackageURL.reset();
+    m_state.didCompleteRun = false;
+    m_state.pendingExport.reset();
+    changed();
+}
+
+void BusinessWizardRun::setErrorMessage(std::optional<std::string> message)
+{
+    m_state.errorMessage = std::move(message);
+    changed();
+}
+
+void BusinessWizardRun::reloadRecoverableExports()
+{
+    m_env.store->purgeExpired(m_env.now());
+    m_state.recoverableExports = m_env.store->recoverableExports(m_env.now());
+    changed();
+}
+
+void BusinessWizardRun::discardPendingExport()
+{
+    if (!m_state.pendingExport) {
+        return;
+    }
+    m_env.store->remove(*m_state.pendingExport);
+    m_state.pendingExport.reset();
+    reloadRecoverableExports();
+}
+
+void BusinessWizardRun::resumePreparedExport(const WebsiteRecoverableExport& record,
+                                             const std::filesystem::path& folder)
+{
+    if (m_state.isRunning) {
+        return;
+    }
+    const std::filesystem::path destination =
+        BusinessWizardOutputFile::availableOutputURL(folder, record.defaultFileName());
+    m_state.isRunning = true;
+    m_state.isRepeatedExport = true;
+    m_state.runPhase = localize("Exporting prepared package...");
+    changed();
+    m_env.background([this, record, destination, store = m_env.store, writer = m_env.writer,
+                      now = m_env.now(), post = toMain()] {
+        auto exported = attempt<bool>([&] {
+            const std::string bytes = store->packageData(record, now);
+            // The staged copy is checked again before it reaches the user's folder.
+            if (static_cast<std::int64_t>(bytes.size()) != record.byteCount) {
+                throw WebsiteExportRecoveryStoreErrors::make(
+                    WebsiteExportRecoveryStoreError::missingPackage);
+            }
+            (void)BusinessPackageArchive::read(std::string_view(bytes));
+            writer->write(bytes, destination, outputOperation(record.operation));
+            return true;
+        });
+        post([this, record, destination, exported = std::move(exported)] {
+            if (exported.value) {
+                m_env.store->remove(record);
+                m_state.pendingExport.reset();
+                m_state.completedPackageURL = destination;
+                m_state.resultMessage = localize("Exported %@.", {destination.filename().string()});
+                m_state.didCompleteRun = true;
+                reloadRecoverableExports();
+            } else {
+                m_state.pendingExport = record;
+                m_state.errorMessage = localize(
+                    "%@ The completed package remains ready to export again.", {exported.failure});
+            }
+            m_state.isRunning = false;
+            m_state.isRepeatedExport = false;
+            changed();
+        });
+    });
+}
+
+} // namespace orvane::app

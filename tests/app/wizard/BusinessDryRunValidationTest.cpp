@@ -1,0 +1,195 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "WizardTestQueues.h"
+#include "app/wizard/BusinessDryRunValidation.h"
+#include "core/batch/BatchFormEngine.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
+#include "support/PdfFixtureBuilder.h"
+
+namespace orvane::app {
+namespace {
+
+using test::PdfFixtureBuilder;
+
+// A comb field of nine boxes and a check box, mapped from two columns.
+BusinessDryRunInput combAndCheckBoxInput(std::vector<std::map<std::string, std::string>> rows)
+{
+    PdfFixtureBuilder builder;
+    builder.page();
+    PdfFixtureBuilder::TextField code;
+    code.name = "member_code";
+    code.maxLen = 9;
+    code.flags = PdfFixtureBuilder::comb;
+    builder.textField(code);
+    PdfFixtureBuilder::CheckBox agree;
+    agree.name = "agree";
+    builder.checkBox(agree);
+    const PdfDocument document = PdfDocument::fromBytes(builder.build());
+
+    BusinessDryRunInput input;
+    input.fields = PDFFormScanner::scan(document);
+    input.table.sourceName = "people.csv";
+    input.table.headers = {"Code", "Agree"};
+    input.table.rows = std::move(rows);
+    for (const PDFFormField& field : input.fields) {
+        BatchFieldMapping mapping;
+        mapping.fieldID = field.id;
+        mapping.fieldName = field.fieldName;
+        mapping.displayName = field.displayName;
+        mapping.sourceColumn = field.fieldName == "member_code" ? "Code" : "Agree";
+        mapping.score = 1;
+        input.mappings.push_back(mapping);
+    }
+    return input;
+}
+
+BatchRowResult rowWith(std::int64_t number, std::vector<std::string> severities)
+{
+    BatchRowResult row;
+    row.rowNumber = number;
+    for (const std::string& severity : severities) {
+        row.issues.push_back({"f", severity, severity + " " + std::to_string(number)});
+    }
+    return row;
+}
+
+TEST(BusinessDryRunValidation, CombFieldTooLongAndInvalidCheckBoxAreErrorRows)
+{
+    const BusinessDryRunInput input = combAndCheckBoxInput({
+        {{"Code", "123456789"}, {"Agree", "yes"}},
+        {{"Code", "1234567890"}, {"Agree", "no"}},
+        {{"Code", "123456789"}, {"Agree", "maybe"}},
+        {{"Code", "12345678901"}, {"Agree", "perhaps"}},
+    });
+    ASSERT_EQ(input.fields.size(), 2u);
+    test::WizardTestQueues queues;
+    BusinessDryRunScheduler scheduler(queues.backgroundPoster(), queues.mainPoster());
+    bool validating = false;
+    std::vector<BatchRowResult> stored;
+    scheduler.onUpdate = [&](bool isValidating, std::vector<BatchRowResult> rows) {
+        validating = isValidating;
+        if (!isValidating) {
+            stored = std::move(rows);
+        }
+    };
+    scheduler.refresh(input);
+    EXPECT_TRUE(validating);
+    EXPECT_EQ(BusinessDryRunValidation::panel(validating, stored).kind,
+              BusinessDryRunValidation::Panel::Kind::checking);
+    queues.drain();
+    ASSERT_FALSE(validating);
+    ASSERT_EQ(stored.size(), 4u);
+
+    const auto errors = BusinessDryRunValidation::errorRows(stored);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0].rowNumber, 2);
+    const std::string tooLong = "Value exceeds this PDF field's maximum length of 9 characters; "
+                                "row was not generated.";
+    EXPECT_EQ(BusinessDryRunValidation::errorMessage(errors[0]), tooLong);
+    EXPECT_NE(BusinessDryRunValidation::errorMessage(errors[1]).find("received \"maybe\""),
+              std::string::npos);
+    // Both errors of one record are joined with one space.
+    const std::string both = BusinessDryRunValidation::errorMessage(errors[2]);
+    EXPECT_NE(both.find(tooLong + " "), std::string::npos);
+    EXPECT_NE(both.find("received \"perhaps\"."), std::string::npos);
+
+    const auto panel = BusinessDryRunValidation::panel(false, stored);
+    EXPECT_EQ(panel.kind, BusinessDryRunValidation::Panel::Kind::errors);
+    EXPECT_EQ(panel.errorRowCount, 3);
+    EXPECT_EQ(panel.rowCount, 4);
+    ASSERT_EQ(panel.listedErrors.size(), 3u);
+    EXPECT_EQ(panel.listedErrors[0], std::make_pair(std::int64_t{2}, tooLong));
+    EXPECT_FALSE(panel.showsMoreErrorsNote);
+
+    const auto review = BusinessDryRunValidation::reviewStatus(false, stored, 4);
+    EXPECT_EQ(review.kind, BusinessDryRunValidation::ReviewStatus::Kind::blocked);
+    EXPECT_EQ(review.count, 3);
+}
+
+TEST(BusinessDryRunValidation, PanelListsTenErrorRowsAndNotesMore)
+{
+    struct Case {
+        std::string_view name;
+        int errorRows;
+        int warningRows;
+        BusinessDryRunValidation::Panel::Kind kind;
+        std::size_t listed;
+        bool note;
+    };
+    const Case cases[] = {
+        {"ten errors", 10, 0, BusinessDryRunValidation::Panel::Kind::errors, 10, false},
+        {"eleven errors", 11, 0, BusinessDryRunValidation::Panel::Kind::errors, 10, true},
+        {"warnings only", 0, 2, BusinessDryRunValidation::Panel::Kind::ready, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BatchRowResult> rows;
+        for (int i = 0; i < c.errorRows; ++i) {
+            rows.push_back(rowWith(static_cast<std::int64_t>(rows.size()) + 1, {"error"}));
+        }
+        for (int i = 0; i < c.warningRows; ++i) {
+            rows.push_back(rowWith(static_cast<std::int64_t>(rows.size()) + 1, {"warning"}));
+        }
+        rows.push_back(rowWith(static_cast<std::int64_t>(rows.size()) + 1, {}));
+        const auto panel = BusinessDryRunValidation::panel(false, rows);
+        EXPECT_EQ(panel.kind, c.kind);
+        EXPECT_EQ(panel.listedErrors.size(), c.listed);
+        EXPECT_EQ(panel.showsMoreErrorsNote, c.note);
+        EXPECT_EQ(panel.warningRowCount, c.warningRows);
+        EXPECT_EQ(panel.rowCount, static_cast<std::int64_t>(rows.size()));
+    }
+}
+
+TEST(BusinessDryRunValidation, OnlyTheNewestRunIsStored)
+{
+    test::WizardTestQueues queues;
+    BusinessDryRunScheduler scheduler(queues.backgroundPoster(), queues.mainPoster());
+    std::vector<std::pair<bool, std::size_t>> updates;
+    scheduler.onUpdate = [&](bool isValidating, std::vector<BatchRowResult> rows) {
+        updates.emplace_back(isValidating, rows.size());
+    };
+    scheduler.refresh(combAndCheckBoxInput({{{"Code", "1"}}}));
+    scheduler.refresh(combAndCheckBoxInput({{{"Code", "1"}}, {{"Code", "2"}}}));
+    queues.drain();
+    // The first run's rows are dropped; validating stays on until the second ends.
+    const std::vector<std::pair<bool, std::size_t>> expected = {{true, 0}, {true, 0}, {false, 2}};
+    EXPECT_EQ(updates, expected);
+
+    // Clearing the data drops a pending run; no task or table empties the rows at once.
+    updates.clear();
+    scheduler.refresh(combAndCheckBoxInput({{{"Code", "1"}}}));
+    scheduler.invalidate();
+    queues.drain();
+    scheduler.refresh(std::nullopt);
+    const std::vector<std::pair<bool, std::size_t>> cleared = {{true, 0}, {false, 0}};
+    EXPECT_EQ(updates, cleared);
+}
+
+TEST(BusinessDryRunValidation, VisualFieldsAndEmptyTables)
+{
+    BusinessDryRunInput visual;
+    visual.visualFieldsOnly = true;
+    visual.table.headers = {"Name"};
+    visual.table.rows = {{{"Name", "Ada"}}, {{"Name", "Bo"}}};
+    const auto rows = BusinessDryRunValidation::rows(visual);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].rowNumber, 2);
+    EXPECT_EQ(rows[1].message, "Ready");
+    EXPECT_TRUE(rows[1].issues.empty());
+
+    const std::vector<BatchRowResult> none;
+    EXPECT_EQ(BusinessDryRunValidation::panel(false, none).kind,
+              BusinessDryRunValidation::Panel::Kind::hidden);
+    const auto review = BusinessDryRunValidation::reviewStatus(false, none, 0);
+    EXPECT_EQ(review.kind, BusinessDryRunValidation::ReviewStatus::Kind::passed);
+    EXPECT_EQ(review.count, 0);
+    EXPECT_EQ(BusinessDryRunValidation::reviewStatus(false, none, 3).kind,
+              BusinessDryRunValidation::ReviewStatus::Kind::none);
+}
+
+} // namespace
+} // namespace orvane::app

@@ -1,0 +1,160 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/wizard/BusinessWizardPackageWork.h"
+#include "core/batch/BatchFormEngine.h"
+#include "core/business/BusinessPackageArchive.h"
+#include "core/business/WebsiteExportRecoveryStore.h"
+#include "core/common/Error.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/TempDir.h"
+
+namespace orvane::app {
+namespace {
+
+struct PackageFixture {
+    test::TempDir home;
+    WebsiteExportRecoveryStore store{home / "Export Jobs"};
+    BusinessWizardCancellation cancellation;
+    std::vector<std::string> phases;
+    BusinessWizardProgressReporter reporter{
+        [this](const std::string& phase, std::int64_t, std::int64_t) {
+            if (phases.empty() || phases.back() != phase) {
+                phases.push_back(phase);
+            }
+        },
+        [](std::function<void()> call) { call(); }};
+    std::string templateBytes;
+    std::vector<PDFFormField> fields;
+
+    PackageFixture()
+    {
+        test::PdfFixtureBuilder builder;
+        builder.page();
+        builder.textField({.name = "full_name"});
+        builder.checkBox({.name = "agree"});
+        templateBytes = builder.build();
+        fields = PDFFormScanner::scan(PdfDocument::fromBytes(templateBytes));
+    }
+
+    BusinessWizardRunSnapshot generation() const
+    {
+        BusinessWizardRunSnapshot snapshot;
+        snapshot.task = BusinessWizardTask::generate;
+        snapshot.templateBytes = templateBytes;
+        snapshot.fields = fields;
+        snapshot.table = BatchDataTable{"people.csv",
+                                        {"Full Name", "Agree"},
+                                        {{{"Full Name", "Ada"}, {"Agree", "yes"}},
+                                         {{"Full Name", "Bo"}, {"Agree", "no"}},
+                                         {{"Full Name", "Cy"}, {"Agree", "x"}}}};
+        snapshot.mappings = BatchFormEngine::suggestMappings(fields, snapshot.table->headers);
+        snapshot.outputFile = home / "Generated-Forms.zip";
+        return snapshot;
+    }
+
+    bool workingFoldersLeft() const
+    {
+        const auto working = home / "Export Jobs" / "working";
+        return std::filesystem::exists(working) && !std::filesystem::is_empty(working);
+    }
+};
+
+TEST(BusinessWizardPackageWork, GeneratesThenRecoversThroughVerifiedPackages)
+{
+    PackageFixture f;
+    const auto generated =
+        BusinessWizardPackageWork::build(f.generation(), f.store, f.cancellation, f.reporter);
+    EXPECT_EQ(generated.sentence, "Generated 3 forms in Generated-Forms.zip.");
+    EXPECT_FALSE(generated.recovery);
+    EXPECT_FALSE(f.workingFoldersLeft());
+    const std::vector<std::string> phases = {"Preparing batch...", "Generating forms...",
+                                             "Packaging package...", "Verifying package...",
+                                             "Finalizing package..."};
+    EXPECT_EQ(f.phases, phases);
+
+    const BusinessPackageContents contents =
+        BusinessPackageArchive::read(std::string_view(generated.packageBytes));
+    std::vector<std::filesystem::path> completed;
+    for (const auto& [path, bytes] : contents.files) {
+        if (path.ends_with(".pdf")) {
+            completed.push_back(
+                f.home.write(std::filesystem::path(path).filename().string(), bytes));
+        }
+    }
+    ASSERT_EQ(completed.size(), 3u);
+
+    BusinessWizardRunSnapshot recovery;
+    recovery.task = BusinessWizardTask::recover;
+    recovery.templateBytes = f.templateBytes;
+    recovery.fields = f.fields;
+    recovery.recoveryURLs = completed;
+    recovery.outputFile = f.home / "Recovered-Data.zip";
+    const auto recovered =
+        BusinessWizardPackageWork::build(recovery, f.store, f.cancellation, f.reporter);
+    EXPECT_EQ(recovered.sentence, "Recovered 3 PDFs into Recovered-Data.zip.");
+    ASSERT_TRUE(recovered.recovery);
+    ASSERT_EQ(recovered.recovery->rows.size(), 3u);
+    bool foundAda = false;
+    for (const auto& [column, value] : recovered.recovery->rows.front().values) {
+        foundAda = foundAda || value == "Ada";
+    }
+    EXPECT_TRUE(foundAda);
+    EXPECT_NO_THROW(BusinessPackageArchive::read(std::string_view(recovered.packageBytes)));
+
+    // One unreadable input fails the whole recovery before any field is read.
+    recovery.recoveryURLs.push_back(f.home.write("damaged.pdf", "%PDF-1.7 nothing else"));
+    try {
+        (void)BusinessWizardPackageWork::build(recovery, f.store, f.cancellation, f.reporter);
+        FAIL() << "expected an error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.domain(), "OrvaneDesk");
+        EXPECT_EQ(error.code(), 2);
+        EXPECT_STREQ(error.what(), "One or more completed PDFs could not be opened.");
+    }
+}
+
+TEST(BusinessWizardPackageWork, FailuresAndCancellationLeaveNoWorkingFolder)
+{
+    PackageFixture f;
+    BusinessWizardRunSnapshot unreadable = f.generation();
+    unreadable.templateBytes = "not a pdf";
+    try {
+        (void)BusinessWizardPackageWork::build(unreadable, f.store, f.cancellation, f.reporter);
+        FAIL() << "expected an error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.code(), 1);
+        EXPECT_STREQ(error.what(), "The selected template could not be opened.");
+    }
+    EXPECT_FALSE(f.workingFoldersLeft());
+
+    // Cancel while the second record is reported: the engine stops, nothing is packaged.
+    BusinessWizardProgressReporter cancelling(
+        [&](const std::string& phase, std::int64_t done, std::int64_t) {
+            if (phase == "Generating forms..." && done == 1) {
+                f.cancellation.cancel();
+            }
+        },
+        [](std::function<void()> call) { call(); });
+    EXPECT_THROW(
+        (void)BusinessWizardPackageWork::build(f.generation(), f.store, f.cancellation, cancelling),
+        BusinessWizardCancelledError);
+    EXPECT_FALSE(f.workingFoldersLeft());
+}
+
+TEST(BusinessWizardPackageWork, TemplateFingerprint)
+{
+    const test::TempDir home;
+    EXPECT_EQ(BusinessWizardPackageWork::templateFingerprint(std::nullopt), "sha256:unknown");
+    EXPECT_EQ(BusinessWizardPackageWork::templateFingerprint(home / "gone.pdf"), "sha256:unknown");
+    EXPECT_EQ(BusinessWizardPackageWork::templateFingerprint(home.write("t.pdf", "abc")),
+              "sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+} // namespace
+} // namespace orvane::app
