@@ -59,13 +59,14 @@ const std::string& formBytes(std::size_t fields, std::size_t pages)
 void BM_PageViewFirstPaintOf20PageForm(benchmark::State& state)
 {
     const auto document = PdfDocument::fromBytes(formBytes(200, 20));
-    const auto fields = orvane::PDFFormScanner::scan(document);
+    const auto scan = orvane::PDFFormScanner::scanWithWidgets(document);
+    const auto& fields = scan.fields;
     for (auto _ : state) {
         PdfFormView view;
         showAtLetterScale(view);
         QElapsedTimer timer;
         timer.start();
-        view.setInputs({&document, fields, {}, std::nullopt, true, nullptr});
+        view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr});
         if (!waitUntilCurrent(view)) {
             state.SkipWithError("pages never arrived");
             return;
@@ -91,10 +92,11 @@ BENCHMARK(BM_PageViewRenderOneLetterPage)->Unit(benchmark::kMillisecond);
 void BM_PageViewThousandOverlayUpdates(benchmark::State& state)
 {
     const auto document = PdfDocument::fromBytes(formBytes(200, 20));
-    const auto fields = orvane::PDFFormScanner::scan(document);
+    const auto scan = orvane::PDFFormScanner::scanWithWidgets(document);
+    const auto& fields = scan.fields;
     PdfFormView view;
     showAtLetterScale(view);
-    view.setInputs({&document, fields, {}, std::nullopt, true, nullptr});
+    view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr});
     waitUntilCurrent(view);
     std::vector<orvane::ValidationIssue> issues;
     for (std::size_t i = 0; i < fields.size(); i += 3) {
@@ -104,8 +106,8 @@ void BM_PageViewThousandOverlayUpdates(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
             // The selection stays on page one, so no update scrolls.
-            view.setInputs({&document, fields, issues, fields[static_cast<std::size_t>(i % 8)].id,
-                            true, nullptr});
+            view.setInputs({&document, &scan.widgets, fields, issues,
+                            fields[static_cast<std::size_t>(i % 8)].id, true, nullptr});
             outlines += view.model().outlines(view.mapping()).size();
         }
     }
@@ -118,11 +120,12 @@ BENCHMARK(BM_PageViewThousandOverlayUpdates)->Unit(benchmark::kMillisecond);
 void BM_PageViewCacheAfterScrollingHundredPages(benchmark::State& state)
 {
     const auto document = PdfDocument::fromBytes(formBytes(400, 100));
-    const auto fields = orvane::PDFFormScanner::scan(document);
+    const auto scan = orvane::PDFFormScanner::scanWithWidgets(document);
+    const auto& fields = scan.fields;
     for (auto _ : state) {
         PdfFormView view;
         showAtLetterScale(view);
-        view.setInputs({&document, fields, {}, std::nullopt, true, nullptr});
+        view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr});
         std::size_t peakBytes = 0;
         std::size_t peakImages = 0;
         auto* bar = view.verticalScrollBar();

@@ -58,19 +58,19 @@ void BM_SidebarHundredKeystrokesOn300FieldForm(benchmark::State& state)
         LongForm form;
         FieldSidebarView sidebar(*form.store, nullptr, {});
         // The window's bridge stands in here: every store change reaches the sidebar.
-        const auto subscription =
-            form.store->subscribe([&sidebar](FormWorkspaceChanges) { sidebar.storeChanged(); });
+        const auto subscription = form.store->subscribe(
+            [&sidebar](FormWorkspaceChanges changes) { sidebar.storeChanged(changes); });
         sidebar.chooseScope(FieldListScope::allFields);
         sidebar.resize(560, 900);
         sidebar.show();
         form.store->selectField(form.firstTextFieldID());
         QCoreApplication::processEvents();
-        QLineEdit* input = sidebar.editor() ? sidebar.editor()->lineEdit() : nullptr;
+        auto* input = sidebar.findChild<QLineEdit*>(QStringLiteral("field-value-input"));
         if (!input) {
             state.SkipWithError("no text input under the selected field");
             return;
         }
-        const std::size_t before = input->text().toUtf8().size();
+        const auto before = static_cast<std::size_t>(input->text().toUtf8().size());
         state.ResumeTiming();
         for (int key = 0; key < 100; ++key) {
             QTest::keyClick(input, static_cast<char>('a' + key % 26));
