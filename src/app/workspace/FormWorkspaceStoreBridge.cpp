@@ -32,6 +32,8 @@ void FormWorkspaceStoreBridge::refresh(FormWorkspaceChanges changes)
 {
     m_document = m_store->document();
     m_fields = m_store->fields();
+    m_sourceURL = m_store->sourceURL();
+    m_effectiveVisualFields = m_store->effectiveVisualFields();
     m_issues = m_store->validationIssues();
     m_selectedFieldID = m_store->selectedFieldID();
     m_formID = m_store->formID();

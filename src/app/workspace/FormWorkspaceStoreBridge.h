@@ -31,6 +31,13 @@ class FormWorkspaceStoreBridge : public QObject, public PersonalFormSource {
     FormWorkspaceStore& store() { return *m_store; }
 
     const PdfDocument* document() const override { return m_document.get(); }
+    // The same document for readers that keep it (the Business wizard's template).
+    std::shared_ptr<const PdfDocument> sharedDocument() const { return m_document; }
+    const std::optional<std::filesystem::path>& sourceURL() const { return m_sourceURL; }
+    const std::vector<VisualFormField>& effectiveVisualFields() const
+    {
+        return m_effectiveVisualFields;
+    }
     std::span<const PDFFormField> fields() const override { return m_fields; }
     const PDFFormWidgetIndex& widgets() const override { return m_store->widgets(); }
     std::span<const ValidationIssue> validationIssues() const override { return m_issues; }
@@ -76,6 +83,8 @@ class FormWorkspaceStoreBridge : public QObject, public PersonalFormSource {
 
     std::shared_ptr<const PdfDocument> m_document;
     std::vector<PDFFormField> m_fields;
+    std::optional<std::filesystem::path> m_sourceURL;
+    std::vector<VisualFormField> m_effectiveVisualFields;
     std::vector<ValidationIssue> m_issues;
     std::optional<std::string> m_selectedFieldID;
     std::optional<std::string> m_formID;

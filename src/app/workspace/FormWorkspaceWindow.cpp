@@ -5,6 +5,8 @@
 #include "app/docx/DocxFormSheet.h"
 #include "app/profiles/FormProfileStoreBridge.h"
 #include "app/sidebar/FieldSidebarView.h"
+#include "app/wizard/BusinessWizardPanels.h"
+#include "app/workspace/BusinessWorkspace.h"
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/FormsWorkspaceView.h"
 #include "app/workspace/PersonalWorkspaceFlows.h"
@@ -44,6 +46,9 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
     m_personalStore = &personal.store();
     m_content = new FormsWorkspaceView(std::move(bridge), WindowPanels::desktop(), this);
     setCentralWidget(m_content);
+    m_content->attachBusiness(new BusinessWorkspace(
+        std::make_unique<FormWorkspaceStoreBridge>(FormWorkspaceStore::standard(folders)),
+        m_content->model(), BusinessWizardPanels::desktop(), folders, m_content));
 
     m_profiles = std::make_unique<Profiles>();
     const auto profilesFile = FormProfileStore::defaultStorageURL(folders);

@@ -8,6 +8,8 @@
 #include "app/common/ApplicationEvents.h"
 #include "app/common/ContentUnavailableView.h"
 #include "app/common/InterfaceText.h"
+#include "app/wizard/BusinessWizardView.h"
+#include "app/workspace/BusinessWorkspace.h"
 #include "app/workspace/FormLoadSummaryDialog.h"
 #include "app/workspace/FormsHomeCover.h"
 #include "app/workspace/PdfFormView.h"
@@ -203,10 +205,25 @@ WorkspaceBarsInputs FormsWorkspaceView::barsInputs() const
     in.formID = m_personal->formID();
     in.isAutosaved = m_personal->isAutosaved();
     in.statusMessage = m_personal->statusMessage();
+    if (m_business) {
+        in.hasBusinessDocument = m_business->hasTemplate();
+        in.businessSourceName = m_business->templateName();
+    }
     if (savedProfiles) {
         in.profiles = savedProfiles();
     }
     return in;
+}
+
+void FormsWorkspaceView::attachBusiness(BusinessWorkspace* business)
+{
+    QWidget* placeholder = m_body->widget(1);
+    m_body->removeWidget(placeholder);
+    placeholder->deleteLater();
+    m_business = business;
+    m_body->insertWidget(1, business->view());
+    connect(business, &BusinessWorkspace::changed, this, [this] { render(); });
+    render();
 }
 
 void FormsWorkspaceView::openForm()

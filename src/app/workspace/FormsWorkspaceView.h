@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace orvane::app {
 
+class BusinessWorkspace;
 class FormsHomeCover;
 class OpenFormPlaceholder;
 class PdfFormView;
@@ -55,6 +56,10 @@ class FormsWorkspaceView : public QWidget {
     std::function<std::vector<WorkspaceBarsInputs::Profile>()> savedProfiles;
     // Makes the DOCX form sheet for a loaded form; set by the window that owns the profiles.
     std::function<QDialog*(std::shared_ptr<const DocxFormTemplate>, QWidget* parent)> makeDocxSheet;
+    // The Business wizard takes the Business placeholder's place.
+    void attachBusiness(BusinessWorkspace* business);
+    BusinessWorkspace* business() const { return m_business; }
+
     // Redraws after a change the Personal source does not report (the saved profiles).
     void refresh() { render(); }
 
@@ -78,6 +83,7 @@ class FormsWorkspaceView : public QWidget {
     QWidget* m_busy = nullptr;
     QWidget* m_fieldPane = nullptr;
     QVBoxLayout* m_fieldPaneLayout = nullptr;
+    BusinessWorkspace* m_business = nullptr;
     bool m_presentingSheet = false;
     bool m_choosingFile = false;
 };

@@ -37,6 +37,18 @@ void WorkspaceWindowModel::enterPersonal()
     changed();
 }
 
+void WorkspaceWindowModel::setBusinessRunInProgress(bool running)
+{
+    m_businessRunInProgress = running;
+    changed();
+}
+
+void WorkspaceWindowModel::setBusinessTask(ProfessionalBatchTask task)
+{
+    m_businessTask = task;
+    changed();
+}
+
 void WorkspaceWindowModel::enterBusiness(ProfessionalBatchTask task)
 {
     m_mode = WorkspaceMode::professional;

@@ -62,7 +62,9 @@ class WorkspaceWindowModel {
     void enterBusiness(ProfessionalBatchTask task);
     void showHome();
     void switchMode(WorkspaceMode mode);
-    void setBusinessRunInProgress(bool running) { m_businessRunInProgress = running; }
+    void setBusinessRunInProgress(bool running);
+    // The Business wizard's chosen task, for the status bar.
+    void setBusinessTask(ProfessionalBatchTask task);
 
     // "Open Form...": leaves the cover for the Personal workspace, then the open panel may run.
     void prepareOpenForm();

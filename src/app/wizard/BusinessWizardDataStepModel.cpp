@@ -1,0 +1,434 @@
+#include "app/wizard/BusinessWizardDataStepModel.h"
+
+#include "app/wizard/BusinessWizardFrameModel.h"
+#include "app/wizard/BusinessWizardReviewModel.h"
+#include "app/wizard/BusinessWizardWorker.h"
+#include "core/batch/BatchFormEngine.h"
+#include "core/business/BusinessInputInspector.h"
+#include "core/common/Error.h"
+#include "core/common/FileIO.h"
+#include "core/common/Text.h"
+#include "core/common/Uuid.h"
+#include "core/spreadsheet/XLSXWorkbookReader.h"
+#include "core/spreadsheet/XLSXWorkbookWriter.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace orvane::app {
+
+namespace {
+
+std::string lowerExtension(const std::filesystem::path& url)
+{
+    std::string extension = url.extension().string();
+    if (!extension.empty() && extension.front() == '.') {
+        extension.erase(0, 1);
+    }
+    return Text::lowercased(extension);
+}
+
+std::string count(std::int64_t n)
+{
+    return std::to_string(n);
+}
+
+BusinessWizardDataImportOutcome importWorkbook(const std::filesystem::path& url)
+{
+    const SpreadsheetImportResult read = XLSXWorkbookReader::read(url);
+    std::vector<std::string> candidates;
+    for (const auto& sheet : read.workbook.sheets) {
+        // The data template's guide sheet is never data.
+        if (!sheet.isHidden && !sheet.rows.empty() && sheet.name != "Field Guide") {
+            candidates.push_back(sheet.name);
+        }
+    }
+    if (candidates.empty()) {
+        throw Error(std::string(BusinessWizardDataStepModel::errorDomain),
+                    BusinessWizardDataStepModel::noWorksheetErrorCode,
+                    "This workbook has no non-empty worksheet available for import.");
+    }
+    const auto sheet = read.workbook.sheet(candidates.front());
+    if (!sheet) {
+        throw Error(std::string(BusinessWizardDataStepModel::errorDomain),
+                    BusinessWizardDataStepModel::unreadableWorksheetErrorCode,
+                    "The selected worksheet could not be read.");
+    }
+    std::vector<std::int64_t> headerRows;
+    for (std::size_t i = 0;
+         i < sheet->rows.size() &&
+         headerRows.size() < BusinessWizardDataStepModel::maximumHeaderRowChoices;
+         ++i) {
+        const auto& row = sheet->rows[i];
+        const bool isExample = std::ranges::any_of(row, [](const SpreadsheetCellValue& cell) {
+            return cell.stringValue().starts_with(XLSXWorkbookWriter::exampleRowMarker);
+        });
+        const bool hasText = std::ranges::any_of(row, [](const SpreadsheetCellValue& cell) {
+            return !Text::trimmed(cell.stringValue()).empty();
+        });
+        if (!isExample && hasText) {
+            headerRows.push_back(static_cast<std::int64_t>(i) + 1);
+        }
+    }
+    const std::optional<std::int64_t> headerRow =
+        headerRows.empty() ? std::nullopt : std::optional<std::int64_t>(headerRows.front());
+    BusinessWizardDataImportOutcome outcome;
+    outcome.table = XLSXWorkbookReader::loadDataTable(
+        url, candidates.front(), headerRow ? std::optional<long long>(*headerRow) : std::nullopt);
+    outcome.selectedDataURL = url;
+    outcome.availableSheetNames = candidates;
+    outcome.selectedSheetName = candidates.front();
+    outcome.availableHeaderRows = headerRows;
+    outcome.selectedHeaderRow = headerRow;
+    outcome.diagnostics = read.diagnostics;
+    outcome.sourceDescription = count(outcome.table.rowCount()) + " records imported from " +
+                                url.filename().string() + ", worksheet " + candidates.front() + ".";
+    return outcome;
+}
+
+} // namespace
+
+BusinessWizardDataStepModel::BusinessWizardDataStepModel(BusinessWizardFrameModel& frame)
+    : m_frame(frame)
+{
+}
+
+BusinessWizardDataImportOutcome
+BusinessWizardDataStepModel::importData(const std::filesystem::path& url, BusinessDataLayout layout,
+                                        const std::filesystem::path& temporaryFolder)
+{
+    BusinessWizardDataImportOutcome outcome;
+    if (layout == BusinessDataLayout::oneRecordPerFile) {
+        const BusinessDataImport imported =
+            BusinessInputInspector::loadOneRecordFiles(url, temporaryFolder);
+        outcome.table = imported.table;
+        outcome.sourceDescription = count(imported.table.rowCount()) + " records from " +
+                                    std::to_string(imported.sourceFiles.size()) +
+                                    " one-person files";
+        return outcome;
+    }
+    const std::string extension = lowerExtension(url);
+    if (extension == "xlsx") {
+        return importWorkbook(url);
+    }
+    if (extension == "zip") {
+        BusinessPackageContents contents = BusinessPackageArchive::read(url);
+        outcome.table = BusinessPackageArchive::dataTable(contents, temporaryFolder);
+        outcome.packageContents = std::move(contents);
+    } else {
+        outcome.table = BatchFormEngine::loadDelimitedFile(url);
+    }
+    outcome.sourceDescription =
+        count(outcome.table.rowCount()) + " records imported from " + url.filename().string();
+    return outcome;
+}
+
+void BusinessWizardDataStepModel::importChosenData(const std::filesystem::path& url)
+{
+    auto& session = m_frame.session();
+    if (session.isImporting) {
+        return;
+    }
+    clearImportedData();
+    session.mappingTemplateMessage.reset();
+    session.largeBatchConfirmed = false;
+    session.isImporting = true;
+    const BusinessDataLayout layout = session.draft.inputDataLayout;
+    const std::string token = m_frame.view.importToken;
+    const std::filesystem::path temporaryFolder = m_frame.temporaryFolder();
+    m_frame.changed();
+    m_frame.worker().start(
+        [this, url, layout, token, temporaryFolder]() -> BusinessWizardWorker::Continuation {
+            try {
+                auto outcome = std::make_shared<BusinessWizardDataImportOutcome>(
+                    importData(url, layout, temporaryFolder));
+                return [this, token, outcome] {
+                    if (m_frame.view.importToken != token) {
+                        return;
+                    }
+                    applyDataImport(std::move(*outcome));
+                    m_frame.session().isImporting = false;
+                    m_frame.changed();
+                };
+            } catch (const std::exception& error) {
+                return importFailed(token, error.what());
+            }
+        });
+}
+
+BusinessWizardWorker::Continuation BusinessWizardDataStepModel::importFailed(std::string token,
+                                                                             std::string sentence)
+{
+    return [this, token = std::move(token), sentence = std::move(sentence)] {
+        if (m_frame.view.importToken != token) {
+            return;
+        }
+        m_frame.session().isImporting = false;
+        m_frame.showError(sentence);
+    };
+}
+
+void BusinessWizardDataStepModel::applyDataImport(BusinessWizardDataImportOutcome outcome)
+{
+    auto& session = m_frame.session();
+    discardTable();
+    session.table = std::move(outcome.table);
+    session.packageContents = std::move(outcome.packageContents);
+    session.selectedDataURL = outcome.selectedDataURL;
+    session.availableSheetNames = outcome.availableSheetNames;
+    session.selectedSheetName = outcome.selectedSheetName;
+    session.availableHeaderRows = outcome.availableHeaderRows;
+    session.selectedHeaderRow = outcome.selectedHeaderRow;
+    session.importDiagnostics = outcome.diagnostics;
+    session.dataSourceDescription = outcome.sourceDescription;
+    auto& review = m_frame.review();
+    const BatchDataTable& table = *session.table;
+    if (!session.packageContents) {
+        review.applyAutomaticMappings(table);
+        m_frame.changed();
+        return;
+    }
+    std::string fingerprint = "sha256:unknown";
+    if (const auto templateURL = m_frame.activeTemplateURL()) {
+        try {
+            fingerprint =
+                BusinessPackageArchive::templateFingerprint(FileIO::readFile(*templateURL));
+        } catch (const Error&) {
+            // An unreadable template matches no package exactly.
+        }
+    }
+    const auto& in = m_frame.inputs();
+    const auto exact = in.docxTemplate
+                           ? BusinessPackageArchive::exactDOCXMappings(
+                                 *session.packageContents, fingerprint, in.docxTemplate->fields)
+                           : BusinessPackageArchive::exactPDFMappings(*session.packageContents,
+                                                                      fingerprint, in.fields);
+    const std::string records = count(table.rowCount());
+    if (exact) {
+        review.setReviewMappings(*exact);
+        session.dataSourceDescription =
+            records + " records. Exact mapping restored from this package.";
+    } else {
+        session.dataSourceDescription =
+            records + " records. This package uses a different template, so mappings need review.";
+        review.applyAutomaticMappings(table);
+    }
+    m_frame.changed();
+}
+
+void BusinessWizardDataStepModel::cancelImport()
+{
+    m_frame.view.importToken = Uuid::generate();
+    m_frame.session().isImporting = false;
+    m_frame.changed();
+}
+
+void BusinessWizardDataStepModel::selectSheet(const std::string& sheetName)
+{
+    auto& session = m_frame.session();
+    if (session.selectedSheetName == sheetName) {
+        return;
+    }
+    session.selectedSheetName = sheetName;
+    reloadSelectedSheet();
+}
+
+void BusinessWizardDataStepModel::selectHeaderRow(std::int64_t headerRow)
+{
+    auto& session = m_frame.session();
+    if (session.selectedHeaderRow == headerRow) {
+        return;
+    }
+    session.selectedHeaderRow = headerRow;
+    reloadSelectedSheet();
+}
+
+void BusinessWizardDataStepModel::reloadSelectedSheet()
+{
+    auto& session = m_frame.session();
+    if (!session.selectedDataURL || !session.selectedSheetName) {
+        return;
+    }
+    session.isImporting = true;
+    const auto url = *session.selectedDataURL;
+    const auto sheetName = *session.selectedSheetName;
+    const auto headerRow = session.selectedHeaderRow;
+    // A newer reload replaces this one; its result alone is kept.
+    m_frame.view.importToken = Uuid::generate();
+    const std::string token = m_frame.view.importToken;
+    m_frame.changed();
+    m_frame.worker().start([this, url, sheetName, headerRow,
+                            token]() -> BusinessWizardWorker::Continuation {
+        try {
+            auto table = std::make_shared<BatchDataTable>(XLSXWorkbookReader::loadDataTable(
+                url, sheetName, headerRow ? std::optional<long long>(*headerRow) : std::nullopt));
+            return [this, url, sheetName, headerRow, token, table] {
+                auto& current = m_frame.session();
+                if (m_frame.view.importToken != token || current.selectedDataURL != url ||
+                    current.selectedSheetName != sheetName ||
+                    current.selectedHeaderRow != headerRow) {
+                    return;
+                }
+                discardTable();
+                current.table = std::move(*table);
+                current.mappings.clear();
+                current.draft.mappings.clear();
+                current.dataSourceDescription =
+                    count(current.table->rowCount()) + " records imported from " +
+                    url.filename().string() + ", worksheet " + sheetName + ".";
+                m_frame.review().applyAutomaticMappings(*current.table);
+                current.isImporting = false;
+                m_frame.changed();
+            };
+        } catch (const std::exception& error) {
+            return importFailed(token, error.what());
+        }
+    });
+}
+
+void BusinessWizardDataStepModel::clearImportedData()
+{
+    auto& session = m_frame.session();
+    m_frame.view.validationToken = Uuid::generate();
+    // F20: an import still reading belongs to the data being cleared.
+    m_frame.view.importToken = Uuid::generate();
+    session.isImporting = false;
+    discardTable();
+    session.mappings.clear();
+    session.draft.mappings.clear();
+    session.draft.selectedFieldIDs.clear();
+    session.packageContents.reset();
+    session.dataSourceDescription.clear();
+    session.selectedDataURL.reset();
+    session.availableSheetNames.clear();
+    session.selectedSheetName.reset();
+    session.availableHeaderRows.clear();
+    session.selectedHeaderRow.reset();
+    session.importDiagnostics.clear();
+    session.validationRows.clear();
+    session.isValidating = false;
+    if (m_frame.host().onMappingsChanged) {
+        m_frame.host().onMappingsChanged({});
+    }
+    m_frame.changed();
+}
+
+void BusinessWizardDataStepModel::discardTable()
+{
+    auto& table = m_frame.session().table;
+    if (!table) {
+        return;
+    }
+    auto old = std::make_shared<BatchDataTable>(std::move(*table));
+    table.reset();
+    m_frame.worker().start([old = std::move(old)]() mutable -> BusinessWizardWorker::Continuation {
+        old.reset();
+        return {};
+    });
+}
+
+void BusinessWizardDataStepModel::importFieldValueFiles(const std::filesystem::path& folder)
+{
+    clearImportedData();
+    BatchFieldValueFileImport imported;
+    try {
+        imported = BatchFormEngine::loadFieldValueFiles(folder, m_frame.inputs().fields);
+    } catch (const std::exception& error) {
+        m_frame.showError(error.what());
+        return;
+    }
+    auto& session = m_frame.session();
+    session.table = imported.table;
+    m_frame.review().setReviewMappings(imported.mappings);
+    session.selectedDataURL.reset();
+    session.availableSheetNames.clear();
+    session.selectedSheetName.reset();
+    session.availableHeaderRows.clear();
+    session.selectedHeaderRow.reset();
+    session.dataSourceDescription =
+        "Imported " + count(imported.table.rowCount()) + " one-person field value files.";
+    m_frame.changed();
+}
+
+void BusinessWizardDataStepModel::setInputLayout(BusinessDataLayout layout)
+{
+    if (m_frame.session().table) {
+        return;
+    }
+    m_frame.session().draft.inputDataLayout = layout;
+    m_frame.changed();
+}
+
+void BusinessWizardDataStepModel::toggleAdvancedImport()
+{
+    m_frame.view.isAdvancedImportExpanded = !m_frame.view.isAdvancedImportExpanded;
+    m_frame.changed();
+}
+
+BusinessWizardText BusinessWizardDataStepModel::descriptionLine() const
+{
+    const auto& session = m_frame.session();
+    if (!session.dataSourceDescription.empty()) {
+        return {session.dataSourceDescription, {}};
+    }
+    if (session.table) {
+        return {count(session.table->rowCount()) + " records, " +
+                    std::to_string(session.table->headers.size()) + " columns",
+                {}};
+    }
+    return {"CSV is the simplest option: use one header row and one person per row. Excel uses "
+            "the same columns; TSV and TXT must be tab-delimited.",
+            {}};
+}
+
+std::string_view BusinessWizardDataStepModel::importButtonTitle() const
+{
+    return m_frame.session().draft.inputDataLayout == BusinessDataLayout::oneRecordPerFile
+               ? "Import Folder or ZIP"
+               : "Import & Check Data";
+}
+
+std::string_view BusinessWizardDataStepModel::openPanelMessage() const
+{
+    return openPanelAllowsFolders()
+               ? "Choose a folder or ZIP containing one-record CSV, TSV, TXT, or XLSX files"
+               : "Import CSV, TSV, tab-delimited TXT, XLSX, or a Recovery ZIP";
+}
+
+bool BusinessWizardDataStepModel::openPanelAllowsFolders() const
+{
+    return m_frame.session().draft.inputDataLayout == BusinessDataLayout::oneRecordPerFile;
+}
+
+std::string_view BusinessWizardDataStepModel::layoutCaption() const
+{
+    return openPanelAllowsFolders()
+               ? "Use a folder or ZIP containing one CSV, TSV, TXT, or XLSX file for each person. "
+                 "Each file needs one header row and one data row."
+               : "Use one CSV, TSV, tab-delimited TXT, XLSX, or Recovery ZIP. The first row "
+                 "should name each column.";
+}
+
+BusinessWizardDataPreview BusinessWizardDataStepModel::preview(const BatchDataTable& table)
+{
+    BusinessWizardDataPreview preview;
+    const std::size_t columns =
+        std::min(table.headers.size(), BusinessWizardDataPreview::maximumColumns);
+    preview.headers.assign(table.headers.begin(),
+                           table.headers.begin() + static_cast<std::ptrdiff_t>(columns));
+    const std::size_t rows = std::min(table.rows.size(), BusinessWizardDataPreview::maximumRows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::vector<std::string> cells;
+        for (const auto& header : preview.headers) {
+            const auto found = table.rows[r].find(header);
+            cells.push_back(found == table.rows[r].end() ? std::string() : found->second);
+        }
+        preview.rows.push_back(std::move(cells));
+    }
+    preview.caption = {"Preview: first %@ of %@ records, first %@ of %@ columns",
+                       {std::to_string(rows), count(table.rowCount()), std::to_string(columns),
+                        std::to_string(table.headers.size())}};
+    return preview;
+}
+
+} // namespace orvane::app

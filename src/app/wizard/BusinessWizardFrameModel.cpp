@@ -1,0 +1,424 @@
+#include "app/wizard/BusinessWizardFrameModel.h"
+
+#include "app/wizard/BusinessWizardDataStepModel.h"
+#include "app/wizard/BusinessWizardReviewModel.h"
+#include "core/batch/BatchFormEngine.h"
+
+#include <algorithm>
+
+namespace orvane::app {
+
+namespace {
+
+using Step = BusinessWizardStep;
+using Task = BusinessWizardTask;
+
+int position(Step step)
+{
+    return static_cast<int>(BusinessWizardSteps::rawValue(step));
+}
+
+} // namespace
+
+namespace BusinessWizardStepStates {
+
+std::string_view accessibilityValue(BusinessWizardStepState state)
+{
+    switch (state) {
+    case BusinessWizardStepState::complete:
+        return "Completed";
+    case BusinessWizardStepState::current:
+        return "Current";
+    case BusinessWizardStepState::upcoming:
+        return "Upcoming";
+    case BusinessWizardStepState::blocked:
+        return "Blocked";
+    case BusinessWizardStepState::warning:
+        return "Warning";
+    }
+    return "";
+}
+
+std::string_view systemImage(BusinessWizardStepState state)
+{
+    switch (state) {
+    case BusinessWizardStepState::complete:
+        return "checkmark";
+    case BusinessWizardStepState::blocked:
+    case BusinessWizardStepState::warning:
+        return "exclamationmark";
+    case BusinessWizardStepState::current:
+    case BusinessWizardStepState::upcoming:
+        break;
+    }
+    return "";
+}
+
+} // namespace BusinessWizardStepStates
+
+BusinessWizardFrameModel::BusinessWizardFrameModel(BusinessWizardSession& session,
+                                                   BusinessWizardHost host, Services services)
+    : m_session(session), m_host(std::move(host)), m_services(std::move(services)),
+      m_templates(m_services.mappingTemplateFile),
+      m_data(std::make_unique<BusinessWizardDataStepModel>(*this)),
+      m_review(std::make_unique<BusinessWizardReviewModel>(*this))
+{
+}
+
+BusinessWizardFrameModel::~BusinessWizardFrameModel() = default;
+
+void BusinessWizardFrameModel::setInputs(BusinessWizardInputs inputs)
+{
+    const auto before = activeTemplateURL();
+    m_inputs = std::move(inputs);
+    if (activeTemplateURL() != before) {
+        templateChanged();
+    }
+    changed();
+}
+
+void BusinessWizardFrameModel::templateChanged()
+{
+    m_session.mappings.clear();
+    m_session.draft.mappings.clear();
+    m_session.packageContents.reset();
+    m_session.recoveryURLs.clear();
+    m_session.removeRecoveryTemporaryRoots();
+    m_session.recoveryCompatibilityMessage.reset();
+    m_session.recoveryInputsMatchTemplate = false;
+    m_session.recovery.reset();
+    m_session.recoveryColumnAliases.clear();
+    m_session.draft.selectedRecoveryColumns.clear();
+    view.resultMessage.reset();
+    view.statisticsColumn.clear();
+    view.statisticsNumeric = false;
+    view.statisticsExpanded = false;
+    // An import still reading was started for the old template (F20).
+    m_data->cancelImport();
+}
+
+std::optional<std::filesystem::path> BusinessWizardFrameModel::activeTemplateURL() const
+{
+    if (m_inputs.docxTemplate) {
+        return m_inputs.docxTemplate->sourceURL;
+    }
+    return m_inputs.templateURL;
+}
+
+std::vector<VisualFormField> BusinessWizardFrameModel::confirmedVisualFields() const
+{
+    std::vector<VisualFormField> confirmed;
+    std::ranges::copy_if(m_inputs.visualFields, std::back_inserter(confirmed),
+                         [](const VisualFormField& field) { return field.isConfirmed; });
+    return confirmed;
+}
+
+bool BusinessWizardFrameModel::hasUsableTemplate() const
+{
+    const bool hasDocument = m_inputs.document != nullptr;
+    if (task() == Task::recover) {
+        return hasDocument && !m_inputs.fields.empty();
+    }
+    if (hasDocument && (!m_inputs.fields.empty() || !confirmedVisualFields().empty())) {
+        return true;
+    }
+    return m_inputs.docxTemplate && !m_inputs.docxTemplate->fields.empty();
+}
+
+std::int64_t BusinessWizardFrameModel::recordCount() const
+{
+    if (task() == Task::recover) {
+        return static_cast<std::int64_t>(m_session.recoveryURLs.size());
+    }
+    return m_session.table ? m_session.table->rowCount() : 0;
+}
+
+std::vector<BatchRowResult> BusinessWizardFrameModel::validationErrorRows() const
+{
+    std::vector<BatchRowResult> rows;
+    std::ranges::copy_if(m_session.validationRows, std::back_inserter(rows),
+                         [](const BatchRowResult& row) { return row.errorCount() > 0; });
+    return rows;
+}
+
+BusinessWizardStepState BusinessWizardFrameModel::stepState(BusinessWizardStep which) const
+{
+    const Step current = step();
+    if (position(which) > position(current)) {
+        return BusinessWizardStepState::upcoming;
+    }
+    if (which == Step::review) {
+        if (task() == Task::recover && !m_session.recoveryInputsMatchTemplate) {
+            return BusinessWizardStepState::blocked;
+        }
+        if (task() == Task::generate && !m_review->isGenerateReviewReady()) {
+            return BusinessWizardStepState::blocked;
+        }
+        if (!m_review->reviewAttention().empty()) {
+            return BusinessWizardStepState::warning;
+        }
+    }
+    if (which == Step::data) {
+        const auto has = [this](SpreadsheetDiagnosticSeverity severity) {
+            return std::ranges::any_of(m_session.importDiagnostics, [severity](const auto& d) {
+                return d.severity == severity;
+            });
+        };
+        if (has(SpreadsheetDiagnosticSeverity::error)) {
+            return BusinessWizardStepState::blocked;
+        }
+        if (has(SpreadsheetDiagnosticSeverity::warning)) {
+            return BusinessWizardStepState::warning;
+        }
+    }
+    return which == current ? BusinessWizardStepState::current : BusinessWizardStepState::complete;
+}
+
+bool BusinessWizardFrameModel::canAdvance() const
+{
+    const auto& draft = m_session.draft;
+    if (draft.task == Task::generate && draft.step == Step::data &&
+        (m_session.isValidating || !validationErrorRows().empty())) {
+        return false;
+    }
+    switch (draft.step) {
+    case Step::task:
+        return draft.task.has_value();
+    case Step::template_:
+        return hasUsableTemplate();
+    case Step::data:
+        return recordCount() > 0;
+    case Step::review:
+        if (draft.task == Task::recover) {
+            return m_session.recoveryInputsMatchTemplate && !draft.selectedRecoveryColumns.empty();
+        }
+        return m_review->isGenerateReviewReady();
+    case Step::run:
+        return true;
+    }
+    return false;
+}
+
+std::optional<BusinessWizardText> BusinessWizardFrameModel::blockingReason() const
+{
+    if (canAdvance()) {
+        return std::nullopt;
+    }
+    const bool recover = task() == Task::recover;
+    const auto plain = [](std::string english) {
+        return BusinessWizardText{std::move(english), {}};
+    };
+    const auto errorRows = [this] {
+        return BusinessWizardText{
+            "Correct the %@ records with data errors, then import the source table again.",
+            {std::to_string(validationErrorRows().size())}};
+    };
+    switch (step()) {
+    case Step::task:
+    case Step::run:
+        return std::nullopt;
+    case Step::template_:
+        return recover ? plain("Choose an AcroForm PDF with interactive fields.")
+                       : plain("Choose a PDF or DOCX template with supported fields.");
+    case Step::data:
+        if (recover) {
+            if (m_session.recoveryCompatibilityMessage) {
+                return plain(*m_session.recoveryCompatibilityMessage);
+            }
+            return plain("Select at least one completed PDF.");
+        }
+        if (m_session.isValidating) {
+            return plain("Checking imported data before generation.");
+        }
+        if (validationErrorRows().empty()) {
+            return plain("Import at least one record.");
+        }
+        return errorRows();
+    case Step::review: {
+        if (recover) {
+            if (m_session.draft.selectedRecoveryColumns.empty()) {
+                return plain("Choose at least one recovered column to export.");
+            }
+            if (m_session.recoveryCompatibilityMessage) {
+                return plain(*m_session.recoveryCompatibilityMessage);
+            }
+            return plain("Confirm template compatibility.");
+        }
+        const auto join = [](const std::vector<std::string>& names) {
+            std::string joined;
+            for (const auto& name : names) {
+                joined += (joined.empty() ? "" : ", ") + name;
+            }
+            return joined;
+        };
+        if (const auto missing = m_review->missingRequiredMappingNames(); !missing.empty()) {
+            return BusinessWizardText{"Map required fields: %@.", {join(missing)}};
+        }
+        if (const auto duplicates = m_review->duplicateSourceColumns(); !duplicates.empty()) {
+            return BusinessWizardText{"Use each source column only once: %@.", {join(duplicates)}};
+        }
+        if (m_session.isValidating) {
+            return plain("Checking imported data before generation.");
+        }
+        if (!validationErrorRows().empty()) {
+            return errorRows();
+        }
+        if (m_session.table && m_session.table->rowCount() > 1000 &&
+            !m_session.largeBatchConfirmed) {
+            return plain("Confirm the large batch summary before generating.");
+        }
+        return plain("Choose at least one field to fill and resolve mappings before generating.");
+    }
+    }
+    return std::nullopt;
+}
+
+std::string_view BusinessWizardFrameModel::primaryTitle() const
+{
+    if (step() != Step::run) {
+        return "Next";
+    }
+    return task() == Task::recover ? "Recover & Export" : "Generate Package";
+}
+
+std::string_view BusinessWizardFrameModel::primaryIdentifier() const
+{
+    return step() == Step::run ? "business-run-primary" : "business-next";
+}
+
+std::string_view BusinessWizardFrameModel::subtitle() const
+{
+    if (!task()) {
+        return "Choose a batch workflow";
+    }
+    return *task() == Task::recover ? "Recover completed PDF field data"
+                                    : "Generate forms from a template and data";
+}
+
+void BusinessWizardFrameModel::advance()
+{
+    if (!isPrimaryEnabled()) {
+        return;
+    }
+    auto& draft = m_session.draft;
+    if (draft.step == Step::run) {
+        if (laterSteps.run) {
+            laterSteps.run();
+        }
+        return;
+    }
+    if (draft.step == Step::data && draft.task == Task::generate && m_session.table &&
+        m_session.mappings.empty()) {
+        if (!m_review->applySavedMapping()) {
+            const auto& headers = m_session.table->headers;
+            std::vector<BatchFieldMapping> suggestions;
+            if (m_inputs.docxTemplate) {
+                suggestions = BatchFormEngine::suggestMappings(
+                    std::span<const DocxFormField>(m_inputs.docxTemplate->fields), headers);
+            } else if (!m_inputs.fields.empty()) {
+                suggestions = BatchFormEngine::suggestMappings(
+                    std::span<const PDFFormField>(m_inputs.fields), headers);
+            } else {
+                const auto visual = confirmedVisualFields();
+                suggestions = BatchFormEngine::suggestMappings(
+                    std::span<const VisualFormField>(visual), headers);
+            }
+            m_review->setReviewMappings(suggestions);
+            m_session.mappingTemplateMessage.reset();
+        }
+    }
+    draft.step = *BusinessWizardSteps::fromRawValue(BusinessWizardSteps::rawValue(draft.step) + 1);
+    changed();
+}
+
+void BusinessWizardFrameModel::back()
+{
+    auto& draft = m_session.draft;
+    if (draft.step == Step::task) {
+        return;
+    }
+    draft.step = *BusinessWizardSteps::fromRawValue(BusinessWizardSteps::rawValue(draft.step) - 1);
+    changed();
+}
+
+void BusinessWizardFrameModel::requestTaskChange(BusinessWizardTask newTask)
+{
+    if (task() == newTask) {
+        return;
+    }
+    if (m_session.table || !m_session.recoveryURLs.empty() || hasUsableTemplate()) {
+        view.pendingTaskChange = newTask;
+        changed();
+        return;
+    }
+    reset(newTask);
+}
+
+void BusinessWizardFrameModel::confirmPendingTaskChange()
+{
+    if (const auto pending = view.pendingTaskChange) {
+        reset(*pending);
+        view.pendingTaskChange.reset();
+        changed();
+    }
+}
+
+void BusinessWizardFrameModel::cancelPendingTaskChange()
+{
+    view.pendingTaskChange.reset();
+    changed();
+}
+
+void BusinessWizardFrameModel::reset(BusinessWizardTask newTask)
+{
+    m_session.removeRecoveryTemporaryRoots();
+    view.statisticsColumn.clear();
+    view.statisticsNumeric = false;
+    view.statisticsExpanded = false;
+    auto& draft = m_session.draft;
+    draft.task = newTask;
+    draft.step = Step::task;
+    draft.inputDataLayout = BusinessDataLayout::multipleRecordsPerFile;
+    draft.recoveryOutputLayout = BusinessDataLayout::multipleRecordsPerFile;
+    m_data->clearImportedData();
+    m_session.recoveryURLs.clear();
+    m_session.recoveryCompatibilityMessage.reset();
+    m_session.recoveryInputsMatchTemplate = false;
+    m_session.recovery.reset();
+    m_session.recoveryColumnAliases.clear();
+    draft.selectedRecoveryColumns.clear();
+    view.resultMessage.reset();
+    view.completedPackageURL.reset();
+    view.didCompleteRun = false;
+    m_session.mappingTemplateMessage.reset();
+    m_session.largeBatchConfirmed = false;
+    view.pendingExport.reset();
+    if (m_host.onMappingsChanged) {
+        m_host.onMappingsChanged({});
+    }
+    if (m_host.onTaskChanged) {
+        m_host.onTaskChanged(newTask);
+    }
+    changed();
+}
+
+void BusinessWizardFrameModel::startNew()
+{
+    reset(task().value_or(Task::generate));
+    m_session.draft.task.reset();
+    changed();
+}
+
+void BusinessWizardFrameModel::showError(std::string sentence)
+{
+    view.errorMessage = std::move(sentence);
+    changed();
+}
+
+void BusinessWizardFrameModel::dismissError()
+{
+    view.errorMessage.reset();
+    changed();
+}
+
+} // namespace orvane::app

@@ -1,0 +1,448 @@
+#include "app/wizard/BusinessWizardReviewModel.h"
+
+#include "app/wizard/BusinessWizardFrameModel.h"
+#include "core/batch/BatchFormEngine.h"
+#include "core/common/Error.h"
+#include "core/common/Uuid.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+namespace orvane::app {
+
+namespace {
+
+constexpr double confidenceThreshold = 0.8;
+
+std::string number(std::size_t count)
+{
+    return std::to_string(count);
+}
+
+} // namespace
+
+BusinessWizardReviewModel::BusinessWizardReviewModel(BusinessWizardFrameModel& frame)
+    : m_frame(frame)
+{
+}
+
+std::optional<std::string> BusinessWizardReviewModel::templateFormID() const
+{
+    // A DOCX template has no recognised form.
+    if (m_frame.inputs().docxTemplate) {
+        return std::nullopt;
+    }
+    return m_frame.inputs().formID;
+}
+
+std::vector<BatchFieldMapping> BusinessWizardReviewModel::mappingDefinitions() const
+{
+    const auto& in = m_frame.inputs();
+    std::vector<BatchFieldMapping> definitions;
+    if (in.docxTemplate) {
+        for (const auto& field : in.docxTemplate->fields) {
+            definitions.push_back({field.id, field.displayName, field.displayName, "", 0, {}});
+        }
+    } else if (!in.fields.empty()) {
+        for (const auto& field : in.fields) {
+            if (!field.isReadOnly) {
+                definitions.push_back(
+                    {field.id, field.fieldName, field.displayName, "", 0, field.semanticKind});
+            }
+        }
+    } else {
+        for (const auto& field : m_frame.confirmedVisualFields()) {
+            definitions.push_back({field.id, field.label, field.label, "", 0, {}});
+        }
+    }
+    return definitions;
+}
+
+std::set<std::string> BusinessWizardReviewModel::requiredMappingIDs() const
+{
+    const auto& in = m_frame.inputs();
+    std::set<std::string> ids;
+    if (in.docxTemplate) {
+        for (const auto& field : in.docxTemplate->fields) {
+            if (field.isRequired) {
+                ids.insert(field.id);
+            }
+        }
+        return ids;
+    }
+    for (const auto& field : in.fields) {
+        if (field.isRequired && !field.isReadOnly) {
+            ids.insert(field.id);
+        }
+    }
+    return ids;
+}
+
+std::vector<BatchFieldMapping> BusinessWizardReviewModel::selectedMappings() const
+{
+    std::vector<BatchFieldMapping> selected;
+    std::ranges::copy_if(m_frame.session().mappings, std::back_inserter(selected),
+                         [](const BatchFieldMapping& m) { return !m.sourceColumn.empty(); });
+    return selected;
+}
+
+std::vector<BatchFieldMapping> BusinessWizardReviewModel::reviewAttention() const
+{
+    const auto required = requiredMappingIDs();
+    std::vector<BatchFieldMapping> attention;
+    std::ranges::copy_if(m_frame.session().mappings, std::back_inserter(attention),
+                         [&required](const BatchFieldMapping& m) {
+                             return m.sourceColumn.empty() ? required.contains(m.fieldID)
+                                                           : m.score < confidenceThreshold;
+                         });
+    return attention;
+}
+
+std::vector<std::string> BusinessWizardReviewModel::missingRequiredMappingNames() const
+{
+    const auto required = requiredMappingIDs();
+    std::vector<std::string> names;
+    for (const auto& m : m_frame.session().mappings) {
+        if (m.sourceColumn.empty() && required.contains(m.fieldID)) {
+            names.push_back(m.displayName);
+        }
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+std::vector<std::string> BusinessWizardReviewModel::duplicateSourceColumns() const
+{
+    std::map<std::string, int> uses;
+    for (const auto& m : selectedMappings()) {
+        ++uses[m.sourceColumn];
+    }
+    std::vector<std::string> duplicates;
+    for (const auto& [column, count] : uses) {
+        if (count > 1) {
+            duplicates.push_back(column);
+        }
+    }
+    return duplicates; // the map keeps them in ascending order
+}
+
+std::string BusinessWizardReviewModel::activeTemplateName() const
+{
+    const auto& in = m_frame.inputs();
+    if (in.docxTemplate) {
+        return in.docxTemplate->sourceURL.filename().string();
+    }
+    if (in.templateURL) {
+        return in.templateURL->filename().string();
+    }
+    return in.sourceName;
+}
+
+std::int64_t BusinessWizardReviewModel::activeFieldCount() const
+{
+    const auto& in = m_frame.inputs();
+    if (in.docxTemplate) {
+        return static_cast<std::int64_t>(in.docxTemplate->fields.size());
+    }
+    if (!in.fields.empty()) {
+        return static_cast<std::int64_t>(in.fields.size());
+    }
+    return static_cast<std::int64_t>(m_frame.confirmedVisualFields().size());
+}
+
+bool BusinessWizardReviewModel::hasSavedMapping() const
+{
+    return m_frame.mappingTemplateStore()
+        .bestTemplateMatch(templateFormID(), activeTemplateName())
+        .has_value();
+}
+
+bool BusinessWizardReviewModel::isGenerateReviewReady() const
+{
+    const auto& session = m_frame.session();
+    if (selectedMappings().empty() || !missingRequiredMappingNames().empty() ||
+        !duplicateSourceColumns().empty() || session.isValidating) {
+        return false;
+    }
+    if (!session.table ||
+        static_cast<std::int64_t>(session.validationRows.size()) != session.table->rowCount()) {
+        return false;
+    }
+    if (!m_frame.validationErrorRows().empty()) {
+        return false;
+    }
+    return session.table->rowCount() <= 1000 || session.largeBatchConfirmed;
+}
+
+void BusinessWizardReviewModel::applyAutomaticMappings(const BatchDataTable& table)
+{
+    auto& session = m_frame.session();
+    if (hasSavedMapping() && applySavedMapping()) {
+        session.dataSourceDescription += " Saved mapping loaded.";
+        m_frame.changed();
+        return;
+    }
+    const auto& in = m_frame.inputs();
+    std::vector<BatchFieldMapping> suggestions;
+    if (in.docxTemplate) {
+        suggestions = BatchFormEngine::suggestMappings(
+            std::span<const DocxFormField>(in.docxTemplate->fields), table.headers);
+    } else if (!in.fields.empty()) {
+        suggestions = BatchFormEngine::suggestMappings(std::span<const PDFFormField>(in.fields),
+                                                       table.headers);
+    } else {
+        const auto visual = m_frame.confirmedVisualFields();
+        suggestions = BatchFormEngine::suggestMappings(std::span<const VisualFormField>(visual),
+                                                       table.headers);
+    }
+    const auto corrections = BatchFormEngine::mappingsRequiringConfirmation(suggestions);
+    if (corrections.empty()) {
+        setReviewMappings(suggestions);
+    } else {
+        std::set<std::string> corrected;
+        for (const auto& c : corrections) {
+            corrected.insert(c.fieldID);
+        }
+        auto held = suggestions;
+        for (auto& m : held) {
+            if (corrected.contains(m.fieldID)) {
+                m.sourceColumn.clear();
+                m.score = 0;
+            }
+        }
+        setReviewMappings(held);
+        m_frame.view.pendingMappingCorrection = PendingMappingCorrection{suggestions, corrections};
+    }
+    const auto attention = reviewAttention().size();
+    session.mappingTemplateMessage =
+        attention > 0 ? "Automatic mapping found " + number(attention) + " fields to review."
+                      : std::string("Automatic mapping is ready.");
+    m_frame.changed();
+}
+
+void BusinessWizardReviewModel::setReviewMappings(const std::vector<BatchFieldMapping>& list)
+{
+    // A list naming one field twice (a saved template two of whose entries found the same
+    // field) keeps the first.
+    std::map<std::string, const BatchFieldMapping*> byID;
+    for (const auto& m : list) {
+        byID.emplace(m.fieldID, &m);
+    }
+    std::vector<BatchFieldMapping> review;
+    for (const auto& definition : mappingDefinitions()) {
+        const auto found = byID.find(definition.fieldID);
+        if (found == byID.end()) {
+            review.push_back(definition);
+            continue;
+        }
+        BatchFieldMapping entry = *found->second;
+        if (entry.score < confidenceThreshold) {
+            entry.sourceColumn.clear();
+        }
+        review.push_back(std::move(entry));
+    }
+    m_frame.session().mappings = std::move(review);
+    synchronizeMappings();
+    refreshValidation();
+}
+
+void BusinessWizardReviewModel::synchronizeMappings()
+{
+    auto& session = m_frame.session();
+    session.draft.mappings = session.mappings;
+    session.draft.selectedFieldIDs.clear();
+    for (const auto& m : selectedMappings()) {
+        session.draft.selectedFieldIDs.insert(m.fieldID);
+    }
+    if (m_frame.host().onMappingsChanged) {
+        m_frame.host().onMappingsChanged(session.mappings);
+    }
+    m_frame.changed();
+}
+
+void BusinessWizardReviewModel::refreshValidation()
+{
+    if (m_frame.laterSteps.refreshValidation) {
+        m_frame.laterSteps.refreshValidation();
+        return;
+    }
+    // Without a dry run no earlier result may pass for this mapping's.
+    auto& session = m_frame.session();
+    m_frame.view.validationToken = Uuid::generate();
+    session.validationRows.clear();
+    session.isValidating = false;
+    m_frame.changed();
+}
+
+std::string BusinessWizardReviewModel::mappingSelection(const std::string& fieldID) const
+{
+    for (const auto& m : m_frame.session().mappings) {
+        if (m.fieldID == fieldID) {
+            return m.sourceColumn;
+        }
+    }
+    return {};
+}
+
+void BusinessWizardReviewModel::setMappingSelection(const std::string& fieldID,
+                                                    const std::string& column)
+{
+    auto& mappings = m_frame.session().mappings;
+    const auto found = std::ranges::find(mappings, fieldID, &BatchFieldMapping::fieldID);
+    if (found == mappings.end()) {
+        return;
+    }
+    found->sourceColumn = column;
+    found->score = column.empty() ? 0.0 : 1.0;
+    synchronizeMappings();
+    refreshValidation();
+}
+
+BusinessWizardText BusinessWizardReviewModel::pendingMappingCorrectionMessage() const
+{
+    const auto& pending = m_frame.view.pendingMappingCorrection;
+    if (!pending) {
+        return {};
+    }
+    constexpr std::size_t listed = 6;
+    std::string lines;
+    for (std::size_t i = 0; i < pending->corrections.size() && i < listed; ++i) {
+        const auto& c = pending->corrections[i];
+        lines += (i == 0 ? "" : "\n") + c.sourceColumn + " -> " + c.displayName;
+    }
+    std::string suffix;
+    if (pending->corrections.size() > listed) {
+        suffix = "\n...and " + number(pending->corrections.size() - listed) + " more.";
+    }
+    return {"These column names appear to match form fields:\n\n%@%@\n\nOnly names and mappings "
+            "will be corrected. Missing values will never be invented.",
+            {lines, suffix}};
+}
+
+void BusinessWizardReviewModel::applyPendingMappingCorrections()
+{
+    auto& pending = m_frame.view.pendingMappingCorrection;
+    if (!pending) {
+        return;
+    }
+    const PendingMappingCorrection answered = *pending;
+    pending.reset();
+    setReviewMappings(answered.suggestedMappings);
+    m_frame.session().mappingTemplateMessage =
+        "Applied " + number(answered.corrections.size()) + " confirmed field-name corrections.";
+    m_frame.changed();
+}
+
+void BusinessWizardReviewModel::rejectPendingMappingCorrections()
+{
+    auto& pending = m_frame.view.pendingMappingCorrection;
+    const std::size_t count = pending ? pending->corrections.size() : 0;
+    pending.reset();
+    m_frame.session().mappingTemplateMessage =
+        "Left " + number(count) + " suggested corrections unmapped for manual review.";
+    m_frame.changed();
+}
+
+bool BusinessWizardReviewModel::applySavedMapping()
+{
+    auto& session = m_frame.session();
+    if (!session.table) {
+        return false;
+    }
+    const auto match =
+        m_frame.mappingTemplateStore().bestTemplateMatch(templateFormID(), activeTemplateName());
+    if (!match) {
+        session.mappingTemplateMessage = "No saved mapping matches this template.";
+        m_frame.changed();
+        return false;
+    }
+    const auto& in = m_frame.inputs();
+    // A Visual Fields template has no PDF fields, so a saved template never applies to it.
+    const auto result =
+        in.docxTemplate
+            ? BatchFormEngine::applyTemplate(
+                  match->mappingTemplate, std::span<const DocxFormField>(in.docxTemplate->fields),
+                  session.table->headers)
+            : BatchFormEngine::applyTemplate(match->mappingTemplate,
+                                             std::span<const PDFFormField>(in.fields),
+                                             session.table->headers);
+    if (result.empty()) {
+        session.mappingTemplateMessage = "Saved mapping does not match the current data columns.";
+        m_frame.changed();
+        return false;
+    }
+    setReviewMappings(result);
+    session.mappingTemplateMessage =
+        "Loaded " + match->mappingTemplate.name + " (" + std::to_string(match->score) + "% match).";
+    m_frame.changed();
+    return true;
+}
+
+void BusinessWizardReviewModel::saveCurrentMapping()
+{
+    auto& session = m_frame.session();
+    if (session.mappings.empty()) {
+        return;
+    }
+    const auto formID = templateFormID();
+    const auto name = activeTemplateName();
+    const auto now = std::chrono::system_clock::now();
+    BatchMappingTemplate saved;
+    saved.id = BatchMappingTemplateStore::templateID(formID, name);
+    saved.name = formID.value_or(name);
+    saved.formID = formID;
+    saved.sourceName = name;
+    saved.mappings = session.mappings;
+    saved.createdAt = now;
+    saved.updatedAt = now;
+    try {
+        const auto written = m_frame.mappingTemplateStore().save(saved);
+        std::string message = "Saved mapping for " + name + ".";
+        // F1: an unreadable file was kept aside, never overwritten; say where.
+        if (written.unreadableFileMovedTo) {
+            message += " The saved mappings file could not be read and was kept as " +
+                       written.unreadableFileMovedTo->filename().string() + ".";
+        }
+        session.mappingTemplateMessage = std::move(message);
+        m_frame.changed();
+    } catch (const Error& error) {
+        m_frame.showError(error.what());
+    }
+}
+
+void BusinessWizardReviewModel::setLargeBatchConfirmed(bool confirmed)
+{
+    m_frame.session().largeBatchConfirmed = confirmed;
+    m_frame.changed();
+}
+
+BusinessWizardText BusinessWizardReviewModel::readyLine() const
+{
+    const auto& table = m_frame.session().table;
+    return {"%@ records ready. %@ of %@ fields are selected for generation.",
+            {std::to_string(table ? table->rowCount() : 0), number(selectedMappings().size()),
+             std::to_string(activeFieldCount())}};
+}
+
+std::optional<BusinessWizardReviewModel::ReadinessLine>
+BusinessWizardReviewModel::mappingReadiness() const
+{
+    if (m_frame.session().mappings.empty()) {
+        return std::nullopt;
+    }
+    const auto selected = number(selectedMappings().size());
+    const auto attention = reviewAttention();
+    if (!attention.empty() || !missingRequiredMappingNames().empty()) {
+        return ReadinessLine{true,
+                             {"Auto-mapped %@ fields. %@ fields need attention before generating.",
+                              {selected, number(attention.size())}},
+                             "business-auto-map-attention"};
+    }
+    return ReadinessLine{
+        false,
+        {"Auto-mapped %@ fields. Mapping is ready for data validation.", {selected}},
+        "business-auto-map-ready"};
+}
+
+} // namespace orvane::app

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/wizard/BusinessWizardText.h"
+#include "core/batchdata/BatchDataTable.h"
+#include "core/batchdata/BatchFieldMapping.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane::app {
+
+class BusinessWizardFrameModel;
+
+// The mapping review of the generate task: which data column fills which template field. Builds
+// the mapping when data arrives (saved mapping template, else the batch engine's suggestions,
+// whose field-name corrections wait for "Apply automatic field corrections?"), lets the user
+// change each field's column, saves and loads mapping templates, and after every change copies
+// the mapping into the draft, tells the host and starts a dry run. Plain C++ on the GUI thread.
+class BusinessWizardReviewModel {
+  public:
+    explicit BusinessWizardReviewModel(BusinessWizardFrameModel& frame);
+
+    // --- derived values (recomputed on every call)
+    // One unmapped entry per mappable field, in template order: every DOCX field, the PDF fields
+    // that are not read-only, or the confirmed Visual Fields.
+    std::vector<BatchFieldMapping> mappingDefinitions() const;
+    std::set<std::string> requiredMappingIDs() const;
+    std::vector<BatchFieldMapping> selectedMappings() const;
+    // Mapped below 0.8, or required and unmapped.
+    std::vector<BatchFieldMapping> reviewAttention() const;
+    std::vector<std::string> missingRequiredMappingNames() const;
+    std::vector<std::string> duplicateSourceColumns() const;
+    std::string activeTemplateName() const;
+    std::int64_t activeFieldCount() const;
+    bool hasSavedMapping() const;
+    bool isGenerateReviewReady() const;
+
+    // --- operations
+    void applyAutomaticMappings(const BatchDataTable& table);
+    // One entry per definition, each from `list` when it names the field (its column emptied
+    // below 0.8); then synchronises and starts a dry run.
+    void setReviewMappings(const std::vector<BatchFieldMapping>& list);
+    void synchronizeMappings();
+    std::string mappingSelection(const std::string& fieldID) const;
+    // A column gives the score 1.0, none gives 0; then synchronises and starts a dry run.
+    void setMappingSelection(const std::string& fieldID, const std::string& column);
+    void applyPendingMappingCorrections();
+    void rejectPendingMappingCorrections();
+    // Empty without a pending correction.
+    BusinessWizardText pendingMappingCorrectionMessage() const;
+    bool applySavedMapping();
+    void saveCurrentMapping();
+    void setLargeBatchConfirmed(bool confirmed);
+
+    // --- lines the widgets show
+    // The records line: "%@ records ready. %@ of %@ fields are selected for generation."
+    BusinessWizardText readyLine() const;
+    // The data step's line under its preview; none without mappings.
+    struct ReadinessLine {
+        bool needsAttention = false;
+        BusinessWizardText text;
+        std::string identifier;
+    };
+    std::optional<ReadinessLine> mappingReadiness() const;
+
+  private:
+    std::optional<std::string> templateFormID() const;
+    void refreshValidation();
+
+    BusinessWizardFrameModel& m_frame;
+};
+
+} // namespace orvane::app

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/wizard/BusinessWizardText.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include <string_view>
+
+class QFrame;
+class QVBoxLayout;
+class QToolButton;
+
+namespace orvane::app {
+
+// A step's content in the wizard's frame; redrawn from its view-model after every change.
+class BusinessWizardPage : public QWidget {
+    Q_OBJECT
+
+  public:
+    using QWidget::QWidget;
+    virtual void refresh() = 0;
+};
+
+// The wizard widgets' small kit: texts looked up in the interface language when shown, symbols,
+// fonts and a few shared pieces.
+namespace BusinessWizardWidgets {
+
+QString text(std::string_view english);
+QString text(const BusinessWizardText& text);
+QIcon symbol(std::string_view name);
+// Caption, headline and title-2 sizes relative to the widget's font.
+void setCaption(QWidget* widget);
+void setHeadline(QWidget* widget);
+void setTitle2(QWidget* widget);
+void setSecondary(QWidget* widget);
+void setColor(QWidget* widget, const QColor& color);
+QColor green();
+QColor orange();
+QColor red();
+QFrame* divider(QWidget* parent);
+QLabel* wrappingLabel(QWidget* parent, const QString& objectName = {});
+// A page's column: its object name, no margins, the spacing, and a title in the title-2 font.
+QVBoxLayout* pageColumn(QWidget* page, const QString& objectName, int spacing, QLabel*& title);
+// A symbol and a text side by side (a status line).
+QWidget* statusLabel(QWidget* parent, std::string_view symbolName, const QColor& color,
+                     const QString& text, const QString& objectName = {});
+
+} // namespace BusinessWizardWidgets
+
+// A label that cuts a long file name in the middle.
+class ElidedNameLabel : public QLabel {
+    Q_OBJECT
+
+  public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void elide();
+    QString m_full;
+};
+
+// A titled group whose content shows only while it is expanded (a disclosure group).
+class DisclosureGroup : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit DisclosureGroup(QWidget* parent = nullptr);
+    void setTitle(const QString& title);
+    QWidget* content() const { return m_content; }
+    bool isExpanded() const;
+    void setExpanded(bool expanded);
+
+  private:
+    QToolButton* m_toggle = nullptr;
+    QWidget* m_content = nullptr;
+};
+
+} // namespace orvane::app

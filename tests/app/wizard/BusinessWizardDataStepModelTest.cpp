@@ -1,0 +1,388 @@
+#include "app/wizard/BusinessWizardDataStepModel.h"
+#include "app/wizard/BusinessWizardReviewModel.h"
+#include "core/business/BusinessPackageArchive.h"
+#include "core/common/Error.h"
+
+#include "WizardFixture.h"
+#include "support/XlsxFixtureBuilder.h"
+#include "support/ZipFixtureBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane::app {
+namespace {
+
+using test::WizardFixture;
+using Layout = BusinessDataLayout;
+
+std::string workbook(const std::vector<std::pair<std::string, std::string>>& sheets,
+                     std::optional<std::string> hiddenSheet = std::nullopt)
+{
+    orvane::test::XlsxFixture fixture;
+    for (const auto& [name, data] : sheets) {
+        orvane::test::XlsxSheetFixture sheet;
+        sheet.name = name;
+        sheet.sheetData = data;
+        if (hiddenSheet == name) {
+            sheet.state = "hidden";
+        }
+        fixture.sheets.push_back(sheet);
+    }
+    return orvane::test::xlsxArchive(fixture);
+}
+
+std::string rows(std::initializer_list<std::vector<std::string>> lines, int first = 1)
+{
+    std::string data;
+    int number = first;
+    for (const auto& line : lines) {
+        data += orvane::test::inlineRow(number++, line);
+    }
+    return data;
+}
+
+std::string packageBytes(std::string_view csv)
+{
+    BusinessPackageManifest manifest;
+    manifest.templateFingerprint = "sha256:unknown";
+    manifest.primaryDataFile = "data.csv";
+    manifest.reportFile = "data.csv";
+    BusinessColumnMappingFile mapping;
+    mapping.templateFingerprint = manifest.templateFingerprint;
+    return BusinessPackageArchive::archiveData(manifest, mapping, {{"data.csv", std::string(csv)}});
+}
+
+// Every kind of input the data step reads, in both layouts.
+TEST(BusinessWizardDataStepModel, ImportsEveryInputKind)
+{
+    struct Case {
+        std::string_view name;
+        std::string file;
+        std::string bytes;
+        Layout layout;
+        std::vector<std::string> headers;
+        std::int64_t rowCount;
+        std::string description;
+        bool package = false;
+    };
+    // Without a byte-order mark the engine tells the byte order from the zero bytes of the
+    // delimiters and line breaks.
+    std::string utf16;
+    for (char ch : std::string("Name\nAda\n")) {
+        utf16 += ch;
+        utf16 += '\0';
+    }
+    const std::vector<Case> cases = {
+        {"UTF-16 without a byte-order mark",
+         "wide.csv",
+         utf16,
+         Layout::multipleRecordsPerFile,
+         {"Name"},
+         1,
+         "1 records imported from wide.csv"},
+        {"CSV",
+         "people.csv",
+         "Name,Email\nAda,ada@example.com\n\"Lin, Bo\",bo@example.com\n",
+         Layout::multipleRecordsPerFile,
+         {"Name", "Email"},
+         2,
+         "2 records imported from people.csv"},
+        {"TSV",
+         "people.tsv",
+         "Name\tEmail\nAda\tada@example.com\n",
+         Layout::multipleRecordsPerFile,
+         {"Name", "Email"},
+         1,
+         "1 records imported from people.tsv"},
+        {"tab-delimited TXT",
+         "people.txt",
+         "Name\tCity\nAda\tParis, France\n",
+         Layout::multipleRecordsPerFile,
+         {"Name", "City"},
+         1,
+         "1 records imported from people.txt"},
+        {"upper-case CSV",
+         "PEOPLE.CSV",
+         "Name\nAda\n",
+         Layout::multipleRecordsPerFile,
+         {"Name"},
+         1,
+         "1 records imported from PEOPLE.CSV"},
+        {"XLSX",
+         "people.xlsx",
+         workbook({{"People", rows({{"Name", "Email"}, {"Ada", "ada@example.com"}})}}),
+         Layout::multipleRecordsPerFile,
+         {"Name", "Email"},
+         1,
+         "1 records imported from people.xlsx, worksheet People."},
+        {"business package",
+         "Recovered-Data.ZIP",
+         packageBytes("Name\nAda\nBo\n"),
+         Layout::multipleRecordsPerFile,
+         {"Name"},
+         2,
+         "2 records imported from Recovered-Data.ZIP",
+         true},
+        {"ZIP of one-record files",
+         "people.zip",
+         orvane::test::rawZip({{.name = "b.csv", .payload = "Name,Email\nBo,bo@example.com\n"},
+                               {.name = "a.csv", .payload = "Name,Email\nAda,a@example.com\n"}}),
+         Layout::oneRecordPerFile,
+         {"Name", "Email"},
+         2,
+         "2 records from 2 one-person files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardFixture f;
+        const auto path = f.folder.write(c.file, c.bytes);
+        const auto outcome =
+            BusinessWizardDataStepModel::importData(path, c.layout, f.folder / "tmp");
+        EXPECT_EQ(outcome.table.headers, c.headers);
+        EXPECT_EQ(outcome.table.rowCount(), c.rowCount);
+        EXPECT_EQ(outcome.sourceDescription, c.description);
+        EXPECT_EQ(outcome.packageContents.has_value(), c.package);
+        EXPECT_TRUE(std::filesystem::is_empty(f.folder / "tmp")) << "nothing left unpacked";
+    }
+}
+
+// Bad input gets its reader's sentence.
+TEST(BusinessWizardDataStepModel, RefusesBadInputWithItsSentence)
+{
+    struct Case {
+        std::string_view name;
+        std::string file;
+        std::string bytes;
+        Layout layout;
+        std::string sentence; // a part of it
+    };
+    const std::vector<Case> cases = {
+        {"unclosed quote", "bad.csv", "Name,Email\n\"Ada,ada@example.com\n",
+         Layout::multipleRecordsPerFile, "quote"},
+        {"Latin-1 text", "latin.csv", "Name\ncaf\xE9\n", Layout::multipleRecordsPerFile,
+         "The selected data file could not be decoded as text."},
+        {"Markdown", "notes.md", "# Notes\n", Layout::multipleRecordsPerFile,
+         "Import a CSV, TSV, TXT, or XLSX data table. Markdown and document files are not valid "
+         "batch data."},
+        {"XLSX with a DOCTYPE", "evil.xlsx",
+         orvane::test::rawZip(
+             {{.name = "[Content_Types].xml", .payload = "<?xml version=\"1.0\"?><Types/>"},
+              {.name = "xl/workbook.xml",
+               .payload = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM "
+                          "\"file:///etc/passwd\">]><workbook>&e;</workbook>"}}),
+         Layout::multipleRecordsPerFile, ""},
+        {"workbook of only a field guide", "guide.xlsx",
+         workbook({{"Field Guide", rows({{"Field Name"}, {"Name"}})}}),
+         Layout::multipleRecordsPerFile,
+         "This workbook has no non-empty worksheet available for import."},
+        {"one-record ZIP with a '..' entry", "people.zip",
+         orvane::test::rawZip({{.name = "../a.csv", .payload = "Name\nAda\n"}}),
+         Layout::oneRecordPerFile, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardFixture f;
+        const auto path = f.folder.write(c.file, c.bytes);
+        try {
+            BusinessWizardDataStepModel::importData(path, c.layout, f.folder / "tmp");
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.sentence), std::string::npos)
+                << error.what();
+            EXPECT_FALSE(std::string(error.what()).empty());
+        }
+        EXPECT_FALSE(std::filesystem::exists(f.folder / "a.csv")) << "nothing escaped";
+    }
+}
+
+TEST(BusinessWizardDataStepModel, WorkbookOffersSheetsAndHeaderRows)
+{
+    WizardFixture f;
+    std::string title = rows({{"Quarterly people list"}, {""}});
+    std::string data = rows({{"Name", "Email"}, {"Ada", "a@x.org"}, {"Bo", "b@x.org"}}, 3);
+    std::string wide;
+    for (int r = 1; r <= 30; ++r) {
+        wide += orvane::test::inlineRow(r, {"v" + std::to_string(r)});
+    }
+    const auto path = f.folder.write("people.xlsx", workbook({{"Field Guide", rows({{"x"}})},
+                                                              {"_FormsMapping", rows({{"x"}})},
+                                                              {"People", title + data},
+                                                              {"Wide", wide}},
+                                                             "_FormsMapping"));
+    const auto outcome = BusinessWizardDataStepModel::importData(
+        path, Layout::multipleRecordsPerFile, f.folder.path());
+    EXPECT_EQ(outcome.availableSheetNames, (std::vector<std::string>{"People", "Wide"}));
+    EXPECT_EQ(outcome.selectedSheetName, "People");
+    EXPECT_EQ(outcome.availableHeaderRows, (std::vector<std::int64_t>{1, 3, 4, 5}));
+    EXPECT_EQ(outcome.selectedHeaderRow, 1);
+    EXPECT_EQ(outcome.selectedDataURL, path);
+
+    // The user picks row 3 as header row, then another worksheet: the header rows offered stay
+    // those of the first worksheet.
+    f.openPdf({test::textField("0_name", "name", "Name")});
+    f.frame->data().applyDataImport(outcome);
+    f.frame->data().selectHeaderRow(3);
+    EXPECT_TRUE(f.session.isImporting);
+    f.worker.runAll();
+    EXPECT_FALSE(f.session.isImporting);
+    ASSERT_TRUE(f.session.table);
+    EXPECT_EQ(f.session.table->headers, (std::vector<std::string>{"Name", "Email"}));
+    EXPECT_EQ(f.session.table->rowCount(), 2);
+    EXPECT_EQ(f.session.dataSourceDescription.substr(0, 43),
+              "2 records imported from people.xlsx, worksh");
+    EXPECT_EQ(f.frame->review().mappingSelection("0_name"), "Name");
+
+    f.frame->data().selectSheet("Wide");
+    f.worker.runAll();
+    EXPECT_EQ(f.session.table->headers, std::vector<std::string>{"v3"});
+    EXPECT_EQ(f.session.availableHeaderRows, (std::vector<std::int64_t>{1, 3, 4, 5}));
+
+    f.frame->data().selectHeaderRow(5);
+    f.frame->data().selectSheet("People");
+    f.worker.runAll();
+    EXPECT_EQ(f.session.table->headers, (std::vector<std::string>{"Bo", "b@x.org"}))
+        << "only the newest reload is kept";
+}
+
+TEST(BusinessWizardDataStepModel, AFailedReloadKeepsThePreviousTable)
+{
+    WizardFixture f;
+    const auto path = f.folder.write(
+        "people.xlsx", workbook({{"People", rows({{"Name"}, {"Ada"}})}, {"Short", rows({{"A"}})}}));
+    f.frame->data().applyDataImport(BusinessWizardDataStepModel::importData(
+        path, Layout::multipleRecordsPerFile, f.folder.path()));
+    f.frame->data().selectHeaderRow(2);
+    f.worker.runAll();
+    f.frame->data().selectSheet("Short");
+    f.worker.runAll();
+    ASSERT_TRUE(f.view().errorMessage);
+    EXPECT_FALSE(f.session.isImporting);
+    EXPECT_EQ(f.session.table->headers, std::vector<std::string>{"Ada"});
+    EXPECT_EQ(f.session.selectedSheetName, "Short");
+
+    // The file vanished: the reader's sentence, the table stays.
+    f.frame->dismissError();
+    std::filesystem::remove(path);
+    f.frame->data().selectSheet("People");
+    f.worker.runAll();
+    EXPECT_TRUE(f.view().errorMessage);
+    EXPECT_EQ(f.session.table->headers, std::vector<std::string>{"Ada"});
+}
+
+TEST(BusinessWizardDataStepModel, ImportRunsInTheBackgroundAndCanBeCancelled)
+{
+    struct Case {
+        std::string_view name;
+        std::function<void(WizardFixture&)> meanwhile;
+        bool applied;
+    };
+    const std::vector<Case> cases = {
+        {"left alone", [](WizardFixture&) {}, true},
+        {"Cancel", [](WizardFixture& f) { f.frame->data().cancelImport(); }, false},
+        {"Clear Imported Data", [](WizardFixture& f) { f.frame->data().clearImportedData(); },
+         false},
+        {"a new workflow", [](WizardFixture& f) { f.frame->reset(BusinessWizardTask::recover); },
+         false},
+        {"another template",
+         [](WizardFixture& f) { f.openPdf({test::textField("n", "n", "N")}, "other.pdf"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardFixture f;
+        f.openPdf({test::textField("0_name", "name", "Name")});
+        f.session.draft.task = BusinessWizardTask::generate;
+        f.session.largeBatchConfirmed = true;
+        f.session.mappingTemplateMessage = "old";
+        const auto path = f.folder.write("people.csv", "Name\nAda\n");
+        f.frame->data().importChosenData(path);
+        EXPECT_TRUE(f.session.isImporting);
+        EXPECT_FALSE(f.session.largeBatchConfirmed);
+        EXPECT_EQ(f.worker.pending(), 1u);
+        c.meanwhile(f);
+        f.worker.runAll();
+        EXPECT_FALSE(f.session.isImporting);
+        EXPECT_EQ(f.session.table.has_value(), c.applied);
+        EXPECT_FALSE(f.view().errorMessage);
+    }
+}
+
+TEST(BusinessWizardDataStepModel, AFailedImportShowsTheSentenceAndStaysCleared)
+{
+    WizardFixture f;
+    f.session.table = test::tableOf({"Name"}, 3);
+    const auto path = f.folder.write("bad.csv", "Name\n\"Ada\n");
+    f.frame->data().importChosenData(path);
+    EXPECT_FALSE(f.session.table) << "cleared before reading";
+    f.worker.runAll();
+    ASSERT_TRUE(f.view().errorMessage);
+    EXPECT_FALSE(f.session.isImporting);
+    EXPECT_FALSE(f.session.table);
+}
+
+TEST(BusinessWizardDataStepModel, ClearingForgetsTheDataButKeepsTheChoices)
+{
+    WizardFixture f;
+    f.session.draft.task = BusinessWizardTask::generate;
+    f.session.draft.inputDataLayout = Layout::oneRecordPerFile;
+    f.session.table = test::tableOf({"Name"}, 3);
+    f.session.mappings = {{"a", "a", "A", "Name", 1.0, {}}};
+    f.session.validationRows = {BatchRowResult{}};
+    f.session.isValidating = true;
+    f.session.largeBatchConfirmed = true;
+    f.session.dataSourceDescription = "3 records";
+    f.session.recoveryURLs = {f.folder / "x.pdf"};
+    const auto token = f.view().validationToken;
+    f.frame->data().setInputLayout(Layout::multipleRecordsPerFile);
+    EXPECT_EQ(f.session.draft.inputDataLayout, Layout::oneRecordPerFile) << "locked while loaded";
+    f.frame->data().clearImportedData();
+    EXPECT_FALSE(f.session.table);
+    EXPECT_TRUE(f.session.mappings.empty() && f.session.validationRows.empty());
+    EXPECT_FALSE(f.session.isValidating);
+    EXPECT_TRUE(f.session.dataSourceDescription.empty());
+    EXPECT_NE(f.view().validationToken, token);
+    EXPECT_TRUE(f.session.largeBatchConfirmed);
+    EXPECT_EQ(f.session.recoveryURLs.size(), 1u);
+    EXPECT_EQ(f.session.draft.inputDataLayout, Layout::oneRecordPerFile);
+    EXPECT_TRUE(f.reportedMappings.back().empty());
+    f.frame->data().setInputLayout(Layout::multipleRecordsPerFile);
+    EXPECT_EQ(f.session.draft.inputDataLayout, Layout::multipleRecordsPerFile);
+}
+
+TEST(BusinessWizardDataStepModel, FieldValueFilesBecomeOneRecordEach)
+{
+    WizardFixture f;
+    f.openPdf(
+        {test::textField("0_name", "name", "Name"), test::textField("0_mail", "mail", "Email")});
+    std::filesystem::create_directories(f.folder / "values");
+    f.folder.write("values/a.csv", "field_id,value\n0_name,Ada\n0_mail,ada@example.com\n");
+    f.folder.write("values/b.csv", "field_id,value\n0_name,Bo\n");
+    f.frame->data().importFieldValueFiles(f.folder / "values");
+    ASSERT_TRUE(f.session.table);
+    EXPECT_EQ(f.session.table->rowCount(), 2);
+    EXPECT_EQ(f.session.dataSourceDescription, "Imported 2 one-person field value files.");
+    EXPECT_FALSE(f.frame->review().selectedMappings().empty());
+
+    f.frame->data().importFieldValueFiles(f.folder / "missing");
+    EXPECT_TRUE(f.view().errorMessage);
+    EXPECT_FALSE(f.session.table);
+}
+
+TEST(BusinessWizardDataStepModel, PreviewShowsTheFirstRowsAndColumns)
+{
+    BatchDataTable table;
+    for (int c = 1; c <= 50; ++c) {
+        table.headers.push_back("c" + std::to_string(c));
+    }
+    for (int r = 1; r <= 25; ++r) {
+        table.rows.push_back({{"c1", "r" + std::to_string(r)}});
+    }
+    const auto preview = BusinessWizardDataStepModel::preview(table);
+    EXPECT_EQ(preview.caption.arguments, (std::vector<std::string>{"20", "25", "40", "50"}));
+    ASSERT_EQ(preview.rows.size(), 20u);
+    EXPECT_EQ(preview.rows[1].size(), 40u);
+    EXPECT_EQ(preview.rows[1][0], "r2");
+    EXPECT_EQ(preview.rows[1][1], "") << "no value: an empty cell";
+}
+
+} // namespace
+} // namespace orvane::app

@@ -1,0 +1,462 @@
+#include "app/wizard/BusinessWizardFrameModel.h"
+#include "app/wizard/BusinessWizardDataStepModel.h"
+#include "app/wizard/BusinessWizardReviewModel.h"
+
+#include "WizardFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane::app {
+namespace {
+
+using test::WizardFixture;
+using Step = BusinessWizardStep;
+using Task = BusinessWizardTask;
+using State = BusinessWizardStepState;
+
+BatchRowResult rowResult(std::int64_t number, bool error)
+{
+    BatchRowResult row;
+    row.rowNumber = number;
+    if (error) {
+        row.issues.push_back({"f", "error", "Bad value"});
+    }
+    return row;
+}
+
+TEST(BusinessWizardSession, StartsOnTheTaskStepWithNothingChosen)
+{
+    const BusinessWizardSession session;
+    EXPECT_FALSE(session.draft.task);
+    EXPECT_EQ(session.draft.step, Step::task);
+    EXPECT_EQ(session.draft.inputDataLayout, BusinessDataLayout::multipleRecordsPerFile);
+    EXPECT_EQ(session.draft.recoveryOutputLayout, BusinessDataLayout::multipleRecordsPerFile);
+    EXPECT_FALSE(session.table);
+    EXPECT_TRUE(session.mappings.empty());
+    EXPECT_TRUE(session.dataSourceDescription.empty());
+    EXPECT_FALSE(session.isImporting || session.isValidating || session.largeBatchConfirmed);
+}
+
+TEST(BusinessWizardSession, RemovesUnpackedFoldersEvenWhenSomeAreGone)
+{
+    const orvane::test::TempDir folder;
+    BusinessWizardSession session;
+    session.removeRecoveryTemporaryRoots();
+    std::filesystem::create_directories(folder / "a" / "inner");
+    session.recoveryTemporaryRoots = {folder / "a", folder / "gone"};
+    session.recoveryURLs = {folder / "a" / "inner" / "x.pdf"};
+    session.removeRecoveryTemporaryRoots();
+    EXPECT_FALSE(std::filesystem::exists(folder / "a"));
+    EXPECT_TRUE(session.recoveryTemporaryRoots.empty());
+    EXPECT_EQ(session.recoveryURLs.size(), 1u);
+}
+
+TEST(BusinessWizardCancellation, StaysCancelledOnceAsked)
+{
+    BusinessWizardCancellation flag;
+    EXPECT_FALSE(flag.isCancelled());
+    flag.cancel();
+    flag.cancel();
+    EXPECT_TRUE(flag.isCancelled());
+}
+
+// The primary button and the footer's sentence for each step, task and template kind.
+TEST(BusinessWizardFrameModel, PrimaryButtonAndFooterSentencePerStep)
+{
+    struct Case {
+        std::string_view name;
+        std::optional<Task> task;
+        Step step;
+        std::function<void(WizardFixture&)> arrange;
+        bool canAdvance;
+        BusinessWizardText reason;
+    };
+    const auto pdfWithFields = [](WizardFixture& f) {
+        f.openPdf({test::textField("0_name", "name", "Name", true),
+                   test::textField("0_mail", "mail", "Email", true)});
+    };
+    const auto flatPdf = [](std::vector<VisualFormField> visual) {
+        return [visual](WizardFixture& f) {
+            BusinessWizardInputs in;
+            in.document = WizardFixture::pdfStandIn();
+            in.templateURL = f.folder / "flat.pdf";
+            in.visualFields = visual;
+            f.frame->setInputs(in);
+        };
+    };
+    const auto docxOnly = [](bool withFields) {
+        return [withFields](WizardFixture& f) {
+            auto docx = std::make_shared<DocxFormTemplate>();
+            docx->sourceURL = f.folder / "letter.docx";
+            if (withFields) {
+                docx->fields.push_back({"d1", DocxFormFieldKind::placeholder, "Name", "", true});
+            }
+            BusinessWizardInputs in;
+            in.docxTemplate = docx;
+            f.frame->setInputs(in);
+        };
+    };
+    const auto withTable = [pdfWithFields](std::size_t rows, auto extra) {
+        return [=](WizardFixture& f) {
+            pdfWithFields(f);
+            f.session.table = test::tableOf({"Name", "Email"}, rows);
+            extra(f);
+        };
+    };
+    const auto nothing = [](WizardFixture&) {};
+    const auto reviewReady = [](bool confirmLarge) {
+        return [confirmLarge](WizardFixture& f) {
+            f.session.mappings = {{"0_name", "name", "Name", "Name", 1.0, {}},
+                                  {"0_mail", "mail", "Email", "Email", 1.0, {}}};
+            for (std::int64_t r = 1; r <= f.session.table->rowCount(); ++r) {
+                f.session.validationRows.push_back(rowResult(r, false));
+            }
+            f.session.largeBatchConfirmed = confirmLarge;
+        };
+    };
+    VisualFormField confirmed;
+    confirmed.id = "v1";
+    confirmed.label = "Name";
+    confirmed.isConfirmed = true;
+    VisualFormField unconfirmed;
+    unconfirmed.id = "v2";
+    unconfirmed.label = "City";
+
+    const std::vector<Case> cases = {
+        {"task step without a task", std::nullopt, Step::task, nothing, false, {}},
+        {"task step with a task", Task::generate, Step::task, nothing, true, {}},
+        {"generate without a template",
+         Task::generate,
+         Step::template_,
+         nothing,
+         false,
+         {"Choose a PDF or DOCX template with supported fields.", {}}},
+        {"generate with AcroForm fields", Task::generate, Step::template_, pdfWithFields, true, {}},
+        {"generate with confirmed Visual Fields",
+         Task::generate,
+         Step::template_,
+         flatPdf({confirmed, confirmed}),
+         true,
+         {}},
+        {"generate with only unconfirmed Visual Fields",
+         Task::generate,
+         Step::template_,
+         flatPdf({unconfirmed}),
+         false,
+         {"Choose a PDF or DOCX template with supported fields.", {}}},
+        {"generate with a DOCX with fields",
+         Task::generate,
+         Step::template_,
+         docxOnly(true),
+         true,
+         {}},
+        {"generate with a DOCX without fields",
+         Task::generate,
+         Step::template_,
+         docxOnly(false),
+         false,
+         {"Choose a PDF or DOCX template with supported fields.", {}}},
+        {"recover with only a DOCX",
+         Task::recover,
+         Step::template_,
+         docxOnly(true),
+         false,
+         {"Choose an AcroForm PDF with interactive fields.", {}}},
+        {"recover with a flat PDF",
+         Task::recover,
+         Step::template_,
+         flatPdf({confirmed}),
+         false,
+         {"Choose an AcroForm PDF with interactive fields.", {}}},
+        {"recover with AcroForm fields", Task::recover, Step::template_, pdfWithFields, true, {}},
+        {"data without a table",
+         Task::generate,
+         Step::data,
+         pdfWithFields,
+         false,
+         {"Import at least one record.", {}}},
+        {"data while the dry run runs",
+         Task::generate,
+         Step::data,
+         withTable(3, [](WizardFixture& f) { f.session.isValidating = true; }),
+         false,
+         {"Checking imported data before generation.", {}}},
+        {"data with error rows",
+         Task::generate,
+         Step::data,
+         withTable(3,
+                   [](WizardFixture& f) {
+                       f.session.validationRows = {rowResult(1, true), rowResult(2, false),
+                                                   rowResult(3, true)};
+                   }),
+         false,
+         {"Correct the %@ records with data errors, then import the source table again.", {"2"}}},
+        {"data with records", Task::generate, Step::data, withTable(3, nothing), true, {}},
+        {"recover data without PDFs",
+         Task::recover,
+         Step::data,
+         pdfWithFields,
+         false,
+         {"Select at least one completed PDF.", {}}},
+        {"recover data with a compatibility message",
+         Task::recover,
+         Step::data,
+         [&](WizardFixture& f) {
+             pdfWithFields(f);
+             f.session.recoveryCompatibilityMessage = "Only 2 of 5 fields match.";
+         },
+         false,
+         {"Only 2 of 5 fields match.", {}}},
+        {"review with two required fields unmapped and a column used twice",
+         Task::generate,
+         Step::review,
+         withTable(3,
+                   [](WizardFixture& f) {
+                       f.session.mappings = {{"0_name", "name", "Name", "", 0, {}},
+                                             {"0_mail", "mail", "Email", "", 0, {}},
+                                             {"x", "x", "X", "Name", 1.0, {}},
+                                             {"y", "y", "Y", "Name", 1.0, {}}};
+                   }),
+         false,
+         {"Map required fields: %@.", {"Email, Name"}}},
+        {"review with a column used twice",
+         Task::generate,
+         Step::review,
+         withTable(3,
+                   [](WizardFixture& f) {
+                       f.session.mappings = {{"0_name", "name", "Name", "Email", 1.0, {}},
+                                             {"0_mail", "mail", "Email", "Email", 1.0, {}}};
+                   }),
+         false,
+         {"Use each source column only once: %@.", {"Email"}}},
+        {"review of 1,000 records",
+         Task::generate,
+         Step::review,
+         withTable(1000, reviewReady(false)),
+         true,
+         {}},
+        {"review of 1,001 records unconfirmed",
+         Task::generate,
+         Step::review,
+         withTable(1001, reviewReady(false)),
+         false,
+         {"Confirm the large batch summary before generating.", {}}},
+        {"review of 1,001 records confirmed",
+         Task::generate,
+         Step::review,
+         withTable(1001, reviewReady(true)),
+         true,
+         {}},
+        {"review before the dry run",
+         Task::generate,
+         Step::review,
+         withTable(3,
+                   [](WizardFixture& f) {
+                       f.session.mappings = {{"0_name", "name", "Name", "Name", 1.0, {}},
+                                             {"0_mail", "mail", "Email", "Email", 1.0, {}}};
+                   }),
+         false,
+         {"Choose at least one field to fill and resolve mappings before generating.", {}}},
+        {"recover review without columns",
+         Task::recover,
+         Step::review,
+         [&](WizardFixture& f) {
+             pdfWithFields(f);
+             f.session.recoveryInputsMatchTemplate = true;
+         },
+         false,
+         {"Choose at least one recovered column to export.", {}}},
+        {"run step", Task::generate, Step::run, nothing, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardFixture f;
+        c.arrange(f);
+        f.session.draft.task = c.task;
+        f.session.draft.step = c.step;
+        EXPECT_EQ(f.frame->canAdvance(), c.canAdvance);
+        EXPECT_EQ(f.frame->isPrimaryEnabled(), c.canAdvance);
+        const auto reason = f.frame->blockingReason();
+        if (c.reason.english.empty()) {
+            EXPECT_FALSE(reason) << reason->english;
+        } else {
+            ASSERT_TRUE(reason);
+            EXPECT_EQ(*reason, c.reason);
+        }
+    }
+}
+
+TEST(BusinessWizardFrameModel, TitlesOfTheHeaderAndPrimaryButton)
+{
+    WizardFixture f;
+    EXPECT_EQ(f.frame->subtitle(), "Choose a batch workflow");
+    EXPECT_EQ(f.frame->primaryTitle(), "Next");
+    EXPECT_EQ(f.frame->primaryIdentifier(), "business-next");
+    f.session.draft.task = Task::recover;
+    f.session.draft.step = Step::run;
+    EXPECT_EQ(f.frame->subtitle(), "Recover completed PDF field data");
+    EXPECT_EQ(f.frame->primaryTitle(), "Recover & Export");
+    EXPECT_EQ(f.frame->primaryIdentifier(), "business-run-primary");
+    f.session.draft.task = Task::generate;
+    EXPECT_EQ(f.frame->primaryTitle(), "Generate Package");
+    f.view().isRunning = true;
+    EXPECT_TRUE(f.frame->canAdvance());
+    EXPECT_FALSE(f.frame->isPrimaryEnabled());
+}
+
+TEST(BusinessWizardFrameModel, WalksForwardAndBackOneStepAtATime)
+{
+    WizardFixture f;
+    f.frame->back();
+    EXPECT_EQ(f.session.draft.step, Step::task);
+    f.frame->advance(); // no task yet
+    EXPECT_EQ(f.session.draft.step, Step::task);
+    f.frame->requestTaskChange(Task::generate);
+    f.frame->advance();
+    EXPECT_EQ(f.session.draft.step, Step::template_);
+    f.frame->advance(); // no template
+    EXPECT_EQ(f.session.draft.step, Step::template_);
+    f.openPdf({test::textField("0_name", "name", "Name")});
+    f.frame->advance();
+    EXPECT_EQ(f.session.draft.step, Step::data);
+    f.session.table = test::tableOf({"Name"}, 2);
+    f.frame->back();
+    EXPECT_EQ(f.session.draft.step, Step::template_);
+    EXPECT_TRUE(f.session.table) << "going back keeps the data";
+
+    int runs = 0;
+    f.frame->laterSteps.run = [&runs] { ++runs; };
+    f.session.draft.step = Step::run;
+    f.frame->advance();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(f.session.draft.step, Step::run);
+}
+
+TEST(BusinessWizardFrameModel, LeavingTheDataStepFillsTheMappingsOnce)
+{
+    WizardFixture f;
+    f.session.draft.task = Task::generate;
+    f.openPdf(
+        {test::textField("0_name", "name", "Name"), test::textField("0_mail", "mail", "Email")});
+    f.session.draft.step = Step::data;
+    f.session.table = test::tableOf({"Name", "Email"}, 2);
+    f.frame->advance();
+    ASSERT_EQ(f.session.draft.step, Step::review);
+    ASSERT_EQ(f.session.mappings.size(), 2u);
+    EXPECT_EQ(f.session.mappings[0].sourceColumn, "Name");
+    EXPECT_EQ(f.session.draft.mappings, f.session.mappings);
+    EXPECT_FALSE(f.session.mappingTemplateMessage);
+    ASSERT_FALSE(f.reportedMappings.empty());
+    EXPECT_EQ(f.reportedMappings.back(), f.session.mappings);
+
+    f.frame->review().setMappingSelection("0_name", "");
+    f.frame->back();
+    f.frame->advance();
+    EXPECT_EQ(f.frame->review().mappingSelection("0_name"), "") << "mappings present: kept";
+}
+
+TEST(BusinessWizardFrameModel, TaskChoiceAsksFirstWhenWorkWouldBeLost)
+{
+    WizardFixture f;
+    f.frame->requestTaskChange(Task::generate);
+    EXPECT_EQ(f.session.draft.task, Task::generate);
+    EXPECT_EQ(f.reportedTasks, std::vector<Task>{Task::generate});
+    f.frame->requestTaskChange(Task::generate);
+    EXPECT_EQ(f.reportedTasks.size(), 1u) << "the chosen task again changes nothing";
+
+    f.openPdf({test::textField("0_name", "name", "Name")});
+    f.session.table = test::tableOf({"Name"}, 2);
+    f.session.draft.step = Step::data;
+    f.frame->requestTaskChange(Task::recover);
+    EXPECT_EQ(f.view().pendingTaskChange, Task::recover);
+    f.frame->cancelPendingTaskChange();
+    EXPECT_FALSE(f.view().pendingTaskChange);
+    EXPECT_EQ(f.session.draft.task, Task::generate);
+    EXPECT_TRUE(f.session.table);
+
+    f.frame->requestTaskChange(Task::recover);
+    f.frame->confirmPendingTaskChange();
+    EXPECT_EQ(f.session.draft.task, Task::recover);
+    EXPECT_EQ(f.session.draft.step, Step::task);
+    EXPECT_FALSE(f.session.table);
+    EXPECT_FALSE(f.view().pendingTaskChange);
+    EXPECT_EQ(f.reportedTasks.back(), Task::recover);
+    EXPECT_TRUE(f.reportedMappings.back().empty());
+}
+
+TEST(BusinessWizardFrameModel, AnOpenTemplateMakesEvenTheFirstChoiceAsk)
+{
+    WizardFixture f;
+    f.openPdf({test::textField("0_name", "name", "Name")});
+    f.frame->requestTaskChange(Task::generate);
+    EXPECT_EQ(f.view().pendingTaskChange, Task::generate);
+    EXPECT_FALSE(f.session.draft.task);
+}
+
+TEST(BusinessWizardFrameModel, StartNewReturnsToTheTaskStepWithNoTask)
+{
+    WizardFixture f;
+    f.session.draft.task = Task::recover;
+    f.session.draft.step = Step::run;
+    f.view().resultMessage = "Recovered 3 PDFs.";
+    f.view().didCompleteRun = true;
+    f.frame->startNew();
+    EXPECT_EQ(f.reportedTasks, std::vector<Task>{Task::recover});
+    EXPECT_FALSE(f.session.draft.task);
+    EXPECT_EQ(f.session.draft.step, Step::task);
+    EXPECT_FALSE(f.view().resultMessage);
+    EXPECT_FALSE(f.view().didCompleteRun);
+}
+
+TEST(BusinessWizardFrameModel, ANewTemplateDropsMappingsButKeepsTheTable)
+{
+    WizardFixture f;
+    f.session.draft.task = Task::generate;
+    f.openPdf({test::textField("0_name", "name", "Name")});
+    f.session.draft.step = Step::review;
+    f.session.table = test::tableOf({"Name"}, 2);
+    f.frame->review().setReviewMappings({{"0_name", "name", "Name", "Name", 1.0, {}}});
+    f.session.recoveryURLs = {f.folder / "done.pdf"};
+    f.view().resultMessage = "Done.";
+    const auto reports = f.reportedMappings.size();
+
+    f.openPdf({test::textField("0_name", "name", "Name")}); // same file: nothing happens
+    EXPECT_FALSE(f.session.mappings.empty());
+
+    f.openPdf({test::textField("0_name", "name", "Name")}, "other.pdf");
+    EXPECT_TRUE(f.session.mappings.empty());
+    EXPECT_TRUE(f.session.draft.mappings.empty());
+    EXPECT_TRUE(f.session.recoveryURLs.empty());
+    EXPECT_FALSE(f.view().resultMessage);
+    EXPECT_TRUE(f.session.table);
+    EXPECT_EQ(f.session.draft.step, Step::review);
+    EXPECT_EQ(f.reportedMappings.size(), reports) << "the host is not called";
+}
+
+TEST(BusinessWizardFrameModel, StepMarkersReportImportFindingsAndReviewReadiness)
+{
+    WizardFixture f;
+    f.session.draft.task = Task::generate;
+    f.openPdf({test::textField("0_name", "name", "Name")});
+    f.session.table = test::tableOf({"Name"}, 2);
+    f.session.draft.step = Step::data;
+    EXPECT_EQ(f.frame->stepState(Step::task), State::complete);
+    EXPECT_EQ(f.frame->stepState(Step::data), State::current);
+    EXPECT_EQ(f.frame->stepState(Step::review), State::upcoming);
+
+    f.session.importDiagnostics = {
+        {SpreadsheetDiagnosticSeverity::warning, "Row 30 skipped.", std::nullopt, std::nullopt}};
+    EXPECT_EQ(f.frame->stepState(Step::data), State::warning);
+    EXPECT_TRUE(f.frame->canAdvance()) << "findings only inform";
+    f.session.importDiagnostics.push_back({SpreadsheetDiagnosticSeverity::error,
+                                           "Formula without value.", std::nullopt, std::nullopt});
+    f.session.draft.step = Step::run;
+    EXPECT_EQ(f.frame->stepState(Step::data), State::blocked) << "also once passed";
+    EXPECT_EQ(f.frame->stepState(Step::review), State::blocked) << "no dry run yet";
+    EXPECT_EQ(BusinessWizardStepStates::accessibilityValue(State::blocked), "Blocked");
+    EXPECT_EQ(BusinessWizardStepStates::systemImage(State::warning), "exclamationmark");
+    EXPECT_EQ(BusinessWizardStepStates::systemImage(State::current), "");
+}
+
+} // namespace
+} // namespace orvane::app

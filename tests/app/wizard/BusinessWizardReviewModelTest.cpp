@@ -1,0 +1,306 @@
+#include "app/wizard/BusinessWizardReviewModel.h"
+#include "app/wizard/BusinessWizardDataStepModel.h"
+#include "core/batch/BatchMappingTemplateStore.h"
+#include "core/business/BusinessPackageArchive.h"
+#include "core/common/FileIO.h"
+
+#include "WizardFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane::app {
+namespace {
+
+using test::textField;
+using test::WizardFixture;
+
+BatchFieldMapping mapped(std::string id, std::string column, double score)
+{
+    return {id, id, "Field " + id, std::move(column), score, {}};
+}
+
+TEST(BusinessWizardReviewModel, ReviewListHasOneEntryPerMappableFieldInTemplateOrder)
+{
+    struct Case {
+        std::string_view name;
+        std::vector<BatchFieldMapping> list;
+        std::vector<std::string> columns; // per definition: a, b, c
+    };
+    const std::vector<Case> cases = {
+        {"nothing given", {}, {"", "", ""}},
+        {"0.8 keeps its column, 0.79 loses it",
+         {mapped("c", "C", 0.8), mapped("a", "A", 0.79)},
+         {"", "", "C"}},
+        {"a field named twice keeps the first",
+         {mapped("b", "B1", 1.0), mapped("b", "B2", 1.0)},
+         {"", "B1", ""}},
+        {"unknown and read-only fields are dropped",
+         {mapped("zz", "Z", 1.0), mapped("locked", "L", 1.0), mapped("a", "A", 1.0)},
+         {"A", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardFixture f;
+        f.openPdf({textField("a", "a", "A"), textField("locked", "locked", "Locked", true, true),
+                   textField("b", "b", "B"), textField("c", "c", "C")});
+        f.frame->review().setReviewMappings(c.list);
+        std::vector<std::string> columns;
+        for (const auto& m : f.session.mappings) {
+            columns.push_back(m.sourceColumn);
+        }
+        EXPECT_EQ(columns, c.columns);
+        EXPECT_EQ(f.session.mappings[0].fieldID, "a");
+        EXPECT_EQ(f.session.draft.mappings, f.session.mappings);
+        EXPECT_EQ(f.reportedMappings.back(), f.session.mappings);
+    }
+}
+
+TEST(BusinessWizardReviewModel, AttentionRequiredNamesAndDuplicateColumns)
+{
+    WizardFixture f;
+    f.openPdf({textField("a", "a", "Zip", true), textField("b", "b", "Age", true),
+               textField("c", "c", "Email"), textField("d", "d", "Mail"),
+               textField("e", "e", "Alt mail"), textField("ro", "ro", "Locked", true, true)});
+    f.session.table = test::tableOf({"Email", "email"}, 1);
+    f.session.mappings = {mapped("a", "", 0), mapped("b", "", 0), mapped("c", "Email", 1.0),
+                          mapped("d", "Email", 0.5), mapped("e", "email", 1.0)};
+    f.session.mappings[0].displayName = "Zip";
+    f.session.mappings[1].displayName = "Age";
+    const auto& review = f.frame->review();
+    EXPECT_EQ(review.missingRequiredMappingNames(), (std::vector<std::string>{"Age", "Zip"}));
+    EXPECT_EQ(review.duplicateSourceColumns(), std::vector<std::string>{"Email"});
+    EXPECT_EQ(review.reviewAttention().size(), 3u);
+    EXPECT_EQ(review.requiredMappingIDs(), (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(review.activeFieldCount(), 6) << "read-only fields count here";
+    EXPECT_FALSE(review.isGenerateReviewReady());
+    const auto line = review.mappingReadiness();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->identifier, "business-auto-map-attention");
+    EXPECT_EQ(line->text.arguments, (std::vector<std::string>{"3", "3"}));
+}
+
+TEST(BusinessWizardReviewModel, AColumnChoiceSetsTheScoreAndReports)
+{
+    WizardFixture f;
+    f.openPdf({textField("a", "a", "A"), textField("b", "b", "B")});
+    f.session.table = test::tableOf({"A", "B"}, 1);
+    f.frame->review().setReviewMappings({mapped("a", "A", 0.9)});
+    f.frame->review().setMappingSelection("b", "B");
+    EXPECT_EQ(f.session.mappings[1].score, 1.0);
+    EXPECT_EQ(f.session.draft.selectedFieldIDs, (std::set<std::string>{"a", "b"}));
+    f.frame->review().setMappingSelection("a", "");
+    EXPECT_EQ(f.session.mappings[0].score, 0.0);
+    EXPECT_EQ(f.session.draft.selectedFieldIDs, std::set<std::string>{"b"});
+    EXPECT_EQ(f.reportedMappings.back(), f.session.mappings);
+    f.frame->review().setMappingSelection("unknown", "A");
+    EXPECT_EQ(f.session.mappings.size(), 2u);
+}
+
+TEST(BusinessWizardReviewModel, EveryMappingChangeStartsADryRun)
+{
+    WizardFixture f;
+    int dryRuns = 0;
+    f.frame->laterSteps.refreshValidation = [&dryRuns] { ++dryRuns; };
+    f.openPdf({textField("a", "a", "A")});
+    f.session.table = test::tableOf({"A"}, 1);
+    f.frame->review().setReviewMappings({mapped("a", "A", 1.0)});
+    f.frame->review().setMappingSelection("a", "A");
+    EXPECT_EQ(dryRuns, 2);
+    f.frame->review().saveCurrentMapping();
+    f.frame->review().setLargeBatchConfirmed(true);
+    EXPECT_EQ(dryRuns, 2) << "saving and confirming start none";
+}
+
+TEST(BusinessWizardReviewModel, CorrectionAlertListsSixAndCountsTheRest)
+{
+    WizardFixture f;
+    PendingMappingCorrection pending;
+    for (int i = 1; i <= 7; ++i) {
+        pending.corrections.push_back({"f" + std::to_string(i),
+                                       "",
+                                       "Field " + std::to_string(i),
+                                       "col" + std::to_string(i),
+                                       0.9,
+                                       {}});
+    }
+    f.view().pendingMappingCorrection = pending;
+    const auto message = f.frame->review().pendingMappingCorrectionMessage();
+    EXPECT_EQ(message.arguments.at(0), "col1 -> Field 1\ncol2 -> Field 2\ncol3 -> Field 3\n"
+                                       "col4 -> Field 4\ncol5 -> Field 5\ncol6 -> Field 6");
+    EXPECT_EQ(message.arguments.at(1), "\n...and 1 more.");
+    f.view().pendingMappingCorrection.reset();
+    EXPECT_EQ(f.frame->review().pendingMappingCorrectionMessage(), BusinessWizardText{});
+}
+
+// "Apply automatic field corrections?" for a suggestion whose column is named after none of the
+// field's names: the field waits unmapped until the user answers.
+TEST(BusinessWizardReviewModel, CorrectionsWaitForTheAnswer)
+{
+    struct Case {
+        std::string_view name;
+        bool apply;
+        std::string column;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"Apply Corrections", true, "Taxpayer Name", "Applied 1 confirmed field-name corrections."},
+        {"Review Manually", false, "", "Left 1 suggested corrections unmapped for manual review."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardFixture f;
+        // A W-9 line 1 field: "Taxpayer Name" is one of its known columns, but no name of it.
+        f.openPdf({test::textField("0_line1", "topmostSubform[0].Page1[0].f1_01[0]", "Line 1"),
+                   test::textField("0_mail", "mail", "Email")});
+        f.session.draft.task = BusinessWizardTask::generate;
+        const auto table = test::tableOf({"Email", "Taxpayer Name"}, 2);
+        f.session.table = table;
+        f.frame->review().applyAutomaticMappings(table);
+        ASSERT_TRUE(f.view().pendingMappingCorrection);
+        EXPECT_EQ(f.frame->review().pendingMappingCorrectionMessage().arguments.at(0),
+                  "Taxpayer Name -> Line 1");
+        EXPECT_EQ(f.frame->review().mappingSelection("0_line1"), "");
+        EXPECT_EQ(f.frame->review().mappingSelection("0_mail"), "Email");
+        EXPECT_EQ(f.session.mappingTemplateMessage, "Automatic mapping is ready.");
+        if (c.apply) {
+            f.frame->review().applyPendingMappingCorrections();
+        } else {
+            f.frame->review().rejectPendingMappingCorrections();
+        }
+        EXPECT_FALSE(f.view().pendingMappingCorrection);
+        EXPECT_EQ(f.frame->review().mappingSelection("0_line1"), c.column);
+        EXPECT_EQ(f.session.mappingTemplateMessage, c.message);
+    }
+}
+
+// Where the mapping comes from when data arrives: a package made from this very template, else a
+// saved mapping template, else the engine's suggestions.
+TEST(BusinessWizardReviewModel, MappingIsRestoredFromPackageThenTemplateThenSuggestion)
+{
+    struct Case {
+        std::string_view name;
+        bool package;
+        bool packageFromThisTemplate;
+        bool savedTemplate;
+        std::string nameColumn;
+        std::string description;
+        std::optional<std::string> message;
+    };
+    const std::vector<Case> cases = {
+        {"package of this template", true, true, true, "Full name",
+         "2 records. Exact mapping restored from this package.", std::nullopt},
+        {"package of another template, saved mapping", true, false, true, "Given",
+         "2 records. This package uses a different template, so mappings need review. Saved "
+         "mapping loaded.",
+         "Loaded w9-template.pdf (88% match)."},
+        {"table, saved mapping", false, false, true, "Given",
+         "2 records imported from people.csv Saved mapping loaded.",
+         "Loaded w9-template.pdf (88% match)."},
+        {"table, nothing saved", false, false, false, "Name", "2 records imported from people.csv",
+         "Automatic mapping is ready."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardFixture f;
+        const auto templateBytes = std::string("%PDF-1.7 template bytes");
+        FileIO::writeAtomically(f.folder / "w9-template.pdf", templateBytes);
+        f.openPdf({textField("0_name", "name", "Name")});
+        f.session.draft.task = BusinessWizardTask::generate;
+        BatchDataTable table;
+        table.sourceName = "people.csv";
+        table.headers = {"Name", "Given", "Full name"};
+        table.rows = {{{"Name", "a"}, {"Given", "b"}, {"Full name", "c"}},
+                      {{"Name", "d"}, {"Given", "e"}, {"Full name", "f"}}};
+        if (c.savedTemplate) {
+            BatchMappingTemplate saved;
+            saved.id = "w9-template-pdf";
+            saved.name = "w9-template.pdf";
+            saved.sourceName = "w9-template.pdf";
+            saved.mappings = {{"0_name", "name", "Name", "Given", 1.0, {}}};
+            f.frame->mappingTemplateStore().save(saved);
+        }
+        BusinessWizardDataImportOutcome outcome;
+        outcome.table = table;
+        outcome.sourceDescription = "2 records imported from people.csv";
+        if (c.package) {
+            BusinessPackageManifest manifest;
+            manifest.templateFingerprint = BusinessPackageArchive::templateFingerprint(
+                c.packageFromThisTemplate ? templateBytes : std::string("other"));
+            BusinessColumnMappingFile mapping;
+            mapping.templateFingerprint = manifest.templateFingerprint;
+            mapping.columns = {{"Full name", "0_name", "name", "Name", ""}};
+            manifest.primaryDataFile = "data.csv";
+            manifest.reportFile = "data.csv";
+            outcome.packageContents =
+                BusinessPackageArchive::read(std::string_view(BusinessPackageArchive::archiveData(
+                    manifest, mapping, {{"data.csv", "Name\nx\n"}})));
+        }
+        f.frame->data().applyDataImport(outcome);
+        EXPECT_EQ(f.frame->review().mappingSelection("0_name"), c.nameColumn);
+        EXPECT_EQ(f.session.dataSourceDescription, c.description);
+        EXPECT_EQ(f.session.mappingTemplateMessage, c.message);
+    }
+}
+
+TEST(BusinessWizardReviewModel, SavedMappingsAreSavedAndLoaded)
+{
+    WizardFixture f;
+    f.openPdf({textField("0_name", "name", "Name")});
+    EXPECT_FALSE(f.frame->review().hasSavedMapping());
+    EXPECT_FALSE(f.frame->review().applySavedMapping()) << "no table";
+
+    f.session.table = test::tableOf({"Name", "Other"}, 1);
+    f.frame->review().saveCurrentMapping();
+    EXPECT_FALSE(f.frame->mappingTemplateStore().bestTemplate(std::nullopt, std::nullopt))
+        << "nothing to save";
+    f.frame->review().setReviewMappings({mapped("0_name", "Other", 1.0)});
+    f.frame->review().saveCurrentMapping();
+    EXPECT_EQ(f.session.mappingTemplateMessage, "Saved mapping for w9-template.pdf.");
+    const auto saved = f.frame->mappingTemplateStore().bestTemplate(std::nullopt, std::nullopt);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->id, "w9-template-pdf");
+    EXPECT_EQ(saved->name, "w9-template.pdf");
+    EXPECT_TRUE(f.frame->review().hasSavedMapping());
+
+    f.session.table = test::tableOf({"Unrelated"}, 1);
+    EXPECT_FALSE(f.frame->review().applySavedMapping());
+    EXPECT_EQ(f.session.mappingTemplateMessage,
+              "Saved mapping does not match the current data columns.");
+}
+
+TEST(BusinessWizardReviewModel, AnUnreadableTemplateFileIsKeptAsideWhenSaving)
+{
+    WizardFixture f;
+    FileIO::writeAtomically(f.folder / "templates.json", "{not json");
+    f.openPdf({textField("0_name", "name", "Name")});
+    f.session.table = test::tableOf({"Name"}, 1);
+    f.frame->review().setReviewMappings({mapped("0_name", "Name", 1.0)});
+    f.frame->review().saveCurrentMapping();
+    ASSERT_TRUE(f.session.mappingTemplateMessage);
+    EXPECT_NE(f.session.mappingTemplateMessage->find("templates.json.unreadable-"),
+              std::string::npos)
+        << *f.session.mappingTemplateMessage;
+}
+
+TEST(BusinessWizardReviewModel, AFailedSaveShowsTheAlert)
+{
+    WizardFixture f;
+    FileIO::writeAtomically(f.folder / "blocker", "a file where a folder must be");
+    BusinessWizardHost host;
+    BusinessWizardFrameModel frame(
+        f.session, host,
+        BusinessWizardFrameModel::Services{f.worker, f.folder / "blocker" / "templates.json",
+                                           f.folder / "tmp"});
+    BusinessWizardInputs in;
+    in.document = WizardFixture::pdfStandIn();
+    in.fields = {textField("0_name", "name", "Name")};
+    frame.setInputs(in);
+    f.session.table = test::tableOf({"Name"}, 1);
+    frame.review().setReviewMappings({mapped("0_name", "Name", 1.0)});
+    frame.review().saveCurrentMapping();
+    ASSERT_TRUE(frame.view.errorMessage);
+    EXPECT_FALSE(frame.view.errorMessage->empty());
+}
+
+} // namespace
+} // namespace orvane::app

@@ -1,0 +1,139 @@
+#include "app/wizard/BusinessWizardView.h"
+#include "app/wizard/BusinessWizardPanels.h"
+
+#include "WizardFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvane::app {
+namespace {
+
+using test::ManualWorker;
+using test::textField;
+
+// Answers every panel with the next prepared path and records what was asked.
+class FakePanels final : public BusinessWizardPanels {
+  public:
+    void chooseToOpen(QWidget*, const OpenRequest& request, Chosen done) override
+    {
+        opened.push_back(request.message);
+        done(next);
+    }
+    void chooseToSave(QWidget*, const SaveRequest& request, Chosen done) override
+    {
+        saved.push_back(request.proposedName);
+        done(next);
+    }
+    std::optional<std::filesystem::path> next;
+    QStringList opened;
+    QStringList saved;
+};
+
+struct ViewFixture {
+    orvane::test::TempDir folder;
+    BusinessWizardSession session;
+    ManualWorker* worker = nullptr;
+    FakePanels* panels = nullptr;
+    std::unique_ptr<BusinessWizardView> view;
+
+    ViewFixture()
+    {
+        auto ownedWorker = std::make_unique<ManualWorker>();
+        worker = ownedWorker.get();
+        auto ownedPanels = std::make_unique<FakePanels>();
+        panels = ownedPanels.get();
+        view = std::make_unique<BusinessWizardView>(session, BusinessWizardHost{},
+                                                    std::move(ownedWorker), std::move(ownedPanels),
+                                                    folder / "templates.json", folder.path());
+        view->resize(1100, 700);
+        view->show();
+    }
+
+    template <typename T> T* find(const char* name) const
+    {
+        return view->findChild<T*>(QString::fromLatin1(name));
+    }
+    static void settle() { QApplication::processEvents(); }
+};
+
+TEST(BusinessWizardView, CardsAndFooterDriveTheSteps)
+{
+    ViewFixture f;
+    ViewFixture::settle();
+    auto* next = f.find<QPushButton>("business-next");
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_FALSE(f.find<QPushButton>("business-back")->isVisible());
+
+    QTest::mouseClick(f.find<QPushButton>("business-task-generate"), Qt::LeftButton);
+    ViewFixture::settle();
+    EXPECT_EQ(f.session.draft.task, BusinessWizardTask::generate);
+    EXPECT_TRUE(next->isEnabled());
+    QTest::mouseClick(next, Qt::LeftButton);
+    ViewFixture::settle();
+    EXPECT_EQ(f.session.draft.step, BusinessWizardStep::template_);
+    EXPECT_EQ(f.find<QLabel>("business-blocking-reason")->text(),
+              "Choose a PDF or DOCX template with supported fields.");
+    EXPECT_TRUE(f.find<QWidget>("business-template-step")->isVisible());
+    EXPECT_TRUE(f.find<QPushButton>("business-back")->isVisible());
+    EXPECT_EQ(f.find<QWidget>("business-step-2-template")->accessibleDescription(), "Current");
+    EXPECT_EQ(f.find<QWidget>("business-step-1-task")->accessibleDescription(), "Completed");
+}
+
+TEST(BusinessWizardView, ChangingTheWorkflowAsksAndEscapeKeepsTheWork)
+{
+    ViewFixture f;
+    BusinessWizardInputs in;
+    in.document = test::WizardFixture::pdfStandIn();
+    in.fields = {textField("0_name", "name", "Name")};
+    in.templateURL = f.folder / "w9.pdf";
+    f.view->model().setInputs(in);
+    ViewFixture::settle();
+    QTest::mouseClick(f.find<QPushButton>("business-task-recover"), Qt::LeftButton);
+    ViewFixture::settle();
+    auto* alert = f.find<QMessageBox>("business-change-workflow");
+    ASSERT_TRUE(alert);
+    QTest::keyClick(alert, Qt::Key_Escape);
+    ViewFixture::settle();
+    EXPECT_FALSE(f.session.draft.task);
+    EXPECT_FALSE(f.view->model().view.pendingTaskChange);
+}
+
+TEST(BusinessWizardView, ImportFillsThePreview)
+{
+    ViewFixture f;
+    BusinessWizardInputs in;
+    in.document = test::WizardFixture::pdfStandIn();
+    in.fields = {textField("0_name", "name", "Name"), textField("0_mail", "mail", "Email")};
+    in.templateURL = f.folder / "w9.pdf";
+    f.view->model().setInputs(in);
+    f.session.draft.task = BusinessWizardTask::generate;
+    f.session.draft.step = BusinessWizardStep::data;
+    f.view->model().changed();
+    ViewFixture::settle();
+    f.panels->next = f.folder.write("people.csv", "Name,Email\nAda,ada@example.com\nBo,bo@x.org\n");
+    // The recover task's page has a button of the same name.
+    auto* page = f.find<QWidget>("business-data-step");
+    ASSERT_TRUE(page && page->isVisible());
+    QTest::mouseClick(page->findChild<QPushButton*>("business-import-data"), Qt::LeftButton);
+    ViewFixture::settle();
+    EXPECT_TRUE(f.find<QWidget>("business-import-progress")->isVisible());
+    f.worker->runAll();
+    ViewFixture::settle();
+    EXPECT_FALSE(f.find<QWidget>("business-import-progress")->isVisible());
+    auto* preview = f.find<QTableWidget>("business-data-preview");
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->rowCount(), 2);
+    EXPECT_EQ(preview->item(1, 0)->text(), "Bo");
+    EXPECT_TRUE(f.find<QWidget>("business-auto-map-ready"));
+}
+
+} // namespace
+} // namespace orvane::app
