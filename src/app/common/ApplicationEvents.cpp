@@ -8,4 +8,13 @@ ApplicationEvents& ApplicationEvents::shared()
     return instance;
 }
 
+void ApplicationEvents::setBusinessRunInProgress(bool running)
+{
+    if (running == m_businessRunInProgress) {
+        return;
+    }
+    m_businessRunInProgress = running;
+    emit businessRunInProgressChanged(running);
+}
+
 } // namespace orvane::app

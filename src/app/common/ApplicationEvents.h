@@ -15,6 +15,10 @@ class ApplicationEvents : public QObject {
 
     static ApplicationEvents& shared();
 
+    // A Business run is under way: Open Form and a change of language wait until it ends.
+    void setBusinessRunInProgress(bool running);
+    bool isBusinessRunInProgress() const { return m_businessRunInProgress; }
+
   signals:
     // "Open Form..." was chosen; the workspace window decides what happens.
     void openFormRequested();
@@ -24,6 +28,10 @@ class ApplicationEvents : public QObject {
     // field's confirmed match and writes the value.
     void confirmProfileSuggestionRequested(const QString& fieldID, const QString& profileFieldID,
                                            const QString& value);
+    void businessRunInProgressChanged(bool running);
+
+  private:
+    bool m_businessRunInProgress = false;
 };
 
 } // namespace orvane::app

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/common/ApplicationEvents.h"
 #include "app/common/InterfaceLocalization.h"
 #include "app/shell/FormsInterfacePreferences.h"
 
@@ -44,6 +45,10 @@ FormsLanguageSettingsSection::FormsLanguageSettingsSection(FormsInterfacePrefere
     });
     connect(&m_preferences, &FormsInterfacePreferences::appLanguageChanged, this,
             &FormsLanguageSettingsSection::showStoredChoice);
+    // A language change rebuilds the window, which must not happen in the middle of a run.
+    m_picker->setEnabled(!ApplicationEvents::shared().isBusinessRunInProgress());
+    connect(&ApplicationEvents::shared(), &ApplicationEvents::businessRunInProgressChanged,
+            m_picker, [this](bool running) { m_picker->setEnabled(!running); });
 }
 
 void FormsLanguageSettingsSection::showStoredChoice()

@@ -1,5 +1,6 @@
 #include "app/workspace/BusinessWorkspace.h"
 
+#include "app/common/ApplicationEvents.h"
 #include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
 #include "app/wizard/BusinessWizardPanels.h"
@@ -70,6 +71,7 @@ BusinessWorkspace::BusinessWorkspace(std::unique_ptr<FormWorkspaceStoreBridge> s
     };
     host.onRunStateChanged = [this](bool running) {
         m_window.setBusinessRunInProgress(running);
+        ApplicationEvents::shared().setBusinessRunInProgress(running);
         emit changed();
     };
     m_view = new BusinessWizardView(

@@ -115,6 +115,21 @@ TEST_F(MainSceneTest, SettingsControlOpensTheLanguageSection)
     EXPECT_EQ(m_scene->settingsView(), view);
 }
 
+TEST_F(MainSceneTest, LanguageWaitsWhileABusinessRunIsUnderWay)
+{
+    m_scene->show();
+    settle();
+    m_scene->presentSettings();
+    auto* picker =
+        m_scene->settingsView()->findChild<QComboBox*>(QStringLiteral("settings-language-picker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->isEnabled());
+    ApplicationEvents::shared().setBusinessRunInProgress(true);
+    EXPECT_FALSE(picker->isEnabled());
+    ApplicationEvents::shared().setBusinessRunInProgress(false);
+    EXPECT_TRUE(picker->isEnabled());
+}
+
 TEST_F(MainSceneTest, ChoosingAnotherLanguageRebuildsTheContentOnce)
 {
     m_scene->show();
