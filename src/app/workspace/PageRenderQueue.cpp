@@ -1,35 +1,24 @@
 #include "app/workspace/PageRenderQueue.h"
 
 #include "core/common/Error.h"
-#include "core/pdf/PdfDocument.h"
 
 namespace orvane::app {
 
-PageRenderQueue::PageRenderQueue(Delivery deliver) : m_deliver(std::move(deliver))
-{
-    m_thread = std::thread([this] { run(); });
-}
+PageRenderQueue::PageRenderQueue(Delivery deliver) : m_deliver(std::move(deliver)) {}
 
 PageRenderQueue::~PageRenderQueue()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-        m_pending.clear();
-    }
-    m_wake.notify_all();
-    m_thread.join();
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    m_pending.clear();
 }
 
 void PageRenderQueue::setDocument(std::shared_ptr<const std::string> bytes, std::uint64_t snapshot)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_bytes = std::move(bytes);
-        m_snapshot = snapshot;
-        m_pending.clear();
-    }
-    m_wake.notify_all();
+    std::lock_guard lock(m_mutex);
+    m_bytes = std::move(bytes);
+    m_snapshot = snapshot;
+    m_pending.clear();
 }
 
 void PageRenderQueue::clearDocument()
@@ -41,11 +30,12 @@ void PageRenderQueue::clearDocument()
 
 void PageRenderQueue::request(std::vector<PageRenderRequest> requests)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_pending = std::move(requests);
+    std::lock_guard lock(m_mutex);
+    m_pending = std::move(requests);
+    if (!m_isRendering && !m_pending.empty()) {
+        m_isRendering = true;
+        m_worker.post([this] { renderPending(); });
     }
-    m_wake.notify_all();
 }
 
 std::vector<PageRenderRequest> PageRenderQueue::pending() const
@@ -54,22 +44,16 @@ std::vector<PageRenderRequest> PageRenderQueue::pending() const
     return m_pending;
 }
 
-void PageRenderQueue::run()
+void PageRenderQueue::renderPending()
 {
-    // The worker's own document and rasteriser, rebuilt when the snapshot changes.
-    std::uint64_t loadedSnapshot = 0;
-    std::optional<PdfDocument> document;
-    std::optional<PdfPageRasterizer> rasterizer;
-    std::string loadError;
-
     for (;;) {
         PageRenderRequest next;
         std::shared_ptr<const std::string> bytes;
         std::uint64_t snapshot = 0;
         {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_stopping || (!m_pending.empty() && m_bytes); });
-            if (m_stopping) {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping || m_pending.empty() || !m_bytes) {
+                m_isRendering = false;
                 return;
             }
             next = m_pending.front();
@@ -78,24 +62,24 @@ void PageRenderQueue::run()
             snapshot = m_snapshot;
         }
 
-        if (snapshot != loadedSnapshot) {
-            rasterizer.reset();
-            document.reset();
-            loadError.clear();
+        if (snapshot != m_loadedSnapshot) {
+            m_rasterizer.reset();
+            m_document.reset();
+            m_loadError.clear();
             try {
-                document.emplace(PdfDocument::fromBytes(*bytes));
-                rasterizer.emplace(*document);
+                m_document.emplace(PdfDocument::fromBytes(*bytes));
+                m_rasterizer.emplace(*m_document);
             } catch (const Error& error) {
-                loadError = error.what();
+                m_loadError = error.what();
             }
-            loadedSnapshot = snapshot;
+            m_loadedSnapshot = snapshot;
         }
 
-        PageRenderResult result{snapshot, next, nullptr, loadError};
-        if (rasterizer) {
+        PageRenderResult result{snapshot, next, nullptr, m_loadError};
+        if (m_rasterizer) {
             try {
                 result.image = std::make_shared<const PdfRasterImage>(
-                    rasterizer->render(next.pageIndex, next.pixelScale, PdfPixelFormat::argb32));
+                    m_rasterizer->render(next.pageIndex, next.pixelScale, PdfPixelFormat::argb32));
             } catch (const Error& error) {
                 result.error = error.what();
             }

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "core/common/Workers.h"
+#include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfPageRasterizer.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace orvane::app {
@@ -56,16 +56,27 @@ class PageRenderQueue {
     std::vector<PageRenderRequest> pending() const;
 
   private:
-    void run();
+    // On the worker: renders pending pages until none is left.
+    void renderPending();
 
     Delivery m_deliver;
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
     bool m_stopping = false;
+    // A renderPending job is posted and has not yet found the list empty.
+    bool m_isRendering = false;
     std::shared_ptr<const std::string> m_bytes;
     std::uint64_t m_snapshot = 0;
     std::vector<PageRenderRequest> m_pending;
-    std::thread m_thread;
+
+    // The worker's own document and rasteriser, rebuilt when the snapshot changes; only the
+    // worker touches them.
+    std::uint64_t m_loadedSnapshot = 0;
+    std::optional<PdfDocument> m_document;
+    std::optional<PdfPageRasterizer> m_rasterizer;
+    std::string m_loadError;
+
+    // Last: destroyed first, so the running job ends before the state above goes.
+    Workers::Serial m_worker;
 };
 
 } // namespace orvane::app

@@ -1,15 +1,13 @@
 #include "core/batch/BatchFormEngine.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
+#include <iterator>
 
 #include "core/batch/detail/DryRunChecks.h"
 #include "core/batch/detail/MappingScores.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/common/Workers.h"
 #include "core/documents/FieldFilling.h"
 #include "core/docx/DocxFormEngine.h"
 #include "core/validation/FormValidationEngine.h"
@@ -291,79 +289,41 @@ using namespace batch::detail;
 constexpr std::size_t rowsPerChunk = 32;
 
 // Runs `check` for every row on all cores and returns the results in row order. The caller's
-// thread works too and alone asks `shouldCancel` and reports progress. After a cancel, the
-// results stop before the first row that was not done.
+// thread alone asks `shouldCancel` and reports progress. After a cancel, the results stop before
+// the first row that was not done.
 template <typename Check>
 std::vector<BatchRowResult> checkRows(std::size_t rowCount, const Check& check,
                                       const ShouldCancel& shouldCancel,
                                       const OnProgress& onProgress)
 {
-    std::vector<BatchRowResult> results(rowCount);
-    std::vector<char> done(rowCount, 0);
+    using Chunk = std::vector<BatchRowResult>;
+    std::vector<BatchRowResult> results;
+    results.reserve(rowCount);
     const std::size_t chunks = (rowCount + rowsPerChunk - 1) / rowsPerChunk;
-    std::atomic<std::size_t> nextChunk{0};
-    std::atomic<std::size_t> rowsDone{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-
-    auto work = [&]() -> bool {
-        const std::size_t chunk = nextChunk.fetch_add(1);
-        if (chunk >= chunks || stop.load()) {
-            return false;
-        }
-        const std::size_t end = std::min(rowCount, (chunk + 1) * rowsPerChunk);
-        try {
+    const auto total = static_cast<std::int64_t>(rowCount);
+    const auto cancelledAt = Workers::runInOrder<Chunk>(
+        chunks, Workers::count(chunks),
+        [&](std::size_t chunk, std::size_t) {
+            Chunk part;
+            const std::size_t end = std::min(rowCount, (chunk + 1) * rowsPerChunk);
             for (std::size_t row = chunk * rowsPerChunk; row < end; ++row) {
-                results[row] = check(row);
-                done[row] = 1;
+                part.push_back(check(row));
             }
-        } catch (...) {
-            const std::lock_guard lock(failureLock);
-            if (!failure) {
-                failure = std::current_exception();
-            }
-            stop.store(true);
-            return false;
-        }
-        rowsDone.fetch_add(end - chunk * rowsPerChunk);
-        return true;
-    };
-
-    if (shouldCancel && shouldCancel()) {
-        return {};
-    }
-    const std::size_t helpers =
-        std::min<std::size_t>(chunks, std::max(1u, std::thread::hardware_concurrency())) - 1;
-    std::vector<std::jthread> threads;
-    for (std::size_t i = 0; i < helpers && chunks > 1; ++i) {
-        threads.emplace_back([&] {
-            while (work()) {
+            return part;
+        },
+        shouldCancel,
+        [&](std::size_t, Chunk&& part) {
+            std::move(part.begin(), part.end(), std::back_inserter(results));
+            if (onProgress) {
+                onProgress(static_cast<std::int64_t>(results.size()), total);
             }
         });
+    // Cancelled before the first row: nothing was checked and nothing is reported.
+    if (cancelledAt == std::optional<std::size_t>(0)) {
+        return {};
     }
-    for (;;) {
-        if (shouldCancel && shouldCancel()) {
-            stop.store(true);
-            break;
-        }
-        const bool more = work();
-        if (onProgress) {
-            onProgress(static_cast<std::int64_t>(rowsDone.load()),
-                       static_cast<std::int64_t>(rowCount));
-        }
-        if (!more) {
-            break;
-        }
-    }
-    threads.clear();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    const auto firstNotDone = std::find(done.begin(), done.end(), 0);
-    results.resize(static_cast<std::size_t>(firstNotDone - done.begin()));
     if (onProgress) {
-        onProgress(static_cast<std::int64_t>(results.size()), static_cast<std::int64_t>(rowCount));
+        onProgress(static_cast<std::int64_t>(results.size()), total);
     }
     return results;
 }

@@ -7,12 +7,12 @@
 #include "core/batch/ZipPackageWriter.h"
 #include "core/batch/detail/DryRunChecks.h"
 #include "core/batch/detail/MappingScores.h"
-#include "core/batch/detail/OrderedWorkers.h"
 #include "core/batch/detail/SemanticCounts.h"
 #include "core/batchdata/BatchError.h"
 #include "core/common/FileIO.h"
 #include "core/common/FileNames.h"
 #include "core/common/Text.h"
+#include "core/common/Workers.h"
 #include "core/documents/PDFDocumentMerger.h"
 #include "core/documents/PDFFormFlattener.h"
 #include "core/documents/PDFFormScanner.h"
@@ -186,7 +186,7 @@ std::vector<BatchRowResult> runRecords(const BatchDataTable& table, std::size_t 
     const std::size_t total = table.rows.size();
     std::vector<BatchRowResult> rows;
     rows.reserve(total);
-    const std::optional<std::size_t> cancelledAt = runInOrder<BatchRowResult>(
+    const std::optional<std::size_t> cancelledAt = Workers::runInOrder<BatchRowResult>(
         total, workers,
         [&](std::size_t index, std::size_t worker) {
             return run(table.rows[index], static_cast<std::int64_t>(index) + 1, worker);
@@ -407,7 +407,7 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
         run.mergeBytes = &mergeBytes;
     }
     result.rows = runRecords(
-        table, workerCount(table.rows.size()),
+        table, Workers::count(table.rows.size()),
         [&](const Row& row, std::int64_t rowNumber, std::size_t) { return run(row, rowNumber); },
         shouldCancel, onProgress);
     if (settings.includeMergedPDF &&
@@ -456,7 +456,7 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
         }
     };
     result.rows =
-        runRecords(table, workerCount(table.rows.size()), record, shouldCancel, onProgress);
+        runRecords(table, Workers::count(table.rows.size()), record, shouldCancel, onProgress);
     finishRun(result, table, outputDirectory, settings);
     return result;
 }
@@ -481,7 +481,7 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
     result.outputDirectory = outputDirectory.string();
 
     // A document belongs to one thread: every worker draws on its own copy.
-    const std::size_t workers = workerCount(table.rows.size());
+    const std::size_t workers = Workers::count(table.rows.size());
     std::vector<PdfDocument> copies;
     for (std::size_t i = 0; i < workers; ++i) {
         copies.push_back(templateDocument.copy());

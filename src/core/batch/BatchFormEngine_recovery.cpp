@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "core/batch/detail/OrderedWorkers.h"
 #include "core/batch/detail/SemanticCounts.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
+#include "core/common/Workers.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/exchange/FormFieldDataExporter.h"
 #include "core/semantics/CuratedFormSemanticKind.h"
@@ -130,8 +130,8 @@ BatchRecoveryResult recoverFieldData(
     std::set<std::string> listedColumns;
     // Documents are opened, read and closed on the workers; the run-wide columns and totals grow
     // here in document order, as in a one-thread run.
-    batch::detail::runInOrder<DocumentRecovery>(
-        documents.size(), batch::detail::workerCount(documents.size()),
+    Workers::runInOrder<DocumentRecovery>(
+        documents.size(), Workers::count(documents.size()),
         [&](std::size_t index, std::size_t) {
             const BatchRecoveryDocument& source = documents[index];
             const auto rowNumber = static_cast<std::int64_t>(index) + 1;

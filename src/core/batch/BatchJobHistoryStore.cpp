@@ -1,73 +1,24 @@
 #include "core/batch/BatchJobHistoryStore.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "core/batchdata/BatchGenerationResult.h"
+#include "core/common/Base64.h"
 #include "core/common/Decoding.h"
 #include "core/common/Error.h"
-#include "core/common/FileIO.h"
+#include "core/common/StoredJsonList.h"
 
 namespace orvane {
 
 namespace {
 
-constexpr std::string_view base64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(std::string_view bytes)
-{
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t group = 0;
-        for (std::size_t j = 0; j < 3; ++j) {
-            group <<= 8;
-            if (j < count) {
-                group |= static_cast<unsigned char>(bytes[i + j]);
-            }
-        }
-        for (std::size_t j = 0; j < 4; ++j) {
-            out += j <= count ? base64Alphabet[(group >> (18 - 6 * j)) & 0x3F] : '=';
-        }
-    }
-    return out;
-}
-
-[[noreturn]] void corrupted(const std::string& key)
-{
-    Decoding::fail(Decoding::Failure::dataCorrupted, "Invalid Base64 data under " + key + ".");
-}
-
 std::string fromBase64(const std::string& text, const std::string& key)
 {
-    if (text.size() % 4 != 0) {
-        corrupted(key);
+    auto bytes = Base64::decoded(text);
+    if (!bytes) {
+        Decoding::fail(Decoding::Failure::dataCorrupted, "Invalid Base64 data under " + key + ".");
     }
-    std::string out;
-    std::uint32_t group = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '=') {
-            if (i + 2 < text.size()) {
-                corrupted(key);
-            }
-            break;
-        }
-        const auto position = base64Alphabet.find(c);
-        if (position == std::string_view::npos) {
-            corrupted(key);
-        }
-        group = (group << 6) | static_cast<std::uint32_t>(position);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((group >> bits) & 0xFF);
-        }
-    }
-    return out;
+    return std::move(*bytes);
 }
 
 template <typename T> T orDefault(const Json& object, const std::string& key, T fallback)
@@ -79,34 +30,6 @@ void putOptional(Json& json, const char* key, const std::optional<std::string>& 
 {
     if (value) {
         json[key] = *value;
-    }
-}
-
-enum class FileState { missing, decoded, unreadable };
-
-struct StoredRecords {
-    FileState state = FileState::missing;
-    std::vector<BatchJobHistoryRecord> records;
-};
-
-StoredRecords readStored(const std::filesystem::path& path)
-{
-    std::error_code error;
-    if (std::filesystem::symlink_status(path, error).type() ==
-        std::filesystem::file_type::not_found) {
-        return {};
-    }
-    try {
-        const Json json =
-            JsonText::parse(FileIO::readFile(path, BatchJobHistoryStore::maximumFileBytes));
-        if (!json.is_array()) {
-            return {FileState::unreadable, {}};
-        }
-        return {FileState::decoded, json.get<std::vector<BatchJobHistoryRecord>>()};
-    } catch (const Error&) {
-        return {FileState::unreadable, {}};
-    } catch (const Json::exception&) {
-        return {FileState::unreadable, {}};
     }
 }
 
@@ -165,7 +88,7 @@ void to_json(Json& json, const BatchJobRerunSnapshot& snapshot)
 {
     Json bookmarks = Json::object();
     for (const auto& [path, bytes] : snapshot.fileBookmarks) {
-        bookmarks[path] = base64(bytes);
+        bookmarks[path] = Base64::encoded(bytes);
     }
     json = Json{{"fileBookmarks", bookmarks},
                 {"templateKind", snapshot.templateKind},
@@ -257,13 +180,13 @@ std::filesystem::path BatchJobHistoryStore::defaultStorageURL(const XdgFolders& 
 
 std::vector<BatchJobHistoryRecord> BatchJobHistoryStore::loadRecords() const
 {
-    return readStored(m_storageURL).records;
+    return StoredJsonList::read<BatchJobHistoryRecord>(m_storageURL, maximumFileBytes).records;
 }
 
 std::optional<std::filesystem::path>
 BatchJobHistoryStore::append(const BatchJobHistoryRecord& record) const
 {
-    StoredRecords stored = readStored(m_storageURL);
+    auto stored = StoredJsonList::read<BatchJobHistoryRecord>(m_storageURL, maximumFileBytes);
     std::vector<BatchJobHistoryRecord>& records = stored.records;
     records.insert(records.begin(), record);
     std::stable_sort(records.begin(), records.end(),
@@ -272,15 +195,7 @@ BatchJobHistoryStore::append(const BatchJobHistoryRecord& record) const
                      });
     records.resize(
         std::min(records.size(), static_cast<std::size_t>(std::max<std::int64_t>(0, m_limit))));
-    const std::string bytes = JsonText::write(Json(records));
-
-    FileIO::ensureFolder(m_storageURL.parent_path());
-    std::optional<std::filesystem::path> movedTo;
-    if (stored.state == FileState::unreadable) {
-        movedTo = FileIO::moveAsideUnreadable(m_storageURL, m_now());
-    }
-    FileIO::writeAtomically(m_storageURL, bytes);
-    return movedTo;
+    return StoredJsonList::write(m_storageURL, records, stored.state, m_now());
 }
 
 } // namespace orvane

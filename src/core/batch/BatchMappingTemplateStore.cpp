@@ -1,54 +1,20 @@
 #include "core/batch/BatchMappingTemplateStore.h"
 
 #include <algorithm>
-#include <system_error>
 
-#include "core/common/FileIO.h"
-#include "core/common/Json.h"
+#include "core/common/StoredJsonList.h"
 #include "core/common/Text.h"
 
 namespace orvane {
 
 namespace {
 
-namespace fs = std::filesystem;
+using Stored = StoredJsonList::Contents<BatchMappingTemplate>;
 
-enum class FileState { missing, decoded, unreadable };
-
-struct StoredTemplates {
-    FileState state = FileState::missing;
-    std::vector<BatchMappingTemplate> templates;
-};
-
-StoredTemplates readStored(const fs::path& path)
+Stored readStored(const std::filesystem::path& path)
 {
-    std::error_code error;
-    if (fs::symlink_status(path, error).type() == fs::file_type::not_found) {
-        return {};
-    }
-    try {
-        const Json json =
-            JsonText::parse(FileIO::readFile(path, BatchMappingTemplateStore::maximumFileBytes));
-        if (!json.is_array()) {
-            return {FileState::unreadable, {}};
-        }
-        std::vector<BatchMappingTemplate> templates;
-        templates.reserve(json.size());
-        for (const Json& element : json) {
-            templates.push_back(element.get<BatchMappingTemplate>());
-        }
-        return {FileState::decoded, std::move(templates)};
-    } catch (const Error&) {
-        return {FileState::unreadable, {}};
-    } catch (const Json::exception&) {
-        return {FileState::unreadable, {}};
-    }
-}
-
-void writeTemplates(const fs::path& path, const std::vector<BatchMappingTemplate>& templates)
-{
-    FileIO::ensureFolder(path.parent_path());
-    FileIO::writeAtomically(path, JsonText::write(Json(templates)));
+    return StoredJsonList::read<BatchMappingTemplate>(path,
+                                                      BatchMappingTemplateStore::maximumFileBytes);
 }
 
 } // namespace
@@ -70,17 +36,17 @@ std::filesystem::path BatchMappingTemplateStore::defaultStorageURL(const XdgFold
 
 std::vector<BatchMappingTemplate> BatchMappingTemplateStore::loadTemplates() const
 {
-    return readStored(m_storageURL).templates;
+    return readStored(m_storageURL).records;
 }
 
 BatchMappingTemplateWriteResult
 BatchMappingTemplateStore::save(const BatchMappingTemplate& mappingTemplate) const
 {
-    StoredTemplates stored = readStored(m_storageURL);
+    Stored stored = readStored(m_storageURL);
     const auto now = m_now();
     BatchMappingTemplate copy = mappingTemplate;
     copy.updatedAt = now;
-    auto& templates = stored.templates;
+    auto& templates = stored.records;
     const auto existing =
         std::find_if(templates.begin(), templates.end(),
                      [&](const BatchMappingTemplate& t) { return t.id == copy.id; });
@@ -94,26 +60,14 @@ BatchMappingTemplateStore::save(const BatchMappingTemplate& mappingTemplate) con
                      [](const BatchMappingTemplate& a, const BatchMappingTemplate& b) {
                          return a.updatedAt > b.updatedAt;
                      });
-    BatchMappingTemplateWriteResult result;
-    FileIO::ensureFolder(m_storageURL.parent_path());
-    if (stored.state == FileState::unreadable) {
-        result.unreadableFileMovedTo = FileIO::moveAsideUnreadable(m_storageURL, now);
-    }
-    writeTemplates(m_storageURL, templates);
-    return result;
+    return {StoredJsonList::write(m_storageURL, templates, stored.state, now)};
 }
 
 BatchMappingTemplateWriteResult BatchMappingTemplateStore::deleteTemplate(std::string_view id) const
 {
-    StoredTemplates stored = readStored(m_storageURL);
-    std::erase_if(stored.templates, [&](const BatchMappingTemplate& t) { return t.id == id; });
-    BatchMappingTemplateWriteResult result;
-    FileIO::ensureFolder(m_storageURL.parent_path());
-    if (stored.state == FileState::unreadable) {
-        result.unreadableFileMovedTo = FileIO::moveAsideUnreadable(m_storageURL, m_now());
-    }
-    writeTemplates(m_storageURL, stored.templates);
-    return result;
+    Stored stored = readStored(m_storageURL);
+    std::erase_if(stored.records, [&](const BatchMappingTemplate& t) { return t.id == id; });
+    return {StoredJsonList::write(m_storageURL, stored.records, stored.state, m_now())};
 }
 
 std::optional<BatchMappingTemplateMatch>

@@ -46,7 +46,7 @@ BusinessDataImport loadFromArchive(const fs::path& archivePath, const fs::path& 
     if (chosen.empty()) {
         throw inputError("The ZIP does not contain CSV, TSV, TXT, or XLSX data files.");
     }
-    if (chosen.size() > zip::maximumEntryCount) {
+    if (chosen.size() > Zip::SystemLimits::maximumEntries) {
         throw inputError("The ZIP contains too many files and was not opened.");
     }
     const zip::ScratchFolder folder(temporaryFolder, "OrvaneDesk-OneRecord-");
@@ -56,7 +56,7 @@ BusinessDataImport loadFromArchive(const fs::path& archivePath, const fs::path& 
         if (!isSafe(entry->name)) {
             throw inputError("The ZIP contains an unsafe path and was not opened.");
         }
-        if (zip::compressionRatio(*entry) > zip::maximumCompressionRatio) {
+        if (zip::compressionRatio(*entry) > Zip::SystemLimits::maximumRatio) {
             throw inputError(
                 "The ZIP contains a file with an unsafe compression ratio and was not opened.");
         }

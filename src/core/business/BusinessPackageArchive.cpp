@@ -47,7 +47,7 @@ struct Digest {
 BusinessPackageContents readArchive(const zip::ZipArchiveReader& reader, bool keepFiles)
 {
     const auto& entries = reader.entries();
-    if (entries.size() > maximumMemberCount) {
+    if (entries.size() > Zip::SystemLimits::maximumEntries) {
         throw packageError("The ZIP contains too many files and was not opened.");
     }
     zip::ExpansionBudget budget;
@@ -59,7 +59,7 @@ BusinessPackageContents readArchive(const zip::ZipArchiveReader& reader, bool ke
         if (isUnsafePath(entry.name)) {
             throw packageError("The ZIP contains an unsafe path and was not opened.");
         }
-        if (zip::compressionRatio(entry) > maximumCompressionRatio) {
+        if (zip::compressionRatio(entry) > Zip::SystemLimits::maximumRatio) {
             throw packageError(
                 "The ZIP contains a file with an unsafe compression ratio and was not opened.");
         }

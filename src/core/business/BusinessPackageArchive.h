@@ -36,9 +36,6 @@ struct BusinessPackageContents {
 namespace BusinessPackageArchive {
 
 constexpr std::string_view errorDomain = "OrvaneDesk.BusinessPackage";
-constexpr std::uint64_t maximumMemberCount = 10'000;
-constexpr std::uint64_t maximumCompressionRatio = 250;
-constexpr std::uint64_t maximumExpandedBytes = 524'288'000;
 
 enum class WritePhase { packaging, verifying, finalizing };
 using OnPhase = std::function<void(WritePhase)>;

@@ -102,7 +102,7 @@ BusinessRecoveryPDFImport loadArchive(const fs::path& archivePath, const fs::pat
         if (entry->name.starts_with("/") || zip::hasParentComponent(entry->name)) {
             throw inputError("The ZIP contains an unsafe path and was not opened.");
         }
-        if (zip::compressionRatio(*entry) > zip::maximumCompressionRatio) {
+        if (zip::compressionRatio(*entry) > Zip::SystemLimits::maximumRatio) {
             throw inputError(
                 "The ZIP contains a file with an unsafe compression ratio and was not opened.");
         }

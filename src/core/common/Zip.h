@@ -22,11 +22,19 @@ struct Words {
     std::string article = "A";
 };
 
+// The system-wide limits of every reader of outside archives, this one and the business
+// packages' reader over libzip alike.
+namespace SystemLimits {
+constexpr std::size_t maximumEntries = 10'000;
+constexpr std::uint64_t maximumRatio = 250;
+constexpr std::uint64_t maximumTotalBytes = 524'288'000;
+} // namespace SystemLimits
+
 struct Limits {
-    std::size_t maximumEntries = 10'000;
+    std::size_t maximumEntries = SystemLimits::maximumEntries;
     // Output past this many times the compressed size (after the first mebibyte) fails.
-    std::uint64_t maximumRatio = 250;
-    std::uint64_t maximumTotalBytes = 524'288'000;
+    std::uint64_t maximumRatio = SystemLimits::maximumRatio;
+    std::uint64_t maximumTotalBytes = SystemLimits::maximumTotalBytes;
     // Absolute, "~"-prefixed and ".."-containing names fail the read.
     bool rejectUnsafeNames = false;
     // Compare each entry's CRC-32 with the central directory's.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/common/Error.h"
-#include "core/common/FileIO.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/common/Zip.h"
@@ -274,12 +273,6 @@ BatchDataTable load(std::string_view archive, std::string sourceName)
         table.rows.push_back(std::move(record));
     }
     return table;
-}
-
-BatchDataTable load(const std::filesystem::path& url)
-{
-    const std::string bytes = FileIO::readFile(url, SpreadsheetLimits::maximumCompressedBytesMacOS);
-    return load(bytes, url.filename().string());
 }
 
 } // namespace orvane::LegacyXLSXDataTableReader

@@ -17,9 +17,9 @@ namespace orvane::LegacyXLSXDataTableReader {
 constexpr std::string_view errorDomain = "OrvaneAIForms.XLSXDataTableReader";
 constexpr std::string_view zipErrorDomain = "OrvaneAIForms.XLSXZipReader";
 
-// Throws the file error, errors of "OrvaneAIForms.XLSXZipReader" for the archive, or of
-// "OrvaneAIForms.XLSXDataTableReader" for a workbook without a worksheet or a header row.
-BatchDataTable load(const std::filesystem::path& url);
+// Over the bytes the workbook reader was given. Throws errors of "OrvaneAIForms.XLSXZipReader"
+// for the archive, or of "OrvaneAIForms.XLSXDataTableReader" for a workbook without a worksheet
+// or a header row.
 BatchDataTable load(std::string_view archive, std::string sourceName);
 
 std::string firstWorksheetXML(const std::map<std::string, std::string>& entries);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/common/Base64.h"
 #include "core/common/Decoding.h"
 #include "core/common/Text.h"
 
@@ -16,66 +17,6 @@ constexpr std::array<std::pair<SpreadsheetCellValue::Case, std::string_view>, 6>
     {SpreadsheetCellValue::Case::date, "date"},
     {SpreadsheetCellValue::Case::cachedFormula, "cachedFormula"},
 }};
-
-constexpr std::string_view base64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64Encoded(std::string_view bytes)
-{
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t group = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) {
-            group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        }
-        if (i + 2 < bytes.size()) {
-            group |= static_cast<unsigned char>(bytes[i + 2]);
-        }
-        out += base64Alphabet[(group >> 18) & 63];
-        out += base64Alphabet[(group >> 12) & 63];
-        out += i + 1 < bytes.size() ? base64Alphabet[(group >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? base64Alphabet[group & 63] : '=';
-    }
-    return out;
-}
-
-std::optional<std::string> base64Decoded(std::string_view text)
-{
-    if (text.size() % 4 != 0) {
-        return std::nullopt;
-    }
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        std::uint32_t group = 0;
-        int padding = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            std::uint32_t value = 0;
-            if (c == '=' && i + 4 == text.size() && k >= 2) {
-                ++padding;
-            } else if (padding > 0) {
-                return std::nullopt;
-            } else {
-                const std::size_t found = base64Alphabet.find(c);
-                if (found == std::string_view::npos) {
-                    return std::nullopt;
-                }
-                value = static_cast<std::uint32_t>(found);
-            }
-            group = (group << 6) | value;
-        }
-        out += static_cast<char>((group >> 16) & 0xFF);
-        if (padding < 2) {
-            out += static_cast<char>((group >> 8) & 0xFF);
-        }
-        if (padding < 1) {
-            out += static_cast<char>(group & 0xFF);
-        }
-    }
-    return out;
-}
 
 bool isBlank(const SpreadsheetCellValue& cell)
 {
@@ -231,7 +172,7 @@ void to_json(Json& json, const SpreadsheetWorkbook& workbook)
     json["sourceName"] = workbook.sourceName;
     json["sheets"] = workbook.sheets;
     if (workbook.embeddedMappingJSON) {
-        json["embeddedMappingJSON"] = base64Encoded(*workbook.embeddedMappingJSON);
+        json["embeddedMappingJSON"] = Base64::encoded(*workbook.embeddedMappingJSON);
     }
     if (workbook.exampleRowFingerprint) {
         json["exampleRowFingerprint"] = *workbook.exampleRowFingerprint;
@@ -245,7 +186,7 @@ void from_json(const Json& json, SpreadsheetWorkbook& workbook)
     workbook.sheets = Decoding::required<std::vector<SpreadsheetSheet>>(object, "sheets");
     workbook.embeddedMappingJSON.reset();
     if (const auto encoded = Decoding::optional<std::string>(object, "embeddedMappingJSON")) {
-        workbook.embeddedMappingJSON = base64Decoded(*encoded);
+        workbook.embeddedMappingJSON = Base64::decoded(*encoded);
         if (!workbook.embeddedMappingJSON) {
             Decoding::fail(Decoding::Failure::dataCorrupted,
                            "The value for key \"embeddedMappingJSON\" is not valid Base64.");

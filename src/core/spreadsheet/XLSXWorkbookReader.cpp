@@ -689,7 +689,7 @@ std::optional<long long> rowNumber(std::string_view reference)
     return Text::parseInteger(rest);
 }
 
-SpreadsheetImportResult read(const fs::path& url)
+std::string workbookBytes(const fs::path& url)
 {
     std::error_code sizeError;
     const auto size = fs::file_size(url, sizeError);
@@ -697,7 +697,16 @@ SpreadsheetImportResult read(const fs::path& url)
         fail("This workbook is too large to import. The limit is " +
              std::to_string(SpreadsheetLimits::maximumCompressedBytesMacOS / 1'048'576) + " MB.");
     }
-    const std::string bytes = FileIO::readFile(url, SpreadsheetLimits::maximumCompressedBytesMacOS);
+    return FileIO::readFile(url, SpreadsheetLimits::maximumCompressedBytesMacOS);
+}
+
+SpreadsheetImportResult read(const fs::path& url)
+{
+    return read(workbookBytes(url), url.filename().string());
+}
+
+SpreadsheetImportResult read(std::string_view bytes, const std::string& sourceName)
+{
     std::optional<Zip::Reader> reader;
     try {
         reader.emplace(bytes, zipWords, Zip::Limits{.verifyCrc = true});
@@ -719,7 +728,7 @@ SpreadsheetImportResult read(const fs::path& url)
     }
 
     SpreadsheetImportResult result;
-    result.workbook.sourceName = url.filename().string();
+    result.workbook.sourceName = sourceName;
     for (std::size_t i = 0; i < listing.size(); ++i) {
         const std::string name = listing[i].name && !Text::trimmed(*listing[i].name).empty()
                                      ? *listing[i].name

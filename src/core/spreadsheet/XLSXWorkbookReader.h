@@ -25,10 +25,17 @@ class ArchiveFailure : public Error {
 // Throws orvane::Error of domain "OrvaneDesk.XLSX" (ArchiveFailure where the file is damaged),
 // or the file error when the file cannot be read.
 SpreadsheetImportResult read(const std::filesystem::path& url);
+// The file's bytes within the size limit; throws like read.
+std::string workbookBytes(const std::filesystem::path& url);
+// The same over bytes already read (a workbook's whole file).
+SpreadsheetImportResult read(std::string_view bytes, const std::string& sourceName);
 
 // One sheet as a data table: the header row found or given (a sheet row number from 1), the
 // template's example row and status column dropped, header names made unique.
 BatchDataTable loadDataTable(const std::filesystem::path& url,
+                             const std::optional<std::string>& sheetName = std::nullopt,
+                             const std::optional<long long>& headerRow = std::nullopt);
+BatchDataTable loadDataTable(std::string_view bytes, const std::string& sourceName,
                              const std::optional<std::string>& sheetName = std::nullopt,
                              const std::optional<long long>& headerRow = std::nullopt);
 

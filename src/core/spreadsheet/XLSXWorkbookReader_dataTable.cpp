@@ -67,13 +67,10 @@ std::vector<std::string> normalizedHeaders(const std::vector<std::string>& heade
     return names;
 }
 
-} // namespace
-
-BatchDataTable loadDataTable(const std::filesystem::path& url,
-                             const std::optional<std::string>& sheetName,
-                             const std::optional<long long>& headerRow)
+BatchDataTable tableOf(const SpreadsheetImportResult& imported,
+                       const std::optional<std::string>& sheetName,
+                       const std::optional<long long>& headerRow)
 {
-    const SpreadsheetImportResult imported = read(url);
     const auto sheet = imported.workbook.sheet(sheetName);
     if (!sheet) {
         fail("This workbook has no non-empty data sheet. Choose a worksheet that contains a header "
@@ -155,7 +152,7 @@ BatchDataTable loadDataTable(const std::filesystem::path& url,
     }
 
     BatchDataTable table;
-    table.sourceName = url.filename().string();
+    table.sourceName = imported.workbook.sourceName;
     table.headers = normalizedHeaders(keptHeaders);
 
     const std::string statusPrefix = std::string(XLSXWorkbookWriter::exampleRowMarker) + " [";
@@ -201,6 +198,22 @@ BatchDataTable loadDataTable(const std::filesystem::path& url,
         table.rows.push_back(std::move(record));
     }
     return table;
+}
+
+} // namespace
+
+BatchDataTable loadDataTable(const std::filesystem::path& url,
+                             const std::optional<std::string>& sheetName,
+                             const std::optional<long long>& headerRow)
+{
+    return tableOf(read(url), sheetName, headerRow);
+}
+
+BatchDataTable loadDataTable(std::string_view bytes, const std::string& sourceName,
+                             const std::optional<std::string>& sheetName,
+                             const std::optional<long long>& headerRow)
+{
+    return tableOf(read(bytes, sourceName), sheetName, headerRow);
 }
 
 } // namespace orvane::XLSXWorkbookReader

@@ -1,52 +1,20 @@
 #include "core/visualfields/VisualFieldTemplateStore.h"
 
-#include "core/common/Error.h"
-#include "core/common/FileIO.h"
-#include "core/common/Json.h"
 #include "core/common/Regex.h"
+#include "core/common/StoredJsonList.h"
 #include "core/common/Text.h"
 
 #include <algorithm>
-#include <system_error>
 #include <utility>
 
 namespace orvane {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-enum class FileState { missing, decoded, unreadable };
-
-struct StoredTemplates {
-    FileState state = FileState::missing;
-    std::vector<VisualFieldTemplate> templates;
-};
-
-StoredTemplates readStored(const fs::path& path)
+StoredJsonList::Contents<VisualFieldTemplate> readStored(const std::filesystem::path& path)
 {
-    std::error_code error;
-    const auto status = fs::symlink_status(path, error);
-    if (status.type() == fs::file_type::not_found) {
-        return {};
-    }
-    try {
-        const Json json =
-            JsonText::parse(FileIO::readFile(path, VisualFieldTemplateStore::maximumFileBytes));
-        if (!json.is_array()) {
-            return {FileState::unreadable, {}};
-        }
-        std::vector<VisualFieldTemplate> templates;
-        templates.reserve(json.size());
-        for (const Json& element : json) {
-            templates.push_back(element.get<VisualFieldTemplate>());
-        }
-        return {FileState::decoded, std::move(templates)};
-    } catch (const Error&) {
-        return {FileState::unreadable, {}};
-    } catch (const Json::exception&) {
-        return {FileState::unreadable, {}};
-    }
+    return StoredJsonList::read<VisualFieldTemplate>(path,
+                                                     VisualFieldTemplateStore::maximumFileBytes);
 }
 
 } // namespace
@@ -68,14 +36,14 @@ std::filesystem::path VisualFieldTemplateStore::defaultStorageURL(const XdgFolde
 
 std::vector<VisualFieldTemplate> VisualFieldTemplateStore::loadTemplates() const
 {
-    return readStored(m_storageURL).templates;
+    return readStored(m_storageURL).records;
 }
 
 VisualFieldTemplateSaveResult
 VisualFieldTemplateStore::save(const VisualFieldTemplate& layout) const
 {
-    StoredTemplates stored = readStored(m_storageURL);
-    std::vector<VisualFieldTemplate>& templates = stored.templates;
+    auto stored = readStored(m_storageURL);
+    std::vector<VisualFieldTemplate>& templates = stored.records;
 
     VisualFieldTemplate kept = layout;
     for (auto& field : kept.fields) {
@@ -89,16 +57,7 @@ VisualFieldTemplateStore::save(const VisualFieldTemplate& layout) const
         templates.push_back(std::move(kept));
     }
 
-    // Encoded before anything on disk changes, so an encoding failure leaves the file as it was.
-    const std::string bytes = JsonText::write(Json(templates));
-    FileIO::ensureFolder(m_storageURL.parent_path(), FileIO::privateFolderMode);
-
-    VisualFieldTemplateSaveResult result;
-    if (stored.state == FileState::unreadable) {
-        result.unreadableFileMovedTo = FileIO::moveAsideUnreadable(m_storageURL, m_now());
-    }
-    FileIO::writeAtomically(m_storageURL, bytes, FileIO::privateFileMode);
-    return result;
+    return {StoredJsonList::write(m_storageURL, templates, stored.state, m_now())};
 }
 
 std::optional<VisualFieldTemplateMatch>

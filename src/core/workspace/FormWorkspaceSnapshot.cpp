@@ -1,88 +1,17 @@
 #include "core/workspace/FormWorkspaceSnapshot.h"
 
+#include "core/common/Base64.h"
 #include "core/common/Decoding.h"
 #include "core/common/Uuid.h"
 
 #include <array>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
 namespace orvane {
 
 namespace {
-
-constexpr std::string_view base64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64Encoded(std::string_view bytes)
-{
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const auto n = (std::uint32_t(std::uint8_t(bytes[i])) << 16) |
-                       (std::uint32_t(std::uint8_t(bytes[i + 1])) << 8) |
-                       std::uint32_t(std::uint8_t(bytes[i + 2]));
-        text += base64Alphabet[(n >> 18) & 63];
-        text += base64Alphabet[(n >> 12) & 63];
-        text += base64Alphabet[(n >> 6) & 63];
-        text += base64Alphabet[n & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        std::uint32_t n = std::uint32_t(std::uint8_t(bytes[i])) << 16;
-        if (rest == 2) {
-            n |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
-        }
-        text += base64Alphabet[(n >> 18) & 63];
-        text += base64Alphabet[(n >> 12) & 63];
-        text += rest == 2 ? base64Alphabet[(n >> 6) & 63] : '=';
-        text += '=';
-    }
-    return text;
-}
-
-// Standard alphabet with padding, no line breaks; none for anything else.
-std::optional<std::string> base64Decoded(std::string_view text)
-{
-    if (text.size() % 4 != 0) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        std::uint32_t n = 0;
-        int padding = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            const char c = text[i + j];
-            n <<= 6;
-            if (c == '=') {
-                // Padding only at the end, at most two characters.
-                if (i + 4 != text.size() || j < 2) {
-                    return std::nullopt;
-                }
-                ++padding;
-                continue;
-            }
-            if (padding > 0) {
-                return std::nullopt;
-            }
-            const auto position = base64Alphabet.find(c);
-            if (position == std::string_view::npos) {
-                return std::nullopt;
-            }
-            n |= static_cast<std::uint32_t>(position);
-        }
-        bytes += static_cast<char>((n >> 16) & 0xff);
-        if (padding < 2) {
-            bytes += static_cast<char>((n >> 8) & 0xff);
-        }
-        if (padding < 1) {
-            bytes += static_cast<char>(n & 0xff);
-        }
-    }
-    return bytes;
-}
 
 IsoDate::TimePoint requiredDate(const Json& json, const std::string& key)
 {
@@ -278,7 +207,7 @@ void to_json(Json& json, const FormWorkspaceSnapshot& snapshot)
         json["sourcePathFallback"] = *snapshot.sourcePathFallback;
     }
     if (snapshot.sourceURLBookmark) {
-        json["sourceURLBookmark"] = base64Encoded(*snapshot.sourceURLBookmark);
+        json["sourceURLBookmark"] = Base64::encoded(*snapshot.sourceURLBookmark);
     }
     json["updatedAt"] = IsoDate::format(snapshot.updatedAt);
     json["visualFields"] = snapshot.visualFields;
@@ -296,7 +225,7 @@ void from_json(const Json& json, FormWorkspaceSnapshot& snapshot)
     result.id = *id;
     result.sourceFileName = Decoding::required<std::string>(json, "sourceFileName");
     if (const auto bookmark = Decoding::optional<std::string>(json, "sourceURLBookmark")) {
-        result.sourceURLBookmark = base64Decoded(*bookmark);
+        result.sourceURLBookmark = Base64::decoded(*bookmark);
         if (!result.sourceURLBookmark) {
             Decoding::fail(Decoding::Failure::dataCorrupted,
                            "Encountered Data is not valid Base64.");

@@ -69,7 +69,8 @@ std::uint64_t compressionRatio(const ZipEntryInfo& entry)
 
 bool ExpansionBudget::admit(std::uint64_t size)
 {
-    if (size > maximumExpandedBytes || m_total > maximumExpandedBytes - size) {
+    if (size > Zip::SystemLimits::maximumTotalBytes ||
+        m_total > Zip::SystemLimits::maximumTotalBytes - size) {
         return false;
     }
     m_total += size;

@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "core/common/Error.h"
+#include "core/common/Zip.h"
 
 // ZIP reading and writing over libzip for business packages and the inputs made of many files,
 // with the system-wide limits every reader of outside archives applies.
 namespace orvane::business::detail {
 
 constexpr std::string_view zipErrorDomain = "OrvaneDesk.ZipArchive";
-constexpr std::uint64_t maximumEntryCount = 10'000;
-constexpr std::uint64_t maximumCompressionRatio = 250;
-constexpr std::uint64_t maximumExpandedBytes = 524'288'000;
 constexpr std::size_t chunkBytes = 16'384;
 
 struct ZipEntryInfo {

@@ -4,16 +4,19 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
-// Runs the items of a batch on all cores while the caller sees them as a one-thread run would.
-namespace orvane::batch::detail {
+// The one way the core spreads work over the cores (batch generation, recovery, dry runs): the
+// items run on all cores while the caller sees them as a one-thread run would.
+namespace orvane::Workers {
 
-inline std::size_t workerCount(std::size_t items)
+// One worker per core, never more than there are items.
+inline std::size_t count(std::size_t items)
 {
     return std::min<std::size_t>(items, std::max(1u, std::thread::hardware_concurrency()));
 }
@@ -22,15 +25,22 @@ inline std::size_t workerCount(std::size_t items)
 // caller's thread asks `shouldCancel` (before an item is handed out) and receives results (in item
 // order, through `onResult`), so results and calls match a one-thread run cancelled before the
 // same item. At most two items per worker are in flight or waiting, so memory stays bounded
-// whatever the number of items. `run` must not throw. Returns the item the run was cancelled
-// before, if any.
+// whatever the number of items. An exception of `run` reaches the caller in item order, as a
+// one-thread run would throw it, after the workers stopped. Returns the item the run was
+// cancelled before, if any.
 template <typename Result>
 std::optional<std::size_t> runInOrder(std::size_t total, std::size_t workers,
                                       const std::function<Result(std::size_t, std::size_t)>& run,
                                       const std::function<bool()>& shouldCancel,
                                       const std::function<void(std::size_t, Result&&)>& onResult)
 {
-    std::vector<std::optional<Result>> results(total);
+    // Each item's result or what it threw.
+    struct Outcome {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        bool isDone() const { return result.has_value() || failure != nullptr; }
+    };
+    std::vector<Outcome> results(total);
     std::deque<std::size_t> queue;
     std::mutex lock;
     std::condition_variable workAvailable;
@@ -60,10 +70,15 @@ std::optional<std::size_t> runInOrder(std::size_t total, std::size_t workers,
                     index = queue.front();
                     queue.pop_front();
                 }
-                Result result = run(index, worker);
+                Outcome outcome;
+                try {
+                    outcome.result.emplace(run(index, worker));
+                } catch (...) {
+                    outcome.failure = std::current_exception();
+                }
                 {
                     const std::lock_guard guard(lock);
-                    results[index] = std::move(result);
+                    results[index] = std::move(outcome);
                 }
                 resultReady.notify_all();
             }
@@ -90,14 +105,17 @@ std::optional<std::size_t> runInOrder(std::size_t total, std::size_t workers,
             if (delivered == next) {
                 break;
             }
-            Result result;
+            Outcome outcome;
             {
                 std::unique_lock guard(lock);
-                resultReady.wait(guard, [&] { return results[delivered].has_value(); });
-                result = std::move(*results[delivered]);
-                results[delivered].reset();
+                resultReady.wait(guard, [&] { return results[delivered].isDone(); });
+                outcome = std::move(results[delivered]);
+                results[delivered] = {};
             }
-            onResult(delivered, std::move(result));
+            if (outcome.failure) {
+                std::rethrow_exception(outcome.failure);
+            }
+            onResult(delivered, std::move(*outcome.result));
             ++delivered;
         }
     } catch (...) {
@@ -108,4 +126,57 @@ std::optional<std::size_t> runInOrder(std::size_t total, std::size_t workers,
     return cancelledAt;
 }
 
-} // namespace orvane::batch::detail
+// One thread of its own that runs the jobs posted to it, one after another, in order: for work
+// that keeps state between jobs on its thread (a page renderer's own document). Destruction
+// drops the jobs not started and waits for the running one.
+class Serial {
+  public:
+    Serial() : m_thread([this] { run(); }) {}
+    ~Serial()
+    {
+        {
+            const std::lock_guard guard(m_lock);
+            m_stopping = true;
+            m_jobs.clear();
+        }
+        m_wake.notify_all();
+    }
+    Serial(const Serial&) = delete;
+    Serial& operator=(const Serial&) = delete;
+
+    void post(std::function<void()> job)
+    {
+        {
+            const std::lock_guard guard(m_lock);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+  private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock guard(m_lock);
+                m_wake.wait(guard, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_stopping) {
+                    return;
+                }
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    // Last: it starts after the members above exist and is joined before they go.
+    std::jthread m_thread;
+};
+
+} // namespace orvane::Workers
