@@ -5,7 +5,8 @@
 namespace orvane::app {
 
 // The application's output writer. Every kind is written the same way: one atomic replacement,
-// no folder created, nothing read back. A new file gets mode 0644; a replaced file keeps its mode.
+// no folder created, nothing read back. A new file gets 0666 less the umask; a replaced file keeps
+// its mode (FileIO::writeOutput).
 class FormsWebsiteOutputWriter final : public FormOutputWriting {
   public:
     static FormsWebsiteOutputWriter& shared();

@@ -446,8 +446,8 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
                 rowNumber, BatchRowStatus::generated, std::nullopt, {}, "Generated"};
             if (settings.includeIndividualPDFs) {
                 const std::string name = outputFileName(row, rowNumber, "docx");
-                FileIO::writeAtomically(outputDirectory / name,
-                                        DocxFormEngine::filledDocxData(docxTemplate, fields));
+                FileIO::writeOutput(outputDirectory / name,
+                                    DocxFormEngine::filledDocxData(docxTemplate, fields));
                 generated.outputFileName = name;
             }
             return generated;
@@ -512,7 +512,7 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
                                      {},
                                      "Generated flattened visual-field PDF"};
             if (settings.includeIndividualPDFs) {
-                FileIO::writeAtomically(outputDirectory / name, *bytes);
+                FileIO::writeOutput(outputDirectory / name, *bytes);
                 generated.outputFileName = name;
             }
             return generated;

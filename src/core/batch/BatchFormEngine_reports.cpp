@@ -54,7 +54,7 @@ std::string csvData(const std::vector<std::vector<std::string>>& records, bool i
 void writeReports(const BatchGenerationResult& result, const std::filesystem::path& directory)
 {
     const std::string json = JsonText::write(Json(result));
-    FileIO::writeAtomically(directory / "batch-report.json", json);
+    FileIO::writeOutput(directory / "batch-report.json", json);
 
     std::vector<std::vector<std::string>> records{
         {"row", "status", "output", "errors", "warnings", "message"}};
@@ -64,7 +64,7 @@ void writeReports(const BatchGenerationResult& result, const std::filesystem::pa
                            row.outputFileName.value_or(""), std::to_string(row.errorCount()),
                            std::to_string(row.warningCount()), row.message.value_or("")});
     }
-    FileIO::writeAtomically(directory / "batch-report.csv", csvData(records, false));
+    FileIO::writeOutput(directory / "batch-report.csv", csvData(records, false));
 }
 
 void writeBatchSourceXLSX(const BatchDataTable& table, const std::filesystem::path& directory)
@@ -120,7 +120,7 @@ void writeDirectoryContents(const std::filesystem::path& directory,
     }
     const std::string archive =
         Zip::write(zipEntries, {"OrvaneAIForms.ZipPackageWriter", "ZIP", "A"});
-    FileIO::writeAtomically(destination, archive);
+    FileIO::writeOutput(destination, archive);
 }
 
 } // namespace ZipPackageWriter

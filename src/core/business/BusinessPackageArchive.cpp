@@ -168,7 +168,7 @@ void write(const BusinessPackageManifest& manifest, const BusinessColumnMappingF
                     "The folder \"" + destination.parent_path().string() +
                         "\" could not be created (" + error.message() + ").");
     }
-    FileIO::writeAtomically(destination, bytes, FileIO::ordinaryFileMode);
+    FileIO::writeOutput(destination, bytes);
 }
 
 BusinessPackageContents read(const std::filesystem::path& path)

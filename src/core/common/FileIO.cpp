@@ -215,6 +215,15 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
     }
 }
 
+void writeOutput(const std::filesystem::path& target, std::string_view bytes,
+                 const std::function<void(const std::filesystem::path& temporaryFile)>& verify)
+{
+    AtomicWrite options;
+    options.mode = std::nullopt;
+    options.verify = verify;
+    writeAtomically(target, bytes, options);
+}
+
 void ensureFolder(const std::filesystem::path& folder, mode_t mode)
 {
     if (folder.empty()) {

@@ -35,7 +35,6 @@ Error error(FileIOError error, const std::filesystem::path& path, const std::err
 
 constexpr mode_t privateFolderMode = 0700;
 constexpr mode_t privateFileMode = 0600;
-constexpr mode_t ordinaryFileMode = 0644;
 
 // Throws orvane::Error (domain "OrvaneDesk.FileIO") with a sentence naming the file.
 std::string readFile(const std::filesystem::path& path);
@@ -68,6 +67,13 @@ struct AtomicWrite {
 // The same write with the options above.
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes,
                      const AtomicWrite& options);
+
+// Every output the user asked for (an export, a generated document, a report, a package): a new
+// file gets 0666 less the umask and a replaced one keeps its mode; otherwise as writeAtomically.
+// `verify` as in AtomicWrite.
+void writeOutput(
+    const std::filesystem::path& target, std::string_view bytes,
+    const std::function<void(const std::filesystem::path& temporaryFile)>& verify = {});
 
 // Renames a stored file that cannot be decoded to "<name>.unreadable-<yyyyMMdd'T'HHmmss'Z'>" beside
 // it (with "-2", "-3"... when a file of that second was kept already) so it is never overwritten;

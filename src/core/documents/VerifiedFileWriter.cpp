@@ -1,7 +1,6 @@
 #include "core/documents/VerifiedFileWriter.h"
 
 #include "core/common/FileIO.h"
-#include "core/common/Uuid.h"
 
 #include <string>
 #include <system_error>
@@ -23,14 +22,9 @@ void writeAtomically(std::string_view bytes, const std::filesystem::path& target
         throw FileIO::error(FileIOError::folderFailed, folder, error);
     }
 
-    FileIO::AtomicWrite options;
-    // An existing target keeps its permission bits; a new one gets the ordinary mode.
-    options.mode = std::nullopt;
-    options.temporaryName = "." + target.filename().string() + "." + Uuid::generate() + ".tmp";
-    options.verify = [&validate](const std::filesystem::path& temporaryFile) {
+    FileIO::writeOutput(target, bytes, [&validate](const std::filesystem::path& temporaryFile) {
         validate(FileIO::readFile(temporaryFile));
-    };
-    FileIO::writeAtomically(target, bytes, options);
+    });
 }
 
 } // namespace orvane::VerifiedFileWriter

@@ -11,7 +11,7 @@ using Validation = std::function<void(std::string_view bytes)>;
 
 // Puts the bytes at the target only after they pass the validation twice: in memory, and as read
 // back from a temporary file beside the target. Missing folders are made. An existing target keeps
-// its permission bits; a new one gets the ordinary mode for new files.
+// its permission bits; a new one gets 0666 less the umask (FileIO::writeOutput).
 //
 // Throws what the failing step threw, unchanged: the validation's own exception, or orvane::Error
 // (domain "OrvaneDesk.FileIO"). After any failure the target is

@@ -515,7 +515,7 @@ std::string filledDocxData(const DocxFormTemplate& docxTemplate,
 void writeFilledDocx(const DocxFormTemplate& docxTemplate, const std::vector<DocxFormField>& fields,
                      const std::filesystem::path& url)
 {
-    FileIO::writeAtomically(url, filledDocxData(docxTemplate, fields), FileIO::ordinaryFileMode);
+    FileIO::writeOutput(url, filledDocxData(docxTemplate, fields));
 }
 
 } // namespace orvane::DocxFormEngine

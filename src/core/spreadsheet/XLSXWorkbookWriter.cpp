@@ -280,7 +280,7 @@ void write(const SpreadsheetWorkbookExport& workbook, const std::filesystem::pat
     if (!folder.empty() && !std::filesystem::exists(folder)) {
         FileIO::ensureFolder(folder);
     }
-    FileIO::writeAtomically(url, bytes, FileIO::ordinaryFileMode);
+    FileIO::writeOutput(url, bytes);
 }
 
 } // namespace orvane::XLSXWorkbookWriter

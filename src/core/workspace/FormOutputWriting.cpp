@@ -32,8 +32,7 @@ std::optional<std::string_view> fieldDataFormatIdentifier(FormOutputOperation op
 void DirectFormOutputWriter::write(std::string_view bytes, const std::filesystem::path& destination,
                                    FormOutputOperation) const
 {
-    // Exports are the user's own documents: ordinary permissions, not the private ones.
-    FileIO::writeAtomically(destination, bytes, FileIO::ordinaryFileMode);
+    FileIO::writeOutput(destination, bytes);
 }
 
 } // namespace orvane

@@ -33,7 +33,9 @@ TEST(FormsWebsiteOutputWriter, ReplacesTheDestinationWhole)
     writer.write("%PDF-1.7 same bytes", editable, FormOutputOperation::editablePDF);
     writer.write("%PDF-1.7 same bytes", flattened, FormOutputOperation::cleanPDF);
     EXPECT_EQ(orvane::test::readAll(editable), orvane::test::readAll(flattened));
-    EXPECT_EQ(modeOf(editable), 0644u);
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    EXPECT_EQ(modeOf(editable), 0666u & ~umask);
 
     // A replaced file keeps its mode; empty bytes give an empty file.
     ASSERT_EQ(::chmod(editable.c_str(), 0600), 0);

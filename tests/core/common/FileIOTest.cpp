@@ -55,7 +55,6 @@ TEST(FileIO, WritesAtomicallyWithTheModeAskedFor)
     const Case cases[] = {
         {"new private file", false, FileIO::privateFileMode, 022},
         {"replaces a target", true, FileIO::privateFileMode, 022},
-        {"ordinary file despite a strict umask", false, FileIO::ordinaryFileMode, 077},
         {"replacement narrows a wider mode", true, 0600, 0},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace orvane {
 namespace {
@@ -57,6 +60,39 @@ TEST(DirectFormOutputWriter, ReplacesWholeOrLeavesTheDestinationAlone)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               2); // no temporary file left behind
+}
+
+// New exports follow the user's umask; a replaced export keeps the mode it had.
+TEST(DirectFormOutputWriter, ExportKeepsTheFileMode)
+{
+    const test::TempDir dir;
+    const DirectFormOutputWriter writer;
+    struct Case {
+        std::string_view name;
+        mode_t umask;
+        std::optional<mode_t> existing;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new file, usual umask", 022, std::nullopt, 0644},
+        {"new file, strict umask", 077, std::nullopt, 0600},
+        {"replaced private file", 022, 0600, 0600},
+        {"replaced shared file under a strict umask", 077, 0664, 0664},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto target = dir / (std::string(c.name) + ".pdf");
+        if (c.existing) {
+            dir.write(target.filename().string(), "old");
+            ASSERT_EQ(::chmod(target.c_str(), *c.existing), 0);
+        }
+        const mode_t previous = ::umask(c.umask);
+        writer.write("%PDF-1.7", target, FormOutputOperation::cleanPDF);
+        ::umask(previous);
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.expected);
+    }
 }
 
 } // namespace
