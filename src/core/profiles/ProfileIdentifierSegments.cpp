@@ -85,6 +85,54 @@ std::string digits(std::string_view text)
     return result;
 }
 
+std::vector<std::optional<Component>>
+componentsByMaxLength(std::span<const std::optional<std::int64_t>> maxLengths,
+                      std::string_view profileFieldID)
+{
+    std::vector<Component> parts;
+    for (const Row& row : rows()) {
+        if (row.profileFieldID == profileFieldID) {
+            parts.push_back(row.part);
+        }
+    }
+    std::vector<std::optional<Component>> result(maxLengths.size());
+    if (parts.empty()) {
+        return result;
+    }
+    std::size_t start = 0;
+    while (start + parts.size() <= maxLengths.size()) {
+        bool fits = true;
+        for (std::size_t k = 0; k < parts.size() && fits; ++k) {
+            const auto& length = maxLengths[start + k];
+            fits = length && *length == static_cast<std::int64_t>(parts[k].length);
+        }
+        if (!fits) {
+            ++start;
+            continue;
+        }
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            result[start + k] = parts[k];
+        }
+        start += parts.size();
+    }
+    return result;
+}
+
+std::optional<std::string> partValue(std::string_view value, Component part)
+{
+    const std::string all = digits(value);
+    if (all.size() != identifierDigits) {
+        return std::nullopt;
+    }
+    // The (index, length) pairs of the SSN and EIN parts differ, so the part finds its row.
+    for (const Row& row : rows()) {
+        if (row.part == part) {
+            return all.substr(row.offset, part.length);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> fieldValue(std::string_view value, std::string_view displayName,
                                       std::string_view fieldName, std::string_view profileFieldID)
 {

@@ -2,9 +2,12 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The boxes a form may split a US SSN (3, 2 and 4 digits) or EIN (2 and 7 digits) into: which
 // part a box holds, so that boxes join into one saved value and a saved value fills each box with
@@ -59,5 +62,16 @@ std::optional<std::string> fieldValue(std::string_view value, const Field& field
 
 // Parts of a complete identifier: 3 for "ssn", 2 for "ein", 0 for anything else.
 std::size_t partCount(std::string_view profileFieldID);
+
+// Boxes told by their maximum lengths alone (a form whose labels say nothing of the parts): given
+// the maximum lengths of consecutive fields that all take the identifier, in form order, the part
+// of each field where a run of them has exactly the parts' lengths in order (3, 2, 4 or 2, 7);
+// none for every other field.
+std::vector<std::optional<Component>>
+componentsByMaxLength(std::span<const std::optional<std::int64_t>> maxLengths,
+                      std::string_view profileFieldID);
+
+// The part's digits when the value has exactly nine ASCII digits; none otherwise.
+std::optional<std::string> partValue(std::string_view value, Component part);
 
 } // namespace orvane::ProfileIdentifierSegments

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <utility>
 
 namespace orvane {
@@ -60,6 +62,40 @@ bool isKeyboardNavigable(const PDFFormField& field)
 IsoDate::TimePoint wholeSeconds(std::chrono::system_clock::time_point time)
 {
     return std::chrono::floor<std::chrono::seconds>(time);
+}
+
+// The boxes of a split SSN or EIN that only their maximum lengths tell apart: consecutive fields
+// suggested for the same identifier whose lengths are its parts' lengths in order.
+std::map<std::string, ProfileIdentifierSegments::Component>
+identifierBoxParts(const std::vector<PDFFormField>& fields,
+                   const std::vector<FormAssistantSuggestion>& suggestions)
+{
+    std::map<std::string, ProfileIdentifierSegments::Component> parts;
+    for (const std::string_view identifier : {"ssn", "ein"}) {
+        std::set<std::string_view> targets;
+        for (const auto& suggestion : suggestions) {
+            if (suggestion.profileFieldID == identifier) {
+                targets.insert(suggestion.fieldID);
+            }
+        }
+        for (std::size_t start = 0; start < fields.size();) {
+            std::size_t end = start;
+            std::vector<std::optional<std::int64_t>> lengths;
+            while (end < fields.size() && targets.contains(fields[end].id)) {
+                lengths.push_back(fields[end].maxLength);
+                ++end;
+            }
+            const auto found =
+                ProfileIdentifierSegments::componentsByMaxLength(lengths, identifier);
+            for (std::size_t k = 0; k < found.size(); ++k) {
+                if (found[k]) {
+                    parts.emplace(fields[start + k].id, *found[k]);
+                }
+            }
+            start = std::max(end, start + 1);
+        }
+    }
+    return parts;
 }
 
 } // namespace
@@ -377,9 +413,11 @@ void FormWorkspaceStore::applyProfile(const FormProfileValueSet& profile, bool i
         return found == profile.values.end() ? std::optional<std::string>()
                                              : std::optional<std::string>(found->second);
     };
+    const auto boxParts = identifierBoxParts(m_fields, suggestions);
     bool heldBackSensitive = false;
     std::int64_t lowerConfidence = 0;
     std::int64_t applied = 0;
+    std::int64_t tooLong = 0;
     for (const auto& suggestion : suggestions) {
         if (!suggestion.hasProfileValue) {
             continue;
@@ -403,18 +441,33 @@ void FormWorkspaceStore::applyProfile(const FormProfileValueSet& profile, bool i
         }
         // A box of a split SSN or EIN takes only its digits; a number that is not nine digits
         // leaves such boxes alone.
+        const auto box = boxParts.find(target->id);
         const auto text =
-            ProfileIdentifierSegments::fieldValue(*value, *target, suggestion.profileFieldID);
+            box != boxParts.end()
+                ? ProfileIdentifierSegments::partValue(*value, box->second)
+                : ProfileIdentifierSegments::fieldValue(*value, *target, suggestion.profileFieldID);
         if (!text) {
+            continue;
+        }
+        // Cut to the field's length a value would be wrong (a third of an SSN in each box).
+        if (target->maxLength && *target->maxLength >= 1 &&
+            std::cmp_greater(Text::graphemeCount(*text), *target->maxLength)) {
+            ++tooLong;
             continue;
         }
         updateField(suggestion.fieldID, *text);
         ++applied;
     }
     persistAutosave();
+    const std::string tooLongSentence =
+        tooLong == 0 ? std::string()
+                     : " " + plural(tooLong, "profile value") + " longer than " +
+                           (tooLong == 1 ? "its field allows was" : "their fields allow were") +
+                           " left unchanged.";
     if (applied == 0) {
         setStatus("No high-confidence profile matches were found. Review suggestions before "
-                  "applying lower-confidence matches.");
+                  "applying lower-confidence matches." +
+                  tooLongSentence);
         return;
     }
     std::string status = "Applied " + plural(applied, "high-confidence profile value") +
@@ -423,7 +476,7 @@ void FormWorkspaceStore::applyProfile(const FormProfileValueSet& profile, bool i
         status += " " + std::to_string(lowerConfidence) + " lower-confidence match" +
                   (lowerConfidence == 1 ? " needs" : "es need") + " review.";
     }
-    setStatus(std::move(status));
+    setStatus(std::move(status) + tooLongSentence);
 }
 
 void FormWorkspaceStore::confirmProfileMapping(const std::string& fieldID,

@@ -1,7 +1,9 @@
 #include "core/profiles/ProfileIdentifierSegments.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,44 @@ TEST(ProfileIdentifierSegments, FieldValueSplitsNineDigitsAndLeavesOtherBoxesAlo
         EXPECT_EQ(ProfileIdentifierSegments::fieldValue(c.value, c.field, c.profileFieldID),
                   c.expected);
     }
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(ProfileIdentifierSegments, BoxesByMaximumLengthNeedTheWholeRunInOrder)
+{
+    using Lengths = std::vector<std::optional<std::int64_t>>;
+    struct Case {
+        std::string_view name;
+        std::string_view id;
+        Lengths lengths;
+        std::vector<std::optional<Component>> expected;
+    };
+    const Case cases[] = {
+        {"ssn boxes", "ssn", {3, 2, 4}, {Component{0, 3}, Component{1, 2}, Component{2, 4}}},
+        {"ein boxes after another field",
+         "ein",
+         {9, 2, 7},
+         {std::nullopt, Component{0, 2}, Component{1, 7}}},
+        {"wrong order", "ssn", {2, 3, 4}, {std::nullopt, std::nullopt, std::nullopt}},
+        {"one length missing",
+         "ssn",
+         {3, std::nullopt, 4},
+         {std::nullopt, std::nullopt, std::nullopt}},
+        {"incomplete run", "ssn", {3, 2}, {std::nullopt, std::nullopt}},
+        {"not an identifier", "phone", {3, 2, 4}, {std::nullopt, std::nullopt, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProfileIdentifierSegments::componentsByMaxLength(c.lengths, c.id), c.expected);
+    }
+    EXPECT_EQ(ProfileIdentifierSegments::partValue("123-45-6789", Component{1, 2}), "45");
+    EXPECT_EQ(ProfileIdentifierSegments::partValue("12-3456789", Component{1, 7}), "3456789");
+    EXPECT_EQ(ProfileIdentifierSegments::partValue("123-45-678", Component{0, 3}), std::nullopt);
 }
 
 } // namespace

@@ -80,6 +80,43 @@ TEST(FormWorkspaceProfileFill, AppliesHighConfidenceValuesAndSplitsIdentifiers)
     }
 }
 
+// Boxes told apart only by their maximum lengths, as on the W-9: each takes its part of the SSN,
+// and a value longer than its one field allows is left out rather than cut.
+TEST(FormWorkspaceProfileFill, SplitsAnIdentifierOverBoxesByTheirMaximumLengths)
+{
+    PdfFixtureBuilder b;
+    b.page();
+    b.textField({.name = "f1_11",
+                 .rect = {72, 640, 112, 660},
+                 .tooltip = "Social security number",
+                 .maxLen = 3});
+    b.textField({.name = "f1_12",
+                 .rect = {120, 640, 150, 660},
+                 .tooltip = "Social security number",
+                 .maxLen = 2});
+    b.textField({.name = "f1_13",
+                 .rect = {160, 640, 220, 660},
+                 .tooltip = "Social security number",
+                 .maxLen = 4});
+    b.textField({.name = "f1_20",
+                 .rect = {72, 600, 112, 620},
+                 .tooltip = "Social security number",
+                 .maxLen = 4});
+    WorkspaceHarness workspace;
+    auto store = workspace.makeStore();
+    // Named as the W-9, so its rules match the boxes with high confidence.
+    store->load(workspace.writeForm(b, "Form W-9.pdf"));
+    ASSERT_EQ(store->formID(), "w9");
+    store->applyProfile(FormProfileValueSet{{{"ssn", "123-45-6789"}}}, true);
+    EXPECT_EQ(fieldNamed(*store, "f1_11").value, "123");
+    EXPECT_EQ(fieldNamed(*store, "f1_12").value, "45");
+    EXPECT_EQ(fieldNamed(*store, "f1_13").value, "6789");
+    EXPECT_EQ(fieldNamed(*store, "f1_20").value, "");
+    EXPECT_EQ(store->statusMessage(),
+              "Applied 3 high-confidence profile values. 1 profile value longer than its field "
+              "allows was left unchanged.");
+}
+
 TEST(FormWorkspaceProfileFill, ConfirmedMatchIsRememberedWithOrWithoutAValue)
 {
     WorkspaceHarness workspace;
