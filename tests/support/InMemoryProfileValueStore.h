@@ -38,6 +38,14 @@ class InMemoryProfileValueStore final : public SecureProfileValueStoring {
         return found->second;
     }
 
+    Lookup lookup(std::string_view profileID, std::string_view fieldID) const override
+    {
+        if (failingLookups) {
+            return {std::nullopt, true};
+        }
+        return {load(profileID, fieldID), false};
+    }
+
     void deleteValue(std::string_view profileID, std::string_view fieldID) override
     {
         ++deleteCalls;
@@ -51,6 +59,8 @@ class InMemoryProfileValueStore final : public SecureProfileValueStoring {
     std::map<Key, std::string> items;
     int saveCalls = 0;
     int deleteCalls = 0;
+    // Every lookup fails as a locked or absent keyring does.
+    bool failingLookups = false;
     std::optional<std::pair<int, int>> failingSave;
 };
 

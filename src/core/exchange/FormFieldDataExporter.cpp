@@ -35,10 +35,7 @@ constexpr std::array<std::string_view, 7> sensitiveKeywords = {
 
 bool hasSensitiveKeyword(const PDFFormField& field)
 {
-    const std::string text = Text::lowercased(field.displayName + " " + field.fieldName);
-    return std::any_of(
-        sensitiveKeywords.begin(), sensitiveKeywords.end(),
-        [&text](std::string_view keyword) { return text.find(keyword) != std::string::npos; });
+    return hasSensitiveLabel(field.displayName + " " + field.fieldName);
 }
 
 std::unordered_set<std::string> sensitiveIDSet(std::span<const PDFFormField> fields)
@@ -92,6 +89,14 @@ std::string csvLine(const std::vector<std::string>& cells)
 }
 
 } // namespace
+
+bool hasSensitiveLabel(std::string_view label)
+{
+    const std::string text = Text::lowercased(label);
+    return std::any_of(
+        sensitiveKeywords.begin(), sensitiveKeywords.end(),
+        [&text](std::string_view keyword) { return text.find(keyword) != std::string::npos; });
+}
 
 std::string_view kindName(const PDFFormField::Kind& kind)
 {

@@ -45,6 +45,9 @@ bool hasSensitiveFilledFields(std::span<const PDFFormField> fields);
 std::vector<std::string> sensitiveFieldNames(std::span<const PDFFormField> fields);
 // Each id once, in no particular order.
 std::vector<std::string> sensitiveFieldIDs(std::span<const PDFFormField> fields);
+// The keyword part of the test on one label text, for fields that have nothing but a label
+// (Visual Fields).
+bool hasSensitiveLabel(std::string_view label);
 
 // Header "field_id,field_name,display_name,type,semantic_kind,page,sensitive,value", one row per
 // field, rows joined by a line feed with none after the last.

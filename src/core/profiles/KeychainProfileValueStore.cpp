@@ -177,6 +177,12 @@ void KeychainProfileValueStore::save(std::string_view value, std::string_view pr
 std::optional<std::string> KeychainProfileValueStore::load(std::string_view profileID,
                                                            std::string_view fieldID) const
 {
+    return lookup(profileID, fieldID).value;
+}
+
+SecureProfileValueStoring::Lookup KeychainProfileValueStore::lookup(std::string_view profileID,
+                                                                    std::string_view fieldID) const
+{
     const std::string account = accountKey(profileID, fieldID);
     GError* rawError = nullptr;
     SecretValue* rawValue = nullptr;
@@ -188,16 +194,19 @@ std::optional<std::string> KeychainProfileValueStore::load(std::string_view prof
     }
     const ErrorHandle error(rawError);
     const SecretValueHandle secret(rawValue);
-    if (error || !secret) {
-        return std::nullopt;
+    if (error) {
+        return {std::nullopt, true};
+    }
+    if (!secret) {
+        return {};
     }
     gsize length = 0;
     const gchar* bytes = secret_value_get(secret.get(), &length);
     const std::string_view text(bytes == nullptr ? "" : bytes, bytes == nullptr ? 0 : length);
     if (!isUtf8(text)) {
-        return std::nullopt;
+        return {};
     }
-    return std::string(text);
+    return {std::string(text), false};
 }
 
 void KeychainProfileValueStore::deleteValue(std::string_view profileID, std::string_view fieldID)

@@ -44,6 +44,9 @@ class KeychainProfileValueStore final : public SecureProfileValueStoring {
     // None for a missing item, a value that is not UTF-8 and any failure.
     std::optional<std::string> load(std::string_view profileID,
                                     std::string_view fieldID) const override;
+    // Failed for every error of the Secret Service; a missing item or a value that is not UTF-8
+    // is none.
+    Lookup lookup(std::string_view profileID, std::string_view fieldID) const override;
     void deleteValue(std::string_view profileID, std::string_view fieldID) override;
 
     const std::string& service() const { return m_service; }

@@ -19,6 +19,18 @@ class SecureProfileValueStoring {
     // Never fails: every problem reads as none.
     virtual std::optional<std::string> load(std::string_view profileID,
                                             std::string_view fieldID) const = 0;
+
+    // What a lookup found, telling a store that could not be asked (no service, locked, no answer
+    // in time) from one that holds no value.
+    struct Lookup {
+        std::optional<std::string> value;
+        bool failed = false;
+    };
+    // Never throws. A store that cannot fail reports what load reports.
+    virtual Lookup lookup(std::string_view profileID, std::string_view fieldID) const
+    {
+        return {load(profileID, fieldID), false};
+    }
     // Never fails; a missing value is no error.
     virtual void deleteValue(std::string_view profileID, std::string_view fieldID) = 0;
 };

@@ -5,9 +5,11 @@
 #include "core/common/Hashing.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/exchange/FormFieldDataExporter.h"
 #include "core/profiles/KeychainProfileValueStore.h"
 #include "core/workspace/detail/CachedSecretValues.h"
 
+#include <array>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -29,9 +31,39 @@ constexpr std::string_view errorDomain = "OrvaneAIForms.FormAutosaveStore";
                     "” could not be written: " + error.message() + ".");
 }
 
+// A Visual Fields value is kept under its field's id with this prefix, apart from the ids of the
+// form's own fields.
+constexpr std::string_view visualItemPrefix = "visual.";
+
+// The two lists whose entries may keep their value in the keyring: the list's key, the key of
+// an entry's id, and the prefix of its keyring item.
+struct ValueList {
+    std::string_view key;
+    std::string_view idKey;
+    std::string_view itemPrefix;
+};
+constexpr std::array<ValueList, 2> valueLists = {{
+    {"fieldValues", "fieldID", ""},
+    {"visualFields", "id", visualItemPrefix},
+}};
+
+// The keyring item of an entry that has its value there; none for any other entry.
+std::optional<std::string> keyringItem(const Json& entry, const ValueList& list)
+{
+    if (!entry.is_object()) {
+        return std::nullopt;
+    }
+    const auto marker = entry.find(valueInKeyringKey);
+    const auto id = entry.find(list.idKey);
+    if (marker == entry.end() || *marker != true || id == entry.end() || !id->is_string()) {
+        return std::nullopt;
+    }
+    return std::string(list.itemPrefix) + id->get<std::string>();
+}
+
 struct KeyringReference {
     std::string snapshotID;
-    std::string fieldID;
+    std::string itemID;
 };
 
 // The keyring items a snapshot file names; none for a file that cannot be read.
@@ -42,16 +74,18 @@ std::vector<KeyringReference> keyringReferences(const fs::path& file)
         const Json json =
             JsonText::parse(FileIO::readFile(file, FormAutosaveStore::maximumFileBytes));
         const auto id = json.is_object() ? json.find("id") : json.end();
-        const auto values = json.is_object() ? json.find("fieldValues") : json.end();
-        if (id == json.end() || !id->is_string() || values == json.end() || !values->is_array()) {
+        if (id == json.end() || !id->is_string()) {
             return {};
         }
-        for (const auto& value : *values) {
-            const auto marker = value.is_object() ? value.find(valueInKeyringKey) : value.end();
-            const auto fieldID = value.is_object() ? value.find("fieldID") : value.end();
-            if (marker != value.end() && *marker == true && fieldID != value.end() &&
-                fieldID->is_string()) {
-                references.push_back({id->get<std::string>(), fieldID->get<std::string>()});
+        for (const auto& list : valueLists) {
+            const auto entries = json.find(list.key);
+            if (entries == json.end() || !entries->is_array()) {
+                continue;
+            }
+            for (const auto& entry : *entries) {
+                if (auto item = keyringItem(entry, list)) {
+                    references.push_back({id->get<std::string>(), std::move(*item)});
+                }
             }
         }
     } catch (const Error&) {
@@ -144,27 +178,38 @@ FormAutosaveReadResult FormAutosaveStore::readSnapshot(const fs::path& sourceURL
         Json json = JsonText::parse(FileIO::readFile(file, maximumFileBytes));
         Decoding::object(json, "an autosave snapshot");
         const auto id = Decoding::required<std::string>(json, "id");
-        if (auto values = json.find("fieldValues"); values != json.end() && values->is_array()) {
+        std::set<std::string> unreadable;
+        for (const auto& list : valueLists) {
+            const auto entries = json.find(list.key);
+            if (entries == json.end() || !entries->is_array()) {
+                continue;
+            }
             Json kept = Json::array();
-            for (auto& value : *values) {
-                const auto marker = value.is_object() ? value.find(valueInKeyringKey) : value.end();
-                if (!value.is_object() || marker == value.end() || *marker != true) {
-                    kept.push_back(std::move(value));
+            for (auto& entry : *entries) {
+                const auto item = keyringItem(entry, list);
+                if (!item) {
+                    kept.push_back(std::move(entry));
                     continue;
                 }
-                const auto fieldID = Decoding::required<std::string>(value, "fieldID");
-                if (auto secret = m_secrets->load(id, fieldID)) {
-                    value["value"] = std::move(*secret);
-                    kept.push_back(std::move(value));
+                auto secret = m_secrets->lookup(id, *item);
+                if (secret.failed) {
+                    unreadable.insert(*item);
+                }
+                entry.erase(valueInKeyringKey);
+                // A field value without its secret is left out (the field keeps what the file
+                // holds); a Visual Field stays, empty.
+                if (secret.value || list.key == "visualFields") {
+                    entry["value"] = std::move(secret.value).value_or("");
+                    kept.push_back(std::move(entry));
                 }
             }
-            *values = std::move(kept);
+            *entries = std::move(kept);
         }
-        return {json.get<FormWorkspaceSnapshot>(), false};
+        return {json.get<FormWorkspaceSnapshot>(), false, std::move(unreadable)};
     } catch (const Error&) {
-        return {std::nullopt, true};
+        return {std::nullopt, true, {}};
     } catch (const Json::exception&) {
-        return {std::nullopt, true};
+        return {std::nullopt, true, {}};
     }
 }
 
@@ -174,33 +219,62 @@ FormAutosaveStore::loadSnapshot(const fs::path& sourceURL) const
     return readSnapshot(sourceURL).snapshot;
 }
 
-FormAutosaveSaveResult FormAutosaveStore::save(const FormWorkspaceSnapshot& snapshot,
-                                               const fs::path& sourceURL,
-                                               const std::set<std::string>& sensitiveFieldIDs,
-                                               bool existingFileIsUnreadable) const
+FormAutosaveSaveResult
+FormAutosaveStore::save(const FormWorkspaceSnapshot& snapshot, const fs::path& sourceURL,
+                        const std::set<std::string>& sensitiveFieldIDs,
+                        bool existingFileIsUnreadable,
+                        const std::set<std::string>& unreadableKeyringItems) const
 {
     Json json = snapshot;
+    FormAutosaveSaveResult result;
     // Secrets first: a file is never written that names a value the keyring does not hold.
-    for (auto& value : json["fieldValues"]) {
-        const auto fieldID = value["fieldID"].get<std::string>();
-        if (!sensitiveFieldIDs.contains(fieldID)) {
-            continue;
+    // Returns whether the entry stays in the file.
+    const auto moveToKeyring = [&](Json& entry, const std::string& item) {
+        const auto text = entry["value"].get<std::string>();
+        if (text.empty() && unreadableKeyringItems.contains(item)) {
+            // Not read at load, so not known to be empty: the item stays as it is.
+            entry.erase("value");
+            entry[valueInKeyringKey] = true;
+            return true;
         }
-        const auto text = value["value"].get<std::string>();
         if (text.empty()) {
             // An empty value reveals nothing and stays in the file; an item left behind by a
             // failed removal is never read, since the file names no keyring value for it.
-            m_secrets->deleteValue(snapshot.id, fieldID);
-            continue;
+            m_secrets->deleteValue(snapshot.id, item);
+            return true;
         }
-        m_secrets->save(text, snapshot.id, fieldID);
-        value.erase("value");
-        value[valueInKeyringKey] = true;
+        try {
+            m_secrets->save(text, snapshot.id, item);
+        } catch (const Error&) {
+            // Without a keyring the rest of the work is still saved.
+            result.sensitiveValuesLeftOut = true;
+            return false;
+        }
+        entry.erase("value");
+        entry[valueInKeyringKey] = true;
+        return true;
+    };
+    Json& values = json["fieldValues"];
+    for (auto entry = values.begin(); entry != values.end();) {
+        const auto fieldID = (*entry)["fieldID"].get<std::string>();
+        if (sensitiveFieldIDs.contains(fieldID) && !moveToKeyring(*entry, fieldID)) {
+            entry = values.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    if (auto visual = json.find("visualFields"); visual != json.end() && visual->is_array()) {
+        for (auto& entry : *visual) {
+            if (FormFieldDataExporter::hasSensitiveLabel(entry["label"].get<std::string>()) &&
+                !moveToKeyring(entry,
+                               std::string(visualItemPrefix) + entry["id"].get<std::string>())) {
+                entry["value"] = "";
+            }
+        }
     }
     const std::string bytes = JsonText::write(json);
 
     FileIO::ensureFolder(m_storageDirectory);
-    FormAutosaveSaveResult result;
     const fs::path file = snapshotURL(sourceURL);
     std::error_code error;
     if (existingFileIsUnreadable &&
@@ -217,7 +291,7 @@ FormAutosaveSaveResult FormAutosaveStore::save(const FormWorkspaceSnapshot& snap
     FileIO::writeAtomically(file, bytes, FileIO::privateFileMode, FileIO::FolderSync::skip);
     for (const auto& reference : replaced) {
         if (reference.snapshotID != snapshot.id) {
-            m_secrets->deleteValue(reference.snapshotID, reference.fieldID);
+            m_secrets->deleteValue(reference.snapshotID, reference.itemID);
         }
     }
     return result;
@@ -231,7 +305,7 @@ void FormAutosaveStore::deleteSnapshot(const fs::path& sourceURL) const
         return;
     }
     for (const auto& reference : keyringReferences(file)) {
-        m_secrets->deleteValue(reference.snapshotID, reference.fieldID);
+        m_secrets->deleteValue(reference.snapshotID, reference.itemID);
     }
     if (!fs::remove(file, error) && error) {
         throwFileFailure(file, error);

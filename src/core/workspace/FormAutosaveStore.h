@@ -24,12 +24,17 @@ struct FormAutosaveReadResult {
     // A file exists but could not be read or decoded. It is never overwritten: the next save
     // moves it aside first.
     bool isUnreadable = false;
+    // The keyring items the secret store could not be asked for (locked, no service, no answer):
+    // their fields stay empty, and a save given this set leaves those items alone.
+    std::set<std::string> unreadableKeyringItems;
 };
 
 // What a save did besides writing the snapshot.
 struct FormAutosaveSaveResult {
     // The unreadable file that was kept ("<name>.json.unreadable-20250131T093000Z").
     std::optional<std::filesystem::path> unreadableFileMovedTo;
+    // The secret store refused a value: the snapshot was written without it.
+    bool sensitiveValuesLeftOut = false;
 };
 
 // The autosave snapshots: one JSON file per source document in one folder (0700, files 0600),
@@ -65,14 +70,18 @@ class FormAutosaveStore {
     FormAutosaveReadResult readSnapshot(const std::filesystem::path& sourceURL) const;
     std::optional<FormWorkspaceSnapshot> loadSnapshot(const std::filesystem::path& sourceURL) const;
 
-    // Writes the snapshot atomically, the values of `sensitiveFieldIDs` into the secret store
-    // (an empty value removes its item). `existingFileIsUnreadable` moves the present file aside
-    // first. Throws orvane::Error when the folder, a secret, the move or the file cannot be
-    // written, or a number is not finite; the previous file is then as it was.
+    // Writes the snapshot atomically, the values of `sensitiveFieldIDs` and of Visual Fields whose
+    // label the sensitive-field test marks into the secret store (an empty value removes its
+    // item). A value the secret store refuses is left out of the file, and the result says so.
+    // An item of `unreadableKeyringItems` whose value is still empty is left as it is.
+    // `existingFileIsUnreadable` moves the present file aside first. Throws orvane::Error when
+    // the folder, the move or the file cannot be written, or a number is not finite; the
+    // previous file is then as it was.
     FormAutosaveSaveResult save(const FormWorkspaceSnapshot& snapshot,
                                 const std::filesystem::path& sourceURL,
                                 const std::set<std::string>& sensitiveFieldIDs,
-                                bool existingFileIsUnreadable = false) const;
+                                bool existingFileIsUnreadable = false,
+                                const std::set<std::string>& unreadableKeyringItems = {}) const;
     // Removes the file and the secrets of the snapshot it holds; nothing when there is no file.
     // Throws orvane::Error when the file exists and cannot be removed.
     void deleteSnapshot(const std::filesystem::path& sourceURL) const;

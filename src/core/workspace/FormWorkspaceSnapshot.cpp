@@ -260,6 +260,11 @@ void from_json(const Json& json, FormWorkspaceSnapshot& snapshot)
     result.visualFields = optionalList<VisualFormField>(json, "visualFields");
     result.selectedFieldID = Decoding::optional<std::string>(json, "selectedFieldID");
     result.revision = Decoding::required<std::int64_t>(json, "revision");
+    // The next save counts on from here, so the largest number would overflow.
+    if (result.revision < 0 || result.revision == std::numeric_limits<std::int64_t>::max()) {
+        Decoding::fail(Decoding::Failure::dataCorrupted,
+                       "The value for key \"revision\" is out of range.");
+    }
     result.createdAt = requiredDate(json, "createdAt");
     result.updatedAt = requiredDate(json, "updatedAt");
     snapshot = std::move(result);

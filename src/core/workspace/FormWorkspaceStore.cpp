@@ -24,6 +24,8 @@ using namespace workspace::detail;
 using Type = PDFFormField::Kind::Type;
 
 constexpr std::string_view autosaveFailedSentence = "Autosave could not be written.";
+constexpr std::string_view secretsLeftOutSentence =
+    "Sensitive values were not autosaved because the keyring is not available.";
 
 // Names the characters by code point: the window's own font may lack them too.
 std::string undrawableSentence(std::u32string_view characters)
@@ -179,9 +181,9 @@ void FormWorkspaceStore::markChanged(FormWorkspaceChanges changes)
 void FormWorkspaceStore::setStatus(std::string status)
 {
     // A failed autosave in this operation is never hidden behind its success sentence.
-    if (m_autosaveFailedInOperation && status != autosaveFailedSentence) {
+    if (!m_autosaveNoteInOperation.empty() && status != m_autosaveNoteInOperation) {
         status += ' ';
-        status += autosaveFailedSentence;
+        status += m_autosaveNoteInOperation;
     }
     m_statusMessage = std::move(status);
     markChanged(FormWorkspaceChange::status);
@@ -384,13 +386,19 @@ void FormWorkspaceStore::persistAutosave()
     arguments.batchMappings = m_batchMappings;
     arguments.visualFields = m_visualFields;
     auto snapshot = FormWorkspaceSnapshot::make(arguments, now);
+    FormAutosaveSaveResult saved;
     try {
-        m_collaborators.autosaveStore.save(snapshot, *m_sourceURL, m_sensitiveFieldIDs,
-                                           m_snapshotFileUnreadable);
+        saved =
+            m_collaborators.autosaveStore.save(snapshot, *m_sourceURL, m_sensitiveFieldIDs,
+                                               m_snapshotFileUnreadable, m_unreadableKeyringItems);
     } catch (const Error&) {
-        m_autosaveFailedInOperation = true;
-        setStatus(std::string(autosaveFailedSentence));
+        m_autosaveNoteInOperation = autosaveFailedSentence;
+        setStatus(m_autosaveNoteInOperation);
         return;
+    }
+    if (saved.sensitiveValuesLeftOut) {
+        m_autosaveNoteInOperation = secretsLeftOutSentence;
+        setStatus(m_autosaveNoteInOperation);
     }
     m_snapshotFileUnreadable = false;
     m_autosaveRevision = snapshot.revision;

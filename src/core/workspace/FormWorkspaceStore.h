@@ -313,9 +313,12 @@ class FormWorkspaceStore {
     std::set<std::string> m_sensitiveFieldIDs;
     // The snapshot file on disk could not be read at load: the first save keeps it aside.
     bool m_snapshotFileUnreadable = false;
-    // Set when a snapshot write fails during the current operation, so its final status keeps
-    // saying so.
-    bool m_autosaveFailedInOperation = false;
+    // The keyring items that could not be read at load: their fields stay empty for this
+    // session and autosave leaves the items alone.
+    std::set<std::string> m_unreadableKeyringItems;
+    // Set when a snapshot write fails or leaves sensitive values out during the current
+    // operation, so its final status keeps saying so.
+    std::string m_autosaveNoteInOperation;
     // Set by a template save that moved an unreadable layout file aside.
     std::optional<std::string> m_templateNotice;
     // Where each field's widgets sit in the open document, from the load's scan.

@@ -12,12 +12,21 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string_view>
 #include <utility>
 
 namespace orvane {
 
 using workspace::detail::plural;
 using workspace::detail::storeError;
+
+namespace {
+
+constexpr std::string_view keyringUnreadableSentence =
+    "The keyring could not be read: sensitive values stay empty for now and their saved values "
+    "are kept.";
+
+} // namespace
 
 FormWorkspaceLoader::FormWorkspaceLoader(
     FormAutosaveStore autosaveStore, VisualFieldTemplateStore visualTemplateStore,
@@ -52,12 +61,10 @@ FormWorkspaceLoad FormWorkspaceLoader::prepare(const std::filesystem::path& url)
         }
         load.fingerprint = Hashing::fileFingerprint(document.bytes());
         load.autosave = m_autosaveStore.readSnapshot(url);
-        auto& snapshot = load.autosave.snapshot;
-        if (snapshot && snapshot->sourceFingerprint &&
-            *snapshot->sourceFingerprint != load.fingerprint) {
-            // Work saved on another file at this path; it would fill the wrong boxes.
-            snapshot.reset();
-        }
+        // Applied also when the file's bytes changed since (an export over its own source, another
+        // program rewriting it): values go to the fields that are still there, the rest are
+        // counted in the status, and the series goes on instead of being replaced unannounced.
+        const auto& snapshot = load.autosave.snapshot;
         if (snapshot) {
             load.skippedValues = snapshot->unmatchedValueCount(scanned.fields);
             load.fields = snapshot->applying(std::move(scanned.fields));
@@ -107,6 +114,7 @@ void FormWorkspaceStore::adopt(FormWorkspaceLoad load)
     m_sourceFingerprint = std::move(load.fingerprint);
     m_currentSnapshot = snapshot;
     m_snapshotFileUnreadable = load.autosave.isUnreadable;
+    m_unreadableKeyringItems = load.autosave.unreadableKeyringItems;
     m_sensitiveFieldIDs = {load.sensitiveFieldIDs.begin(), load.sensitiveFieldIDs.end()};
     m_fieldContexts = std::move(load.contexts);
     m_visualFields = reusableRestoredVisualFields(restored);
@@ -175,6 +183,10 @@ std::string FormWorkspaceStore::loadStatusMessage(bool hasSnapshot, std::size_t 
     if (m_snapshotFileUnreadable) {
         status += " The autosave file could not be read; it will be kept beside the new one.";
     }
+    if (!m_unreadableKeyringItems.empty()) {
+        status += ' ';
+        status += keyringUnreadableSentence;
+    }
     if (!m_fields.empty() && !canWriteDocument()) {
         status += " This PDF does not allow form filling: values are kept in autosave but not "
                   "written into the PDF.";
@@ -205,6 +217,7 @@ void FormWorkspaceStore::unload(std::string status)
     m_sourceFingerprint.reset();
     m_sensitiveFieldIDs.clear();
     m_snapshotFileUnreadable = false;
+    m_unreadableKeyringItems.clear();
     m_widgets = {};
     m_autosaveRevision = 0;
     m_autosaveUpdatedAt.reset();

@@ -3,6 +3,8 @@
 #include "WorkspaceFixture.h"
 #include "core/common/FileIO.h"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -133,6 +135,11 @@ TEST(FormAutosaveStore, ReadsOptionalListsLeniencyAndRefusesBrokenFiles)
         {"revision as text",
          "{" + base + R"(, "revision": "3", "updatedAt": "2026-06-17T09:30:00Z"})", false},
         {"not an object", "[1, 2, 3]", false},
+        {"revision at the largest number",
+         "{" + base + R"(, "revision": 9223372036854775807, "updatedAt": "2026-06-17T09:30:00Z"})",
+         false},
+        {"negative revision",
+         "{" + base + R"(, "revision": -1, "updatedAt": "2026-06-17T09:30:00Z"})", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,6 +214,76 @@ TEST(FormAutosaveStore, SensitiveValuesLiveInTheSecretStoreAndLeaveWithTheSnapsh
     EXPECT_FALSE(std::filesystem::exists(store.snapshotURL(source)));
     EXPECT_TRUE(workspace.secrets->items.empty());
     EXPECT_NO_THROW(store.deleteSnapshot(source));
+}
+
+TEST(FormAutosaveStore, SensitiveVisualFieldValuesLiveInTheSecretStore)
+{
+    WorkspaceHarness workspace;
+    const auto store = workspace.autosave();
+    const auto source = workspace.dir / "form.pdf";
+    FormWorkspaceSnapshot::MakeArguments arguments;
+    arguments.sourceURL = source;
+    arguments.visualFields = std::vector<VisualFormField>{
+        {"v1",
+         "Social Security Number",
+         0,
+         {1, 2, 3, 4},
+         "123-45-6789",
+         VisualFormFieldSource::manual,
+         1,
+         true},
+        {"v2", "Name", 0, {1, 8, 3, 4}, "Ada", VisualFormFieldSource::manual, 1, true}};
+    const auto snapshot = FormWorkspaceSnapshot::make(
+        arguments, std::chrono::floor<std::chrono::seconds>(test::fixedNow()));
+    store.save(snapshot, source, {});
+    const auto text = test::readAll(store.snapshotURL(source));
+    EXPECT_EQ(text.find("6789"), std::string::npos);
+    EXPECT_NE(text.find("Ada"), std::string::npos);
+    EXPECT_EQ(store.loadSnapshot(source), snapshot);
+
+    store.deleteSnapshot(source);
+    EXPECT_TRUE(workspace.secrets->items.empty());
+}
+
+// A keyring that refuses a value costs that value, not the snapshot; one that cannot be read
+// leaves its items alone until the value is known again.
+TEST(FormAutosaveStore, KeyringFailuresNeverCostTheRestOrTheSavedValue)
+{
+    WorkspaceHarness workspace;
+    const auto store = workspace.autosave();
+    const auto source = workspace.dir / "form.pdf";
+    FormWorkspaceSnapshot::MakeArguments arguments;
+    arguments.sourceURL = source;
+    const std::vector<PDFFormField> filled = {textField("ssn", "ssn", "123-45-6789"),
+                                              textField("name", "name", "Ada")};
+    arguments.fields = filled;
+    const auto now = std::chrono::floor<std::chrono::seconds>(test::fixedNow());
+    const auto first = FormWorkspaceSnapshot::make(arguments, now);
+
+    workspace.secrets->failSaveNumber(1, -25291);
+    const auto refused = store.save(first, source, {"ssn"});
+    EXPECT_TRUE(refused.sensitiveValuesLeftOut);
+    const auto text = test::readAll(store.snapshotURL(source));
+    EXPECT_EQ(text.find("6789"), std::string::npos);
+    EXPECT_NE(text.find("Ada"), std::string::npos);
+
+    EXPECT_FALSE(store.save(first, source, {"ssn"}).sensitiveValuesLeftOut);
+    workspace.secrets->failingLookups = true;
+    const auto read = store.readSnapshot(source);
+    ASSERT_TRUE(read.snapshot);
+    EXPECT_EQ(read.unreadableKeyringItems, std::set<std::string>{"ssn"});
+
+    // The field came back empty; saving it so keeps the item and still names it.
+    const std::vector<PDFFormField> emptied = {textField("ssn", "ssn", ""),
+                                               textField("name", "name", "Ada Lovelace")};
+    arguments.fields = emptied;
+    arguments.existing = &*read.snapshot;
+    store.save(FormWorkspaceSnapshot::make(arguments, now), source, {"ssn"}, false,
+               read.unreadableKeyringItems);
+    workspace.secrets->failingLookups = false;
+    const auto again = store.loadSnapshot(source);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->fieldValues.front().value, "123-45-6789");
 }
 
 TEST(FormAutosaveStore, ResolvesTheSourceByBookmarkThenFallbackPath)

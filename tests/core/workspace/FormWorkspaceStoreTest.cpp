@@ -632,7 +632,7 @@ TEST(FormWorkspaceStore, DocumentThatForbidsFillingKeepsValuesOutOfThePdf)
     }
 }
 
-TEST(FormWorkspaceStore, KeyringFailureKeepsTheEditAndSaysAutosaveFailed)
+TEST(FormWorkspaceStore, KeyringRefusalStillSavesTheRestAndSaysSo)
 {
     WorkspaceHarness workspace;
     auto store = workspace.makeStore();
@@ -642,17 +642,43 @@ TEST(FormWorkspaceStore, KeyringFailureKeepsTheEditAndSaysAutosaveFailed)
     workspace.secrets->failSaveNumber(workspace.secrets->saveCalls + 1, -25291);
     store->updateField(fieldNamed(*store, "ssn").id, "123456789");
     EXPECT_EQ(fieldNamed(*store, "ssn").value, "123456789");
-    EXPECT_EQ(store->autosaveRevision(), 1);
-    EXPECT_NE(store->statusMessage().find("Autosave could not be written."), std::string::npos);
+    EXPECT_EQ(store->autosaveRevision(), 2);
+    EXPECT_NE(store->statusMessage().find("Sensitive values were not autosaved because the "
+                                          "keyring is not available."),
+              std::string::npos);
     const auto snapshot = test::readAll(workspace.autosave().snapshotURL(form));
     EXPECT_EQ(snapshot.find("123456789"), std::string::npos);
 
     store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
-    EXPECT_EQ(store->autosaveRevision(), 2); // the revision after the last written one
-    EXPECT_EQ(store->statusMessage().find("Autosave"), std::string::npos);
+    EXPECT_EQ(store->autosaveRevision(), 3);
+    EXPECT_EQ(store->statusMessage().find("keyring"), std::string::npos);
 }
 
-TEST(FormWorkspaceStore, SnapshotOfAnotherFileOrWithLostFieldsIsHandled)
+TEST(FormWorkspaceStore, UnreadableKeyringLeavesTheSavedSensitiveValueAlone)
+{
+    WorkspaceHarness workspace;
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "ssn").id, "123456789");
+    }
+    workspace.secrets->failingLookups = true;
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        EXPECT_EQ(fieldNamed(*store, "ssn").value, "");
+        EXPECT_NE(store->statusMessage().find("The keyring could not be read"), std::string::npos);
+        store->updateField(fieldNamed(*store, "name").id, "Jane");
+    }
+    workspace.secrets->failingLookups = false;
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "123456789");
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+}
+
+TEST(FormWorkspaceStore, SnapshotIsAppliedWhenTheFileChangedOrLostFields)
 {
     WorkspaceHarness workspace;
     const auto form = workspace.writeForm(test::sevenFieldForm());
@@ -674,12 +700,19 @@ TEST(FormWorkspaceStore, SnapshotOfAnotherFileOrWithLostFieldsIsHandled)
     EXPECT_EQ(store->statusMessage(), "Restored 1 fields from autosave. 6 saved values were "
                                       "skipped because the form no longer has their fields.");
 
-    // A snapshot recorded for other bytes at this path is not applied.
+    // Recorded for other bytes at this path (an export over its own source): applied all the
+    // same, and the series goes on rather than being replaced.
     snapshot.sourceFingerprint = "sha256:0000";
     workspace.autosave().save(snapshot, form, {});
     store->load(form);
-    EXPECT_EQ(store->statusMessage(), "Loaded 1 fields.");
-    EXPECT_EQ(fieldNamed(*store, "name").value, "");
+    EXPECT_EQ(store->statusMessage(), "Restored 1 fields from autosave. 6 saved values were "
+                                      "skipped because the form no longer has their fields.");
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+    store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
+    const auto continued = workspace.autosave().loadSnapshot(form);
+    ASSERT_TRUE(continued);
+    EXPECT_EQ(continued->id, snapshot.id);
+    EXPECT_EQ(continued->revision, snapshot.revision + 1);
 }
 
 TEST(FormWorkspaceStore, UnreadableSnapshotIsKeptAsideAtTheFirstWrite)

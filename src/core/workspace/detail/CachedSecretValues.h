@@ -37,6 +37,11 @@ class CachedSecretValues final : public SecureProfileValueStoring {
         return m_store->load(id, fieldID);
     }
 
+    Lookup lookup(std::string_view id, std::string_view fieldID) const override
+    {
+        return m_store->lookup(id, fieldID);
+    }
+
     void deleteValue(std::string_view id, std::string_view fieldID) override
     {
         auto key = keyOf(id, fieldID);

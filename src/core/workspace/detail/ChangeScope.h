@@ -15,7 +15,7 @@ class FormWorkspaceStore::ChangeScope {
         : m_store(store), m_uncaught(std::uncaught_exceptions())
     {
         if (m_store.m_changeDepth++ == 0) {
-            m_store.m_autosaveFailedInOperation = false;
+            m_store.m_autosaveNoteInOperation.clear();
         }
     }
     ChangeScope(const ChangeScope&) = delete;
