@@ -627,6 +627,12 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
     return result;
 }
 
+bool reaches(const PDFFieldExchangeResult& result, const PDFFormField& field)
+{
+    return field.fieldName.empty() ? result.unnamedFieldValues.contains(field.id)
+                                   : result.values.contains(field.fieldName);
+}
+
 std::vector<PDFFormField> applying(const PDFFieldExchangeResult& result,
                                    std::span<const PDFFormField> fields)
 {
@@ -636,17 +642,14 @@ std::vector<PDFFormField> applying(const PDFFieldExchangeResult& result,
     }
     std::set<std::string> radioGroups;
     for (auto& field : applied) {
+        if (!reaches(result, field) || field.isReadOnly) {
+            continue;
+        }
         if (field.fieldName.empty()) {
-            const auto own = result.unnamedFieldValues.find(field.id);
-            if (own != result.unnamedFieldValues.end() && !field.isReadOnly) {
-                field.value = own->second;
-            }
+            field.value = result.unnamedFieldValues.at(field.id);
             continue;
         }
         const auto value = result.values.find(field.fieldName);
-        if (value == result.values.end() || field.isReadOnly) {
-            continue;
-        }
         if (field.kind.type == PDFFormField::Kind::Type::radio) {
             radioGroups.insert(field.fieldName);
             continue;

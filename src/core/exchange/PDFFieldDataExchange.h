@@ -51,6 +51,9 @@ PDFFieldExchangeResult compare(const std::map<std::string, std::string>& values,
 // unchanged when the result is not safe to apply. A radio group keeps at most one button on.
 std::vector<PDFFormField> applying(const PDFFieldExchangeResult& result,
                                    std::span<const PDFFormField> fields);
+// Whether the result holds a value for the field: by its name, or by its id for a field without
+// a name. Read-only fields are reached too; applying leaves them alone.
+bool reaches(const PDFFieldExchangeResult& result, const PDFFormField& field);
 
 } // namespace PDFFieldDataExchange
 

@@ -155,7 +155,7 @@ std::int64_t FormWorkspaceStore::applyFieldExchangeResult(const PDFFieldExchange
     std::int64_t count = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
         const auto& field = before[i];
-        if (!result.values.contains(field.fieldName) || field.isReadOnly) {
+        if (!PDFFieldDataExchange::reaches(result, field) || field.isReadOnly) {
             continue;
         }
         if (fillsBlanksOnly && !Text::isBlank(field.value)) {

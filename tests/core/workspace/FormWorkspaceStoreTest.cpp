@@ -525,6 +525,29 @@ TEST(FormWorkspaceStore, DataFilesFillBlankFieldsWhileFdfOverwrites)
     EXPECT_EQ(store->statusMessage(), "Applied 2 exchanged field values.");
 }
 
+TEST(FormWorkspaceStore, ImportReachesAFieldWithoutAName)
+{
+    PdfFixtureBuilder b;
+    b.page().textField({.name = "name", .rect = {72, 700, 272, 720}});
+    // An empty /T: the field has no name of its own.
+    b.textField({.name = "", .rect = {72, 660, 272, 680}, .tooltip = "Notes"});
+    WorkspaceHarness workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(b));
+    const auto unnamed = std::find_if(store->fields().begin(), store->fields().end(),
+                                      [](const PDFFormField& f) { return f.fieldName.empty(); });
+    ASSERT_NE(unnamed, store->fields().end());
+    const std::string id = unnamed->id;
+
+    PDFFieldExchangeResult json;
+    json.format = PDFFieldExchangeFormat::json;
+    json.values = {{"name", "Jane"}};
+    json.unnamedFieldValues = {{id, "Call after six"}};
+    EXPECT_EQ(store->applyFieldExchangeResult(json), 2);
+    EXPECT_EQ(store->field(id)->value, "Call after six");
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+}
+
 TEST(FormWorkspaceStore, ImportedFdfRoundTripsThroughTheStore)
 {
     WorkspaceHarness workspace;
