@@ -2,6 +2,10 @@
 
 #include <compare>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -81,6 +85,29 @@ FormsWebsiteUpdateController::FormsWebsiteUpdateController(Environment environme
             return InterfaceLocalization::currentLanguageIdentifier();
         };
     }
+    // A killed download leaves its partial file (up to 2 GiB) behind otherwise.
+    removeStalePartialDownloads(updatesFolder());
+}
+
+int FormsWebsiteUpdateController::removeStalePartialDownloads(const QString& folder)
+{
+    int removed = 0;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".download-*.part")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor < 0) {
+            continue;
+        }
+        // A running download holds its file locked (in this process or another one).
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0) {
+            ++removed;
+        }
+        ::close(descriptor);
+    }
+    return removed;
 }
 
 FormsWebsiteUpdateController::~FormsWebsiteUpdateController()
@@ -417,7 +444,8 @@ void FormsWebsiteUpdateController::startDownload()
                                               QUuid::createUuid().toString(QUuid::WithoutBraces) +
                                               QStringLiteral(".part"));
     if (!m_temporaryFile->open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        !m_temporaryFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        !m_temporaryFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        ::flock(m_temporaryFile->handle(), LOCK_EX | LOCK_NB) != 0) {
         fail(Failure::fileSystem);
         return;
     }

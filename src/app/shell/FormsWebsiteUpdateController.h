@@ -92,6 +92,9 @@ class FormsWebsiteUpdateController : public QObject {
     std::optional<Clock::time_point> lastCheck() const { return m_lastCheck; }
     std::optional<Clock::time_point> lastAttempt() const { return m_lastAttempt; }
     QString updatesFolder() const;
+    // Removes the partial downloads (".download-*.part") that no running download holds, such as
+    // those of a run that was killed mid-download; returns how many went.
+    static int removeStalePartialDownloads(const QString& folder);
 
   signals:
     void checkFinished();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 #include "LocalHttpServer.h"
 #include "app/shell/UpdatePrompter.h"
 #include "core/common/Json.h"
@@ -482,6 +484,29 @@ TEST_F(UpdateControllerTest, DownloadsVerifiesAndRevealsTheInstaller)
     EXPECT_EQ(m_primary.requestCount("/files/Orvane-2.0.AppImage"), downloads);
     EXPECT_EQ(m_prompter.revealed, QStringList{artifactPath()});
     EXPECT_EQ(m_quitRequests, 1);
+}
+
+// A killed run's partial download goes at the next start; one that a running download holds stays.
+TEST_F(UpdateControllerTest, StalePartialDownloadsAreRemovedAtStart)
+{
+    QDir().mkpath(updatesFolder());
+    const auto make = [this](const QString& name) {
+        QFile file(updatesFolder() + QLatin1Char('/') + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("partial");
+        return file.fileName();
+    };
+    const QString stale = make(QStringLiteral(".download-1.part"));
+    const QString held = make(QStringLiteral(".download-2.part"));
+    const QString other = make(QStringLiteral("notes.part"));
+    QFile holder(held);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+
+    Controller controller(m_environment, m_prompter);
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(held));
+    EXPECT_TRUE(QFileInfo::exists(other));
 }
 
 TEST_F(UpdateControllerTest, ReplacesACachedFileWithOtherContent)
