@@ -129,7 +129,9 @@ void FieldDataImportFlow::importFieldDataFile()
     const auto file = m_panel.chooseFile(
         m_panelParent, {interfaceLocalized(QStringLiteral(
                             "Choose a field-data CSV or JSON exported from this app")),
-                        {QStringLiteral("CSV (*.csv)"), QStringLiteral("JSON (*.json)")}});
+                        // Both formats in the first filter, so neither hides the other.
+                        {QStringLiteral("CSV, JSON (*.csv *.json)"), QStringLiteral("CSV (*.csv)"),
+                         QStringLiteral("JSON (*.json)")}});
     if (file) {
         inspectFieldDataFile(*file);
     }
@@ -139,7 +141,8 @@ void FieldDataImportFlow::importFieldExchange()
 {
     const auto file = m_panel.chooseFile(
         m_panelParent, {interfaceLocalized(QStringLiteral("Choose an FDF or XFDF field data file")),
-                        {QStringLiteral("FDF (*.fdf)"), QStringLiteral("XFDF (*.xfdf *.xml)")}});
+                        {QStringLiteral("FDF, XFDF (*.fdf *.xfdf *.xml)"),
+                         QStringLiteral("FDF (*.fdf)"), QStringLiteral("XFDF (*.xfdf *.xml)")}});
     if (file) {
         inspectFieldExchangeFile(*file);
     }

@@ -132,6 +132,19 @@ TEST(FieldDataImportFlow, CsvWithoutUnknownRowsEndsAfterUnchanged)
                              "existing values stay unchanged."));
 }
 
+// A JSON beside a CSV shows in the panel's first filter, and each format has one of its own.
+TEST(FieldDataImportFlow, PanelsOfferBothFormatsTogetherThenEachAlone)
+{
+    ImportHarness h;
+    h.flow.importFieldDataFile();
+    h.flow.importFieldExchange();
+    ASSERT_EQ(h.panel.requests.size(), 2U);
+    EXPECT_EQ(h.panel.requests[0].nameFilters,
+              QStringList({"CSV, JSON (*.csv *.json)", "CSV (*.csv)", "JSON (*.json)"}));
+    EXPECT_EQ(h.panel.requests[1].nameFilters, QStringList({"FDF, XFDF (*.fdf *.xfdf *.xml)",
+                                                            "FDF (*.fdf)", "XFDF (*.xfdf *.xml)"}));
+}
+
 TEST(FieldDataImportFlow, ApplyWritesOnlyAfterReviewAndCancelChangesNothing)
 {
     ImportHarness h;
