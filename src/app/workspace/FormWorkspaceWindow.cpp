@@ -10,6 +10,7 @@
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/FormsWorkspaceView.h"
 #include "app/workspace/PersonalWorkspaceFlows.h"
+#include "app/workspace/ValidationReviewFlow.h"
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"
 #include "core/common/Paths.h"
@@ -93,31 +94,20 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
     };
     sidebarActions.onOpenVisualFields = [this] { m_content->model().showVisualFieldsWorkspace(); };
     sidebarActions.onClearAll = [this, bridge = &personal] {
-        // Window-modal and answered through its signal, so no nested event loop runs.
-        auto* confirm = new QMessageBox(
-            QMessageBox::Warning, interfaceLocalized(QStringLiteral("Clear all field values?")),
-            interfaceLocalized(QStringLiteral("Clear all field values?")), QMessageBox::NoButton,
-            this);
-        confirm->setInformativeText(interfaceLocalized(QStringLiteral(
-            "This only clears the current working copy. Your source file will not be changed.")));
-        confirm->addButton(interfaceLocalized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-        QPushButton* clear = confirm->addButton(interfaceLocalized(QStringLiteral("Clear Fields")),
-                                                QMessageBox::DestructiveRole);
-        confirm->setObjectName(QStringLiteral("clear-all-confirmation"));
-        confirm->setAttribute(Qt::WA_DeleteOnClose);
-        confirm->setWindowModality(Qt::WindowModal);
-        connect(confirm, &QMessageBox::finished, this, [confirm, clear, bridge](int) {
-            if (confirm->clickedButton() == clear && !bridge->isLoading()) {
+        m_flows->confirmClearAll([bridge] {
+            if (!bridge->isLoading()) {
                 bridge->store().clearAllFields();
             }
         });
-        confirm->open();
     };
     auto* sidebar = new FieldSidebarView(personal.store(), m_profiles->store.get(),
                                          std::move(sidebarActions), m_content);
     fieldPane->addWidget(sidebar);
     connect(&personal, &FormWorkspaceStoreBridge::loadingChanged, sidebar,
             &FieldSidebarView::setStoreBusy);
+    // Each review, from the toolbar or the sidebar, narrows the list to what needs attention.
+    connect(&m_flows->review(), &ValidationReviewFlow::reviewNavigationRequested, sidebar,
+            [sidebar](int id) { sidebar->setReviewNavigationID(id); });
     connect(&personal, &FormWorkspaceStoreBridge::changed, sidebar,
             &FieldSidebarView::storeChanged);
     observeProfileSuggestionConfirmations(personal.store(), this);

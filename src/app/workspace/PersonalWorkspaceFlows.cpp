@@ -90,13 +90,19 @@ void PersonalWorkspaceFlows::presentProfileConfirmation()
     alert.setObjectName(QStringLiteral("profileApplyAlert"));
     alert.setWindowModality(Qt::WindowModal);
     std::map<QAbstractButton*, ProfileApplyFlow::Choice> choices;
+    const auto returnChoice = m_profileApply.returnChoice();
     for (const auto& button : m_profileApply.confirmationButtons()) {
         const bool isCancel = button.choice == ProfileApplyFlow::Choice::cancel;
         QPushButton* added = alert.addButton(button.title, isCancel ? QMessageBox::RejectRole
                                                                     : QMessageBox::AcceptRole);
         choices[added] = button.choice;
-        if (!isCancel) {
+        // Sensitive values need an explicit click; Return applies only the safe ones.
+        added->setAutoDefault(false);
+        if (button.choice == returnChoice) {
             alert.setDefaultButton(added);
+        }
+        if (isCancel) {
+            alert.setEscapeButton(added);
         }
     }
     alert.exec();
@@ -131,6 +137,35 @@ void PersonalWorkspaceFlows::presentImportReview()
     } else {
         m_import.dismissReview();
     }
+}
+
+void PersonalWorkspaceFlows::confirmClearAll(std::function<void()> clear)
+{
+    // Window-modal and answered through its signal, so no nested event loop runs.
+    auto* confirm = new QMessageBox(QMessageBox::Warning,
+                                    interfaceLocalized(QStringLiteral("Clear all field values?")),
+                                    interfaceLocalized(QStringLiteral("Clear all field values?")),
+                                    QMessageBox::NoButton, m_window);
+    confirm->setInformativeText(interfaceLocalized(QStringLiteral(
+        "This only clears the current working copy. Your source file will not be changed.")));
+    QPushButton* cancel =
+        confirm->addButton(interfaceLocalized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    QPushButton* clearButton = confirm->addButton(
+        interfaceLocalized(QStringLiteral("Clear Fields")), QMessageBox::DestructiveRole);
+    // Return and Escape keep the values.
+    confirm->setDefaultButton(cancel);
+    confirm->setEscapeButton(cancel);
+    clearButton->setAutoDefault(false);
+    confirm->setObjectName(QStringLiteral("clear-all-confirmation"));
+    confirm->setAttribute(Qt::WA_DeleteOnClose);
+    confirm->setWindowModality(Qt::WindowModal);
+    connect(confirm, &QMessageBox::finished, this,
+            [confirm, clearButton, clear = std::move(clear)](int) {
+                if (confirm->clickedButton() == clearButton && clear) {
+                    clear();
+                }
+            });
+    confirm->open();
 }
 
 void PersonalWorkspaceFlows::showProfileManager()

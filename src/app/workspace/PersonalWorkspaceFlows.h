@@ -44,6 +44,9 @@ class PersonalWorkspaceFlows : public QObject {
 
     // The "Manage Profiles" sheet over the open form's fields.
     void showProfileManager();
+    // "Clear all field values?", window-modal; `clear` runs only after an explicit click on
+    // "Clear Fields": Return and Escape keep the values.
+    void confirmClearAll(std::function<void()> clear);
 
   private:
     void presentExportReview();

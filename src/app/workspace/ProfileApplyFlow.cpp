@@ -79,6 +79,11 @@ std::vector<ProfileApplyFlow::Button> ProfileApplyFlow::confirmationButtons() co
     return buttons;
 }
 
+ProfileApplyFlow::Choice ProfileApplyFlow::returnChoice() const
+{
+    return pendingProfileHasSensitiveMatches() ? Choice::applySafeFields : Choice::loadProfile;
+}
+
 void ProfileApplyFlow::requestApplyProfile(const FormProfile& profile)
 {
     m_pendingProfileID = profile.id;

@@ -30,6 +30,9 @@ class ProfileApplyFlow : public QObject {
         Choice choice;
         QString title; // localised
     };
+    // What Return chooses: the choice that applies nothing sensitive (Apply Safe Fields, or Load
+    // Profile when nothing sensitive matches). Escape cancels.
+    Choice returnChoice() const;
 
     // Both stores must outlive the flow.
     ProfileApplyFlow(FormWorkspaceStore& store, FormProfileStore& profiles,

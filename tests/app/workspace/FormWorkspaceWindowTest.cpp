@@ -1,5 +1,10 @@
 #include "app/workspace/FormWorkspaceWindow.h"
 
+#include "app/workspace/PersonalWorkspaceFlows.h"
+#include "app/workspace/ValidationReviewFlow.h"
+
+#include <QToolButton>
+
 #include <gtest/gtest.h>
 
 namespace orvane::app {
@@ -14,6 +19,18 @@ TEST(FormWorkspaceWindow, IsTitledWithTheProductNameAndKeepsItsMinimumSize)
     window.resize(400, 300);
     EXPECT_GE(window.width(), 1120);
     EXPECT_GE(window.height(), 720);
+}
+
+// The review counter reaches the sidebar through the window: every review shows the fields that
+// need attention.
+TEST(FormWorkspaceWindow, AReviewSwitchesTheSidebarToNeedsAttention)
+{
+    FormWorkspaceWindow window;
+    auto* scope = window.findChild<QToolButton*>(QStringLiteral("field-scope"));
+    ASSERT_NE(scope, nullptr);
+    EXPECT_NE(scope->text(), QStringLiteral("Needs attention"));
+    emit window.flows()->review().reviewNavigationRequested(1);
+    EXPECT_EQ(scope->text(), QStringLiteral("Needs attention"));
 }
 
 } // namespace
