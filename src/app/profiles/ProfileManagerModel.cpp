@@ -147,6 +147,7 @@ void ProfileManagerModel::syncSelection()
     }
     m_fieldValues = std::move(values);
     m_revealed.clear();
+    m_savesAsNewProfile = false;
     emit changed();
 }
 
@@ -155,9 +156,10 @@ void ProfileManagerModel::saveProfile()
     try {
         const FormProfile saved =
             m_store.saveProfile(toStdString(m_profileName), m_profileType, manualProfileDrafts(),
-                                m_store.selectedProfileID());
+                                m_savesAsNewProfile ? std::nullopt : m_store.selectedProfileID());
         m_profileName = toQString(saved.name);
         m_profileType = saved.type;
+        m_savesAsNewProfile = false;
     } catch (const Error& error) {
         m_errorMessage = QString::fromUtf8(error.what());
     }
@@ -190,6 +192,9 @@ void ProfileManagerModel::deleteSelected()
 
 void ProfileManagerModel::mergeCapturedValues()
 {
+    // The editor now holds the current form's values: saving them must not overwrite the
+    // profile they were merged into.
+    m_savesAsNewProfile = true;
     for (const auto& draft : drafts()) {
         if (draft.value && !draft.value->empty()) {
             m_fieldValues[draft.id] = toQString(*draft.value);

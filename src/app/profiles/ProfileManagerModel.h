@@ -82,6 +82,9 @@ class ProfileManagerModel : public QObject {
     FormProfileType m_profileType = FormProfileType::personal;
     std::map<std::string, QString> m_fieldValues;
     std::set<std::string> m_revealed;
+    // Set by merging the open form's values: the next save adds a profile of the current form
+    // instead of replacing the selected one. A selection change clears it.
+    bool m_savesAsNewProfile = false;
     std::optional<QString> m_errorMessage;
     std::optional<std::string> m_lastSelectedID;
     Subscription m_subscription;

@@ -123,6 +123,34 @@ TEST(ProfileManagerModel, MergeReplacesCapturedFieldsOnlyAndSavesNothing)
     EXPECT_TRUE(h.store.profiles().empty());
 }
 
+// Merging the open form's values (here an SSN) into the editor and saving adds a profile of the
+// current form; the profile that was selected keeps what it had.
+TEST(ProfileManagerModel, SavingMergedFormValuesAddsAProfile)
+{
+    ManagerHarness h;
+    h.store.saveProfile("Home", FormProfileType::personal,
+                        {{"city", "City", "Springfield", false, fixedNow()}}, std::nullopt);
+    const std::string home = h.store.profiles()[0].id;
+    ProfileManagerModel model(h.store, {formField("f2", "Social security number", "987-65-4321")},
+                              fixedNow);
+    ASSERT_EQ(h.store.selectedProfileID(), home);
+
+    model.mergeCapturedValues();
+    model.saveProfile();
+
+    ASSERT_EQ(h.store.profiles().size(), 2u);
+    EXPECT_EQ(h.store.profiles()[0].id, home);
+    EXPECT_EQ(h.store.profiles()[0].visibleFieldCount(), 1u);
+    EXPECT_EQ(h.store.profiles()[0].sensitiveFieldCount(), 0u);
+    EXPECT_EQ(h.store.profiles()[1].sensitiveFieldCount(), 1u);
+    EXPECT_EQ(h.store.selectedProfileID(), h.store.profiles()[1].id);
+
+    // Editing the newly selected profile by hand saves it in place again.
+    model.setFieldValue("zip", QStringLiteral("12345"));
+    model.saveProfile();
+    EXPECT_EQ(h.store.profiles().size(), 2u);
+}
+
 TEST(ProfileManagerModel, DeletingMovesToTheNextProfileAndTheLastEmptiesTheEditor)
 {
     ManagerHarness h;
