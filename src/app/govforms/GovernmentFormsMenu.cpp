@@ -13,6 +13,11 @@ namespace {
 void fill(QMenu* menu, const std::function<void(const GovernmentFormLink&)>& onPick,
           const QLocale& locale)
 {
+    // clear() drops the submenus' entries but not the submenus, which the menu owns: without
+    // this every opening would keep another copy of the whole catalogue.
+    for (QMenu* submenu : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        submenu->deleteLater();
+    }
     menu->clear();
     const std::string localeName = locale.name().toStdString();
     const auto region = GovernmentFormsCatalog::regionCode(localeName);

@@ -161,9 +161,12 @@ QWidget* ProfileManagerSheet::buildEditor()
     column->addLayout(nameRow);
 
     auto* fieldsBox = new QGroupBox(interfaceLocalized(QStringLiteral("Profile Fields")));
+    fieldsBox->setObjectName(QStringLiteral("profileFields"));
     auto* fieldsLayout = new QVBoxLayout(fieldsBox);
     auto* scroll = new QScrollArea;
-    scroll->setMinimumHeight(260);
+    // With the selected profile's box below, this is what the fixed sheet leaves; more would
+    // make the two overlap.
+    scroll->setMinimumHeight(180);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -247,8 +250,19 @@ QWidget* ProfileManagerSheet::buildEditor()
 
     m_summary = new QGroupBox(interfaceLocalized(QStringLiteral("Selected Profile")));
     m_summary->setObjectName(QStringLiteral("selectedProfileSummary"));
-    m_summaryRows = new QVBoxLayout(m_summary);
+    auto* summaryLayout = new QVBoxLayout(m_summary);
+    // Up to eight rows and the name: they scroll within a bounded box instead of pushing over
+    // the field editor.
+    auto* summaryScroll = new QScrollArea;
+    summaryScroll->setWidgetResizable(true);
+    summaryScroll->setFrameShape(QFrame::NoFrame);
+    summaryScroll->setMaximumHeight(140);
+    auto* summaryContent = new QWidget;
+    m_summaryRows = new QVBoxLayout(summaryContent);
+    m_summaryRows->setContentsMargins(0, 0, 0, 0);
     m_summaryRows->setSpacing(8);
+    summaryScroll->setWidget(summaryContent);
+    summaryLayout->addWidget(summaryScroll);
     column->addWidget(m_summary);
     return pane;
 }

@@ -1,6 +1,7 @@
 #include "app/govforms/GovernmentFormConfirmationDialog.h"
 #include "app/govforms/GovernmentFormsMenu.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -60,6 +61,21 @@ TEST(GovernmentFormsMenu, PutsTheHomeCountryFirstAndHandsOnThePickedLink)
     EXPECT_TRUE(w9->toolTip().startsWith(QStringLiteral("IRS\nPDF \u00B7 Official government\n")));
     w9->trigger();
     EXPECT_EQ(picked, std::vector<std::string>{"us-w9"});
+}
+
+TEST(GovernmentFormsMenu, EachOpeningReplacesTheCatalogueInsteadOfAddingOne)
+{
+    QWidget parent;
+    QMenu* menu = GovernmentFormsMenu::create(
+        &parent, [](const GovernmentFormLink&) {},
+        [] { return QLocale(QLocale::English, QLocale::UnitedStates); });
+    const auto menusAfterOneFill = menu->findChildren<QMenu*>().size();
+    for (int opening = 0; opening < 3; ++opening) {
+        emit menu->aboutToShow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(menu->findChildren<QMenu*>().size(), menusAfterOneFill);
+    EXPECT_EQ(menu->actions().size(), 9);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/profiles/ProfileManagerModel.h"
 #include "app/profiles/ProfileManagerSheet.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -214,6 +215,29 @@ TEST(ProfileManagerSheet, SensitiveValuesStayMaskedUntilRevealed)
     EXPECT_TRUE(sheet.findChild<QPushButton*>(QStringLiteral("deleteProfile"))->isEnabled());
     EXPECT_FALSE(
         sheet.findChild<QWidget*>(QStringLiteral("mergeCapturedValues"))->isVisibleTo(&sheet));
+}
+
+// With a full summary of the selected profile, the fixed-size sheet still shows the field
+// editor whole above it.
+TEST(ProfileManagerSheet, SelectedProfileBoxStaysBelowTheFieldEditor)
+{
+    ManagerHarness h;
+    const auto now = fixedNow();
+    std::vector<FormProfileFieldValue> fields;
+    for (const char* id : {"first_name", "last_name", "email", "phone", "street_address", "city",
+                           "state", "postal_code", "country"}) {
+        fields.push_back({id, id, "value", false, now});
+    }
+    h.store.saveProfile("Full", FormProfileType::personal, fields);
+    ProfileManagerSheet sheet(h.store, {});
+    sheet.show();
+    QCoreApplication::processEvents();
+    const auto* editor = sheet.findChild<QWidget*>(QStringLiteral("profileFields"));
+    const auto* summary = sheet.findChild<QWidget*>(QStringLiteral("selectedProfileSummary"));
+    ASSERT_TRUE(editor && summary);
+    ASSERT_TRUE(summary->isVisible());
+    EXPECT_GE(summary->geometry().top(), editor->geometry().bottom());
+    EXPECT_LE(summary->geometry().bottom(), summary->parentWidget()->height());
 }
 
 TEST(ProfileManagerSheet, ClickingARowLoadsThatProfileIntoTheEditor)
