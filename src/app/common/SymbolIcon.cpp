@@ -1,6 +1,7 @@
 #include "app/common/SymbolIcon.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QStyle>
 
 namespace orvane::app::SymbolIcon {
@@ -114,6 +115,15 @@ QIcon icon(const QString& symbolName)
         }
     }
     return QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView);
+}
+
+QPixmap tintedPixmap(const QString& symbolName, int size, const QColor& color)
+{
+    QPixmap pixmap = icon(symbolName).pixmap(size, size);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
 }
 
 } // namespace orvane::app::SymbolIcon

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 namespace orvane::app::SymbolIcon {
@@ -9,5 +11,7 @@ namespace orvane::app::SymbolIcon {
 // desktop theme's icon of the same meaning, else a standard icon of the current style, so an
 // icon always shows even without an icon theme.
 QIcon icon(const QString& symbolName);
+// The symbol drawn in one colour, for symbols whose colour carries meaning (a severity, a lock).
+QPixmap tintedPixmap(const QString& symbolName, int size, const QColor& color);
 
 } // namespace orvane::app::SymbolIcon

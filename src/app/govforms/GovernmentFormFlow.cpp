@@ -103,6 +103,7 @@ void GovernmentFormFlow::finishGovernmentFormConfirmation()
     const std::optional<GovernmentFormLink> link = m_toOpenAfterDismissal;
     m_pending.reset();
     m_toOpenAfterDismissal.reset();
+    m_host.dismissLoadSummary();
     if (!link) {
         emit changed();
         return;

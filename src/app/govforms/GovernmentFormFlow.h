@@ -31,6 +31,9 @@ class GovernmentFormHost {
                                     const GovernmentFormLink& link, Done done) = 0;
     // Hands an address to the desktop's web browser.
     virtual void openExternalURL(const QUrl& url) = 0;
+    // Drops a load summary that is waiting to be shown: a confirmed or cancelled official form
+    // replaces whatever summary came before it.
+    virtual void dismissLoadSummary() = 0;
 };
 
 // "Form W-9 (Rev. March 2024)" gives "Form W-9 -Rev- March 2024-": letters, numbers (any

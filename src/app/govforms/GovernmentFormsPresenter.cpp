@@ -17,8 +17,9 @@ namespace orvane::app {
 
 class GovernmentFormsPresenter::Host : public GovernmentFormHost {
   public:
-    Host(Opener openPDF, Opener openDocx)
-        : m_openPDF(std::move(openPDF)), m_openDocx(std::move(openDocx))
+    Host(Opener openPDF, Opener openDocx, std::function<void()> dismissLoadSummary)
+        : m_openPDF(std::move(openPDF)), m_openDocx(std::move(openDocx)),
+          m_dismissLoadSummary(std::move(dismissLoadSummary))
     {
     }
 
@@ -33,6 +34,12 @@ class GovernmentFormsPresenter::Host : public GovernmentFormHost {
         m_openDocx(file, link.title, wrap(std::move(done)));
     }
     void openExternalURL(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    void dismissLoadSummary() override
+    {
+        if (m_dismissLoadSummary) {
+            m_dismissLoadSummary();
+        }
+    }
 
   private:
     static GovernmentFormsPresenter::Done wrap(Done done)
@@ -44,6 +51,7 @@ class GovernmentFormsPresenter::Host : public GovernmentFormHost {
 
     Opener m_openPDF;
     Opener m_openDocx;
+    std::function<void()> m_dismissLoadSummary;
 };
 
 namespace {
@@ -62,10 +70,12 @@ std::unique_ptr<TemporaryRoot> openTemporaryRoot(const std::filesystem::path& ba
 
 GovernmentFormsPresenter::GovernmentFormsPresenter(QWidget* window,
                                                    const std::filesystem::path& temporaryBase,
-                                                   Opener openPDF, Opener openDocx)
+                                                   Opener openPDF, Opener openDocx,
+                                                   std::function<void()> dismissLoadSummary)
     : QObject(window), m_window(window), m_temporaryRoot(openTemporaryRoot(temporaryBase)),
       m_network(std::make_unique<QNetworkAccessManager>()),
-      m_host(std::make_unique<Host>(std::move(openPDF), std::move(openDocx))),
+      m_host(std::make_unique<Host>(std::move(openPDF), std::move(openDocx),
+                                    std::move(dismissLoadSummary))),
       m_flow(std::make_unique<GovernmentFormFlow>(
           *m_host, *m_network,
           m_temporaryRoot ? m_temporaryRoot->path() : temporaryBase / "orvane-desk-unavailable",

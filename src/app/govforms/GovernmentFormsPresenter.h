@@ -36,7 +36,8 @@ class GovernmentFormsPresenter : public QObject {
     // Downloads go to a private temporary folder of this run under `temporaryBase`, removed when
     // the presenter goes.
     GovernmentFormsPresenter(QWidget* window, const std::filesystem::path& temporaryBase,
-                             Opener openPDF, Opener openDocx);
+                             Opener openPDF, Opener openDocx,
+                             std::function<void()> dismissLoadSummary);
     ~GovernmentFormsPresenter() override;
 
     // Fills the menu with the catalogue; picking a form asks for confirmation.

@@ -89,6 +89,17 @@ QPushButton* AssistantSuggestionReviewSheet::confirmButton(const std::string& su
     return found == m_confirmButtons.end() ? nullptr : found->second;
 }
 
+void AssistantSuggestionReviewSheet::setReport(FormAssistantReport report,
+                                               std::optional<FormProfileValueSet> profileValueSet)
+{
+    m_report = std::move(report);
+    m_profileValueSet = std::move(profileValueSet);
+    if (m_rows) {
+        rebuildRows();
+    }
+    updateApplyButton();
+}
+
 void AssistantSuggestionReviewSheet::updateApplyButton()
 {
     m_apply->setEnabled(!m_selection.empty());
@@ -96,8 +107,12 @@ void AssistantSuggestionReviewSheet::updateApplyButton()
 
 void AssistantSuggestionReviewSheet::rebuildRows()
 {
+    // Later, not now: the rows are rebuilt from inside a row button's own click.
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     m_confirmButtons.clear();

@@ -27,6 +27,9 @@ class AssistantSuggestionReviewSheet : public QDialog {
                                    QWidget* parent = nullptr);
 
     QPushButton* applyButton() const { return m_apply; }
+    // Redraws the rows from a fresh report (after Apply & Remember or any other change while the
+    // sheet is open); the selection stays the sidebar's.
+    void setReport(FormAssistantReport report, std::optional<FormProfileValueSet> profileValueSet);
     // The "Apply & Remember" button of a suggestion's row, if the row has one.
     QPushButton* confirmButton(const std::string& suggestionID) const;
 

@@ -1,6 +1,7 @@
 #include "app/sidebar/ExpandedFieldEditor.h"
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/SymbolIcon.h"
 #include "app/sidebar/SidebarStyle.h"
 
 #include <QCheckBox>
@@ -31,15 +32,18 @@ QLabel* captionLabel(const QString& text, double size, SidebarTint tint, QWidget
     return label;
 }
 
-// A symbol and a wrapping text side by side.
-QWidget* symbolLine(const SidebarText& line, double size, QWidget* parent)
+// A symbol and a wrapping text side by side; the symbol in its own colour when one is given.
+QWidget* symbolLine(const SidebarText& line, double size, QWidget* parent,
+                    std::optional<SidebarTint> symbolTint = std::nullopt)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
     auto* icon = new QLabel(row);
-    icon->setPixmap(SidebarStyle::icon(line.symbol).pixmap(12, 12));
+    icon->setPixmap(symbolTint ? SymbolIcon::tintedPixmap(line.symbol, 12,
+                                                          SidebarStyle::color(*symbolTint, row))
+                               : SidebarStyle::icon(line.symbol).pixmap(12, 12));
     icon->setAlignment(Qt::AlignTop);
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(captionLabel(line.text, size, line.tint, row), 1);
@@ -113,8 +117,8 @@ void ExpandedFieldEditor::build()
             m_textEdit = new QPlainTextEdit(this);
             m_textEdit->setObjectName(QStringLiteral("field-value-input"));
             m_textEdit->setFont(SidebarStyle::font(13));
+            // At least 96 points; the editor grows with the room it is given.
             m_textEdit->setMinimumHeight(96);
-            m_textEdit->setMaximumHeight(96);
             m_textEdit->setPlainText(first.value);
             m_textEdit->installEventFilter(this);
             m_textEdit->viewport()->installEventFilter(this);
@@ -265,12 +269,8 @@ void ExpandedFieldEditor::refresh(bool showsInputHint)
             const auto& profile = *editor.profile;
             m_profile->addWidget(
                 sectionHeader(QStringLiteral("Profile"), QStringLiteral("person.text.rectangle")));
-            m_profile->addWidget(symbolLine(
-                profile.requiresSensitiveConfirmation
-                    ? SidebarText{profile.label, SidebarTint::primary, QStringLiteral("lock.fill")}
-                    : SidebarText{profile.label, SidebarTint::primary,
-                                  QStringLiteral("person.text.rectangle")},
-                SidebarStyle::captionSize, this));
+            m_profile->addWidget(symbolLine({profile.label, SidebarTint::primary, profile.symbol},
+                                            SidebarStyle::captionSize, this, profile.symbolTint));
             if (profile.selectedProfileLine) {
                 m_profile->addWidget(captionLabel(*profile.selectedProfileLine,
                                                   SidebarStyle::captionSize, SidebarTint::secondary,

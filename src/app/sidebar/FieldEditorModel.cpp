@@ -157,6 +157,11 @@ FieldEditorPresentation FieldEditorModel::present(bool showsInputHint) const
             FieldProfilePresentation profile;
             profile.label = toQString(definition->label);
             profile.requiresSensitiveConfirmation = m_profileMatch->requiresSensitiveConfirmation;
+            profile.symbol = profile.requiresSensitiveConfirmation
+                                 ? QStringLiteral("lock.fill")
+                                 : QStringLiteral("person.text.rectangle");
+            profile.symbolTint =
+                profile.requiresSensitiveConfirmation ? SidebarTint::orange : SidebarTint::blue;
             if (m_profileStore) {
                 if (const FormProfile* selected = m_profileStore->selectedProfile()) {
                     profile.selectedProfileLine = InterfaceLocalization::format(

@@ -52,6 +52,10 @@ struct FieldProfilePresentation {
     // The schema's label, shown as stored.
     QString label;
     bool requiresSensitiveConfirmation = false;
+    // An orange lock for a sensitive match, else a blue person; the label keeps the primary
+    // colour.
+    QString symbol;
+    SidebarTint symbolTint = SidebarTint::blue;
     std::optional<QString> selectedProfileLine;
 };
 

@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 namespace orvane::app {
 
@@ -34,8 +35,40 @@ int headerHeight()
 } // namespace
 
 FieldRowDelegate::FieldRowDelegate(const FieldListModel& model, QListView& view, QObject* parent)
-    : QStyledItemDelegate(parent), m_model(model), m_view(view)
+    : QStyledItemDelegate(parent), m_model(model), m_view(view),
+      m_selectionFade(new QVariantAnimation(this))
 {
+    m_selectionFade->setObjectName(QStringLiteral("row-selection-fade"));
+    m_selectionFade->setDuration(selectionAnimationMilliseconds);
+    m_selectionFade->setEasingCurve(QEasingCurve::InOutQuad);
+    m_selectionFade->setStartValue(0.0);
+    m_selectionFade->setEndValue(1.0);
+    connect(m_selectionFade, &QVariantAnimation::valueChanged, this,
+            [this] { m_view.viewport()->update(); });
+}
+
+void FieldRowDelegate::animateSelection(std::optional<std::size_t> fromField,
+                                        std::optional<std::size_t> toField)
+{
+    m_selectionFade->stop();
+    m_fadingOut = fromField;
+    m_fadingIn = toField;
+    m_selectionFade->setCurrentTime(0);
+    m_selectionFade->start();
+}
+
+double FieldRowDelegate::selectionAmount(std::size_t fieldIndex, bool isSelected) const
+{
+    if (m_selectionFade->state() != QAbstractAnimation::Stopped) {
+        const double progress = m_selectionFade->currentValue().toDouble();
+        if (m_fadingIn == fieldIndex) {
+            return progress;
+        }
+        if (m_fadingOut == fieldIndex) {
+            return 1.0 - progress;
+        }
+    }
+    return isSelected ? 1.0 : 0.0;
 }
 
 int FieldRowDelegate::rowHeight(const FieldRowPresentation& row) const
@@ -69,6 +102,7 @@ void FieldRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 {
     const auto& row = m_model.presentation(index.row());
     const bool isSelected = index.data(FieldListModel::IsSelectedRole).toBool();
+    const double selected = selectionAmount(m_model.fieldIndexAt(index.row()), isSelected);
     const QWidget* widget = &m_view;
     const QColor accent = SidebarStyle::color(SidebarTint::accent, widget);
     const QColor primary = SidebarStyle::color(SidebarTint::primary, widget);
@@ -78,18 +112,23 @@ void FieldRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect frame(option.rect.left() + 1, option.rect.top() + 1, option.rect.width() - 2,
                       rowHeight(row) - 2);
-    if (isSelected) {
+    if (selected > 0) {
         QColor fill = accent;
-        fill.setAlphaF(0.16f);
+        fill.setAlphaF(static_cast<float>(0.16 * selected));
         QColor stroke = accent;
-        stroke.setAlphaF(0.82f);
+        stroke.setAlphaF(static_cast<float>(0.82 * selected));
         QPainterPath path;
         path.addRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         painter->fillPath(path, fill);
         painter->setPen(QPen(stroke, 1));
         painter->drawPath(path);
     }
-    const QColor foreground = isSelected ? accent : primary;
+    const auto blend = [selected](int from, int to) {
+        return static_cast<int>(from + (to - from) * selected + 0.5);
+    };
+    const QColor foreground(blend(primary.red(), accent.red()),
+                            blend(primary.green(), accent.green()),
+                            blend(primary.blue(), accent.blue()));
 
     const int left = option.rect.left() + horizontalPadding;
     const int right = option.rect.right() - horizontalPadding;

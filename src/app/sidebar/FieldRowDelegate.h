@@ -2,9 +2,12 @@
 
 #include <QStyledItemDelegate>
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 
 class QListView;
+class QVariantAnimation;
 
 namespace orvane::app {
 
@@ -33,6 +36,13 @@ class FieldRowDelegate : public QStyledItemDelegate {
     QRect headerRect(const QRect& itemRect, const FieldRowPresentation& row) const;
     void editorSizeChanged(const QModelIndex& index) { emit sizeHintChanged(index); }
 
+    // The selection moved between the fields at these positions of the form: the old row fades
+    // out and the new one in, ease-in-out over 0.15 seconds.
+    void animateSelection(std::optional<std::size_t> fromField, std::optional<std::size_t> toField);
+    // How selected the field's row is drawn: 0 to 1, following the animation while it runs.
+    double selectionAmount(std::size_t fieldIndex, bool isSelected) const;
+    static constexpr int selectionAnimationMilliseconds = 150;
+
     static constexpr int horizontalPadding = 8;
     static constexpr int verticalPadding = 7;
     static constexpr int editorBottomSpace = 8;
@@ -40,6 +50,9 @@ class FieldRowDelegate : public QStyledItemDelegate {
   private:
     const FieldListModel& m_model;
     QListView& m_view;
+    QVariantAnimation* m_selectionFade = nullptr;
+    std::optional<std::size_t> m_fadingOut;
+    std::optional<std::size_t> m_fadingIn;
 };
 
 } // namespace orvane::app

@@ -127,6 +127,7 @@ FieldSidebarView::FieldSidebarView(FormWorkspaceStore& store, FormProfileStore* 
                 return;
             }
             scheduleSummary();
+            refreshReviewSheet();
             if (m_editor) {
                 m_editor->refresh(m_model.showsInputHint());
             }
@@ -486,11 +487,25 @@ void FieldSidebarView::storeChanged(FormWorkspaceChanges changes)
         return;
     }
     changes = std::exchange(m_unshownChanges, {});
+    refreshReviewSheet();
     m_model.observeSourcePath(m_store.sourceURL());
     const bool formReplaced = changes.contains(FormWorkspaceChange::document);
     // An edit reports the selection too, without moving it.
     const bool selectionMoved = formReplaced || (changes.contains(FormWorkspaceChange::selection) &&
                                                  m_store.selectedFieldID() != m_shownSelection);
+    if (selectionMoved && !formReplaced) {
+        const auto position = [this](const std::optional<std::string>& id) {
+            std::optional<std::size_t> found;
+            for (std::size_t i = 0; id && !found && i < m_store.fields().size(); ++i) {
+                if (m_store.fields()[i].id == *id) {
+                    found = i;
+                }
+            }
+            return found;
+        };
+        m_delegate->animateSelection(position(m_shownSelection),
+                                     position(m_store.selectedFieldID()));
+    }
     m_shownSelection = m_store.selectedFieldID();
     // The selected row's frame as the last layout left it: none when it was not listed.
     std::optional<QRect> previousFrame;
@@ -707,6 +722,14 @@ void FieldSidebarView::flushAssistantSummary()
     const auto report = AssistantSummaryModel::report(m_store, valueSet);
     m_summary->render(AssistantSummaryModel::summary(report, m_store),
                       m_model.showingFormChecklist());
+}
+
+void FieldSidebarView::refreshReviewSheet()
+{
+    if (m_sheet && m_sheet->isVisible()) {
+        const auto valueSet = AssistantSummaryModel::selectedProfileValueSet(m_profileStore);
+        m_sheet->setReport(AssistantSummaryModel::report(m_store, valueSet), valueSet);
+    }
 }
 
 void FieldSidebarView::openAssistantReview()

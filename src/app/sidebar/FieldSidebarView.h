@@ -86,6 +86,8 @@ class FieldSidebarView : public QWidget {
 
     // Opens the suggestion review with a fresh pre-selection.
     void openAssistantReview();
+    // The open review sheet follows the stores, so its rows never show an outdated report.
+    void refreshReviewSheet();
     // Redraws the assistant summary now instead of on the next turn of the event loop.
     void flushAssistantSummary();
 

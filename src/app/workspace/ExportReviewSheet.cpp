@@ -32,10 +32,12 @@ QString colorName(const std::optional<ValidationIssue::Severity>& severity)
     return QStringLiteral("palette(placeholder-text)");
 }
 
-QLabel* iconLabel(const QString& symbol)
+// The symbol, in one colour when one is given.
+QLabel* iconLabel(const QString& symbol, const QColor& color = {})
 {
     auto* label = new QLabel;
-    label->setPixmap(SymbolIcon::icon(symbol).pixmap(16, 16));
+    label->setPixmap(color.isValid() ? SymbolIcon::tintedPixmap(symbol, 16, color)
+                                     : SymbolIcon::icon(symbol).pixmap(16, 16));
     label->setAlignment(Qt::AlignTop);
     return label;
 }
@@ -46,12 +48,19 @@ QWidget* labelRow(const ExportReviewRow& row)
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(4, 3, 4, 3);
     layout->setSpacing(8);
-    layout->addWidget(iconLabel(row.iconName));
+    const QColor severityColor = row.severity == ValidationIssue::Severity::info
+                                     ? widget->palette().color(QPalette::PlaceholderText)
+                                     : QColor(colorName(row.severity));
+    layout->addWidget(iconLabel(row.iconName, severityColor));
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     auto* text = new QLabel(row.text);
+    text->setObjectName(QStringLiteral("rowText"));
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(row.severity)));
+    // An issue row colours its symbol only; warnings and checklist items colour the whole label.
+    if (row.kind != ExportReviewRow::Kind::issue) {
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(row.severity)));
+    }
     column->addWidget(text);
     if (!row.detail.isEmpty()) {
         auto* detail = new QLabel(row.detail);

@@ -121,7 +121,8 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
         [this](const std::filesystem::path& file, const std::string& title,
                GovernmentFormsPresenter::Done done) {
             m_model->openDownloadedDocx(file, title, std::move(done));
-        });
+        },
+        [this] { m_model->dismissLoadSummary(); });
     governmentForms->attachMenu(m_toolbar->downloadFormsMenu());
     stack->addWidget(divider(workspace, QFrame::HLine));
 

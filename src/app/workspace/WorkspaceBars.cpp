@@ -177,9 +177,13 @@ StepToolbar::StepToolbar(QAction* openAction, WorkspaceBarActions actions, QWidg
     m_export = new QPushButton(symbolIcon("square.and.arrow.down"), text("4 Export"), m_personal);
     m_export->setObjectName(QStringLiteral("forms-step-export"));
     m_export->setMenu(new QMenu(m_export));
+    // Prominent only while enabled: the disabled colours stay the style's, so a disabled export
+    // looks disabled.
     QPalette prominent = m_export->palette();
-    prominent.setColor(QPalette::Button, palette().color(QPalette::Highlight));
-    prominent.setColor(QPalette::ButtonText, Qt::white);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        prominent.setColor(group, QPalette::Button, palette().color(QPalette::Highlight));
+        prominent.setColor(group, QPalette::ButtonText, Qt::white);
+    }
     m_export->setPalette(prominent);
     row->addWidget(m_export);
 

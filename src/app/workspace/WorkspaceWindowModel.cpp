@@ -204,6 +204,14 @@ void WorkspaceWindowModel::loadSummaryDone()
     changed();
 }
 
+void WorkspaceWindowModel::dismissLoadSummary()
+{
+    if (m_loadSummary) {
+        m_loadSummary.reset();
+        changed();
+    }
+}
+
 void WorkspaceWindowModel::showVisualFieldsWorkspace()
 {
     m_showingVisualFieldsWorkspace = true;

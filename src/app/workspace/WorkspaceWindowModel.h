@@ -80,6 +80,8 @@ class WorkspaceWindowModel {
     // Load summary actions: each clears the summary first.
     void loadSummaryVisualFields();
     void loadSummaryDone();
+    // Drops the summary without acting on it (a new official form was confirmed or cancelled).
+    void dismissLoadSummary();
     void showVisualFieldsWorkspace();
     void dismissDocxWorkspace();
     void dismissVisualFieldsWorkspace();

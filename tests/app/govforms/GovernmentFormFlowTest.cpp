@@ -91,6 +91,8 @@ class RecordingHost : public GovernmentFormHost {
         done(std::nullopt);
     }
     void openExternalURL(const QUrl& url) override { browser.push_back(url); }
+    void dismissLoadSummary() override { ++summaryDismissals; }
+    int summaryDismissals = 0;
 
     std::vector<std::pair<std::filesystem::path, std::string>> openedPDFs;
     std::vector<std::pair<std::filesystem::path, std::string>> openedDocx;
@@ -250,6 +252,8 @@ TEST(GovernmentFormFlow, RoutesDocxDownloadsPagesAndCancelledSheets)
     f.flow.finishGovernmentFormConfirmation();
     EXPECT_FALSE(f.flow.isDownloadingGovernmentForm());
     EXPECT_TRUE(f.host.browser.empty());
+    // However the sheet closed, a summary waiting from before is dropped.
+    EXPECT_EQ(f.host.summaryDismissals, 1);
 
     // A pdf link whose address is a script opens in the browser without any download.
     f.confirm(GovernmentFormLink::make("s", "Script", "NTS", "https://a.gov/view.do?id=1",

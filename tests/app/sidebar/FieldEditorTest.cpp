@@ -166,6 +166,12 @@ TEST(FieldEditor, InputKindsAndPrompts)
     auto notes = fixture.model("notes").present(true);
     EXPECT_EQ(notes.editorKind, FieldValueEditorKind::multiLineText);
     EXPECT_TRUE(notes.showsInputHint);
+    // At least 96 points high, and free to grow.
+    auto notesEditor = fixture.widget("notes");
+    const auto* input = notesEditor->findChild<QPlainTextEdit*>("field-value-input");
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->minimumHeight(), 96);
+    EXPECT_GT(input->maximumHeight(), 96);
 
     auto name = fixture.model("name").present(false);
     EXPECT_EQ(name.editorKind, FieldValueEditorKind::singleLineText);
@@ -197,6 +203,18 @@ TEST(FieldEditor, ProfileSectionShowsTheMatchedDefinition)
     PDFFormField first = fixture.workspace.field("name");
     first.semanticProfileFieldID = "first_name";
     EXPECT_FALSE(FieldEditorModel::profileMatch(first)->requiresSensitiveConfirmation);
+
+    // An orange lock for the sensitive match, a blue person otherwise.
+    const auto sensitive =
+        FieldEditorModel(ssn, *fixture.workspace.store, fixture.editing).present(false).profile;
+    ASSERT_TRUE(sensitive);
+    EXPECT_EQ(sensitive->symbol, QStringLiteral("lock.fill"));
+    EXPECT_EQ(sensitive->symbolTint, SidebarTint::orange);
+    const auto plain =
+        FieldEditorModel(first, *fixture.workspace.store, fixture.editing).present(false).profile;
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->symbol, QStringLiteral("person.text.rectangle"));
+    EXPECT_EQ(plain->symbolTint, SidebarTint::blue);
 
     PDFFormField unknown = fixture.workspace.field("name");
     unknown.semanticProfileFieldID = "not_a_profile_field";

@@ -5,6 +5,7 @@
 #include "app/sidebar/AssistantSummaryView.h"
 #include "app/sidebar/ExpandedFieldEditor.h"
 #include "app/sidebar/FieldListModel.h"
+#include "app/sidebar/FieldRowDelegate.h"
 #include "app/sidebar/SidebarFixture.h"
 
 #include "core/profiles/FormProfileStore.h"
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,35 @@ TEST(FieldSidebarView, SelectingAFieldOpensItsEditorAndTypingReachesTheStore)
     ASSERT_NE(fixture.sidebar.editor(), nullptr);
     EXPECT_EQ(fixture.sidebar.editor()->fieldID(), fixture.workspace.field("ssn").id);
     EXPECT_FALSE(fixture.sidebar.model().showsInputHint()) << "a second field hides the hint";
+}
+
+// A new selection fades in and the old one out, ease-in-out over 0.15 seconds.
+TEST(FieldSidebarView, SelectionChangeIsAnimated)
+{
+    SidebarFixture fixture;
+    fixture.workspace.open(test::sidebarForm());
+    fixture.workspace.store->selectField(fixture.workspace.field("name").id);
+    const auto& fields = fixture.workspace.store->fields();
+    const auto positionOf = [&](std::string_view name) {
+        const auto found = std::find_if(fields.begin(), fields.end(),
+                                        [&](const PDFFormField& f) { return f.fieldName == name; });
+        return static_cast<std::size_t>(found - fields.begin());
+    };
+    auto* delegate = fixture.sidebar.findChild<FieldRowDelegate*>();
+    auto* fade = fixture.sidebar.findChild<QVariantAnimation*>("row-selection-fade");
+    ASSERT_TRUE(delegate && fade);
+    fade->setCurrentTime(fade->duration());
+
+    fixture.workspace.store->selectField(fixture.workspace.field("ssn").id);
+    EXPECT_EQ(fade->duration(), 150);
+    EXPECT_EQ(fade->easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
+    EXPECT_LT(delegate->selectionAmount(positionOf("ssn"), true), 0.5);
+    EXPECT_GT(delegate->selectionAmount(positionOf("name"), false), 0.5);
+
+    fade->setCurrentTime(fade->duration());
+    EXPECT_EQ(delegate->selectionAmount(positionOf("ssn"), true), 1.0);
+    EXPECT_EQ(delegate->selectionAmount(positionOf("name"), false), 0.0);
 }
 
 TEST(FieldSidebarView, MovingOnWhileTypingValidatesTheFieldLeft)
@@ -236,6 +267,9 @@ TEST(FieldSidebarView, ReviewSheetAppliesSafeSuggestionsAndPostsConfirmations)
     EXPECT_EQ(fixture.workspace.store->confirmedProfileMappings().at(emailID), "email");
     EXPECT_EQ(fixture.workspace.field("email").value, "jane@example.com");
     EXPECT_EQ(sheet->confirmButton("0_ssn_72_670::ssn"), nullptr) << "sensitive rows cannot";
+    // The sheet now shows the report after the change: the remembered row is no longer one to
+    // confirm.
+    EXPECT_EQ(sheet->confirmButton(emailID + "::email"), nullptr);
 
     sheet->applyButton()->click();
     EXPECT_EQ(fixture.workspace.field("first_name").value, "Jane");

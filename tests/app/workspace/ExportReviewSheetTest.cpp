@@ -1,9 +1,12 @@
 #include "app/workspace/ExportReviewSheet.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace orvane::app {
 namespace {
@@ -31,6 +34,15 @@ TEST(ExportReviewSheet, ButtonsAndIssueRowsForwardTheirActions)
     sheet.reject();
     const auto rows = sheet.findChildren<QPushButton*>(QStringLiteral("issueRow"));
     ASSERT_EQ(rows.size(), 1);
+    // The issue's message keeps the text colour; only its symbol takes the severity's.
+    const auto* issueText = rows[0]->findChild<QLabel*>(QStringLiteral("rowText"));
+    ASSERT_NE(issueText, nullptr);
+    EXPECT_TRUE(issueText->styleSheet().isEmpty());
+    const auto texts = sheet.findChildren<QLabel*>(QStringLiteral("rowText"));
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QLabel* label) {
+        return label->text() == "1 validation error must be fixed." &&
+               label->styleSheet().contains("#d93025");
+    })) << "a warning row is coloured whole";
     rows[0]->click();
 
     EXPECT_EQ(proceed.count(), 1);
