@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <set>
 
 namespace orvane {
 namespace {
@@ -83,14 +84,22 @@ TEST(CuratedFormSemanticsStore, MissingCatalogueGivesNothingEverywhere)
     EXPECT_FALSE(Store::load(dir.path()));
 }
 
-TEST(CuratedFormSemanticsStore, ShippedCatalogueHasNoTemplates)
+TEST(CuratedFormSemanticsStore, ShippedCatalogueDecodesWithOneTemplatePerForm)
 {
     // Tests point the resource folder at the repository's resources/.
     const auto catalog = Store::load();
     ASSERT_TRUE(catalog);
-    EXPECT_TRUE(catalog->templates.empty());
-    EXPECT_FALSE(Store::templateFor("i9"));
-    EXPECT_FALSE(Store::mappingForFormID("City or Town", "i9"));
+    // A second template of a form id would never be found.
+    std::set<std::string> formIDs;
+    for (const auto& curated : catalog->templates) {
+        EXPECT_TRUE(formIDs.insert(curated.formID).second) << curated.formID;
+        EXPECT_TRUE(curated.hasIdentityFields()) << curated.formID;
+    }
+    const auto box = Store::mappingForFormID("topmostSubform[0].Page1[0].f1_11[0]", "w9");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->displayName, "Social security number - first 3 digits");
+    EXPECT_EQ(box->profileFieldID, "ssn");
+    EXPECT_FALSE(Store::mappingForFormID("topmostSubform[0].Page1[0].f1_11[0]", "W9"));
 }
 
 TEST(CuratedFormSemanticsStore, AnyDecodingDefectMakesTheWholeFileUnreadable)

@@ -1,0 +1,270 @@
+// The curated catalogue against the official forms it was made for (tests/data/official): every
+// field is bound, names are unique, and the bindings drive profile fill, validation and batches.
+
+#include "core/batch/BatchFormEngine.h"
+#include "core/documents/FormIdentifier.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/profiles/FormProfile.h"
+#include "core/semantics/CuratedFormSemanticKind.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
+#include "core/validation/FormValidationEngine.h"
+#include "core/workspace/FormWorkspaceStore.h"
+#include "support/WorkspaceHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+const std::filesystem::path officialForms =
+    std::filesystem::path(ORVANE_TEST_DATA_DIR) / "official";
+
+const PDFFormField& fieldNamed(std::span<const PDFFormField> fields, std::string_view name)
+{
+    for (const auto& field : fields) {
+        if (field.fieldName == name) {
+            return field;
+        }
+    }
+    throw std::out_of_range("no field " + std::string(name));
+}
+
+struct Sample {
+    std::string fieldName;
+    std::string displayName;
+    std::optional<std::string> profileFieldID;
+    CuratedFormSemanticKind kind;
+};
+
+struct FormCase {
+    std::string file;
+    std::string formID;
+    std::size_t widgets;
+    std::vector<Sample> samples;
+};
+
+// Where the IRS forms keep their pages' fields.
+const std::string page1 = "topmostSubform[0].Page1[0].";
+
+std::vector<FormCase> formCases()
+{
+    using K = CuratedFormSemanticKind;
+    return {
+        {"fw9-2024-03.pdf",
+         "w9",
+         23,
+         {
+             {page1 + "f1_01[0]", "Line 1 - Name of entity/individual", "full_name", K::profile},
+             {page1 + "Boxes3a-b_ReadOrder[0].c1_1[5]", "Line 3a - LLC", {}, K::checkboxGroup},
+             {page1 + "Address_ReadOrder[0].f1_07[0]",
+              "Line 5 - Address (number, street, and apt. or suite no.)", "address_line_1",
+              K::profile},
+             {page1 + "f1_11[0]", "Social security number - first 3 digits", "ssn", K::profile},
+             {page1 + "f1_12[0]", "Social security number - middle 2 digits", "ssn", K::profile},
+             {page1 + "f1_13[0]", "Social security number - last 4 digits", "ssn", K::profile},
+             {page1 + "f1_15[0]", "Employer identification number - last 7 digits", "ein",
+              K::profile},
+         }},
+    };
+}
+
+TEST(CuratedOfficialForms, BindEveryFieldWithUniqueReadableNames)
+{
+    for (const auto& form : formCases()) {
+        SCOPED_TRACE(form.file);
+        const auto document = PdfDocument::open(officialForms / form.file);
+        EXPECT_EQ(FormIdentifier::identify(document), form.formID);
+        const auto fields = PDFFormScanner::scan(document);
+        ASSERT_EQ(fields.size(), form.widgets);
+
+        std::map<std::string, std::string> fieldByDisplayName;
+        for (const auto& field : fields) {
+            SCOPED_TRACE(field.fieldName);
+            EXPECT_TRUE(field.hasVerifiedCuratedSemantics);
+            EXPECT_TRUE(field.semanticKind.has_value());
+            EXPECT_FALSE(field.displayName.empty());
+            // Widgets of one field share its name; two fields never do.
+            const auto [at, added] = fieldByDisplayName.emplace(field.displayName, field.fieldName);
+            EXPECT_TRUE(added || at->second == field.fieldName)
+                << "\"" << field.displayName << "\" also names " << at->second;
+        }
+        for (const auto& sample : form.samples) {
+            SCOPED_TRACE(sample.fieldName);
+            const auto& field = fieldNamed(fields, sample.fieldName);
+            EXPECT_EQ(field.displayName, sample.displayName);
+            EXPECT_EQ(field.semanticProfileFieldID, sample.profileFieldID);
+            EXPECT_EQ(field.semanticKind, sample.kind);
+        }
+    }
+}
+
+TEST(CuratedOfficialForms, AnEditedCopyOfAFormIsNotBound)
+{
+    // One field fewer: the field-set fingerprint no longer fits, so nothing is claimed as verified.
+    const auto document = PdfDocument::open(officialForms / "fw9-2024-03.pdf");
+    const auto fields = PDFFormScanner::scan(document);
+    std::vector<std::string> names;
+    for (const auto& field : fields) {
+        names.push_back(field.fieldName);
+    }
+    const auto catalogue = CuratedFormSemanticsStore::load();
+    ASSERT_TRUE(catalogue);
+    EXPECT_TRUE(
+        CuratedFormSemanticsStore::compatibleTemplate("w9", document.bytes(), 6, names, catalogue));
+    names.pop_back();
+    EXPECT_FALSE(
+        CuratedFormSemanticsStore::compatibleTemplate("w9", document.bytes(), 6, names, catalogue));
+}
+
+// --- Form W-9
+
+class CuratedW9 : public ::testing::Test {
+  protected:
+    test::WorkspaceHarness workspace;
+
+    void SetUp() override { workspace.store->load(officialForms / "fw9-2024-03.pdf"); }
+
+    const PDFFormField& field(std::string_view leaf) const
+    {
+        return fieldNamed(workspace.store->fields(), page1 + std::string(leaf));
+    }
+    void fill(std::string_view leaf, const std::string& value)
+    {
+        workspace.store->updateField(field(leaf).id, value);
+    }
+};
+
+TEST_F(CuratedW9, ProfileFillPutsNameAddressAndSSNPartsInTheirBoxes)
+{
+    EXPECT_EQ(workspace.store->formID(), "w9");
+    workspace.store->applyProfile(FormProfileValueSet{{{"full_name", "Jordan A. Rivera"},
+                                                       {"address_line_1", "1200 Harbor Way"},
+                                                       {"city", "Springfield"},
+                                                       {"ssn", "123-45-6789"}}},
+                                  true);
+    EXPECT_EQ(field("f1_01[0]").value, "Jordan A. Rivera");
+    EXPECT_EQ(field("Address_ReadOrder[0].f1_07[0]").value, "1200 Harbor Way");
+    EXPECT_EQ(field("f1_11[0]").value, "123");
+    EXPECT_EQ(field("f1_12[0]").value, "45");
+    EXPECT_EQ(field("f1_13[0]").value, "6789");
+    // The combined city line and the business name take nothing from this profile.
+    EXPECT_EQ(field("Address_ReadOrder[0].f1_08[0]").value, "");
+    EXPECT_EQ(field("f1_02[0]").value, "");
+    EXPECT_EQ(field("f1_14[0]").value, "");
+}
+
+TEST_F(CuratedW9, AFilledFormHasNoValidationError)
+{
+    const auto expectNoError = [this](std::string_view stage) {
+        SCOPED_TRACE(stage);
+        workspace.store->validateAll();
+        for (const auto& issue : workspace.store->validationIssues()) {
+            EXPECT_NE(issue.severity, ValidationIssue::Severity::error) << issue.message;
+        }
+    };
+    // The optional boxes (line 2, 3b, 4, the requester's box, line 7) may stay empty.
+    const std::map<std::string, std::string> required = {
+        {"f1_01[0]", "Jordan A. Rivera"},
+        {"Boxes3a-b_ReadOrder[0].c1_1[0]", "Yes"},
+        {"Address_ReadOrder[0].f1_07[0]", "1200 Harbor Way"},
+        {"Address_ReadOrder[0].f1_08[0]", "Springfield, IL 62704"},
+        {"f1_11[0]", "123"},
+        {"f1_12[0]", "45"},
+        {"f1_13[0]", "6789"},
+    };
+    for (const auto& [leaf, value] : required) {
+        fill(leaf, value);
+    }
+    expectNoError("required lines only");
+
+    fill("Boxes3a-b_ReadOrder[0].c1_1[0]", "Off");
+    const std::map<std::string, std::string> values = {
+        {"f1_01[0]", "Jordan A. Rivera"},
+        {"f1_02[0]", "Rivera Design Studio"},
+        {"Boxes3a-b_ReadOrder[0].c1_1[5]", "Yes"},
+        {"Boxes3a-b_ReadOrder[0].f1_03[0]", "P"},
+        {"Boxes3a-b_ReadOrder[0].c1_2[0]", "Yes"},
+        {"f1_05[0]", "5"},
+        {"f1_06[0]", "C"},
+        {"Address_ReadOrder[0].f1_07[0]", "1200 Harbor Way, Apt. 4"},
+        {"Address_ReadOrder[0].f1_08[0]", "Springfield, IL 62704"},
+        {"f1_09[0]", "Acme Payroll, 1 Main St, Springfield, IL 62701"},
+        {"f1_10[0]", "A-1001"},
+        {"f1_11[0]", "123"},
+        {"f1_12[0]", "45"},
+        {"f1_13[0]", "6789"},
+    };
+    for (const auto& [leaf, value] : values) {
+        fill(leaf, value);
+    }
+    expectNoError("every line");
+
+    // Emptying the SSN boxes brings the form's own TIN rule back, on the first box only.
+    for (const auto* leaf : {"f1_11[0]", "f1_12[0]", "f1_13[0]"}) {
+        fill(leaf, "");
+    }
+    workspace.store->validateAll();
+    std::vector<std::string> errors;
+    for (const auto& issue : workspace.store->validationIssues()) {
+        if (issue.severity == ValidationIssue::Severity::error) {
+            errors.push_back(issue.message);
+            EXPECT_EQ(issue.fieldID, field("f1_11[0]").id);
+        }
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{"W-9: SSN or EIN must be provided"});
+}
+
+TEST_F(CuratedW9, ABatchOfFiftyRowsWithSSNsHasNoSSNFormatIssue)
+{
+    const std::vector<std::string> headers = {
+        "Name", "Individual", "Address", "City line", "SSN first 3", "SSN middle 2", "SSN last 4"};
+    BatchDataTable table{"payees.csv", headers, {}};
+    for (int row = 0; row < 50; ++row) {
+        const std::string n = std::to_string(100 + row);
+        table.rows.push_back({{"Name", "Payee " + n},
+                              {"Individual", "X"},
+                              {"Address", n + " Harbor Way"},
+                              {"City line", "Springfield, IL 62704"},
+                              {"SSN first 3", n},
+                              {"SSN middle 2", "45"},
+                              {"SSN last 4", "6" + n}});
+    }
+    const auto& fields = workspace.store->fields();
+    std::vector<BatchFieldMapping> mappings;
+    const std::map<std::string, std::string> columnOf = {
+        {"f1_01[0]", "Name"},
+        {"Boxes3a-b_ReadOrder[0].c1_1[0]", "Individual"},
+        {"Address_ReadOrder[0].f1_07[0]", "Address"},
+        {"Address_ReadOrder[0].f1_08[0]", "City line"},
+        {"f1_11[0]", "SSN first 3"},
+        {"f1_12[0]", "SSN middle 2"},
+        {"f1_13[0]", "SSN last 4"},
+    };
+    for (const auto& [leaf, column] : columnOf) {
+        const auto& target = field(leaf);
+        mappings.push_back(BatchFieldMapping{.fieldID = target.id,
+                                             .fieldName = target.fieldName,
+                                             .displayName = target.displayName,
+                                             .sourceColumn = column,
+                                             .score = 1.0,
+                                             .semanticKind = target.semanticKind});
+    }
+    const auto results = BatchFormEngine::dryRun(fields, "w9", table, mappings);
+    ASSERT_EQ(results.size(), 50u);
+    for (const auto& result : results) {
+        SCOPED_TRACE(result.rowNumber);
+        for (const auto& issue : result.issues) {
+            EXPECT_EQ(issue.message.find("SSN must be 9 digits"), std::string::npos);
+            EXPECT_NE(issue.severity, "error") << issue.message;
+        }
+    }
+}
+
+} // namespace
+} // namespace orvane
