@@ -51,6 +51,7 @@ struct FormCase {
 
 // Where the IRS forms keep their pages' fields.
 const std::string page1 = "topmostSubform[0].Page1[0].";
+const std::string page2 = "topmostSubform[0].Page2[0].";
 
 std::vector<FormCase> formCases()
 {
@@ -70,6 +71,23 @@ std::vector<FormCase> formCases()
              {page1 + "f1_13[0]", "Social security number - last 4 digits", "ssn", K::profile},
              {page1 + "f1_15[0]", "Employer identification number - last 7 digits", "ein",
               K::profile},
+         }},
+        {"f1040-2025.pdf",
+         "1040",
+         199,
+         {
+             {page1 + "f1_14[0]", "Your first name and middle initial", "first_name", K::profile},
+             {page1 + "f1_18[0]", "Spouse's last name", {}, K::text},
+             {page1 + "f1_16[0]", "Your social security number", "ssn", K::profile},
+             {page1 + "Checkbox_ReadOrder[0].c1_8[1]",
+              "Filing status - Married filing jointly",
+              {},
+              K::checkboxGroup},
+             {page1 + "Address_ReadOrder[0].f1_24[0]", "ZIP code", "zip", K::profile},
+             {page1 + "f1_75[0]", "Line 11a - Adjusted gross income", {}, K::amount},
+             {page2 + "RoutingNo[0].f2_32[0]", "Line 35b - Routing number", "bank_routing",
+              K::profile},
+             {page2 + "f2_45[0]", "Email address", "email", K::email},
          }},
     };
 }
@@ -264,6 +282,35 @@ TEST_F(CuratedW9, ABatchOfFiftyRowsWithSSNsHasNoSSNFormatIssue)
             EXPECT_NE(issue.severity, "error") << issue.message;
         }
     }
+}
+
+// --- Form 1040
+
+TEST(CuratedF1040, AFilledNameIsNotReportedMissing)
+{
+    test::WorkspaceHarness workspace;
+    auto& store = *workspace.store;
+    store.load(officialForms / "f1040-2025.pdf");
+    EXPECT_EQ(store.formID(), "1040");
+    store.applyProfile(FormProfileValueSet{{{"first_name", "Jordan A."}, {"last_name", "Rivera"}}},
+                       false);
+    const auto& first = fieldNamed(store.fields(), page1 + "f1_14[0]");
+    const auto& last = fieldNamed(store.fields(), page1 + "f1_15[0]");
+    const auto& spouseLast = fieldNamed(store.fields(), page1 + "f1_18[0]");
+    EXPECT_EQ(first.value, "Jordan A.");
+    EXPECT_EQ(last.value, "Rivera");
+    // The spouse's line is the spouse's: no profile value of the filer goes there.
+    EXPECT_EQ(spouseLast.value, "");
+
+    store.validateAll();
+    std::map<std::string, std::vector<std::string>> messagesByField;
+    for (const auto& issue : store.validationIssues()) {
+        messagesByField[issue.fieldID].push_back(issue.message);
+    }
+    EXPECT_TRUE(messagesByField[first.id].empty());
+    EXPECT_TRUE(messagesByField[last.id].empty());
+    // The empty spouse line is the one the name rule names.
+    EXPECT_EQ(messagesByField[spouseLast.id], std::vector<std::string>{"1040: Name is required"});
 }
 
 } // namespace
