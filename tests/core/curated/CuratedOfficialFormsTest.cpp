@@ -89,6 +89,16 @@ std::vector<FormCase> formCases()
               K::profile},
              {page2 + "f2_45[0]", "Email address", "email", K::email},
          }},
+        {"fw4-2026.pdf",
+         "w4",
+         48,
+         {
+             {page1 + "Step1a[0].f1_01[0]", "Step 1(a) - First name and middle initial",
+              "first_name", K::profile},
+             {page1 + "f1_05[0]", "Step 1(b) - Social security number", "ssn", K::profile},
+             {page1 + "c1_1[2]", "Step 1(c) - Head of household", {}, K::checkboxGroup},
+             {page1 + "f1_13[0]", "Employers only - First date of employment", {}, K::date},
+         }},
     };
 }
 
