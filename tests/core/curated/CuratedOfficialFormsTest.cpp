@@ -99,6 +99,23 @@ std::vector<FormCase> formCases()
              {page1 + "c1_1[2]", "Step 1(c) - Head of household", {}, K::checkboxGroup},
              {page1 + "f1_13[0]", "Employers only - First date of employment", {}, K::date},
          }},
+        {"f1099nec-2025-04.pdf",
+         "1099nec",
+         80,
+         {
+             {"topmostSubform[0].CopyA[0].RightCol[0].f1_9[0]",
+              "Copy A - Box 1 - Nonemployee compensation",
+              {},
+              K::amount},
+             {"topmostSubform[0].CopyB[0].LeftCol[0].f2_4[0]",
+              "Copy B - Recipient's TIN",
+              {},
+              K::text},
+             {"topmostSubform[0].CopyB[0].c2_1[0]",
+              "Copy B - CORRECTED (if checked)",
+              {},
+              K::checkboxGroup},
+         }},
     };
 }
 
