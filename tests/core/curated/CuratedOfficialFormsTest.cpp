@@ -116,6 +116,20 @@ std::vector<FormCase> formCases()
               {},
               K::checkboxGroup},
          }},
+        {"fw8ben-2021-10.pdf",
+         "w8ben",
+         23,
+         {
+             {page1 + "f_1[0]", "Line 1 - Name of individual who is the beneficial owner",
+              "full_name", K::profile},
+             {page1 + "f_10[0]", "Line 6a - Foreign tax identifying number", "ftin", K::profile},
+             {page1 + "c1_01[0]", "Line 6b - FTIN not legally required", {}, K::checkboxGroup},
+             {page1 + "f_20[0]",
+              "Part III - Signature of beneficial owner (or individual authorized to sign)",
+              {},
+              K::signature},
+             {page1 + "Date[0]", "Part III - Date (MM-DD-YYYY)", {}, K::date},
+         }},
     };
 }
 
@@ -308,6 +322,28 @@ TEST_F(CuratedW9, ABatchOfFiftyRowsWithSSNsHasNoSSNFormatIssue)
             EXPECT_EQ(issue.message.find("SSN must be 9 digits"), std::string::npos);
             EXPECT_NE(issue.severity, "error") << issue.message;
         }
+    }
+}
+
+// --- Form W-8BEN
+
+TEST(CuratedW8BEN, TheOptionalMailingAddressIsNotDemanded)
+{
+    test::WorkspaceHarness workspace;
+    auto& store = *workspace.store;
+    store.load(officialForms / "fw8ben-2021-10.pdf");
+    EXPECT_EQ(store.formID(), "w8ben");
+    const std::map<std::string, std::string> values = {
+        {"f_1[0]", "Ana Sofia Ortega"}, {"f_2[0]", "Spain"}, {"f_3[0]", "Calle Mayor 12"},
+        {"f_4[0]", "Madrid 28013"},     {"f_5[0]", "Spain"}, {"f_10[0]", "12345678Z"},
+        {"Date[0]", "04-23-2026"},
+    };
+    for (const auto& [leaf, value] : values) {
+        store.updateField(fieldNamed(store.fields(), page1 + leaf).id, value);
+    }
+    store.validateAll();
+    for (const auto& issue : store.validationIssues()) {
+        EXPECT_NE(issue.severity, ValidationIssue::Severity::error) << issue.message;
     }
 }
 
