@@ -130,6 +130,21 @@ std::vector<FormCase> formCases()
               K::signature},
              {page1 + "Date[0]", "Part III - Date (MM-DD-YYYY)", {}, K::date},
          }},
+        {"i-9-2023-08.pdf",
+         "i9",
+         130,
+         {
+             // The built-in I-9 table renames and binds these two.
+             {"Last Name (Family Name)", "Employee last name", "last_name", K::profile},
+             {"US Social Security Number", "Employee Social Security number", "ssn", K::profile},
+             {"CB_3", "Section 1 - 3. A lawful permanent resident", {}, K::checkboxGroup},
+             {"Signature of Employee", "Section 1 - Signature of employee", {}, K::signature},
+             {"Today's Date mmddyyy", "Section 1 - Today's date (mm/dd/yyyy)", {}, K::date},
+             {"Preparer or Translator Last Name (Family Name) 1",
+              "Supplement A - Preparer or translator 2: last name and first name",
+              {},
+              K::text},
+         }},
     };
 }
 
