@@ -69,6 +69,24 @@ void FormWorkspaceStoreBridge::dismissPendingVisualTemplate()
     m_store->dismissPendingVisualTemplate();
 }
 
+void FormWorkspaceStoreBridge::replaceVisualFields(std::vector<VisualFormField> fields,
+                                                   const std::optional<std::string>& status,
+                                                   bool persistTemplate)
+{
+    if (!m_loading) {
+        m_store->replaceVisualFields(std::move(fields), status, persistTemplate);
+    }
+}
+
+void FormWorkspaceStoreBridge::showStatus(std::string status)
+{
+    m_statusMessage = std::move(status);
+    emit changed(FormWorkspaceChange::status);
+    if (onChange) {
+        onChange();
+    }
+}
+
 void FormWorkspaceStoreBridge::load(const std::filesystem::path& file,
                                     std::function<void(FormLoadSummary)> loaded,
                                     std::function<void(std::string)> failed)

@@ -32,9 +32,9 @@ class FormWorkspaceStoreBridge : public QObject, public PersonalFormSource {
 
     const PdfDocument* document() const override { return m_document.get(); }
     // The same document for readers that keep it (the Business wizard's template).
-    std::shared_ptr<const PdfDocument> sharedDocument() const { return m_document; }
-    const std::optional<std::filesystem::path>& sourceURL() const { return m_sourceURL; }
-    const std::vector<VisualFormField>& effectiveVisualFields() const
+    std::shared_ptr<const PdfDocument> sharedDocument() const override { return m_document; }
+    const std::optional<std::filesystem::path>& sourceURL() const override { return m_sourceURL; }
+    const std::vector<VisualFormField>& effectiveVisualFields() const override
     {
         return m_effectiveVisualFields;
     }
@@ -55,6 +55,10 @@ class FormWorkspaceStoreBridge : public QObject, public PersonalFormSource {
     }
     void applyPendingVisualTemplate() override;
     void dismissPendingVisualTemplate() override;
+    void replaceVisualFields(std::vector<VisualFormField> fields,
+                             const std::optional<std::string>& status,
+                             bool persistTemplate) override;
+    void showStatus(std::string status) override;
 
     void selectField(const std::string& fieldID) override;
     void load(const std::filesystem::path& file, std::function<void(FormLoadSummary)> loaded,

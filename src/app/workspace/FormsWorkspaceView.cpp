@@ -2,12 +2,18 @@
 
 #include "app/docx/DocxFormLoader.h"
 #include "app/govforms/GovernmentFormsPresenter.h"
+#include "core/common/Error.h"
 #include "core/common/Paths.h"
 #include "core/common/TemporaryRoot.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/visualfields/VisualPhotoFormEngine.h"
 
 #include "app/common/ApplicationEvents.h"
 #include "app/common/ContentUnavailableView.h"
+#include "app/common/FormsWebsiteOutputWriter.h"
 #include "app/common/InterfaceText.h"
+#include "app/common/SavePanel.h"
+#include "app/visualfields/VisualFieldsWorkspaceView.h"
 #include "app/wizard/BusinessWizardView.h"
 #include "app/workspace/BusinessWorkspace.h"
 #include "app/workspace/FormLoadSummaryDialog.h"
@@ -24,6 +30,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace orvane::app {
@@ -54,11 +61,53 @@ QWidget* unavailable(std::string_view symbol, std::string_view title, std::strin
     return new ContentUnavailableView(q(title), q(symbol), interfaceText(detail), parent);
 }
 
+// Decodes the photo on a worker; its one-page PDF is parsed again on the window's thread, so no
+// PDF object crosses threads. Exactly one callback runs, unless the window is gone by then.
+void loadPhotoCanvas(QObject* receiver, const std::filesystem::path& file,
+                     std::function<void(std::shared_ptr<const VisualPhotoFormCanvas>)> loaded,
+                     std::function<void(std::string)> failed)
+{
+    QPointer<QObject> target(receiver);
+    QThreadPool::globalInstance()->start([target, file, loaded, failed] {
+        std::optional<VisualPhotoFormCanvas> canvas;
+        std::string error;
+        try {
+            canvas.emplace(VisualPhotoFormEngine::loadPhoto(file));
+        } catch (const Error& e) {
+            error = e.what();
+        }
+        std::string pdf = canvas ? canvas->document.bytes() : std::string();
+        auto deliver = [target, loaded, failed, error, pdf = std::move(pdf),
+                        url = canvas ? canvas->sourceURL : std::filesystem::path(),
+                        name = canvas ? canvas->sourceName : std::string(),
+                        pixelSize = canvas ? canvas->pixelSize : VisualPhotoPixelSize{},
+                        pageBounds = canvas ? canvas->pageBounds : Rect{},
+                        warnings = canvas ? canvas->warnings
+                                          : std::vector<VisualPhotoQualityWarning>{}] {
+            if (!target) {
+                return;
+            }
+            if (!error.empty()) {
+                failed(error);
+                return;
+            }
+            try {
+                loaded(std::make_shared<const VisualPhotoFormCanvas>(VisualPhotoFormCanvas{
+                    url, name, pixelSize, pageBounds, PdfDocument::fromBytes(pdf), warnings}));
+            } catch (const Error& e) {
+                failed(e.what());
+            }
+        };
+        QMetaObject::invokeMethod(target.data(), std::move(deliver), Qt::QueuedConnection);
+    });
+}
+
 } // namespace
 
 FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> personal,
                                        std::unique_ptr<WindowPanels> panels, QWidget* parent)
-    : QWidget(parent), m_personal(std::move(personal)), m_panels(std::move(panels))
+    : QWidget(parent), m_personal(std::move(personal)), m_panels(std::move(panels)),
+      m_savePanel(std::make_unique<FileDialogSavePanel>())
 {
     setObjectName(QStringLiteral("forms-workspace"));
     m_model = std::make_unique<WorkspaceWindowModel>(
@@ -66,8 +115,14 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
                std::function<void(std::string)> failed) {
             m_personal->load(file, std::move(loaded), std::move(failed));
         },
-        &loadDocxFormInBackground);
+        &loadDocxFormInBackground,
+        [this](const std::filesystem::path& file,
+               std::function<void(std::shared_ptr<const VisualPhotoFormCanvas>)> loaded,
+               std::function<void(std::string)> failed) {
+            loadPhotoCanvas(this, file, std::move(loaded), std::move(failed));
+        });
     m_model->onChange = [this] { render(); };
+    m_model->onPhotoStatus = [this](const std::string& status) { m_personal->showStatus(status); };
     m_personal->onChange = [this] { render(); };
 
     m_openForm = new QAction(symbolIcon("folder"), interfaceText("1 Open"), this);
@@ -268,6 +323,44 @@ void FormsWorkspaceView::render()
     showSheets();
 }
 
+void FormsWorkspaceView::showVisualFieldsWorkspace()
+{
+    VisualFieldsWorkspaceModel::Inputs inputs;
+    // An open photo takes precedence over the open PDF.
+    if (const auto& canvas = m_model->photoCanvas()) {
+        inputs.document = std::shared_ptr<const PdfDocument>(canvas, &canvas->document);
+        inputs.sourceName = canvas->sourceName;
+        inputs.initialFields = m_model->photoFields();
+        inputs.onFieldsChanged = [this](std::vector<VisualFormField> fields,
+                                        std::optional<std::string>, bool) {
+            m_model->setPhotoFields(std::move(fields));
+        };
+    } else if (auto document = m_personal->sharedDocument()) {
+        inputs.document = std::move(document);
+        const auto url = m_personal->sourceURL();
+        inputs.sourceName = url ? url->filename().string() : std::string("Open Form");
+        inputs.initialFields = m_personal->effectiveVisualFields();
+        inputs.onFieldsChanged = [this](std::vector<VisualFormField> fields,
+                                        std::optional<std::string> status, bool persistTemplate) {
+            m_personal->replaceVisualFields(std::move(fields), status, persistTemplate);
+        };
+    } else {
+        // Nothing to edit: no sheet.
+        m_model->dismissVisualFieldsWorkspace();
+        return;
+    }
+    inputs.supportsTemplatePersistence = true;
+    m_presentingSheet = true;
+    auto* editor = new VisualFieldsWorkspaceView(std::move(inputs), *m_savePanel,
+                                                 FormsWebsiteOutputWriter::shared(), this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &QDialog::finished, this, [this](int) {
+        m_presentingSheet = false;
+        m_model->dismissVisualFieldsWorkspace();
+    });
+    editor->open();
+}
+
 void FormsWorkspaceView::showSheets()
 {
     if (m_presentingSheet) {
@@ -289,7 +382,10 @@ void FormsWorkspaceView::showSheets()
         dialog->open();
         return;
     }
-    case WorkspaceWindowModel::Sheet::docxWorkspace:
+    case WorkspaceWindowModel::Sheet::visualFieldsWorkspace:
+        showVisualFieldsWorkspace();
+        return;
+    case WorkspaceWindowModel::Sheet::docxWorkspace: {
         if (m_model->docxTemplate() && makeDocxSheet) {
             m_presentingSheet = true;
             QDialog* sheet = makeDocxSheet(m_model->docxTemplate(), this);
@@ -301,8 +397,6 @@ void FormsWorkspaceView::showSheets()
             sheet->open();
             return;
         }
-        [[fallthrough]];
-    case WorkspaceWindowModel::Sheet::visualFieldsWorkspace: {
         m_presentingSheet = true;
         const bool docx = m_model->sheetToShow() == WorkspaceWindowModel::Sheet::docxWorkspace;
         auto* dialog = new QDialog(this);

@@ -20,6 +20,7 @@ namespace orvane::app {
 
 class BusinessWorkspace;
 class FormsHomeCover;
+class SavePanel;
 class OpenFormPlaceholder;
 class PdfFormView;
 class StepToolbar;
@@ -66,10 +67,12 @@ class FormsWorkspaceView : public QWidget {
   private:
     void render();
     void showSheets();
+    void showVisualFieldsWorkspace();
 
     std::unique_ptr<PersonalFormSource> m_personal;
     std::unique_ptr<WindowPanels> m_panels;
     std::unique_ptr<WorkspaceWindowModel> m_model;
+    std::unique_ptr<SavePanel> m_savePanel;
     QAction* m_openForm = nullptr;
     QStackedWidget* m_pages = nullptr;
     FormsHomeCover* m_homeCover = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/common/PdfPageView.h"
 #include "app/workspace/AcroFormFieldOverlayModel.h"
-#include "app/workspace/PdfPageView.h"
 
 #include <functional>
 #include <optional>

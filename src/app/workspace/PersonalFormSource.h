@@ -5,12 +5,15 @@
 #include "core/documents/PDFFormField.h"
 #include "core/documents/PDFFormWidgetIndex.h"
 #include "core/validation/ValidationIssue.h"
+#include "core/visualfields/VisualFormField.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace orvane {
 class PdfDocument;
@@ -46,6 +49,18 @@ class PersonalFormSource {
     virtual std::optional<VisualTemplateOffer> pendingVisualTemplateOffer() const = 0;
     virtual void applyPendingVisualTemplate() = 0;
     virtual void dismissPendingVisualTemplate() = 0;
+
+    // The Visual Fields editor of the open PDF: the document it shows (kept alive while the
+    // editor has it), the file it came from, the fields it starts from and where it reports.
+    virtual std::shared_ptr<const PdfDocument> sharedDocument() const = 0;
+    virtual const std::optional<std::filesystem::path>& sourceURL() const = 0;
+    virtual const std::vector<VisualFormField>& effectiveVisualFields() const = 0;
+    virtual void replaceVisualFields(std::vector<VisualFormField> fields,
+                                     const std::optional<std::string>& status,
+                                     bool persistTemplate) = 0;
+    // A sentence for the status line until the form's next change (opening a photo), which
+    // leaves the form and its Visual Fields alone.
+    virtual void showStatus(std::string status) = 0;
 
     // The page view's click: the store selects the field (and never edits it).
     virtual void selectField(const std::string& fieldID) = 0;

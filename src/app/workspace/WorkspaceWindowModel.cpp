@@ -4,9 +4,29 @@
 
 namespace orvane::app {
 
-WorkspaceWindowModel::WorkspaceWindowModel(PdfLoader loadPdf, DocxLoader loadDocx)
-    : m_loadPdf(std::move(loadPdf)), m_loadDocx(std::move(loadDocx))
+WorkspaceWindowModel::WorkspaceWindowModel(PdfLoader loadPdf, DocxLoader loadDocx,
+                                           PhotoLoader loadPhoto)
+    : m_loadPdf(std::move(loadPdf)), m_loadDocx(std::move(loadDocx)),
+      m_loadPhoto(std::move(loadPhoto))
 {
+}
+
+std::string WorkspaceWindowModel::photoStatus(const VisualPhotoFormCanvas& canvas)
+{
+    std::string text;
+    for (const auto warning : canvas.warnings) {
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += VisualPhotoQualityWarnings::message(warning);
+    }
+    return text.empty() ? "Opened photo form for Visual Fields." : text;
+}
+
+void WorkspaceWindowModel::setPhotoFields(std::vector<VisualFormField> fields)
+{
+    m_photoFields = std::move(fields);
+    changed();
 }
 
 void WorkspaceWindowModel::changed()
@@ -92,10 +112,7 @@ void WorkspaceWindowModel::openFile(const std::filesystem::path& file)
         openDocx(file, file.filename().string(), nullptr);
         return;
     case OpenFormRoad::photo:
-        // Photos go to the Visual Fields editor, whose placeholder stands in until it exists;
-        // the open PDF and its Visual Fields stay as they are.
-        m_showingVisualFieldsWorkspace = true;
-        changed();
+        openPhoto(file);
         return;
     case OpenFormRoad::pdf:
         break;
@@ -106,7 +123,40 @@ void WorkspaceWindowModel::openFile(const std::filesystem::path& file)
         file,
         [this](FormLoadSummary summary) {
             m_isLoading = false;
+            // The next Visual Fields sheet works on the PDF again.
+            m_photoCanvas.reset();
+            m_photoFields.clear();
             m_loadSummary = std::move(summary);
+            changed();
+        },
+        [this](std::string sentence) {
+            m_isLoading = false;
+            m_errorMessage = std::move(sentence);
+            changed();
+        });
+}
+
+void WorkspaceWindowModel::openPhoto(const std::filesystem::path& file)
+{
+    if (!m_loadPhoto) {
+        return;
+    }
+    m_isLoading = true;
+    changed();
+    // A photo that cannot be opened leaves the open PDF, its Visual Fields and any earlier photo
+    // as they were.
+    m_loadPhoto(
+        file,
+        [this](std::shared_ptr<const VisualPhotoFormCanvas> canvas) {
+            m_isLoading = false;
+            m_photoCanvas = std::move(canvas);
+            m_photoFields.clear();
+            m_loadSummary = FormLoadSummary::pdf(m_photoCanvas->sourceName, 0, 0, std::nullopt,
+                                                 false, 0, "photo canvas", std::nullopt);
+            m_showingVisualFieldsWorkspace = true;
+            if (onPhotoStatus) {
+                onPhotoStatus(photoStatus(*m_photoCanvas));
+            }
             changed();
         },
         [this](std::string sentence) {
@@ -130,6 +180,8 @@ void WorkspaceWindowModel::openDownloadedPDF(const std::filesystem::path& file, 
         [this, title = std::move(title), done](FormLoadSummary summary) {
             m_isLoading = false;
             summary.sourceName = title;
+            m_photoCanvas.reset();
+            m_photoFields.clear();
             m_loadSummary = std::move(summary);
             changed();
             done(std::nullopt);

@@ -4,12 +4,15 @@
 #include "app/workspace/OpenFormRouting.h"
 #include "app/workspace/WorkspaceMode.h"
 #include "core/docx/DocxFormTemplate.h"
+#include "core/visualfields/VisualFormField.h"
+#include "core/visualfields/VisualPhotoFormEngine.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane::app {
 
@@ -35,9 +38,16 @@ class WorkspaceWindowModel {
                            std::function<void(std::shared_ptr<const DocxFormTemplate>)> loaded,
                            std::function<void(std::string)> failed)>;
 
+    // Opens a photo or scan as a one-page canvas, possibly on a worker, the same way.
+    using PhotoLoader = std::function<void(
+        const std::filesystem::path& file,
+        std::function<void(std::shared_ptr<const VisualPhotoFormCanvas>)> loaded,
+        std::function<void(std::string)> failed)>;
+
     static constexpr double minimumPaneWidth = 360;
 
-    explicit WorkspaceWindowModel(PdfLoader loadPdf, DocxLoader loadDocx = {});
+    explicit WorkspaceWindowModel(PdfLoader loadPdf, DocxLoader loadDocx = {},
+                                  PhotoLoader loadPhoto = {});
 
     WorkspaceMode mode() const { return m_mode; }
     bool isShowingHome() const { return m_showingHome; }
@@ -56,6 +66,13 @@ class WorkspaceWindowModel {
     bool isShowingVisualFieldsWorkspace() const { return m_showingVisualFieldsWorkspace; }
     // The first sheet to show now, in the window's fixed order.
     Sheet sheetToShow() const;
+    // The photo the Visual Fields editor works on instead of the open PDF, and its fields.
+    const std::shared_ptr<const VisualPhotoFormCanvas>& photoCanvas() const { return m_photoCanvas; }
+    const std::vector<VisualFormField>& photoFields() const { return m_photoFields; }
+    void setPhotoFields(std::vector<VisualFormField> fields);
+    // The status line after a photo opened: its quality warnings, one a line, or the sentence
+    // that it opened.
+    static std::string photoStatus(const VisualPhotoFormCanvas& canvas);
 
     // Home cover actions and the mode bar.
     void enterPersonal();
@@ -93,14 +110,20 @@ class WorkspaceWindowModel {
 
     // Called after every change the window must render.
     std::function<void()> onChange;
+    // A photo opened: the Personal store's status line shows this, its Visual Fields untouched.
+    std::function<void(const std::string&)> onPhotoStatus;
 
   private:
     void changed();
     void openDocx(const std::filesystem::path& file, std::string sourceName,
                   std::function<void(std::optional<std::string>)> done);
+    void openPhoto(const std::filesystem::path& file);
 
     PdfLoader m_loadPdf;
     DocxLoader m_loadDocx;
+    PhotoLoader m_loadPhoto;
+    std::shared_ptr<const VisualPhotoFormCanvas> m_photoCanvas;
+    std::vector<VisualFormField> m_photoFields;
     WorkspaceMode m_mode = WorkspaceMode::personal;
     bool m_showingHome = true;
     ProfessionalBatchTask m_businessTask = ProfessionalBatchTask::generate;

@@ -52,6 +52,32 @@ class FakePersonalForm final : public PersonalFormSource {
         offer.reset();
         onChange();
     }
+    std::shared_ptr<const PdfDocument> sharedDocument() const override
+    {
+        return openDocument ? std::shared_ptr<const PdfDocument>(std::shared_ptr<void>(),
+                                                                 &*openDocument)
+                            : nullptr;
+    }
+    const std::optional<std::filesystem::path>& sourceURL() const override { return source; }
+    const std::vector<VisualFormField>& effectiveVisualFields() const override
+    {
+        return visualFields;
+    }
+    void replaceVisualFields(std::vector<VisualFormField> fields,
+                             const std::optional<std::string>& status, bool) override
+    {
+        visualFields = std::move(fields);
+        shownStatus = status.value_or("");
+        onChange();
+    }
+    void showStatus(std::string status) override
+    {
+        shownStatus = std::move(status);
+        onChange();
+    }
+    std::vector<VisualFormField> visualFields;
+    std::optional<std::filesystem::path> source;
+    std::string shownStatus;
     void selectField(const std::string& id) override
     {
         selections.push_back(id);

@@ -1,5 +1,5 @@
-#include "app/workspace/PageImageCache.h"
-#include "app/workspace/PageRenderQueue.h"
+#include "app/common/PageImageCache.h"
+#include "app/common/PageRenderQueue.h"
 
 #include "PdfPageTestForms.h"
 

@@ -1,4 +1,4 @@
-#include "app/workspace/VisualPDFFieldOverlayModel.h"
+#include "app/visualfields/VisualPDFFieldOverlayModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/workspace/PdfPageLayout.h"
+#include "app/common/PdfPageLayout.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/workspace/PdfPageView.h"
-#include "app/workspace/VisualPDFFieldOverlayModel.h"
+#include "app/common/PdfPageView.h"
+#include "app/visualfields/VisualPDFFieldOverlayModel.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/workspace/PdfViewMapping.h"
+#include "app/common/PdfViewMapping.h"
 
 namespace orvane::app {
 

@@ -1,4 +1,4 @@
-#include "app/workspace/VisualPDFFieldOverlayModel.h"
+#include "app/visualfields/VisualPDFFieldOverlayModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/workspace/PdfPageLayout.h"
+#include "app/common/PdfPageLayout.h"
 
 #include <algorithm>
 #include <cmath>

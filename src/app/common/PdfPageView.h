@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/workspace/FieldOutlineStyle.h"
-#include "app/workspace/PageImageCache.h"
-#include "app/workspace/PageRenderQueue.h"
-#include "app/workspace/PdfPageLayout.h"
-#include "app/workspace/PdfViewMapping.h"
+#include "app/common/FieldOutlineStyle.h"
+#include "app/common/PageImageCache.h"
+#include "app/common/PageRenderQueue.h"
+#include "app/common/PdfPageLayout.h"
+#include "app/common/PdfViewMapping.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>

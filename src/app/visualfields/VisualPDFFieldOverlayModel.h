@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/workspace/FieldOutlineStyle.h"
-#include "app/workspace/PdfViewMapping.h"
+#include "app/common/FieldOutlineStyle.h"
+#include "app/common/PdfViewMapping.h"
 #include "core/visualfields/VisualFormField.h"
 
 #include <functional>

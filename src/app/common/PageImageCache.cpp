@@ -1,4 +1,4 @@
-#include "app/workspace/PageImageCache.h"
+#include "app/common/PageImageCache.h"
 
 #include <algorithm>
 

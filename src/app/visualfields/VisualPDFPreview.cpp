@@ -1,4 +1,4 @@
-#include "app/workspace/VisualPDFPreview.h"
+#include "app/visualfields/VisualPDFPreview.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

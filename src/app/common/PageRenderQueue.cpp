@@ -1,4 +1,4 @@
-#include "app/workspace/PageRenderQueue.h"
+#include "app/common/PageRenderQueue.h"
 
 #include "core/common/Error.h"
 
