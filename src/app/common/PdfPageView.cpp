@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,7 @@ void PdfPageView::loadDocument(const PdfDocument* document)
     m_pageVersions.assign(m_geometry.size(), 0);
     // A new document is always scaled to the pane again.
     m_fitToPane = true;
+    m_zoom = 1;
     m_layout = {};
     relayout();
     verticalScrollBar()->setValue(0);
@@ -218,8 +220,12 @@ void PdfPageView::relayout()
         anchor = mapping().pageLocation({0, 0}, true);
     }
     const double width = viewport()->width();
-    if (m_fitToPane || m_layout.pageCount() != static_cast<int>(m_geometry.size())) {
-        m_layout = PdfPageLayout(m_geometry, width);
+    if (m_fitToPane || m_layout.pageCount() != static_cast<int>(m_geometry.size()) ||
+        m_layoutZoom != m_zoom) {
+        // Zoom scales the pages, not the margins around them.
+        const double margins = 2 * PdfPageLayout::margin;
+        m_layout = PdfPageLayout(m_geometry, (width - margins) * m_zoom + margins);
+        m_layoutZoom = m_zoom;
     }
     updateScrollBars();
     if (anchor && anchor->pageIndex < m_layout.pageCount()) {
@@ -370,8 +376,44 @@ void PdfPageView::scrollContentsBy(int, int)
     viewport()->update();
 }
 
+void PdfPageView::setZoom(double zoom)
+{
+    zoom = std::clamp(zoom, minimumZoom, maximumZoom);
+    if (zoom == m_zoom) {
+        return;
+    }
+    m_zoom = zoom;
+    relayout();
+}
+
+void PdfPageView::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers().testFlag(Qt::ControlModifier) && event->angleDelta().y() != 0) {
+        setZoom(event->angleDelta().y() > 0 ? m_zoom * zoomStep : m_zoom / zoomStep);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
 void PdfPageView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            setZoom(m_zoom * zoomStep);
+            return;
+        case Qt::Key_Minus:
+            setZoom(m_zoom / zoomStep);
+            return;
+        case Qt::Key_0:
+            setZoom(1);
+            return;
+        default:
+            break;
+        }
+    }
     if (event->key() == Qt::Key_Home) {
         verticalScrollBar()->setValue(0);
     } else if (event->key() == Qt::Key_End) {

@@ -53,6 +53,13 @@ class PdfPageView : public QAbstractScrollArea {
     // Whether the pages follow the pane's width; off keeps the current scale.
     void setFitToPane(bool fit);
     bool fitsToPane() const { return m_fitToPane; }
+    // Magnification over the pane's width (1 fits it). Ctrl with the wheel, Ctrl+= and Ctrl+-
+    // change it in steps, Ctrl+0 goes back to 1; a new document starts at 1.
+    static constexpr double minimumZoom = 1;
+    static constexpr double maximumZoom = 4;
+    static constexpr double zoomStep = 1.25;
+    void setZoom(double zoom);
+    double zoom() const { return m_zoom; }
 
     const PdfPageLayout& layout() const { return m_layout; }
     PdfViewMapping mapping() const;
@@ -80,6 +87,7 @@ class PdfPageView : public QAbstractScrollArea {
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     void loadDocument(const PdfDocument* document);
@@ -95,6 +103,8 @@ class PdfPageView : public QAbstractScrollArea {
     std::vector<PdfPageGeometry> m_geometry;
     PdfPageLayout m_layout;
     bool m_fitToPane = true;
+    double m_zoom = 1;
+    double m_layoutZoom = 1;
     PageImageCache m_cache{imageCacheByteLimit};
     std::vector<std::uint64_t> m_pageVersions;
     std::map<int, QString> m_pageErrors;

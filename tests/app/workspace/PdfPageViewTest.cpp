@@ -2,9 +2,11 @@
 
 #include "PdfPageTestForms.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,31 @@ TEST(PdfFormView, RendersVisiblePagesAndRedrawsOnlyEditedOnes)
         20000));
     cache = f.view.imageCache();
     EXPECT_EQ(cache.find(0)->version, 0u) << "page 1 holds no edited field";
+}
+
+TEST(PdfFormView, ZoomsWithTheKeyboardAndTheWheelWithinItsLimits)
+{
+    FormViewFixture f;
+    f.show(std::nullopt);
+    const double fit = f.view.layout().scale();
+    QTest::keyClick(&f.view, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_NEAR(f.view.layout().scale(), fit * PdfPageView::zoomStep, 1e-9);
+    EXPECT_GT(f.view.horizontalScrollBar()->maximum(), 0) << "wider than the pane scrolls";
+    QTest::keyClick(&f.view, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(&f.view, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_NEAR(f.view.layout().scale(), fit, 1e-9) << "never below the pane's width";
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(&f.view, Qt::Key_Equal, Qt::ControlModifier);
+    }
+    EXPECT_DOUBLE_EQ(f.view.zoom(), PdfPageView::maximumZoom);
+    QTest::keyClick(&f.view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_NEAR(f.view.layout().scale(), fit, 1e-9);
+
+    const QPointF at(50, 50);
+    QWheelEvent wheel(at, f.view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.view.viewport(), &wheel);
+    EXPECT_DOUBLE_EQ(f.view.zoom(), PdfPageView::zoomStep);
 }
 
 TEST(PdfFormView, WithoutADocumentNothingIsOutlinedOrReported)
