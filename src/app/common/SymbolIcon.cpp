@@ -92,6 +92,14 @@ constexpr Entry entries[] = {
     {"checkmark.square", "checkbox-checked-symbolic", QStyle::SP_DialogApplyButton},
     {"calendar", "x-office-calendar", QStyle::SP_FileDialogDetailedView},
     {"textformat.abc.dottedunderline", "format-text-underline-symbolic", QStyle::SP_FileIcon},
+    // The Visual Fields editor's header and geometry buttons.
+    {"plus", "list-add", QStyle::SP_FileDialogNewFolder},
+    {"arrow.left", "go-previous", QStyle::SP_ArrowLeft},
+    {"arrow.right", "go-next", QStyle::SP_ArrowRight},
+    {"arrow.up", "go-up", QStyle::SP_ArrowUp},
+    {"arrow.left.and.right", "zoom-fit-width", QStyle::SP_ToolBarHorizontalExtensionButton},
+    {"arrow.left.and.right.righttriangle.left.righttriangle.right", "zoom-out",
+     QStyle::SP_ToolBarVerticalExtensionButton},
 };
 
 } // namespace

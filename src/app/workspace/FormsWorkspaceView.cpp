@@ -82,8 +82,8 @@ void loadPhotoCanvas(QObject* receiver, const std::filesystem::path& file,
                         name = canvas ? canvas->sourceName : std::string(),
                         pixelSize = canvas ? canvas->pixelSize : VisualPhotoPixelSize{},
                         pageBounds = canvas ? canvas->pageBounds : Rect{},
-                        warnings = canvas ? canvas->warnings
-                                          : std::vector<VisualPhotoQualityWarning>{}] {
+                        warnings =
+                            canvas ? canvas->warnings : std::vector<VisualPhotoQualityWarning>{}] {
             if (!target) {
                 return;
             }
@@ -332,9 +332,8 @@ void FormsWorkspaceView::showVisualFieldsWorkspace()
         inputs.sourceName = canvas->sourceName;
         inputs.initialFields = m_model->photoFields();
         inputs.onFieldsChanged = [this](std::vector<VisualFormField> fields,
-                                        std::optional<std::string>, bool) {
-            m_model->setPhotoFields(std::move(fields));
-        };
+                                        std::optional<std::string>,
+                                        bool) { m_model->setPhotoFields(std::move(fields)); };
     } else if (auto document = m_personal->sharedDocument()) {
         inputs.document = std::move(document);
         const auto url = m_personal->sourceURL();

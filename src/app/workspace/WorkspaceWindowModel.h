@@ -39,10 +39,10 @@ class WorkspaceWindowModel {
                            std::function<void(std::string)> failed)>;
 
     // Opens a photo or scan as a one-page canvas, possibly on a worker, the same way.
-    using PhotoLoader = std::function<void(
-        const std::filesystem::path& file,
-        std::function<void(std::shared_ptr<const VisualPhotoFormCanvas>)> loaded,
-        std::function<void(std::string)> failed)>;
+    using PhotoLoader =
+        std::function<void(const std::filesystem::path& file,
+                           std::function<void(std::shared_ptr<const VisualPhotoFormCanvas>)> loaded,
+                           std::function<void(std::string)> failed)>;
 
     static constexpr double minimumPaneWidth = 360;
 
@@ -67,7 +67,10 @@ class WorkspaceWindowModel {
     // The first sheet to show now, in the window's fixed order.
     Sheet sheetToShow() const;
     // The photo the Visual Fields editor works on instead of the open PDF, and its fields.
-    const std::shared_ptr<const VisualPhotoFormCanvas>& photoCanvas() const { return m_photoCanvas; }
+    const std::shared_ptr<const VisualPhotoFormCanvas>& photoCanvas() const
+    {
+        return m_photoCanvas;
+    }
     const std::vector<VisualFormField>& photoFields() const { return m_photoFields; }
     void setPhotoFields(std::vector<VisualFormField> fields);
     // The status line after a photo opened: its quality warnings, one a line, or the sentence

@@ -12,6 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/common/QtConversions.h"
+#include "app/visualfields/VisualFieldsWorkspaceView.h"
+#include "core/visualfields/VisualFormEngine.h"
+#include "support/TempDir.h"
+
+#include <QImage>
+#include <QPushButton>
+
 namespace orvane::app {
 namespace {
 
@@ -54,9 +62,9 @@ class FakePersonalForm final : public PersonalFormSource {
     }
     std::shared_ptr<const PdfDocument> sharedDocument() const override
     {
-        return openDocument ? std::shared_ptr<const PdfDocument>(std::shared_ptr<void>(),
-                                                                 &*openDocument)
-                            : nullptr;
+        return openDocument
+                   ? std::shared_ptr<const PdfDocument>(std::shared_ptr<void>(), &*openDocument)
+                   : nullptr;
     }
     const std::optional<std::filesystem::path>& sourceURL() const override { return source; }
     const std::vector<VisualFormField>& effectiveVisualFields() const override
@@ -239,6 +247,48 @@ TEST(FormsWorkspaceView, ASavedLayoutOfferIsAskedOnceAndNeverLeftBehind)
         EXPECT_EQ(f.personal->offerActions, std::vector<std::string>{apply ? "apply" : "dismiss"});
         EXPECT_FALSE(f.personal->offer);
     }
+}
+
+TEST(FormsWorkspaceView, APhotoOpensInTheEditorAndABrokenOneKeepsTheOpenForm)
+{
+    orvane::test::TempDir dir;
+    QImage image(600, 800, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const auto photo = dir / "scan.png";
+    ASSERT_TRUE(image.save(pathToQString(photo), "PNG"));
+    const auto broken = dir.write("broken.png", "Name: ____\n");
+
+    WindowFixture f;
+    f.panels->nextFile = "/forms/first.pdf";
+    f.view.openForm();
+    f.summaryDialog()->accept();
+    const auto kept = VisualFormEngine::manualField("Kept", 0, {72, 600, 200, 20});
+    f.personal->visualFields = {kept};
+
+    f.panels->nextFile = broken;
+    f.view.openForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.panels->errors.empty(); }, 10000));
+    EXPECT_EQ(f.panels->errors[0], QStringLiteral("The image could not be opened."));
+    EXPECT_FALSE(f.view.model().photoCanvas());
+    EXPECT_EQ(f.personal->visualFields, std::vector<VisualFormField>{kept});
+
+    f.panels->nextFile = photo;
+    f.view.openForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.model().photoCanvas() != nullptr; }, 10000));
+    auto* editor = f.view.findChild<VisualFieldsWorkspaceView*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->model().sourceName(), "scan.png");
+    EXPECT_EQ(f.personal->shownStatus,
+              WorkspaceWindowModel::photoStatus(*f.view.model().photoCanvas()));
+    // A field placed on the photo stays with the photo; the PDF keeps its own.
+    auto* add = editor->findChild<QPushButton*>(QStringLiteral("visual-fields-add"));
+    ASSERT_NE(add, nullptr);
+    add->click();
+    EXPECT_EQ(f.view.model().photoFields().size(), 1u);
+    EXPECT_EQ(f.personal->visualFields, std::vector<VisualFormField>{kept});
+    editor->findChild<QPushButton*>(QStringLiteral("visual-fields-done"))->click();
+    EXPECT_FALSE(f.view.model().isShowingVisualFieldsWorkspace());
+    EXPECT_EQ(f.personal->document(), f.view.pageView()->document()) << "the PDF stays open";
 }
 
 } // namespace

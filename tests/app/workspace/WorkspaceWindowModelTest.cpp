@@ -1,6 +1,9 @@
 #include "app/workspace/WorkspaceWindowModel.h"
 #include "app/workspace/FormLoadSummary.h"
 #include "app/workspace/OpenFormRouting.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfImagePage.h"
+#include "core/visualfields/VisualFormEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +80,7 @@ TEST(WorkspaceWindowModel, OpensEachKindOfFileOnItsRoad)
     EXPECT_FALSE(model.loadSummary());
     EXPECT_FALSE(model.isLoading());
 
-    model.openFile("/scans/page.JPG");
-    EXPECT_EQ(model.sheetToShow(), WorkspaceWindowModel::Sheet::visualFieldsWorkspace);
-    EXPECT_EQ(pdf.requested.size(), 2u) << "neither road touches the PDF store";
+    EXPECT_EQ(pdf.requested.size(), 2u);
     EXPECT_GT(changes, 0);
 }
 
@@ -161,6 +162,75 @@ TEST(WorkspaceWindowModel, ADownloadedDocxFormIsNamedByItsTitleAndReportsFailure
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[1], "The DOCX zip directory could not be found.");
     EXPECT_FALSE(model.errorMessage()) << "the caller words the alert";
+}
+
+// A photo canvas of a blank image, made as the photo engine makes one.
+std::shared_ptr<const VisualPhotoFormCanvas> blankCanvas(std::string name,
+                                                         std::vector<VisualPhotoQualityWarning> w)
+{
+    const std::string pdf = PdfImagePage::fromPixels({2, 2, 1, std::string(4, '\xff')}, 200, 200);
+    return std::make_shared<const VisualPhotoFormCanvas>(
+        VisualPhotoFormCanvas{"/scans/" + name,
+                              name,
+                              {2, 2},
+                              {0, 0, 200, 200},
+                              PdfDocument::fromBytes(pdf),
+                              std::move(w)});
+}
+
+TEST(WorkspaceWindowModel, APhotoOpensInTheEditorAndLeavesTheOpenFormAlone)
+{
+    FakeLoader pdf;
+    std::vector<std::filesystem::path> photos;
+    std::function<void(std::shared_ptr<const VisualPhotoFormCanvas>)> photoLoaded;
+    std::function<void(std::string)> photoFailed;
+    WorkspaceWindowModel model(pdf.loader(), {},
+                               [&](const std::filesystem::path& file, auto loaded, auto failed) {
+                                   photos.push_back(file);
+                                   photoLoaded = std::move(loaded);
+                                   photoFailed = std::move(failed);
+                               });
+    std::vector<std::string> statuses;
+    model.onPhotoStatus = [&](const std::string& status) { statuses.push_back(status); };
+
+    // A photo that cannot be opened says why and changes nothing else.
+    model.openFile("/scans/broken.PNG");
+    EXPECT_TRUE(model.isLoading());
+    photoFailed("The image could not be opened.");
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_EQ(model.errorMessage(), "The image could not be opened.");
+    EXPECT_FALSE(model.photoCanvas());
+    EXPECT_FALSE(model.isShowingVisualFieldsWorkspace());
+    EXPECT_TRUE(statuses.empty());
+    model.dismissError();
+
+    model.openFile("/scans/page.jpg");
+    photoLoaded(blankCanvas("page.jpg", {VisualPhotoQualityWarning::lowResolution,
+                                         VisualPhotoQualityWarning::monochrome}));
+    ASSERT_TRUE(model.photoCanvas());
+    EXPECT_TRUE(model.isShowingVisualFieldsWorkspace());
+    ASSERT_TRUE(model.loadSummary());
+    EXPECT_EQ(model.loadSummary()->sourceName, "page.jpg");
+    EXPECT_EQ(model.loadSummary()->visualFieldsDebug, "photo canvas");
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(
+        statuses[0],
+        std::string(VisualPhotoQualityWarnings::message(VisualPhotoQualityWarning::lowResolution)) +
+            "\n" +
+            std::string(
+                VisualPhotoQualityWarnings::message(VisualPhotoQualityWarning::monochrome)));
+    EXPECT_TRUE(pdf.requested.empty()) << "the photo road never touches the PDF store";
+    model.setPhotoFields({VisualFormEngine::manualField("Name", 0, {10, 10, 100, 20})});
+    EXPECT_EQ(model.photoFields().size(), 1u);
+
+    // Opening a PDF afterwards gives the next editor the PDF again.
+    model.dismissVisualFieldsWorkspace();
+    model.openFile("/forms/w9.pdf");
+    pdf.loaded(pdfSummary("w9.pdf", 23));
+    EXPECT_FALSE(model.photoCanvas());
+    EXPECT_TRUE(model.photoFields().empty());
+    EXPECT_EQ(WorkspaceWindowModel::photoStatus(*blankCanvas("a.png", {})),
+              "Opened photo form for Visual Fields.");
 }
 
 TEST(WorkspaceWindowModel, LoadSummaryActionsClearItFirst)

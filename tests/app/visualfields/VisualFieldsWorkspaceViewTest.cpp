@@ -1,0 +1,142 @@
+#include "app/visualfields/VisualFieldsWorkspaceView.h"
+
+#include "app/common/SavePanel.h"
+#include "app/visualfields/VisualPDFPreview.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfTextExtractor.h"
+#include "core/workspace/FormOutputWriting.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/TempDir.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvane::app {
+namespace {
+
+class FixedSavePanel final : public SavePanel {
+  public:
+    std::optional<std::filesystem::path> destination;
+    std::vector<QString> suggestedNames;
+
+    std::optional<std::filesystem::path> chooseDestination(QWidget*,
+                                                           const SaveRequest& request) override
+    {
+        suggestedNames.push_back(request.suggestedName);
+        return destination;
+    }
+};
+
+struct EditorFixture {
+    orvane::test::TempDir dir;
+    FixedSavePanel panel;
+    DirectFormOutputWriter writer;
+    std::vector<std::pair<std::vector<VisualFormField>, std::optional<std::string>>> reports;
+    VisualFieldsWorkspaceView view;
+
+    EditorFixture()
+        : view({std::make_shared<const PdfDocument>(PdfDocument::fromBytes(flatPage())),
+                "vehicle.form.pdf",
+                {},
+                true,
+                [this](std::vector<VisualFormField> fields, std::optional<std::string> status,
+                       bool) { reports.emplace_back(std::move(fields), std::move(status)); }},
+               panel, writer)
+    {
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    static std::string flatPage()
+    {
+        orvane::test::PdfFixtureBuilder b;
+        b.page().text(72, 700, "Name:").line(120, 698, 400, 698);
+        return b.build();
+    }
+
+    template <typename T> T* child(const char* name) const
+    {
+        auto* found = view.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+};
+
+TEST(VisualFieldsWorkspaceView, PlacesNudgesFillsAndExportsAField)
+{
+    EditorFixture f;
+    auto* list = f.child<QListWidget>("visual-fields-list");
+    auto* exportButton = f.child<QPushButton>("visual-fields-export");
+    EXPECT_TRUE(f.child<QWidget>("visual-fields-empty")->isVisible());
+    EXPECT_FALSE(exportButton->isEnabled());
+    EXPECT_FALSE(f.child<QPushButton>("visual-fields-calibrate")->isEnabled());
+    EXPECT_EQ(f.child<QLabel>("visual-fields-status")->text(),
+              QStringLiteral("Detect fields or add a manual field."));
+
+    f.child<QPushButton>("visual-fields-add")->click();
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_FALSE(f.child<QWidget>("visual-fields-empty")->isVisible());
+    ASSERT_EQ(f.reports.size(), 1u);
+    EXPECT_EQ(f.child<QLabel>("visual-field-bounds")->text(), QStringLiteral("120, 620, 220 x 22"));
+
+    // Arrow keys on the page nudge the selected field; Shift takes larger steps.
+    auto* preview = f.child<VisualPDFPreview>("visual-pdf-preview");
+    preview->setFocus();
+    QTest::keyClick(preview, Qt::Key_Right);
+    QTest::keyClick(preview, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(f.child<QLabel>("visual-field-bounds")->text(), QStringLiteral("122, 610, 220 x 22"));
+    EXPECT_EQ(f.reports.back().second, "Moved visual field.");
+
+    QTest::keyClicks(f.child<QLineEdit>("visual-field-value"), "Jane Doe");
+    EXPECT_TRUE(exportButton->isEnabled());
+
+    f.panel.destination = f.dir / "out.pdf";
+    exportButton->click();
+    EXPECT_EQ(f.panel.suggestedNames, std::vector<QString>{"vehicle.form-visual-filled.pdf"});
+    ASSERT_TRUE(std::filesystem::exists(f.dir / "out.pdf"));
+    const auto written = PdfDocument::open(f.dir / "out.pdf");
+    EXPECT_NE(PdfTextExtractor::pageText(written, 0).find("Jane Doe"), std::string::npos);
+    EXPECT_EQ(f.child<QLabel>("visual-fields-status")->text(),
+              QStringLiteral("Exported visual-field overlay PDF."));
+
+    // Escape lets go of the selection; Delete then has nothing to remove.
+    QTest::keyClick(preview, Qt::Key_Escape);
+    EXPECT_EQ(f.child<QStackedWidget>("visual-fields-inspector-stack")->currentIndex(), 0);
+    EXPECT_TRUE(f.view.isVisible());
+    QTest::keyClick(preview, Qt::Key_Delete);
+    EXPECT_EQ(list->count(), 1);
+
+    f.child<QPushButton>("visual-fields-done")->click();
+    EXPECT_EQ(f.view.result(), QDialog::Accepted);
+    EXPECT_EQ(f.reports.back().second, "Saved confirmed visual fields.");
+    ASSERT_EQ(f.reports.back().first.size(), 1u);
+    EXPECT_EQ(f.reports.back().first[0].value, "Jane Doe");
+}
+
+TEST(VisualFieldsWorkspaceView, DetectsOnAWorkerAndShowsTheCandidates)
+{
+    EditorFixture f;
+    auto* detect = f.child<QPushButton>("visual-fields-detect");
+    detect->click();
+    EXPECT_FALSE(detect->isEnabled());
+    EXPECT_TRUE(f.child<QPushButton>("visual-fields-cancel-detection")->isVisible());
+    EXPECT_TRUE(f.child<QPushButton>("visual-fields-add")->isEnabled())
+        << "the window stays usable";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.view.model().isDetecting(); }, 60000));
+    EXPECT_TRUE(detect->isEnabled());
+    EXPECT_FALSE(f.child<QPushButton>("visual-fields-cancel-detection")->isVisible());
+    ASSERT_FALSE(f.view.model().fields().empty());
+    EXPECT_EQ(f.child<QListWidget>("visual-fields-list")->count(),
+              static_cast<int>(f.view.model().fields().size()));
+    EXPECT_EQ(f.view.model().fields()[0].label, "Name");
+    EXPECT_TRUE(f.reports.empty()) << "detected fields wait for confirmation";
+}
+
+} // namespace
+} // namespace orvane::app
