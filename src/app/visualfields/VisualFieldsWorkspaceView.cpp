@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -108,6 +109,31 @@ QLabel* statLine(QBoxLayout* into, std::string_view title, QWidget* parent)
     row->addWidget(value);
     into->addLayout(row);
     return value;
+}
+
+// A row's state mark, drawn here so that it reads the same under every icon theme: a green disc
+// with a tick once confirmed, a ring in the secondary colour before.
+QPixmap confirmationMark(const QWidget* widget, bool confirmed)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap pixmap(QSize(16, 16) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(1.5, 1.5, 13, 13);
+    if (confirmed) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(PdfPageView::color(OutlineColor::green, 1));
+        painter.drawEllipse(disc);
+        painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF{QPointF(4.8, 8.2), QPointF(7, 10.4), QPointF(11.2, 5.8)});
+    } else {
+        painter.setPen(QPen(widget->palette().color(QPalette::PlaceholderText), 1.4));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(disc);
+    }
+    return pixmap;
 }
 
 QString confidenceText(double confidence)
@@ -554,8 +580,7 @@ void VisualFieldsWorkspaceView::renderList()
             lines->setSpacing(6);
             auto* first = new QHBoxLayout;
             auto* state = new QLabel(row);
-            state->setPixmap(
-                symbolIcon(field.isConfirmed ? "checkmark.circle.fill" : "circle").pixmap(16, 16));
+            state->setPixmap(confirmationMark(row, field.isConfirmed));
             first->addWidget(state, 0, Qt::AlignTop);
             auto* names = new QVBoxLayout;
             names->setSpacing(2);
