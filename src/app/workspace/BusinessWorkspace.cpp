@@ -97,6 +97,17 @@ std::string BusinessWorkspace::templateName() const
     return url ? url->filename().string() : std::string();
 }
 
+std::shared_ptr<const PdfDocument> BusinessWorkspace::visualFieldsDocument() const
+{
+    return m_docx ? nullptr : m_store->sharedDocument();
+}
+
+void BusinessWorkspace::setVisualFields(std::vector<VisualFormField> fields)
+{
+    m_visualFields = std::move(fields);
+    pushInputs();
+}
+
 void BusinessWorkspace::openTemplate()
 {
     if (m_store->isLoading()) {
@@ -129,6 +140,7 @@ void BusinessWorkspace::openTemplateFile(const std::filesystem::path& file)
             m_window.showError(error.what());
             return;
         }
+        m_visualFields.clear();
         // The store refreshes its copies, which pushes the new inputs.
         m_store->store().unload("Opened a DOCX template for Business batch generation.");
         pushInputs();
@@ -140,6 +152,7 @@ void BusinessWorkspace::openTemplateFile(const std::filesystem::path& file)
         [self](const FormLoadSummary&) {
             if (self) {
                 self->m_docx.reset();
+                self->m_visualFields = self->m_store->effectiveVisualFields();
                 self->pushInputs();
             }
         },
@@ -159,7 +172,7 @@ void BusinessWorkspace::pushInputs()
         in.fields.assign(fields.begin(), fields.end());
         in.formID = m_store->formID();
         in.templateURL = m_store->sourceURL();
-        in.visualFields = m_store->effectiveVisualFields();
+        in.visualFields = m_visualFields;
     }
     in.sourceName = in.templateURL ? in.templateURL->filename().string() : "Open PDF Template";
     in.docxTemplate = m_docx;

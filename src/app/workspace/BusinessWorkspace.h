@@ -3,14 +3,20 @@
 #include "core/common/Paths.h"
 #include "core/common/TemporaryRoot.h"
 #include "core/docx/DocxFormTemplate.h"
+#include "core/visualfields/VisualFormField.h"
 
 #include <QObject>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
+
+namespace orvane {
+class PdfDocument;
+}
 
 namespace orvane::app {
 
@@ -36,6 +42,11 @@ class BusinessWorkspace : public QObject {
     bool hasTemplate() const;
     // The template's file name; empty without one.
     std::string templateName() const;
+    // The PDF template the Visual Fields editor works on; none with a DOCX template or none.
+    std::shared_ptr<const PdfDocument> visualFieldsDocument() const;
+    // The template's Visual Fields: the PDF template's own when it opens, then the editor's.
+    const std::vector<VisualFormField>& visualFields() const { return m_visualFields; }
+    void setVisualFields(std::vector<VisualFormField> fields);
 
     // The open panel for one PDF or DOCX file, then the chosen file's road.
     void openTemplate();
@@ -52,6 +63,7 @@ class BusinessWorkspace : public QObject {
     WorkspaceWindowModel& m_window;
     std::unique_ptr<BusinessWizardSession> m_session;
     std::shared_ptr<const DocxFormTemplate> m_docx;
+    std::vector<VisualFormField> m_visualFields;
     std::unique_ptr<TemporaryRoot> m_temporaryRoot;
     BusinessWizardView* m_view = nullptr;
     BusinessWizardPanels* m_panels = nullptr;

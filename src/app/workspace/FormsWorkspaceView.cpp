@@ -326,19 +326,40 @@ void FormsWorkspaceView::render()
 void FormsWorkspaceView::showVisualFieldsWorkspace()
 {
     VisualFieldsWorkspaceModel::Inputs inputs;
-    // An open photo takes precedence over the open PDF.
-    if (const auto& canvas = m_model->photoCanvas()) {
+    if (m_model->mode() == WorkspaceMode::professional) {
+        // The Business PDF template; its fields stay with the template and are never stored as
+        // a reusable layout.
+        auto document = m_business ? m_business->visualFieldsDocument() : nullptr;
+        if (!document) {
+            m_model->dismissVisualFieldsWorkspace();
+            return;
+        }
+        inputs.document = std::move(document);
+        const auto name = m_business->templateName();
+        inputs.sourceName = name.empty() ? std::string("Business PDF Template") : name;
+        inputs.initialFields = m_business->visualFields();
+        inputs.onFieldsChanged = [business = QPointer<BusinessWorkspace>(m_business)](
+                                     std::vector<VisualFormField> fields,
+                                     std::optional<std::string>, bool) {
+            if (business) {
+                business->setVisualFields(std::move(fields));
+            }
+        };
+    } else if (const auto& canvas = m_model->photoCanvas()) {
+        // An open photo takes precedence over the open PDF.
         inputs.document = std::shared_ptr<const PdfDocument>(canvas, &canvas->document);
         inputs.sourceName = canvas->sourceName;
         inputs.initialFields = m_model->photoFields();
+        inputs.supportsTemplatePersistence = true;
         inputs.onFieldsChanged = [this](std::vector<VisualFormField> fields,
                                         std::optional<std::string>,
                                         bool) { m_model->setPhotoFields(std::move(fields)); };
     } else if (auto document = m_personal->sharedDocument()) {
         inputs.document = std::move(document);
-        const auto url = m_personal->sourceURL();
+        const auto& url = m_personal->sourceURL();
         inputs.sourceName = url ? url->filename().string() : std::string("Open Form");
         inputs.initialFields = m_personal->effectiveVisualFields();
+        inputs.supportsTemplatePersistence = true;
         inputs.onFieldsChanged = [this](std::vector<VisualFormField> fields,
                                         std::optional<std::string> status, bool persistTemplate) {
             m_personal->replaceVisualFields(std::move(fields), status, persistTemplate);
@@ -348,7 +369,6 @@ void FormsWorkspaceView::showVisualFieldsWorkspace()
         m_model->dismissVisualFieldsWorkspace();
         return;
     }
-    inputs.supportsTemplatePersistence = true;
     m_presentingSheet = true;
     auto* editor = new VisualFieldsWorkspaceView(std::move(inputs), *m_savePanel,
                                                  FormsWebsiteOutputWriter::shared(), this);

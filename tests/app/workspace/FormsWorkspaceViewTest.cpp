@@ -7,6 +7,7 @@
 #include "PdfPageTestForms.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,7 +15,13 @@
 
 #include "app/common/QtConversions.h"
 #include "app/visualfields/VisualFieldsWorkspaceView.h"
+#include "app/wizard/BusinessWizardPanels.h"
+#include "app/workspace/BusinessWorkspace.h"
+#include "app/workspace/FormWorkspaceStoreBridge.h"
+#include "core/common/FileIO.h"
+#include "core/pdf/PdfImagePage.h"
 #include "core/visualfields/VisualFormEngine.h"
+#include "core/workspace/FormWorkspaceStore.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -289,6 +296,56 @@ TEST(FormsWorkspaceView, APhotoOpensInTheEditorAndABrokenOneKeepsTheOpenForm)
     editor->findChild<QPushButton*>(QStringLiteral("visual-fields-done"))->click();
     EXPECT_FALSE(f.view.model().isShowingVisualFieldsWorkspace());
     EXPECT_EQ(f.personal->document(), f.view.pageView()->document()) << "the PDF stays open";
+}
+
+TEST(FormsWorkspaceView, TheBusinessTemplateKeepsItsOwnVisualFieldsAndNoLayout)
+{
+    orvane::test::TempDir dir;
+    const auto folders = XdgFolders::under(dir.path());
+    const auto flat = dir / "Invoice Template.pdf";
+    FileIO::writeAtomically(flat,
+                            PdfImagePage::fromPixels({2, 2, 1, std::string(4, '\xff')}, 612, 792));
+
+    WindowFixture f;
+    f.panels->nextFile = "/forms/first.pdf";
+    f.view.openForm();
+    f.summaryDialog()->accept();
+    const auto kept = VisualFormEngine::manualField("Kept", 0, {72, 600, 200, 20});
+    f.personal->visualFields = {kept};
+
+    auto* business = new BusinessWorkspace(
+        std::make_unique<FormWorkspaceStoreBridge>(FormWorkspaceStore::standard(folders)),
+        f.view.model(), BusinessWizardPanels::desktop(), folders, &f.view);
+    f.view.attachBusiness(business);
+    f.view.model().enterBusiness(ProfessionalBatchTask::generate);
+    // Without a PDF template there is nothing to edit and no sheet.
+    f.view.model().showVisualFieldsWorkspace();
+    EXPECT_EQ(f.view.findChild<VisualFieldsWorkspaceView*>(), nullptr);
+    EXPECT_FALSE(f.view.model().isShowingVisualFieldsWorkspace());
+
+    business->openTemplateFile(flat);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return business->visualFieldsDocument() != nullptr; }, 10000));
+    f.view.model().showVisualFieldsWorkspace();
+    auto* editor = f.view.findChild<VisualFieldsWorkspaceView*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->model().sourceName(), "Invoice Template.pdf");
+    EXPECT_FALSE(editor->model().supportsTemplatePersistence());
+    EXPECT_EQ(editor->findChild<QPushButton*>(QStringLiteral("visual-fields-save-template")),
+              nullptr);
+    editor->findChild<QPushButton*>(QStringLiteral("visual-fields-add"))->click();
+    ASSERT_EQ(business->visualFields().size(), 1u);
+    EXPECT_EQ(business->visualFields()[0].label, "Visual Field 1");
+    EXPECT_EQ(f.personal->visualFields, std::vector<VisualFormField>{kept})
+        << "the Personal form keeps its own";
+    editor->findChild<QPushButton*>(QStringLiteral("visual-fields-done"))->click();
+
+    // The next editor starts from what the last one reported.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    f.view.model().showVisualFieldsWorkspace();
+    editor = f.view.findChild<VisualFieldsWorkspaceView*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->model().fields().size(), 1u);
 }
 
 } // namespace
