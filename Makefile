@@ -23,9 +23,11 @@ test: build
 	bash scripts/run-tests $(BUILD_DIR) $(JOBS)
 
 bench: configure
-	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target orvane_bench orvane_app_bench
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target orvane_bench orvane_app_bench \
+		orvane_speed_targets
 	OMP_THREAD_LIMIT=1 ./$(BUILD_DIR)/bench/orvane_bench
 	OMP_THREAD_LIMIT=1 QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/orvane_app_bench
+	OMP_THREAD_LIMIT=1 ./$(BUILD_DIR)/bench/orvane_speed_targets
 
 # The thread-safety tests in a build of their own: the stores that several threads share, drawing
 # on several threads at once, and a form loading on a worker while the window's flows use the

@@ -1,6 +1,7 @@
 // Filled-form generation and recovery beside pdftk and pypdf on the same records. Peers are
 // timed inside their own loop so their start-up is not charged per record except where a tool
 // can only be run once per record (pdftk).
+#include "BenchPeers.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
@@ -191,18 +192,6 @@ void BM_GenerateThousandMerged(benchmark::State& state)
 }
 BENCHMARK(BM_GenerateThousandMerged)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-std::string pdfString(const std::string& text)
-{
-    std::string out = "(";
-    for (const char c : text) {
-        if (c == '(' || c == ')' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + ")";
-}
-
 // pdftk fill_form … flatten, one process per record as pdftk is used.
 void BM_PeerPdftkPerRecord(benchmark::State& state)
 {
@@ -210,7 +199,7 @@ void BM_PeerPdftkPerRecord(benchmark::State& state)
     test::TempDir dir;
     std::string fdf = "%FDF-1.2\n1 0 obj << /FDF << /Fields [";
     for (const auto& [name, column] : f.textFields) {
-        fdf += "<< /T " + pdfString(name) + " /V (Zurich 1) >>";
+        fdf += "<< /T " + bench::pdfLiteral(name) + " /V (Zurich 1) >>";
     }
     fdf += "] >> >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
     const auto data = dir.write("data.fdf", fdf);

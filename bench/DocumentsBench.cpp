@@ -1,3 +1,4 @@
+#include "BenchPeers.h"
 #include "core/documents/FormIdentifier.h"
 #include "core/documents/PDFFormDiagnostics.h"
 #include "core/documents/PDFFormScanner.h"
@@ -8,9 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <optional>
 #include <string>
 
 namespace {
@@ -39,43 +37,6 @@ const GeneratedForm& generatedForm()
 {
     static const GeneratedForm form;
     return form;
-}
-
-struct PeerTiming {
-    double secondsPerListing = 0;
-    long fieldCount = 0;
-};
-
-// pypdf's field listing of the same file, timed inside Python so interpreter start-up does not
-// count against it. The Debian interpreter is named directly: that is where python3-pypdf lives.
-std::optional<PeerTiming> pypdfFieldListing(const std::filesystem::path& pdf)
-{
-    const auto& dir = generatedForm().dir;
-    const auto script = dir.write("list_fields.py", R"(import sys, time
-from pypdf import PdfReader
-path, runs = sys.argv[1], int(sys.argv[2])
-total = 0.0
-count = 0
-for _ in range(runs):
-    start = time.perf_counter()
-    fields = PdfReader(path).get_fields() or {}
-    count = len(fields)
-    total += time.perf_counter() - start
-print(total / runs, count)
-)");
-    const auto output = dir / "pypdf.out";
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + pdf.string() +
-                                "' " + std::to_string(pypdfRuns) + " > '" + output.string() +
-                                "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) {
-        return std::nullopt;
-    }
-    PeerTiming timing;
-    std::ifstream in(output);
-    if (!(in >> timing.secondsPerListing >> timing.fieldCount)) {
-        return std::nullopt;
-    }
-    return timing;
 }
 
 // Opening the file and scanning it, as the workspace does when a form is opened.
@@ -116,8 +77,10 @@ void scanIdentifyDiagnose(benchmark::State& state)
 void scanVersusPypdf(benchmark::State& state)
 {
     const auto& form = generatedForm();
-    const auto peer = pypdfFieldListing(form.pdf);
-    if (!peer) {
+    long peerFields = 0;
+    const double pypdfMs =
+        orvane::bench::median(orvane::bench::pypdfFieldListingMs(form.pdf, pypdfRuns, &peerFields));
+    if (pypdfMs == 0) {
         state.SkipWithError("python3-pypdf is not available");
         return;
     }
@@ -133,9 +96,9 @@ void scanVersusPypdf(benchmark::State& state)
     }
     const double secondsPerScan = scanning.count() / static_cast<double>(state.iterations());
     state.counters["widgets"] = static_cast<double>(fields);
-    state.counters["pypdf_fields"] = static_cast<double>(peer->fieldCount);
-    state.counters["pypdf_ms"] = peer->secondsPerListing * 1000;
-    state.counters["pypdf_over_scan"] = peer->secondsPerListing / secondsPerScan;
+    state.counters["pypdf_fields"] = static_cast<double>(peerFields);
+    state.counters["pypdf_ms"] = pypdfMs;
+    state.counters["pypdf_over_scan"] = pypdfMs / (secondsPerScan * 1000);
 }
 
 BENCHMARK(scanGeneratedForm)->Unit(benchmark::kMillisecond);

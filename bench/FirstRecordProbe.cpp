@@ -1,6 +1,7 @@
 // Prints the milliseconds of the first record a process fills and flattens (font discovery
-// included), for PdfWriteBench. With "warm", PdfFonts::warmUp runs first on another thread, as
-// the app does at start, and only the record is timed.
+// included) and of the second one, for PdfWriteBench and the speed targets. With "warm",
+// PdfFonts::warmUp runs first on another thread, as the app does at start, and only the record is
+// timed.
 
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
@@ -32,12 +33,19 @@ int main(int argc, char** argv)
     if (warm) {
         std::thread(PdfFonts::warmUp).join();
     }
-    const auto start = std::chrono::steady_clock::now();
-    auto document = form.copy();
-    PdfFieldWriter::writeValues(document, values);
-    const auto flat = PdfFlattening::flatten(document);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.3f\n", flat ? ms : -1.0);
-    return flat ? 0 : 1;
+    auto record = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        auto document = form.copy();
+        PdfFieldWriter::writeValues(document, values);
+        const auto flat = PdfFlattening::flatten(document);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        return flat ? ms : -1.0;
+    };
+    // The first record, then the second one of the same process for comparison.
+    const double first = record();
+    const double second = record();
+    std::printf("%.3f %.3f\n", first, second);
+    return first >= 0 && second >= 0 ? 0 : 1;
 }

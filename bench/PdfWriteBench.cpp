@@ -10,6 +10,7 @@
 // draws nor flattens. The first record of a fresh process (font discovery) is timed in a process
 // of its own, with and without the start-up warm-up.
 
+#include "BenchPeers.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfFlattening.h"
@@ -189,18 +190,6 @@ std::string prefilledForm()
     return writeBytes(pdf);
 }
 
-std::string jsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
 // Field values per page index, for the pypdf script.
 std::string pypdfValues()
 {
@@ -209,12 +198,13 @@ std::string pypdfValues()
         if (v.peerValue.empty()) {
             continue;
         }
-        byPage[v.widget.pageIndex].push_back(jsonString(v.fieldName) + ": " +
-                                             jsonString(v.peerValue));
+        byPage[v.widget.pageIndex].push_back(orvane::bench::jsonLiteral(v.fieldName) + ": " +
+                                             orvane::bench::jsonLiteral(v.peerValue));
     }
     std::string json = "{";
     for (const auto& [page, entries] : byPage) {
-        json += (json.size() > 1 ? ", " : "") + jsonString(std::to_string(page)) + ": {";
+        json += (json.size() > 1 ? ", " : "") + orvane::bench::jsonLiteral(std::to_string(page)) +
+                ": {";
         for (std::size_t i = 0; i < entries.size(); ++i) {
             json += (i > 0 ? ", " : "") + entries[i];
         }

@@ -1,0 +1,553 @@
+// Prints the four speed targets of the PDF layer with our figures and the peers' beside them:
+//   1 record cost: fill, flatten and write a 95-text-field two-page form
+//   2 scan: open, scan, identify and diagnose, beside pypdf's field listing
+//   3 batch: scaling with the cores, ten thousand records' memory, recovery beside pypdf
+//   4 the first record of a fresh process, with the font set-up warmed up
+// Every figure is the median of several runs, with the load average read beside it: on a busy
+// machine the figures mean little. Peers that are command-line tools run one process per record,
+// as a user would script them; ours runs in-process. A missing peer is reported, not fatal.
+
+#include "BenchForms.h"
+#include "BenchPeers.h"
+#include "core/batch/BatchFormEngine.h"
+#include "core/documents/FormIdentifier.h"
+#include "core/documents/PDFFormDiagnostics.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFieldWriter.h"
+#include "core/pdf/PdfFlattening.h"
+#include "core/pdf/PdfWidget.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/TempDir.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace orvane;
+using Clock = std::chrono::steady_clock;
+
+constexpr int runs = 7;
+constexpr int peerRuns = 5;
+constexpr std::size_t recordTextFields = 95;
+constexpr int batchFields = 140;
+constexpr int allCoresRecords = 256;
+constexpr int memoryRecords = 10'000;
+constexpr int recoveryDocuments = 64;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The median of `count` timings of `once` in milliseconds, after one untimed call.
+double medianMs(int count, const std::function<void()>& once)
+{
+    once();
+    std::vector<double> ms;
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        once();
+        ms.push_back(msSince(start));
+    }
+    return bench::median(ms);
+}
+
+// The median time of one peer process, or nothing when it does not run.
+std::optional<double> peerProcessMs(const std::string& command,
+                                    const std::vector<int>& successCodes = {0})
+{
+    std::vector<double> ms;
+    for (int i = 0; i <= peerRuns; ++i) {
+        const auto start = Clock::now();
+        if (!bench::runQuietly(command, successCodes)) {
+            return std::nullopt;
+        }
+        if (i > 0) {
+            ms.push_back(msSince(start));
+        }
+    }
+    return bench::median(ms);
+}
+
+void section(const std::string& title)
+{
+    std::printf("\n%s  [%s]\n", title.c_str(), bench::loadAverage().c_str());
+}
+
+void row(const std::string& what, const std::string& figure, const std::string& note = {})
+{
+    std::printf("  %-52s %16s  %s\n", what.c_str(), figure.c_str(), note.c_str());
+}
+
+std::string fixed(double value, const char* unit, int decimals = 1)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f %s", decimals, value, unit);
+    return text;
+}
+
+std::string times(double ratio)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1fx ours", ratio);
+    return text;
+}
+
+// ---- 1 record cost -----------------------------------------------------------------------------
+
+struct RecordForm {
+    std::string bytes;
+    std::vector<PdfWidgetValue> values;
+    std::vector<std::pair<std::string, std::string>> namedValues; // field name, value
+};
+
+// The generated two-page form grown until it has 95 text fields, streams compressed; every text
+// field gets a new value with accents.
+RecordForm recordForm()
+{
+    RecordForm form;
+    for (std::size_t fields = recordTextFields;; ++fields) {
+        QPDF pdf;
+        const std::string plain = test::PdfFixtureBuilder::generatedForm(fields, 2).build();
+        pdf.processMemoryFile("form.pdf", plain.data(), plain.size());
+        form.bytes = bench::written(pdf);
+        form.values.clear();
+        form.namedValues.clear();
+        for (const auto& widget : PdfWidget::readAll(PdfDocument::fromBytes(form.bytes))) {
+            if (widget.fieldType == PdfFieldType::text) {
+                const std::string value =
+                    "Record value " + std::to_string(form.values.size() + 1) + " José Müller";
+                form.values.push_back(
+                    {widget.annotation.pageIndex, widget.annotation.index, value});
+                form.namedValues.emplace_back(widget.fieldName.value_or(""), value);
+            }
+        }
+        if (form.values.size() >= recordTextFields) {
+            return form;
+        }
+    }
+}
+
+std::string fillFlattenWrite(const PdfDocument& master, const std::vector<PdfWidgetValue>& values)
+{
+    PdfDocument document = master.copy();
+    PdfFieldWriter::writeValues(document, values, PdfFieldWriter::PdfAppearances::leftToFlattening);
+    return PdfFlattening::flatten(document).value_or("");
+}
+
+// The form holding the record's values, for qpdf, which draws and flattens but cannot fill.
+std::string prefilled(const RecordForm& form)
+{
+    QPDF pdf;
+    pdf.processMemoryFile("form.pdf", form.bytes.data(), form.bytes.size());
+    QPDFAcroFormDocumentHelper fields(pdf);
+    for (auto& field : fields.getFormFields()) {
+        for (const auto& [name, value] : form.namedValues) {
+            if (field.getFullyQualifiedName() == name) {
+                field.setV(value);
+            }
+        }
+    }
+    return bench::written(pdf);
+}
+
+void recordTarget()
+{
+    section("1 Record: fill + flatten + write, 95 text fields, 2 pages (target <= 8 ms on one "
+            "thread, <= 2 ms on 8)");
+    const RecordForm form = recordForm();
+    const PdfDocument master = PdfDocument::fromBytes(form.bytes);
+    const std::string single = fillFlattenWrite(master, form.values);
+    constexpr int recordsPerRun = 20;
+    const double oneThread = medianMs(runs,
+                                      [&] {
+                                          for (int r = 0; r < recordsPerRun; ++r) {
+                                              fillFlattenWrite(master, form.values);
+                                          }
+                                      }) /
+                             recordsPerRun;
+    row("ours, 1 thread", fixed(oneThread, "ms/record"));
+
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // One document per thread, as the batch engine gives each worker its own copy.
+    std::vector<PdfDocument> masters;
+    for (int t = 0; t < cores; ++t) {
+        masters.push_back(master.copy());
+    }
+    bool identical = true;
+    const double allCores =
+        medianMs(runs,
+                 [&] {
+                     std::vector<std::string> last(static_cast<std::size_t>(cores));
+                     std::vector<std::thread> pool;
+                     for (int t = 0; t < cores; ++t) {
+                         pool.emplace_back([&, t] {
+                             for (int r = 0; r < recordsPerRun; ++r) {
+                                 last[static_cast<std::size_t>(t)] = fillFlattenWrite(
+                                     masters[static_cast<std::size_t>(t)], form.values);
+                             }
+                         });
+                     }
+                     for (auto& thread : pool) {
+                         thread.join();
+                     }
+                     for (const auto& bytes : last) {
+                         identical = identical && bytes == single;
+                     }
+                 }) /
+        (recordsPerRun * cores);
+    row("ours, " + std::to_string(cores) + " threads", fixed(allCores, "ms/record"),
+        identical ? "output byte-identical to one thread" : "OUTPUT DIFFERS FROM ONE THREAD");
+
+    const test::TempDir dir;
+    const auto prefilledPdf = dir.write("prefilled.pdf", prefilled(form));
+    const auto formPdf = dir.write("form.pdf", form.bytes);
+    const auto qpdfMs =
+        peerProcessMs("qpdf --generate-appearances --flatten-annotations=all '" +
+                          prefilledPdf.string() + "' '" + (dir / "qpdf.pdf").string() + "'",
+                      {0, 3});
+    row("qpdf CLI (appearances + flatten of a prefilled form)",
+        qpdfMs ? fixed(*qpdfMs, "ms/record") : "not available",
+        qpdfMs ? times(*qpdfMs / oneThread) : "");
+
+    std::string fdf = "%FDF-1.2\n1 0 obj << /FDF << /Fields [";
+    for (const auto& [name, value] : form.namedValues) {
+        fdf += "<< /T " + bench::pdfLiteral(name) + " /V " + bench::pdfLiteral(value) + " >>";
+    }
+    fdf += "] >> >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+    const auto fdfFile = dir.write("values.fdf", fdf);
+    const auto pdftkMs =
+        peerProcessMs("pdftk '" + formPdf.string() + "' fill_form '" + fdfFile.string() +
+                      "' output '" + (dir / "pdftk.pdf").string() + "' flatten");
+    row("pdftk fill_form ... flatten", pdftkMs ? fixed(*pdftkMs, "ms/record") : "not available",
+        pdftkMs ? times(*pdftkMs / oneThread) : "");
+
+    std::string values = "{";
+    for (const auto& [name, value] : form.namedValues) {
+        values += (values.size() > 1 ? ", " : "") + bench::jsonLiteral(name) + ": " +
+                  bench::jsonLiteral(value);
+    }
+    const auto valuesFile = dir.write("values.json", values + "}");
+    const auto script = dir.write("fill.py", R"(import io, json, sys
+from pypdf import PdfReader, PdfWriter
+with open(sys.argv[2], encoding="utf-8") as f:
+    values = json.load(f)
+writer = PdfWriter()
+writer.clone_reader_document_root(PdfReader(sys.argv[1]))
+for page in writer.pages:
+    writer.update_page_form_field_values(page, values)
+with open(sys.argv[3], "wb") as out:
+    writer.write(out)
+)");
+    const auto pypdfMs = peerProcessMs(std::string(bench::python) + " '" + script.string() + "' '" +
+                                       formPdf.string() + "' '" + valuesFile.string() + "' '" +
+                                       (dir / "pypdf.pdf").string() + "'");
+    row("pypdf fill + write (draws and flattens nothing)",
+        pypdfMs ? fixed(*pypdfMs, "ms/record") : "not available",
+        pypdfMs ? times(*pypdfMs / oneThread) : "");
+    const bool pdfLib = bench::runQuietly("node -e \"require.resolve('pdf-lib')\"");
+    row("pdf-lib", pdfLib ? "installed, not timed" : "not installed",
+        "(an npm package, not in Debian)");
+}
+
+// ---- 2 scan ------------------------------------------------------------------------------------
+
+struct ScanForm {
+    std::string name;
+    std::filesystem::path pdf;
+};
+
+// Keeps the optimiser from dropping work whose result is not used.
+volatile std::int64_t sink = 0;
+
+// withFingerprint: the report's document fingerprint is read as well.
+double openScanIdentifyDiagnoseMs(const std::filesystem::path& pdf, bool withFingerprint)
+{
+    const std::string fileName = pdf.filename().string();
+    return medianMs(runs, [&] {
+        const auto document = PdfDocument::open(pdf);
+        const auto scanned = PDFFormScanner::scan(document);
+        const auto formID = FormIdentifier::identify(document, fileName);
+        const auto report = PDFFormDiagnostics::analyze(document, scanned);
+        sink = report.acroFormFieldCount + (formID ? 1 : 0) +
+               (withFingerprint && report.templateFingerprint.has_value() ? 1 : 0);
+    });
+}
+
+void scanTarget()
+{
+    section("2 Scan: open + scan + identify + diagnose beside pypdf's get_fields() (target: "
+            "never slower, >= 5x over the corpus)");
+    const test::TempDir dir;
+    std::vector<ScanForm> forms = {
+        {"one field, whole fonts in resources",
+         dir.write("fonts.pdf", bench::fontHeavyOnePageForm())},
+        {"300 fields in object streams", dir.write("objstm.pdf", bench::objectStreamForm())},
+        {"20 fields, large page content", dir.write("content.pdf", bench::largeContentForm())},
+        {"6 pages, fonts and images", dir.write("real.pdf", bench::realSizedForm())},
+        {"60 fields, 1 page",
+         dir.write("small.pdf", test::PdfFixtureBuilder::generatedForm(60, 1).build())},
+    };
+    // Real forms, when a folder of them is named: ORVANE_BENCH_FORMS=/path/to/pdfs make bench.
+    if (const char* folder = std::getenv("ORVANE_BENCH_FORMS")) {
+        std::vector<std::filesystem::path> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (entry.path().extension() == ".pdf") {
+                found.push_back(entry.path());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        for (const auto& pdf : found) {
+            forms.push_back({pdf.filename().string(), pdf});
+        }
+    }
+    double oursTotal = 0;
+    double peerTotal = 0;
+    std::printf("  %-40s %8s %9s %9s %11s %16s\n", "form", "size", "ours", "pypdf", "pypdf/ours",
+                "ours+fingerprint");
+    double fingerprintTotal = 0;
+    for (const auto& form : forms) {
+        const double ours = openScanIdentifyDiagnoseMs(form.pdf, false);
+        const double fingerprinted = openScanIdentifyDiagnoseMs(form.pdf, true);
+        const double peer = bench::median(bench::pypdfFieldListingMs(form.pdf, runs));
+        char size[32];
+        std::snprintf(size, sizeof size, "%.0f KB",
+                      static_cast<double>(std::filesystem::file_size(form.pdf)) / 1024.0);
+        if (peer == 0) {
+            std::printf("  %-40s %8s %6.1f ms %9s\n", form.name.c_str(), size, ours, "failed");
+            continue;
+        }
+        oursTotal += ours;
+        peerTotal += peer;
+        fingerprintTotal += fingerprinted;
+        std::printf("  %-40s %8s %6.1f ms %6.1f ms %10.1fx %13.1f ms\n", form.name.c_str(), size,
+                    ours, peer, peer / ours, fingerprinted);
+    }
+    if (oursTotal > 0) {
+        std::printf("  %-40s %8s %6.1f ms %6.1f ms %10.1fx %13.1f ms\n", "corpus", "", oursTotal,
+                    peerTotal, peerTotal / oursTotal, fingerprintTotal);
+    }
+}
+
+// ---- 3 batch -----------------------------------------------------------------------------------
+
+struct BatchForm {
+    test::TempDir dir;
+    std::filesystem::path pdf;
+    std::vector<BatchFieldMapping> mappings;
+    std::vector<std::string> checkBoxColumns;
+    std::vector<std::string> headers;
+
+    BatchForm()
+    {
+        pdf = dir.write("form.pdf", test::PdfFixtureBuilder::generatedForm(batchFields, 2).build());
+        for (const PDFFormField& field : PDFFormScanner::scan(PdfDocument::open(pdf))) {
+            const bool isText = field.kind.type == PDFFormField::Kind::Type::text;
+            if (!isText && field.kind.type != PDFFormField::Kind::Type::checkbox) {
+                continue;
+            }
+            const std::string column = "c" + std::to_string(headers.size());
+            headers.push_back(column);
+            if (!isText) {
+                checkBoxColumns.push_back(column);
+            }
+            mappings.push_back({field.id, field.fieldName, field.displayName, column, 1.0, {}});
+        }
+    }
+
+    BatchDataTable records(int count) const
+    {
+        BatchDataTable table{"people.csv", headers, {}};
+        for (int r = 0; r < count; ++r) {
+            std::map<std::string, std::string> values;
+            for (const std::string& header : headers) {
+                const bool box = std::find(checkBoxColumns.begin(), checkBoxColumns.end(),
+                                           header) != checkBoxColumns.end();
+                values[header] = box ? (r % 2 == 0 ? "yes" : "no") : "Zürich " + std::to_string(r);
+            }
+            table.rows.push_back(std::move(values));
+        }
+        return table;
+    }
+};
+
+const BatchOutputSettings flattenedFiles{.flattenOutput = true, .includeIndividualPDFs = true};
+
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Run in a process of its own, so that its peak memory is the run's alone.
+int tenThousandRecords()
+{
+    const BatchForm form;
+    const auto document = PdfDocument::open(form.pdf);
+    const BatchDataTable table = form.records(memoryRecords);
+    const test::TempDir out;
+    const auto start = Clock::now();
+    const auto result = BatchFormEngine::generate(document, "people.csv", std::nullopt, table,
+                                                  form.mappings, out.path(), flattenedFiles);
+    std::printf("%ld %.3f %.1f\n", static_cast<long>(result.generatedRows), msSince(start) / 1000.0,
+                peakResidentMegabytes());
+    return result.generatedRows == memoryRecords ? 0 : 1;
+}
+
+void batchTarget()
+{
+    section("3 Batch: 140-field form, flattened files (targets: 8 threads >= 6x one thread, "
+            "10,000 records < 1 GB, recovery >= 10x pypdf)");
+    const BatchForm form;
+    const auto document = PdfDocument::open(form.pdf);
+    const test::TempDir out;
+    // One record per run takes one thread, whatever the engine's pool.
+    const BatchDataTable one = form.records(1);
+    constexpr int oneThreadRecords = 20;
+    const double oneThreadMs =
+        medianMs(runs,
+                 [&] {
+                     for (int r = 0; r < oneThreadRecords; ++r) {
+                         BatchFormEngine::generate(document, "people.csv", std::nullopt, one,
+                                                   form.mappings, out.path(), flattenedFiles);
+                     }
+                 }) /
+        oneThreadRecords;
+    const BatchDataTable many = form.records(allCoresRecords);
+    const double allCoresMs =
+        medianMs(runs,
+                 [&] {
+                     BatchFormEngine::generate(document, "people.csv", std::nullopt, many,
+                                               form.mappings, out.path(), flattenedFiles);
+                 }) /
+        allCoresRecords;
+    row("one thread", fixed(1000.0 / oneThreadMs, "records/s", 0));
+    row("all cores (" + std::to_string(std::thread::hardware_concurrency()) + ")",
+        fixed(1000.0 / allCoresMs, "records/s", 0),
+        "scaling " + fixed(oneThreadMs / allCoresMs, "x"));
+
+    // Ten thousand records in a process of their own: one run, for its peak memory.
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    FILE* pipe = popen(("'" + self.string() + "' ten-thousand").c_str(), "r");
+    int generated = 0;
+    double seconds = 0;
+    double peak = 0;
+    const bool read =
+        pipe != nullptr && std::fscanf(pipe, "%d %lf %lf", &generated, &seconds, &peak) == 3;
+    if (pipe != nullptr) {
+        pclose(pipe);
+    }
+    row("10,000 records, one run", read ? fixed(peak, "MB peak", 0) : "failed",
+        read ? fixed(generated / seconds, "records/s", 0) : "");
+
+    // Recovery: filled documents read back, on all cores as the engine does.
+    const auto generated64 = BatchFormEngine::generate(
+        document, "people.csv", std::nullopt, form.records(recoveryDocuments), form.mappings,
+        out.path(), {.includeIndividualPDFs = true});
+    std::vector<BatchFormEngine::BatchRecoveryDocument> documents;
+    for (const BatchRowResult& r : generated64.rows) {
+        if (r.outputFileName) {
+            const auto path = out / *r.outputFileName;
+            documents.push_back({*r.outputFileName, [path] { return PdfDocument::open(path); }});
+        }
+    }
+    const double recoveryMs =
+        medianMs(peerRuns,
+                 [&] {
+                     BatchFormEngine::recoverFieldData(documents, std::nullopt, std::nullopt, true);
+                 }) /
+        static_cast<double>(documents.size());
+    row("recovery, ours on all cores", fixed(recoveryMs, "ms/document", 2));
+    if (!documents.empty()) {
+        const double peer = bench::median(
+            bench::pypdfFieldListingMs(out / *generated64.rows.front().outputFileName, runs));
+        row("recovery, pypdf get_fields()", peer > 0 ? fixed(peer, "ms/document", 2) : "failed",
+            peer > 0 ? times(peer / recoveryMs) : "");
+    }
+}
+
+// ---- 4 first record ----------------------------------------------------------------------------
+
+struct ProbeFigures {
+    double first = 0;
+    double second = 0;
+};
+
+// Medians of the probe's first and second record, each run in a fresh process.
+std::optional<ProbeFigures> probeMs(const std::string& mode)
+{
+    std::vector<double> first;
+    std::vector<double> second;
+    for (int i = 0; i < runs; ++i) {
+        FILE* pipe = popen((std::string(ORVANE_FIRST_RECORD_PROBE) + " " + mode).c_str(), "r");
+        if (pipe == nullptr) {
+            return std::nullopt;
+        }
+        double one = 0;
+        double two = 0;
+        const bool read = std::fscanf(pipe, "%lf %lf", &one, &two) == 2;
+        if (pclose(pipe) != 0 || !read) {
+            return std::nullopt;
+        }
+        first.push_back(one);
+        second.push_back(two);
+    }
+    return ProbeFigures{bench::median(first), bench::median(second)};
+}
+
+void firstRecordTarget()
+{
+    section("4 First record of a process: fill + flatten, 140 fields (target <= 40 ms after "
+            "start, font set-up warm)");
+    const auto warm = probeMs("warm");
+    const auto cold = probeMs("cold");
+    row("font set-up warmed up at start", warm ? fixed(warm->first, "ms") : "failed",
+        warm ? "the next record " + fixed(warm->second, "ms") : "");
+    row("no warm-up (fonts found by the record)", cold ? fixed(cold->first, "ms") : "failed",
+        cold ? "the next record " + fixed(cold->second, "ms") : "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string_view(argv[1]) == "ten-thousand") {
+        return tenThousandRecords();
+    }
+    // One section alone when named: record, scan, batch or first.
+    const std::string only = argc > 1 ? argv[1] : "";
+    std::printf("Speed targets: medians of %d runs (peer processes %d), load average beside each "
+                "section\n",
+                runs, peerRuns);
+    const std::pair<const char*, void (*)()> sections[] = {{"record", recordTarget},
+                                                           {"scan", scanTarget},
+                                                           {"batch", batchTarget},
+                                                           {"first", firstRecordTarget}};
+    for (const auto& [name, run] : sections) {
+        if (only.empty() || only == name) {
+            run();
+        }
+    }
+    std::printf("\n[%s]\n", bench::loadAverage().c_str());
+    return 0;
+}
