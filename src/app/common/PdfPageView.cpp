@@ -242,12 +242,12 @@ void PdfPageView::updateScrollBars()
     const int viewHeight = viewport()->height();
     auto* vertical = verticalScrollBar();
     vertical->setPageStep(std::max(1, viewHeight - 48));
-    vertical->setRange(
-        0, std::max(0, static_cast<int>(std::ceil(m_layout.contentHeight())) - viewHeight));
+    // A fitted page is as wide as the pane up to rounding, which must not add a scroll bar.
+    const auto extent = [](double length) { return static_cast<int>(std::ceil(length - 1e-6)); };
+    vertical->setRange(0, std::max(0, extent(m_layout.contentHeight()) - viewHeight));
     auto* horizontal = horizontalScrollBar();
     horizontal->setPageStep(std::max(1, viewWidth - 48));
-    horizontal->setRange(
-        0, std::max(0, static_cast<int>(std::ceil(m_layout.contentWidth())) - viewWidth));
+    horizontal->setRange(0, std::max(0, extent(m_layout.contentWidth()) - viewWidth));
 }
 
 void PdfPageView::goTo(const PdfPageLocation& destination)

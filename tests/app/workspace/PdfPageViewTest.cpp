@@ -1,6 +1,8 @@
 #include "app/workspace/PdfFormView.h"
 
 #include "PdfPageTestForms.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfImagePage.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -171,6 +173,21 @@ TEST(PdfFormView, WithoutADocumentNothingIsOutlinedOrReported)
     QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
     FormViewFixture::settle();
     EXPECT_TRUE(f.reported.empty());
+}
+
+TEST(PdfPageView, AFittedPageOfAnyWidthNeedsNoSidewaysScrolling)
+{
+    // Photo canvases have page sizes that do not divide evenly into the pane.
+    const PdfDocument document = PdfDocument::fromBytes(
+        PdfImagePage::fromPixels({2, 2, 1, std::string(4, '\xff')}, 613.3, 791.7));
+    PdfPageView view;
+    view.setDocument(&document);
+    view.show();
+    for (int width = 300; width <= 720; width += 7) {
+        SCOPED_TRACE(width);
+        view.resize(width, 2400);
+        EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    }
 }
 
 } // namespace
