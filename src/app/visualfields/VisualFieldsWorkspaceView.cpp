@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -41,24 +42,27 @@ namespace {
 
 using Model = VisualFieldsWorkspaceModel;
 
-constexpr double captionSize = 11;
-constexpr double caption2Size = 10;
-constexpr double headlineSize = 13;
+// Text sizes in points relative to the desktop's font, so that the sheet reads like the rest of
+// the window at any font setting.
+constexpr double captionSize = -1;
+constexpr double caption2Size = -1.5;
+constexpr double headlineSize = 0;
+constexpr double rowTitleSize = 0;
 
-QFont sizedFont(const QWidget* widget, double pointSize, QFont::Weight weight = QFont::Normal)
+QFont sizedFont(const QWidget* widget, double relativeSize, QFont::Weight weight = QFont::Normal)
 {
     QFont font = widget->font();
-    font.setPointSizeF(pointSize);
+    font.setPointSizeF(std::max(7.0, font.pointSizeF() + relativeSize));
     font.setWeight(weight);
     return font;
 }
 
-QLabel* textLabel(const QString& text, double pointSize, bool secondary, QWidget* parent,
+QLabel* textLabel(const QString& text, double relativeSize, bool secondary, QWidget* parent,
                   QFont::Weight weight = QFont::Normal)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(sizedFont(label, pointSize, weight));
+    label->setFont(sizedFont(label, relativeSize, weight));
     if (secondary) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
@@ -584,7 +588,7 @@ void VisualFieldsWorkspaceView::renderList()
             first->addWidget(state, 0, Qt::AlignTop);
             auto* names = new QVBoxLayout;
             names->setSpacing(2);
-            auto* label = textLabel({}, 12, false, row, QFont::Medium);
+            auto* label = textLabel({}, rowTitleSize, false, row, QFont::Medium);
             // One line, cut with an ellipsis to the list's width.
             label->setText(QFontMetrics(label->font())
                                .elidedText(toQString(field.label), Qt::ElideRight, 220));
@@ -595,7 +599,7 @@ void VisualFieldsWorkspaceView::renderList()
                                 {number(field.pageIndex + 1),
                                  toQString(VisualFormFieldSources::rawValue(field.source)),
                                  confidenceText(field.confidence)}),
-                10, true, row));
+                caption2Size, true, row));
             first->addLayout(names, 1);
             lines->addLayout(first);
             lines->addWidget(
