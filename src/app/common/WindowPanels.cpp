@@ -1,6 +1,7 @@
 #include "app/common/WindowPanels.h"
 
 #include "app/common/InterfaceText.h"
+#include "app/common/QtConversions.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 
 #include <QFileDialog>
@@ -11,6 +12,48 @@ namespace orvane::app {
 
 namespace {
 
+// Opens the dialog window-modal over `parent` and hands its one chosen file to `done`.
+void openFileDialog(QFileDialog* dialog, const WindowPanels::FileChosen& done)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result != QDialog::Accepted || files.isEmpty()) {
+            done(std::nullopt);
+            return;
+        }
+        done(toPath(files.constFirst()));
+    });
+    dialog->open();
+}
+
+QMessageBox::Icon icon(WindowPanels::Alert::Kind kind)
+{
+    switch (kind) {
+    case WindowPanels::Alert::Kind::information:
+        return QMessageBox::Information;
+    case WindowPanels::Alert::Kind::question:
+        return QMessageBox::Question;
+    case WindowPanels::Alert::Kind::warning:
+        return QMessageBox::Warning;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::ButtonRole role(WindowPanels::Alert::Role role)
+{
+    switch (role) {
+    case WindowPanels::Alert::Role::accept:
+        return QMessageBox::AcceptRole;
+    case WindowPanels::Alert::Role::reject:
+        return QMessageBox::RejectRole;
+    case WindowPanels::Alert::Role::destructive:
+        return QMessageBox::DestructiveRole;
+    }
+    return QMessageBox::AcceptRole;
+}
+
 class DesktopPanels final : public WindowPanels {
   public:
     void chooseFormFile(QWidget* parent, FileChosen done) override
@@ -18,8 +61,6 @@ class DesktopPanels final : public WindowPanels {
         auto* dialog =
             new QFileDialog(parent, interfaceText("Open a PDF, DOCX form, or photo/scan image"));
         dialog->setObjectName(QStringLiteral("open-form-panel"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowModality(Qt::WindowModal);
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setNameFilters({
@@ -28,53 +69,121 @@ class DesktopPanels final : public WindowPanels {
                     " (*.pdf *.PDF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG *.docx *.DOCX)"),
             interfaceText("All files") + QStringLiteral(" (*)"),
         });
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
-            const QStringList files = dialog->selectedFiles();
-            if (result != QDialog::Accepted || files.isEmpty()) {
-                done(std::nullopt);
-                return;
+        openFileDialog(dialog, done);
+    }
+
+    void chooseToOpen(QWidget* parent, const OpenRequest& request, FileChosen done) override
+    {
+        auto* dialog = new QFileDialog(parent, request.message);
+        dialog->setObjectName(request.objectName);
+        dialog->setLabelText(QFileDialog::LookIn, request.message);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        if (request.folder) {
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly);
+        } else {
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            dialog->setNameFilters(request.nameFilters);
+        }
+        openFileDialog(dialog, done);
+    }
+
+    void chooseToSave(QWidget* parent, const SaveRequest& request, FileChosen done) override
+    {
+        auto* dialog = new QFileDialog(parent, request.message);
+        dialog->setObjectName(request.objectName);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setNameFilters(request.nameFilters);
+        dialog->setDefaultSuffix(request.defaultSuffix);
+        if (!request.proposedName.isEmpty()) {
+            dialog->selectFile(request.proposedName);
+        }
+        openFileDialog(dialog, done);
+    }
+
+    void ask(QWidget* parent, const Alert& alert, Answered answered) override
+    {
+        auto* box = new QMessageBox(icon(alert.kind), alert.title, alert.message,
+                                    QMessageBox::NoButton, parent);
+        box->setObjectName(alert.objectName);
+        box->setInformativeText(alert.detail);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        std::vector<QAbstractButton*> buttons;
+        for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+            QPushButton* added =
+                box->addButton(alert.buttons[i].title, role(alert.buttons[i].role));
+            // Only the named default answers Return, never the button that has the focus.
+            added->setAutoDefault(false);
+            if (alert.defaultButton == i) {
+                box->setDefaultButton(added);
             }
-            done(std::filesystem::path(files.constFirst().toStdString()));
-        });
-        dialog->open();
-    }
-
-    void askApplyVisualTemplate(QWidget* parent, const QString& message,
-                                std::function<void(bool apply)> answered) override
-    {
-        auto* box =
-            new QMessageBox(QMessageBox::Question, interfaceText("Apply visual field template?"),
-                            message, QMessageBox::NoButton, parent);
-        box->setObjectName(QStringLiteral("visual-template-offer"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
-        QPushButton* notNow = box->addButton(interfaceText("Not Now"), QMessageBox::RejectRole);
-        QPushButton* apply =
-            box->addButton(interfaceText("Apply Template"), QMessageBox::AcceptRole);
-        box->setDefaultButton(apply);
-        box->setEscapeButton(notNow);
+            if (alert.escapeButton == i) {
+                box->setEscapeButton(added);
+            }
+            buttons.push_back(added);
+        }
         QObject::connect(box, &QMessageBox::finished, box,
-                         [box, apply, answered](int) { answered(box->clickedButton() == apply); });
-        box->open();
-    }
-
-    void showError(QWidget* parent, const QString& message,
-                   std::function<void()> dismissed) override
-    {
-        const auto& name = OrvaneAIFormsConfiguration::appName;
-        auto* box =
-            new QMessageBox(QMessageBox::Warning,
-                            QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-                            message, QMessageBox::Ok, parent);
-        box->setObjectName(QStringLiteral("workspace-error-alert"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
-        QObject::connect(box, &QMessageBox::finished, box, [dismissed](int) { dismissed(); });
+                         [box, buttons, escape = alert.escapeButton, answered](int) {
+                             for (std::size_t i = 0; i < buttons.size(); ++i) {
+                                 if (box->clickedButton() == buttons[i]) {
+                                     answered(i);
+                                     return;
+                                 }
+                             }
+                             answered(escape);
+                         });
         box->open();
     }
 };
 
 } // namespace
+
+WindowPanels::Alert WindowPanels::Alert::notice(Kind kind, QString title, QString message,
+                                                QString objectName)
+{
+    Alert alert;
+    alert.kind = kind;
+    alert.title = std::move(title);
+    alert.message = std::move(message);
+    alert.buttons = {{interfaceText("OK"), Role::accept}};
+    alert.defaultButton = 0;
+    alert.escapeButton = 0;
+    alert.objectName = std::move(objectName);
+    return alert;
+}
+
+void WindowPanels::askApplyVisualTemplate(QWidget* parent, const QString& message,
+                                          std::function<void(bool apply)> answered)
+{
+    Alert alert;
+    alert.kind = Alert::Kind::question;
+    alert.title = interfaceText("Apply visual field template?");
+    alert.message = message;
+    alert.buttons = {{interfaceText("Not Now"), Alert::Role::reject},
+                     {interfaceText("Apply Template"), Alert::Role::accept}};
+    alert.defaultButton = 1;
+    alert.escapeButton = 0;
+    alert.objectName = QStringLiteral("visual-template-offer");
+    ask(parent, alert, [answered = std::move(answered)](std::optional<std::size_t> button) {
+        answered(button == 1u);
+    });
+}
+
+void WindowPanels::showError(QWidget* parent, const QString& message,
+                             std::function<void()> dismissed)
+{
+    const auto& name = OrvaneAIFormsConfiguration::appName;
+    const Alert alert = Alert::notice(
+        Alert::Kind::warning, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+        message, QStringLiteral("workspace-error-alert"));
+    ask(parent, alert, [dismissed = std::move(dismissed)](std::optional<std::size_t>) {
+        if (dismissed) {
+            dismissed();
+        }
+    });
+}
 
 std::unique_ptr<WindowPanels> WindowPanels::desktop()
 {

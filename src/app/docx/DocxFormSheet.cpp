@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -14,8 +14,8 @@
 
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
-#include "app/common/SavePanel.h"
 #include "app/common/SymbolIcon.h"
+#include "app/common/WindowPanels.h"
 #include "core/docx/DocxFormField.h"
 #include "core/profiles/FormProfileStore.h"
 
@@ -61,10 +61,10 @@ QLabel* symbol(std::string_view name, int size)
 } // namespace
 
 DocxFormSheet::DocxFormSheet(std::shared_ptr<const DocxFormTemplate> docxTemplate,
-                             FormProfileStore& profiles, SavePanel& savePanel,
+                             FormProfileStore& profiles, WindowPanels& panels,
                              const FormOutputWriting& writer, QWidget* parent)
-    : QDialog(parent), m_model(std::move(docxTemplate)), m_profiles(profiles),
-      m_savePanel(savePanel), m_writer(writer)
+    : QDialog(parent), m_model(std::move(docxTemplate)), m_profiles(profiles), m_panels(panels),
+      m_writer(writer)
 {
     setObjectName(QStringLiteral("docx-form-sheet"));
     setWindowTitle(localized("DOCX Form"));
@@ -305,17 +305,20 @@ void DocxFormSheet::exportDocx()
     if (!m_model.canExport()) {
         return;
     }
-    SaveRequest request;
-    request.title = localized("Export filled DOCX");
-    request.suggestedName = toQString(m_model.proposedExportName());
+    WindowPanels::SaveRequest request;
+    request.message = localized("Export filled DOCX");
+    request.proposedName = toQString(m_model.proposedExportName());
     request.nameFilters = {localized("Word Documents") + QStringLiteral(" (*.docx)")};
-    const auto destination = m_savePanel.chooseDestination(this, request);
-    if (!destination) {
-        return;
-    }
-    m_model.exportTo(*destination, m_writer);
-    refresh();
-    showError();
+    request.objectName = QStringLiteral("docx-save-panel");
+    m_panels.chooseToSave(this, request,
+                          [self = QPointer(this)](std::optional<std::filesystem::path> file) {
+                              if (!self || !file) {
+                                  return;
+                              }
+                              self->m_model.exportTo(*file, self->m_writer);
+                              self->refresh();
+                              self->showError();
+                          });
 }
 
 void DocxFormSheet::refreshRows()
@@ -358,13 +361,14 @@ void DocxFormSheet::showError()
     if (!message) {
         return;
     }
-    auto* alert = new QMessageBox(QMessageBox::Warning, localized("DOCX Form Error"),
-                                  localized(*message), QMessageBox::Ok, this);
-    alert->setObjectName(QStringLiteral("docx-form-error"));
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    connect(alert, &QMessageBox::finished, this, [this] { m_model.dismissError(); });
-    alert->open();
+    const auto alert = WindowPanels::Alert::notice(
+        WindowPanels::Alert::Kind::warning, localized("DOCX Form Error"), localized(*message),
+        QStringLiteral("docx-form-error"));
+    m_panels.ask(this, alert, [self = QPointer(this)](std::optional<std::size_t>) {
+        if (self) {
+            self->m_model.dismissError();
+        }
+    });
 }
 
 } // namespace orvane::app

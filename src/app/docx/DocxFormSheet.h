@@ -20,7 +20,7 @@ class FormOutputWriting;
 
 namespace orvane::app {
 
-class SavePanel;
+class WindowPanels;
 
 // The window-modal sheet in which one Word form is filled: a row per field, the detected counts,
 // the filled count, "Apply Profile", "Export DOCX" and "Done". It renders its model and forwards
@@ -31,7 +31,7 @@ class DocxFormSheet : public QDialog {
   public:
     // The profile store, the panel and the writer must outlive the sheet.
     DocxFormSheet(std::shared_ptr<const DocxFormTemplate> docxTemplate, FormProfileStore& profiles,
-                  SavePanel& savePanel, const FormOutputWriting& writer, QWidget* parent = nullptr);
+                  WindowPanels& panels, const FormOutputWriting& writer, QWidget* parent = nullptr);
 
     const DocxFormSheetModel& model() const { return m_model; }
 
@@ -55,7 +55,7 @@ class DocxFormSheet : public QDialog {
 
     DocxFormSheetModel m_model;
     FormProfileStore& m_profiles;
-    SavePanel& m_savePanel;
+    WindowPanels& m_panels;
     const FormOutputWriting& m_writer;
     std::vector<Row> m_rows;
     QPushButton* m_applyProfile = nullptr;

@@ -2,12 +2,11 @@
 
 #include <QDesktopServices>
 #include <QMenu>
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QProgressDialog>
-#include <QPushButton>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/WindowPanels.h"
 #include "app/govforms/GovernmentFormConfirmationDialog.h"
 #include "app/govforms/GovernmentFormsMenu.h"
 #include "core/common/Error.h"
@@ -68,11 +67,12 @@ std::unique_ptr<TemporaryRoot> openTemporaryRoot(const std::filesystem::path& ba
 
 } // namespace
 
-GovernmentFormsPresenter::GovernmentFormsPresenter(QWidget* window,
+GovernmentFormsPresenter::GovernmentFormsPresenter(QWidget* window, WindowPanels& panels,
                                                    const std::filesystem::path& temporaryBase,
                                                    Opener openPDF, Opener openDocx,
                                                    std::function<void()> dismissLoadSummary)
-    : QObject(window), m_window(window), m_temporaryRoot(openTemporaryRoot(temporaryBase)),
+    : QObject(window), m_window(window), m_panels(panels),
+      m_temporaryRoot(openTemporaryRoot(temporaryBase)),
       m_network(std::make_unique<QNetworkAccessManager>()),
       m_host(std::make_unique<Host>(std::move(openPDF), std::move(openDocx),
                                     std::move(dismissLoadSummary))),
@@ -146,23 +146,24 @@ void GovernmentFormsPresenter::render()
 
     if (m_flow->errorMessage() && !m_showingError) {
         m_showingError = true;
-        auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Orvane Desk"),
-                                      *m_flow->errorMessage(), QMessageBox::Ok, m_window);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        QPushButton* page = nullptr;
+        auto alert = WindowPanels::Alert::notice(
+            WindowPanels::Alert::Kind::warning, QStringLiteral("Orvane Desk"),
+            *m_flow->errorMessage(), QStringLiteral("government-form-error"));
         if (m_flow->failedGovernmentForm()) {
-            page = alert->addButton(interfaceLocalized(QStringLiteral("Open Download Page")),
-                                    QMessageBox::ActionRole);
+            alert.buttons.push_back({interfaceLocalized(QStringLiteral("Open Download Page")),
+                                     WindowPanels::Alert::Role::accept});
         }
-        connect(alert, &QMessageBox::finished, this, [this, alert, page](int) {
-            m_showingError = false;
-            if (page != nullptr && alert->clickedButton() == page) {
-                m_flow->openFailedFormPage();
+        m_panels.ask(m_window, alert, [self = QPointer(this)](std::optional<std::size_t> button) {
+            if (!self) {
+                return;
+            }
+            self->m_showingError = false;
+            if (button == 1u) {
+                self->m_flow->openFailedFormPage();
             } else {
-                m_flow->dismissError();
+                self->m_flow->dismissError();
             }
         });
-        alert->open();
     }
 }
 

@@ -22,6 +22,8 @@ class TemporaryRoot;
 
 namespace orvane::app {
 
+class WindowPanels;
+
 // Puts the official-forms flow on screen over a window: the confirmation sheet, the download's
 // progress with Cancel, and the error alert with "Open Download Page". The window says how a
 // downloaded form opens.
@@ -35,9 +37,10 @@ class GovernmentFormsPresenter : public QObject {
 
     // Downloads go to a private temporary folder of this run under `temporaryBase`, removed when
     // the presenter goes.
-    GovernmentFormsPresenter(QWidget* window, const std::filesystem::path& temporaryBase,
-                             Opener openPDF, Opener openDocx,
-                             std::function<void()> dismissLoadSummary);
+    // The panels must outlive the presenter.
+    GovernmentFormsPresenter(QWidget* window, WindowPanels& panels,
+                             const std::filesystem::path& temporaryBase, Opener openPDF,
+                             Opener openDocx, std::function<void()> dismissLoadSummary);
     ~GovernmentFormsPresenter() override;
 
     // Fills the menu with the catalogue; picking a form asks for confirmation.
@@ -49,6 +52,7 @@ class GovernmentFormsPresenter : public QObject {
     void render();
 
     QWidget* m_window;
+    WindowPanels& m_panels;
     std::unique_ptr<TemporaryRoot> m_temporaryRoot;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<Host> m_host;

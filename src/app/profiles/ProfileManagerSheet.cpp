@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -17,6 +17,7 @@
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
 #include "app/common/SymbolIcon.h"
+#include "app/common/WindowPanels.h"
 #include "core/profiles/FormProfileStore.h"
 #include "core/semantics/ProfileFieldSchema.h"
 
@@ -42,8 +43,9 @@ QLabel* secondaryCaption(const QString& text)
 } // namespace
 
 ProfileManagerSheet::ProfileManagerSheet(FormProfileStore& store,
-                                         std::vector<PDFFormField> currentFields, QWidget* parent)
-    : QDialog(parent), m_model(store, std::move(currentFields))
+                                         std::vector<PDFFormField> currentFields,
+                                         WindowPanels& panels, QWidget* parent)
+    : QDialog(parent), m_model(store, std::move(currentFields)), m_panels(panels)
 {
     setObjectName(QStringLiteral("profileManagerSheet"));
     setWindowTitle(interfaceLocalized(QStringLiteral("Profile Manager")));
@@ -388,12 +390,14 @@ void ProfileManagerSheet::showErrorIfAny()
     if (!m_model.errorMessage()) {
         return;
     }
-    QMessageBox alert(QMessageBox::Warning, interfaceLocalized(QStringLiteral("Profile Error")),
-                      interfaceLocalized(*m_model.errorMessage()), QMessageBox::NoButton, this);
-    alert.addButton(interfaceLocalized(QStringLiteral("OK")), QMessageBox::RejectRole);
-    alert.setWindowModality(Qt::WindowModal);
-    alert.exec();
-    m_model.dismissError();
+    const auto alert = WindowPanels::Alert::notice(
+        WindowPanels::Alert::Kind::warning, interfaceLocalized(QStringLiteral("Profile Error")),
+        interfaceLocalized(*m_model.errorMessage()), QStringLiteral("profile-error-alert"));
+    m_panels.ask(this, alert, [self = QPointer(this)](std::optional<std::size_t>) {
+        if (self) {
+            self->m_model.dismissError();
+        }
+    });
 }
 
 } // namespace orvane::app

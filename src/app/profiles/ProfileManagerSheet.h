@@ -18,13 +18,16 @@ class QVBoxLayout;
 
 namespace orvane::app {
 
+class WindowPanels;
+
 // The window-modal profile manager: the saved profiles beside an editor of one profile's values.
 class ProfileManagerSheet : public QDialog {
     Q_OBJECT
 
   public:
+    // The store and the panels must outlive the sheet.
     ProfileManagerSheet(FormProfileStore& store, std::vector<PDFFormField> currentFields,
-                        QWidget* parent = nullptr);
+                        WindowPanels& panels, QWidget* parent = nullptr);
 
     ProfileManagerModel& model() { return m_model; }
 
@@ -42,6 +45,7 @@ class ProfileManagerSheet : public QDialog {
     void showErrorIfAny();
 
     ProfileManagerModel m_model;
+    WindowPanels& m_panels;
     bool m_refreshing = false;
     QListWidget* m_list = nullptr;
     QLineEdit* m_name = nullptr;

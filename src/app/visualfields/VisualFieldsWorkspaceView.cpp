@@ -3,7 +3,7 @@
 #include "app/common/ContentUnavailableView.h"
 #include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
-#include "app/common/SavePanel.h"
+#include "app/common/WindowPanels.h"
 #include "app/visualfields/VisualPDFPreview.h"
 #include "core/pdf/PdfDocument.h"
 
@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -199,11 +198,11 @@ class VisualFieldsWorkspaceView::Runner : public VisualFieldsDetectionRunner {
 };
 
 VisualFieldsWorkspaceView::VisualFieldsWorkspaceView(VisualFieldsWorkspaceModel::Inputs inputs,
-                                                     SavePanel& savePanel,
+                                                     WindowPanels& panels,
                                                      const FormOutputWriting& writer,
                                                      QWidget* parent)
     : QDialog(parent), m_runner(std::make_unique<Runner>(this)),
-      m_model(std::make_unique<Model>(std::move(inputs), *m_runner)), m_savePanel(savePanel),
+      m_model(std::make_unique<Model>(std::move(inputs), *m_runner)), m_panels(panels),
       m_writer(writer)
 {
     setObjectName(QStringLiteral("visual-fields-workspace"));
@@ -653,13 +652,17 @@ void VisualFieldsWorkspaceView::renderInspector()
 
 void VisualFieldsWorkspaceView::exportOverlay()
 {
-    const auto destination = m_savePanel.chooseDestination(
-        this, {interfaceText("Export visual-field overlay PDF"),
-               toQString(m_model->suggestedExportFileName()),
-               {interfaceText("PDF Documents") + QStringLiteral(" (*.pdf)")}});
-    if (destination) {
-        m_model->exportOverlayPDF(*destination, m_writer);
-    }
+    WindowPanels::SaveRequest request;
+    request.message = interfaceText("Export visual-field overlay PDF");
+    request.proposedName = toQString(m_model->suggestedExportFileName());
+    request.nameFilters = {interfaceText("PDF Documents") + QStringLiteral(" (*.pdf)")};
+    request.objectName = QStringLiteral("visual-fields-export-panel");
+    m_panels.chooseToSave(this, request,
+                          [self = QPointer(this)](std::optional<std::filesystem::path> file) {
+                              if (self && file) {
+                                  self->m_model->exportOverlayPDF(*file, self->m_writer);
+                              }
+                          });
 }
 
 void VisualFieldsWorkspaceView::showErrorIfAny()
@@ -669,17 +672,15 @@ void VisualFieldsWorkspaceView::showErrorIfAny()
         return;
     }
     m_showingError = true;
-    auto* alert = new QMessageBox(QMessageBox::Warning, interfaceText("Visual Fields"),
-                                  interfaceText(*error), QMessageBox::NoButton, this);
-    alert->setObjectName(QStringLiteral("visual-fields-alert"));
-    alert->addButton(interfaceText("OK"), QMessageBox::AcceptRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    connect(alert, &QMessageBox::finished, this, [this](int) {
-        m_showingError = false;
-        m_model->dismissError();
+    const auto alert = WindowPanels::Alert::notice(
+        WindowPanels::Alert::Kind::warning, interfaceText("Visual Fields"), interfaceText(*error),
+        QStringLiteral("visual-fields-alert"));
+    m_panels.ask(this, alert, [self = QPointer(this)](std::optional<std::size_t>) {
+        if (self) {
+            self->m_showingError = false;
+            self->m_model->dismissError();
+        }
     });
-    alert->open();
 }
 
 bool VisualFieldsWorkspaceView::handleEditingKey(QKeyEvent* event)

@@ -24,7 +24,7 @@ class FormOutputWriting;
 
 namespace orvane::app {
 
-class SavePanel;
+class WindowPanels;
 class VisualPDFPreview;
 
 // The Visual Fields editor, shown as a window-modal sheet: the field list, the page with its
@@ -37,7 +37,7 @@ class VisualFieldsWorkspaceView : public QDialog {
     static constexpr int contentWidth = 1040;
     static constexpr int contentHeight = 680;
 
-    VisualFieldsWorkspaceView(VisualFieldsWorkspaceModel::Inputs inputs, SavePanel& savePanel,
+    VisualFieldsWorkspaceView(VisualFieldsWorkspaceModel::Inputs inputs, WindowPanels& panels,
                               const FormOutputWriting& writer, QWidget* parent = nullptr);
     ~VisualFieldsWorkspaceView() override;
 
@@ -65,7 +65,7 @@ class VisualFieldsWorkspaceView : public QDialog {
 
     std::unique_ptr<Runner> m_runner;
     std::unique_ptr<VisualFieldsWorkspaceModel> m_model;
-    SavePanel& m_savePanel;
+    WindowPanels& m_panels;
     const FormOutputWriting& m_writer;
 
     QPushButton* m_detect = nullptr;

@@ -3,8 +3,8 @@
 #include "app/common/ContentUnavailableView.h"
 #include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
+#include "app/common/WindowPanels.h"
 #include "app/wizard/BusinessWizardFrameModel.h"
-#include "app/wizard/BusinessWizardPanels.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
 
 #include <QComboBox>
@@ -45,7 +45,7 @@ void clearLayout(QWidget* holder)
 } // namespace
 
 BusinessWizardDataPage::BusinessWizardDataPage(BusinessWizardFrameModel& model,
-                                               BusinessWizardPanels& panels, QWidget* parent)
+                                               WindowPanels& panels, QWidget* parent)
     : BusinessWizardPage(parent), m_model(model), m_panels(panels), m_templates(model)
 {
     auto* column = pageColumn(this, QStringLiteral("business-data-step"), 16, m_title);

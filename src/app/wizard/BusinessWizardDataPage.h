@@ -13,7 +13,7 @@ class QVBoxLayout;
 namespace orvane::app {
 
 class BusinessWizardFrameModel;
-class BusinessWizardPanels;
+class WindowPanels;
 
 // Step 3 of the generate task: import, worksheet and header-row choice, preview, the reader's
 // findings, the input layout and the data-template downloads.
@@ -21,7 +21,7 @@ class BusinessWizardDataPage : public BusinessWizardPage {
     Q_OBJECT
 
   public:
-    BusinessWizardDataPage(BusinessWizardFrameModel& model, BusinessWizardPanels& panels,
+    BusinessWizardDataPage(BusinessWizardFrameModel& model, WindowPanels& panels,
                            QWidget* parent = nullptr);
     void refresh() override;
     // Where the dry run's panel goes, under the mapping line.
@@ -35,7 +35,7 @@ class BusinessWizardDataPage : public BusinessWizardPage {
     void refreshPreview();
 
     BusinessWizardFrameModel& m_model;
-    BusinessWizardPanels& m_panels;
+    WindowPanels& m_panels;
     BusinessWizardDataTemplates m_templates;
     QLabel* m_title = nullptr;
     QPushButton* m_tutorial = nullptr;

@@ -3,8 +3,8 @@
 #include "app/common/ContentUnavailableView.h"
 #include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
+#include "app/common/WindowPanels.h"
 #include "app/wizard/BusinessWizardDataPage.h"
-#include "app/wizard/BusinessWizardPanels.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
 #include "app/wizard/BusinessWizardReviewPage.h"
 #include "app/wizard/BusinessWizardTaskPages.h"
@@ -14,7 +14,6 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -122,7 +121,7 @@ int taskKey(std::optional<BusinessWizardTask> task)
 
 BusinessWizardView::BusinessWizardView(BusinessWizardSession& session, BusinessWizardHost host,
                                        std::unique_ptr<BusinessWizardWorker> worker,
-                                       std::unique_ptr<BusinessWizardPanels> panels,
+                                       std::unique_ptr<WindowPanels> panels,
                                        const std::filesystem::path& mappingTemplateFile,
                                        const std::filesystem::path& temporaryFolder,
                                        QWidget* parent)
@@ -372,69 +371,70 @@ void BusinessWizardView::refresh()
 
 void BusinessWizardView::presentAlerts()
 {
-    if (m_alert) {
+    using Alert = WindowPanels::Alert;
+    if (m_showingAlert) {
         return;
     }
     auto& model = *m_model;
-    auto* box = new QMessageBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
+    Alert alert;
+    // What the answer does, by the index of the button chosen (none: closed otherwise).
+    std::function<void(std::optional<std::size_t>)> answer;
     if (model.view.errorMessage) {
-        box->setObjectName(QStringLiteral("business-wizard-error"));
-        box->setIcon(QMessageBox::Warning);
-        box->setWindowTitle(interfaceText("Business Wizard"));
-        box->setText(interfaceText("Business Wizard"));
-        box->setInformativeText(text(*model.view.errorMessage));
-        box->addButton(interfaceText("OK"), QMessageBox::RejectRole);
-        connect(box, &QMessageBox::finished, this, [this](int) { m_model->dismissError(); });
+        alert = Alert::notice(Alert::Kind::warning, interfaceText("Business Wizard"),
+                              interfaceText("Business Wizard"),
+                              QStringLiteral("business-wizard-error"));
+        alert.detail = text(*model.view.errorMessage);
+        answer = [this](std::optional<std::size_t>) { m_model->dismissError(); };
     } else if (model.view.pendingTaskChange) {
-        box->setObjectName(QStringLiteral("business-change-workflow"));
-        box->setIcon(QMessageBox::Question);
-        box->setWindowTitle(interfaceText("Change workflow?"));
-        box->setText(interfaceText("Change workflow?"));
-        box->setInformativeText(
-            interfaceText("Changing workflow clears the current template, imported "
-                          "data, and review selections."));
-        QPushButton* cancel = box->addButton(interfaceText("Cancel"), QMessageBox::RejectRole);
-        QPushButton* change = box->addButton(interfaceText("Change"), QMessageBox::DestructiveRole);
+        alert.objectName = QStringLiteral("business-change-workflow");
+        alert.kind = Alert::Kind::question;
+        alert.title = interfaceText("Change workflow?");
+        alert.message = alert.title;
+        alert.detail = interfaceText("Changing workflow clears the current template, imported "
+                                     "data, and review selections.");
+        alert.buttons = {{interfaceText("Cancel"), Alert::Role::reject},
+                         {interfaceText("Change"), Alert::Role::destructive}};
         // Return and Escape keep the work; changing needs a click.
-        box->setDefaultButton(cancel);
-        box->setEscapeButton(cancel);
-        connect(box, &QMessageBox::finished, this, [this, box, change](int) {
-            if (box->clickedButton() == change) {
+        alert.defaultButton = 0;
+        alert.escapeButton = 0;
+        answer = [this](std::optional<std::size_t> button) {
+            if (button == 1u) {
                 m_model->confirmPendingTaskChange();
             } else {
                 m_model->cancelPendingTaskChange();
             }
-        });
+        };
     } else if (model.view.pendingMappingCorrection) {
-        box->setObjectName(QStringLiteral("business-mapping-corrections"));
-        box->setIcon(QMessageBox::Question);
-        box->setWindowTitle(interfaceText("Apply automatic field corrections?"));
-        box->setText(interfaceText("Apply automatic field corrections?"));
-        box->setInformativeText(text(model.review().pendingMappingCorrectionMessage()));
-        QPushButton* manual =
-            box->addButton(interfaceText("Review Manually"), QMessageBox::RejectRole);
-        QPushButton* apply =
-            box->addButton(interfaceText("Apply Corrections"), QMessageBox::AcceptRole);
-        box->setDefaultButton(apply);
-        box->setEscapeButton(manual);
-        connect(box, &QMessageBox::finished, this, [this, box, apply, manual](int) {
-            if (box->clickedButton() == apply) {
+        alert.objectName = QStringLiteral("business-mapping-corrections");
+        alert.kind = Alert::Kind::question;
+        alert.title = interfaceText("Apply automatic field corrections?");
+        alert.message = alert.title;
+        alert.detail = text(model.review().pendingMappingCorrectionMessage());
+        alert.buttons = {{interfaceText("Review Manually"), Alert::Role::reject},
+                         {interfaceText("Apply Corrections"), Alert::Role::accept}};
+        alert.defaultButton = 1;
+        alert.escapeButton = 0;
+        answer = [this](std::optional<std::size_t> button) {
+            if (button == 1u) {
                 m_model->review().applyPendingMappingCorrections();
-            } else if (box->clickedButton() == manual) {
+            } else if (button == 0u) {
                 m_model->review().rejectPendingMappingCorrections();
             } else {
                 m_model->view.pendingMappingCorrection.reset();
                 m_model->changed();
             }
-        });
+        };
     } else {
-        delete box;
         return;
     }
-    m_alert = box;
-    box->open();
+    m_showingAlert = true;
+    m_panels->ask(this, alert, [self = QPointer(this), answer](std::optional<std::size_t> button) {
+        if (!self) {
+            return;
+        }
+        self->m_showingAlert = false;
+        answer(button);
+    });
 }
 
 } // namespace orvane::app

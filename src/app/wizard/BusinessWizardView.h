@@ -11,7 +11,6 @@
 #include <optional>
 
 class QLabel;
-class QMessageBox;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -20,7 +19,7 @@ class QVBoxLayout;
 namespace orvane::app {
 
 class BusinessWizardDataPage;
-class BusinessWizardPanels;
+class WindowPanels;
 class BusinessWizardReviewPage;
 class BusinessWizardStepMarker;
 
@@ -33,13 +32,12 @@ class BusinessWizardView : public QWidget {
   public:
     BusinessWizardView(BusinessWizardSession& session, BusinessWizardHost host,
                        std::unique_ptr<BusinessWizardWorker> worker,
-                       std::unique_ptr<BusinessWizardPanels> panels,
+                       std::unique_ptr<WindowPanels> panels,
                        const std::filesystem::path& mappingTemplateFile,
                        const std::filesystem::path& temporaryFolder, QWidget* parent = nullptr);
     ~BusinessWizardView() override;
 
     BusinessWizardFrameModel& model() { return *m_model; }
-    BusinessWizardPanels& panels() { return *m_panels; }
     // The page shown for a step, for one task only or (no task) for every task; a page for the
     // current task wins over the general one. The view takes the page.
     void setStepPage(BusinessWizardStep step, std::optional<BusinessWizardTask> task,
@@ -57,11 +55,12 @@ class BusinessWizardView : public QWidget {
     BusinessWizardPage* pageFor(BusinessWizardStep step) const;
 
     std::unique_ptr<BusinessWizardWorker> m_worker;
-    std::unique_ptr<BusinessWizardPanels> m_panels;
+    std::unique_ptr<WindowPanels> m_panels;
     std::unique_ptr<BusinessWizardFrameModel> m_model;
     Subscription m_subscription;
     bool m_refreshScheduled = false;
-    QPointer<QMessageBox> m_alert;
+    // An alert is open; the next waits for its answer.
+    bool m_showingAlert = false;
 
     QLabel* m_subtitle = nullptr;
     ElidedNameLabel* m_templateName = nullptr;

@@ -3,7 +3,7 @@
 #include "app/common/ApplicationEvents.h"
 #include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
-#include "app/wizard/BusinessWizardPanels.h"
+#include "app/common/WindowPanels.h"
 #include "app/wizard/BusinessWizardSession.h"
 #include "app/wizard/BusinessWizardView.h"
 #include "app/wizard/BusinessWizardWorker.h"
@@ -40,7 +40,7 @@ bool isDocx(const std::filesystem::path& file)
 
 BusinessWorkspace::BusinessWorkspace(std::unique_ptr<FormWorkspaceStoreBridge> store,
                                      WorkspaceWindowModel& window,
-                                     std::unique_ptr<BusinessWizardPanels> panels,
+                                     std::unique_ptr<WindowPanels> panels,
                                      const XdgFolders& folders, QWidget* parent)
     : QObject(parent), m_store(std::move(store)), m_window(window),
       m_session(std::make_unique<BusinessWizardSession>()),

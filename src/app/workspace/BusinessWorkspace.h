@@ -20,7 +20,7 @@ class PdfDocument;
 
 namespace orvane::app {
 
-class BusinessWizardPanels;
+class WindowPanels;
 class BusinessWizardSession;
 class BusinessWizardView;
 class FormWorkspaceStoreBridge;
@@ -33,7 +33,7 @@ class BusinessWorkspace : public QObject {
 
   public:
     BusinessWorkspace(std::unique_ptr<FormWorkspaceStoreBridge> store, WorkspaceWindowModel& window,
-                      std::unique_ptr<BusinessWizardPanels> panels, const XdgFolders& folders,
+                      std::unique_ptr<WindowPanels> panels, const XdgFolders& folders,
                       QWidget* parent);
     ~BusinessWorkspace() override;
 
@@ -66,7 +66,7 @@ class BusinessWorkspace : public QObject {
     std::vector<VisualFormField> m_visualFields;
     std::unique_ptr<TemporaryRoot> m_temporaryRoot;
     BusinessWizardView* m_view = nullptr;
-    BusinessWizardPanels* m_panels = nullptr;
+    WindowPanels* m_panels = nullptr;
 };
 
 } // namespace orvane::app

@@ -97,37 +97,39 @@ QString proposedName(ExportAction action, const std::optional<std::filesystem::p
 
 namespace {
 
-SaveRequest saveRequest(ExportAction action, const std::optional<std::filesystem::path>& source)
+WindowPanels::SaveRequest saveRequest(ExportAction action,
+                                      const std::optional<std::filesystem::path>& source)
 {
-    SaveRequest request;
-    request.suggestedName = ExportFileNames::proposedName(action, source);
+    WindowPanels::SaveRequest request;
+    request.objectName = QStringLiteral("export-save-panel");
+    request.proposedName = ExportFileNames::proposedName(action, source);
     switch (action) {
     case ExportAction::editablePDF:
-        request.title =
+        request.message =
             interfaceLocalized(QStringLiteral("Export an editable PDF with form fields preserved"));
         request.nameFilters = {interfaceLocalized(QStringLiteral("PDF Documents")) +
                                QStringLiteral(" (*.pdf)")};
         break;
     case ExportAction::flattenedPDF:
         // Shown in English in every language.
-        request.title = QStringLiteral("Export a clean flattened PDF");
+        request.message = QStringLiteral("Export a clean flattened PDF");
         request.nameFilters = {interfaceLocalized(QStringLiteral("PDF Documents")) +
                                QStringLiteral(" (*.pdf)")};
         break;
     case ExportAction::fdf:
-        request.title = interfaceLocalized(QStringLiteral("Export form field data"));
+        request.message = interfaceLocalized(QStringLiteral("Export form field data"));
         request.nameFilters = {QStringLiteral("FDF (*.fdf)")};
         break;
     case ExportAction::xfdf:
-        request.title = interfaceLocalized(QStringLiteral("Export form field data"));
+        request.message = interfaceLocalized(QStringLiteral("Export form field data"));
         request.nameFilters = {QStringLiteral("XFDF (*.xfdf *.xml)")};
         break;
     case ExportAction::csv:
-        request.title = interfaceLocalized(QStringLiteral("Export form field data"));
+        request.message = interfaceLocalized(QStringLiteral("Export form field data"));
         request.nameFilters = {QStringLiteral("CSV (*.csv)")};
         break;
     case ExportAction::json:
-        request.title = interfaceLocalized(QStringLiteral("Export form field data"));
+        request.message = interfaceLocalized(QStringLiteral("Export form field data"));
         request.nameFilters = {QStringLiteral("JSON (*.json)")};
         break;
     }
@@ -229,8 +231,8 @@ ExportReviewContent::make(const std::vector<FormExportReviewWarning>& warnings,
     return content;
 }
 
-ExportFlow::ExportFlow(FormWorkspaceStore& store, SavePanel& panel, const FormOutputWriting& writer,
-                       QObject* parent)
+ExportFlow::ExportFlow(FormWorkspaceStore& store, WindowPanels& panel,
+                       const FormOutputWriting& writer, QObject* parent)
     : QObject(parent), m_store(store), m_panel(panel), m_writer(writer)
 {
 }
@@ -274,30 +276,36 @@ void ExportFlow::performPendingExport()
 
 void ExportFlow::exportThroughPanel(ExportAction action)
 {
-    const auto destination =
-        m_panel.chooseDestination(m_panelParent, saveRequest(action, m_store.sourceURL()));
-    if (!destination) {
-        return;
-    }
+    m_panel.chooseToSave(
+        m_panelParent, saveRequest(action, m_store.sourceURL()),
+        [self = QPointer(this), action](std::optional<std::filesystem::path> file) {
+            if (self && file) {
+                self->exportTo(action, *file);
+            }
+        });
+}
+
+void ExportFlow::exportTo(ExportAction action, const std::filesystem::path& destination)
+{
     try {
         switch (action) {
         case ExportAction::editablePDF:
-            m_store.exportEditablePDF(*destination, m_writer);
+            m_store.exportEditablePDF(destination, m_writer);
             break;
         case ExportAction::flattenedPDF:
-            m_store.exportFlattenedPDF(*destination, m_writer);
+            m_store.exportFlattenedPDF(destination, m_writer);
             break;
         case ExportAction::fdf:
-            m_store.exportFDF(*destination, m_writer);
+            m_store.exportFDF(destination, m_writer);
             break;
         case ExportAction::xfdf:
-            m_store.exportXFDF(*destination, m_writer);
+            m_store.exportXFDF(destination, m_writer);
             break;
         case ExportAction::csv:
-            m_store.exportFieldDataCSV(*destination, m_writer);
+            m_store.exportFieldDataCSV(destination, m_writer);
             break;
         case ExportAction::json:
-            m_store.exportFieldDataJSON(*destination, m_writer);
+            m_store.exportFieldDataJSON(destination, m_writer);
             break;
         }
     } catch (const Error& error) {

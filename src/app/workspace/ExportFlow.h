@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/common/SavePanel.h"
+#include "app/common/WindowPanels.h"
 #include "app/workspace/ExportAction.h"
 #include "core/assistant/FormExportReviewEngine.h"
 #include "core/assistant/FormExportReviewWarning.h"
@@ -69,7 +69,7 @@ class ExportFlow : public QObject {
 
   public:
     // Store, panel and writer must outlive the flow.
-    ExportFlow(FormWorkspaceStore& store, SavePanel& panel, const FormOutputWriting& writer,
+    ExportFlow(FormWorkspaceStore& store, WindowPanels& panel, const FormOutputWriting& writer,
                QObject* parent = nullptr);
 
     // The parent of the save panel.
@@ -101,9 +101,10 @@ class ExportFlow : public QObject {
   private:
     void closeReviewSheet();
     void exportThroughPanel(ExportAction action);
+    void exportTo(ExportAction action, const std::filesystem::path& destination);
 
     FormWorkspaceStore& m_store;
-    SavePanel& m_panel;
+    WindowPanels& m_panel;
     const FormOutputWriting& m_writer;
     QPointer<QWidget> m_panelParent;
     std::optional<ExportAction> m_pendingAction;

@@ -1,7 +1,5 @@
 #include "app/workspace/FieldDataImportFlow.h"
 
-#include <QFileDialog>
-
 #include <fstream>
 #include <sstream>
 
@@ -12,17 +10,6 @@
 #include "core/workspace/FormWorkspaceStore.h"
 
 namespace orvane::app {
-
-std::optional<std::filesystem::path> FileDialogOpenPanel::chooseFile(QWidget* parent,
-                                                                     const OpenRequest& request)
-{
-    const QString chosen = QFileDialog::getOpenFileName(
-        parent, request.message, QString(), request.nameFilters.join(QStringLiteral(";;")));
-    if (chosen.isEmpty()) {
-        return std::nullopt;
-    }
-    return toPath(chosen);
-}
 
 namespace {
 
@@ -62,7 +49,7 @@ QString counted(std::size_t count)
 
 } // namespace
 
-FieldDataImportFlow::FieldDataImportFlow(FormWorkspaceStore& store, FileOpenPanel& panel,
+FieldDataImportFlow::FieldDataImportFlow(FormWorkspaceStore& store, WindowPanels& panel,
                                          QObject* parent)
     : QObject(parent), m_store(store), m_panel(panel)
 {
@@ -126,26 +113,35 @@ template <typename Inspect> void FieldDataImportFlow::inspect(Inspect inspectByt
 
 void FieldDataImportFlow::importFieldDataFile()
 {
-    const auto file = m_panel.chooseFile(
-        m_panelParent, {interfaceLocalized(QStringLiteral(
-                            "Choose a field-data CSV or JSON exported from this app")),
-                        // Both formats in the first filter, so neither hides the other.
-                        {QStringLiteral("CSV, JSON (*.csv *.json)"), QStringLiteral("CSV (*.csv)"),
-                         QStringLiteral("JSON (*.json)")}});
-    if (file) {
-        inspectFieldDataFile(*file);
-    }
+    m_panel.chooseToOpen(m_panelParent,
+                         {interfaceLocalized(QStringLiteral(
+                              "Choose a field-data CSV or JSON exported from this app")),
+                          // Both formats in the first filter, so neither hides the other.
+                          {QStringLiteral("CSV, JSON (*.csv *.json)"),
+                           QStringLiteral("CSV (*.csv)"), QStringLiteral("JSON (*.json)")},
+                          false,
+                          QStringLiteral("field-data-open-panel")},
+                         [self = QPointer(this)](std::optional<std::filesystem::path> file) {
+                             if (self && file) {
+                                 self->inspectFieldDataFile(*file);
+                             }
+                         });
 }
 
 void FieldDataImportFlow::importFieldExchange()
 {
-    const auto file = m_panel.chooseFile(
-        m_panelParent, {interfaceLocalized(QStringLiteral("Choose an FDF or XFDF field data file")),
-                        {QStringLiteral("FDF, XFDF (*.fdf *.xfdf *.xml)"),
-                         QStringLiteral("FDF (*.fdf)"), QStringLiteral("XFDF (*.xfdf *.xml)")}});
-    if (file) {
-        inspectFieldExchangeFile(*file);
-    }
+    m_panel.chooseToOpen(
+        m_panelParent,
+        {interfaceLocalized(QStringLiteral("Choose an FDF or XFDF field data file")),
+         {QStringLiteral("FDF, XFDF (*.fdf *.xfdf *.xml)"), QStringLiteral("FDF (*.fdf)"),
+          QStringLiteral("XFDF (*.xfdf *.xml)")},
+         false,
+         QStringLiteral("field-exchange-open-panel")},
+        [self = QPointer(this)](std::optional<std::filesystem::path> file) {
+            if (self && file) {
+                self->inspectFieldExchangeFile(*file);
+            }
+        });
 }
 
 void FieldDataImportFlow::inspectFieldDataFile(const std::filesystem::path& file)

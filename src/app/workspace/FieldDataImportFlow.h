@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/common/WindowPanels.h"
 #include "core/exchange/PDFFieldExchangeResult.h"
 
 namespace orvane {
@@ -17,27 +18,6 @@ class FormWorkspaceStore;
 
 namespace orvane::app {
 
-struct OpenRequest {
-    QString message;
-    QStringList nameFilters; // "CSV (*.csv)"
-};
-
-// Asks the user for one existing file.
-class FileOpenPanel {
-  public:
-    virtual ~FileOpenPanel() = default;
-    // None when the user cancelled.
-    virtual std::optional<std::filesystem::path> chooseFile(QWidget* parent,
-                                                            const OpenRequest& request) = 0;
-};
-
-// The desktop's open dialog: files only, one file.
-class FileDialogOpenPanel final : public FileOpenPanel {
-  public:
-    std::optional<std::filesystem::path> chooseFile(QWidget* parent,
-                                                    const OpenRequest& request) override;
-};
-
 // Field values taken back from a file: choose, read, let the store compare the file with the open
 // form, review, and only then apply. Failures go to errorRaised and keep no result.
 class FieldDataImportFlow : public QObject {
@@ -45,7 +25,7 @@ class FieldDataImportFlow : public QObject {
 
   public:
     // Store and panel must outlive the flow.
-    FieldDataImportFlow(FormWorkspaceStore& store, FileOpenPanel& panel, QObject* parent = nullptr);
+    FieldDataImportFlow(FormWorkspaceStore& store, WindowPanels& panel, QObject* parent = nullptr);
 
     void setPanelParent(QWidget* parent) { m_panelParent = parent; }
 
@@ -79,7 +59,7 @@ class FieldDataImportFlow : public QObject {
     template <typename Inspect> void inspect(Inspect inspectBytes);
 
     FormWorkspaceStore& m_store;
-    FileOpenPanel& m_panel;
+    WindowPanels& m_panel;
     QPointer<QWidget> m_panelParent;
     std::optional<PDFFieldExchangeResult> m_pending;
 };

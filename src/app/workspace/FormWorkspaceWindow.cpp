@@ -2,10 +2,10 @@
 
 #include "app/common/FormsWebsiteOutputWriter.h"
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/WindowPanels.h"
 #include "app/docx/DocxFormSheet.h"
 #include "app/profiles/FormProfileStoreBridge.h"
 #include "app/sidebar/FieldSidebarView.h"
-#include "app/wizard/BusinessWizardPanels.h"
 #include "app/workspace/BusinessWorkspace.h"
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/FormsWorkspaceView.h"
@@ -18,8 +18,6 @@
 #include "core/profiles/FormProfileStore.h"
 #include "core/profiles/KeychainProfileValueStore.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace orvane::app {
@@ -28,8 +26,7 @@ namespace orvane::app {
 struct FormWorkspaceWindow::Profiles {
     KeychainProfileValueStore secrets;
     std::unique_ptr<FormProfileStore> store;
-    FileDialogSavePanel savePanel;
-    FileDialogOpenPanel openPanel;
+    std::unique_ptr<WindowPanels> panels = WindowPanels::desktop();
 };
 
 FormWorkspaceWindow::~FormWorkspaceWindow() = default;
@@ -49,7 +46,7 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(m_content);
     m_content->attachBusiness(new BusinessWorkspace(
         std::make_unique<FormWorkspaceStoreBridge>(FormWorkspaceStore::standard(folders)),
-        m_content->model(), BusinessWizardPanels::desktop(), folders, m_content));
+        m_content->model(), WindowPanels::desktop(), folders, m_content));
 
     m_profiles = std::make_unique<Profiles>();
     const auto profilesFile = FormProfileStore::defaultStorageURL(folders);
@@ -64,7 +61,7 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
             &FormsWorkspaceView::refresh);
     m_flows = new PersonalWorkspaceFlows(
         personal.store(), *m_profiles->store,
-        {m_profiles->savePanel, m_profiles->openPanel, FormsWebsiteOutputWriter::shared()}, this,
+        {*m_profiles->panels, FormsWebsiteOutputWriter::shared()}, this,
         [this](const QString& message) { m_content->model().showError(message.toStdString()); });
     m_content->savedProfiles = [this] {
         std::vector<WorkspaceBarsInputs::Profile> list;
@@ -77,7 +74,7 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
     m_content->onMenuEntry = [this](const ToolbarMenuEntry& entry) { runMenuEntry(entry); };
     m_content->makeDocxSheet = [this](std::shared_ptr<const DocxFormTemplate> form,
                                       QWidget* sheetParent) -> QDialog* {
-        return new DocxFormSheet(std::move(form), *m_profiles->store, m_profiles->savePanel,
+        return new DocxFormSheet(std::move(form), *m_profiles->store, *m_profiles->panels,
                                  FormsWebsiteOutputWriter::shared(), sheetParent);
     };
 

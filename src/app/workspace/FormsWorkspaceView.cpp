@@ -12,7 +12,6 @@
 #include "app/common/ContentUnavailableView.h"
 #include "app/common/FormsWebsiteOutputWriter.h"
 #include "app/common/InterfaceText.h"
-#include "app/common/SavePanel.h"
 #include "app/visualfields/VisualFieldsWorkspaceView.h"
 #include "app/wizard/BusinessWizardView.h"
 #include "app/workspace/BusinessWorkspace.h"
@@ -106,8 +105,7 @@ void loadPhotoCanvas(QObject* receiver, const std::filesystem::path& file,
 
 FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> personal,
                                        std::unique_ptr<WindowPanels> panels, QWidget* parent)
-    : QWidget(parent), m_personal(std::move(personal)), m_panels(std::move(panels)),
-      m_savePanel(std::make_unique<FileDialogSavePanel>())
+    : QWidget(parent), m_personal(std::move(personal)), m_panels(std::move(panels))
 {
     setObjectName(QStringLiteral("forms-workspace"));
     m_model = std::make_unique<WorkspaceWindowModel>(
@@ -168,7 +166,7 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
     m_toolbar->setAutoFillBackground(true);
     stack->addWidget(m_toolbar);
     auto* governmentForms = new GovernmentFormsPresenter(
-        this, TemporaryRoot::defaultBase(XdgFolders::fromEnvironment()),
+        this, *m_panels, TemporaryRoot::defaultBase(XdgFolders::fromEnvironment()),
         [this](const std::filesystem::path& file, const std::string& title,
                GovernmentFormsPresenter::Done done) {
             m_model->openDownloadedPDF(file, title, std::move(done));
@@ -370,7 +368,7 @@ void FormsWorkspaceView::showVisualFieldsWorkspace()
         return;
     }
     m_presentingSheet = true;
-    auto* editor = new VisualFieldsWorkspaceView(std::move(inputs), *m_savePanel,
+    auto* editor = new VisualFieldsWorkspaceView(std::move(inputs), *m_panels,
                                                  FormsWebsiteOutputWriter::shared(), this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     connect(editor, &QDialog::finished, this, [this](int) {

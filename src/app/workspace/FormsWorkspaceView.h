@@ -20,7 +20,6 @@ namespace orvane::app {
 
 class BusinessWorkspace;
 class FormsHomeCover;
-class SavePanel;
 class OpenFormPlaceholder;
 class PdfFormView;
 class StepToolbar;
@@ -72,7 +71,6 @@ class FormsWorkspaceView : public QWidget {
     std::unique_ptr<PersonalFormSource> m_personal;
     std::unique_ptr<WindowPanels> m_panels;
     std::unique_ptr<WorkspaceWindowModel> m_model;
-    std::unique_ptr<SavePanel> m_savePanel;
     QAction* m_openForm = nullptr;
     QStackedWidget* m_pages = nullptr;
     FormsHomeCover* m_homeCover = nullptr;

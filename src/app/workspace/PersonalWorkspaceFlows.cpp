@@ -1,10 +1,8 @@
 #include "app/workspace/PersonalWorkspaceFlows.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <QWidget>
 
-#include <map>
+#include <vector>
 
 #include "app/common/InterfaceLocalization.h"
 #include "app/profiles/ProfileManagerSheet.h"
@@ -18,8 +16,8 @@ PersonalWorkspaceFlows::PersonalWorkspaceFlows(FormWorkspaceStore& store,
                                                FormProfileStore& profiles, Services services,
                                                QWidget* window, ErrorPresenter showError)
     : QObject(window), m_store(store), m_profiles(profiles), m_window(window),
-      m_exports(store, services.savePanel, services.writer), m_review(store),
-      m_profileApply(store, profiles), m_import(store, services.openPanel)
+      m_panels(services.panels), m_exports(store, services.panels, services.writer),
+      m_review(store), m_profileApply(store, profiles), m_import(store, services.panels)
 {
     m_exports.setPanelParent(window);
     m_import.setPanelParent(window);
@@ -72,43 +70,47 @@ void PersonalWorkspaceFlows::presentExportReview()
 
 void PersonalWorkspaceFlows::presentValidationResult()
 {
-    QMessageBox alert(QMessageBox::Information,
-                      interfaceLocalized(QStringLiteral("Validation Results")),
-                      m_review.validationResultMessage(), QMessageBox::NoButton, m_window);
-    alert.setObjectName(QStringLiteral("validationResultsAlert"));
-    alert.addButton(interfaceLocalized(QStringLiteral("OK")), QMessageBox::RejectRole);
-    alert.setWindowModality(Qt::WindowModal);
-    alert.exec();
-    m_review.dismissValidationResult();
+    const auto alert = WindowPanels::Alert::notice(
+        WindowPanels::Alert::Kind::information,
+        interfaceLocalized(QStringLiteral("Validation Results")),
+        m_review.validationResultMessage(), QStringLiteral("validationResultsAlert"));
+    m_panels.ask(m_window, alert, [self = QPointer(this)](std::optional<std::size_t>) {
+        if (self) {
+            self->m_review.dismissValidationResult();
+        }
+    });
 }
 
 void PersonalWorkspaceFlows::presentProfileConfirmation()
 {
-    QMessageBox alert(QMessageBox::Question,
-                      interfaceLocalized(QStringLiteral("Load profile values?")),
-                      m_profileApply.confirmationMessage(), QMessageBox::NoButton, m_window);
-    alert.setObjectName(QStringLiteral("profileApplyAlert"));
-    alert.setWindowModality(Qt::WindowModal);
-    std::map<QAbstractButton*, ProfileApplyFlow::Choice> choices;
-    const auto returnChoice = m_profileApply.returnChoice();
+    using Choice = ProfileApplyFlow::Choice;
+    WindowPanels::Alert alert;
+    alert.kind = WindowPanels::Alert::Kind::question;
+    alert.title = interfaceLocalized(QStringLiteral("Load profile values?"));
+    alert.message = m_profileApply.confirmationMessage();
+    alert.objectName = QStringLiteral("profileApplyAlert");
+    std::vector<Choice> choices;
+    // Sensitive values need an explicit click; Return applies only the safe ones.
+    const Choice returnChoice = m_profileApply.returnChoice();
     for (const auto& button : m_profileApply.confirmationButtons()) {
-        const bool isCancel = button.choice == ProfileApplyFlow::Choice::cancel;
-        QPushButton* added = alert.addButton(button.title, isCancel ? QMessageBox::RejectRole
-                                                                    : QMessageBox::AcceptRole);
-        choices[added] = button.choice;
-        // Sensitive values need an explicit click; Return applies only the safe ones.
-        added->setAutoDefault(false);
+        const bool isCancel = button.choice == Choice::cancel;
         if (button.choice == returnChoice) {
-            alert.setDefaultButton(added);
+            alert.defaultButton = choices.size();
         }
         if (isCancel) {
-            alert.setEscapeButton(added);
+            alert.escapeButton = choices.size();
         }
+        alert.buttons.push_back({button.title, isCancel ? WindowPanels::Alert::Role::reject
+                                                        : WindowPanels::Alert::Role::accept});
+        choices.push_back(button.choice);
     }
-    alert.exec();
-    const auto found = choices.find(alert.clickedButton());
-    m_profileApply.choose(found == choices.end() ? ProfileApplyFlow::Choice::cancel
-                                                 : found->second);
+    m_panels.ask(
+        m_window, alert, [self = QPointer(this), choices](std::optional<std::size_t> button) {
+            if (self) {
+                self->m_profileApply.choose(button && *button < choices.size() ? choices[*button]
+                                                                               : Choice::cancel);
+            }
+        });
 }
 
 void PersonalWorkspaceFlows::presentImportReview()
@@ -117,60 +119,64 @@ void PersonalWorkspaceFlows::presentImportReview()
     if (!result) {
         return;
     }
-    QMessageBox alert(QMessageBox::Question,
-                      interfaceLocalized(QStringLiteral("Review field data import")),
-                      m_import.fieldExchangeReviewMessage(), QMessageBox::NoButton, m_window);
-    alert.setObjectName(QStringLiteral("fieldDataImportAlert"));
-    alert.setWindowModality(Qt::WindowModal);
-    QPushButton* apply = nullptr;
-    if (result->isSafeToApply()) {
-        apply = alert.addButton(interfaceLocalized(QStringLiteral("Apply Matched Fields")),
-                                QMessageBox::AcceptRole);
-        alert.addButton(interfaceLocalized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-        alert.setDefaultButton(apply);
+    WindowPanels::Alert alert;
+    alert.kind = WindowPanels::Alert::Kind::question;
+    alert.title = interfaceLocalized(QStringLiteral("Review field data import"));
+    alert.message = m_import.fieldExchangeReviewMessage();
+    alert.objectName = QStringLiteral("fieldDataImportAlert");
+    const bool canApply = result->isSafeToApply();
+    if (canApply) {
+        alert.buttons = {
+            {interfaceLocalized(QStringLiteral("Apply Matched Fields")),
+             WindowPanels::Alert::Role::accept},
+            {interfaceLocalized(QStringLiteral("Cancel")), WindowPanels::Alert::Role::reject}};
+        alert.defaultButton = 0;
+        alert.escapeButton = 1;
     } else {
-        alert.addButton(interfaceLocalized(QStringLiteral("Close")), QMessageBox::RejectRole);
+        alert.buttons = {
+            {interfaceLocalized(QStringLiteral("Close")), WindowPanels::Alert::Role::reject}};
+        alert.defaultButton = 0;
+        alert.escapeButton = 0;
     }
-    alert.exec();
-    if (apply && alert.clickedButton() == apply) {
-        m_import.applyMatchedFields();
-    } else {
-        m_import.dismissReview();
-    }
+    m_panels.ask(m_window, alert,
+                 [self = QPointer(this), canApply](std::optional<std::size_t> button) {
+                     if (!self) {
+                         return;
+                     }
+                     if (canApply && button == 0u) {
+                         self->m_import.applyMatchedFields();
+                     } else {
+                         self->m_import.dismissReview();
+                     }
+                 });
 }
 
 void PersonalWorkspaceFlows::confirmClearAll(std::function<void()> clear)
 {
-    // Window-modal and answered through its signal, so no nested event loop runs.
-    auto* confirm = new QMessageBox(QMessageBox::Warning,
-                                    interfaceLocalized(QStringLiteral("Clear all field values?")),
-                                    interfaceLocalized(QStringLiteral("Clear all field values?")),
-                                    QMessageBox::NoButton, m_window);
-    confirm->setInformativeText(interfaceLocalized(QStringLiteral(
-        "This only clears the current working copy. Your source file will not be changed.")));
-    QPushButton* cancel =
-        confirm->addButton(interfaceLocalized(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    QPushButton* clearButton = confirm->addButton(
-        interfaceLocalized(QStringLiteral("Clear Fields")), QMessageBox::DestructiveRole);
+    WindowPanels::Alert alert;
+    alert.kind = WindowPanels::Alert::Kind::warning;
+    alert.title = interfaceLocalized(QStringLiteral("Clear all field values?"));
+    alert.message = alert.title;
+    alert.detail = interfaceLocalized(QStringLiteral(
+        "This only clears the current working copy. Your source file will not be changed."));
+    alert.buttons = {
+        {interfaceLocalized(QStringLiteral("Cancel")), WindowPanels::Alert::Role::reject},
+        {interfaceLocalized(QStringLiteral("Clear Fields")),
+         WindowPanels::Alert::Role::destructive}};
     // Return and Escape keep the values.
-    confirm->setDefaultButton(cancel);
-    confirm->setEscapeButton(cancel);
-    clearButton->setAutoDefault(false);
-    confirm->setObjectName(QStringLiteral("clear-all-confirmation"));
-    confirm->setAttribute(Qt::WA_DeleteOnClose);
-    confirm->setWindowModality(Qt::WindowModal);
-    connect(confirm, &QMessageBox::finished, this,
-            [confirm, clearButton, clear = std::move(clear)](int) {
-                if (confirm->clickedButton() == clearButton && clear) {
-                    clear();
-                }
-            });
-    confirm->open();
+    alert.defaultButton = 0;
+    alert.escapeButton = 0;
+    alert.objectName = QStringLiteral("clear-all-confirmation");
+    m_panels.ask(m_window, alert, [clear = std::move(clear)](std::optional<std::size_t> button) {
+        if (button == 1u && clear) {
+            clear();
+        }
+    });
 }
 
 void PersonalWorkspaceFlows::showProfileManager()
 {
-    auto* sheet = new ProfileManagerSheet(m_profiles, m_store.fields(), m_window);
+    auto* sheet = new ProfileManagerSheet(m_profiles, m_store.fields(), m_panels, m_window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }

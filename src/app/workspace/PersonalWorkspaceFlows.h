@@ -27,8 +27,7 @@ class PersonalWorkspaceFlows : public QObject {
     using ErrorPresenter = std::function<void(const QString&)>;
 
     struct Services {
-        SavePanel& savePanel;
-        FileOpenPanel& openPanel;
+        WindowPanels& panels;
         const FormOutputWriting& writer;
     };
 
@@ -57,6 +56,7 @@ class PersonalWorkspaceFlows : public QObject {
     FormWorkspaceStore& m_store;
     FormProfileStore& m_profiles;
     QPointer<QWidget> m_window;
+    WindowPanels& m_panels;
     ExportFlow m_exports;
     ValidationReviewFlow m_review;
     ProfileApplyFlow m_profileApply;

@@ -4,18 +4,17 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
-#include "app/common/SavePanel.h"
 #include "app/docx/DocxFormOpening.h"
 #include "core/common/Error.h"
 #include "core/profiles/FormProfileStore.h"
 #include "support/DocxFixtureBuilder.h"
+#include "support/FakeWindowPanels.h"
 #include "support/InMemoryProfileValueStore.h"
 #include "support/TempDir.h"
 #include "support/ZipFixtureBuilder.h"
@@ -28,18 +27,6 @@ std::chrono::system_clock::time_point fixedNow()
     using namespace std::chrono;
     return sys_days{year{2026} / 6 / 17} + hours{9};
 }
-
-class FixedSavePanel final : public SavePanel {
-  public:
-    std::optional<std::filesystem::path> chooseDestination(QWidget*,
-                                                           const SaveRequest& request) override
-    {
-        requests.push_back(request);
-        return answer;
-    }
-    std::optional<std::filesystem::path> answer;
-    std::vector<SaveRequest> requests;
-};
 
 class FailingWriter final : public FormOutputWriting {
   public:
@@ -62,7 +49,7 @@ struct SheetHarness {
     test::TempDir dir;
     test::InMemoryProfileValueStore secrets;
     FormProfileStore profiles{dir / "profiles.json", secrets, fixedNow};
-    FixedSavePanel panel;
+    test::FakeWindowPanels panel;
     DirectFormOutputWriter writer;
     std::filesystem::path source;
 
@@ -126,18 +113,18 @@ TEST(DocxFormSheet, EditsApplyAProfileAndExportThroughThePanel)
 
     // Cancelled: nothing reported.
     child<QPushButton>(*sheet, "docx-export")->click();
-    ASSERT_EQ(h.panel.requests.size(), 1u);
-    EXPECT_EQ(h.panel.requests[0].suggestedName, QStringLiteral("Lease-filled.docx"));
+    ASSERT_EQ(h.panel.saveRequests.size(), 1u);
+    EXPECT_EQ(h.panel.saveRequests[0].proposedName, QStringLiteral("Lease-filled.docx"));
     EXPECT_EQ(child<QLabel>(*sheet, "docx-status")->text(),
               QStringLiteral("Applied profile matches to DOCX fields."));
 
-    h.panel.answer = h.dir / "out.docx";
+    h.panel.chosenFile = h.dir / "out.docx";
     child<QPushButton>(*sheet, "docx-export")->click();
     EXPECT_EQ(child<QLabel>(*sheet, "docx-status")->text(),
               QStringLiteral("Exported filled DOCX."));
-    EXPECT_EQ(sheet->findChild<QMessageBox*>(), nullptr);
+    EXPECT_TRUE(h.panel.alerts.empty());
 
-    const auto unzip = test::runTool("unzip -t " + test::shellQuoted(h.panel.answer->string()));
+    const auto unzip = test::runTool("unzip -t " + test::shellQuoted(h.panel.chosenFile->string()));
     EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
     const auto script = h.dir.write(
         "read.py", "import docx,sys\n"
@@ -149,7 +136,7 @@ TEST(DocxFormSheet, EditsApplyAProfileAndExportThroughThePanel)
                    "wordml}checked')\n"
                    "print(c.get('{http://schemas.microsoft.com/office/word/2010/wordml}val'))\n");
     const auto python = test::runTool("/usr/bin/python3 " + test::shellQuoted(script.string()) +
-                                      " " + test::shellQuoted(h.panel.answer->string()));
+                                      " " + test::shellQuoted(h.panel.chosenFile->string()));
     ASSERT_EQ(python.exitCode, 0) << python.output;
     EXPECT_EQ(python.output, "Yes|First name: Grace|SSN: 123-45-6789\n1\n");
 }
@@ -161,18 +148,17 @@ TEST(DocxFormSheet, AFailedWriteShowsTheAlertAndKeepsTheStatus)
     auto sheet = h.open(formBody(), &failing);
     EXPECT_FALSE(child<QPushButton>(*sheet, "docx-apply-profile")->isEnabled())
         << "no saved profile";
-    h.panel.answer = h.dir / "out.docx";
+    h.panel.chosenFile = h.dir / "out.docx";
     sheet->show();
     child<QPushButton>(*sheet, "docx-export")->click();
-    auto* alert = child<QMessageBox>(*sheet, "docx-form-error");
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->windowTitle(), QStringLiteral("DOCX Form Error"));
-    EXPECT_EQ(alert->text(), QStringLiteral("The file could not be written."));
+    const auto alerts = h.panel.alertsNamed(QStringLiteral("docx-form-error"));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("DOCX Form Error"));
+    EXPECT_EQ(alerts[0].message, QStringLiteral("The file could not be written."));
     EXPECT_EQ(child<QLabel>(*sheet, "docx-status")->text(),
               QStringLiteral("Loaded 3 DOCX fields."));
-    alert->button(QMessageBox::Ok)->click();
-    EXPECT_FALSE(sheet->model().errorMessage());
-    EXPECT_FALSE(std::filesystem::exists(*h.panel.answer));
+    EXPECT_FALSE(sheet->model().errorMessage()) << "dismissed with the alert";
+    EXPECT_FALSE(std::filesystem::exists(*h.panel.chosenFile));
 }
 
 TEST(DocxFormSheet, AFormWithoutFieldsSaysSoAndOffersNoActions)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/profiles/FormProfileStore.h"
+#include "support/FakeWindowPanels.h"
 #include "support/InMemoryProfileValueStore.h"
 #include "support/TempDir.h"
 
@@ -35,6 +36,7 @@ struct ManagerHarness {
     orvane::test::TempDir dir;
     orvane::test::InMemoryProfileValueStore secrets;
     FormProfileStore store{dir / "profiles.json", secrets, fixedNow};
+    orvane::test::FakeWindowPanels panels;
 };
 
 TEST(ProfileManagerModel, EmptyStoreEnablesSaveOnlyForANonBlankSchemaValue)
@@ -197,7 +199,7 @@ TEST(ProfileManagerSheet, SensitiveValuesStayMaskedUntilRevealed)
     h.store.saveProfile(
         "Jane", FormProfileType::personal,
         {{"ssn", "SSN", "123-45-6789", true, now}, {"city", "City", "X", false, now}});
-    ProfileManagerSheet sheet(h.store, {});
+    ProfileManagerSheet sheet(h.store, {}, h.panels);
 
     auto* ssn = sheet.findChild<QLineEdit*>(QStringLiteral("profileValue_ssn"));
     auto* city = sheet.findChild<QLineEdit*>(QStringLiteral("profileValue_city"));
@@ -229,7 +231,7 @@ TEST(ProfileManagerSheet, SelectedProfileBoxStaysBelowTheFieldEditor)
         fields.push_back({id, id, "value", false, now});
     }
     h.store.saveProfile("Full", FormProfileType::personal, fields);
-    ProfileManagerSheet sheet(h.store, {});
+    ProfileManagerSheet sheet(h.store, {}, h.panels);
     sheet.show();
     QCoreApplication::processEvents();
     const auto* editor = sheet.findChild<QWidget*>(QStringLiteral("profileFields"));
@@ -246,7 +248,7 @@ TEST(ProfileManagerSheet, ClickingARowLoadsThatProfileIntoTheEditor)
     const auto now = fixedNow();
     h.store.saveProfile("First", FormProfileType::client, {{"city", "City", "A", false, now}});
     h.store.saveProfile("Second", FormProfileType::custom, {{"city", "City", "B", false, now}});
-    ProfileManagerSheet sheet(h.store, {});
+    ProfileManagerSheet sheet(h.store, {}, h.panels);
     auto* list = sheet.findChild<QListWidget*>(QStringLiteral("profileList"));
     auto* city = sheet.findChild<QLineEdit*>(QStringLiteral("profileValue_city"));
     ASSERT_EQ(list->count(), 2);

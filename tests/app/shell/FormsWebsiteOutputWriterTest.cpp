@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/common/SavePanel.h"
 #include "core/common/Error.h"
 #include "support/TempDir.h"
 
@@ -69,77 +68,6 @@ TEST(FormsWebsiteOutputWriter, FailedWriteLeavesTheDestinationAlone)
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(orvane::test::readAll(existing), "{\"old\":true}");
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
-}
-
-class ScriptedSavePanel : public SavePanel {
-  public:
-    std::optional<fs::path> answer;
-    int asked = 0;
-    std::optional<fs::path> chooseDestination(QWidget*, const SaveRequest&) override
-    {
-        ++asked;
-        return answer;
-    }
-};
-
-class RecordingWriter : public FormOutputWriting {
-  public:
-    struct Call {
-        std::string bytes;
-        fs::path destination;
-        FormOutputOperation operation;
-    };
-    mutable std::vector<Call> calls;
-    std::optional<std::string> failure;
-    void write(std::string_view bytes, const fs::path& destination,
-               FormOutputOperation operation) const override
-    {
-        if (failure) {
-            throw Error("OrvaneDesk.FileIO", 2, *failure);
-        }
-        calls.push_back({std::string(bytes), destination, operation});
-    }
-};
-
-TEST(ExportThroughPanel, BuildsTheOutputOnlyAfterADestinationWasChosen)
-{
-    ScriptedSavePanel panel;
-    RecordingWriter writer;
-    int produced = 0;
-    const auto produce = [&produced] {
-        ++produced;
-        return std::string("%PDF-");
-    };
-
-    ExportOutcome cancelled =
-        exportThroughPanel(panel, writer, nullptr, {}, FormOutputOperation::cleanPDF, produce);
-    EXPECT_EQ(cancelled.kind, ExportOutcome::Kind::cancelled);
-    EXPECT_EQ(produced, 0);
-    EXPECT_TRUE(writer.calls.empty());
-
-    panel.answer = "/home/user/Form.pdf";
-    ExportOutcome written =
-        exportThroughPanel(panel, writer, nullptr, {}, FormOutputOperation::cleanPDF, produce);
-    EXPECT_EQ(written.kind, ExportOutcome::Kind::written);
-    ASSERT_EQ(writer.calls.size(), 1u);
-    EXPECT_EQ(writer.calls[0].destination, fs::path("/home/user/Form.pdf"));
-    EXPECT_EQ(writer.calls[0].operation, FormOutputOperation::cleanPDF);
-
-    writer.failure = "The file \"Form.pdf\" could not be written.";
-    ExportOutcome failed =
-        exportThroughPanel(panel, writer, nullptr, {}, FormOutputOperation::cleanPDF, produce);
-    EXPECT_EQ(failed.kind, ExportOutcome::Kind::failed);
-    EXPECT_EQ(failed.errorSentence, "The file \"Form.pdf\" could not be written.");
-
-    const auto broken = []() -> std::string {
-        throw Error("OrvaneDesk.Flattener", 1, "The form could not be flattened.");
-    };
-    writer.failure.reset();
-    ExportOutcome notProduced =
-        exportThroughPanel(panel, writer, nullptr, {}, FormOutputOperation::cleanPDF, broken);
-    EXPECT_EQ(notProduced.kind, ExportOutcome::Kind::failed);
-    EXPECT_EQ(notProduced.errorSentence, "The form could not be flattened.");
-    EXPECT_EQ(writer.calls.size(), 1u);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "app/visualfields/VisualFieldsWorkspaceView.h"
 
-#include "app/common/SavePanel.h"
 #include "app/visualfields/VisualPDFPreview.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfTextExtractor.h"
@@ -17,25 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FakeWindowPanels.h"
+
 namespace orvane::app {
 namespace {
 
-class FixedSavePanel final : public SavePanel {
-  public:
-    std::optional<std::filesystem::path> destination;
-    std::vector<QString> suggestedNames;
-
-    std::optional<std::filesystem::path> chooseDestination(QWidget*,
-                                                           const SaveRequest& request) override
-    {
-        suggestedNames.push_back(request.suggestedName);
-        return destination;
-    }
-};
-
 struct EditorFixture {
     orvane::test::TempDir dir;
-    FixedSavePanel panel;
+    orvane::test::FakeWindowPanels panel;
     DirectFormOutputWriter writer;
     std::vector<std::pair<std::vector<VisualFormField>, std::optional<std::string>>> reports;
     VisualFieldsWorkspaceView view;
@@ -96,9 +84,11 @@ TEST(VisualFieldsWorkspaceView, PlacesNudgesFillsAndExportsAField)
     QTest::keyClicks(f.child<QLineEdit>("visual-field-value"), "Jane Doe");
     EXPECT_TRUE(exportButton->isEnabled());
 
-    f.panel.destination = f.dir / "out.pdf";
+    f.panel.chosenFile = f.dir / "out.pdf";
     exportButton->click();
-    EXPECT_EQ(f.panel.suggestedNames, std::vector<QString>{"vehicle.form-visual-filled.pdf"});
+    ASSERT_EQ(f.panel.saveRequests.size(), 1u);
+    EXPECT_EQ(f.panel.saveRequests[0].proposedName,
+              QStringLiteral("vehicle.form-visual-filled.pdf"));
     ASSERT_TRUE(std::filesystem::exists(f.dir / "out.pdf"));
     const auto written = PdfDocument::open(f.dir / "out.pdf");
     EXPECT_NE(PdfTextExtractor::pageText(written, 0).find("Jane Doe"), std::string::npos);

@@ -1,16 +1,16 @@
 #include "app/wizard/BusinessWizardView.h"
-#include "app/wizard/BusinessWizardPanels.h"
 
 #include "WizardFixture.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include "support/FakeWindowPanels.h"
 
 namespace orvane::app {
 namespace {
@@ -18,36 +18,20 @@ namespace {
 using test::ManualWorker;
 using test::textField;
 
-// Answers every panel with the next prepared path and records what was asked.
-class FakePanels final : public BusinessWizardPanels {
-  public:
-    void chooseToOpen(QWidget*, const OpenRequest& request, Chosen done) override
-    {
-        opened.push_back(request.message);
-        done(next);
-    }
-    void chooseToSave(QWidget*, const SaveRequest& request, Chosen done) override
-    {
-        saved.push_back(request.proposedName);
-        done(next);
-    }
-    std::optional<std::filesystem::path> next;
-    QStringList opened;
-    QStringList saved;
-};
+using orvane::test::FakeWindowPanels;
 
 struct ViewFixture {
     orvane::test::TempDir folder;
     BusinessWizardSession session;
     ManualWorker* worker = nullptr;
-    FakePanels* panels = nullptr;
+    FakeWindowPanels* panels = nullptr;
     std::unique_ptr<BusinessWizardView> view;
 
     ViewFixture()
     {
         auto ownedWorker = std::make_unique<ManualWorker>();
         worker = ownedWorker.get();
-        auto ownedPanels = std::make_unique<FakePanels>();
+        auto ownedPanels = std::make_unique<FakeWindowPanels>();
         panels = ownedPanels.get();
         view = std::make_unique<BusinessWizardView>(session, BusinessWizardHost{},
                                                     std::move(ownedWorker), std::move(ownedPanels),
@@ -96,12 +80,13 @@ TEST(BusinessWizardView, ChangingTheWorkflowAsksAndEscapeKeepsTheWork)
     in.templateURL = f.folder / "w9.pdf";
     f.view->model().setInputs(in);
     ViewFixture::settle();
+    f.panels->answerAlert = [](const WindowPanels::Alert& alert) { return alert.escapeButton; };
     QTest::mouseClick(f.find<QPushButton>("business-task-recover"), Qt::LeftButton);
     ViewFixture::settle();
-    auto* alert = f.find<QMessageBox>("business-change-workflow");
-    ASSERT_TRUE(alert);
-    QTest::keyClick(alert, Qt::Key_Escape);
-    ViewFixture::settle();
+    const auto alerts = f.panels->alertsNamed(QStringLiteral("business-change-workflow"));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].buttons[alerts[0].escapeButton.value()].title, QStringLiteral("Cancel"));
+    EXPECT_EQ(alerts[0].defaultButton, alerts[0].escapeButton) << "Return keeps the work too";
     EXPECT_FALSE(f.session.draft.task);
     EXPECT_FALSE(f.view->model().view.pendingTaskChange);
 }
@@ -118,7 +103,8 @@ TEST(BusinessWizardView, ImportFillsThePreview)
     f.session.draft.step = BusinessWizardStep::data;
     f.view->model().changed();
     ViewFixture::settle();
-    f.panels->next = f.folder.write("people.csv", "Name,Email\nAda,ada@example.com\nBo,bo@x.org\n");
+    f.panels->chosenFile =
+        f.folder.write("people.csv", "Name,Email\nAda,ada@example.com\nBo,bo@x.org\n");
     // The recover task's page has a button of the same name.
     auto* page = f.find<QWidget>("business-data-step");
     ASSERT_TRUE(page && page->isVisible());

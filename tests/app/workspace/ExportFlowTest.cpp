@@ -12,7 +12,7 @@ namespace orvane::app {
 namespace {
 
 using orvane::test::PdfFixtureBuilder;
-using test::FakeSavePanel;
+using test::FakeWindowPanels;
 using test::WorkspaceHarness;
 
 // Records writes instead of touching the disk; throws when `failure` is set.
@@ -38,7 +38,7 @@ class RecordingWriter final : public FormOutputWriting {
 
 struct ExportHarness {
     WorkspaceHarness workspace;
-    FakeSavePanel panel;
+    FakeWindowPanels panel;
     RecordingWriter writer;
     ExportFlow flow{*workspace.store, panel, writer};
     QSignalSpy errors{&flow, &ExportFlow::errorRaised};
@@ -82,14 +82,14 @@ TEST(ExportFlow, CleanFlattenedExportGoesStraightToThePanel)
     ExportHarness h;
     h.workspace.open(test::taxLikeForm());
     h.workspace.fill("name", "Jane Doe");
-    h.panel.answer = h.workspace.dir / "out.pdf";
+    h.panel.chosenFile = h.workspace.dir / "out.pdf";
 
     h.flow.requestExport(ExportAction::flattenedPDF);
 
     EXPECT_FALSE(h.flow.isShowingExportReviewSheet());
-    ASSERT_EQ(h.panel.requests.size(), 1u);
-    EXPECT_EQ(h.panel.requests[0].suggestedName, QStringLiteral("My Form-flattened.pdf"));
-    EXPECT_EQ(h.panel.requests[0].title, QStringLiteral("Export a clean flattened PDF"));
+    ASSERT_EQ(h.panel.saveRequests.size(), 1u);
+    EXPECT_EQ(h.panel.saveRequests[0].proposedName, QStringLiteral("My Form-flattened.pdf"));
+    EXPECT_EQ(h.panel.saveRequests[0].message, QStringLiteral("Export a clean flattened PDF"));
     ASSERT_EQ(h.writer.writes.size(), 1u);
     EXPECT_EQ(h.writer.writes[0].operation, FormOutputOperation::cleanPDF);
     EXPECT_EQ(h.writer.writes[0].destination, h.workspace.dir / "out.pdf");
@@ -103,14 +103,14 @@ TEST(ExportFlow, EditableExportAlwaysShowsTheReviewAndContinueExports)
 {
     ExportHarness h;
     h.workspace.open(test::taxLikeForm());
-    h.panel.answer = h.workspace.dir / "editable.pdf";
+    h.panel.chosenFile = h.workspace.dir / "editable.pdf";
     QSignalSpy shown(&h.flow, &ExportFlow::exportReviewShown);
 
     h.flow.requestExport(ExportAction::editablePDF);
 
     ASSERT_TRUE(h.flow.isShowingExportReviewSheet());
     EXPECT_EQ(shown.count(), 1);
-    EXPECT_TRUE(h.panel.requests.empty());
+    EXPECT_TRUE(h.panel.saveRequests.empty());
     const auto content = h.flow.exportReviewContent();
     EXPECT_EQ(content.continueTitle, QStringLiteral("Continue Editable PDF"));
     ASSERT_EQ(sectionTitles(content),
@@ -124,8 +124,8 @@ TEST(ExportFlow, EditableExportAlwaysShowsTheReviewAndContinueExports)
     h.flow.continueExportReview();
 
     EXPECT_FALSE(h.flow.isShowingExportReviewSheet());
-    ASSERT_EQ(h.panel.requests.size(), 1u);
-    EXPECT_EQ(h.panel.requests[0].suggestedName, QStringLiteral("My Form-editable.pdf"));
+    ASSERT_EQ(h.panel.saveRequests.size(), 1u);
+    EXPECT_EQ(h.panel.saveRequests[0].proposedName, QStringLiteral("My Form-editable.pdf"));
     ASSERT_EQ(h.writer.writes.size(), 1u);
     EXPECT_EQ(h.writer.writes[0].operation, FormOutputOperation::editablePDF);
     EXPECT_EQ(h.workspace.store->statusMessage(), "Exported editable PDF.");
@@ -154,12 +154,12 @@ TEST(ExportFlow, FieldDataExportsUseTheirNamesAndOperations)
         ExportHarness h;
         h.workspace.open(test::taxLikeForm());
         h.workspace.fill("city", "Springfield");
-        h.panel.answer = h.workspace.dir / c.name;
+        h.panel.chosenFile = h.workspace.dir / c.name;
         h.flow.requestExport(c.action);
         ASSERT_FALSE(h.flow.isShowingExportReviewSheet());
-        ASSERT_EQ(h.panel.requests.size(), 1u);
-        EXPECT_EQ(h.panel.requests[0].suggestedName, QString::fromUtf8(c.name));
-        EXPECT_EQ(h.panel.requests[0].title, QStringLiteral("Export form field data"));
+        ASSERT_EQ(h.panel.saveRequests.size(), 1u);
+        EXPECT_EQ(h.panel.saveRequests[0].proposedName, QString::fromUtf8(c.name));
+        EXPECT_EQ(h.panel.saveRequests[0].message, QStringLiteral("Export form field data"));
         ASSERT_EQ(h.writer.writes.size(), 1u);
         EXPECT_EQ(h.writer.writes[0].operation, c.operation);
         EXPECT_NE(h.writer.writes[0].bytes.find("Springfield"), std::string::npos);
@@ -170,7 +170,7 @@ TEST(ExportFlow, FieldDataExportsUseTheirNamesAndOperations)
 TEST(ExportFlow, NoFormOpenShowsTheSingleErrorAndContinueReportsTheStoreFailure)
 {
     ExportHarness h;
-    h.panel.answer = h.workspace.dir / "out.pdf";
+    h.panel.chosenFile = h.workspace.dir / "out.pdf";
 
     h.flow.requestExport(ExportAction::flattenedPDF);
 
@@ -185,7 +185,7 @@ TEST(ExportFlow, NoFormOpenShowsTheSingleErrorAndContinueReportsTheStoreFailure)
 
     h.flow.continueExportReview();
 
-    EXPECT_EQ(h.panel.requests.size(), 1u);
+    EXPECT_EQ(h.panel.saveRequests.size(), 1u);
     EXPECT_TRUE(h.writer.writes.empty());
     ASSERT_EQ(h.errors.count(), 1);
     EXPECT_EQ(h.errors.at(0).at(0).toString(), QStringLiteral("No form is open."));
@@ -195,7 +195,7 @@ TEST(ExportFlow, ValidationErrorsAreListedUnderMustFixAndLocateSelectsTheField)
 {
     ExportHarness h;
     h.workspace.open(test::taxLikeForm(PdfFixtureBuilder::required));
-    h.panel.answer = h.workspace.dir / "out.pdf";
+    h.panel.chosenFile = h.workspace.dir / "out.pdf";
 
     h.flow.requestExport(ExportAction::flattenedPDF);
 
@@ -217,7 +217,7 @@ TEST(ExportFlow, ValidationErrorsAreListedUnderMustFixAndLocateSelectsTheField)
 
     EXPECT_FALSE(h.flow.isShowingExportReviewSheet());
     EXPECT_EQ(h.workspace.store->selectedFieldID(), h.workspace.id("name"));
-    EXPECT_TRUE(h.panel.requests.empty()) << "the export waits for a new request";
+    EXPECT_TRUE(h.panel.saveRequests.empty()) << "the export waits for a new request";
     EXPECT_EQ(h.flow.pendingExportAction(), ExportAction::flattenedPDF);
 
     // A new request replaces the old one; Continue still exports despite the errors.
@@ -237,12 +237,12 @@ TEST(ExportFlow, CancelledSheetOrPanelWritesNothingAndSaysNothing)
     h.flow.cancelExportReview();
     EXPECT_FALSE(h.flow.pendingExportAction());
     EXPECT_TRUE(h.flow.pendingExportWarnings().empty());
-    EXPECT_TRUE(h.panel.requests.empty());
+    EXPECT_TRUE(h.panel.saveRequests.empty());
     EXPECT_EQ(h.workspace.store->statusMessage(), "Validation complete. No issues found.");
 
-    h.panel.answer.reset();
+    h.panel.chosenFile.reset();
     h.flow.requestExport(ExportAction::flattenedPDF);
-    EXPECT_EQ(h.panel.requests.size(), 1u);
+    EXPECT_EQ(h.panel.saveRequests.size(), 1u);
     EXPECT_FALSE(h.flow.pendingExportAction()) << "consumed even though the panel was cancelled";
     EXPECT_TRUE(h.writer.writes.empty());
     EXPECT_EQ(h.errors.count(), 0);
@@ -252,7 +252,7 @@ TEST(ExportFlow, WriterFailureIsReportedWithItsSentence)
 {
     ExportHarness h;
     h.workspace.open(test::taxLikeForm());
-    h.panel.answer = h.workspace.dir / "out.fdf";
+    h.panel.chosenFile = h.workspace.dir / "out.fdf";
     h.writer.failure = Error("OrvaneAIForms.Test", 13, "You don't have permission to save here.");
 
     h.flow.requestExport(ExportAction::fdf);

@@ -9,7 +9,7 @@
 namespace orvane::app {
 namespace {
 
-using test::FakeOpenPanel;
+using test::FakeWindowPanels;
 using test::WorkspaceHarness;
 
 std::string fdf(const std::vector<std::pair<std::string, std::string>>& entries)
@@ -44,7 +44,7 @@ std::string csv(const std::vector<std::pair<std::string, std::string>>& rows)
 
 struct ImportHarness {
     WorkspaceHarness workspace;
-    FakeOpenPanel panel;
+    FakeWindowPanels panel;
     FieldDataImportFlow flow{*workspace.store, panel};
     QSignalSpy errors{&flow, &FieldDataImportFlow::errorRaised};
     QSignalSpy reviews{&flow, &FieldDataImportFlow::reviewShown};
@@ -53,7 +53,7 @@ struct ImportHarness {
 
     void importFile(std::string_view name, std::string_view bytes)
     {
-        panel.answer = workspace.writeFile(name, bytes);
+        panel.chosenFile = workspace.writeFile(name, bytes);
         const bool exchange =
             name.ends_with(".fdf") || name.ends_with(".xfdf") || name.ends_with(".xml");
         exchange ? flow.importFieldExchange() : flow.importFieldDataFile();
@@ -138,11 +138,12 @@ TEST(FieldDataImportFlow, PanelsOfferBothFormatsTogetherThenEachAlone)
     ImportHarness h;
     h.flow.importFieldDataFile();
     h.flow.importFieldExchange();
-    ASSERT_EQ(h.panel.requests.size(), 2U);
-    EXPECT_EQ(h.panel.requests[0].nameFilters,
+    ASSERT_EQ(h.panel.openRequests.size(), 2U);
+    EXPECT_EQ(h.panel.openRequests[0].nameFilters,
               QStringList({"CSV, JSON (*.csv *.json)", "CSV (*.csv)", "JSON (*.json)"}));
-    EXPECT_EQ(h.panel.requests[1].nameFilters, QStringList({"FDF, XFDF (*.fdf *.xfdf *.xml)",
-                                                            "FDF (*.fdf)", "XFDF (*.xfdf *.xml)"}));
+    EXPECT_EQ(
+        h.panel.openRequests[1].nameFilters,
+        QStringList({"FDF, XFDF (*.fdf *.xfdf *.xml)", "FDF (*.fdf)", "XFDF (*.xfdf *.xml)"}));
 }
 
 TEST(FieldDataImportFlow, ApplyWritesOnlyAfterReviewAndCancelChangesNothing)
@@ -190,10 +191,10 @@ TEST(FieldDataImportFlow, FailuresShowTheirSentenceAndKeepNoResult)
     {
         SCOPED_TRACE("no form open");
         WorkspaceHarness empty;
-        FakeOpenPanel panel;
+        FakeWindowPanels panel;
         FieldDataImportFlow flow(*empty.store, panel);
         QSignalSpy errors(&flow, &FieldDataImportFlow::errorRaised);
-        panel.answer = empty.writeFile("one.csv", csv({{"name", "Jane"}}));
+        panel.chosenFile = empty.writeFile("one.csv", csv({{"name", "Jane"}}));
         flow.importFieldDataFile();
         ASSERT_EQ(errors.count(), 1);
         EXPECT_EQ(errors.at(0).at(0).toString(),
@@ -202,7 +203,7 @@ TEST(FieldDataImportFlow, FailuresShowTheirSentenceAndKeepNoResult)
     {
         SCOPED_TRACE("a file that cannot be read");
         ImportHarness h;
-        h.panel.answer = h.workspace.dir / "gone.csv";
+        h.panel.chosenFile = h.workspace.dir / "gone.csv";
         h.flow.importFieldDataFile();
         ASSERT_EQ(h.errors.count(), 1);
         EXPECT_TRUE(h.errors.at(0).at(0).toString().contains(QStringLiteral("gone.csv")));
@@ -214,8 +215,8 @@ TEST(FieldDataImportFlow, FailuresShowTheirSentenceAndKeepNoResult)
         h.flow.importFieldExchange();
         EXPECT_EQ(h.errors.count(), 0);
         EXPECT_EQ(h.reviews.count(), 0);
-        ASSERT_EQ(h.panel.requests.size(), 1u);
-        EXPECT_EQ(h.panel.requests[0].message,
+        ASSERT_EQ(h.panel.openRequests.size(), 1u);
+        EXPECT_EQ(h.panel.openRequests[0].message,
                   QStringLiteral("Choose an FDF or XFDF field data file"));
     }
 }

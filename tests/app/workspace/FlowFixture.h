@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/common/SavePanel.h"
-#include "app/workspace/FieldDataImportFlow.h"
+#include "support/FakeWindowPanels.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/WorkspaceHarness.h"
 
@@ -37,29 +36,6 @@ inline PdfFixtureBuilder taxLikeForm(int nameFlags = 0)
     return b;
 }
 
-class FakeSavePanel final : public SavePanel {
-  public:
-    std::optional<std::filesystem::path> answer;
-    std::vector<SaveRequest> requests;
-
-    std::optional<std::filesystem::path> chooseDestination(QWidget*,
-                                                           const SaveRequest& request) override
-    {
-        requests.push_back(request);
-        return answer;
-    }
-};
-
-class FakeOpenPanel final : public FileOpenPanel {
-  public:
-    std::optional<std::filesystem::path> answer;
-    std::vector<OpenRequest> requests;
-
-    std::optional<std::filesystem::path> chooseFile(QWidget*, const OpenRequest& request) override
-    {
-        requests.push_back(request);
-        return answer;
-    }
-};
+using orvane::test::FakeWindowPanels;
 
 } // namespace orvane::app::test

@@ -30,15 +30,14 @@ TEST(FormWorkspaceStoreBridge, FlowsDuringALoadActOnTheOpenFormUntilTheNewOneIsA
     const std::string nameID = orvane::test::fieldNamed(store, "name").id;
 
     orvane::test::RecordingOutputWriter writer;
-    app::test::FakeSavePanel savePanel;
-    savePanel.answer = workspace.dir / "out.fdf";
-    app::test::FakeOpenPanel openPanel;
+    app::test::FakeWindowPanels panels;
+    panels.chosenFile = workspace.dir / "out.fdf";
     const auto csv = workspace.dir / "values.csv";
     std::ofstream(csv) << "name,color\nGrace,Red\n";
-    ExportFlow exports(store, savePanel, writer);
+    ExportFlow exports(store, panels, writer);
     ValidationReviewFlow review(store);
     ProfileApplyFlow profileApply(store, workspace.profiles);
-    FieldDataImportFlow import(store, openPanel);
+    FieldDataImportFlow import(store, panels);
 
     const auto large =
         workspace.writeForm(orvane::test::PdfFixtureBuilder::generatedForm(400, 40), "large.pdf");

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "app/common/QtConversions.h"
+#include "app/common/WindowPanels.h"
 #include "app/visualfields/VisualFieldsWorkspaceView.h"
-#include "app/wizard/BusinessWizardPanels.h"
 #include "app/workspace/BusinessWorkspace.h"
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "core/common/FileIO.h"
@@ -117,6 +117,7 @@ class FakePersonalForm final : public PersonalFormSource {
     }
 };
 
+// Answers at once; keeps the error alerts and template offers it was asked.
 class FakePanels final : public WindowPanels {
   public:
     std::optional<std::filesystem::path> nextFile;
@@ -125,21 +126,28 @@ class FakePanels final : public WindowPanels {
     std::vector<QString> offers;
     bool applyOffer = false;
 
-    void askApplyVisualTemplate(QWidget*, const QString& message,
-                                std::function<void(bool)> answered) override
-    {
-        offers.push_back(message);
-        answered(applyOffer);
-    }
     void chooseFormFile(QWidget*, FileChosen done) override
     {
         ++panelsShown;
         done(nextFile);
     }
-    void showError(QWidget*, const QString& message, std::function<void()> dismissed) override
+    void chooseToOpen(QWidget*, const OpenRequest&, FileChosen done) override
     {
-        errors.push_back(message);
-        dismissed();
+        done(std::nullopt);
+    }
+    void chooseToSave(QWidget*, const SaveRequest&, FileChosen done) override
+    {
+        done(std::nullopt);
+    }
+    void ask(QWidget*, const Alert& alert, Answered answered) override
+    {
+        if (alert.objectName == QStringLiteral("visual-template-offer")) {
+            offers.push_back(alert.message);
+            answered(applyOffer ? alert.defaultButton : alert.escapeButton);
+            return;
+        }
+        errors.push_back(alert.message);
+        answered(alert.escapeButton);
     }
 };
 
@@ -315,7 +323,7 @@ TEST(FormsWorkspaceView, TheBusinessTemplateKeepsItsOwnVisualFieldsAndNoLayout)
 
     auto* business = new BusinessWorkspace(
         std::make_unique<FormWorkspaceStoreBridge>(FormWorkspaceStore::standard(folders)),
-        f.view.model(), BusinessWizardPanels::desktop(), folders, &f.view);
+        f.view.model(), WindowPanels::desktop(), folders, &f.view);
     f.view.attachBusiness(business);
     f.view.model().enterBusiness(ProfessionalBatchTask::generate);
     // Without a PDF template there is nothing to edit and no sheet.

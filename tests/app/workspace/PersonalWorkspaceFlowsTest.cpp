@@ -1,10 +1,7 @@
 #include "app/workspace/PersonalWorkspaceFlows.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -18,25 +15,17 @@ namespace {
 
 struct FlowsHarness {
     test::WorkspaceHarness workspace;
-    test::FakeSavePanel save;
-    test::FakeOpenPanel open;
+    test::FakeWindowPanels panels;
     DirectFormOutputWriter writer;
     QWidget window;
     PersonalWorkspaceFlows flows{
-        *workspace.store, workspace.profiles, {save, open, writer}, &window, [](const QString&) {}};
+        *workspace.store, workspace.profiles, {panels, writer}, &window, [](const QString&) {}};
 };
 
-// Presses a key in the window-modal alert of that name once it shows.
-void pressWhenShown(QWidget& window, const QString& alertName, Qt::Key key)
-{
-    QTimer::singleShot(0, &window, [&window, alertName, key] {
-        auto* alert = window.findChild<QMessageBox*>(alertName);
-        ASSERT_NE(alert, nullptr);
-        QTest::keyClick(alert, key);
-    });
-}
+using Alert = WindowPanels::Alert;
 
-// Return in "Load profile values?" fills only the safe values; Escape fills nothing.
+// Return in "Load profile values?" fills only the safe values; Escape fills nothing; the
+// sensitive values need their own button.
 TEST(PersonalWorkspaceFlows, ReturnInTheProfileAlertAppliesNothingSensitive)
 {
     FlowsHarness h;
@@ -45,15 +34,33 @@ TEST(PersonalWorkspaceFlows, ReturnInTheProfileAlertAppliesNothingSensitive)
         "Jane", FormProfileType::personal,
         {{"city", "City", "Springfield", false, test::fixedNow()},
          {"bank_account", "Bank Account Number", "000123456", true, test::fixedNow()}});
+    const auto value = [&h](std::string_view name) {
+        return h.workspace.store->field(h.workspace.id(name))->value;
+    };
 
-    pressWhenShown(h.window, QStringLiteral("profileApplyAlert"), Qt::Key_Escape);
+    h.panels.answerAlert = [](const Alert& alert) { return alert.escapeButton; };
     h.flows.profileApply().requestApplyProfile(profile);
-    EXPECT_EQ(h.workspace.store->field(h.workspace.id("city"))->value, "");
+    EXPECT_EQ(value("city"), "");
 
-    pressWhenShown(h.window, QStringLiteral("profileApplyAlert"), Qt::Key_Return);
+    h.panels.answerAlert = [](const Alert& alert) { return alert.defaultButton; };
     h.flows.profileApply().requestApplyProfile(profile);
-    EXPECT_EQ(h.workspace.store->field(h.workspace.id("city"))->value, "Springfield");
-    EXPECT_EQ(h.workspace.store->field(h.workspace.id("account"))->value, "");
+    EXPECT_EQ(value("city"), "Springfield");
+    EXPECT_EQ(value("account"), "");
+
+    const auto alerts = h.panels.alertsNamed(QStringLiteral("profileApplyAlert"));
+    ASSERT_EQ(alerts.size(), 2u);
+    const Alert& asked = alerts.back();
+    ASSERT_TRUE(asked.defaultButton);
+    ASSERT_TRUE(asked.escapeButton);
+    EXPECT_EQ(asked.buttons[*asked.defaultButton].title, QStringLiteral("Apply Safe Fields"));
+    EXPECT_EQ(asked.buttons[*asked.escapeButton].title, QStringLiteral("Cancel"));
+
+    h.panels.answerAlert = [](const Alert& alert) {
+        return test::FakeWindowPanels::buttonTitled(alert,
+                                                    QStringLiteral("Include Sensitive Fields"));
+    };
+    h.flows.profileApply().requestApplyProfile(profile);
+    EXPECT_EQ(value("account"), "000123456");
 }
 
 // Return and Escape in "Clear all field values?" keep the values; only the button clears.
@@ -61,23 +68,20 @@ TEST(PersonalWorkspaceFlows, ReturnInTheClearAlertClearsNothing)
 {
     FlowsHarness h;
     int cleared = 0;
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        h.flows.confirmClearAll([&cleared] { ++cleared; });
-        auto* alert = h.window.findChild<QMessageBox*>(QStringLiteral("clear-all-confirmation"));
-        ASSERT_NE(alert, nullptr);
-        QTest::keyClick(alert, key);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    h.flows.confirmClearAll([&cleared] { ++cleared; });
+    h.panels.answerAlert = [](const Alert& alert) { return alert.escapeButton; };
+    h.flows.confirmClearAll([&cleared] { ++cleared; });
     EXPECT_EQ(cleared, 0);
 
+    const auto alerts = h.panels.alertsNamed(QStringLiteral("clear-all-confirmation"));
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].buttons[alerts[0].defaultButton.value()].title, QStringLiteral("Cancel"));
+    EXPECT_EQ(alerts[0].kind, Alert::Kind::warning);
+
+    h.panels.answerAlert = [](const Alert& alert) {
+        return test::FakeWindowPanels::buttonTitled(alert, QStringLiteral("Clear Fields"));
+    };
     h.flows.confirmClearAll([&cleared] { ++cleared; });
-    auto* alert = h.window.findChild<QMessageBox*>(QStringLiteral("clear-all-confirmation"));
-    ASSERT_NE(alert, nullptr);
-    for (QAbstractButton* button : alert->buttons()) {
-        if (button->text() == QStringLiteral("Clear Fields")) {
-            button->click();
-        }
-    }
     EXPECT_EQ(cleared, 1);
 }
 
@@ -85,14 +89,13 @@ TEST(PersonalWorkspaceFlows, ReviewSheetOpensOverTheWindowAndForwardsContinue)
 {
     test::WorkspaceHarness workspace;
     workspace.open(test::taxLikeForm());
-    test::FakeSavePanel save;
-    test::FakeOpenPanel open;
+    test::FakeWindowPanels panels;
     DirectFormOutputWriter writer;
-    save.answer = workspace.dir / "out.pdf";
+    panels.chosenFile = workspace.dir / "out.pdf";
     QWidget window;
     QStringList errors;
-    PersonalWorkspaceFlows flows(*workspace.store, workspace.profiles, {save, open, writer},
-                                 &window, [&errors](const QString& message) { errors << message; });
+    PersonalWorkspaceFlows flows(*workspace.store, workspace.profiles, {panels, writer}, &window,
+                                 [&errors](const QString& message) { errors << message; });
 
     flows.exports().requestExport(ExportAction::editablePDF);
 
@@ -103,12 +106,12 @@ TEST(PersonalWorkspaceFlows, ReviewSheetOpensOverTheWindowAndForwardsContinue)
     sheet->findChild<QPushButton*>(QStringLiteral("exportReviewContinue"))->click();
 
     EXPECT_FALSE(sheet->isVisible());
-    ASSERT_EQ(save.requests.size(), 1u);
+    ASSERT_EQ(panels.saveRequests.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(workspace.dir / "out.pdf"));
     EXPECT_TRUE(errors.isEmpty());
 
     // A failure reaches the window's one error alert.
-    save.answer = workspace.dir / "missing-folder" / "out.fdf";
+    panels.chosenFile = workspace.dir / "missing-folder" / "out.fdf";
     flows.exports().requestExport(ExportAction::fdf);
     ASSERT_EQ(errors.size(), 1);
 }
@@ -117,12 +120,11 @@ TEST(PersonalWorkspaceFlows, ClickingAnIssueClosesTheSheetAndSelectsItsField)
 {
     test::WorkspaceHarness workspace;
     workspace.open(test::taxLikeForm(orvane::test::PdfFixtureBuilder::required));
-    test::FakeSavePanel save;
-    test::FakeOpenPanel open;
+    test::FakeWindowPanels panels;
     DirectFormOutputWriter writer;
     QWidget window;
-    PersonalWorkspaceFlows flows(*workspace.store, workspace.profiles, {save, open, writer},
-                                 &window, [](const QString&) {});
+    PersonalWorkspaceFlows flows(*workspace.store, workspace.profiles, {panels, writer}, &window,
+                                 [](const QString&) {});
 
     flows.exports().requestExport(ExportAction::flattenedPDF);
     auto* sheet = window.findChild<ExportReviewSheet*>();
@@ -134,7 +136,7 @@ TEST(PersonalWorkspaceFlows, ClickingAnIssueClosesTheSheetAndSelectsItsField)
 
     EXPECT_FALSE(flows.exports().isShowingExportReviewSheet());
     EXPECT_EQ(workspace.store->selectedFieldID(), workspace.id("name"));
-    EXPECT_TRUE(save.requests.empty());
+    EXPECT_TRUE(panels.saveRequests.empty());
 }
 
 } // namespace
