@@ -29,11 +29,9 @@ class DocxFormSheet : public QDialog {
     Q_OBJECT
 
   public:
-    // The profile store, the panel and the writer must outlive the sheet.
+    // The profile store, the panels and the writer must outlive the sheet.
     DocxFormSheet(std::shared_ptr<const DocxFormTemplate> docxTemplate, FormProfileStore& profiles,
                   WindowPanels& panels, const FormOutputWriting& writer, QWidget* parent = nullptr);
-
-    const DocxFormSheetModel& model() const { return m_model; }
 
   private:
     struct Row {

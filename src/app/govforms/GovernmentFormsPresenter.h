@@ -45,7 +45,6 @@ class GovernmentFormsPresenter : public QObject {
 
     // Fills the menu with the catalogue; picking a form asks for confirmation.
     void attachMenu(QMenu* menu);
-    GovernmentFormFlow& flow() { return *m_flow; }
 
   private:
     class Host;

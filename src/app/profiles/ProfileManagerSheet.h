@@ -29,8 +29,6 @@ class ProfileManagerSheet : public QDialog {
     ProfileManagerSheet(FormProfileStore& store, std::vector<PDFFormField> currentFields,
                         WindowPanels& panels, QWidget* parent = nullptr);
 
-    ProfileManagerModel& model() { return m_model; }
-
   private:
     struct ValueEditor {
         QLineEdit* edit = nullptr;

@@ -42,6 +42,7 @@ AssistantSuggestionReviewSheet::AssistantSuggestionReviewSheet(
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     headerLayout->addWidget(cancel);
     m_apply = new QPushButton(interfaceLocalized("Apply Selected"), header);
+    m_apply->setObjectName(QStringLiteral("suggestion-review-apply"));
     m_apply->setDefault(true);
     connect(m_apply, &QPushButton::clicked, this, &QDialog::accept);
     headerLayout->addWidget(m_apply);
@@ -83,12 +84,6 @@ AssistantSuggestionReviewSheet::AssistantSuggestionReviewSheet(
     updateApplyButton();
 }
 
-QPushButton* AssistantSuggestionReviewSheet::confirmButton(const std::string& suggestionID) const
-{
-    const auto found = m_confirmButtons.find(suggestionID);
-    return found == m_confirmButtons.end() ? nullptr : found->second;
-}
-
 void AssistantSuggestionReviewSheet::setReport(FormAssistantReport report,
                                                std::optional<FormProfileValueSet> profileValueSet)
 {
@@ -115,7 +110,6 @@ void AssistantSuggestionReviewSheet::rebuildRows()
         }
         delete item;
     }
-    m_confirmButtons.clear();
     for (const auto& suggestion : AssistantSummaryModel::actionableSuggestions(m_report)) {
         const auto value = AssistantSummaryModel::profileValue(suggestion, m_profileValueSet);
         const auto row =
@@ -189,7 +183,8 @@ void AssistantSuggestionReviewSheet::rebuildRows()
                 }
             });
             column->addWidget(confirm, 0, Qt::AlignLeft);
-            m_confirmButtons[id] = confirm;
+            confirm->setObjectName(QStringLiteral("suggestion-remember-") +
+                                   QString::fromStdString(id));
         }
         rowLayout->addLayout(column, 1);
         m_rows->addWidget(rowWidget);

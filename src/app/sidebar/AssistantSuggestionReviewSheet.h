@@ -26,12 +26,9 @@ class AssistantSuggestionReviewSheet : public QDialog {
                                    std::set<std::string>& selectedSuggestionIDs,
                                    QWidget* parent = nullptr);
 
-    QPushButton* applyButton() const { return m_apply; }
     // Redraws the rows from a fresh report (after Apply & Remember or any other change while the
     // sheet is open); the selection stays the sidebar's.
     void setReport(FormAssistantReport report, std::optional<FormProfileValueSet> profileValueSet);
-    // The "Apply & Remember" button of a suggestion's row, if the row has one.
-    QPushButton* confirmButton(const std::string& suggestionID) const;
 
   signals:
     // Apply & Remember on a row: the window records the match and writes the value.
@@ -47,7 +44,6 @@ class AssistantSuggestionReviewSheet : public QDialog {
     std::set<std::string> m_revealed;
     QVBoxLayout* m_rows = nullptr;
     QPushButton* m_apply = nullptr;
-    std::map<std::string, QPushButton*> m_confirmButtons;
 };
 
 } // namespace orvane::app

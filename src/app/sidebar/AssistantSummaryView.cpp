@@ -47,10 +47,12 @@ AssistantSummaryView::AssistantSummaryView(QWidget* parent) : QWidget(parent)
     icon->setPixmap(SidebarStyle::icon(QStringLiteral("sparkles")).pixmap(14, 14));
     header->addWidget(icon);
     m_title = label({}, SidebarStyle::subheadlineSize, SidebarTint::primary, this, QFont::DemiBold);
+    m_title->setObjectName(QStringLiteral("assistant-summary-title"));
     header->addWidget(m_title);
     header->addStretch(1);
     m_review = new QPushButton(SidebarStyle::icon(QStringLiteral("checklist.checked")),
                                interfaceLocalized("Review Suggestions"), this);
+    m_review->setObjectName(QStringLiteral("assistant-review-suggestions"));
     m_review->setFont(SidebarStyle::font(SidebarStyle::captionSize));
     connect(m_review, &QPushButton::clicked, this, &AssistantSummaryView::reviewRequested);
     header->addWidget(m_review);

@@ -23,8 +23,6 @@ class AssistantSummaryView : public QWidget {
 
     void render(const AssistantSummaryPresentation& summary, bool showingChecklist);
 
-    QLabel* title() const { return m_title; }
-    QPushButton* reviewButton() const { return m_review; }
     // The tiles as label → value, in order.
     std::vector<AssistantMetric> shownMetrics() const { return m_metrics; }
 

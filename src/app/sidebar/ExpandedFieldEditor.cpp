@@ -101,6 +101,7 @@ void ExpandedFieldEditor::build()
     case FieldValueEditorKind::readOnly:
         m_readOnly = captionLabel(first.readOnlyText, SidebarStyle::captionSize,
                                   SidebarTint::secondary, this);
+        m_readOnly->setObjectName(QStringLiteral("field-read-only"));
         layout->addWidget(m_readOnly);
         break;
     case FieldValueEditorKind::multiLineText:

@@ -37,9 +37,6 @@ class ExpandedFieldEditor : public QWidget {
     // The editor is about to go: a text input that still holds the focus counts as left.
     void close();
 
-    QWidget* valueInput() const;
-    QLabel* readOnlyLabel() const { return m_readOnly; }
-
   signals:
     // The user tapped into or left the text input: the sidebar hides the input hint.
     void inputHintDismissed();
@@ -52,6 +49,7 @@ class ExpandedFieldEditor : public QWidget {
 
   private:
     void build();
+    QWidget* valueInput() const;
     void focusLeft();
     QWidget* sectionHeader(const QString& title, const QString& symbol);
     void clearSection(QVBoxLayout* section);

@@ -147,16 +147,6 @@ FieldSidebarView::~FieldSidebarView()
     }
 }
 
-ExpandedFieldEditor* FieldSidebarView::editor() const
-{
-    return m_editor.data();
-}
-
-AssistantSuggestionReviewSheet* FieldSidebarView::reviewSheet() const
-{
-    return m_sheet.data();
-}
-
 QWidget* FieldSidebarView::buildHeader()
 {
     auto* header = new QWidget(this);
@@ -274,6 +264,7 @@ QWidget* FieldSidebarView::buildVisualFieldsReady()
     connect(review, &QPushButton::clicked, this, [this] { runReview(); });
     m_readyExport = iconButton(QStringLiteral("4 Export Flattened PDF"),
                                QStringLiteral("square.and.arrow.down"), page);
+    m_readyExport->setObjectName(QStringLiteral("visual-fields-ready-export"));
     connect(m_readyExport, &QPushButton::clicked, this, [this] { call(m_actions.onExport); });
     for (auto* button : {edit, review, m_readyExport}) {
         layout->addWidget(button);
@@ -383,14 +374,17 @@ QWidget* FieldSidebarView::buildFooter()
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     m_clearAll = iconButton(QStringLiteral("Clear All"), QStringLiteral("trash"), footer);
+    m_clearAll->setObjectName(QStringLiteral("field-clear-all"));
     connect(m_clearAll, &QPushButton::clicked, this, [this] { call(m_actions.onClearAll); });
     buttons->addWidget(m_clearAll);
     buttons->addStretch(1);
     m_previous =
         iconButton(QStringLiteral("Previous Field"), QStringLiteral("chevron.left"), footer);
+    m_previous->setObjectName(QStringLiteral("field-previous"));
     connect(m_previous, &QPushButton::clicked, this, [this] { m_store.selectPreviousField(); });
     buttons->addWidget(m_previous);
     m_next = iconButton(QStringLiteral("Next Field"), QStringLiteral("chevron.right"), footer);
+    m_next->setObjectName(QStringLiteral("field-next"));
     connect(m_next, &QPushButton::clicked, this, [this] { m_store.selectNextField(); });
     buttons->addWidget(m_next);
     for (auto* button : {m_clearAll, m_previous, m_next}) {
@@ -404,12 +398,15 @@ QWidget* FieldSidebarView::buildFooter()
     status->setSpacing(6);
     m_footerPosition =
         SidebarStyle::label({}, SidebarStyle::caption2Size, SidebarTint::secondary, m_footerStatus);
+    m_footerPosition->setObjectName(QStringLiteral("footer-position"));
     m_footerPosition->setWordWrap(false);
     m_footerRequirement =
         SidebarStyle::label({}, SidebarStyle::caption2Size, SidebarTint::secondary, m_footerStatus);
+    m_footerRequirement->setObjectName(QStringLiteral("footer-requirement"));
     m_footerRequirement->setWordWrap(false);
     m_footerFormState =
         SidebarStyle::label({}, SidebarStyle::caption2Size, SidebarTint::secondary, m_footerStatus);
+    m_footerFormState->setObjectName(QStringLiteral("footer-form-state"));
     m_footerFormState->setWordWrap(false);
     status->addWidget(m_footerPosition);
     status->addWidget(m_footerRequirement);
@@ -432,11 +429,6 @@ void FieldSidebarView::chooseScope(FieldListScope scope)
     m_model.setScope(scope);
     updateScopeButton();
     renderList(false);
-}
-
-bool FieldSidebarView::isShowingReadyState() const
-{
-    return m_listOrReady->currentWidget() == m_readyState;
 }
 
 void FieldSidebarView::runReview()

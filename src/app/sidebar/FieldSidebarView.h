@@ -72,17 +72,6 @@ class FieldSidebarView : public QWidget {
     FieldSidebarState shownState() const { return m_shownState; }
     FieldListModel& listModel() const { return *m_listModel; }
     void chooseScope(FieldListScope scope);
-    bool isShowingReadyState() const;
-    ExpandedFieldEditor* editor() const;
-    AssistantSummaryView* assistantSummary() const { return m_summary; }
-    AssistantSuggestionReviewSheet* reviewSheet() const;
-    QPushButton* clearAllButton() const { return m_clearAll; }
-    QPushButton* previousButton() const { return m_previous; }
-    QPushButton* nextButton() const { return m_next; }
-    QLabel* footerPosition() const { return m_footerPosition; }
-    QLabel* footerRequirement() const { return m_footerRequirement; }
-    QLabel* footerFormState() const { return m_footerFormState; }
-    QPushButton* visualFieldsExportButton() const { return m_readyExport; }
 
     // Opens the suggestion review with a fresh pre-selection.
     void openAssistantReview();

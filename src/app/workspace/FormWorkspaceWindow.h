@@ -26,9 +26,6 @@ class FormWorkspaceWindow : public QMainWindow {
 
     ~FormWorkspaceWindow() override;
 
-    FormsWorkspaceView* content() const { return m_content; }
-    PersonalWorkspaceFlows* flows() const { return m_flows; }
-
   private:
     struct Profiles;
     void runMenuEntry(const ToolbarMenuEntry& entry);

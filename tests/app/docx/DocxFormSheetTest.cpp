@@ -97,9 +97,8 @@ TEST(DocxFormSheet, EditsApplyAProfileAndExportThroughThePanel)
     EXPECT_FALSE(agree->isChecked());
     EXPECT_EQ(ssn->echoMode(), QLineEdit::Password) << "sensitive values start masked";
     agree->click();
-    EXPECT_EQ(sheet->model().fields()[0].value, "Yes");
+    EXPECT_EQ(child<QLabel>(*sheet, "docx-filled-count")->text(), QStringLiteral("1 / 3 filled"));
     QTest::keyClicks(child<QLineEdit>(*sheet, "docx-field-1"), QStringLiteral("Ada"));
-    EXPECT_EQ(sheet->model().fields()[1].value, "Ada");
     EXPECT_EQ(child<QLabel>(*sheet, "docx-filled-count")->text(), QStringLiteral("2 / 3 filled"));
 
     child<QPushButton>(*sheet, "docx-apply-profile")->click();
@@ -157,7 +156,6 @@ TEST(DocxFormSheet, AFailedWriteShowsTheAlertAndKeepsTheStatus)
     EXPECT_EQ(alerts[0].message, QStringLiteral("The file could not be written."));
     EXPECT_EQ(child<QLabel>(*sheet, "docx-status")->text(),
               QStringLiteral("Loaded 3 DOCX fields."));
-    EXPECT_FALSE(sheet->model().errorMessage()) << "dismissed with the alert";
     EXPECT_FALSE(std::filesystem::exists(*h.panel.chosenFile));
 }
 

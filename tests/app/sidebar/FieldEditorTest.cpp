@@ -154,9 +154,10 @@ TEST(FieldEditor, ReadOnlyFieldShowsReadOnlyAndNoInput)
 {
     EditorFixture fixture;
     auto editor = fixture.widget("office");
-    ASSERT_NE(editor->readOnlyLabel(), nullptr);
-    EXPECT_EQ(editor->readOnlyLabel()->text(), "Read only");
-    EXPECT_EQ(editor->valueInput(), nullptr);
+    auto* readOnly = editor->findChild<QLabel*>(QStringLiteral("field-read-only"));
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_EQ(readOnly->text(), "Read only");
+    EXPECT_EQ(editor->findChild<QWidget*>(QStringLiteral("field-value-input")), nullptr);
     EXPECT_EQ(fixture.model("office").focusOnShow(), FieldEditorFocus::none);
 }
 

@@ -48,36 +48,53 @@ struct SidebarFixture {
     }
 };
 
+// The widget of that name, once the widgets closed before it are gone.
+template <typename Widget> Widget* shown(QWidget& parent, const char* name)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return parent.findChild<Widget*>(QLatin1String(name));
+}
+
+ExpandedFieldEditor* editorOf(FieldSidebarView& sidebar)
+{
+    return shown<ExpandedFieldEditor>(sidebar, "field-editor");
+}
+
+void clickNext(FieldSidebarView& sidebar)
+{
+    shown<QPushButton>(sidebar, "field-next")->click();
+}
+
 TEST(FieldSidebarView, SelectingAFieldOpensItsEditorAndTypingReachesTheStore)
 {
     SidebarFixture fixture;
     EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::noFormOpen);
     fixture.workspace.open(test::sidebarForm());
     EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::workingColumn);
-    EXPECT_FALSE(fixture.sidebar.footerPosition()->isVisibleTo(&fixture.sidebar) &&
+    EXPECT_FALSE(shown<QLabel>(fixture.sidebar, "footer-position")->isVisibleTo(&fixture.sidebar) &&
                  fixture.workspace.store->selectedFieldID() == std::nullopt);
 
     fixture.workspace.store->selectField(fixture.workspace.field("name").id);
     ASSERT_EQ(fixture.sidebar.listModel().rowCount(), 1);
-    ExpandedFieldEditor* editor = fixture.sidebar.editor();
+    ExpandedFieldEditor* editor = editorOf(fixture.sidebar);
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input")), nullptr);
     EXPECT_TRUE(editor->findChild<QLabel*>(QStringLiteral("field-input-location-hint"))
                     ->isVisibleTo(editor));
-    EXPECT_EQ(fixture.sidebar.footerPosition()->text(), "PDF field 1 of 6");
+    EXPECT_EQ(shown<QLabel>(fixture.sidebar, "footer-position")->text(), "PDF field 1 of 6");
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return editor->findChild<QLineEdit*>(QStringLiteral("field-value-input"))->hasFocus();
     }));
 
     QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input")), "Jane");
     EXPECT_EQ(fixture.workspace.field("name").value, "Jane");
-    EXPECT_EQ(fixture.sidebar.editor(), editor) << "the store's echo keeps the same editor";
+    EXPECT_EQ(editorOf(fixture.sidebar), editor) << "the store's echo keeps the same editor";
     EXPECT_EQ(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input"))->text(), "Jane");
 
-    fixture.sidebar.nextButton()->click();
+    clickNext(fixture.sidebar);
     EXPECT_EQ(fixture.workspace.store->selectedFieldID(), fixture.workspace.field("ssn").id);
-    ASSERT_NE(fixture.sidebar.editor(), nullptr);
-    EXPECT_EQ(fixture.sidebar.editor()->fieldID(), fixture.workspace.field("ssn").id);
+    ASSERT_NE(editorOf(fixture.sidebar), nullptr);
+    EXPECT_EQ(editorOf(fixture.sidebar)->fieldID(), fixture.workspace.field("ssn").id);
     EXPECT_FALSE(fixture.sidebar.model().showsInputHint()) << "a second field hides the hint";
 }
 
@@ -116,7 +133,7 @@ TEST(FieldSidebarView, MovingOnWhileTypingValidatesTheFieldLeft)
     fixture.workspace.open(test::sidebarForm());
     const std::string ssn = fixture.workspace.field("ssn").id;
     fixture.workspace.store->selectField(ssn);
-    ExpandedFieldEditor* editor = fixture.sidebar.editor();
+    ExpandedFieldEditor* editor = editorOf(fixture.sidebar);
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return editor->findChild<QLineEdit*>(QStringLiteral("field-value-input"))->hasFocus();
@@ -124,10 +141,10 @@ TEST(FieldSidebarView, MovingOnWhileTypingValidatesTheFieldLeft)
     QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input")), "abc");
     EXPECT_TRUE(fixture.workspace.store->issues(ssn).empty());
 
-    fixture.sidebar.nextButton()->click();
+    clickNext(fixture.sidebar);
     EXPECT_EQ(fixture.workspace.store->issues(ssn).size(), 1u) << "an SSN of letters";
-    ASSERT_NE(fixture.sidebar.editor(), nullptr);
-    EXPECT_EQ(fixture.sidebar.editor()->fieldID(), fixture.workspace.field("agree").id);
+    ASSERT_NE(editorOf(fixture.sidebar), nullptr);
+    EXPECT_EQ(editorOf(fixture.sidebar)->fieldID(), fixture.workspace.field("agree").id);
     EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1);
 }
 
@@ -189,7 +206,7 @@ TEST(FieldSidebarView, IgnoresTheStoreWhileItIsBusy)
     fixture.sidebar.setStoreBusy(false);
     fixture.sidebar.storeChanged({});
     EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::workingColumn);
-    EXPECT_NE(fixture.sidebar.editor(), nullptr) << "the first field is selected on opening";
+    EXPECT_NE(editorOf(fixture.sidebar), nullptr) << "the first field is selected on opening";
 }
 
 TEST(FieldSidebarView, SearchScopeAndReviewNavigation)
@@ -208,7 +225,8 @@ TEST(FieldSidebarView, SearchScopeAndReviewNavigation)
     EXPECT_EQ(fixture.sidebar.findChild<QToolButton*>(QStringLiteral("field-scope"))->text(),
               "Needs attention");
     EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1) << "only the selected field";
-    EXPECT_FALSE(fixture.sidebar.isShowingReadyState());
+    EXPECT_FALSE(
+        shown<QWidget>(fixture.sidebar, "field-list-ready")->isVisibleTo(&fixture.sidebar));
 
     fixture.workspace.store->validateAll();
     ASSERT_EQ(fixture.sidebar.listModel().rowCount(), 2) << "the required name field too";
@@ -243,14 +261,21 @@ TEST(FieldSidebarView, ReviewSheetAppliesSafeSuggestionsAndPostsConfirmations)
                                                         .isSensitive = true,
                                                         .updatedAt = {}}});
     fixture.sidebar.flushAssistantSummary();
-    ASSERT_TRUE(fixture.sidebar.assistantSummary()->reviewButton()->isVisibleTo(
-        fixture.sidebar.assistantSummary()));
+    auto* reviewSuggestions = shown<QPushButton>(fixture.sidebar, "assistant-review-suggestions");
+    ASSERT_NE(reviewSuggestions, nullptr);
+    ASSERT_TRUE(reviewSuggestions->isVisibleTo(&fixture.sidebar));
 
-    fixture.sidebar.assistantSummary()->reviewButton()->click();
-    AssistantSuggestionReviewSheet* sheet = fixture.sidebar.reviewSheet();
+    reviewSuggestions->click();
+    auto* sheet =
+        shown<AssistantSuggestionReviewSheet>(fixture.sidebar, "assistant-suggestion-review");
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(fixture.sidebar.model().selectedAssistantSuggestionIDs().size(), 1u);
-    EXPECT_TRUE(sheet->applyButton()->isEnabled());
+    auto* apply = shown<QPushButton>(*sheet, "suggestion-review-apply");
+    ASSERT_NE(apply, nullptr);
+    EXPECT_TRUE(apply->isEnabled());
+    const auto remembering = [sheet](const std::string& suggestionID) {
+        return shown<QPushButton>(*sheet, ("suggestion-remember-" + suggestionID).c_str());
+    };
 
     // Apply & Remember on the medium-confidence email row reaches the store through the
     // application's notification.
@@ -259,19 +284,19 @@ TEST(FieldSidebarView, ReviewSheetAppliesSafeSuggestionsAndPostsConfirmations)
     QSignalSpy posted(&ApplicationEvents::shared(),
                       &ApplicationEvents::confirmProfileSuggestionRequested);
     const std::string emailID = fixture.workspace.field("email").id;
-    QPushButton* remember = sheet->confirmButton(emailID + "::email");
+    QPushButton* remember = remembering(emailID + "::email");
     ASSERT_NE(remember, nullptr);
     EXPECT_EQ(remember->text(), "Apply && Remember");
     remember->click();
     ASSERT_EQ(posted.count(), 1);
     EXPECT_EQ(fixture.workspace.store->confirmedProfileMappings().at(emailID), "email");
     EXPECT_EQ(fixture.workspace.field("email").value, "jane@example.com");
-    EXPECT_EQ(sheet->confirmButton("0_ssn_72_670::ssn"), nullptr) << "sensitive rows cannot";
+    EXPECT_EQ(remembering("0_ssn_72_670::ssn"), nullptr) << "sensitive rows cannot";
     // The sheet now shows the report after the change: the remembered row is no longer one to
     // confirm.
-    EXPECT_EQ(sheet->confirmButton(emailID + "::email"), nullptr);
+    EXPECT_EQ(remembering(emailID + "::email"), nullptr);
 
-    sheet->applyButton()->click();
+    apply->click();
     EXPECT_EQ(fixture.workspace.field("first_name").value, "Jane");
     EXPECT_EQ(fixture.workspace.field("ssn").value, "") << "sensitive values are never applied";
 }
