@@ -41,11 +41,12 @@ WorkspaceWindowModel::Sheet WorkspaceWindowModel::sheetToShow() const
     if (m_showingDocxWorkspace) {
         return Sheet::docxWorkspace;
     }
-    if (m_showingVisualFieldsWorkspace) {
-        return Sheet::visualFieldsWorkspace;
-    }
+    // A photo asks for its summary and the editor at once; the summary comes first.
     if (m_loadSummary) {
         return Sheet::loadSummary;
+    }
+    if (m_showingVisualFieldsWorkspace) {
+        return Sheet::visualFieldsWorkspace;
     }
     return Sheet::none;
 }

@@ -290,6 +290,11 @@ TEST(FormsWorkspaceView, APhotoOpensInTheEditorAndABrokenOneKeepsTheOpenForm)
     f.panels->nextFile = photo;
     f.view.openForm();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.model().photoCanvas() != nullptr; }, 10000));
+    // The photo's summary comes first; its Done leads on to the editor.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(f.summaryDialog(), nullptr);
+    EXPECT_EQ(f.view.findChild<VisualFieldsWorkspaceView*>(), nullptr);
+    f.summaryDialog()->accept();
     auto* editor = f.view.findChild<VisualFieldsWorkspaceView*>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->model().sourceName(), "scan.png");

@@ -212,6 +212,10 @@ TEST(WorkspaceWindowModel, APhotoOpensInTheEditorAndLeavesTheOpenFormAlone)
     ASSERT_TRUE(model.loadSummary());
     EXPECT_EQ(model.loadSummary()->sourceName, "page.jpg");
     EXPECT_EQ(model.loadSummary()->visualFieldsDebug, "photo canvas");
+    // The summary first, then the editor.
+    EXPECT_EQ(model.sheetToShow(), WorkspaceWindowModel::Sheet::loadSummary);
+    model.loadSummaryDone();
+    EXPECT_EQ(model.sheetToShow(), WorkspaceWindowModel::Sheet::visualFieldsWorkspace);
     ASSERT_EQ(statuses.size(), 1u);
     EXPECT_EQ(
         statuses[0],
