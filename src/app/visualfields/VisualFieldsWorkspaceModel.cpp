@@ -16,6 +16,12 @@ namespace {
 
 constexpr std::string_view detectionFailed = "Detection failed.";
 
+bool overlaps(const Rect& a, const Rect& b)
+{
+    return std::min(a.maxX(), b.maxX()) > std::max(a.minX(), b.minX()) &&
+           std::min(a.maxY(), b.maxY()) > std::max(a.minY(), b.minY());
+}
+
 bool isBlank(const std::string& value)
 {
     return Text::trimmed(value).empty();
@@ -301,16 +307,35 @@ void VisualFieldsWorkspaceModel::detectionEnded(DetectionPurpose purpose,
             finishTemplateGate(outcome.result.observations);
             break;
         }
-        // The result replaces the whole list, fields added meanwhile included; undo brings
-        // the earlier list back.
-        rememberForUndo();
-        m_observations = std::move(outcome.result.observations);
-        m_fields = std::move(outcome.result.fields);
-        m_selectedFieldID =
-            m_fields.empty() ? std::nullopt : std::optional<std::string>(m_fields.front().id);
-        setStatus("Detected %@ candidates. Confirm fields to enable them for this form.",
-                  {static_cast<std::int64_t>(m_fields.size())});
-        break;
+        {
+            // Confirmed fields, those added while detection ran included, stay; the candidates
+            // replace the unconfirmed ones, except where they overlap a confirmed field. Undo
+            // brings the earlier list back.
+            rememberForUndo();
+            m_observations = std::move(outcome.result.observations);
+            std::vector<VisualFormField> kept;
+            std::copy_if(m_fields.begin(), m_fields.end(), std::back_inserter(kept),
+                         [](const VisualFormField& f) { return f.isConfirmed; });
+            const auto overlapsKept = [&kept](const VisualFormField& candidate) {
+                return std::any_of(kept.begin(), kept.end(), [&](const VisualFormField& field) {
+                    return field.pageIndex == candidate.pageIndex &&
+                           overlaps(field.bounds, candidate.bounds);
+                });
+            };
+            const std::size_t firstNew = kept.size();
+            for (auto& candidate : outcome.result.fields) {
+                if (!overlapsKept(candidate)) {
+                    kept.push_back(std::move(candidate));
+                }
+            }
+            m_fields = std::move(kept);
+            const std::size_t selected = firstNew < m_fields.size() ? firstNew : 0;
+            m_selectedFieldID =
+                m_fields.empty() ? std::nullopt : std::optional<std::string>(m_fields[selected].id);
+            setStatus("Detected %@ candidates. Confirm fields to enable them for this form.",
+                      {static_cast<std::int64_t>(m_fields.size() - firstNew)});
+            break;
+        }
     }
     changed();
 }

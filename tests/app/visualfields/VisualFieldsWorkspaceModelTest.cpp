@@ -385,9 +385,9 @@ TEST(VisualFieldsWorkspaceModel, ManualFieldsStepDownThePageOfTheSelection)
     EXPECT_EQ(onPage2.model.fields().back().label, "Visual Field 9");
 }
 
-TEST(VisualFieldsWorkspaceModel, DetectionReplacesTheListWhenItFinishes)
+TEST(VisualFieldsWorkspaceModel, DetectionKeepsConfirmedFieldsAndTheCandidatesBesideThem)
 {
-    Editor e({field("old", {72, 500, 100, 20}, true)});
+    Editor e({field("old", {72, 500, 100, 20}, true), field("guess", {300, 300, 100, 20})});
     e.model.detectFields();
     EXPECT_TRUE(e.model.isDetecting());
     EXPECT_FALSE(e.model.canDetect());
@@ -395,31 +395,41 @@ TEST(VisualFieldsWorkspaceModel, DetectionReplacesTheListWhenItFinishes)
     ASSERT_EQ(e.runner.bytes.size(), 1u);
     EXPECT_EQ(e.runner.bytes[0].substr(0, 5), "%PDF-");
 
-    // A manual field added meanwhile is lost when the result arrives.
+    // A manual field added meanwhile is confirmed, so it stays; the candidate over it (d2) and
+    // the unconfirmed field from before give way.
     e.model.addManualField();
+    const std::string manual = e.model.fields().back().id;
     VisualFieldsDetectionOutcome outcome;
-    outcome.result.fields = {field("d1", {120, 700, 280, 14}), field("d2", {120, 600, 280, 14})};
+    outcome.result.fields = {field("d1", {120, 700, 280, 14}), field("d2", {120, 560, 280, 14}),
+                             field("d3", {72, 400, 100, 20})};
     outcome.result.observations.push_back({"o1", "Name:", 0, {72, 700, 38, 12}, 0.9});
     const auto reportsBefore = e.reports.size();
     e.runner.finish(outcome);
     EXPECT_FALSE(e.model.isDetecting());
-    EXPECT_EQ(ids(e.model.fields()), (std::vector<std::string>{"d1", "d2"}));
-    EXPECT_EQ(e.model.selectedFieldID(), "d1");
+    EXPECT_EQ(ids(e.model.fields()), (std::vector<std::string>{"old", manual, "d1", "d3"}));
+    EXPECT_EQ(e.model.selectedFieldID(), "d1") << "the first new candidate";
     EXPECT_EQ(e.model.statusMessage(),
               (VisualFieldsText{
                   "Detected %@ candidates. Confirm fields to enable them for this form.", {2}}));
     EXPECT_EQ(e.reports.size(), reportsBefore) << "detected fields are not reported";
     EXPECT_TRUE(e.model.canCalibrate());
 
-    // Detection that finds nothing empties the list.
+    // Detection that finds nothing drops the unconfirmed candidates and keeps the rest.
     e.model.detectFields();
     e.runner.finish({});
-    EXPECT_TRUE(e.model.fields().empty());
-    EXPECT_FALSE(e.model.selectedFieldID());
+    EXPECT_EQ(ids(e.model.fields()), (std::vector<std::string>{"old", manual}));
+    EXPECT_EQ(e.model.selectedFieldID(), "old");
     EXPECT_EQ(e.model.statusMessage().counts, std::vector<std::int64_t>{0});
     // ... and undo brings the detected list back.
     e.model.undo();
-    EXPECT_EQ(ids(e.model.fields()), (std::vector<std::string>{"d1", "d2"}));
+    EXPECT_EQ(ids(e.model.fields()), (std::vector<std::string>{"old", manual, "d1", "d3"}));
+
+    // With nothing confirmed, nothing stays and a detection that finds nothing empties the list.
+    Editor fresh({field("guess", {300, 300, 100, 20})});
+    fresh.model.detectFields();
+    fresh.runner.finish({});
+    EXPECT_TRUE(fresh.model.fields().empty());
+    EXPECT_FALSE(fresh.model.selectedFieldID());
 }
 
 TEST(VisualFieldsWorkspaceModel, DetectionFailuresKeepTheFields)
