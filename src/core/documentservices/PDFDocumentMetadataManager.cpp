@@ -18,6 +18,84 @@ namespace {
 
 using Case = PDFDocumentMetadataErrorCase;
 
+// /Keywords is one text holding a list: the keywords joined with ", ". A keyword that a plain
+// join would not give back (one holding a comma or a quote, with outer white space, or empty)
+// is written in double quotes with its quotes doubled, so every list reads back as it was.
+bool needsQuotes(std::string_view keyword)
+{
+    return keyword.empty() || keyword.find_first_of(",\"") != std::string_view::npos ||
+           Text::trimmed(keyword).size() != keyword.size();
+}
+
+std::string joinedKeywords(const std::vector<std::string>& keywords)
+{
+    std::string text;
+    for (const std::string& keyword : keywords) {
+        if (!text.empty()) {
+            text += ", ";
+        }
+        if (!needsQuotes(keyword)) {
+            text += keyword;
+            continue;
+        }
+        text += '"';
+        for (const char c : keyword) {
+            text += c;
+            if (c == '"') {
+                text += '"';
+            }
+        }
+        text += '"';
+    }
+    return text;
+}
+
+// The inverse of joinedKeywords; other programs' lists ("tax,2026") read as their comma-separated
+// parts. Only the one blank of the ", " separator goes; empty unquoted parts are dropped.
+std::vector<std::string> splitKeywords(std::string_view text)
+{
+    std::vector<std::string> keywords;
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        if (i > 0 && i < text.size() && text[i] == ' ') {
+            ++i;
+        }
+        std::string keyword;
+        bool quoted = false;
+        if (i < text.size() && text[i] == '"') {
+            std::size_t j = i + 1;
+            for (; j < text.size(); ++j) {
+                if (text[j] != '"') {
+                    keyword += text[j];
+                } else if (j + 1 < text.size() && text[j + 1] == '"') {
+                    keyword += '"';
+                    ++j;
+                } else {
+                    break;
+                }
+            }
+            // A closed quote counts only when the part ends there; otherwise the part is plain.
+            if (j < text.size() && (j + 1 == text.size() || text[j + 1] == ',')) {
+                quoted = true;
+                i = j + 1;
+            } else {
+                keyword.clear();
+            }
+        }
+        if (!quoted) {
+            const std::size_t comma = text.find(',', i);
+            const std::size_t end = comma == std::string_view::npos ? text.size() : comma;
+            keyword = std::string(text.substr(i, end - i));
+            i = end;
+        }
+        if (quoted || !keyword.empty()) {
+            keywords.push_back(std::move(keyword));
+        }
+        ++i; // past the comma, or past the end
+    }
+    return keywords;
+}
+
 void putOptional(Json& json, const char* key, const std::optional<std::string>& value)
 {
     if (value) {
@@ -258,13 +336,8 @@ PDFDocumentMetadata read(const PdfDocument& document)
     metadata.subject = infoText(info, "Subject");
     metadata.creator = infoText(info, "Creator");
     metadata.producer = infoText(info, "Producer");
-    // /Keywords is one text; the list is its comma-separated parts.
     if (auto keywords = infoText(info, "Keywords")) {
-        for (const auto& part : Text::split(*keywords, ',')) {
-            if (std::string word = Text::trimmed(part); !word.empty()) {
-                metadata.keywords.push_back(std::move(word));
-            }
-        }
+        metadata.keywords = splitKeywords(*keywords);
     }
     return metadata;
 }
@@ -285,7 +358,7 @@ std::optional<PdfDocument> applying(const PDFDocumentMetadata& metadata,
     };
     entries["Keywords"] = metadata.keywords.empty()
                               ? std::nullopt
-                              : std::optional<std::string>(Text::join(metadata.keywords, ", "));
+                              : std::optional<std::string>(joinedKeywords(metadata.keywords));
     try {
         return PdfDocument::fromBytes(PdfDocumentInfo::withEntries(document, entries));
     } catch (const Error&) {

@@ -286,5 +286,41 @@ TEST(PDFDocumentMetadataManager, ReadsAndAppliesInformationEntries)
     EXPECT_EQ(Manager::read(document), metadata);
 }
 
+TEST(PDFDocumentMetadataManager, KeywordsReadBackAsTheyWereSet)
+{
+    const auto document = PdfDocument::fromBytes(PdfFixtureBuilder().page().build());
+    const std::vector<std::vector<std::string>> lists{
+        {"tax", "2026"},
+        {"Smith, Ana", " padded ", "tab\t"},
+        {"say \"hi\"", "\"", "", "\"quoted\", plain"},
+        {"a,b", ",", " "},
+    };
+    for (const auto& keywords : lists) {
+        SCOPED_TRACE(Json(keywords).dump());
+        PDFDocumentMetadata metadata;
+        metadata.keywords = keywords;
+        const auto applied = Manager::applying(metadata, document);
+        ASSERT_TRUE(applied);
+        EXPECT_EQ(Manager::read(*applied).keywords, keywords);
+    }
+}
+
+TEST(PDFDocumentMetadataManager, ReadsOtherProgramsKeywordTextAtItsCommas)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"tax,2026, forms", {"tax", "2026", "forms"}},
+        {"one keyword", {"one keyword"}},
+        {"a,,b,", {"a", "b"}},
+        {"\"unclosed, x", {"\"unclosed", "x"}},
+        {"\"in\"side, y", {"\"in\"side", "y"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        auto builder = PdfFixtureBuilder().page();
+        builder.info({{"Keywords", text}});
+        EXPECT_EQ(Manager::read(PdfDocument::fromBytes(builder.build())).keywords, expected);
+    }
+}
+
 } // namespace
 } // namespace orvane::test
