@@ -12,6 +12,8 @@ namespace orvane::Text {
 
 // Well-formed UTF-8: no overlong forms, surrogates, values past U+10FFFF or cut sequences.
 bool isValidUtf8(std::string_view s);
+// Appends one scalar as UTF-8; a surrogate or a value past U+10FFFF appends U+FFFD.
+void appendUtf8(std::string& out, char32_t scalar);
 
 // Canonical-equivalence equality: both sides are compared after NFC.
 bool equal(std::string_view a, std::string_view b);

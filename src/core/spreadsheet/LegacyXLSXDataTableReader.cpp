@@ -7,6 +7,7 @@
 #include "core/common/Text.h"
 #include "core/common/Zip.h"
 #include "core/spreadsheet/SpreadsheetWorkbookModel.h"
+#include "core/spreadsheet/detail/XlsxCells.h"
 
 namespace orvane::LegacyXLSXDataTableReader {
 namespace {
@@ -112,7 +113,7 @@ std::string joinedRuns(std::string_view markup)
     std::string text;
     for (const Element& run : elements(markup, "t", true)) {
         if (run.content) {
-            text += unescapeXML(*run.content);
+            text += spreadsheet::detail::decodedCellText(unescapeXML(*run.content));
         }
     }
     return text;

@@ -173,17 +173,20 @@ class SharedStringsHandler : public XmlStream::Handler {
             --m_phoneticDepth;
         } else if (name == "t") {
             m_inText = false;
+            m_current += spreadsheet::detail::decodedCellText(m_text);
+            m_text.clear();
         }
     }
     void text(std::string_view characters) override
     {
         if (m_inText && m_phoneticDepth == 0) {
-            m_current.append(characters);
+            m_text.append(characters);
         }
     }
 
   private:
     std::string m_current;
+    std::string m_text; // one <t> element's text, decoded whole at its end
     bool m_inText = false;
     int m_phoneticDepth = 0;
 };
@@ -408,6 +411,10 @@ class SheetHandler : public XmlStream::Handler {
         } else if (name == "rPh" && m_phoneticDepth > 0) {
             --m_phoneticDepth;
         } else if (name == "t") {
+            if (m_inInlineText && m_inline) {
+                *m_inline += spreadsheet::detail::decodedCellText(m_inlineText);
+            }
+            m_inlineText.clear();
             m_inInlineText = false;
         }
     }
@@ -417,7 +424,7 @@ class SheetHandler : public XmlStream::Handler {
         if (m_inValue && m_value) {
             m_value->append(characters);
         } else if (m_inInlineText && m_phoneticDepth == 0 && m_inline) {
-            m_inline->append(characters);
+            m_inlineText.append(characters);
         }
     }
 
@@ -528,6 +535,7 @@ class SheetHandler : public XmlStream::Handler {
     std::optional<long long> m_style;
     std::optional<std::string> m_value;
     std::optional<std::string> m_inline;
+    std::string m_inlineText; // one <t> element's text, decoded whole at its end
 };
 
 std::optional<std::pair<std::string, std::string>> rangePieces(std::string_view range)

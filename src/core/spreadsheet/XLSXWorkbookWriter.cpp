@@ -5,6 +5,7 @@
 #include "core/common/Hashing.h"
 #include "core/common/Text.h"
 #include "core/common/Zip.h"
+#include "core/spreadsheet/detail/XlsxCells.h"
 
 namespace orvane::XLSXWorkbookWriter {
 namespace {
@@ -222,8 +223,8 @@ std::string worksheetXML(const std::vector<std::vector<std::string>>& rows, bool
         xml += "<row r=\"" + number + "\">";
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             xml += "<c r=\"" + columnName(c) + number +
-                   R"(" t="inlineStr"><is><t xml:space="preserve">)" + escape(rows[r][c]) +
-                   "</t></is></c>";
+                   R"(" t="inlineStr"><is><t xml:space="preserve">)" +
+                   escape(spreadsheet::detail::encodedCellText(rows[r][c])) + "</t></is></c>";
         }
         xml += "</row>";
     }

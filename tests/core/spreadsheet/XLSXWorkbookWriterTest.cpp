@@ -4,8 +4,10 @@
 
 #include "core/common/Error.h"
 #include "core/common/Zip.h"
+#include "core/spreadsheet/LegacyXLSXDataTableReader.h"
 #include "core/spreadsheet/XLSXWorkbookReader.h"
 #include "support/TempDir.h"
+#include "support/XlsxFixtureBuilder.h"
 #include "support/ZipFixtureBuilder.h"
 
 namespace orvane {
@@ -20,6 +22,15 @@ SpreadsheetWorkbookExport templateExport()
     workbook.mappingJSON = R"({"columns":["Name"]})";
     workbook.exampleRowMarker = std::string(XLSXWorkbookWriter::exampleRowMarker);
     return workbook;
+}
+
+// A python3 script run over a workbook, as the test's peers read it.
+test::ToolResult runPython(const test::TempDir& dir, std::string_view script,
+                           const std::filesystem::path& workbook)
+{
+    const auto file = dir.write("read.py", script);
+    return test::runTool("/usr/bin/python3 -W ignore " + test::shellQuoted(file.string()) + " " +
+                         test::shellQuoted(workbook.string()));
 }
 
 TEST(XLSXWorkbookWriter, ExampleRowFingerprint)
@@ -82,19 +93,86 @@ TEST(XLSXWorkbookWriter, PythonOpenpyxlReadsTheSheets)
     const test::TempDir dir;
     const auto path = dir / "template.xlsx";
     XLSXWorkbookWriter::write(templateExport(), path);
-    const auto script = dir.write(
-        "read.py", "import openpyxl,sys\n"
-                   "wb=openpyxl.load_workbook(sys.argv[1])\n"
-                   "for ws in wb.worksheets:\n"
-                   "    print(ws.title, ws.sheet_state, ws['B1'].value, "
-                   "ws['A1'].value.split('=')[0] if ws.title=='_FormsMapping' else '')\n");
     const auto result =
-        test::runTool("/usr/bin/python3 -W ignore " + test::shellQuoted(script.string()) + " " +
-                      test::shellQuoted(path.string()));
+        runPython(dir,
+                  "import openpyxl,sys\n"
+                  "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                  "for ws in wb.worksheets:\n"
+                  "    print(ws.title, ws.sheet_state, ws['B1'].value, "
+                  "ws['A1'].value.split('=')[0] if ws.title=='_FormsMapping' else '')\n",
+                  path);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, "Data visible Name \n"
                              "Field Guide visible Field ID \n"
                              "_FormsMapping hidden None __ORVANE_DESK_EXAMPLE_FINGERPRINT__\n");
+}
+
+TEST(XLSXWorkbookWriter, CarriageReturnsAndLiteralEscapesReadBackUnchanged)
+{
+    const std::vector<std::string> values{"line 1\r\nline 2", "bare\rreturn", "_x000D_",
+                                          "a _x263A_ b",      "_x00",         "snake_x_case"};
+    SpreadsheetWorkbookExport workbook;
+    workbook.headers = {"Text"};
+    for (const std::string& value : values) {
+        workbook.rows.push_back({value});
+    }
+    const test::TempDir dir;
+    const auto path = dir / "returns.xlsx";
+    XLSXWorkbookWriter::write(workbook, path);
+
+    const auto entries =
+        Zip::readAll(XLSXWorkbookWriter::archiveData(workbook, {}), {"T", "XLSX", "An"});
+    const std::string& sheetXML = entries.at(5).data;
+    EXPECT_EQ(sheetXML.find('\r'), std::string::npos);
+    EXPECT_NE(sheetXML.find("line 1_x000D_\nline 2"), std::string::npos);
+    EXPECT_NE(sheetXML.find(">_x005F_x000D_<"), std::string::npos);
+
+    const auto rows = XLSXWorkbookReader::read(path).workbook.sheets.at(0).rows;
+    ASSERT_EQ(rows.size(), values.size() + 1);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i]);
+        EXPECT_EQ(rows[i + 1].at(0).stringValue(), values[i]);
+    }
+
+    // openpyxl 3.0 hands cell text over still escaped; its own unescape gives the values back.
+    const auto result = runPython(dir,
+                                  "import openpyxl,sys\n"
+                                  "from openpyxl.utils.escape import unescape\n"
+                                  "ws=openpyxl.load_workbook(sys.argv[1])['Data']\n"
+                                  "for row in ws.iter_rows(min_row=2, values_only=True):\n"
+                                  "    print(repr(unescape(row[0])))\n",
+                                  path);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "'line 1\\r\\nline 2'\n'bare\\rreturn'\n'_x000D_'\n"
+                             "'a _x263A_ b'\n'_x00'\n'snake_x_case'\n");
+}
+
+TEST(XLSXWorkbookWriter, ReadersDecodeCellTextEscapes)
+{
+    test::XlsxFixture fixture;
+    fixture.sharedStrings = {{"Name", "a_x000D_b_x005F_x0041_ _xD83D__xDE00_ _xd800_ _x12G4_",
+                              "</t><r><t>split_x00</t></r><r><t>0D_</t></r><t>"}};
+    fixture.sheets.push_back(
+        {.name = "Data",
+         .sheetData =
+             R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"
+             R"(<row r="2"><c r="A2" t="s"><v>1</v></c></row>)"
+             R"(<row r="3"><c r="A3" t="inlineStr"><is><t>in_x000D_line</t></is></c></row>)"
+             R"(<row r="4"><c r="A4" t="s"><v>2</v></c></row>)",
+         .afterSheetData = "",
+         .state = std::nullopt});
+    const std::string archive = test::xlsxArchive(fixture);
+    const std::vector<std::string> expected{"a\rb_x0041_ \xF0\x9F\x98\x80 _xd800_ _x12G4_",
+                                            "in\rline", "split_x000D_"};
+    const BatchDataTable main =
+        XLSXWorkbookReader::loadDataTable(std::string_view(archive), "escapes.xlsx");
+    const BatchDataTable fallback = LegacyXLSXDataTableReader::load(archive, "escapes.xlsx");
+    for (const BatchDataTable* table : {&main, &fallback}) {
+        ASSERT_EQ(table->rows.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(table->rows[i].at("Name"), expected[i]);
+        }
+    }
 }
 
 TEST(XLSXWorkbookWriter, MarkerWithoutRecordsAndNoMarkerNoMapping)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "core/common/Text.h"
 
@@ -82,6 +83,88 @@ std::optional<std::string> stableExcelDate(const std::optional<std::string>& raw
                   static_cast<long long>(time.seconds().count()),
                   static_cast<long long>(time.subseconds().count()));
     return std::string(buffer);
+}
+
+namespace {
+
+constexpr std::size_t escapeLength = 7; // "_x" + four hex digits + "_"
+
+// The code unit of an escape at the start of text, if one starts there.
+std::optional<char16_t> escapeAt(std::string_view text)
+{
+    if (text.size() < escapeLength || text[0] != '_' || text[1] != 'x' || text[6] != '_') {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (std::size_t i = 2; i < 6; ++i) {
+        const char c = text[i];
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else {
+            return std::nullopt;
+        }
+        value = value * 16 + digit;
+    }
+    return static_cast<char16_t>(value);
+}
+
+} // namespace
+
+std::string decodedCellText(std::string_view text)
+{
+    if (text.find("_x") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto unit = text[i] == '_' ? escapeAt(text.substr(i)) : std::nullopt;
+        if (!unit) {
+            out += text[i++];
+            continue;
+        }
+        if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+            const auto low = escapeAt(text.substr(i + escapeLength));
+            if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                Text::appendUtf8(out, 0x10000 + ((static_cast<char32_t>(*unit) - 0xD800) << 10) +
+                                          (static_cast<char32_t>(*low) - 0xDC00));
+                i += 2 * escapeLength;
+                continue;
+            }
+        }
+        if (*unit >= 0xD800 && *unit <= 0xDFFF) {
+            out += text[i++]; // a lone surrogate stays as it was written
+            continue;
+        }
+        Text::appendUtf8(out, *unit);
+        i += escapeLength;
+    }
+    return out;
+}
+
+std::string encodedCellText(std::string_view text)
+{
+    if (text.find('\r') == std::string_view::npos && text.find("_x") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += "_x000D_";
+        } else if (text[i] == '_' && escapeAt(text.substr(i))) {
+            out += "_x005F_";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 } // namespace orvane::spreadsheet::detail

@@ -21,4 +21,10 @@ std::string columnName(std::size_t zeroBasedColumn);
 std::optional<std::string> stableExcelDate(const std::optional<std::string>& raw,
                                            ExcelDateSystem system);
 
+// Cell text carries characters XML would change (a carriage return becomes a line feed) as
+// "_xHHHH_", a UTF-16 code unit in hexadecimal; a literal "_xHHHH_" is written "_x005F_xHHHH_".
+std::string decodedCellText(std::string_view text);
+// The escape above for a carriage return and for literal escapes; XML's own escaping comes after.
+std::string encodedCellText(std::string_view text);
+
 } // namespace orvane::spreadsheet::detail
