@@ -13,6 +13,9 @@ struct BatchDataTable {
     std::string sourceName;
     std::vector<std::string> headers;
     std::vector<std::map<std::string, std::string>> rows;
+    // Complete sentences about what the importer left out or could not read (rows past a
+    // reader's limit, formulas without a cached value), in the order found.
+    std::vector<std::string> warnings = {};
 
     std::int64_t rowCount() const { return static_cast<std::int64_t>(rows.size()); }
 

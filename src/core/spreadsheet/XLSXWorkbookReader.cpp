@@ -312,7 +312,7 @@ struct Diagnostics {
             if (count > repeatedWarningCap) {
                 list.push_back({SpreadsheetDiagnosticSeverity::warning,
                                 std::to_string(count - repeatedWarningCap) +
-                                    " more warnings like this were not listed: " + message,
+                                    std::string(repeatedWarningsSentence) + message,
                                 sheetName, std::nullopt});
             }
         }

@@ -31,13 +31,17 @@ std::string workbookBytes(const std::filesystem::path& url);
 SpreadsheetImportResult read(std::string_view bytes, const std::string& sourceName);
 
 // One sheet as a data table: the header row found or given (a sheet row number from 1), the
-// template's example row and status column dropped, header names made unique.
+// template's example row and status column dropped, header names made unique. The table's
+// warnings are the reader's for that sheet, each sentence once.
 BatchDataTable loadDataTable(const std::filesystem::path& url,
                              const std::optional<std::string>& sheetName = std::nullopt,
                              const std::optional<long long>& headerRow = std::nullopt);
 BatchDataTable loadDataTable(std::string_view bytes, const std::string& sourceName,
                              const std::optional<std::string>& sheetName = std::nullopt,
                              const std::optional<long long>& headerRow = std::nullopt);
+
+// Joins the count and the message of a warning repeated more often than the reader lists.
+constexpr std::string_view repeatedWarningsSentence = " more warnings like this were not listed: ";
 
 // "$B$12" gives 12; none for "B" or "B12:C".
 std::optional<long long> rowNumber(std::string_view reference);

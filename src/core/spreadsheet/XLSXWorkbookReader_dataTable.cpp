@@ -67,6 +67,23 @@ std::vector<std::string> normalizedHeaders(const std::vector<std::string>& heade
     return names;
 }
 
+// Each of the sheet's warnings once, in the order found: a table is not the place for one
+// sentence per dropped cell, nor for the reader's count of those not listed.
+std::vector<std::string> sheetWarnings(const std::vector<SpreadsheetImportDiagnostic>& diagnostics,
+                                       const std::string& sheetName)
+{
+    std::vector<std::string> warnings;
+    std::set<std::string_view> seen;
+    for (const SpreadsheetImportDiagnostic& diagnostic : diagnostics) {
+        if (diagnostic.sheetName == sheetName &&
+            diagnostic.message.find(repeatedWarningsSentence) == std::string::npos &&
+            seen.insert(diagnostic.message).second) {
+            warnings.push_back(diagnostic.message);
+        }
+    }
+    return warnings;
+}
+
 BatchDataTable tableOf(const SpreadsheetImportResult& imported,
                        const std::optional<std::string>& sheetName,
                        const std::optional<long long>& headerRow)
@@ -197,6 +214,7 @@ BatchDataTable tableOf(const SpreadsheetImportResult& imported,
         }
         table.rows.push_back(std::move(record));
     }
+    table.warnings = sheetWarnings(imported.diagnostics, sheet->name);
     return table;
 }
 

@@ -63,6 +63,38 @@ TEST(XLSXDataTableLoading, HeaderRowChoiceAndItsFailures)
     }
 }
 
+TEST(XLSXDataTableLoading, ReportsTheReadersWarningsForItsSheetOnce)
+{
+    std::string rows = test::inlineRow(1, {"Name", "Total"}) +
+                       R"(<row r="2"><c r="A2" t="inlineStr"><is><t>n2</t></is></c>)"
+                       R"(<c r="B2"><f>1+1</f></c></row>)";
+    for (int r = 3; r <= 20003; ++r) {
+        rows += test::inlineRow(r, {"n" + std::to_string(r)});
+    }
+    // Two formulas without cached values: one sentence.
+    const std::string formulas =
+        R"(<row r="2"><c r="A2" t="inlineStr"><is><t>a</t></is></c><c r="B2"><f>1</f></c></row>)"
+        R"(<row r="3"><c r="A3" t="inlineStr"><is><t>b</t></is></c><c r="B3"><f>2</f></c></row>)";
+    XlsxFixture fixture;
+    fixture.sheets = {{"Data", test::inlineRow(1, {"Name", "Total"}) + formulas, {}, {}},
+                      {"Big", rows, {}, {}}};
+    const test::TempDir dir;
+    const auto path = dir.write("warned.xlsx", test::xlsxArchive(fixture));
+
+    const BatchDataTable big = XLSXWorkbookReader::loadDataTable(path, "Big");
+    EXPECT_EQ(big.rows.size(), 19999u);
+    EXPECT_EQ(big.warnings,
+              (std::vector<std::string>{"This formula has no cached value. Open and save the "
+                                        "workbook in Excel or Numbers, then import it again.",
+                                        "Rows after 20000 were not imported."}));
+
+    const BatchDataTable data = XLSXWorkbookReader::loadDataTable(path, "Data");
+    EXPECT_EQ(data.rows.size(), 2u);
+    EXPECT_EQ(data.warnings,
+              (std::vector<std::string>{"This formula has no cached value. Open and save the "
+                                        "workbook in Excel or Numbers, then import it again."}));
+}
+
 TEST(XLSXDataTableLoading, MergedMultiRowTitlesRefuseTheirHeaderRows)
 {
     const test::TempDir dir;
