@@ -4,6 +4,7 @@
 
 #include "core/spreadsheet/XLSXWorkbookReader.h"
 #include "support/TempDir.h"
+#include "support/XlsxFixtureBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -133,5 +134,33 @@ void BM_XlsxRead20000x50(benchmark::State& state)
         openpyxl.seconds / ours.seconds);
 }
 BENCHMARK(BM_XlsxRead20000x50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A 5 KB workbook whose only cells are A1 and SR20000: loading its data table must cost what its
+// two cells cost, not its 20,000 × 512 dimensions. Target: under 100 MB and 1 s.
+void BM_XlsxDataTableTwoFarCells(benchmark::State& state)
+{
+    orvane::test::XlsxFixture fixture;
+    fixture.sheets = {
+        {"Data",
+         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c></row>)"
+         R"(<row r="20000"><c r="SR20000" t="inlineStr"><is><t>far</t></is></c></row>)",
+         {},
+         {}}};
+    const auto path = folder().write("far.xlsx", orvane::test::xlsxArchive(fixture));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orvane::XLSXWorkbookReader::loadDataTable(path).rows.size());
+    }
+    const ChildRun baseline = inChild([] { return true; });
+    const ChildRun ours =
+        inChild([&] { return orvane::XLSXWorkbookReader::loadDataTable(path).rows.size() == 1; });
+    state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024.0;
+    state.counters["load_s"] = ours.seconds;
+    state.counters["load_peak_MB"] = ours.peakMegabytes;
+    state.counters["above_baseline_MB"] = ours.peakMegabytes - baseline.peakMegabytes;
+    std::printf("XLSX data table with A1 and SR20000: %.3f s, peak %.0f MB (%.0f MB above the "
+                "process at rest)\n",
+                ours.seconds, ours.peakMegabytes, ours.peakMegabytes - baseline.peakMegabytes);
+}
+BENCHMARK(BM_XlsxDataTableTwoFarCells)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

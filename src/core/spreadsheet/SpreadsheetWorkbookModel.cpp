@@ -1,5 +1,6 @@
 #include "core/spreadsheet/SpreadsheetWorkbookModel.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/common/Base64.h"
@@ -51,6 +52,35 @@ std::size_t SpreadsheetSheet::nonEmptyRowCount() const
     return count;
 }
 
+std::size_t SpreadsheetSheet::columnCount() const
+{
+    std::size_t width = 0;
+    for (const auto& row : rows) {
+        width = std::max(width, row.size());
+    }
+    return width;
+}
+
+std::vector<std::vector<SpreadsheetCellValue>> SpreadsheetSheet::grid() const
+{
+    std::vector<std::vector<SpreadsheetCellValue>> padded = rows;
+    const std::size_t width = columnCount();
+    for (auto& row : padded) {
+        row.resize(width);
+    }
+    return padded;
+}
+
+void SpreadsheetSheet::dropTrailingEmptyCells(std::vector<std::vector<SpreadsheetCellValue>>& rows)
+{
+    for (auto& row : rows) {
+        while (!row.empty() && row.back().kind == SpreadsheetCellValue::Case::empty) {
+            row.pop_back();
+        }
+        row.shrink_to_fit();
+    }
+}
+
 std::vector<SpreadsheetSheet> SpreadsheetWorkbook::visibleNonEmptySheets() const
 {
     std::vector<SpreadsheetSheet> result;
@@ -62,28 +92,34 @@ std::vector<SpreadsheetSheet> SpreadsheetWorkbook::visibleNonEmptySheets() const
     return result;
 }
 
-std::optional<SpreadsheetSheet>
-SpreadsheetWorkbook::sheet(const std::optional<std::string>& named) const
+const SpreadsheetSheet* SpreadsheetWorkbook::find(const std::optional<std::string>& named) const
 {
     if (named) {
         for (const auto& candidate : sheets) {
             if (candidate.name == *named) {
-                return candidate;
+                return &candidate;
             }
         }
-        return std::nullopt;
+        return nullptr;
     }
     for (const auto& candidate : sheets) {
         if (!candidate.isHidden && candidate.nonEmptyRowCount() > 0) {
-            return candidate;
+            return &candidate;
         }
     }
     for (const auto& candidate : sheets) {
         if (candidate.nonEmptyRowCount() > 0) {
-            return candidate;
+            return &candidate;
         }
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<SpreadsheetSheet>
+SpreadsheetWorkbook::sheet(const std::optional<std::string>& named) const
+{
+    const SpreadsheetSheet* found = find(named);
+    return found != nullptr ? std::optional<SpreadsheetSheet>(*found) : std::nullopt;
 }
 
 namespace SpreadsheetDiagnosticSeverities {
@@ -152,7 +188,7 @@ void to_json(Json& json, const SpreadsheetSheet& sheet)
     json["id"] = sheet.id;
     json["name"] = sheet.name;
     json["isHidden"] = sheet.isHidden;
-    json["rows"] = sheet.rows;
+    json["rows"] = sheet.grid();
     json["mergedRanges"] = sheet.mergedRanges;
 }
 
@@ -163,6 +199,7 @@ void from_json(const Json& json, SpreadsheetSheet& sheet)
     sheet.name = Decoding::required<std::string>(object, "name");
     sheet.isHidden = Decoding::required<bool>(object, "isHidden");
     sheet.rows = Decoding::required<std::vector<std::vector<SpreadsheetCellValue>>>(object, "rows");
+    SpreadsheetSheet::dropTrailingEmptyCells(sheet.rows);
     sheet.mergedRanges = Decoding::required<std::vector<std::string>>(object, "mergedRanges");
 }
 

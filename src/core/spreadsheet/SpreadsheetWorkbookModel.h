@@ -48,10 +48,20 @@ struct SpreadsheetSheet {
     std::string id;
     std::string name;
     bool isHidden = false;
+    // The grid from A1, one row per sheet row. A row ends at its last cell that is not `empty`:
+    // the cells past it up to `columnCount()` are empty and not stored, so that memory follows
+    // the cells that hold values, not the sheet's dimensions. `grid()` gives the full rectangle.
     std::vector<std::vector<SpreadsheetCellValue>> rows;
     std::vector<std::string> mergedRanges;
 
     bool operator==(const SpreadsheetSheet&) const = default;
+
+    // The length of the longest row.
+    std::size_t columnCount() const;
+    // Every row padded with empty cells to `columnCount()`; for small sheets and the JSON form.
+    std::vector<std::vector<SpreadsheetCellValue>> grid() const;
+    // Makes rows as `rows` keeps them.
+    static void dropTrailingEmptyCells(std::vector<std::vector<SpreadsheetCellValue>>& rows);
 
     // Rows with at least one cell that is not blank after trimming.
     std::size_t nonEmptyRowCount() const;
@@ -69,6 +79,8 @@ struct SpreadsheetWorkbook {
     // With a name: exactly that sheet (hidden ones too) or none. Without: the first visible
     // non-empty sheet, else the first non-empty one, else none.
     std::optional<SpreadsheetSheet> sheet(const std::optional<std::string>& named) const;
+    // The sheet `sheet(named)` gives, without copying it; null for none.
+    const SpreadsheetSheet* find(const std::optional<std::string>& named) const;
 };
 
 enum class SpreadsheetDiagnosticSeverity { warning, error };

@@ -326,6 +326,8 @@ bool isBlank(const SpreadsheetCellValue& cell)
 
 using Grid = std::vector<std::vector<SpreadsheetCellValue>>;
 
+// Trailing blank rows go, every row is cut to the widest non-blank column, and each row ends at
+// its last cell that is not empty (the sheet's form; the rest is implied).
 Grid trimmedGrid(Grid rows)
 {
     while (!rows.empty() && std::all_of(rows.back().begin(), rows.back().end(), isBlank)) {
@@ -333,9 +335,9 @@ Grid trimmedGrid(Grid rows)
     }
     std::size_t width = 0;
     for (const auto& row : rows) {
-        for (std::size_t c = row.size(); c > 0; --c) {
+        for (std::size_t c = row.size(); c > width; --c) {
             if (!isBlank(row[c - 1])) {
-                width = std::max(width, c);
+                width = c;
                 break;
             }
         }
@@ -344,8 +346,11 @@ Grid trimmedGrid(Grid rows)
         return {};
     }
     for (auto& row : rows) {
-        row.resize(width);
+        if (row.size() > width) {
+            row.resize(width);
+        }
     }
+    SpreadsheetSheet::dropTrailingEmptyCells(rows);
     return rows;
 }
 
@@ -360,8 +365,6 @@ class SheetHandler : public XmlStream::Handler {
     }
 
     Grid grid;
-    std::size_t highestRow = 0;
-    std::size_t highestColumn = 0;
     bool hasCells = false;
     std::vector<std::string> mergedRanges;
     Diagnostics diagnostics;
@@ -515,8 +518,6 @@ class SheetHandler : public XmlStream::Handler {
             grid[r].resize(c + 1);
         }
         grid[r][c] = std::move(value);
-        highestRow = std::max(highestRow, r);
-        highestColumn = std::max(highestColumn, c);
         hasCells = true;
     }
 
@@ -581,12 +582,7 @@ parseSheet(const Zip::Reader& reader, const Zip::Entry& entry, const std::string
     sheet.name = name;
     sheet.isHidden = name == mappingSheetName;
     if (handler.hasCells) {
-        Grid grid = std::move(handler.grid);
-        grid.resize(handler.highestRow + 1);
-        for (auto& row : grid) {
-            row.resize(handler.highestColumn + 1);
-        }
-        sheet.rows = trimmedGrid(std::move(grid));
+        sheet.rows = trimmedGrid(std::move(handler.grid));
     }
     sheet.mergedRanges = std::move(handler.mergedRanges);
     return {std::move(sheet), std::move(handler.diagnostics.list)};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 
 #include "core/common/Text.h"
 #include "core/spreadsheet/XLSXWorkbookWriter.h"
@@ -88,8 +89,8 @@ BatchDataTable tableOf(const SpreadsheetImportResult& imported,
                        const std::optional<std::string>& sheetName,
                        const std::optional<long long>& headerRow)
 {
-    const auto sheet = imported.workbook.sheet(sheetName);
-    if (!sheet) {
+    const SpreadsheetSheet* sheet = imported.workbook.find(sheetName);
+    if (sheet == nullptr) {
         fail("This workbook has no non-empty data sheet. Choose a worksheet that contains a header "
              "row and data rows.");
     }
@@ -126,8 +127,8 @@ BatchDataTable tableOf(const SpreadsheetImportResult& imported,
     }
 
     const Row& header = rows[headerIndex];
-    const std::vector<Row> dataRows(rows.begin() + static_cast<std::ptrdiff_t>(headerIndex) + 1,
-                                    rows.end());
+    const std::span<const Row> dataRows(rows.begin() + static_cast<std::ptrdiff_t>(headerIndex) + 1,
+                                        rows.end());
     std::size_t width = header.size();
     for (const Row& row : dataRows) {
         width = std::max(width, row.size());

@@ -77,6 +77,17 @@ TEST(SpreadsheetWorkbookModel, JsonForms)
         Error);
 }
 
+TEST(SpreadsheetWorkbookModel, RowsStopAtTheirLastCellAndTheJsonFormIsRectangular)
+{
+    const SpreadsheetSheet sheet = sheetNamed("S", false, {{}, {Cell::empty(), Cell::text("x")}});
+    EXPECT_EQ(sheet.columnCount(), 2u);
+    EXPECT_EQ(sheet.grid(), (std::vector<std::vector<Cell>>{{Cell::empty(), Cell::empty()},
+                                                            {Cell::empty(), Cell::text("x")}}));
+    const Json json = sheet;
+    EXPECT_EQ(json["rows"][0].size(), 2u);
+    EXPECT_EQ(json.get<SpreadsheetSheet>(), sheet);
+}
+
 TEST(SpreadsheetWorkbookModel, DiagnosticIdJoinsItsParts)
 {
     const SpreadsheetImportDiagnostic bare{SpreadsheetDiagnosticSeverity::warning, "m",

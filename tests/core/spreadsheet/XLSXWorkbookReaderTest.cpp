@@ -131,8 +131,11 @@ TEST(XLSXWorkbookReader, GridStartsAtA1AndDropsTrailingBlanks)
          {}},
     };
     const auto workbook = readArchive(test::xlsxArchive(fixture)).workbook;
-    const auto& c5 = workbook.sheets[0].rows;
+    const auto c5 = workbook.sheets[0].grid();
     ASSERT_EQ(c5.size(), 5u);
+    // Only the cells up to each row's last value are stored.
+    EXPECT_TRUE(workbook.sheets[0].rows[0].empty());
+    EXPECT_EQ(workbook.sheets[0].rows[4].size(), 3u);
     for (const auto& row : c5) {
         EXPECT_EQ(row.size(), 3u);
     }
@@ -141,6 +144,33 @@ TEST(XLSXWorkbookReader, GridStartsAtA1AndDropsTrailingBlanks)
     EXPECT_TRUE(workbook.sheets[1].rows.empty());
     EXPECT_EQ(workbook.sheets[2].rows, (std::vector<std::vector<Cell>>{
                                            {Cell::number("1"), Cell::empty(), Cell::number("3")}}));
+}
+
+TEST(XLSXWorkbookReader, FarApartCellsCostTheirCellsNotTheSheetsDimensions)
+{
+    // A1 and SR20000 alone made a dense grid of 20,000 × 512 cells, copied twice more on loading.
+    XlsxFixture fixture;
+    fixture.sheets = {
+        {"Data",
+         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c></row>)"
+         R"(<row r="20000"><c r="SR20000" t="inlineStr"><is><t>far</t></is></c></row>)",
+         "",
+         {}}};
+    const test::TempDir dir;
+    const auto path = dir.write("far.xlsx", test::xlsxArchive(fixture));
+    const auto sheet = XLSXWorkbookReader::read(path).workbook.sheets.at(0);
+    ASSERT_EQ(sheet.rows.size(), 20000u);
+    EXPECT_EQ(sheet.columnCount(), 512u);
+    std::size_t stored = 0;
+    for (const auto& row : sheet.rows) {
+        stored += row.size();
+    }
+    EXPECT_EQ(stored, 1u + 512u);
+
+    const BatchDataTable table = XLSXWorkbookReader::loadDataTable(path);
+    EXPECT_EQ(table.headers, (std::vector<std::string>{"Name", "Column 2"}));
+    EXPECT_EQ(table.rows, (std::vector<std::map<std::string, std::string>>{
+                              {{"Name", ""}, {"Column 2", "far"}}}));
 }
 
 TEST(XLSXWorkbookReader, LimitsMergedTitlesAndFormulasBecomeWarnings)
