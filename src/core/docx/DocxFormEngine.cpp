@@ -1,7 +1,7 @@
 #include "core/docx/DocxFormEngine.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #include <set>
 #include <unordered_map>
 
@@ -116,6 +116,31 @@ bool isUnderscoresOnly(std::string_view text, bool allowSpaces)
                        [allowSpaces](char c) { return c == '_' || (allowSpaces && c == ' '); });
 }
 
+// The label of a blank comes from the end of the text before it; a long text is cut before an
+// ASCII byte (or at a character boundary) some kilobytes back, so that a paragraph of many blanks
+// is labelled in time linear in its length.
+std::string_view labelSource(std::string_view text)
+{
+    constexpr std::size_t reach = 4096;
+    if (text.size() <= reach) {
+        return text;
+    }
+    std::size_t cut = text.size() - reach;
+    const std::size_t floor = cut > reach ? cut - reach : 0;
+    std::size_t at = cut;
+    while (at > floor && static_cast<unsigned char>(text[at]) >= 0x80) {
+        --at;
+    }
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+        cut = at;
+    } else {
+        while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+            ++cut;
+        }
+    }
+    return text.substr(cut);
+}
+
 void addStyledUnderlineFields(ScanState& state)
 {
     std::size_t n = 0;
@@ -125,7 +150,19 @@ void addStyledUnderlineFields(ScanState& state)
         if (paragraph.find("<w:u") == std::string_view::npos) {
             continue; // no run of this paragraph can qualify
         }
+        // The text before each run, joined as textContent joins it, grown run by run.
+        const auto texts = textSpans(paragraph);
+        std::size_t nextText = 0;
+        std::string before;
         for (const Span& runSpan : elementSpans(paragraph, "w:r")) {
+            for (; nextText < texts.size() && texts[nextText].end <= runSpan.offset; ++nextText) {
+                const TextSpan& text = texts[nextText];
+                if (!before.empty()) {
+                    before += ' ';
+                }
+                before += unescapeXML(
+                    paragraph.substr(text.contentStart, text.contentEnd - text.contentStart));
+            }
             const std::string_view run = paragraph.substr(runSpan.offset, runSpan.length);
             if (run.find("<w:u") == std::string_view::npos || state.isOccupied(run)) {
                 continue;
@@ -133,8 +170,8 @@ void addStyledUnderlineFields(ScanState& state)
             if (!isUnderscoresOnly(textContent(run), false)) {
                 continue;
             }
-            const std::string label = contextualLabel(
-                textContent(paragraph.substr(0, runSpan.offset)), "Underlined Field");
+            const std::string label =
+                contextualLabel(Text::trimmed(labelSource(before)), "Underlined Field");
             state.add({stableID("styledUnderline", label, n), DocxFormFieldKind::underline, label,
                        "", false},
                       {DocxFieldAnchor::Kind::styledUnderlineRun, std::string(run),
@@ -240,41 +277,104 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
     text = std::move(out);
 }
 
-// Every occurrence (overlapping ones too) of each anchor's markup, in one scan of the text keyed
-// by the first four bytes; markup is never shorter than four bytes.
+// Every occurrence (overlapping ones too) of each anchor's markup, in one scan of the text with
+// an Aho-Corasick automaton over the distinct markups: markups that share a long beginning (runs,
+// "{{Field n}}" tokens) cost no more than others.
 std::vector<std::vector<std::size_t>> findAll(std::string_view text,
                                               const std::vector<const DocxFieldAnchor*>& anchors)
 {
-    const auto keyAt = [](std::string_view bytes, std::size_t at) {
-        std::uint32_t key = 0;
-        std::memcpy(&key, bytes.data() + at, sizeof key);
-        return key;
+    constexpr std::uint32_t none = 0; // the root is never a child, a failure target only
+    struct Node {
+        std::uint32_t firstChild = none;
+        std::uint32_t nextSibling = none;
+        std::uint32_t fail = 0;
+        std::uint32_t output = none; // the nearest node on the failure chain that ends a markup
+        std::uint32_t depth = 0;
+        std::int32_t markup = -1; // index into `owners`
+        unsigned char byte = 0;
     };
-    std::unordered_map<std::uint32_t, std::vector<std::size_t>> byKey;
-    std::vector<std::vector<std::size_t>> found(anchors.size());
-    for (std::size_t i = 0; i < anchors.size(); ++i) {
-        const std::string& original = anchors[i]->original;
-        if (original.size() < 4) {
-            for (std::size_t at = text.find(original);
-                 at != std::string_view::npos && !original.empty();
-                 at = text.find(original, at + 1)) {
-                found[i].push_back(at);
-            }
-            continue;
+    std::vector<Node> nodes(1);
+    std::array<std::uint32_t, 256> rootChildren{};
+    const auto child = [&](std::uint32_t node, unsigned char byte) -> std::uint32_t {
+        if (node == 0) {
+            return rootChildren[byte];
         }
-        byKey[keyAt(original, 0)].push_back(i);
+        for (std::uint32_t c = nodes[node].firstChild; c != none; c = nodes[c].nextSibling) {
+            if (nodes[c].byte == byte) {
+                return c;
+            }
+        }
+        return none;
+    };
+    std::vector<std::vector<std::size_t>> owners; // the anchors of each distinct markup
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        std::uint32_t node = 0;
+        for (const char c : anchors[i]->original) {
+            const auto byte = static_cast<unsigned char>(c);
+            std::uint32_t next = child(node, byte);
+            if (next == none) {
+                next = static_cast<std::uint32_t>(nodes.size());
+                Node created;
+                created.byte = byte;
+                created.depth = nodes[node].depth + 1;
+                if (node == 0) {
+                    rootChildren[byte] = next;
+                } else {
+                    created.nextSibling = nodes[node].firstChild;
+                    nodes[node].firstChild = next;
+                }
+                nodes.push_back(created);
+            }
+            node = next;
+        }
+        if (node == 0) {
+            continue; // empty markup is found nowhere
+        }
+        if (nodes[node].markup < 0) {
+            nodes[node].markup = static_cast<std::int32_t>(owners.size());
+            owners.emplace_back();
+        }
+        owners[static_cast<std::size_t>(nodes[node].markup)].push_back(i);
     }
-    if (byKey.empty()) {
+    std::vector<std::vector<std::size_t>> found(anchors.size());
+    if (owners.empty()) {
         return found;
     }
-    for (std::size_t at = 0; at + 4 <= text.size(); ++at) {
-        const auto candidates = byKey.find(keyAt(text, at));
-        if (candidates == byKey.end()) {
-            continue;
+    // Failure links breadth first, so that every shallower node has its own already.
+    std::vector<std::uint32_t> queue;
+    for (const std::uint32_t c : rootChildren) {
+        if (c != none) {
+            queue.push_back(c);
         }
-        for (std::size_t i : candidates->second) {
-            if (text.compare(at, anchors[i]->original.size(), anchors[i]->original) == 0) {
-                found[i].push_back(at);
+    }
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::uint32_t parent = queue[head];
+        for (std::uint32_t c = nodes[parent].firstChild; c != none; c = nodes[c].nextSibling) {
+            std::uint32_t f = nodes[parent].fail;
+            std::uint32_t target = child(f, nodes[c].byte);
+            while (target == none && f != 0) {
+                f = nodes[f].fail;
+                target = child(f, nodes[c].byte);
+            }
+            nodes[c].fail = target;
+            nodes[c].output = nodes[target].markup >= 0 ? target : nodes[target].output;
+            queue.push_back(c);
+        }
+    }
+    std::uint32_t state = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        std::uint32_t next = child(state, byte);
+        while (next == none && state != 0) {
+            state = nodes[state].fail;
+            next = child(state, byte);
+        }
+        state = next;
+        for (std::uint32_t hit = nodes[state].markup >= 0 ? state : nodes[state].output;
+             hit != none; hit = nodes[hit].output) {
+            const std::size_t start = at + 1 - nodes[hit].depth;
+            for (const std::size_t i : owners[static_cast<std::size_t>(nodes[hit].markup)]) {
+                found[i].push_back(start);
             }
         }
     }
@@ -297,8 +397,11 @@ bool replaceInOnePass(std::string_view document, const std::vector<const DocxFie
     std::set<std::string_view> originals;
     for (std::size_t i = 0; i < anchors.size(); ++i) {
         const std::string& original = anchors[i]->original;
-        if (original.empty() || !originals.insert(original).second) {
+        if (original.empty()) {
             return false;
+        }
+        if (!originals.insert(original).second) {
+            continue; // one after another, the first of equal markups takes every place
         }
         std::size_t nextFree = 0;
         for (std::size_t at : occurrences[i]) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/common/Error.h"
 #include "core/common/Zip.h"
 #include "core/docx/detail/DocxMarkup.h"
@@ -198,6 +200,41 @@ TEST(DocxFormEngine, NamesControlsInOneScanOfUnclosedTags)
     EXPECT_EQ(form.fields[1].displayName, "one");
     // As the pattern reads it: the alias tag runs to the first ">", past the tag element.
     EXPECT_EQ(form.fields[2].displayName, "two");
+}
+
+TEST(DocxFormEngine, ManyBlanksAndTokensLoadAndFillInOneScan)
+{
+    // 10,000 underlined runs in one paragraph took seconds to label and a minute to fill (each
+    // run's markup was compared at every run start); 100,000 tokens also took a minute to fill.
+    std::string runs;
+    for (int i = 0; i < 10'000; ++i) {
+        runs += run("Item " + std::to_string(i) + ":") + "<w:r w:rsidR=\"" + std::to_string(i) +
+                R"("><w:rPr><w:u w:val="single"/></w:rPr><w:tab/></w:r>)";
+    }
+    std::string tokens;
+    for (int p = 0; p < 1'000; ++p) {
+        std::string text;
+        for (int t = 0; t < 100; ++t) {
+            text += "{{Field " + std::to_string(p * 100 + t) + "}} ";
+        }
+        tokens += para(run(text));
+    }
+    for (const auto& [name, body, count] :
+         {std::tuple{"underlined runs", para(runs), 10'000}, {"tokens", tokens, 100'000}}) {
+        SCOPED_TRACE(name);
+        const DocxFormTemplate form = loadBody(body);
+        ASSERT_EQ(form.fields.size(), static_cast<std::size_t>(count));
+        std::vector<DocxFormField> fields;
+        for (const DocxFormField& field : form.fields) {
+            fields.push_back(field.withValue("<" + field.displayName + ">"));
+        }
+        const std::string filled = filledDocument(form, fields);
+        const std::string& last = form.fields.back().displayName;
+        EXPECT_EQ(last, count == 10'000 ? "Item 9999" : "Field 99999");
+        EXPECT_NE(filled.find("&lt;" + last + "&gt;"), std::string::npos);
+        EXPECT_EQ(filled.find("<w:tab/>"), std::string::npos);
+        EXPECT_EQ(filled.find("{{"), std::string::npos);
+    }
 }
 
 TEST(DocxFormEngine, FillingRewritesEachPlace)

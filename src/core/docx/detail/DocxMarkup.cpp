@@ -301,6 +301,17 @@ std::string textContent(std::string_view markup)
     return Text::trimmed(joined);
 }
 
+std::vector<TextSpan> textSpans(std::string_view markup)
+{
+    std::vector<TextSpan> spans;
+    for (const TextElement& element : textElements(markup)) {
+        if (!element.isSelfClosing) {
+            spans.push_back({element.contentStart, element.contentEnd, element.end});
+        }
+    }
+    return spans;
+}
+
 std::string normalized(std::string_view text)
 {
     std::u32string kept;

@@ -36,6 +36,13 @@ std::optional<std::string> firstAttribute(const std::vector<std::string_view>& e
 // The texts of the w:t elements, unescaped, joined by one space, trimmed. A self-closing <w:t/>
 // is an empty element.
 std::string textContent(std::string_view markup);
+// Where the w:t elements that textContent joins lie: each one's content and its end.
+struct TextSpan {
+    std::size_t contentStart = 0;
+    std::size_t contentEnd = 0;
+    std::size_t end = 0;
+};
+std::vector<TextSpan> textSpans(std::string_view markup);
 
 std::string normalized(std::string_view text);
 std::string stableID(std::string_view prefix, std::string_view label, std::size_t index);
