@@ -16,6 +16,7 @@
 #include "core/pdf/PdfFlattening.h"
 #include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ScriptSamples.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -125,31 +126,11 @@ const std::vector<RecordValue>& recordValues()
 // once (ten): the case the drawing lock exists for.
 std::vector<PdfWidgetValue> manyScriptValues(std::vector<PdfWidgetValue> values)
 {
-    static constexpr std::string_view scripts[] = {"Zoë Ελλάδα Москва",
-                                                   "עברית",
-                                                   "العربية",
-                                                   "नमस्ते",
-                                                   "ภาษาไทย",
-                                                   "東京 ひらがな",
-                                                   "한국어",
-                                                   "বাংলা",
-                                                   "தமிழ்",
-                                                   "ગુજરાતી",
-                                                   "ਪੰਜਾਬੀ",
-                                                   "తెలుగు",
-                                                   "ಕನ್ನಡ",
-                                                   "മലയാളം",
-                                                   "ქართული",
-                                                   "Հայերեն",
-                                                   "አማርኛ",
-                                                   "සිංහල",
-                                                   "ខ្មែរ",
-                                                   "ລາວ"};
+    const auto& scripts = orvane::test::manyScriptSamples;
     std::size_t n = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (!recordValues()[i].isButton) {
-            values[i].value =
-                std::string(scripts[n++ % std::size(scripts)]) + " " + std::to_string(i);
+            values[i].value = std::string(scripts[n++ % scripts.size()]) + " " + std::to_string(i);
         }
     }
     return values;

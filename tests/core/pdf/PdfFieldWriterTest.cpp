@@ -7,6 +7,7 @@
 #include "core/pdf/PdfFonts.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
+#include "support/ScriptSamples.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -665,26 +666,7 @@ TEST(PdfFieldWriter, WritesTheSameBytesOnSeveralThreadsAtOnce)
     const Case cases[] = {
         {"Latin and CJK", {"Wert 東京"}, 2},
         {"more font files than cairo keeps open",
-         {"Zoë Ελλάδα Москва",
-          "עברית",
-          "العربية",
-          "नमस्ते",
-          "ภาษาไทย",
-          "東京 ひらがな",
-          "한국어",
-          "বাংলা",
-          "தமிழ்",
-          "ગુજરાતી",
-          "ਪੰਜਾਬੀ",
-          "తెలుగు",
-          "ಕನ್ನಡ",
-          "മലയാളം",
-          "ქართული",
-          "Հայերեն",
-          "አማርኛ",
-          "සිංහල",
-          "ខ្មែរ",
-          "ລາວ"},
+         {test::manyScriptSamples.begin(), test::manyScriptSamples.end()},
          12},
     };
     const std::string form = B::generatedForm(40, 2).build();
