@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -326,6 +327,76 @@ TEST(BatchGeneration, MergedPdfHoldsTheGeneratedRecordsInOrderWithBookmarks)
     EXPECT_EQ(empty.generatedRows, 0);
     EXPECT_FALSE(empty.mergedPDFName);
     EXPECT_FALSE(std::filesystem::exists(none / "Merged-Batch-Output.pdf"));
+}
+
+// Fields under one root across two pages, as the IRS's forms have them: every record's file
+// and the merged PDF keep one field tree per record, named as in the template.
+TEST(BatchGeneration, RootedTwoPageFormKeepsOneFieldTreePerRecord)
+{
+    const PdfDocument form = PdfDocument::fromBytes(PdfFixtureBuilder::rootedForm(2).build());
+    const std::vector<std::string> names = PdfFixtureBuilder::rootedFormFieldNames(2);
+    const std::vector<std::string> people{"Ana", "Ben", "Cleo"};
+    BatchDataTable table{"people.csv", {"full_name"}, {}};
+    for (const std::string& name : names) {
+        table.headers.push_back(name);
+    }
+    for (const std::string& person : people) {
+        Row row{{"full_name", person}};
+        for (const std::string& name : names) {
+            // The text fields f<page>_<k> and Shared; the check boxes keep their state.
+            if (name.find("].f") != std::string::npos || name.ends_with("Shared[0]")) {
+                row[name] = person + " " + name.substr(name.rfind('.') + 1);
+            }
+        }
+        table.rows.push_back(std::move(row));
+    }
+    std::vector<std::string> sourceNames = test::inspectWithTools(form.serialize()).pdftkFieldNames;
+    std::sort(sourceNames.begin(), sourceNames.end());
+    ASSERT_EQ(sourceNames.size(), names.size());
+
+    BatchOutputSettings settings = wizardSettings();
+    settings.includeMergedPDF = true;
+    const test::TempDir folder;
+    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, table,
+                                                  mappingsFor(form), folder.path(), settings);
+    ASSERT_EQ(result.generatedRows, 3);
+    ASSERT_EQ(result.mergedPDFName, "Merged-Batch-Output.pdf");
+
+    std::vector<std::string> mergedNames;
+    for (std::size_t r = 0; r < people.size(); ++r) {
+        SCOPED_TRACE(people[r]);
+        ASSERT_TRUE(result.rows[r].outputFileName);
+        const auto tools =
+            test::inspectWithTools(test::readAll(folder / *result.rows[r].outputFileName));
+        EXPECT_EQ(tools.qpdfCheckExitCode, 0) << tools.qpdfCheckOutput;
+        EXPECT_EQ(tools.renderComplaints, "");
+        auto recordNames = tools.pdftkFieldNames;
+        std::sort(recordNames.begin(), recordNames.end());
+        EXPECT_EQ(recordNames, sourceNames);
+        for (const char* leaf : {"f1_1[0]", "f1_2[0]", "f2_1[0]", "f2_2[0]", "Shared[0]"}) {
+            EXPECT_NE(tools.text.find(people[r] + " " + leaf), std::string::npos) << leaf;
+        }
+        EXPECT_EQ(tools.text.find("Page 1 value"), std::string::npos);
+        // The merged PDF renames the second and third records' roots apart.
+        const std::string root =
+            r == 0 ? "topmostSubform[0]" : "topmostSubform[0]+" + std::to_string(r);
+        for (const std::string& name : sourceNames) {
+            mergedNames.push_back(root + name.substr(std::string("topmostSubform[0]").size()));
+        }
+    }
+    const auto merged = test::inspectWithTools(test::readAll(folder / "Merged-Batch-Output.pdf"));
+    EXPECT_EQ(merged.qpdfCheckExitCode, 0) << merged.qpdfCheckOutput;
+    EXPECT_EQ(merged.renderComplaints, "");
+    std::sort(mergedNames.begin(), mergedNames.end());
+    auto listed = merged.pdftkFieldNames;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, mergedNames);
+    for (const std::string& person : people) {
+        for (const char* leaf : {"f1_1[0]", "f2_2[0]", "Shared[0]"}) {
+            EXPECT_NE(merged.text.find(person + " " + leaf), std::string::npos) << person << leaf;
+        }
+    }
+    EXPECT_EQ(merged.text.find("Page 1 value"), std::string::npos);
 }
 
 struct NameCase {
