@@ -45,8 +45,9 @@ tsan: deps
 
 # The core and its tests built with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) in a
 # folder of their own, then run; any report fails the run. The recogniser tests (label ocr) stay
-# out: they drive tesseract, not our code, and are slow under the sanitizers; so does the
-# repeated drawing thread test (label repeat), whose single pass still runs.
+# out: they drive tesseract, not our code, and are slow under the sanitizers; so do the
+# repeated drawing thread test (label repeat), whose single pass still runs, and the thousand-record
+# batch on all cores (label long).
 SANITIZE_DIR ?= build-sanitize
 # LeakSanitizer reports every leak except what the libraries lose on their own (see the
 # suppressions file, whose entries name library functions: allocation stacks are unwound the slow
@@ -60,7 +61,7 @@ sanitize: deps
 	ASAN_OPTIONS=detect_leaks=$(SANITIZE_DETECT_LEAKS):abort_on_error=1:fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	CTEST_ARGS="--label-exclude ocr|repeat" bash scripts/run-tests $(SANITIZE_DIR) $(JOBS)
+	CTEST_ARGS="--label-exclude ocr|repeat|long" bash scripts/run-tests $(SANITIZE_DIR) $(JOBS)
 
 # clang-format with the repository's .clang-format over every source we write.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')

@@ -92,12 +92,12 @@ std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mapping
 // One file per record into `outputDirectory`, then "Merged-Batch-Output.pdf" (the generated
 // records in record order, one bookmark each), the reports, "source-data.xlsx" and the ZIP as the
 // settings ask. With the merged PDF every generated record's bytes are held until the merge, so
-// memory grows with the run; without it only the rows accumulate. Records are filled on all cores;
-// rows, files and progress calls are the same as a run on one thread. `shouldCancel` is asked
-// before each record is started, on the caller's thread, as is `onProgress` after each record's
-// result in record order. A cancelled run records the record it stopped at as failed and still
-// writes the run's files. Per-record problems go in the rows; a failure of the folder, the merge,
-// the reports, the workbook or the ZIP is thrown.
+// memory grows with the run; without it only the rows accumulate. Records are filled on all cores
+// (on `settings.maximumWorkers` threads when set); rows, files and progress calls are the same as
+// a run on one thread. `shouldCancel` is asked before each record is started, on the caller's
+// thread, as is `onProgress` after each record's result in record order. A cancelled run records
+// the record it stopped at as failed and still writes the run's files. Per-record problems go in
+// the rows; a failure of the folder, the merge, the reports, the workbook or the ZIP is thrown.
 BatchGenerationResult
 generate(const PdfDocument& templateDocument, std::string_view sourceName,
          const std::optional<std::string>& formID, const BatchDataTable& table,

@@ -407,7 +407,7 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
         run.mergeBytes = &mergeBytes;
     }
     result.rows = runRecords(
-        table, Workers::count(table.rows.size()),
+        table, Workers::count(table.rows.size(), settings.maximumWorkers),
         [&](const Row& row, std::int64_t rowNumber, std::size_t) { return run(row, rowNumber); },
         shouldCancel, onProgress);
     if (settings.includeMergedPDF &&
@@ -455,8 +455,8 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
             return failedRow(rowNumber, error.what());
         }
     };
-    result.rows =
-        runRecords(table, Workers::count(table.rows.size()), record, shouldCancel, onProgress);
+    result.rows = runRecords(table, Workers::count(table.rows.size(), settings.maximumWorkers),
+                             record, shouldCancel, onProgress);
     finishRun(result, table, outputDirectory, settings);
     return result;
 }
@@ -481,7 +481,7 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
     result.outputDirectory = outputDirectory.string();
 
     // A document belongs to one thread: every worker draws on its own copy.
-    const std::size_t workers = Workers::count(table.rows.size());
+    const std::size_t workers = Workers::count(table.rows.size(), settings.maximumWorkers);
     std::vector<PdfDocument> copies;
     for (std::size_t i = 0; i < workers; ++i) {
         copies.push_back(templateDocument.copy());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "core/common/Json.h"
 
 namespace orvane {
@@ -11,6 +13,9 @@ struct BatchOutputSettings {
     bool includeMergedPDF = false;
     bool includeReports = false;
     bool includeZipPackage = false;
+    // How many records are filled at once; 0 uses every core. A property of this run on this
+    // machine, so it is neither saved nor read with the switches.
+    std::size_t maximumWorkers = 0;
 
     bool operator==(const BatchOutputSettings&) const = default;
 };

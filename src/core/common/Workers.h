@@ -15,10 +15,12 @@
 // items run on all cores while the caller sees them as a one-thread run would.
 namespace orvane::Workers {
 
-// One worker per core, never more than there are items.
-inline std::size_t count(std::size_t items)
+// One worker per core, or at most `limit` when one is given (not 0); never more than there are
+// items.
+inline std::size_t count(std::size_t items, std::size_t limit = 0)
 {
-    return std::min<std::size_t>(items, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<std::size_t>(items, limit == 0 ? cores : limit);
 }
 
 // Runs `run(index, worker)` for the items 0..total-1 on `workers` threads (at least one). Only the

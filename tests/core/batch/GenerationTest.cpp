@@ -14,6 +14,7 @@
 #include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
+#include "support/ScriptSamples.h"
 #include "support/TempDir.h"
 
 namespace orvane {
@@ -397,6 +398,41 @@ TEST(BatchGeneration, RootedTwoPageFormKeepsOneFieldTreePerRecord)
         }
     }
     EXPECT_EQ(merged.text.find("Page 1 value"), std::string::npos);
+}
+
+// Drawing on all cores gives the bytes of a one-thread run, with values whose fonts come from
+// more font files than cairo keeps open at once. Half a minute long: run by a ctest of its own
+// (label "long"), which the sanitizer run leaves out.
+TEST(BatchGeneration, DISABLED_AllCoresWriteTheBytesOfOneThreadForManyScripts)
+{
+    const PdfDocument form = templateForm();
+    BatchDataTable table{"people.csv", {"full_name", "city", "code"}, {}};
+    const std::size_t records = 1'000;
+    for (std::size_t i = 0; i < records; ++i) {
+        const auto& samples = test::manyScriptSamples;
+        table.rows.push_back(
+            Row{{"full_name", std::string(samples[i % samples.size()]) + " " + std::to_string(i)},
+                {"city", std::string(samples[(i * 7 + 3) % samples.size()])},
+                {"code", std::to_string(i % 100)}});
+    }
+    BatchOutputSettings settings = wizardSettings();
+    settings.includeReports = false;
+    settings.flattenOutput = true;
+    const test::TempDir all;
+    const test::TempDir one;
+    const auto parallel = BatchFormEngine::generate(form, "people.csv", std::nullopt, table,
+                                                    mappingsFor(form), all.path(), settings);
+    settings.maximumWorkers = 1;
+    const auto single = BatchFormEngine::generate(form, "people.csv", std::nullopt, table,
+                                                  mappingsFor(form), one.path(), settings);
+    ASSERT_EQ(parallel.rows, single.rows);
+    EXPECT_EQ(parallel.generatedRows, static_cast<std::int64_t>(records));
+    for (const BatchRowResult& row : parallel.rows) {
+        ASSERT_TRUE(row.outputFileName);
+        ASSERT_EQ(test::readAll(all / *row.outputFileName),
+                  test::readAll(one / *row.outputFileName))
+            << *row.outputFileName;
+    }
 }
 
 struct NameCase {
