@@ -30,16 +30,39 @@ bool onNearbyPage(std::int64_t a, std::int64_t b)
     return (a > b ? ua - ub : ub - ua) <= 1;
 }
 
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The name keywords "f1_1" and "f1_2" name the old form's fields by their leaf; they count only
+// where no digit follows, so "f1_10".."f1_14" (Step 4(b), 4(c), the employer's lines) are not
+// name fields.
+bool containsNameKeyword(std::string_view label)
+{
+    for (const auto keyword : W4Step1aNameRule::keywords) {
+        const bool fieldNameKeyword = isAsciiDigit(keyword.back());
+        for (auto at = label.find(keyword); at != std::string_view::npos;
+             at = label.find(keyword, at + 1)) {
+            const auto next = at + keyword.size();
+            if (!fieldNameKeyword || next == label.size() || !isAsciiDigit(label[next])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<ValidationIssue> W4Step1aNameRule::validate(const PDFFormField& field,
                                                         std::span<const PDFFormField>) const
 {
-    if (field.pageIndex != 0) {
+    if (field.pageIndex != 0 || !ops::isText(field) ||
+        !containsNameKeyword(ops::combinedLabel(field))) {
         return {};
     }
-    const auto value = validation::detail::ownedTextValue(field, keywords);
-    if (value && value->empty()) {
+    if (ops::trimmed(field.value).empty()) {
         return issueOn(field, Severity::error, message);
     }
     return {};

@@ -13,7 +13,8 @@ namespace orvane {
 // SSN, 1(c) filing status, the amounts of steps 2 to 4, the date beside the step 5 signature and
 // a hint on the step 3 credit when step 2's multiple-jobs box is selected. None keeps state.
 
-// Every empty first-page text field whose label mentions a name.
+// Every empty first-page text field whose label mentions a name. The leaf keywords "f1_1" and
+// "f1_2" match only where no digit follows ("f1_10" is another field).
 class W4Step1aNameRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "W-4 Step 1(a): Name is required";

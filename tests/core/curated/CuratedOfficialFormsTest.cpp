@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -359,6 +360,34 @@ TEST(CuratedW8BEN, TheOptionalMailingAddressIsNotDemanded)
     store.validateAll();
     for (const auto& issue : store.validationIssues()) {
         EXPECT_NE(issue.severity, ValidationIssue::Severity::error) << issue.message;
+    }
+}
+
+// --- Form W-4
+
+TEST(CuratedW4, OnlyNameLinesAreReportedAsMissingNames)
+{
+    test::WorkspaceHarness workspace;
+    auto& store = *workspace.store;
+    store.load(officialForms / "fw4-2026.pdf");
+    EXPECT_EQ(store.formID(), "w4");
+    store.validateAll();
+    std::map<std::string, std::vector<std::string>> messagesByField;
+    for (const auto& issue : store.validationIssues()) {
+        messagesByField[issue.fieldID].push_back(issue.message);
+    }
+    const auto nameIssues = [&](const std::string& leaf) {
+        const auto& messages = messagesByField[fieldNamed(store.fields(), page1 + leaf).id];
+        return std::count(messages.begin(), messages.end(), "W-4 Step 1(a): Name is required");
+    };
+    for (const auto* leaf : {"Step1a[0].f1_01[0]", "Step1a[0].f1_02[0]", "f1_12[0]"}) {
+        SCOPED_TRACE(leaf);
+        EXPECT_EQ(nameIssues(leaf), 1);
+    }
+    // Step 4(b), 4(c), the first date of employment and the EIN box.
+    for (const auto* leaf : {"f1_10[0]", "f1_11[0]", "f1_13[0]", "f1_14[0]"}) {
+        SCOPED_TRACE(leaf);
+        EXPECT_EQ(nameIssues(leaf), 0);
     }
 }
 

@@ -32,6 +32,14 @@ TEST(W4Rules, Step1aNameOnTheFirstPage)
                  {"any name on page 1",
                   {onPage1("employer", "f1_12[0]", "Employer's name and address", "")},
                   {{"employer", Severity::error, "W-4 Step 1(a): Name is required"}}},
+                 {"the old form's name field by its leaf",
+                  {onPage1("leaf", "f1_1[0]", "Line A", "")},
+                  {{"leaf", Severity::error, "W-4 Step 1(a): Name is required"}}},
+                 {"a longer leaf is another field",
+                  {onPage1("deductions", "f1_10[0]", "Step 4(b) Deductions", ""),
+                   onPage1("ein", "f1_14[0]", "Employer identification number (EIN)", ""),
+                   onPage1("line", "f1_21[0]", "Line B", "")},
+                  {}},
              });
 }
 
