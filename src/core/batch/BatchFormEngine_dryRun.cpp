@@ -10,6 +10,7 @@
 #include "core/common/Workers.h"
 #include "core/documents/FieldFilling.h"
 #include "core/docx/DocxFormEngine.h"
+#include "core/profiles/ProfileIdentifierSegments.h"
 #include "core/validation/FormValidationEngine.h"
 
 namespace orvane {
@@ -90,13 +91,53 @@ std::string normalizedValue(const std::string& cell, const PDFFormField::Kind& k
     return cell;
 }
 
+std::vector<std::optional<std::string>> rowValues(std::span<const PDFFormField> fields,
+                                                  const Row& row, const MappingIndex& mappings)
+{
+    std::vector<const std::string*> cells(fields.size());
+    std::vector<std::optional<std::int64_t>> lengths(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        cells[i] = cellFor(row, mappings, fields[i].id);
+        lengths[i] = fields[i].maxLength;
+    }
+    std::vector<std::optional<std::string>> values(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (cells[i] != nullptr) {
+            values[i] = normalizedValue(*cells[i], fields[i].kind);
+        }
+    }
+    for (const std::string_view identifier : {"ssn", "ein"}) {
+        const auto takes = [&](std::size_t i) {
+            return cells[i] != nullptr && fields[i].semanticProfileFieldID == identifier;
+        };
+        const auto byLength =
+            ProfileIdentifierSegments::componentsOfConsecutiveBoxes(lengths, takes, identifier);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (!takes(i)) {
+                continue;
+            }
+            const auto part = byLength[i]
+                                  ? byLength[i]
+                                  : ProfileIdentifierSegments::component(fields[i], identifier);
+            // A cell that is only this box's part, or not a whole number, stays as it is.
+            if (part) {
+                if (auto digits = ProfileIdentifierSegments::partValue(*cells[i], *part)) {
+                    values[i] = std::move(digits);
+                }
+            }
+        }
+    }
+    return values;
+}
+
 std::vector<PDFFormField> fieldsForRow(std::span<const PDFFormField> fields, const Row& row,
                                        const MappingIndex& mappings)
 {
     std::vector<PDFFormField> filled(fields.begin(), fields.end());
-    for (PDFFormField& field : filled) {
-        if (const std::string* cell = cellFor(row, mappings, field.id)) {
-            field.value = normalizedValue(*cell, field.kind);
+    auto values = rowValues(fields, row, mappings);
+    for (std::size_t i = 0; i < filled.size(); ++i) {
+        if (values[i]) {
+            filled[i].value = std::move(*values[i]);
         }
     }
     return filled;

@@ -55,18 +55,12 @@ std::vector<PdfWidgetValue> applyRow(std::vector<PDFFormField>& fields, const Ro
                                      const PDFFormWidgetIndex& widgets)
 {
     std::vector<std::size_t> changed;
+    auto values = rowValues(fields, row, mappings);
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        PDFFormField& field = fields[i];
-        const auto mapping = mappings.find(canonicalKey(field.id));
-        if (mapping == mappings.end()) {
-            continue;
+        if (values[i]) {
+            fields[i].value = std::move(*values[i]);
+            changed.push_back(i);
         }
-        const auto cell = row.find(mapping->second->sourceColumn);
-        if (cell == row.end()) {
-            continue;
-        }
-        field.value = normalizedValue(cell->second, field.kind);
-        changed.push_back(i);
     }
     return widgets.writes(fields, changed);
 }

@@ -1,5 +1,6 @@
 #include "core/profiles/ProfileIdentifierSegments.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/common/Text.h"
@@ -114,6 +115,25 @@ componentsByMaxLength(std::span<const std::optional<std::int64_t>> maxLengths,
             result[start + k] = parts[k];
         }
         start += parts.size();
+    }
+    return result;
+}
+
+std::vector<std::optional<Component>>
+componentsOfConsecutiveBoxes(std::span<const std::optional<std::int64_t>> maxLengths,
+                             const std::function<bool(std::size_t)>& takesIdentifier,
+                             std::string_view profileFieldID)
+{
+    std::vector<std::optional<Component>> result(maxLengths.size());
+    for (std::size_t start = 0; start < maxLengths.size();) {
+        std::size_t end = start;
+        while (end < maxLengths.size() && takesIdentifier(end)) {
+            ++end;
+        }
+        const auto found =
+            componentsByMaxLength(maxLengths.subspan(start, end - start), profileFieldID);
+        std::copy(found.begin(), found.end(), result.begin() + static_cast<std::ptrdiff_t>(start));
+        start = std::max(end, start + 1);
     }
     return result;
 }

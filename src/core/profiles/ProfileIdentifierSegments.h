@@ -3,6 +3,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,6 +71,14 @@ std::size_t partCount(std::string_view profileFieldID);
 std::vector<std::optional<Component>>
 componentsByMaxLength(std::span<const std::optional<std::int64_t>> maxLengths,
                       std::string_view profileFieldID);
+
+// The same over a whole form: runs of consecutive fields that all take the identifier
+// (`takesIdentifier(i)` for the field at index i of `maxLengths`), each split by their maximum
+// lengths as above; none for fields outside such a run.
+std::vector<std::optional<Component>>
+componentsOfConsecutiveBoxes(std::span<const std::optional<std::int64_t>> maxLengths,
+                             const std::function<bool(std::size_t)>& takesIdentifier,
+                             std::string_view profileFieldID);
 
 // The part's digits when the value has exactly nine ASCII digits; none otherwise.
 std::optional<std::string> partValue(std::string_view value, Component part);

@@ -72,6 +72,11 @@ std::map<std::string, ProfileIdentifierSegments::Component>
 identifierBoxParts(const std::vector<PDFFormField>& fields,
                    const std::vector<FormAssistantSuggestion>& suggestions)
 {
+    std::vector<std::optional<std::int64_t>> lengths;
+    lengths.reserve(fields.size());
+    for (const auto& field : fields) {
+        lengths.push_back(field.maxLength);
+    }
     std::map<std::string, ProfileIdentifierSegments::Component> parts;
     for (const std::string_view identifier : {"ssn", "ein"}) {
         std::set<std::string_view> targets;
@@ -80,21 +85,12 @@ identifierBoxParts(const std::vector<PDFFormField>& fields,
                 targets.insert(suggestion.fieldID);
             }
         }
-        for (std::size_t start = 0; start < fields.size();) {
-            std::size_t end = start;
-            std::vector<std::optional<std::int64_t>> lengths;
-            while (end < fields.size() && targets.contains(fields[end].id)) {
-                lengths.push_back(fields[end].maxLength);
-                ++end;
+        const auto found = ProfileIdentifierSegments::componentsOfConsecutiveBoxes(
+            lengths, [&](std::size_t i) { return targets.contains(fields[i].id); }, identifier);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (found[i]) {
+                parts.emplace(fields[i].id, *found[i]);
             }
-            const auto found =
-                ProfileIdentifierSegments::componentsByMaxLength(lengths, identifier);
-            for (std::size_t k = 0; k < found.size(); ++k) {
-                if (found[k]) {
-                    parts.emplace(fields[start + k].id, *found[k]);
-                }
-            }
-            start = std::max(end, start + 1);
         }
     }
     return parts;

@@ -2,6 +2,7 @@
 // field is bound, names are unique, and the bindings drive profile fill, validation and batches.
 
 #include "core/batch/BatchFormEngine.h"
+#include "core/batchdata/BatchOutputSettings.h"
 #include "core/documents/FormIdentifier.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
@@ -10,6 +11,7 @@
 #include "core/semantics/CuratedFormSemanticsStore.h"
 #include "core/validation/FormValidationEngine.h"
 #include "core/workspace/FormWorkspaceStore.h"
+#include "support/TempDir.h"
 #include "support/WorkspaceHarness.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +215,21 @@ class CuratedW9 : public ::testing::Test {
     {
         workspace.store->updateField(field(leaf).id, value);
     }
+    // Each field, by leaf, mapped to a column.
+    std::vector<BatchFieldMapping> mappingsFor(const std::map<std::string, std::string>& columnOf)
+    {
+        std::vector<BatchFieldMapping> mappings;
+        for (const auto& [leaf, column] : columnOf) {
+            const auto& target = field(leaf);
+            mappings.push_back(BatchFieldMapping{.fieldID = target.id,
+                                                 .fieldName = target.fieldName,
+                                                 .displayName = target.displayName,
+                                                 .sourceColumn = column,
+                                                 .score = 1.0,
+                                                 .semanticKind = target.semanticKind});
+        }
+        return mappings;
+    }
 };
 
 TEST_F(CuratedW9, ProfileFillPutsNameAddressAndSSNPartsInTheirBoxes)
@@ -311,7 +328,6 @@ TEST_F(CuratedW9, ABatchOfFiftyRowsWithSSNsHasNoSSNFormatIssue)
                               {"SSN last 4", "6" + n}});
     }
     const auto& fields = workspace.store->fields();
-    std::vector<BatchFieldMapping> mappings;
     const std::map<std::string, std::string> columnOf = {
         {"f1_01[0]", "Name"},
         {"Boxes3a-b_ReadOrder[0].c1_1[0]", "Individual"},
@@ -321,15 +337,7 @@ TEST_F(CuratedW9, ABatchOfFiftyRowsWithSSNsHasNoSSNFormatIssue)
         {"f1_12[0]", "SSN middle 2"},
         {"f1_13[0]", "SSN last 4"},
     };
-    for (const auto& [leaf, column] : columnOf) {
-        const auto& target = field(leaf);
-        mappings.push_back(BatchFieldMapping{.fieldID = target.id,
-                                             .fieldName = target.fieldName,
-                                             .displayName = target.displayName,
-                                             .sourceColumn = column,
-                                             .score = 1.0,
-                                             .semanticKind = target.semanticKind});
-    }
+    const auto mappings = mappingsFor(columnOf);
     const auto results = BatchFormEngine::dryRun(fields, "w9", table, mappings);
     ASSERT_EQ(results.size(), 50u);
     for (const auto& result : results) {
@@ -339,6 +347,79 @@ TEST_F(CuratedW9, ABatchOfFiftyRowsWithSSNsHasNoSSNFormatIssue)
             EXPECT_NE(issue.severity, "error") << issue.message;
         }
     }
+}
+
+TEST_F(CuratedW9, ABatchSplitsOneSSNColumnOverTheThreeBoxes)
+{
+    BatchDataTable table{"payees.csv", {"Name", "Individual", "Address", "City line", "SSN"}, {}};
+    for (int row = 0; row < 50; ++row) {
+        const std::string n = std::to_string(100 + row);
+        // With and without hyphens, as people type them.
+        const std::string ssn = row % 2 == 0 ? n + "-45-6" + n : n + "456" + n;
+        table.rows.push_back({{"Name", "Payee " + n},
+                              {"Individual", "X"},
+                              {"Address", n + " Harbor Way"},
+                              {"City line", "Springfield, IL 62704"},
+                              {"SSN", ssn}});
+    }
+    const std::map<std::string, std::string> columnOf = {
+        {"f1_01[0]", "Name"},
+        {"Boxes3a-b_ReadOrder[0].c1_1[0]", "Individual"},
+        {"Address_ReadOrder[0].f1_07[0]", "Address"},
+        {"Address_ReadOrder[0].f1_08[0]", "City line"},
+        {"f1_11[0]", "SSN"},
+        {"f1_12[0]", "SSN"},
+        {"f1_13[0]", "SSN"},
+    };
+    const auto mappings = mappingsFor(columnOf);
+    const auto& fields = workspace.store->fields();
+    const auto dryRun = BatchFormEngine::dryRun(fields, "w9", table, mappings);
+    ASSERT_EQ(dryRun.size(), 50u);
+    for (const auto& result : dryRun) {
+        SCOPED_TRACE(result.rowNumber);
+        for (const auto& issue : result.issues) {
+            EXPECT_EQ(issue.message.find("SSN must be 9 digits"), std::string::npos);
+            EXPECT_NE(issue.severity, "error") << issue.message;
+        }
+    }
+
+    const test::TempDir folder;
+    const auto document = PdfDocument::open(officialForms / "fw9-2024-03.pdf");
+    const auto result =
+        BatchFormEngine::generate(document, "payees.csv", "w9", table, mappings, folder.path(),
+                                  BatchOutputSettings{.includeIndividualPDFs = true});
+    ASSERT_EQ(result.rows.size(), 50u);
+    EXPECT_EQ(result.generatedRows, 50);
+    for (const std::size_t row : {0u, 1u, 49u}) {
+        SCOPED_TRACE(row);
+        const auto& written = result.rows[row];
+        ASSERT_TRUE(written.outputFileName);
+        const auto output =
+            PDFFormScanner::scan(PdfDocument::open(folder / *written.outputFileName));
+        const std::string n = std::to_string(100 + row);
+        EXPECT_EQ(fieldNamed(output, page1 + "f1_11[0]").value, n);
+        EXPECT_EQ(fieldNamed(output, page1 + "f1_12[0]").value, "45");
+        EXPECT_EQ(fieldNamed(output, page1 + "f1_13[0]").value, "6" + n);
+    }
+}
+
+TEST_F(CuratedW9, ABatchLeavesAnSSNThatIsNotNineDigitsUnsplit)
+{
+    const auto& fields = workspace.store->fields();
+    const auto mappings =
+        mappingsFor({{"f1_11[0]", "SSN"}, {"f1_12[0]", "SSN"}, {"f1_13[0]", "SSN"}});
+    // Eight digits split over nothing: the row says the value is too long for the boxes.
+    const BatchDataTable table{"payees.csv", {"SSN"}, {{{"SSN", "123-45-678"}}}};
+    const auto results = BatchFormEngine::dryRun(fields, "w9", table, mappings);
+    ASSERT_EQ(results.size(), 1u);
+    std::vector<std::string> tooLong;
+    for (const auto& issue : results[0].issues) {
+        if (issue.message.starts_with("Value exceeds this PDF field's maximum length")) {
+            tooLong.push_back(issue.fieldID);
+        }
+    }
+    EXPECT_EQ(tooLong, (std::vector<std::string>{field("f1_11[0]").id, field("f1_12[0]").id,
+                                                 field("f1_13[0]").id}));
 }
 
 // --- Form W-8BEN

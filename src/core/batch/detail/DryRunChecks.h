@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,12 @@ MappingIndex mappingIndex(std::span<const BatchFieldMapping> mappings);
 bool isYesWord(std::string_view cell);
 // "Yes" or "Off" for check boxes and radio buttons; every other kind takes the cell unchanged.
 std::string normalizedValue(const std::string& cell, const PDFFormField::Kind& kind);
+// What the row puts into each field, by field index: the normalised cell of a mapped field whose
+// column the row has, none elsewhere. A cell holding a whole SSN or EIN gives a box of a split
+// number (the field bound to that identifier, told by its label or its maximum length among
+// consecutive such boxes) only the box's part.
+std::vector<std::optional<std::string>> rowValues(std::span<const PDFFormField> fields,
+                                                  const Row& row, const MappingIndex& mappings);
 // The template fields with the row's mapped cells put in; sibling radio buttons are untouched.
 std::vector<PDFFormField> fieldsForRow(std::span<const PDFFormField> fields, const Row& row,
                                        const MappingIndex& mappings);
