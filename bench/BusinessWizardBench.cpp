@@ -46,7 +46,8 @@ struct WizardBatch {
     std::string templateBytes;
     std::vector<PDFFormField> fields;
     std::vector<BatchFieldMapping> mappings;
-    BatchDataTable table{"people.csv", {}, {}};
+    std::shared_ptr<BatchDataTable> table =
+        std::make_shared<BatchDataTable>(BatchDataTable{"people.csv", {}, {}});
 
     WizardBatch()
     {
@@ -58,8 +59,8 @@ struct WizardBatch {
             if (field.kind.type != PDFFormField::Kind::Type::text && !checkbox) {
                 continue;
             }
-            const std::string column = "c" + std::to_string(table.headers.size());
-            table.headers.push_back(column);
+            const std::string column = "c" + std::to_string(table->headers.size());
+            table->headers.push_back(column);
             if (checkbox) {
                 checkboxColumns.push_back(column);
             }
@@ -67,13 +68,13 @@ struct WizardBatch {
         }
         for (int r = 0; r < wizardRecords; ++r) {
             std::map<std::string, std::string> row;
-            for (const std::string& column : table.headers) {
+            for (const std::string& column : table->headers) {
                 const bool checkbox = std::find(checkboxColumns.begin(), checkboxColumns.end(),
                                                 column) != checkboxColumns.end();
                 row[column] =
                     checkbox ? (r % 2 == 0 ? "yes" : "no") : "Person " + std::to_string(r);
             }
-            table.rows.push_back(std::move(row));
+            table->rows.push_back(std::move(row));
         }
     }
 };
@@ -147,10 +148,10 @@ void BM_EngineAloneTenThousand(benchmark::State& state)
         const auto working = home / "working";
         std::filesystem::create_directory(working);
         const auto result = BatchFormEngine::generate(
-            document, "people.csv", std::nullopt, batch.table, batch.mappings, working, settings);
+            document, "people.csv", std::nullopt, *batch.table, batch.mappings, working, settings);
         const std::string package = BatchFormEngine::generationArchiveData(
             result, batch.mappings, "sha256:unknown", std::nullopt, BatchTemplateKind::pdf,
-            BusinessDataLayout::multipleRecordsPerFile, &batch.table, std::nullopt);
+            BusinessDataLayout::multipleRecordsPerFile, batch.table.get(), std::nullopt);
         FileIO::writeAtomically(home / "Generated-Forms.zip", package);
     }
     state.counters["records/s"] = benchmark::Counter(

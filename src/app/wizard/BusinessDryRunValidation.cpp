@@ -12,12 +12,12 @@ std::vector<BatchRowResult> rows(const BusinessDryRunInput& input, const ShouldC
                                  const OnProgress& onProgress)
 {
     if (input.docxFields) {
-        return BatchFormEngine::dryRunDocx(*input.docxFields, input.table, input.mappings);
+        return BatchFormEngine::dryRunDocx(*input.docxFields, *input.table, input.mappings);
     }
     if (input.visualFieldsOnly) {
         std::vector<BatchRowResult> ready;
-        ready.reserve(input.table.rows.size());
-        for (std::int64_t row = 1; row <= input.table.rowCount(); ++row) {
+        ready.reserve(input.table->rows.size());
+        for (std::int64_t row = 1; row <= input.table->rowCount(); ++row) {
             BatchRowResult result;
             result.rowNumber = row;
             result.status = BatchRowStatus::ready;
@@ -26,7 +26,7 @@ std::vector<BatchRowResult> rows(const BusinessDryRunInput& input, const ShouldC
         }
         return ready;
     }
-    return BatchFormEngine::dryRun(input.fields, input.formID, input.table, input.mappings,
+    return BatchFormEngine::dryRun(input.fields, input.formID, *input.table, input.mappings,
                                    shouldCancel, onProgress);
 }
 

@@ -19,7 +19,8 @@ namespace orvane::app {
 
 // What one dry run checks, copied when it starts so later edits cannot reach it.
 struct BusinessDryRunInput {
-    BatchDataTable table;
+    // Shared read-only with the wizard's session; never null.
+    std::shared_ptr<const BatchDataTable> table;
     std::vector<BatchFieldMapping> mappings;
     std::vector<PDFFormField> fields;
     std::optional<std::string> formID;

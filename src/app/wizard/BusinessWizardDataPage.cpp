@@ -317,7 +317,7 @@ void BusinessWizardDataPage::refresh()
     m_sourceTitle->setText(interfaceText("Import source"));
     const bool oneTable =
         session.draft.inputDataLayout == BusinessDataLayout::multipleRecordsPerFile;
-    const bool hasTable = session.table.has_value();
+    const bool hasTable = session.table != nullptr;
     m_oneTable->setText(interfaceText("One data table file"));
     m_oneTable->setChecked(oneTable);
     m_oneTable->setEnabled(!hasTable);
@@ -347,7 +347,7 @@ void BusinessWizardDataPage::refresh()
 void BusinessWizardDataPage::refreshPreview()
 {
     const auto& session = m_model.session();
-    m_preview->setVisible(session.table.has_value());
+    m_preview->setVisible(session.table != nullptr);
     clearLayout(m_readiness);
     if (!session.table) {
         return;

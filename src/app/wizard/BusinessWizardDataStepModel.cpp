@@ -172,7 +172,7 @@ void BusinessWizardDataStepModel::applyDataImport(BusinessWizardDataImportOutcom
 {
     auto& session = m_frame.session();
     discardTable();
-    session.table = std::move(outcome.table);
+    session.table = std::make_shared<const BatchDataTable>(std::move(outcome.table));
     session.packageContents = std::move(outcome.packageContents);
     session.selectedDataURL = outcome.selectedDataURL;
     session.availableSheetNames = outcome.availableSheetNames;
@@ -270,7 +270,7 @@ void BusinessWizardDataStepModel::reloadSelectedSheet()
                     return;
                 }
                 discardTable();
-                current.table = std::move(*table);
+                current.table = table;
                 current.mappings.clear();
                 current.draft.mappings.clear();
                 current.dataSourceDescription =
@@ -319,7 +319,8 @@ void BusinessWizardDataStepModel::discardTable()
     if (!table) {
         return;
     }
-    auto old = std::make_shared<BatchDataTable>(std::move(*table));
+    // The last holder frees it; a run under way may still hold it.
+    auto old = std::move(table);
     table.reset();
     m_frame.worker().start([old = std::move(old)]() mutable -> BusinessWizardWorker::Continuation {
         old.reset();
@@ -338,15 +339,15 @@ void BusinessWizardDataStepModel::importFieldValueFiles(const std::filesystem::p
         return;
     }
     auto& session = m_frame.session();
-    session.table = imported.table;
+    const auto records = imported.table.rowCount();
+    session.table = std::make_shared<const BatchDataTable>(std::move(imported.table));
     m_frame.review().setReviewMappings(imported.mappings);
     session.selectedDataURL.reset();
     session.availableSheetNames.clear();
     session.selectedSheetName.reset();
     session.availableHeaderRows.clear();
     session.selectedHeaderRow.reset();
-    session.dataSourceDescription =
-        "Imported " + count(imported.table.rowCount()) + " one-person field value files.";
+    session.dataSourceDescription = "Imported " + count(records) + " one-person field value files.";
     m_frame.changed();
 }
 

@@ -36,7 +36,8 @@ struct BusinessWizardRunSnapshot {
     // Shared read-only with the wizard: a DOCX template is large and never changed once loaded.
     std::shared_ptr<const DocxFormTemplate> docxTemplate;
     std::vector<VisualFormField> confirmedVisualFields;
-    std::optional<BatchDataTable> table;
+    // Shared read-only with the wizard's session.
+    std::shared_ptr<const BatchDataTable> table;
     std::vector<std::filesystem::path> recoveryURLs;
     // The template's fields, given to recovery as the canonical fields.
     std::vector<PDFFormField> fields;

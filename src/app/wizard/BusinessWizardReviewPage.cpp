@@ -137,7 +137,7 @@ void BusinessWizardReviewPage::refresh()
     const auto& session = m_model.session();
     const auto& review = m_model.review();
     m_title->setText(interfaceText("Review"));
-    m_body->setVisible(session.table.has_value());
+    m_body->setVisible(session.table != nullptr);
     if (!session.table) {
         return;
     }

@@ -198,7 +198,7 @@ void BusinessWizardRun::finishRun(std::optional<Delivered> delivered, std::strin
             m_env.store->remove(*m_state.pendingExport);
         }
         m_state.pendingExport.reset();
-        reloadRecoverableExports();
+        listRecoverableExports();
         m_state.resultMessage = delivered->sentence;
         m_state.completedPackageURL = delivered->outputFile;
         m_state.didCompleteRun = true;
@@ -215,8 +215,9 @@ void BusinessWizardRun::finishRun(std::optional<Delivered> delivered, std::strin
             failure += readyAgainSuffix;
         }
         m_state.errorMessage = failure;
-        reloadRecoverableExports();
+        listRecoverableExports();
     }
+    // One notice once the run has settled, so nobody sees the failure of a run still running.
     endRun();
 }
 
@@ -268,9 +269,14 @@ void BusinessWizardRun::setErrorMessage(std::optional<std::string> message)
 
 void BusinessWizardRun::reloadRecoverableExports()
 {
+    listRecoverableExports();
+    changed();
+}
+
+void BusinessWizardRun::listRecoverableExports()
+{
     m_env.store->purgeExpired(m_env.now());
     m_state.recoverableExports = m_env.store->recoverableExports(m_env.now());
-    changed();
 }
 
 void BusinessWizardRun::discardPendingExport()
@@ -304,7 +310,7 @@ void BusinessWizardRun::resumePreparedExport(const WebsiteRecoverableExport& rec
                 throw WebsiteExportRecoveryStoreErrors::make(
                     WebsiteExportRecoveryStoreError::missingPackage);
             }
-            (void)BusinessPackageArchive::read(std::string_view(bytes));
+            BusinessPackageArchive::verifyPrepared(bytes);
             writer->write(bytes, destination, outputOperation(record.operation));
             return true;
         });
@@ -315,7 +321,7 @@ void BusinessWizardRun::resumePreparedExport(const WebsiteRecoverableExport& rec
                 m_state.completedPackageURL = destination;
                 m_state.resultMessage = localize("Exported %@.", {destination.filename().string()});
                 m_state.didCompleteRun = true;
-                reloadRecoverableExports();
+                listRecoverableExports();
             } else {
                 m_state.pendingExport = record;
                 m_state.errorMessage = localize(

@@ -111,6 +111,8 @@ class BusinessWizardRun {
 
   private:
     void changed();
+    // reloadRecoverableExports without the notice, for a change that notifies once at its end.
+    void listRecoverableExports();
     // Hands a call to the GUI thread; dropped there once the model is gone.
     Post toMain() const;
     struct Delivered {

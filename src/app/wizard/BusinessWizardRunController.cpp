@@ -47,12 +47,13 @@ BusinessWizardRunController::BusinessWizardRunController(
         };
     environment.localize = &localize;
     m_model = std::make_unique<BusinessWizardRun>(std::move(environment));
+    // The state is told first, so whoever shows the failure sees the run already settled.
     m_model->onChanged = [this] {
+        emit changed();
         if (const auto message = m_model->state().errorMessage) {
             m_model->setErrorMessage(std::nullopt);
             emit errorRaised(QString::fromStdString(*message));
         }
-        emit changed();
     };
 }
 

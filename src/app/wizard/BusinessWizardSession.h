@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +30,9 @@ class BusinessWizardSession {
     // The wizard's position and choices.
     BusinessWizardDraft draft;
     // The imported data and what is needed to read the same workbook again.
-    std::optional<BatchDataTable> table;
+    // Replaced whole, never changed in place, so a run or dry run under way shares it instead
+    // of copying a large table on the GUI thread.
+    std::shared_ptr<const BatchDataTable> table;
     std::vector<BatchFieldMapping> mappings;
     std::optional<BusinessPackageContents> packageContents;
     std::string dataSourceDescription;

@@ -43,11 +43,14 @@ struct Digest {
 
 // Every declared size is checked before anything is inflated. With `keepFiles` off (the writer's
 // read-back) only the two JSON files are kept and every other member is hashed and dropped, so
-// verifying never holds the package twice.
-BusinessPackageContents readArchive(const zip::ZipArchiveReader& reader, bool keepFiles)
+// verifying never holds the package twice. The entry count guards against outside ZIPs; a package
+// this program wrote holds a batch's files plus its manifest, mapping and reports, so a batch of
+// 10,000 records passes that count, and its own read-back leaves the count out.
+BusinessPackageContents readArchive(const zip::ZipArchiveReader& reader, bool keepFiles,
+                                    bool countEntries = true)
 {
     const auto& entries = reader.entries();
-    if (entries.size() > Zip::SystemLimits::maximumEntries) {
+    if (countEntries && entries.size() > Zip::SystemLimits::maximumEntries) {
         throw packageError("The ZIP contains too many files and was not opened.");
     }
     zip::ExpansionBudget budget;
@@ -148,7 +151,7 @@ std::string archiveData(BusinessPackageManifest manifest, const BusinessColumnMa
     if (onPhase) {
         onPhase(WritePhase::verifying);
     }
-    readArchive(zip::ZipArchiveReader::fromBytes(archive), false);
+    readArchive(zip::ZipArchiveReader::fromBytes(archive), false, false);
     if (onPhase) {
         onPhase(WritePhase::finalizing);
     }
@@ -179,6 +182,11 @@ BusinessPackageContents read(const std::filesystem::path& path)
 BusinessPackageContents read(std::string_view archiveBytes)
 {
     return readArchive(zip::ZipArchiveReader::fromBytes(archiveBytes), true);
+}
+
+void verifyPrepared(std::string_view archiveBytes)
+{
+    readArchive(zip::ZipArchiveReader::fromBytes(archiveBytes), false, false);
 }
 
 BatchDataTable dataTable(const BusinessPackageContents& contents,

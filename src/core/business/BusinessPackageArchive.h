@@ -54,8 +54,12 @@ void write(const BusinessPackageManifest& manifest, const BusinessColumnMappingF
 // Refuses more than 10,000 entries, unsafe paths, ratios above 250 and more than 524,288,000
 // expanded bytes before extracting the entry concerned; then checks every listed member.
 BusinessPackageContents read(const std::filesystem::path& path);
-// The same over bytes already in memory (a prepared package checked again before delivery).
+// The same over bytes already in memory.
 BusinessPackageContents read(std::string_view archiveBytes);
+// Checks again a package this program wrote and kept (a prepared package before it is exported
+// again): every guard and checksum of `read` except the count of entries, which a package of
+// 10,000 records with its manifest, mapping and reports passes. Nothing is kept.
+void verifyPrepared(std::string_view archiveBytes);
 
 // The primary data table: CSV parsed with ","; an XLSX member is written to a file in
 // `temporaryFolder` for the workbook reader and removed again on every path.

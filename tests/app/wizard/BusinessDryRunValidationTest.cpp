@@ -32,9 +32,8 @@ BusinessDryRunInput combAndCheckBoxInput(std::vector<std::map<std::string, std::
 
     BusinessDryRunInput input;
     input.fields = PDFFormScanner::scan(document);
-    input.table.sourceName = "people.csv";
-    input.table.headers = {"Code", "Agree"};
-    input.table.rows = std::move(rows);
+    input.table = std::make_shared<const BatchDataTable>(
+        BatchDataTable{"people.csv", {"Code", "Agree"}, std::move(rows)});
     for (const PDFFormField& field : input.fields) {
         BatchFieldMapping mapping;
         mapping.fieldID = field.id;
@@ -173,8 +172,8 @@ TEST(BusinessDryRunValidation, VisualFieldsAndEmptyTables)
 {
     BusinessDryRunInput visual;
     visual.visualFieldsOnly = true;
-    visual.table.headers = {"Name"};
-    visual.table.rows = {{{"Name", "Ada"}}, {{"Name", "Bo"}}};
+    visual.table = std::make_shared<const BatchDataTable>(
+        BatchDataTable{"people.csv", {"Name"}, {{{"Name", "Ada"}}, {{"Name", "Bo"}}}});
     const auto rows = BusinessDryRunValidation::rows(visual);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].rowNumber, 2);

@@ -301,7 +301,7 @@ TEST(BusinessWizardDataStepModel, ImportRunsInTheBackgroundAndCanBeCancelled)
         c.meanwhile(f);
         f.worker.runAll();
         EXPECT_FALSE(f.session.isImporting);
-        EXPECT_EQ(f.session.table.has_value(), c.applied);
+        EXPECT_EQ(f.session.table != nullptr, c.applied);
         EXPECT_FALSE(f.view().errorMessage);
     }
 }
@@ -309,7 +309,7 @@ TEST(BusinessWizardDataStepModel, ImportRunsInTheBackgroundAndCanBeCancelled)
 TEST(BusinessWizardDataStepModel, AFailedImportShowsTheSentenceAndStaysCleared)
 {
     WizardFixture f;
-    f.session.table = test::tableOf({"Name"}, 3);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name"}, 3));
     const auto path = f.folder.write("bad.csv", "Name\n\"Ada\n");
     f.frame->data().importChosenData(path);
     EXPECT_FALSE(f.session.table) << "cleared before reading";
@@ -324,7 +324,7 @@ TEST(BusinessWizardDataStepModel, ClearingForgetsTheDataButKeepsTheChoices)
     WizardFixture f;
     f.session.draft.task = BusinessWizardTask::generate;
     f.session.draft.inputDataLayout = Layout::oneRecordPerFile;
-    f.session.table = test::tableOf({"Name"}, 3);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name"}, 3));
     f.session.mappings = {{"a", "a", "A", "Name", 1.0, {}}};
     f.session.validationRows = {BatchRowResult{}};
     f.session.isValidating = true;

@@ -99,7 +99,8 @@ TEST(BusinessWizardFrameModel, PrimaryButtonAndFooterSentencePerStep)
     const auto withTable = [pdfWithFields](std::size_t rows, auto extra) {
         return [=](WizardFixture& f) {
             pdfWithFields(f);
-            f.session.table = test::tableOf({"Name", "Email"}, rows);
+            f.session.table =
+                std::make_shared<const BatchDataTable>(test::tableOf({"Name", "Email"}, rows));
             extra(f);
         };
     };
@@ -319,7 +320,7 @@ TEST(BusinessWizardFrameModel, WalksForwardAndBackOneStepAtATime)
     f.openPdf({test::textField("0_name", "name", "Name")});
     f.frame->advance();
     EXPECT_EQ(f.session.draft.step, Step::data);
-    f.session.table = test::tableOf({"Name"}, 2);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name"}, 2));
     f.frame->back();
     EXPECT_EQ(f.session.draft.step, Step::template_);
     EXPECT_TRUE(f.session.table) << "going back keeps the data";
@@ -339,7 +340,7 @@ TEST(BusinessWizardFrameModel, LeavingTheDataStepFillsTheMappingsOnce)
     f.openPdf(
         {test::textField("0_name", "name", "Name"), test::textField("0_mail", "mail", "Email")});
     f.session.draft.step = Step::data;
-    f.session.table = test::tableOf({"Name", "Email"}, 2);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name", "Email"}, 2));
     f.frame->advance();
     ASSERT_EQ(f.session.draft.step, Step::review);
     ASSERT_EQ(f.session.mappings.size(), 2u);
@@ -365,7 +366,7 @@ TEST(BusinessWizardFrameModel, TaskChoiceAsksFirstWhenWorkWouldBeLost)
     EXPECT_EQ(f.reportedTasks.size(), 1u) << "the chosen task again changes nothing";
 
     f.openPdf({test::textField("0_name", "name", "Name")});
-    f.session.table = test::tableOf({"Name"}, 2);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name"}, 2));
     f.session.draft.step = Step::data;
     f.frame->requestTaskChange(Task::recover);
     EXPECT_EQ(f.view().pendingTaskChange, Task::recover);
@@ -414,7 +415,7 @@ TEST(BusinessWizardFrameModel, ANewTemplateDropsMappingsButKeepsTheTable)
     f.session.draft.task = Task::generate;
     f.openPdf({test::textField("0_name", "name", "Name")});
     f.session.draft.step = Step::review;
-    f.session.table = test::tableOf({"Name"}, 2);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name"}, 2));
     f.frame->review().setReviewMappings({{"0_name", "name", "Name", "Name", 1.0, {}}});
     f.session.recoveryURLs = {f.folder / "done.pdf"};
     f.view().resultMessage = "Done.";
@@ -438,7 +439,7 @@ TEST(BusinessWizardFrameModel, StepMarkersReportImportFindingsAndReviewReadiness
     WizardFixture f;
     f.session.draft.task = Task::generate;
     f.openPdf({test::textField("0_name", "name", "Name")});
-    f.session.table = test::tableOf({"Name"}, 2);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name"}, 2));
     f.session.draft.step = Step::data;
     EXPECT_EQ(f.frame->stepState(Step::task), State::complete);
     EXPECT_EQ(f.frame->stepState(Step::data), State::current);

@@ -48,11 +48,12 @@ struct PackageFixture {
         snapshot.task = BusinessWizardTask::generate;
         snapshot.templateBytes = templateBytes;
         snapshot.fields = fields;
-        snapshot.table = BatchDataTable{"people.csv",
-                                        {"Full Name", "Agree"},
-                                        {{{"Full Name", "Ada"}, {"Agree", "yes"}},
-                                         {{"Full Name", "Bo"}, {"Agree", "no"}},
-                                         {{"Full Name", "Cy"}, {"Agree", "x"}}}};
+        snapshot.table = std::make_shared<const BatchDataTable>(
+            BatchDataTable{"people.csv",
+                           {"Full Name", "Agree"},
+                           {{{"Full Name", "Ada"}, {"Agree", "yes"}},
+                            {{"Full Name", "Bo"}, {"Agree", "no"}},
+                            {{"Full Name", "Cy"}, {"Agree", "x"}}}});
         snapshot.mappings = BatchFormEngine::suggestMappings(fields, snapshot.table->headers);
         snapshot.outputFile = home / "Generated-Forms.zip";
         return snapshot;

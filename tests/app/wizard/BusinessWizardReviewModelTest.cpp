@@ -61,7 +61,7 @@ TEST(BusinessWizardReviewModel, AttentionRequiredNamesAndDuplicateColumns)
     f.openPdf({textField("a", "a", "Zip", true), textField("b", "b", "Age", true),
                textField("c", "c", "Email"), textField("d", "d", "Mail"),
                textField("e", "e", "Alt mail"), textField("ro", "ro", "Locked", true, true)});
-    f.session.table = test::tableOf({"Email", "email"}, 1);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Email", "email"}, 1));
     f.session.mappings = {mapped("a", "", 0), mapped("b", "", 0), mapped("c", "Email", 1.0),
                           mapped("d", "Email", 0.5), mapped("e", "email", 1.0)};
     f.session.mappings[0].displayName = "Zip";
@@ -83,7 +83,7 @@ TEST(BusinessWizardReviewModel, AColumnChoiceSetsTheScoreAndReports)
 {
     WizardFixture f;
     f.openPdf({textField("a", "a", "A"), textField("b", "b", "B")});
-    f.session.table = test::tableOf({"A", "B"}, 1);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"A", "B"}, 1));
     f.frame->review().setReviewMappings({mapped("a", "A", 0.9)});
     f.frame->review().setMappingSelection("b", "B");
     EXPECT_EQ(f.session.mappings[1].score, 1.0);
@@ -102,7 +102,7 @@ TEST(BusinessWizardReviewModel, EveryMappingChangeStartsADryRun)
     int dryRuns = 0;
     f.frame->laterSteps.refreshValidation = [&dryRuns] { ++dryRuns; };
     f.openPdf({textField("a", "a", "A")});
-    f.session.table = test::tableOf({"A"}, 1);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"A"}, 1));
     f.frame->review().setReviewMappings({mapped("a", "A", 1.0)});
     f.frame->review().setMappingSelection("a", "A");
     EXPECT_EQ(dryRuns, 2);
@@ -154,7 +154,7 @@ TEST(BusinessWizardReviewModel, CorrectionsWaitForTheAnswer)
                    test::textField("0_mail", "mail", "Email")});
         f.session.draft.task = BusinessWizardTask::generate;
         const auto table = test::tableOf({"Email", "Taxpayer Name"}, 2);
-        f.session.table = table;
+        f.session.table = std::make_shared<const BatchDataTable>(table);
         f.frame->review().applyAutomaticMappings(table);
         ASSERT_TRUE(f.view().pendingMappingCorrection);
         EXPECT_EQ(f.frame->review().pendingMappingCorrectionMessage().arguments.at(0),
@@ -249,7 +249,7 @@ TEST(BusinessWizardReviewModel, SavedMappingsAreSavedAndLoaded)
     EXPECT_FALSE(f.frame->review().hasSavedMapping());
     EXPECT_FALSE(f.frame->review().applySavedMapping()) << "no table";
 
-    f.session.table = test::tableOf({"Name", "Other"}, 1);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name", "Other"}, 1));
     f.frame->review().saveCurrentMapping();
     EXPECT_FALSE(f.frame->mappingTemplateStore().bestTemplate(std::nullopt, std::nullopt))
         << "nothing to save";
@@ -262,7 +262,7 @@ TEST(BusinessWizardReviewModel, SavedMappingsAreSavedAndLoaded)
     EXPECT_EQ(saved->name, "w9-template.pdf");
     EXPECT_TRUE(f.frame->review().hasSavedMapping());
 
-    f.session.table = test::tableOf({"Unrelated"}, 1);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Unrelated"}, 1));
     EXPECT_FALSE(f.frame->review().applySavedMapping());
     EXPECT_EQ(f.session.mappingTemplateMessage,
               "Saved mapping does not match the current data columns.");
@@ -273,7 +273,7 @@ TEST(BusinessWizardReviewModel, AnUnreadableTemplateFileIsKeptAsideWhenSaving)
     WizardFixture f;
     FileIO::writeAtomically(f.folder / "templates.json", "{not json");
     f.openPdf({textField("0_name", "name", "Name")});
-    f.session.table = test::tableOf({"Name"}, 1);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name"}, 1));
     f.frame->review().setReviewMappings({mapped("0_name", "Name", 1.0)});
     f.frame->review().saveCurrentMapping();
     ASSERT_TRUE(f.session.mappingTemplateMessage);
@@ -295,7 +295,7 @@ TEST(BusinessWizardReviewModel, AFailedSaveShowsTheAlert)
     in.document = WizardFixture::pdfStandIn();
     in.fields = {textField("0_name", "name", "Name")};
     frame.setInputs(in);
-    f.session.table = test::tableOf({"Name"}, 1);
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name"}, 1));
     frame.review().setReviewMappings({mapped("0_name", "Name", 1.0)});
     frame.review().saveCurrentMapping();
     ASSERT_TRUE(frame.view.errorMessage);

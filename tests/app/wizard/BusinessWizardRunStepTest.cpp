@@ -77,7 +77,7 @@ struct RunStepFixture {
                 table.rows.push_back({{"Full Name", "Person " + std::to_string(i)}});
             }
             snapshot.mappings = BatchFormEngine::suggestMappings(fields, table.headers);
-            snapshot.table = std::move(table);
+            snapshot.table = std::make_shared<const BatchDataTable>(std::move(table));
             return snapshot;
         };
         return request;

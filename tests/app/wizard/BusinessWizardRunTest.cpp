@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,8 @@ struct RunFixture {
     {
         BusinessWizardRunSnapshot snapshot;
         snapshot.task = BusinessWizardTask::generate;
-        snapshot.table = BatchDataTable{"people.csv", {"Name"}, {{{"Name", "A"}}}};
+        snapshot.table = std::make_shared<const BatchDataTable>(
+            BatchDataTable{"people.csv", {"Name"}, {{{"Name", "A"}}}});
         snapshot.outputFile = home / "out" / "Generated-Forms.zip";
         return snapshot;
     }
@@ -231,6 +233,51 @@ TEST(BusinessWizardRun, FailedDeliveryKeepsTheStagedPackageForExportAgain)
     // A repeated export never tells the host about a run.
     EXPECT_EQ(f.runStates, (std::vector<bool>{true, false}));
     EXPECT_TRUE(f.completed.empty());
+}
+
+TEST(BusinessWizardRun, AFailureIsToldOnlyOnceTheRunHasSettled)
+{
+    struct Case {
+        std::string_view name;
+        int writeFailures;
+        std::optional<std::string> engineFailure;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"engine fails", 0, "No generated forms were available for packaging.", false},
+        {"delivery fails", 1, std::nullopt, false},
+        {"cancelled", 0, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFixture f;
+        f.writer.failures = c.writeFailures;
+        f.engine.failure = c.engineFailure;
+        if (c.cancel) {
+            f.engine.afterRecord = [&](std::int64_t done) {
+                if (done == 2) {
+                    f.queues.main.push_back([&] { f.run->cancelRun(); });
+                    f.queues.drain();
+                }
+            };
+        }
+        // Every notice that carries a failure must find the run ended and the host told.
+        int failureNotices = 0;
+        f.run->onChanged = [&] {
+            const auto& s = f.run->state();
+            if (s.errorMessage) {
+                ++failureNotices;
+                EXPECT_FALSE(s.isRunning);
+                EXPECT_FALSE(s.isCancelling);
+                EXPECT_EQ(f.runStates, (std::vector<bool>{true, false}));
+            }
+        };
+        f.run->start(f.snapshot());
+        f.queues.step();
+        f.queues.drain();
+        EXPECT_EQ(failureNotices, 1);
+        EXPECT_TRUE(f.run->state().errorMessage);
+    }
 }
 
 TEST(BusinessWizardRun, FailedRepeatedExportKeepsThePackagePending)

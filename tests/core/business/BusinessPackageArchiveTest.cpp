@@ -224,6 +224,29 @@ TEST(BusinessPackageArchive, EntryCountLimit)
     }
 }
 
+TEST(BusinessPackageArchive, APackageOfTenThousandRecordsIsWrittenAndExportedAgain)
+{
+    // One form per record plus the reports: more entries than an outside ZIP may hold.
+    std::map<std::string, std::string> files{{"batch-report.json", "{}"},
+                                             {"source-data.csv", "Name\n"}};
+    for (int i = 0; i < 10'000; ++i) {
+        files["forms/" + std::to_string(i) + ".pdf"] = "%PDF-" + std::to_string(i);
+    }
+    const std::string bytes = BusinessPackageArchive::archiveData(manifest(), mapping, files);
+    EXPECT_EQ(entryNames(bytes).size(), 10'004u);
+    EXPECT_NO_THROW(BusinessPackageArchive::verifyPrepared(bytes));
+    // The same package met as an outside file keeps the outside limit.
+    EXPECT_EQ(sentenceOf([&] { BusinessPackageArchive::read(std::string_view(bytes)); }),
+              "The ZIP contains too many files and was not opened.");
+
+    // Checking again still finds a member that changed since it was listed.
+    const std::string spoilt = craftedPackage(
+        {{"forms/7.pdf", Hashing::sha256Hex("%PDF-7"), 6}},
+        {{"mapping.json", JsonText::write(Json(mapping))}, {"forms/7.pdf", "%PDF-x"}});
+    EXPECT_EQ(sentenceOf([&] { BusinessPackageArchive::verifyPrepared(spoilt); }),
+              "The package checksum verification failed for forms/7.pdf.");
+}
+
 TEST(BusinessPackageArchive, DeclaredSizeGuardsStopBeforeExtracting)
 {
     const std::string ratio =
