@@ -177,7 +177,8 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
         },
         [this] { m_model->dismissLoadSummary(); });
     governmentForms->attachMenu(m_toolbar->downloadFormsMenu());
-    stack->addWidget(divider(workspace, QFrame::HLine));
+    m_toolbarDivider = divider(workspace, QFrame::HLine);
+    stack->addWidget(m_toolbarDivider);
 
     m_body = new QStackedWidget(workspace);
     auto* personalBody = new QWidget(m_body);
@@ -306,6 +307,9 @@ void FormsWorkspaceView::render()
     m_pages->setCurrentIndex(m_model->isShowingHome() ? 0 : 1);
     m_modeBar->apply(m_model->mode(), state);
     m_toolbar->apply(state);
+    // The Business wizard has its own header: no empty band above it.
+    m_toolbar->setVisible(state.hasToolbar);
+    m_toolbarDivider->setVisible(state.hasToolbar);
     m_statusBar->apply(state);
     m_body->setCurrentIndex(m_model->mode() == WorkspaceMode::personal ? 0 : 1);
 

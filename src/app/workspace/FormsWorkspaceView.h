@@ -76,6 +76,7 @@ class FormsWorkspaceView : public QWidget {
     FormsHomeCover* m_homeCover = nullptr;
     WorkspaceModeBar* m_modeBar = nullptr;
     StepToolbar* m_toolbar = nullptr;
+    QWidget* m_toolbarDivider = nullptr;
     WorkspaceStatusBar* m_statusBar = nullptr;
     QStackedWidget* m_body = nullptr;
     QStackedWidget* m_pdfPane = nullptr;

@@ -187,6 +187,10 @@ TEST(FormsWorkspaceView, HomeCoverCardsEnterTheirWorkspaces)
     QTest::keyClick(recover, Qt::Key_Space);
     EXPECT_EQ(f.view.model().mode(), WorkspaceMode::professional);
     EXPECT_EQ(f.view.model().businessTask(), ProfessionalBatchTask::recover);
+    // The Business mode has no step toolbar, not even an empty band of it.
+    EXPECT_FALSE(f.view.findChild<QWidget*>(QStringLiteral("forms-step-toolbar"))->isVisible());
+    f.view.model().switchMode(WorkspaceMode::personal);
+    EXPECT_TRUE(f.view.findChild<QWidget*>(QStringLiteral("forms-step-toolbar"))->isVisible());
 }
 
 TEST(FormsWorkspaceView, OpeningAFormShowsItsPagesAndTheLoadSummary)
