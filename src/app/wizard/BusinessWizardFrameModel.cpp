@@ -93,8 +93,12 @@ void BusinessWizardFrameModel::templateChanged()
     view.statisticsColumn.clear();
     view.statisticsNumeric = false;
     view.statisticsExpanded = false;
-    // An import still reading was started for the old template (F20).
+    // An import still reading was started for the old template (F20), and so were the completed
+    // PDFs being checked.
     m_data->cancelImport();
+    if (laterSteps.cancelRecoveryInputs) {
+        laterSteps.cancelRecoveryInputs();
+    }
 }
 
 std::optional<std::filesystem::path> BusinessWizardFrameModel::activeTemplateURL() const
@@ -393,6 +397,12 @@ void BusinessWizardFrameModel::reset(BusinessWizardTask newTask)
     m_session.mappingTemplateMessage.reset();
     m_session.largeBatchConfirmed = false;
     view.pendingExport.reset();
+    if (laterSteps.cancelRecoveryInputs) {
+        laterSteps.cancelRecoveryInputs();
+    }
+    if (laterSteps.resetRun) {
+        laterSteps.resetRun();
+    }
     if (m_host.onMappingsChanged) {
         m_host.onMappingsChanged({});
     }

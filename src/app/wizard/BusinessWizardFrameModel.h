@@ -98,6 +98,10 @@ struct BusinessWizardViewState {
     bool includeRecoveryUTF8BOM = false;
     std::optional<PendingMappingCorrection> pendingMappingCorrection;
     bool showingBatchHelp = false;
+    // Completed PDFs being gathered and checked on a worker (records checked of all).
+    bool isCheckingRecoveryInputs = false;
+    std::int64_t recoveryCheckCompleted = 0;
+    std::int64_t recoveryCheckTotal = 0;
     std::vector<WebsiteRecoverableExport> recoverableExports;
     std::optional<WebsiteRecoverableExport> pendingExport;
     std::string statisticsColumn;
@@ -126,8 +130,11 @@ struct BusinessWizardLaterSteps {
     std::function<void()> reloadRecoverableExports;
     // "Resume Export" with the first prepared package.
     std::function<void(const WebsiteRecoverableExport&)> resumePreparedExport;
-    // The recover task's "Select Completed PDFs".
+    // The recover task's "Select Completed PDFs", and Cancel while they are checked.
     std::function<void()> chooseRecoveryPDFs;
+    std::function<void()> cancelRecoveryInputs;
+    // The frame's reset: the run forgets its result and pending package.
+    std::function<void()> resetRun;
 };
 
 // The wizard's frame: inputs, navigation, task choice and reset, the template-change rule and the

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -236,6 +237,26 @@ BusinessWizardRecoveryDataPage::BusinessWizardRecoveryDataPage(BusinessWizardFra
         }
     });
     column->addWidget(m_choose, 0, Qt::AlignLeft);
+    m_progress = new QWidget(this);
+    m_progress->setObjectName(QStringLiteral("business-recovery-progress"));
+    auto* progressRow = new QHBoxLayout(m_progress);
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    m_bar = new QProgressBar(m_progress);
+    m_bar->setMaximumWidth(160);
+    m_bar->setTextVisible(false);
+    progressRow->addWidget(m_bar);
+    m_progressText = new QLabel(m_progress);
+    progressRow->addWidget(m_progressText);
+    m_cancel = new QPushButton(m_progress);
+    m_cancel->setObjectName(QStringLiteral("business-recovery-cancel"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_model.laterSteps.cancelRecoveryInputs) {
+            m_model.laterSteps.cancelRecoveryInputs();
+        }
+    });
+    progressRow->addWidget(m_cancel);
+    progressRow->addStretch(1);
+    column->addWidget(m_progress);
     column->addStretch(1);
 }
 
@@ -260,7 +281,19 @@ void BusinessWizardRecoveryDataPage::refresh()
             match ? green() : red(), text(*session.recoveryCompatibilityMessage)));
     }
     m_choose->setText(interfaceText("Select Completed PDFs"));
-    m_choose->setEnabled(static_cast<bool>(m_model.laterSteps.chooseRecoveryPDFs));
+    const auto& view = m_model.view;
+    m_choose->setEnabled(static_cast<bool>(m_model.laterSteps.chooseRecoveryPDFs) &&
+                         !view.isCheckingRecoveryInputs);
+    m_progress->setVisible(view.isCheckingRecoveryInputs);
+    m_progressText->setText(interfaceText("Preparing field preview..."));
+    m_cancel->setText(interfaceText("Cancel"));
+    if (view.recoveryCheckTotal > 0) {
+        m_bar->setRange(0, 1000);
+        m_bar->setValue(
+            static_cast<int>(view.recoveryCheckCompleted * 1000 / view.recoveryCheckTotal));
+    } else {
+        m_bar->setRange(0, 0);
+    }
 }
 
 } // namespace orvane::app

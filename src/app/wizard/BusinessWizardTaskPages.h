@@ -3,6 +3,7 @@
 #include "app/wizard/BusinessWizardWidgets.h"
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace orvane::app {
@@ -58,6 +59,10 @@ class BusinessWizardRecoveryDataPage : public BusinessWizardPage {
     QLabel* m_count = nullptr;
     QWidget* m_compatibility = nullptr;
     QPushButton* m_choose = nullptr;
+    QWidget* m_progress = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QLabel* m_progressText = nullptr;
+    QPushButton* m_cancel = nullptr;
 };
 
 } // namespace orvane::app

@@ -38,6 +38,7 @@ class BusinessWizardView : public QWidget {
     ~BusinessWizardView() override;
 
     BusinessWizardFrameModel& model() { return *m_model; }
+    WindowPanels& panels() { return *m_panels; }
     // The page shown for a step, for one task only or (no task) for every task; a page for the
     // current task wins over the general one. The view takes the page.
     void setStepPage(BusinessWizardStep step, std::optional<BusinessWizardTask> task,

@@ -1,15 +1,18 @@
 #include "app/workspace/BusinessWorkspace.h"
 
 #include "app/common/ApplicationEvents.h"
+#include "app/common/FormsWebsiteOutputWriter.h"
 #include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
 #include "app/common/WindowPanels.h"
+#include "app/wizard/BusinessWizardRunBinding.h"
 #include "app/wizard/BusinessWizardSession.h"
 #include "app/wizard/BusinessWizardView.h"
 #include "app/wizard/BusinessWizardWorker.h"
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/WorkspaceWindowModel.h"
 #include "core/batch/BatchMappingTemplateStore.h"
+#include "core/business/WebsiteExportRecoveryStore.h"
 #include "core/common/Error.h"
 #include "core/common/Text.h"
 #include "core/docx/DocxFormEngine.h"
@@ -77,6 +80,11 @@ BusinessWorkspace::BusinessWorkspace(std::unique_ptr<FormWorkspaceStoreBridge> s
     m_view = new BusinessWizardView(
         *m_session, std::move(host), BusinessWizardWorker::threadPool(), std::move(panels),
         BatchMappingTemplateStore::defaultStorageURL(folders), temporaryFolder, parent);
+    // The run step, dry run, recovery review and help sheet; the view owns it.
+    new BusinessWizardRunBinding(
+        *m_view,
+        std::make_shared<WebsiteExportRecoveryStore>(folders.deskDataFolder() / "Export Jobs"),
+        FormsWebsiteOutputWriter::shared());
     connect(m_store.get(), &FormWorkspaceStoreBridge::changed, this, [this] { pushInputs(); });
     pushInputs();
 }

@@ -1,4 +1,9 @@
 #include "app/wizard/BusinessWizardView.h"
+#include "app/wizard/BusinessWizardRunBinding.h"
+#include "core/business/BusinessPackageArchive.h"
+#include "core/business/WebsiteExportRecoveryStore.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/workspace/FormOutputWriting.h"
 
 #include "WizardFixture.h"
 
@@ -9,6 +14,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "support/FakeWindowPanels.h"
 
@@ -45,6 +53,20 @@ struct ViewFixture {
         return view->findChild<T*>(QString::fromLatin1(name));
     }
     static void settle() { QApplication::processEvents(); }
+    // Turns the event loop until `done` holds or a minute has passed.
+    static bool settleUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        settle();
+        return true;
+    }
 };
 
 TEST(BusinessWizardView, CardsAndFooterDriveTheSteps)
@@ -119,6 +141,65 @@ TEST(BusinessWizardView, ImportFillsThePreview)
     EXPECT_EQ(preview->rowCount(), 2);
     EXPECT_EQ(preview->item(1, 0)->text(), "Bo");
     EXPECT_TRUE(f.find<QWidget>("business-auto-map-ready"));
+}
+
+TEST(BusinessWizardView, TheRunStepDeliversThePackageOnceTheDryRunPassed)
+{
+    ViewFixture f;
+    DirectFormOutputWriter writer;
+    new BusinessWizardRunBinding(
+        *f.view, std::make_shared<WebsiteExportRecoveryStore>(f.folder / "Export Jobs"), writer);
+    orvane::test::PdfFixtureBuilder builder;
+    builder.page();
+    builder.textField({.name = "full_name"});
+    const std::string bytes = builder.build();
+    auto document = std::make_shared<const PdfDocument>(PdfDocument::fromBytes(bytes));
+    BusinessWizardInputs in;
+    in.document = document;
+    in.fields = PDFFormScanner::scan(*document);
+    in.templateURL = f.folder.write("w9.pdf", bytes);
+    in.forcedOutputDirectory = f.folder / "out";
+    std::filesystem::create_directory(*in.forcedOutputDirectory);
+    auto& frame = f.view->model();
+    frame.setInputs(in);
+    f.session.draft.task = BusinessWizardTask::generate;
+    f.session.draft.step = BusinessWizardStep::data;
+    f.session.table = std::make_shared<const BatchDataTable>(BatchDataTable{
+        "people.csv", {"full_name"}, {{{"full_name", "Ada"}}, {{"full_name", "Bo"}}}});
+
+    // Leaving the data step maps the columns; the dry run on a worker then lets the review pass.
+    frame.advance();
+    ASSERT_TRUE(ViewFixture::settleUntil(
+        [&] { return !f.session.isValidating && f.session.validationRows.size() == 2; }));
+    auto* valid = f.find<QWidget>("business-review-data-valid");
+    ASSERT_TRUE(valid);
+    EXPECT_TRUE(valid->isVisible());
+    EXPECT_TRUE(f.find<QPushButton>("business-next")->isEnabled());
+    QTest::mouseClick(f.find<QPushButton>("business-next"), Qt::LeftButton);
+    ViewFixture::settle();
+    ASSERT_EQ(f.session.draft.step, BusinessWizardStep::run);
+    auto* primary = f.find<QPushButton>("business-run-primary");
+    ASSERT_TRUE(primary && primary->isVisible());
+    QTest::mouseClick(primary, Qt::LeftButton);
+    EXPECT_TRUE(frame.view.isRunning);
+    ASSERT_TRUE(ViewFixture::settleUntil([&] { return !frame.view.isRunning; }));
+
+    const auto package = f.folder / "out" / "Generated-Forms.zip";
+    EXPECT_TRUE(frame.view.didCompleteRun);
+    EXPECT_EQ(frame.view.completedPackageURL, package);
+    EXPECT_FALSE(frame.view.errorMessage);
+    EXPECT_NO_THROW(BusinessPackageArchive::read(package));
+    auto* success = f.find<QLabel>("business-run-success");
+    ASSERT_TRUE(success);
+    EXPECT_TRUE(success->isVisible());
+    EXPECT_TRUE(primary->isEnabled());
+
+    // Starting anew forgets the run's result as well as the wizard's.
+    QTest::mouseClick(f.find<QPushButton>("business-start-new"), Qt::LeftButton);
+    ViewFixture::settle();
+    EXPECT_EQ(f.session.draft.step, BusinessWizardStep::task);
+    EXPECT_FALSE(frame.view.resultMessage);
+    EXPECT_FALSE(frame.view.didCompleteRun);
 }
 
 } // namespace
