@@ -372,6 +372,8 @@ void BusinessWizardDataPage::refreshPreview()
             }
         }
         m_shownPreview = preview;
+        // New data starts at its first row.
+        m_previewTable->scrollToTop();
     }
     if (const auto line = m_model.review().mappingReadiness()) {
         m_readiness->layout()->addWidget(statusLabel(

@@ -65,8 +65,8 @@ class BusinessWizardRecoveryReviewPage final : public BusinessWizardPage {
                                      BusinessRecoveryReviewPanel*& panel)
         : m_frame(frame)
     {
-        auto* column = pageColumn(this, QStringLiteral("business-recovery-review-step"), 12,
-                                  m_title);
+        auto* column =
+            pageColumn(this, QStringLiteral("business-recovery-review-step"), 12, m_title);
         m_panel = new BusinessRecoveryReviewPanel(this);
         panel = m_panel;
         column->addWidget(m_panel);
@@ -127,7 +127,8 @@ BusinessWizardRunBinding::BusinessWizardRunBinding(
 {
     // The run.
     m_run = new BusinessWizardRunController(std::move(store), writer, this);
-    m_run->setChooseFolder([this](const QString& message, BusinessWizardRunController::Chosen done) {
+    m_run->setChooseFolder([this](const QString& message,
+                                  BusinessWizardRunController::Chosen done) {
         m_view.panels().chooseToOpen(
             m_view.window(), {message, {}, true, QStringLiteral("business-output-folder-panel")},
             std::move(done));
@@ -195,10 +196,9 @@ BusinessWizardRunBinding::BusinessWizardRunBinding(
             [this](const QString& message) { m_frame.showError(message.toStdString()); });
 
     // Pages.
-    m_view.setStepPage(BusinessWizardStep::run, std::nullopt,
-                       new BusinessWizardRunPage(*m_run, m_frame, [this] {
-                           m_run->runAgain(request());
-                       }));
+    m_view.setStepPage(
+        BusinessWizardStep::run, std::nullopt,
+        new BusinessWizardRunPage(*m_run, m_frame, [this] { m_run->runAgain(request()); }));
     m_view.setStepPage(BusinessWizardStep::review, BusinessWizardTask::recover,
                        new BusinessWizardRecoveryReviewPage(m_frame, m_recoveryReview));
 
@@ -367,13 +367,13 @@ void BusinessWizardRunBinding::chooseRecoveryPDFs()
                                      });
     });
     menu->addAction(interfaceText("Choose Folder…"), this, [this, self, message] {
-        m_view.panels().chooseToOpen(
-            m_view.window(), {message, {}, true, QStringLiteral("business-recovery-panel")},
-            [self](std::optional<std::filesystem::path> folder) {
-                if (self && folder) {
-                    self->checkRecoveryInputs({*folder});
-                }
-            });
+        m_view.panels().chooseToOpen(m_view.window(),
+                                     {message, {}, true, QStringLiteral("business-recovery-panel")},
+                                     [self](std::optional<std::filesystem::path> folder) {
+                                         if (self && folder) {
+                                             self->checkRecoveryInputs({*folder});
+                                         }
+                                     });
     });
     // Under the visible "Select Completed PDFs" button.
     QWidget* anchor = nullptr;
@@ -451,8 +451,9 @@ void BusinessWizardRunBinding::refreshPanels()
     m_dataValidation->display(
         BusinessDryRunValidation::panel(session.isValidating, session.validationRows));
     m_reviewValidation->setVisible(session.table != nullptr);
-    m_reviewValidation->display(BusinessDryRunValidation::reviewStatus(
-        session.isValidating, session.validationRows, session.table ? session.table->rowCount() : 0));
+    m_reviewValidation->display(
+        BusinessDryRunValidation::reviewStatus(session.isValidating, session.validationRows,
+                                               session.table ? session.table->rowCount() : 0));
 
     if (m_frame.view.showingBatchHelp && !m_helpSheet) {
         m_helpSheet = new BusinessBatchHelpSheet(&m_view);

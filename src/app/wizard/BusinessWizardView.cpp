@@ -338,10 +338,17 @@ void BusinessWizardView::refresh()
     BusinessWizardPage* page = pageFor(model.step());
     if (page != nullptr) {
         page->refresh();
-        // Only the shown page's size counts, so a short step does not scroll.
+        // Only the shown page's size counts, so a short step does not scroll. A page's layout
+        // would otherwise pin the page's minimum size to its content's, hidden or not; the shown
+        // page's minimum still follows its content through its size hints.
         for (const auto& [key, other] : m_stepPages) {
             const auto policy = other == page ? QSizePolicy::Preferred : QSizePolicy::Ignored;
             other->setSizePolicy(policy, policy);
+            if (QLayout* layout = other->layout();
+                layout != nullptr && layout->sizeConstraint() != QLayout::SetNoConstraint) {
+                layout->setSizeConstraint(QLayout::SetNoConstraint);
+                other->setMinimumSize(0, 0);
+            }
         }
         if (m_pages->currentWidget() != page) {
             m_pages->setCurrentWidget(page);

@@ -23,6 +23,12 @@ class BusinessWizardPage : public QWidget {
   public:
     using QWidget::QWidget;
     virtual void refresh() = 0;
+    // The step stack asks every page for its height, shown or not; a hidden page needs none, so a
+    // short step after a long one does not scroll.
+    int heightForWidth(int width) const override
+    {
+        return isHidden() ? 0 : QWidget::heightForWidth(width);
+    }
 };
 
 // The wizard widgets' small kit: texts looked up in the interface language when shown, symbols,

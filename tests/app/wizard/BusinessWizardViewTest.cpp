@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -141,6 +143,29 @@ TEST(BusinessWizardView, ImportFillsThePreview)
     EXPECT_EQ(preview->rowCount(), 2);
     EXPECT_EQ(preview->item(1, 0)->text(), "Bo");
     EXPECT_TRUE(f.find<QWidget>("business-auto-map-ready"));
+}
+
+TEST(BusinessWizardView, AShortStepAfterALongOneDoesNotScroll)
+{
+    ViewFixture f;
+    f.view->resize(1100, 520);
+    f.session.draft.task = BusinessWizardTask::generate;
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name", "Email"}, 40));
+    f.session.draft.step = BusinessWizardStep::data;
+    f.view->model().changed();
+    ViewFixture::settle();
+    auto* scroll = f.find<QScrollArea>("business-step-content");
+    ASSERT_TRUE(scroll);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the data step is the long one";
+
+    f.session.draft.step = BusinessWizardStep::task;
+    f.view->model().changed();
+    // The layout requests take a few turns of the event loop.
+    for (int i = 0; i < 5; ++i) {
+        ViewFixture::settle();
+    }
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
+        << scroll->widget()->minimumSizeHint().height() << " in " << scroll->viewport()->height();
 }
 
 TEST(BusinessWizardView, TheRunStepDeliversThePackageOnceTheDryRunPassed)
