@@ -1,10 +1,10 @@
 #include "app/wizard/BusinessWizardDataStepModel.h"
-#include "app/wizard/BusinessWizardPanels.h"
 #include "app/wizard/BusinessWizardSession.h"
 #include "app/wizard/BusinessWizardView.h"
 #include "app/wizard/BusinessWizardWorker.h"
 #include "core/common/FileIO.h"
 #include "core/spreadsheet/XLSXWorkbookWriter.h"
+#include "support/FakeWindowPanels.h"
 #include "support/FieldRecordBuilder.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
@@ -66,12 +66,6 @@ std::filesystem::path writeXLSX(const test::TempDir& dir, std::size_t rows)
     return path;
 }
 
-class NoPanels final : public BusinessWizardPanels {
-  public:
-    void chooseToOpen(QWidget*, const OpenRequest&, Chosen done) override { done(std::nullopt); }
-    void chooseToSave(QWidget*, const SaveRequest&, Chosen done) override { done(std::nullopt); }
-};
-
 // Imports one file through the shown wizard's data step while a 5 ms heartbeat timer runs on the
 // GUI thread, and reports the longest gap between two beats beyond the timer's own interval:
 // the longest time the window could not answer. Target: no stall over 50 ms.
@@ -85,7 +79,8 @@ void importWithHeartbeat(benchmark::State& state, bool workbook, std::size_t row
     for (auto _ : state) {
         BusinessWizardSession session;
         BusinessWizardView view(session, {}, BusinessWizardWorker::threadPool(),
-                                std::make_unique<NoPanels>(), dir / "templates.json", dir.path());
+                                std::make_unique<test::FakeWindowPanels>(), dir / "templates.json",
+                                dir.path());
         BusinessWizardInputs in;
         test::PdfFixtureBuilder builder;
         builder.page();
