@@ -38,18 +38,12 @@ class MainScene : public QObject {
     // Builds and shows the window; the start-up tasks run once its content is first shown.
     void show();
 
-    FormWorkspaceWindow* window() const { return m_window.get(); }
     // The identifier the current content was built in.
     const QString& builtLanguageIdentifier() const { return m_builtIdentifier; }
     // How many times the content was built (tests watch rebuilds through it).
     int buildCount() const { return m_buildCount; }
 
-    QAction* openFormAction() const { return m_openForm; }
-    QAction* settingsAction() const { return m_settings; }
-    QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
-
     void presentSettings();
-    WebsiteFormsSettingsView* settingsView() const { return m_settingsView; }
 
   private:
     void build();

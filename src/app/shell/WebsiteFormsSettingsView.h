@@ -24,8 +24,6 @@ class WebsiteFormsSettingsView : public QDialog {
     explicit WebsiteFormsSettingsView(FormsInterfacePreferences& preferences,
                                       QWidget* parent = nullptr);
 
-    WebsiteSettingsSection selectedSection() const { return m_selectedSection; }
-
     static QString title(WebsiteSettingsSection section);
 
   private:

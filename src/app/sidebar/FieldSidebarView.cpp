@@ -110,6 +110,7 @@ FieldSidebarView::FieldSidebarView(FormWorkspaceStore& store, FormProfileStore* 
     layout->addWidget(buildHeader());
     layout->addWidget(SidebarStyle::divider(this));
     m_states = new QStackedWidget(this);
+    m_states->setObjectName(QStringLiteral("sidebar-states"));
     m_noFormOpen = buildNoFormOpen();
     m_noInteractiveFields = buildNoInteractiveFields();
     m_visualFieldsReady = buildVisualFieldsReady();

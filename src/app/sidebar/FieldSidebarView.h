@@ -69,8 +69,6 @@ class FieldSidebarView : public QWidget {
     void setStoreBusy(bool busy);
 
     FieldSidebarModel& model() { return m_model; }
-    FieldSidebarState shownState() const { return m_shownState; }
-    FieldListModel& listModel() const { return *m_listModel; }
     void chooseScope(FieldListScope scope);
 
     // Opens the suggestion review with a fresh pre-selection.

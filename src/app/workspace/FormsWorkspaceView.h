@@ -37,14 +37,11 @@ class FormsWorkspaceView : public QWidget {
                        std::unique_ptr<WindowPanels> panels, QWidget* parent = nullptr);
     ~FormsWorkspaceView() override;
 
-    // The toolbar's open step; the menu's Ctrl+O command arrives as the open-form notification.
-    QAction* openFormAction() const { return m_openForm; }
     // Where the field sidebar goes, beside the page view.
     QVBoxLayout* fieldPaneLayout() const { return m_fieldPaneLayout; }
 
     const WorkspaceWindowModel& model() const { return *m_model; }
     WorkspaceWindowModel& model() { return *m_model; }
-    PdfFormView* pageView() const { return m_pageView; }
     WorkspaceBarsInputs barsInputs() const;
 
     // The open panel, then the chosen file's road; refused while a Business run is under way.
@@ -58,7 +55,6 @@ class FormsWorkspaceView : public QWidget {
     std::function<QDialog*(std::shared_ptr<const DocxFormTemplate>, QWidget* parent)> makeDocxSheet;
     // The Business wizard takes the Business placeholder's place.
     void attachBusiness(BusinessWorkspace* business);
-    BusinessWorkspace* business() const { return m_business; }
 
     // Redraws after a change the Personal source does not report (the saved profiles).
     void refresh() { render(); }

@@ -1,6 +1,7 @@
 #include "app/shell/MainScene.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenuBar>
 #include <QPushButton>
@@ -40,9 +41,32 @@ class MainSceneTest : public ::testing::Test {
         QCoreApplication::processEvents();
     }
 
+    // The scene's main window on screen (an old one left by a rebuild is hidden).
+    static FormWorkspaceWindow* shownWindow()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<FormWorkspaceWindow*>(widget);
+            if (window != nullptr && window->isVisible()) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
+    static WebsiteFormsSettingsView* settingsView()
+    {
+        FormWorkspaceWindow* window = shownWindow();
+        return window == nullptr ? nullptr : window->findChild<WebsiteFormsSettingsView*>();
+    }
+
+    QAction* command(const char* objectName) const
+    {
+        return m_scene->findChild<QAction*>(QString::fromLatin1(objectName));
+    }
+
     void chooseInPicker(AppLanguage language)
     {
-        auto* section = m_scene->settingsView()->findChild<FormsLanguageSettingsSection*>();
+        auto* section = settingsView()->findChild<FormsLanguageSettingsSection*>();
         ASSERT_NE(section, nullptr);
         auto* picker = section->findChild<QComboBox*>(QStringLiteral("settings-language-picker"));
         const int index = picker->findData(AppLanguages::rawValue(language));
@@ -63,18 +87,21 @@ TEST_F(MainSceneTest, ShowsOneTitledWindowWithItsCommandsAndRunsStartupTasksOnce
 {
     m_scene->show();
     settle();
-    FormWorkspaceWindow* window = m_scene->window();
+    FormWorkspaceWindow* window = shownWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvane Desk"));
     EXPECT_GE(window->width(), 1120);
     EXPECT_GE(window->height(), 720);
 
-    EXPECT_EQ(m_scene->openFormAction()->text(), QStringLiteral("Open Form..."));
-    EXPECT_EQ(m_scene->openFormAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
-    EXPECT_EQ(m_scene->settingsAction()->text(), QStringLiteral("Settings…"));
-    EXPECT_EQ(m_scene->settingsAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
-    EXPECT_EQ(m_scene->checkForUpdatesAction()->text(), QStringLiteral("Check for Updates…"));
+    for (const char* name : {"open-form", "settings", "check-for-updates"}) {
+        ASSERT_NE(command(name), nullptr) << name;
+    }
+    EXPECT_EQ(command("open-form")->text(), QStringLiteral("Open Form..."));
+    EXPECT_EQ(command("open-form")->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(command("settings")->text(), QStringLiteral("Settings…"));
+    EXPECT_EQ(command("settings")->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_EQ(command("check-for-updates")->text(), QStringLiteral("Check for Updates…"));
     EXPECT_NE(window->menuBar()->cornerWidget(Qt::TopRightCorner), nullptr);
 
     EXPECT_EQ(m_purges, 1);
@@ -84,7 +111,7 @@ TEST_F(MainSceneTest, ShowsOneTitledWindowWithItsCommandsAndRunsStartupTasksOnce
     QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(openRequests.count(), 1);
 
-    m_scene->checkForUpdatesAction()->trigger();
+    command("check-for-updates")->trigger();
     EXPECT_EQ(m_checks, (std::vector<bool>{false, true}));
 }
 
@@ -93,14 +120,13 @@ TEST_F(MainSceneTest, SettingsControlOpensTheLanguageSection)
     m_scene->show();
     settle();
     auto* button =
-        qobject_cast<QToolButton*>(m_scene->window()->menuBar()->cornerWidget(Qt::TopRightCorner));
+        qobject_cast<QToolButton*>(shownWindow()->menuBar()->cornerWidget(Qt::TopRightCorner));
     ASSERT_NE(button, nullptr);
     button->click();
-    WebsiteFormsSettingsView* view = m_scene->settingsView();
+    WebsiteFormsSettingsView* view = settingsView();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->size(), QSize(800, 660));
-    EXPECT_EQ(view->selectedSection(), WebsiteSettingsSection::language);
     auto* segment = view->findChild<QPushButton*>(QStringLiteral("settings-section-language"));
     ASSERT_NE(segment, nullptr);
     EXPECT_TRUE(segment->isChecked());
@@ -111,8 +137,8 @@ TEST_F(MainSceneTest, SettingsControlOpensTheLanguageSection)
     EXPECT_EQ(picker->itemText(3), QStringLiteral("繁體中文"));
 
     // A second request raises the same window instead of stacking another.
-    m_scene->settingsAction()->trigger();
-    EXPECT_EQ(m_scene->settingsView(), view);
+    command("settings")->trigger();
+    EXPECT_EQ(settingsView(), view);
 }
 
 TEST_F(MainSceneTest, LanguageWaitsWhileABusinessRunIsUnderWay)
@@ -121,7 +147,7 @@ TEST_F(MainSceneTest, LanguageWaitsWhileABusinessRunIsUnderWay)
     settle();
     m_scene->presentSettings();
     auto* picker =
-        m_scene->settingsView()->findChild<QComboBox*>(QStringLiteral("settings-language-picker"));
+        settingsView()->findChild<QComboBox*>(QStringLiteral("settings-language-picker"));
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->isEnabled());
     ApplicationEvents::shared().setBusinessRunInProgress(true);
@@ -134,7 +160,7 @@ TEST_F(MainSceneTest, ChoosingAnotherLanguageRebuildsTheContentOnce)
 {
     m_scene->show();
     settle();
-    FormWorkspaceWindow* first = m_scene->window();
+    FormWorkspaceWindow* first = shownWindow();
     first->resize(1300, 800);
     m_scene->presentSettings();
 
@@ -142,11 +168,11 @@ TEST_F(MainSceneTest, ChoosingAnotherLanguageRebuildsTheContentOnce)
     settle();
     EXPECT_EQ(m_scene->buildCount(), 2);
     EXPECT_EQ(m_scene->builtLanguageIdentifier(), QStringLiteral("de"));
-    EXPECT_NE(m_scene->window(), nullptr);
-    EXPECT_TRUE(m_scene->window()->isVisible());
-    EXPECT_EQ(m_scene->window()->size(), QSize(1300, 800));
+    FormWorkspaceWindow* rebuilt = shownWindow();
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->size(), QSize(1300, 800));
     // The sheet belonged to the old content and went with it.
-    EXPECT_EQ(m_scene->settingsView(), nullptr);
+    EXPECT_EQ(settingsView(), nullptr);
     EXPECT_EQ(QSettings().value(QStringLiteral("forms_app_language")).toString(),
               QStringLiteral("de"));
     // The start-up tasks are not run again.
@@ -158,7 +184,7 @@ TEST_F(MainSceneTest, ChoosingAnotherLanguageRebuildsTheContentOnce)
     chooseInPicker(AppLanguage::german);
     settle();
     EXPECT_EQ(m_scene->buildCount(), 2);
-    EXPECT_NE(m_scene->settingsView(), nullptr);
+    EXPECT_NE(settingsView(), nullptr);
 
     const QString systemIdentifier = AppLanguages::resolvedLocaleIdentifier(AppLanguage::system);
     m_preferences->setAppLanguage(*AppLanguages::fromRawValue(systemIdentifier));

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -60,6 +61,20 @@ ExpandedFieldEditor* editorOf(FieldSidebarView& sidebar)
     return shown<ExpandedFieldEditor>(sidebar, "field-editor");
 }
 
+// The object name of the state page on show.
+QString shownPage(FieldSidebarView& sidebar)
+{
+    auto* states = shown<QStackedWidget>(sidebar, "sidebar-states");
+    return states->currentWidget() == nullptr ? QString() : states->currentWidget()->objectName();
+}
+
+FieldListModel& listOf(FieldSidebarView& sidebar)
+{
+    auto* model = qobject_cast<FieldListModel*>(shown<QListView>(sidebar, "field-list")->model());
+    EXPECT_NE(model, nullptr);
+    return *model;
+}
+
 void clickNext(FieldSidebarView& sidebar)
 {
     shown<QPushButton>(sidebar, "field-next")->click();
@@ -68,14 +83,14 @@ void clickNext(FieldSidebarView& sidebar)
 TEST(FieldSidebarView, SelectingAFieldOpensItsEditorAndTypingReachesTheStore)
 {
     SidebarFixture fixture;
-    EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::noFormOpen);
+    EXPECT_EQ(shownPage(fixture.sidebar), QStringLiteral("sidebar-no-form-open"));
     fixture.workspace.open(test::sidebarForm());
-    EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::workingColumn);
+    EXPECT_EQ(shownPage(fixture.sidebar), QStringLiteral("sidebar-working-column"));
     EXPECT_FALSE(shown<QLabel>(fixture.sidebar, "footer-position")->isVisibleTo(&fixture.sidebar) &&
                  fixture.workspace.store->selectedFieldID() == std::nullopt);
 
     fixture.workspace.store->selectField(fixture.workspace.field("name").id);
-    ASSERT_EQ(fixture.sidebar.listModel().rowCount(), 1);
+    ASSERT_EQ(listOf(fixture.sidebar).rowCount(), 1);
     ExpandedFieldEditor* editor = editorOf(fixture.sidebar);
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor->findChild<QLineEdit*>(QStringLiteral("field-value-input")), nullptr);
@@ -145,7 +160,7 @@ TEST(FieldSidebarView, MovingOnWhileTypingValidatesTheFieldLeft)
     EXPECT_EQ(fixture.workspace.store->issues(ssn).size(), 1u) << "an SSN of letters";
     ASSERT_NE(editorOf(fixture.sidebar), nullptr);
     EXPECT_EQ(editorOf(fixture.sidebar)->fieldID(), fixture.workspace.field("agree").id);
-    EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1);
+    EXPECT_EQ(listOf(fixture.sidebar).rowCount(), 1);
 }
 
 TEST(FieldSidebarView, TappingARowHeaderSelectsButItsValueLineDoesNot)
@@ -155,10 +170,10 @@ TEST(FieldSidebarView, TappingARowHeaderSelectsButItsValueLineDoesNot)
     fixture.sidebar.chooseScope(FieldListScope::allFields);
     QListView* list = fixture.sidebar.findChild<QListView*>(QStringLiteral("field-list"));
     const int agreeRow = 2;
-    ASSERT_EQ(fixture.workspace.store->fields()[fixture.sidebar.listModel().fieldIndexAt(agreeRow)]
-                  .fieldName,
-              "agree");
-    const QRect rect = list->visualRect(fixture.sidebar.listModel().index(agreeRow));
+    ASSERT_EQ(
+        fixture.workspace.store->fields()[listOf(fixture.sidebar).fieldIndexAt(agreeRow)].fieldName,
+        "agree");
+    const QRect rect = list->visualRect(listOf(fixture.sidebar).index(agreeRow));
     ASSERT_TRUE(list->viewport()->rect().intersects(rect));
 
     // The value line sits in the row's lower part.
@@ -182,9 +197,7 @@ TEST(FieldSidebarView, ScrollsOnlyToSelectionsOutOfSight)
     ASSERT_EQ(bar->value(), 0);
 
     const auto& fields = fixture.workspace.store->fields();
-    const auto rowOf = [&](std::size_t index) {
-        return fixture.sidebar.listModel().index(int(index));
-    };
+    const auto rowOf = [&](std::size_t index) { return listOf(fixture.sidebar).index(int(index)); };
     // A row already in sight: the list stays where it is.
     fixture.workspace.store->selectField(fields[1].id);
     EXPECT_EQ(bar->value(), 0);
@@ -201,11 +214,11 @@ TEST(FieldSidebarView, IgnoresTheStoreWhileItIsBusy)
     SidebarFixture fixture;
     fixture.sidebar.setStoreBusy(true);
     fixture.workspace.open(test::sidebarForm());
-    EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::noFormOpen);
+    EXPECT_EQ(shownPage(fixture.sidebar), QStringLiteral("sidebar-no-form-open"));
     EXPECT_FALSE(fixture.sidebar.isEnabled());
     fixture.sidebar.setStoreBusy(false);
     fixture.sidebar.storeChanged({});
-    EXPECT_EQ(fixture.sidebar.shownState(), FieldSidebarState::workingColumn);
+    EXPECT_EQ(shownPage(fixture.sidebar), QStringLiteral("sidebar-working-column"));
     EXPECT_NE(editorOf(fixture.sidebar), nullptr) << "the first field is selected on opening";
 }
 
@@ -214,9 +227,9 @@ TEST(FieldSidebarView, SearchScopeAndReviewNavigation)
     SidebarFixture fixture;
     fixture.workspace.open(test::sidebarForm());
     fixture.sidebar.chooseScope(FieldListScope::allFields);
-    EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 6);
+    EXPECT_EQ(listOf(fixture.sidebar).rowCount(), 6);
     QTest::keyClicks(fixture.sidebar.findChild<QLineEdit*>(QStringLiteral("field-search")), "SSN");
-    EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1);
+    EXPECT_EQ(listOf(fixture.sidebar).rowCount(), 1);
     fixture.sidebar.findChild<QLineEdit*>(QStringLiteral("field-search"))->clear();
 
     fixture.workspace.store->selectField(fixture.workspace.field("agree").id);
@@ -224,15 +237,14 @@ TEST(FieldSidebarView, SearchScopeAndReviewNavigation)
     EXPECT_EQ(fixture.sidebar.model().scope(), FieldListScope::needsAttention);
     EXPECT_EQ(fixture.sidebar.findChild<QToolButton*>(QStringLiteral("field-scope"))->text(),
               "Needs attention");
-    EXPECT_EQ(fixture.sidebar.listModel().rowCount(), 1) << "only the selected field";
+    EXPECT_EQ(listOf(fixture.sidebar).rowCount(), 1) << "only the selected field";
     EXPECT_FALSE(
         shown<QWidget>(fixture.sidebar, "field-list-ready")->isVisibleTo(&fixture.sidebar));
 
     fixture.workspace.store->validateAll();
-    ASSERT_EQ(fixture.sidebar.listModel().rowCount(), 2) << "the required name field too";
-    EXPECT_EQ(
-        fixture.workspace.store->fields()[fixture.sidebar.listModel().fieldIndexAt(0)].fieldName,
-        "name");
+    ASSERT_EQ(listOf(fixture.sidebar).rowCount(), 2) << "the required name field too";
+    EXPECT_EQ(fixture.workspace.store->fields()[listOf(fixture.sidebar).fieldIndexAt(0)].fieldName,
+              "name");
 }
 
 TEST(FieldSidebarView, ReviewSheetAppliesSafeSuggestionsAndPostsConfirmations)

@@ -168,6 +168,11 @@ struct WindowFixture {
     {
         return view.findChild<FormLoadSummaryDialog*>();
     }
+
+    PdfFormView* pageView() const
+    {
+        return view.findChild<PdfFormView*>(QStringLiteral("pdf-form-view"));
+    }
 };
 
 TEST(FormsWorkspaceView, HomeCoverCardsEnterTheirWorkspaces)
@@ -201,7 +206,7 @@ TEST(FormsWorkspaceView, OpeningAFormShowsItsPagesAndTheLoadSummary)
     emit ApplicationEvents::shared().openFormRequested();
     EXPECT_EQ(f.panels->panelsShown, 1);
     EXPECT_FALSE(f.view.model().isShowingHome());
-    EXPECT_EQ(f.view.pageView()->document(), f.personal->document());
+    EXPECT_EQ(f.pageView()->document(), f.personal->document());
     EXPECT_FALSE(f.view.findChild<OpenFormPlaceholder*>()->isVisible());
 
     auto* dialog = f.summaryDialog();
@@ -215,8 +220,8 @@ TEST(FormsWorkspaceView, OpeningAFormShowsItsPagesAndTheLoadSummary)
 
     // A click on a field goes to the store as a selection.
     const auto& b = test::fieldNamed(f.personal->openFields, "b");
-    const auto rect = *f.view.pageView()->mapping().toView(b.pageIndex, b.bounds);
-    QTest::mouseClick(f.view.pageView()->viewport(), Qt::LeftButton, {},
+    const auto rect = *f.pageView()->mapping().toView(b.pageIndex, b.bounds);
+    QTest::mouseClick(f.pageView()->viewport(), Qt::LeftButton, {},
                       QPointF(rect.x + 5, rect.y + 5).toPoint());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.personal->selections.empty(); }, 2000));
     EXPECT_EQ(f.personal->selections, std::vector<std::string>{b.id});
@@ -236,7 +241,7 @@ TEST(FormsWorkspaceView, AFileThatIsNoPdfKeepsTheOpenFormAndSaysWhy)
     EXPECT_EQ(f.panels->errors[0],
               QStringLiteral("The selected file could not be opened as a PDF."));
     EXPECT_EQ(f.personal->document(), first);
-    EXPECT_EQ(f.view.pageView()->document(), first);
+    EXPECT_EQ(f.pageView()->document(), first);
     EXPECT_FALSE(f.view.model().errorMessage()) << "the alert clears the error slot";
 
     // A cancelled panel changes nothing.
@@ -312,7 +317,7 @@ TEST(FormsWorkspaceView, APhotoOpensInTheEditorAndABrokenOneKeepsTheOpenForm)
     EXPECT_EQ(f.personal->visualFields, std::vector<VisualFormField>{kept});
     editor->findChild<QPushButton*>(QStringLiteral("visual-fields-done"))->click();
     EXPECT_FALSE(f.view.model().isShowingVisualFieldsWorkspace());
-    EXPECT_EQ(f.personal->document(), f.view.pageView()->document()) << "the PDF stays open";
+    EXPECT_EQ(f.personal->document(), f.pageView()->document()) << "the PDF stays open";
 }
 
 TEST(FormsWorkspaceView, TheBusinessTemplateKeepsItsOwnVisualFieldsAndNoLayout)
