@@ -122,8 +122,8 @@ const std::vector<RecordValue>& recordValues()
     return values;
 }
 
-// Text values in twenty scripts, whose fonts come from more font files than cairo keeps open at
-// once (ten): the case the drawing lock exists for.
+// Text values in twenty scripts, whose fonts come from more than a dozen font files that every
+// drawing thread shares.
 std::vector<PdfWidgetValue> manyScriptValues(std::vector<PdfWidgetValue> values)
 {
     const auto& scripts = orvane::test::manyScriptSamples;
@@ -311,7 +311,7 @@ Timing millisecondsPerRecord(int threads, int rounds, const WorkerFactory& facto
 }
 
 // appearances: leftToFlattening has the flattening draw the filled fields (a record that is only
-// flattened). manyScripts: values in twenty scripts (more font files than cairo keeps open).
+// flattened). manyScripts: values in twenty scripts (more than a dozen font files).
 WorkerFactory ours(bool flatten,
                    orvane::PdfFieldWriter::PdfAppearances appearances =
                        orvane::PdfFieldWriter::PdfAppearances::drawn,
@@ -424,8 +424,8 @@ const std::vector<Job>& jobs()
         {"ours_flatten_direct_all",
          [] { return ours(true, orvane::PdfFieldWriter::PdfAppearances::leftToFlattening); }, true,
          30},
-        // Drawing holds one process-wide lock (cairo's font cache is not thread-safe): how the
-        // cores scale with it, with the usual fonts and with more than ten font files in use.
+        // How drawing scales with the cores, with the usual fonts and with more than a dozen
+        // font files in use.
         {"ours_flatten_many_scripts_1",
          [] { return ours(true, orvane::PdfFieldWriter::PdfAppearances::drawn, true); }, false, 30},
         {"ours_flatten_many_scripts_all",
@@ -586,7 +586,7 @@ void pdfWriteRatios(benchmark::State& state)
     ratio("qpdf/flatten_direct_all", "qpdf_cli_all", "ours_flatten_direct_all");
     ratio("pypdf/flatten_direct_1", "pypdf_1", "ours_flatten_direct_1");
     ratio("pypdf/flatten_direct_all", "pypdf_all", "ours_flatten_direct_all");
-    // Records per second on all cores over one thread, under the drawing lock.
+    // Records per second on all cores over one thread.
     state.counters["scaling_flatten"] = ms["ours_flatten_1"].wallMs / ms["ours_flatten_all"].wallMs;
     state.counters["scaling_flatten_many_scripts"] =
         ms["ours_flatten_many_scripts_1"].wallMs / ms["ours_flatten_many_scripts_all"].wallMs;

@@ -5,8 +5,8 @@
 
 namespace orvane::test {
 
-// Short texts in twenty scripts. Their fonts come from more font files than cairo keeps open at
-// once (ten), which is what drawing on several threads must survive.
+// Short texts in twenty scripts. Their fonts come from more than a dozen font files, which
+// drawing on several threads at once must share.
 inline constexpr std::array<std::string_view, 20> manyScriptSamples{"Zoë Ελλάδα Москва",
                                                                     "עברית",
                                                                     "العربية",

@@ -8,7 +8,6 @@
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfWidgetFields.h"
 
-#include <cairo.h>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
@@ -386,15 +385,15 @@ std::optional<std::string> flatten(const PdfDocument& document,
             if (found != overlayByPage.end()) {
                 const PdfRect box = mediaBoxOf(sourcePage);
                 const std::size_t index = batch.size();
-                cairo_t* cr = batch.addDrawing(box.width, box.height,
+                auto canvas = batch.addDrawing(box.width, box.height,
                                                PdfMatrix{1, 0, 0, 1, box.minX(), box.minY()});
                 for (const PdfOverlayText* item : found->second) {
                     const pdf::detail::TextLayout layout(
                         pdf::detail::fontForPdfName(overlayFontName, item->fontSize), item->text);
                     const double gray = std::clamp(item->grayLevel, 0.0, 1.0);
-                    cairo_set_source_rgb(cr, gray, gray, gray);
-                    layout.draw(cr, item->baselineOrigin.x - box.minX(),
-                                box.maxY() - item->baselineOrigin.y - layout.baseline());
+                    canvas.setColor(gray, gray, gray);
+                    canvas.drawText(layout, item->baselineOrigin.x - box.minX(),
+                                    box.maxY() - item->baselineOrigin.y - layout.baseline());
                 }
                 pageWork.draws.push_back({std::nullopt, index, std::nullopt});
             }

@@ -401,8 +401,8 @@ TEST(BatchGeneration, RootedTwoPageFormKeepsOneFieldTreePerRecord)
 }
 
 // Drawing on all cores gives the bytes of a one-thread run, with values whose fonts come from
-// more font files than cairo keeps open at once. Half a minute long: run by a ctest of its own
-// (label "long"), which the sanitizer run leaves out.
+// more than a dozen font files that every thread shares. Half a minute long: run by a ctest of its
+// own (label "long"), which the sanitizer run leaves out.
 TEST(BatchGeneration, DISABLED_AllCoresWriteTheBytesOfOneThreadForManyScripts)
 {
     const PdfDocument form = templateForm();

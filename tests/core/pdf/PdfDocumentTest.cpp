@@ -305,7 +305,7 @@ TEST(PdfDocument, CopyWorksOnAnotherThread)
 TEST(PdfDocument, CopiesAreReadOnFourThreadsAtOnceAsOnOne)
 {
     // Fields drawn from their values (the form asks viewers to) and an overlay text: flattening
-    // lays text out with pango, page text and images come from poppler.
+    // lays text out with the shared fonts, page text and images come from poppler.
     B b = B::generatedTextDocument(3, 12);
     b.onPage(0).textField({.name = "city", .rect = {300, 600, 500, 620}, .value = "Łódź 東京"});
     b.needAppearances();

@@ -596,10 +596,9 @@ TEST(PdfFieldWriter, TakesOverAppearancesFromViewersOnceAValueIsWritten)
     EXPECT_TRUE(box.getKey("/Off").isStream());
 }
 
-// Each record's drawing releases what it made: once the font and glyph caches have filled,
-// writing many more records leaves the heap where it was. A pango layout, cairo context or
-// surface left behind costs hundreds of bytes per record. (CJK text is left out: cairo 1.16 loses
-// 768 bytes per document that embeds a CID-keyed font, inside its own font subsetting.)
+// Each record's drawing releases what it made: once the font caches have filled, writing many
+// more records leaves the heap where it was. A shaping buffer, font subset or layout left behind
+// costs hundreds of bytes per record.
 TEST(PdfFieldWriter, WritingManyRecordsDoesNotGrowTheHeap)
 {
     const std::string form = B::generatedForm(12, 1).build();
@@ -607,7 +606,7 @@ TEST(PdfFieldWriter, WritingManyRecordsDoesNotGrowTheHeap)
     auto record = [&](int n) {
         auto document = master.copy();
         const std::vector<PdfWidgetValue> values = {
-            {0, 0, "Zoë Ελλάδα नमस्ते " + std::to_string(n % 2)}, {0, 1, "Łódź ภาษาไทย"}};
+            {0, 0, "Zoë Ελλάδα नमस्ते " + std::to_string(n % 2)}, {0, 1, "Łódź ภาษาไทย 東京"}};
         PdfFieldWriter::writeValues(document, values);
         return PdfFlattening::flatten(document)->size();
     };
@@ -653,9 +652,9 @@ std::set<std::string> embeddedFontFiles(const std::string& bytes)
     return names;
 }
 
-// Drawing runs on every core in a batch. cairo keeps at most ten font faces open for the whole
-// process, so a form whose values need more font files than that makes threads close each
-// other's faces unless drawing is serialised: the output must not depend on the threads.
+// Drawing runs on every core in a batch, all threads sharing the loaded fonts, with no lock
+// around the drawing: the output must not depend on the threads, however many font files the
+// values need.
 TEST(PdfFieldWriter, WritesTheSameBytesOnSeveralThreadsAtOnce)
 {
     struct Case {
@@ -665,7 +664,7 @@ TEST(PdfFieldWriter, WritesTheSameBytesOnSeveralThreadsAtOnce)
     };
     const Case cases[] = {
         {"Latin and CJK", {"Wert 東京"}, 2},
-        {"more font files than cairo keeps open",
+        {"twenty scripts from more than a dozen font files",
          {test::manyScriptSamples.begin(), test::manyScriptSamples.end()},
          12},
     };

@@ -2,8 +2,6 @@
 
 #include "core/common/Text.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -21,10 +19,10 @@ constexpr double minimumFitSize = 2;
 constexpr double listBoxFitSize = 12;
 constexpr double selectionRgb[3] = {0.6, 0.75, 0.85};
 
-void setColor(cairo_t* cr, const PdfColor& color)
+void setColor(PdfCanvas& canvas, const PdfColor& color)
 {
     const auto rgb = color.rgb();
-    cairo_set_source_rgb(cr, rgb[0], rgb[1], rgb[2]);
+    canvas.setColor(rgb[0], rgb[1], rgb[2]);
 }
 
 std::string colorOperator(const PdfColor& color, bool stroke)
@@ -68,7 +66,8 @@ TextFont sized(TextFont font, double size)
     return font;
 }
 
-void drawSingleLine(cairo_t* cr, const TextAppearance& a, double border, std::u32string& undrawable)
+void drawSingleLine(PdfCanvas& canvas, const TextAppearance& a, double border,
+                    std::u32string& undrawable)
 {
     const double innerWidth = a.width - 2 * (border + textPadding);
     const double innerHeight = a.height - 2 * border;
@@ -82,11 +81,12 @@ void drawSingleLine(cairo_t* cr, const TextAppearance& a, double border, std::u3
         layout.setSingleLineSize(std::max(minimumFitSize, size));
     }
     const double x = alignedX(a.quadding, a.width, border + textPadding, layout.width());
-    layout.draw(cr, x, (a.height - layout.height()) / 2);
+    canvas.drawText(layout, x, (a.height - layout.height()) / 2);
     layout.appendUndrawableCharacters(undrawable);
 }
 
-void drawMultiLine(cairo_t* cr, const TextAppearance& a, double border, std::u32string& undrawable)
+void drawMultiLine(PdfCanvas& canvas, const TextAppearance& a, double border,
+                   std::u32string& undrawable)
 {
     const double wrapWidth = std::max(1.0, a.width - 2 * (border + textPadding));
     const double innerHeight = a.height - 2 * (border + 1);
@@ -106,11 +106,11 @@ void drawMultiLine(cairo_t* cr, const TextAppearance& a, double border, std::u32
             size = std::max(4.0, size * 0.9);
         }
     }
-    layout->draw(cr, border + textPadding, border + 1);
+    canvas.drawText(*layout, border + textPadding, border + 1);
     layout->appendUndrawableCharacters(undrawable);
 }
 
-void drawComb(cairo_t* cr, const TextAppearance& a, double border, std::u32string& undrawable)
+void drawComb(PdfCanvas& canvas, const TextAppearance& a, double border, std::u32string& undrawable)
 {
     const std::size_t cells = std::max<std::size_t>(1, a.combCells);
     const double cellWidth = a.width / static_cast<double>(cells);
@@ -121,12 +121,10 @@ void drawComb(cairo_t* cr, const TextAppearance& a, double border, std::u32strin
     if (border > 0) {
         for (std::size_t i = 1; i < cells; ++i) {
             const double x = cellWidth * static_cast<double>(i);
-            cairo_move_to(cr, x, 0);
-            cairo_line_to(cr, x, a.height);
+            canvas.strokeLine(x, 0, x, a.height);
         }
-        cairo_stroke(cr);
     }
-    setColor(cr, a.color);
+    setColor(canvas, a.color);
     double size = a.font.size;
     if (size <= 0) {
         const TextLayout probe(sized(a.font, 12), "0");
@@ -147,64 +145,62 @@ void drawComb(cairo_t* cr, const TextAppearance& a, double border, std::u32strin
     for (std::size_t i = 0; i < count; ++i) {
         const TextLayout layout(sized(a.font, size), characters[i]);
         const double cellLeft = cellWidth * static_cast<double>(first + i);
-        layout.draw(cr, cellLeft + (cellWidth - layout.width()) / 2,
-                    (a.height - layout.height()) / 2);
+        canvas.drawText(layout, cellLeft + (cellWidth - layout.width()) / 2,
+                        (a.height - layout.height()) / 2);
         layout.appendUndrawableCharacters(undrawable);
     }
 }
 
-void drawListBox(cairo_t* cr, const TextAppearance& a, double border, std::u32string& undrawable)
+void drawListBox(PdfCanvas& canvas, const TextAppearance& a, double border,
+                 std::u32string& undrawable)
 {
     const double size = a.font.size > 0 ? a.font.size : listBoxFitSize;
     double top = border + 1;
     for (std::size_t i = a.topIndex; i < a.lines.size() && top < a.height; ++i) {
         const TextLayout layout(sized(a.font, size), a.lines[i]);
         if (i < a.selectedLines.size() && a.selectedLines[i]) {
-            cairo_set_source_rgb(cr, selectionRgb[0], selectionRgb[1], selectionRgb[2]);
-            cairo_rectangle(cr, border, top, a.width - 2 * border, layout.height());
-            cairo_fill(cr);
+            canvas.setColor(selectionRgb[0], selectionRgb[1], selectionRgb[2]);
+            canvas.fillRectangle(border, top, a.width - 2 * border, layout.height());
         }
-        setColor(cr, a.color);
-        layout.draw(cr, alignedX(a.quadding, a.width, border + textPadding, layout.width()), top);
+        setColor(canvas, a.color);
+        canvas.drawText(layout, alignedX(a.quadding, a.width, border + textPadding, layout.width()),
+                        top);
         layout.appendUndrawableCharacters(undrawable);
         top += layout.height();
     }
 }
 
-void drawTextAppearance(cairo_t* cr, const TextAppearance& a, std::u32string& undrawable)
+void drawTextAppearance(PdfCanvas& canvas, const TextAppearance& a, std::u32string& undrawable)
 {
     const double border = borderWidthOf(a.look);
     if (!a.look.background.isEmpty()) {
-        setColor(cr, a.look.background);
-        cairo_rectangle(cr, 0, 0, a.width, a.height);
-        cairo_fill(cr);
+        setColor(canvas, a.look.background);
+        canvas.fillRectangle(0, 0, a.width, a.height);
     }
     if (border > 0) {
-        setColor(cr, a.look.border);
-        cairo_set_line_width(cr, border);
-        cairo_rectangle(cr, border / 2, border / 2, a.width - border, a.height - border);
-        cairo_stroke(cr);
+        setColor(canvas, a.look.border);
+        canvas.setLineWidth(border);
+        canvas.strokeRectangle(border / 2, border / 2, a.width - border, a.height - border);
     }
     if (a.width - 2 * border > 0 && a.height - 2 * border > 0) {
-        cairo_rectangle(cr, border, border, a.width - 2 * border, a.height - 2 * border);
-        cairo_clip(cr);
+        canvas.clipRectangle(border, border, a.width - 2 * border, a.height - 2 * border);
     }
-    setColor(cr, a.color);
+    setColor(canvas, a.color);
     switch (a.layout) {
     case TextAppearance::Layout::singleLine:
-        drawSingleLine(cr, a, border, undrawable);
+        drawSingleLine(canvas, a, border, undrawable);
         break;
     case TextAppearance::Layout::multiLine:
-        drawMultiLine(cr, a, border, undrawable);
+        drawMultiLine(canvas, a, border, undrawable);
         break;
     case TextAppearance::Layout::comb:
         if (border > 0) {
-            setColor(cr, a.look.border);
+            setColor(canvas, a.look.border);
         }
-        drawComb(cr, a, border, undrawable);
+        drawComb(canvas, a, border, undrawable);
         break;
     case TextAppearance::Layout::listBox:
-        drawListBox(cr, a, border, undrawable);
+        drawListBox(canvas, a, border, undrawable);
         break;
     }
 }
@@ -383,14 +379,14 @@ std::size_t AppearanceBatch::addText(const TextAppearance& appearance)
 {
     closePendingDrawing();
     const auto index = static_cast<std::size_t>(m_drawing.pageCount());
-    cairo_t* cr = m_drawing.beginPage(appearance.width, appearance.height,
-                                      rotationMatrix(appearance.rotation));
-    drawTextAppearance(cr, appearance, m_undrawable);
+    PdfCanvas canvas = m_drawing.beginPage(appearance.width, appearance.height,
+                                           rotationMatrix(appearance.rotation));
+    drawTextAppearance(canvas, appearance, m_undrawable);
     m_drawing.endPage();
     return index;
 }
 
-cairo_t* AppearanceBatch::addDrawing(double width, double height, PdfMatrix matrix)
+PdfCanvas AppearanceBatch::addDrawing(double width, double height, PdfMatrix matrix)
 {
     closePendingDrawing();
     m_hasOpenDrawing = true;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Internal to the PDF layer: normal appearances for widgets. Text and choice widgets are drawn
-// with pango on one shared cairo drawing per batch (so a batch embeds each font subset once);
+// into one drawing batch per appearance set (so a batch embeds each font subset once);
 // check boxes and radio buttons get small path-only streams with no fonts at all.
 
 #include "core/pdf/PdfGeometry.h"
@@ -66,9 +66,9 @@ class AppearanceBatch {
     // Returns the index of the form XObject finish() will give for this request.
     std::size_t addText(const TextAppearance& appearance);
 
-    // A free drawing of the given size: the caller draws on the returned context (origin at the
+    // A free drawing of the given size: the caller draws on the returned canvas (origin at the
     // top-left, y down) before the next add call.
-    cairo_t* addDrawing(double width, double height, PdfMatrix matrix = identityMatrix);
+    PdfCanvas addDrawing(double width, double height, PdfMatrix matrix = identityMatrix);
 
     // How many requests were added so far.
     std::size_t size() const { return static_cast<std::size_t>(m_drawing.pageCount()); }

@@ -37,7 +37,7 @@ struct PdfColor {
     std::vector<double> components;
 
     bool isEmpty() const { return components.empty(); }
-    // The colour as RGB, for drawing with cairo.
+    // The colour as RGB, for drawing.
     std::vector<double> rgb() const;
 };
 

@@ -1,0 +1,748 @@
+#include "core/pdf/detail/TextShaping.h"
+
+#include "core/common/Text.h"
+
+#include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
+#include <hb.h>
+#include <unicode/brkiter.h>
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace orvane::pdf::detail {
+
+namespace {
+
+bool containsAny(const std::string& haystack, std::initializer_list<std::string_view> needles)
+{
+    return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) {
+        return haystack.find(needle) != std::string::npos;
+    });
+}
+
+int readInt16(const char* data)
+{
+    const auto hi = static_cast<unsigned char>(data[0]);
+    const auto lo = static_cast<unsigned char>(data[1]);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>((hi << 8) | lo));
+}
+
+std::string pdfNameCharacters(std::string_view name)
+{
+    std::string out;
+    for (const char c : name) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        if (plain) {
+            out += c;
+        }
+    }
+    return out.empty() ? std::string("Font") : out;
+}
+
+// A font candidate of a sorted fontconfig list: its file, face and the characters it covers.
+struct Candidate {
+    std::string path;
+    unsigned index = 0;
+    FcCharSet* characters = nullptr;
+};
+
+// Every face loaded so far (never unloaded: field values keep coming back to the same few fonts)
+// and the sorted font lists per style. fontconfig is asked under this one lock, only on misses.
+struct FontStore {
+    std::mutex mutex;
+    std::map<std::pair<std::string, unsigned>, std::unique_ptr<FontFace>> faces;
+
+    const FontFace* face(const std::string& path, unsigned index)
+    {
+        const std::lock_guard lock(mutex);
+        auto& slot = faces[{path, index}];
+        if (!slot) {
+            slot = std::make_unique<FontFace>(path, index);
+        }
+        return slot.get();
+    }
+};
+
+FontStore& fontStore()
+{
+    static FontStore store;
+    return store;
+}
+
+// The fonts of one style in fontconfig's order, and which of them draws each character.
+class FontChain {
+  public:
+    explicit FontChain(const TextFont& font)
+    {
+        for (auto& face : m_commonFaces) {
+            face.store(unknownFace(), std::memory_order_relaxed);
+        }
+        FcPattern* pattern = FcPatternCreate();
+        std::string families = font.families;
+        std::size_t start = 0;
+        while (start <= families.size()) {
+            auto end = families.find(',', start);
+            if (end == std::string::npos) {
+                end = families.size();
+            }
+            const std::string family = Text::trimmed(families.substr(start, end - start));
+            if (!family.empty()) {
+                FcPatternAddString(pattern, FC_FAMILY,
+                                   reinterpret_cast<const FcChar8*>(family.c_str()));
+            }
+            start = end + 1;
+        }
+        FcPatternAddInteger(pattern, FC_WEIGHT, font.isBold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, font.isItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        {
+            const std::lock_guard lock(fontStore().mutex);
+            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcDefaultSubstitute(pattern);
+            FcResult result = FcResultNoMatch;
+            m_set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+        }
+        FcPatternDestroy(pattern);
+        if (m_set == nullptr) {
+            return;
+        }
+        for (int i = 0; i < m_set->nfont; ++i) {
+            FcPattern* match = m_set->fonts[i];
+            FcChar8* file = nullptr;
+            FcCharSet* characters = nullptr;
+            int index = 0;
+            if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch ||
+                FcPatternGetCharSet(match, FC_CHARSET, 0, &characters) != FcResultMatch) {
+                continue;
+            }
+            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+            // Named instances of variable fonts are left to their default instance.
+            if (index < 0 || (index >> 16) != 0) {
+                continue;
+            }
+            m_candidates.push_back(
+                {reinterpret_cast<const char*>(file), static_cast<unsigned>(index), characters});
+        }
+    }
+    ~FontChain()
+    {
+        if (m_set != nullptr) {
+            FcFontSetDestroy(m_set);
+        }
+    }
+    FontChain(const FontChain&) = delete;
+    FontChain& operator=(const FontChain&) = delete;
+
+    // The face drawing text that finds no font: the first of the list.
+    const FontFace* primary() const
+    {
+        std::call_once(m_primaryOnce, [this] {
+            if (!m_candidates.empty()) {
+                m_primary = fontStore().face(m_candidates.front().path, m_candidates.front().index);
+            }
+        });
+        if (m_primary == nullptr) {
+            throw std::runtime_error("no font is installed");
+        }
+        return m_primary;
+    }
+
+    // The first face of the list with a glyph for the character, or null.
+    const FontFace* faceFor(char32_t character) const
+    {
+        // The characters of most values are read without a lock.
+        if (character < m_commonFaces.size()) {
+            const FontFace* known = m_commonFaces[character].load(std::memory_order_acquire);
+            if (known != unknownFace()) {
+                return known;
+            }
+        } else {
+            const std::shared_lock lock(m_cacheMutex);
+            if (const auto found = m_cache.find(character); found != m_cache.end()) {
+                return found->second;
+            }
+        }
+        const FontFace* chosen = nullptr;
+        for (const auto& candidate : m_candidates) {
+            if (FcCharSetHasChar(candidate.characters, character)) {
+                const FontFace* face = fontStore().face(candidate.path, candidate.index);
+                if (face->hasGlyphFor(character)) {
+                    chosen = face;
+                    break;
+                }
+            }
+        }
+        if (character < m_commonFaces.size()) {
+            m_commonFaces[character].store(chosen, std::memory_order_release);
+        } else {
+            const std::unique_lock lock(m_cacheMutex);
+            m_cache.emplace(character, chosen);
+        }
+        return chosen;
+    }
+
+  private:
+    static const FontFace* unknownFace()
+    {
+        static const char marker = 0;
+        return reinterpret_cast<const FontFace*>(&marker);
+    }
+
+    FcFontSet* m_set = nullptr;
+    std::vector<Candidate> m_candidates;
+    mutable std::once_flag m_primaryOnce;
+    mutable const FontFace* m_primary = nullptr;
+    // Below U+3000 (alphabets, Indic and Southeast Asian scripts, punctuation).
+    mutable std::array<std::atomic<const FontFace*>, 0x3000> m_commonFaces;
+    mutable std::shared_mutex m_cacheMutex;
+    mutable std::unordered_map<char32_t, const FontFace*> m_cache;
+};
+
+const FontChain& fontChainFor(const TextFont& font)
+{
+    const std::string key = font.families + (font.isBold ? "|b" : "|") + (font.isItalic ? "i" : "");
+    // Each thread remembers the few styles it met, so layouts take no lock.
+    thread_local std::vector<std::pair<std::string, const FontChain*>> known;
+    for (const auto& [name, chain] : known) {
+        if (name == key) {
+            return *chain;
+        }
+    }
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<FontChain>> chains;
+    const std::lock_guard lock(mutex);
+    auto& slot = chains[key];
+    if (!slot) {
+        slot = std::make_unique<FontChain>(font);
+    }
+    known.emplace_back(key, slot.get());
+    return *slot;
+}
+
+// Every scalar valid, tabs as spaces, other control characters left out (fonts have no glyphs
+// for them), line breaks as spaces when one line is wanted.
+std::u16string utf16Of(std::string_view text, bool isSingleLine)
+{
+    std::u32string scalars = Text::scalars(text);
+    std::u16string out;
+    out.reserve(scalars.size());
+    for (std::size_t i = 0; i < scalars.size(); ++i) {
+        char32_t c = scalars[i];
+        const bool isLineBreak = c == '\r' || c == '\n';
+        if (isSingleLine && isLineBreak) {
+            if (c == '\r' && i + 1 < scalars.size() && scalars[i + 1] == '\n') {
+                continue;
+            }
+            c = ' ';
+        } else if (c == '\t') {
+            c = ' ';
+        } else if (!isLineBreak && u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR) {
+            continue;
+        }
+        if (c > 0xFFFF) {
+            out += static_cast<char16_t>(U16_LEAD(c));
+            out += static_cast<char16_t>(U16_TRAIL(c));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+char32_t codePointAt(const std::u16string& text, std::size_t index)
+{
+    const char16_t lead = text[index];
+    if (lead >= 0xD800 && lead <= 0xDBFF && index + 1 < text.size()) {
+        const char16_t trail = text[index + 1];
+        if (trail >= 0xDC00 && trail <= 0xDFFF) {
+            return 0x10000 + ((static_cast<char32_t>(lead) - 0xD800) << 10) +
+                   (static_cast<char32_t>(trail) - 0xDC00);
+        }
+    }
+    return lead;
+}
+
+std::size_t codePointLength(const std::u16string& text, std::size_t index)
+{
+    return codePointAt(text, index) > 0xFFFF ? 2 : 1;
+}
+
+bool isIgnorable(char32_t c)
+{
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR ||
+           u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
+
+bool isMark(char32_t c)
+{
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK ||
+           type == U_ENCLOSING_MARK;
+}
+
+// A stretch of text with one face, script and direction.
+struct Item {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    const FontFace* face = nullptr;
+    hb_script_t script = HB_SCRIPT_COMMON;
+    UBiDiLevel level = 0;
+};
+
+// Lays out one paragraph's characters into items: the face for each character (staying with
+// the face before it for spaces, marks and joiners that face can draw), its resolved script and
+// its bidi level.
+class Paragraph {
+  public:
+    Paragraph(const std::u16string& text, const FontChain& chain, std::u32string& undrawable)
+        : m_text(text)
+    {
+        const std::size_t n = text.size();
+        std::vector<const FontFace*> faces(n, nullptr);
+        std::vector<hb_script_t> scripts(n, HB_SCRIPT_COMMON);
+        hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+        const FontFace* current = nullptr;
+        for (std::size_t i = 0; i < n;) {
+            const char32_t c = codePointAt(text, i);
+            const std::size_t length = codePointLength(text, i);
+            hb_script_t script = hb_unicode_script(unicode, c);
+            const bool keep = current != nullptr &&
+                              (isIgnorable(c) || isMark(c) || script == HB_SCRIPT_COMMON ||
+                               script == HB_SCRIPT_INHERITED) &&
+                              (current->hasGlyphFor(c) || isIgnorable(c) || isMark(c));
+            const FontFace* face = keep ? current : chain.faceFor(c);
+            if (face == nullptr) {
+                if (!isIgnorable(c) && undrawable.find(c) == std::u32string::npos) {
+                    undrawable.push_back(c);
+                }
+                face = current != nullptr ? current : chain.primary();
+            }
+            current = face;
+            for (std::size_t k = 0; k < length; ++k) {
+                faces[i + k] = face;
+                scripts[i + k] = script;
+            }
+            i += length;
+        }
+        resolveScripts(scripts);
+
+        UErrorCode status = U_ZERO_ERROR;
+        m_bidi = ubidi_openSized(static_cast<int32_t>(n), 0, &status);
+        ubidi_setPara(m_bidi, reinterpret_cast<const UChar*>(m_text.data()),
+                      static_cast<int32_t>(n), UBIDI_DEFAULT_LTR, nullptr, &status);
+        if (U_FAILURE(status)) {
+            throw std::runtime_error("bidi analysis failed");
+        }
+        const UBiDiLevel* levels = n > 0 ? ubidi_getLevels(m_bidi, &status) : nullptr;
+        if (U_FAILURE(status)) {
+            throw std::runtime_error("bidi analysis failed");
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const UBiDiLevel level = levels[i];
+            if (m_items.empty() || m_items.back().face != faces[i] ||
+                m_items.back().script != scripts[i] || m_items.back().level != level) {
+                m_items.push_back({i, i + 1, faces[i], scripts[i], level});
+            } else {
+                m_items.back().end = i + 1;
+            }
+        }
+    }
+    ~Paragraph() { ubidi_close(m_bidi); }
+    Paragraph(const Paragraph&) = delete;
+    Paragraph& operator=(const Paragraph&) = delete;
+
+    const std::u16string& text() const { return m_text; }
+
+    // Each code unit's share of the width, in ems: a cluster's advance goes to its first unit.
+    std::vector<double> advances() const
+    {
+        std::vector<double> result(m_text.size(), 0);
+        for (const auto& item : m_items) {
+            std::vector<std::size_t> starts;
+            const auto run = shape(item, item.start, item.end, &starts);
+            for (std::size_t c = 0; c < run.clusters.size(); ++c) {
+                const auto& cluster = run.clusters[c];
+                for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
+                    result[starts[c]] += run.glyphs[cluster.firstGlyph + g].xAdvance;
+                }
+            }
+        }
+        return result;
+    }
+
+    // The line [start, end) shaped in visual order.
+    ShapedLine line(std::size_t start, std::size_t end) const
+    {
+        ShapedLine line;
+        if (start >= end) {
+            return line;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(end - start), 0, &status);
+        ubidi_setLine(m_bidi, static_cast<int32_t>(start), static_cast<int32_t>(end), bidi,
+                      &status);
+        const int32_t count = U_SUCCESS(status) ? ubidi_countRuns(bidi, &status) : 0;
+        for (int32_t r = 0; r < count && U_SUCCESS(status); ++r) {
+            int32_t logicalStart = 0;
+            int32_t length = 0;
+            const UBiDiDirection direction = ubidi_getVisualRun(bidi, r, &logicalStart, &length);
+            const std::size_t runStart = start + static_cast<std::size_t>(logicalStart);
+            const std::size_t runEnd = runStart + static_cast<std::size_t>(length);
+            std::vector<ShapedRun> pieces;
+            for (const auto& item : m_items) {
+                const std::size_t from = std::max(item.start, runStart);
+                const std::size_t to = std::min(item.end, runEnd);
+                if (from < to) {
+                    pieces.push_back(shape(item, from, to));
+                }
+            }
+            if (direction == UBIDI_RTL) {
+                std::reverse(pieces.begin(), pieces.end());
+            }
+            for (auto& piece : pieces) {
+                line.width += piece.width;
+                line.runs.push_back(std::move(piece));
+            }
+        }
+        ubidi_close(bidi);
+        return line;
+    }
+
+  private:
+    static void resolveScripts(std::vector<hb_script_t>& scripts)
+    {
+        hb_script_t last = HB_SCRIPT_COMMON;
+        for (auto& script : scripts) {
+            if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
+                script == HB_SCRIPT_UNKNOWN) {
+                script = last;
+            } else {
+                last = script;
+            }
+        }
+        // Leading common characters take the script that follows them.
+        hb_script_t next = HB_SCRIPT_COMMON;
+        for (auto it = scripts.rbegin(); it != scripts.rend(); ++it) {
+            if (*it == HB_SCRIPT_COMMON) {
+                *it = next;
+            } else {
+                next = *it;
+            }
+        }
+    }
+
+    // Shapes [from, to) of an item; clusterStarts receives each cluster's first code unit.
+    ShapedRun shape(const Item& item, std::size_t from, std::size_t to,
+                    std::vector<std::size_t>* clusterStarts = nullptr) const
+    {
+        ShapedRun run;
+        run.face = item.face;
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(m_text.data()),
+                            static_cast<int>(m_text.size()), static_cast<unsigned>(from),
+                            static_cast<int>(to - from));
+        const bool rtl = (item.level & 1) != 0;
+        run.isRightToLeft = rtl;
+        hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer,
+                             item.script == HB_SCRIPT_COMMON ? HB_SCRIPT_LATIN : item.script);
+        hb_buffer_set_language(buffer, hb_language_from_string("und", -1));
+        hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+        hb_shape(item.face->font(), buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        const double unit = 1.0 / static_cast<double>(item.face->unitsPerEm());
+        run.glyphs.reserve(count);
+        std::vector<std::size_t> starts;
+        for (unsigned g = 0; g < count; ++g) {
+            run.glyphs.push_back({infos[g].codepoint, positions[g].x_advance * unit,
+                                  positions[g].x_offset * unit, positions[g].y_offset * unit});
+            run.width += positions[g].x_advance * unit;
+            if (g == 0 || infos[g].cluster != infos[g - 1].cluster) {
+                run.clusters.push_back({{}, g, 0});
+                starts.push_back(infos[g].cluster);
+            }
+            ++run.clusters.back().glyphCount;
+        }
+        // A cluster's text runs from its start to the next larger start (or the run's end).
+        std::vector<std::size_t> sortedStarts = starts;
+        std::sort(sortedStarts.begin(), sortedStarts.end());
+        for (std::size_t c = 0; c < run.clusters.size(); ++c) {
+            const std::size_t begin = starts[c];
+            const auto next = std::upper_bound(sortedStarts.begin(), sortedStarts.end(), begin);
+            const std::size_t finish = next == sortedStarts.end() ? to : *next;
+            run.clusters[c].text = m_text.substr(begin, finish - begin);
+        }
+        hb_buffer_destroy(buffer);
+        if (clusterStarts != nullptr) {
+            *clusterStarts = std::move(starts);
+        }
+        return run;
+    }
+
+    const std::u16string& m_text;
+    UBiDi* m_bidi = nullptr;
+    std::vector<Item> m_items;
+};
+
+bool isSpaceAt(const std::u16string& text, std::size_t index)
+{
+    return u_isUWhiteSpace(text[index]) != 0;
+}
+
+// Break positions (after the last character of a line) for greedy wrapping at maxWidth ems:
+// at line break opportunities, or between graphemes when one word is wider than the line.
+std::vector<std::pair<std::size_t, std::size_t>>
+wrapLines(const std::u16string& text, const std::vector<double>& advances, double maxWidth)
+{
+    std::vector<double> sums(text.size() + 1, 0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        sums[i + 1] = sums[i] + advances[i];
+    }
+    auto trimmedEnd = [&](std::size_t start, std::size_t end) {
+        while (end > start && isSpaceAt(text, end - 1)) {
+            --end;
+        }
+        return end;
+    };
+    auto widthOf = [&](std::size_t start, std::size_t end) {
+        return sums[trimmedEnd(start, end)] - sums[start];
+    };
+    const icu::UnicodeString unicode(false, reinterpret_cast<const UChar*>(text.data()),
+                                     static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> words(
+        icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("no line breaking rules");
+    }
+    words->setText(unicode);
+    characters->setText(unicode);
+
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    const std::size_t n = text.size();
+    std::size_t lineStart = 0;
+    std::size_t lastFit = 0;
+    for (int32_t b = words->following(0); b != icu::BreakIterator::DONE && lineStart < n;) {
+        const auto position = static_cast<std::size_t>(b);
+        if (widthOf(lineStart, position) <= maxWidth) {
+            lastFit = position;
+            b = words->following(b);
+            continue;
+        }
+        if (lastFit > lineStart) {
+            lines.emplace_back(lineStart, trimmedEnd(lineStart, lastFit));
+            lineStart = lastFit;
+            continue;
+        }
+        // One word wider than the line: as many graphemes as fit, at least one.
+        std::size_t cut =
+            static_cast<std::size_t>(characters->following(static_cast<int32_t>(lineStart)));
+        for (int32_t g = characters->following(static_cast<int32_t>(cut));
+             g != icu::BreakIterator::DONE && static_cast<std::size_t>(g) <= position &&
+             widthOf(lineStart, static_cast<std::size_t>(g)) <= maxWidth;
+             g = characters->following(g)) {
+            cut = static_cast<std::size_t>(g);
+        }
+        lines.emplace_back(lineStart, cut);
+        lineStart = cut;
+        lastFit = cut;
+    }
+    if (lineStart < n || lines.empty()) {
+        lines.emplace_back(lineStart, trimmedEnd(lineStart, n));
+    }
+    return lines;
+}
+
+// Paragraphs end at line feeds, carriage returns (a CR LF pair counts once) and separators.
+std::vector<std::u16string> paragraphsOf(const std::u16string& text)
+{
+    std::vector<std::u16string> paragraphs(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029) {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                ++i;
+            }
+            paragraphs.emplace_back();
+        } else {
+            paragraphs.back() += c;
+        }
+    }
+    return paragraphs;
+}
+
+void setLineMetrics(ShapedLine& line, const FontFace& primary)
+{
+    line.ascent = primary.ascent();
+    line.descent = primary.descent();
+    for (const auto& run : line.runs) {
+        line.ascent = std::max(line.ascent, run.face->ascent());
+        line.descent = std::max(line.descent, run.face->descent());
+    }
+}
+
+} // namespace
+
+FontFace::FontFace(const std::string& path, unsigned index) : m_path(path), m_index(index)
+{
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
+    if (blob == nullptr) {
+        throw std::runtime_error("cannot read font file " + path);
+    }
+    m_face = hb_face_create(blob, index);
+    hb_blob_destroy(blob);
+    hb_face_make_immutable(m_face);
+    m_unitsPerEm = std::max(1u, hb_face_get_upem(m_face));
+    m_font = hb_font_create(m_face);
+    hb_font_make_immutable(m_font);
+
+    hb_blob_t* cff = hb_face_reference_table(m_face, HB_TAG('C', 'F', 'F', ' '));
+    m_isCff = hb_blob_get_length(cff) > 0;
+    hb_blob_destroy(cff);
+
+    char name[128] = {};
+    unsigned length = sizeof name;
+    hb_ot_name_get_utf8(m_face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, name);
+    m_postScriptName = pdfNameCharacters(name);
+
+    const double unit = 1.0 / static_cast<double>(m_unitsPerEm);
+    hb_font_extents_t extents{};
+    if (hb_font_get_h_extents(m_font, &extents) != 0) {
+        m_ascent = extents.ascender * unit;
+        m_descent = -extents.descender * unit;
+    }
+    hb_blob_t* head = hb_face_reference_table(m_face, HB_TAG('h', 'e', 'a', 'd'));
+    unsigned headLength = 0;
+    const char* headData = hb_blob_get_data(head, &headLength);
+    if (headLength >= 44) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            m_boundingBox[i] =
+                static_cast<int>(std::lround(readInt16(headData + 36 + 2 * i) * 1000.0 * unit));
+        }
+    }
+    hb_blob_destroy(head);
+}
+
+FontFace::~FontFace()
+{
+    hb_font_destroy(m_font);
+    hb_face_destroy(m_face);
+}
+
+bool FontFace::hasGlyphFor(char32_t character) const
+{
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(m_font, character, &glyph) != 0;
+}
+
+double FontFace::advance(std::uint32_t glyph) const
+{
+    return hb_font_get_glyph_h_advance(m_font, glyph) / static_cast<double>(m_unitsPerEm);
+}
+
+TextFont fontForPdfName(std::string_view name, double size)
+{
+    const std::string lower = Text::lowercased(name);
+    TextFont font;
+    font.size = size;
+    if (containsAny(lower, {"cour", "mono"})) {
+        font.families = "Nimbus Mono PS, DejaVu Sans Mono, Noto Sans Mono CJK JP";
+    } else if (containsAny(lower, {"times", "tiro", "tibo", "tiit", "tibi", "roman", "serif"})) {
+        font.families = "Nimbus Roman, DejaVu Serif, Noto Serif CJK JP";
+    } else {
+        font.families = "Nimbus Sans, DejaVu Sans, Noto Sans CJK JP";
+    }
+    font.isBold = containsAny(lower, {"bold", "hebo", "hebi", "cobo", "cobi", "tibo", "tibi"});
+    font.isItalic =
+        containsAny(lower, {"italic", "oblique", "heob", "hebi", "coob", "cobi", "tiit", "tibi"});
+    return font;
+}
+
+void warmUpTextFonts()
+{
+    // Latin, Greek, Cyrillic, CJK and Hangul, then the scripts fontconfig finds fallbacks for.
+    constexpr std::string_view samples[] = {
+        "Aa Zz 0123456789 \u00e9\u00df\u0142 \u0391\u03b1\u03a9\u03c9 \u0414\u0434\u0416\u0436",
+        "\u6771\u4eac \u3072\u3089\u304c\u306a \u30ab\u30bf\u30ab\u30ca \ud55c\uad6d\uc5b4",
+        "\u0627\u0644\u0639\u0631\u0628\u064a\u0629 \u05e2\u05d1\u05e8\u05d9\u05ea "
+        "\u0926\u0947\u0935\u0928\u093e\u0917\u0930\u0940 \u0e44\u0e17\u0e22",
+    };
+    for (const char* name : {"Helvetica", "Times-Roman", "Courier", "Helvetica-Bold"}) {
+        for (const auto sample : samples) {
+            const TextLayout layout(fontForPdfName(name, 10), sample);
+        }
+    }
+}
+
+TextLayout::TextLayout(const TextFont& font, std::string_view text, std::optional<double> wrapWidth,
+                       int alignment)
+    : m_size(std::isfinite(font.size) ? std::max(0.1, font.size) : 12)
+{
+    const FontChain& chain = fontChainFor(font);
+    const FontFace& primary = *chain.primary();
+    const std::u16string all = utf16Of(text, !wrapWidth);
+    const double maxWidth =
+        wrapWidth ? std::max(1.0, std::isfinite(*wrapWidth) ? *wrapWidth : 1.0) / m_size : 0;
+    for (const auto& paragraphText : paragraphsOf(all)) {
+        const Paragraph paragraph(paragraphText, chain, m_undrawable);
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
+        if (wrapWidth && !paragraphText.empty()) {
+            ranges = wrapLines(paragraphText, paragraph.advances(), maxWidth);
+        } else {
+            ranges.emplace_back(0, paragraphText.size());
+        }
+        for (const auto& [start, end] : ranges) {
+            ShapedLine line = paragraph.line(start, end);
+            setLineMetrics(line, primary);
+            if (wrapWidth) {
+                line.x = alignment == 1   ? (maxWidth - line.width) / 2
+                         : alignment == 2 ? maxWidth - line.width
+                                          : 0;
+            }
+            m_lines.push_back(std::move(line));
+        }
+    }
+    double right = 0;
+    m_left = m_lines.empty() ? 0 : m_lines.front().x;
+    for (const auto& line : m_lines) {
+        m_left = std::min(m_left, line.x);
+        right = std::max(right, line.x + line.width);
+        m_height += line.ascent + line.descent;
+    }
+    m_width = std::max(0.0, right - m_left);
+    m_baseline = m_lines.empty() ? primary.ascent() : m_lines.front().ascent;
+}
+
+void TextLayout::setSingleLineSize(double size)
+{
+    m_size = std::isfinite(size) ? std::max(0.1, size) : m_size;
+}
+
+void TextLayout::appendUndrawableCharacters(std::u32string& characters) const
+{
+    for (const char32_t c : m_undrawable) {
+        if (characters.find(c) == std::u32string::npos) {
+            characters.push_back(c);
+        }
+    }
+}
+
+} // namespace orvane::pdf::detail

@@ -1,0 +1,145 @@
+#pragma once
+
+// Internal to the PDF layer: fonts and text layout for drawing field values. fontconfig picks the
+// fonts (every character falls back along a sorted font list until one has a glyph for it),
+// HarfBuzz shapes, ICU orders bidirectional text and finds line breaks. Font faces are loaded
+// once per process and never change afterwards, so every thread lays text out without a lock.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct hb_face_t hb_face_t;
+typedef struct hb_font_t hb_font_t;
+
+namespace orvane::pdf::detail {
+
+// A family list tried in order, then fontconfig's fallback for characters they lack.
+struct TextFont {
+    std::string families;
+    bool isBold = false;
+    bool isItalic = false;
+    // Points.
+    double size = 12;
+};
+
+// The font standing in for a PDF font name (base-14 names and the usual /DA resource names):
+// the URW metric twin of the base-14 family, then DejaVu and Noto CJK for other scripts, then
+// whatever fontconfig finds (the Noto fonts of Indic, Southeast Asian and other scripts).
+TextFont fontForPdfName(std::string_view name, double size);
+
+// One face of a font file, shared read-only by every thread for the life of the process.
+class FontFace {
+  public:
+    FontFace(const std::string& path, unsigned index);
+    ~FontFace();
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    hb_face_t* face() const { return m_face; }
+    hb_font_t* font() const { return m_font; }
+    const std::string& path() const { return m_path; }
+    unsigned index() const { return m_index; }
+    unsigned unitsPerEm() const { return m_unitsPerEm; }
+    // Outlines in a CFF table (embedded as OpenType) rather than TrueType glyf.
+    bool isCff() const { return m_isCff; }
+    // The PostScript name, reduced to characters a PDF name may hold.
+    const std::string& postScriptName() const { return m_postScriptName; }
+    // In ems.
+    double ascent() const { return m_ascent; }
+    double descent() const { return m_descent; }
+    // xMin yMin xMax yMax in thousandths of an em.
+    const std::array<int, 4>& boundingBox() const { return m_boundingBox; }
+
+    bool hasGlyphFor(char32_t character) const;
+    // The glyph's own advance in ems (what a PDF reader takes from the font's widths).
+    double advance(std::uint32_t glyph) const;
+
+  private:
+    std::string m_path;
+    unsigned m_index = 0;
+    hb_face_t* m_face = nullptr;
+    hb_font_t* m_font = nullptr;
+    unsigned m_unitsPerEm = 1000;
+    bool m_isCff = false;
+    std::string m_postScriptName;
+    double m_ascent = 0.8;
+    double m_descent = 0.2;
+    std::array<int, 4> m_boundingBox{0, -200, 1000, 800};
+};
+
+// Loads the fonts of the usual families and scripts before the first drawing needs them.
+void warmUpTextFonts();
+
+// A glyph as shaped, in ems: its advance and its offset from the pen.
+struct ShapedGlyph {
+    std::uint32_t id = 0;
+    double xAdvance = 0;
+    double xOffset = 0;
+    double yOffset = 0;
+};
+
+// The glyphs that stand for one piece of text, in drawing order.
+struct ShapedCluster {
+    std::u16string text;
+    std::size_t firstGlyph = 0;
+    std::size_t glyphCount = 0;
+};
+
+// Glyphs of one face, left to right as drawn.
+struct ShapedRun {
+    const FontFace* face = nullptr;
+    bool isRightToLeft = false;
+    std::vector<ShapedGlyph> glyphs;
+    std::vector<ShapedCluster> clusters;
+    double width = 0;
+};
+
+struct ShapedLine {
+    // Left edge within the layout's wrap width, width, ascent and descent, in ems.
+    double x = 0;
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+    std::vector<ShapedRun> runs;
+};
+
+// One laid-out text. Invalid UTF-8 is drawn as U+FFFD; a single line shows line breaks as spaces.
+class TextLayout {
+  public:
+    // A single line unless wrapWidth is given; then lines wrap at words (or anywhere when a word
+    // is too long) and alignment is 0 left, 1 centre, 2 right within that width.
+    TextLayout(const TextFont& font, std::string_view text,
+               std::optional<double> wrapWidth = std::nullopt, int alignment = 0);
+
+    // The logical box in points: x offset of its left edge from the layout origin, width, height.
+    double left() const { return m_left * m_size; }
+    double width() const { return m_width * m_size; }
+    double height() const { return m_height * m_size; }
+    // Distance from the top of the logical box to the first baseline.
+    double baseline() const { return m_baseline * m_size; }
+    double size() const { return m_size; }
+
+    // Draws a single-line layout at another font size (a wrapped one would wrap elsewhere).
+    void setSingleLineSize(double size);
+
+    const std::vector<ShapedLine>& lines() const { return m_lines; }
+
+    // Appends the characters no installed font has a glyph for, each once.
+    void appendUndrawableCharacters(std::u32string& characters) const;
+
+  private:
+    std::vector<ShapedLine> m_lines;
+    std::u32string m_undrawable;
+    double m_size = 12;
+    // In ems.
+    double m_left = 0;
+    double m_width = 0;
+    double m_height = 0;
+    double m_baseline = 0;
+};
+
+} // namespace orvane::pdf::detail
