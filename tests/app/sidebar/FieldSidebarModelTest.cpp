@@ -177,7 +177,7 @@ TEST(FieldSidebarModel, FooterSaysWhereTheFieldIsAndWhatRemains)
     EXPECT_EQ(model.footer(store).status->requirement, (SidebarText{"Required", SidebarTint::red}));
 }
 
-TEST(FieldSidebarModel, InputHintCycle)
+TEST(FieldSidebarModel, InputHintShowsUntilASecondFieldAndReturnsWithANewForm)
 {
     FieldSidebarModel model;
     EXPECT_TRUE(model.showsInputHint());

@@ -148,7 +148,7 @@ TEST(BusinessWizardPackageWork, FailuresAndCancellationLeaveNoWorkingFolder)
     EXPECT_FALSE(f.workingFoldersLeft());
 }
 
-TEST(BusinessWizardPackageWork, TemplateFingerprint)
+TEST(BusinessWizardPackageWork, FingerprintsTheTemplateBytesOrSaysUnknown)
 {
     const test::TempDir home;
     EXPECT_EQ(BusinessWizardPackageWork::templateFingerprint(std::nullopt), "sha256:unknown");

@@ -218,7 +218,7 @@ TEST(BatchDelimitedText, HeaderDetectionWeighsDataLikeCells)
     EXPECT_FALSE(firstRecordLooksLikeHeader({{"a!", "b!", "c"}}));
 }
 
-TEST(BatchDelimitedText, CellClassifiers)
+TEST(BatchDelimitedText, TellsDataCellsFromHeaderCells)
 {
     using namespace batch::detail;
     struct Case {

@@ -143,7 +143,7 @@ TEST(BatchDryRun, WarnsOnceForACheckboxGroupWithNothingSelected)
     EXPECT_EQ(batch::detail::checkboxGroupKey(first), batch::detail::checkboxGroupKey(second));
 }
 
-TEST(BatchDryRun, AmountShapes)
+TEST(BatchDryRun, RecognisesAmountsByTheirShape)
 {
     for (const std::string_view amount : {"$1,234.50", "(45)", "-12", "7.5%"}) {
         EXPECT_TRUE(batch::detail::looksLikeAmount(amount)) << amount;

@@ -442,7 +442,7 @@ struct NameCase {
     std::string expected;
 };
 
-TEST(BatchGeneration, OutputFileNames)
+TEST(BatchGeneration, NamesOutputFilesByRowNumberAndRecordName)
 {
     const NameCase cases[] = {
         {"full name with a run of spaces", {{"Full Name", "Ana  Lopez"}}, 7, "007-Ana-Lopez.pdf"},

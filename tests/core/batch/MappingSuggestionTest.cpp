@@ -166,7 +166,7 @@ TEST(BatchMappingSuggestion, DocxFieldsUseShownNamesAndProfileIds)
     EXPECT_EQ(mappings[2].sourceColumn, "name");
 }
 
-TEST(BatchMappingSuggestion, NormalizedKeys)
+TEST(BatchMappingSuggestion, KeysIgnoreCaseSpacingPunctuationAndUnicodeForm)
 {
     using batch::detail::normalized;
     EXPECT_EQ(normalized("First Name"), "firstname");

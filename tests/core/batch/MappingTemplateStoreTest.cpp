@@ -136,7 +136,7 @@ TEST(BatchMappingTemplateStore, MovesAnUndecodableFileAsideBeforeWriting)
     EXPECT_FALSE(store.save(mappingTemplate("w4", "w4", std::nullopt)).unreadableFileMovedTo);
 }
 
-TEST(BatchMappingTemplateStore, TemplateIDs)
+TEST(BatchMappingTemplateStore, TemplateIdComesFromTheFormIdOrTheFileName)
 {
     EXPECT_EQ(BatchMappingTemplateStore::templateID(std::nullopt, "Form W-9 (Rev. 2024).pdf"),
               "form-w-9-rev-2024-pdf");

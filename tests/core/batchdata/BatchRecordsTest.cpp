@@ -68,7 +68,7 @@ TEST(BatchFieldMapping, WritesFiveKeysWithoutKindAndReadsItBack)
     EXPECT_EQ(kindJson.get<BatchFieldMapping>(), withKind);
 }
 
-TEST(BatchFieldMapping, DecodingTable)
+TEST(BatchFieldMapping, DecodesOnlyCompleteRecordsWithKnownKinds)
 {
     const Json base = {{"fieldID", "id"},
                        {"fieldName", "name"},

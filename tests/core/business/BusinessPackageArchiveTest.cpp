@@ -207,7 +207,7 @@ TEST(BusinessPackageArchive, ReadRefusesDamagedPackages)
     EXPECT_FALSE(withLink.files.contains("../link"));
 }
 
-TEST(BusinessPackageArchive, EntryCountLimit)
+TEST(BusinessPackageArchive, RefusesArchivesOverTenThousandEntries)
 {
     for (const std::size_t count : {std::size_t{10'000}, std::size_t{10'001}}) {
         SCOPED_TRACE(count);
@@ -296,7 +296,7 @@ TEST(BusinessPackageArchive, ExtractionStopsOnceAnEntryPassesItsDeclaredSize)
     EXPECT_LE(delivered, 100u + zip::chunkBytes);
 }
 
-TEST(BusinessPackageArchive, PrimaryDataTable)
+TEST(BusinessPackageArchive, LoadsACsvOrXlsxPrimaryDataFileAndNamesWhatIsWrong)
 {
     const test::TempDir folder;
     auto contentsWith = [&](std::string path, std::string bytes) {

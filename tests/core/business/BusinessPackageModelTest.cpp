@@ -46,7 +46,7 @@ TEST(BusinessPackageManifest, LeavesAbsentOptionalsOutAndReadsThemBackAbsent)
     EXPECT_EQ(fullJson.get<BusinessPackageManifest>(), full);
 }
 
-TEST(BusinessPackageManifest, DecodingTable)
+TEST(BusinessPackageManifest, DecodesOnlyCompleteManifestsWithKnownValues)
 {
     const Json base = minimalManifest();
     auto with = [&](const char* key, Json value) {
@@ -92,7 +92,7 @@ TEST(BusinessPackageManifest, CamelCaseEnterpriseKeysReadAsAbsent)
     EXPECT_EQ(Json(EnterprisePackageExtension{}), Json::object());
 }
 
-TEST(BusinessTemplateCompatibility, FiveVerdicts)
+TEST(BusinessTemplateCompatibility, NamesTheFirstReasonAMappingNeedsReview)
 {
     const BusinessColumnMapping a{"Name", "f1", "name", "Name", ""};
     const BusinessColumnMapping b{"Email", "f2", "email", "Email", "note"};

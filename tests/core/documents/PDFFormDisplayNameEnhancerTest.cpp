@@ -100,7 +100,7 @@ TEST(PDFFormDisplayNameEnhancer, LineLabelsAndAmountColumns)
     });
 }
 
-TEST(PDFFormDisplayNameEnhancer, DependentLabels)
+TEST(PDFFormDisplayNameEnhancer, NamesDependentTableCellsByRowAndColumn)
 {
     const std::string table = "topmostSubform[0].Page2[0].Table_Dependents[0].";
     run({

@@ -296,7 +296,7 @@ TEST(PDFFormScanner, ChoiceOptionsFromOpt)
     }
 }
 
-TEST(PDFFormScanner, KindsAndValues)
+TEST(PDFFormScanner, ReadsEveryFieldKindAndKeepsUnknownValues)
 {
     B b;
     b.page();

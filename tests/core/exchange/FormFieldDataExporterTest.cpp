@@ -181,7 +181,7 @@ TEST(FormFieldDataExporter, EmptyFormGivesEmptyResults)
               "}");
 }
 
-TEST(FormFieldDataExporter, FormatsAndExtensions)
+TEST(FormFieldDataExporter, EachFormatHasItsFileExtension)
 {
     std::vector<std::string> raw;
     for (const auto format : FormFieldExportFormats::allCases) {

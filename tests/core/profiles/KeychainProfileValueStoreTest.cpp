@@ -195,13 +195,13 @@ class KeyringUnavailable : public ::testing::Test {
     }
 };
 
-TEST_F(KeyringUnavailable, NoSessionBus)
+TEST_F(KeyringUnavailable, SaveFailsCleanlyWithoutASessionBus)
 {
     KeychainProfileValueStore keyring;
     expectSaveFailsCleanly(keyring, static_cast<int>(KeyringStatus::notAvailable));
 }
 
-TEST_F(KeyringUnavailable, SilentBus)
+TEST_F(KeyringUnavailable, SaveTimesOutOnABusThatNeverAnswers)
 {
     // A bus socket that takes connections and never answers.
     test::TempDir dir;

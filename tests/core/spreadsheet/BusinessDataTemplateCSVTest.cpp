@@ -55,7 +55,7 @@ TEST(BusinessDataTemplateCSV, PdfFieldsPreferTheirProfileIdsAndVisualFieldsNever
               (std::vector<std::string>{"email"}));
 }
 
-TEST(BusinessDataTemplateCSV, OneQuotedLine)
+TEST(BusinessDataTemplateCSV, WritesTheHeadersAsOneQuotedLine)
 {
     EXPECT_EQ(BusinessDataTemplateCSV::data(std::vector<std::string>{"first_name", "last_name"}),
               "\"first_name\",\"last_name\"\n");

@@ -16,7 +16,7 @@ Rows column(const std::vector<std::string>& values)
     return rows;
 }
 
-TEST(RecoveryStatistics, CountsAndCategories)
+TEST(RecoveryStatistics, CountsFilledValuesAndGroupsEqualOnesIntoCategories)
 {
     const auto empty = RecoveryStatistics::summarize({}, "c", true, false);
     EXPECT_EQ(empty.recordCount, 0);
@@ -47,7 +47,7 @@ TEST(RecoveryStatistics, CountsAndCategories)
     EXPECT_FALSE(sensitive.total);
 }
 
-TEST(RecoveryStatistics, ExactDecimalNumbers)
+TEST(RecoveryStatistics, SumsAndAveragesDecimalsExactly)
 {
     const auto summary =
         RecoveryStatistics::summarize(column({"10", "2.50", "-3", "1,000"}), "c", true, false);

@@ -28,7 +28,7 @@ TEST(SpreadsheetWorkbookModel, StringValuesAndNonEmptyRows)
     EXPECT_EQ(sheet.nonEmptyRowCount(), 2u);
 }
 
-TEST(SpreadsheetWorkbookModel, SheetChoice)
+TEST(SpreadsheetWorkbookModel, DefaultSheetIsTheFirstVisibleOneWithValues)
 {
     const auto empty = sheetNamed("Empty", false, {{Cell::text(" ")}});
     const auto hidden = sheetNamed("Hidden", true, {{Cell::text("h")}});
@@ -45,7 +45,7 @@ TEST(SpreadsheetWorkbookModel, SheetChoice)
     EXPECT_FALSE(allEmpty.sheet(std::nullopt));
 }
 
-TEST(SpreadsheetWorkbookModel, JsonForms)
+TEST(SpreadsheetWorkbookModel, RoundTripsThroughJsonWithOneKeyPerCell)
 {
     const SpreadsheetWorkbook workbook{
         "w.xlsx",

@@ -33,7 +33,7 @@ test::ToolResult runPython(const test::TempDir& dir, std::string_view script,
                          test::shellQuoted(workbook.string()));
 }
 
-TEST(XLSXWorkbookWriter, ExampleRowFingerprint)
+TEST(XLSXWorkbookWriter, ExampleRowFingerprintTrimsHeadersAndSkipsUnnamedColumns)
 {
     EXPECT_EQ(XLSXWorkbookWriter::exampleRowFingerprint({"Name", "Street"}, {"Ada"}),
               "f34f2b29438b2eb1c7ac98b72720abf18f5aa7c8a0af0bc8c91115054ab353e3");

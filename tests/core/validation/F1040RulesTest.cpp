@@ -49,7 +49,7 @@ TEST(F1040Rules, NameOnTheFirstPage)
         });
 }
 
-TEST(F1040Rules, SocialSecurityNumbers)
+TEST(F1040Rules, SocialSecurityNumbersAreRequiredAsNineDigits)
 {
     const auto ssn = [](std::string value) {
         return field("ssn", std::string(page1) + "f1_09[0]", "Spouse's social security number",
@@ -120,7 +120,7 @@ TEST(F1040Rules, FilingStatusReportsOnceOnTheFirstBox)
              });
 }
 
-TEST(F1040Rules, AddressLines)
+TEST(F1040Rules, EmptyAddressLinesAreRequired)
 {
     const auto line = [](std::string id, std::string leaf, std::string label, std::string value) {
         return field(std::move(id), std::string(page1) + "Address_ReadOrder[0]." + leaf,
@@ -139,7 +139,7 @@ TEST(F1040Rules, AddressLines)
         });
 }
 
-TEST(F1040Rules, IncomeLines)
+TEST(F1040Rules, IncomeLinesMustBeNumeric)
 {
     const auto wages = [](std::string value) {
         return field("wages", std::string(page1) + "f1_28[0]", "1a Wages, salaries, tips",
@@ -155,7 +155,7 @@ TEST(F1040Rules, IncomeLines)
              });
 }
 
-TEST(F1040Rules, Signatures)
+TEST(F1040Rules, TypedSignaturesAreRequiredTheSpouseOnlyOnAJointReturn)
 {
     const auto yours = [](std::string value, Kind kind = Kind::text()) {
         return field("sig", std::string(page2) + "f2_33[0]", "Your signature", std::move(value),

@@ -120,7 +120,7 @@ std::vector<PDFFormField> line1(std::string a, std::string b, std::string c)
             column("c", 1, "", 'C', std::move(c))};
 }
 
-TEST(F1040XRules, ColumnArithmetic)
+TEST(F1040XRules, ColumnCMustEqualASumOrDifferenceOfAAndB)
 {
     const Found mismatch{"c", Severity::warning,
                          "1040-X: Column C should equal A + B (52500.00) or A - B (47500.00)"};
@@ -166,7 +166,7 @@ TEST(F1040XRules, ColumnAUsesTheFirstFieldOfTheLine)
                              "1040-X: Column C should equal A + B (100.00) or A - B (100.00)"}}));
 }
 
-TEST(F1040XRules, ColumnOperations)
+TEST(F1040XRules, ReadsColumnAmountsAndLineNumbersFromText)
 {
     using Rule = F1040XColumnLogicRule;
     EXPECT_EQ(Rule::numericValue("(1,200.50)"), -1200.5);
@@ -188,7 +188,7 @@ TEST(F1040XRules, ColumnOperations)
     EXPECT_EQ(Rule::formatNum(1234567.891), "1234567.89");
 }
 
-TEST(F1040XRules, Signatures)
+TEST(F1040XRules, TypedSignaturesAreRequiredTheSpouseOnlyOnAJointReturn)
 {
     const auto yours = [](std::string value, Kind kind = Kind::text()) {
         return field("sig", "topmostSubform[0].Page2[0].f2_20[0]", "Sign here: Your signature",
@@ -217,7 +217,7 @@ TEST(F1040XRules, Signatures)
              });
 }
 
-TEST(F1040XRules, ListOrder)
+TEST(F1040XRules, TheTaxYearRuleComesFirstAndFollowsTheClock)
 {
     const auto rules = F1040XRules::all(fixedClock(2024));
     ASSERT_EQ(rules.size(), 6u);

@@ -16,7 +16,7 @@ PDFFormField left(std::string id, std::string leaf, std::string label, std::stri
     return field(std::move(id), std::string(leftColumn) + leaf, std::move(label), std::move(value));
 }
 
-TEST(F1099Rules, Names)
+TEST(F1099Rules, EmptyPayerAndRecipientNamesAreRequired)
 {
     runCases(F1099Rules::all(),
              {
@@ -39,7 +39,7 @@ TEST(F1099Rules, Names)
              });
 }
 
-TEST(F1099Rules, TaxpayerIdentificationNumbers)
+TEST(F1099Rules, TaxpayerNumberIsRequiredAsAnSsnOrAnEin)
 {
     const auto tin = [](std::string value) {
         return left("tin", "f1_3[0]", "PAYER'S TIN", std::move(value));
@@ -64,7 +64,7 @@ TEST(F1099Rules, TaxpayerIdentificationNumbers)
              });
 }
 
-TEST(F1099Rules, AmountBoxes)
+TEST(F1099Rules, AmountBoxesMustBeNumeric)
 {
     const auto amount = [](std::string label, std::string value) {
         return field("amount", std::string(rightColumn) + "f1_9[0]", std::move(label),
@@ -82,7 +82,7 @@ TEST(F1099Rules, AmountBoxes)
              });
 }
 
-TEST(F1099Rules, AccountNumberLength)
+TEST(F1099Rules, WarnsOnAccountNumbersOverTwentyCharacters)
 {
     const auto account = [](std::string value) {
         return left("acct", "f1_8[0]", "Account number (see instructions)", std::move(value));

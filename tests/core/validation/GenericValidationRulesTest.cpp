@@ -76,7 +76,7 @@ PDFFormField requiredField(Kind kind, std::string value)
     });
 }
 
-TEST(GenericValidationRules, RequiredValues)
+TEST(GenericValidationRules, RequiredFieldsNeedAValueBeyondSpaces)
 {
     run({
         {"spaces only", requiredField(Kind::text(), "   "), {required}},
@@ -93,7 +93,7 @@ TEST(GenericValidationRules, RequiredValues)
     });
 }
 
-TEST(GenericValidationRules, MaximumLength)
+TEST(GenericValidationRules, WarnsWhenAValueHasMoreCharactersThanTheLimit)
 {
     const auto limited = [](std::optional<std::int64_t> maxLength, std::string value,
                             Kind kind = Kind::text()) {
@@ -123,7 +123,7 @@ TEST(GenericValidationRules, MaximumLength)
     });
 }
 
-TEST(GenericValidationRules, SocialSecurityNumbers)
+TEST(GenericValidationRules, SocialSecurityNumbersAreNineDigitsPlainOrGrouped)
 {
     const auto segmented = [](std::int64_t maxLength, std::string value) {
         return with(textField("Social Security Number - 1", std::move(value)),
@@ -152,7 +152,7 @@ TEST(GenericValidationRules, SocialSecurityNumbers)
     });
 }
 
-TEST(GenericValidationRules, EmployerIdentificationNumbers)
+TEST(GenericValidationRules, EmployerIdentificationNumbersAreNineDigitsPlainOrGrouped)
 {
     run({
         {"grouped 2-7", textField("EIN", "12-3456789"), {}},
@@ -170,7 +170,7 @@ TEST(GenericValidationRules, EmployerIdentificationNumbers)
     });
 }
 
-TEST(GenericValidationRules, Dates)
+TEST(GenericValidationRules, DatesWantTwoDigitMonthAndDayAndAPlausibleYear)
 {
     run({
         {"month 13", textField("Date", "13/01/2020"), {dateWarning}},
@@ -185,7 +185,7 @@ TEST(GenericValidationRules, Dates)
     });
 }
 
-TEST(GenericValidationRules, ZipCodes)
+TEST(GenericValidationRules, ZipCodesAreFiveDigitsWithAnOptionalPlusFour)
 {
     run({
         {"combined line", textField("City, state, and ZIP code", "Springfield, IL 62704"), {}},
@@ -201,7 +201,7 @@ TEST(GenericValidationRules, ZipCodes)
     });
 }
 
-TEST(GenericValidationRules, PhoneNumbers)
+TEST(GenericValidationRules, PhoneNumbersHoldSevenToFifteenDigits)
 {
     run({
         {"seven digits with a hyphen", textField("Phone", "555-0199"), {}},
@@ -213,7 +213,7 @@ TEST(GenericValidationRules, PhoneNumbers)
     });
 }
 
-TEST(GenericValidationRules, Amounts)
+TEST(GenericValidationRules, AmountsMustReadAsFiniteNumbers)
 {
     run({
         {"letters", textField("Total", "abc"), {numericWarning}},

@@ -13,7 +13,7 @@ PDFFormField text(std::string name, std::string value)
     return field(name + "[0]", name + "[0]", std::move(label), std::move(value));
 }
 
-TEST(I9Rules, SectionOneLines)
+TEST(I9Rules, EmptyEmployeeNameAndAddressLinesAreRequired)
 {
     runCases(
         I9Rules::all(),
@@ -30,7 +30,7 @@ TEST(I9Rules, SectionOneLines)
         });
 }
 
-TEST(I9Rules, DateOfBirth)
+TEST(I9Rules, DateOfBirthMustReadMonthDayYear)
 {
     const auto birth = [](std::string value) { return text("Date of Birth mmddyyyy", value); };
     const std::string id = "Date of Birth mmddyyyy[0]";
@@ -106,7 +106,7 @@ TEST(I9Rules, StatusGroupReportsOnEveryBoxUntilOneIsSelected)
              });
 }
 
-TEST(I9Rules, EmployeeSignature)
+TEST(I9Rules, AnEmptyTypedEmployeeSignatureIsRequired)
 {
     const auto signature = [](std::string label, std::string value, Kind kind = Kind::text()) {
         auto made = text(std::move(label), std::move(value));

@@ -68,7 +68,7 @@ TEST(USGovernmentRules, AtLeastOneFilled)
              });
 }
 
-TEST(USGovernmentRules, RequiredCheckboxGroup)
+TEST(USGovernmentRules, AGroupWithNoBoxSelectedFlagsEveryBox)
 {
     const std::string message = "SS-4: Entity type should be selected";
     const auto entities = [](std::string corporation) {
@@ -94,7 +94,7 @@ TEST(USGovernmentRules, RequiredCheckboxGroup)
              });
 }
 
-TEST(USGovernmentRules, NumericText)
+TEST(USGovernmentRules, AmountTextMustBeNumeric)
 {
     const auto wages = [](std::string value) {
         return text("wages", "Total wages", std::move(value));

@@ -100,7 +100,7 @@ TEST(W4Rules, Step1cFilingStatusReportsOnceOnTheFirstBox)
              });
 }
 
-TEST(W4Rules, StepAmounts)
+TEST(W4Rules, StepAmountsMustBeNumericAndNotNegative)
 {
     const auto deductions = [](std::string value) {
         return onPage1("deductions", "f1_10[0]", "Step 4(b) Deductions", std::move(value),

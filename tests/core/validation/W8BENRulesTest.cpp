@@ -36,7 +36,7 @@ TEST(W8BENRules, Line1NeedsTheTrailingSpace)
              });
 }
 
-TEST(W8BENRules, Lines2To4)
+TEST(W8BENRules, EmptyCitizenshipAndAddressLinesAreRequired)
 {
     runCases(
         W8BENRules::all(),
@@ -96,7 +96,7 @@ TEST(W8BENRules, Line6ForeignTIN)
         });
 }
 
-TEST(W8BENRules, Part3Signature)
+TEST(W8BENRules, EmptySignatureLinesAskToSignAndDate)
 {
     const std::string message = "W-8BEN Part III: Sign and date the form before submitting it.";
     runCases(

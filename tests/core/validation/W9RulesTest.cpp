@@ -27,7 +27,7 @@ PDFFormField line2(std::string value)
     return named("line2", std::string(page1) + "f1_02[0]", std::move(value));
 }
 
-TEST(W9Rules, Leaves)
+TEST(W9Rules, FindsFieldsByTheLastPartOfTheirName)
 {
     const auto leafOf = [](std::string name) {
         return W9Rules::w9Leaf(named("x", std::move(name)));
@@ -118,7 +118,7 @@ TEST(W9Rules, TaxClassificationReportsOnceOnItsFirstBox)
         });
 }
 
-TEST(W9Rules, AddressFields)
+TEST(W9Rules, EmptyAddressFieldsAreRequired)
 {
     const std::string message = "W-9: Address field is required";
     runCases(W9Rules::all(),
