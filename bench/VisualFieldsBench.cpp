@@ -90,12 +90,16 @@ Score score(const std::vector<VisualFormField>& detected, const std::vector<Visu
 }
 
 // Detection over the first pages beside tesseract alone on the same renderings: sets the time
-// counters and returns the last run's recall and precision against the true blanks.
+// counters and returns the last run's recall and precision against the true blanks. Both read
+// with a recogniser already started.
 Score measureDetection(benchmark::State& state, const std::string& bytes, int pages,
                        const std::vector<VisualFormField>& truth)
 {
     const PdfDocument document = PdfDocument::fromBytes(bytes);
+    const auto startedAt = Clock::now();
     auto recognizer = TesseractTextRecognizer::start();
+    state.counters["recognizerStartMs"] =
+        1000 * std::chrono::duration<double>(Clock::now() - startedAt).count();
     if (!recognizer) {
         state.SkipWithError("tesseract is not installed");
         return {};
@@ -108,6 +112,9 @@ Score measureDetection(benchmark::State& state, const std::string& bytes, int pa
             page, VisualFormEngine::detail::PageTextReader::renderScale(*geometry),
             PdfPixelFormat::gray8));
     }
+    // The editor gets a recogniser ready when it opens, before the user asks for detection; what
+    // a start costs is reported on its own.
+    TesseractTextRecognizer::prepareForReuse();
     double detectionSeconds = 0;
     double tesseractSeconds = 0;
     Score last;

@@ -66,6 +66,9 @@ VisualFieldsWorkspaceModel::VisualFieldsWorkspaceModel(Inputs inputs,
     if (m_document) {
         m_hasInteractiveFields = PDFFormScanner::hasAcroForm(*m_document);
         m_pageBounds = VisualFormEngine::pageBoundsByIndex(*m_document);
+        if (!m_hasInteractiveFields) {
+            m_runner.prepare();
+        }
     }
     if (!m_fields.empty()) {
         m_selectedFieldID = m_fields.front().id;

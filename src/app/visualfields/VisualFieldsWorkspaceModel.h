@@ -48,6 +48,9 @@ class VisualFieldsDetectionRunner {
     virtual ~VisualFieldsDetectionRunner() = default;
     virtual void start(std::string pdfBytes,
                        std::function<void(VisualFieldsDetectionOutcome)> done) = 0;
+    // Gets the text recogniser ready off the GUI thread while the user looks at the page, so
+    // that the first Detect does not wait for it.
+    virtual void prepare() = 0;
 };
 
 // The Visual Fields editor of one flat or scanned PDF or photo canvas, without widgets: the field

@@ -6,6 +6,7 @@
 #include "app/common/WindowPanels.h"
 #include "app/visualfields/VisualPDFPreview.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/visualfields/VisualTextRecognizer.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -152,6 +153,11 @@ class VisualFieldsWorkspaceView::Runner : public VisualFieldsDetectionRunner {
   public:
     explicit Runner(VisualFieldsWorkspaceView* view) : m_view(view) {}
     ~Runner() override { cancel(); }
+
+    void prepare() override
+    {
+        QThreadPool::globalInstance()->start([] { TesseractTextRecognizer::prepareForReuse(); });
+    }
 
     void start(std::string pdfBytes,
                std::function<void(VisualFieldsDetectionOutcome)> done) override

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "core/common/Error.h"
 #include "core/common/Text.h"
@@ -36,6 +39,23 @@ tesseract::PageSegMode segmentationFor(VisualRecognitionAttempt attempt)
 Error recognitionError()
 {
     return Error("OrvaneDesk.TextRecognition", 1, "The page text could not be recognised.");
+}
+
+// Enough for the editor and a background check at once; each holds the model (tens of MB).
+constexpr std::size_t maximumKept = 2;
+
+struct KeptRecognizers {
+    std::mutex mutex;
+    std::condition_variable readied;
+    std::vector<std::unique_ptr<TesseractTextRecognizer>> idle;
+    bool isPreparing = false;
+};
+
+KeptRecognizers& keptRecognizers()
+{
+    // Never destroyed: ending tesseract after its own statics are gone at exit would crash.
+    static auto* kept = new KeptRecognizers;
+    return *kept;
 }
 
 } // namespace
@@ -70,6 +90,63 @@ std::unique_ptr<TesseractTextRecognizer> TesseractTextRecognizer::start()
     // Its progress and warnings would otherwise go to stderr; the core prints nothing.
     impl->api.SetVariable("debug_file", "/dev/null");
     return std::unique_ptr<TesseractTextRecognizer>(new TesseractTextRecognizer(std::move(impl)));
+}
+
+std::unique_ptr<TesseractTextRecognizer> TesseractTextRecognizer::startOrReuse()
+{
+    auto& kept = keptRecognizers();
+    {
+        std::unique_lock lock(kept.mutex);
+        kept.readied.wait(lock, [&kept] { return !kept.isPreparing || !kept.idle.empty(); });
+        if (!kept.idle.empty()) {
+            auto recognizer = std::move(kept.idle.back());
+            kept.idle.pop_back();
+            return recognizer;
+        }
+    }
+    return start();
+}
+
+void TesseractTextRecognizer::keepForReuse(std::unique_ptr<TesseractTextRecognizer> recognizer)
+{
+    if (!recognizer) {
+        return;
+    }
+    auto& kept = keptRecognizers();
+    {
+        std::lock_guard lock(kept.mutex);
+        if (kept.idle.size() >= maximumKept) {
+            return;
+        }
+        kept.idle.push_back(std::move(recognizer));
+    }
+    kept.readied.notify_all();
+}
+
+void TesseractTextRecognizer::prepareForReuse()
+{
+    auto& kept = keptRecognizers();
+    {
+        std::lock_guard lock(kept.mutex);
+        if (!kept.idle.empty() || kept.isPreparing) {
+            return;
+        }
+        kept.isPreparing = true;
+    }
+    std::unique_ptr<TesseractTextRecognizer> recognizer;
+    try {
+        recognizer = start();
+    } catch (...) {
+        recognizer.reset();
+    }
+    {
+        std::lock_guard lock(kept.mutex);
+        kept.isPreparing = false;
+        if (recognizer) {
+            kept.idle.push_back(std::move(recognizer));
+        }
+    }
+    kept.readied.notify_all();
 }
 
 std::vector<VisualRecognizedLine>

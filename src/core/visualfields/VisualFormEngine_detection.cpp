@@ -162,11 +162,16 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
                                         const ShouldCancel& shouldCancel,
                                         const OnProgress& onProgress)
 {
-    std::unique_ptr<TesseractTextRecognizer> recognizer;
-    if (std::min<std::int64_t>(document.pageCount(), maxPages) > 0) {
-        recognizer = TesseractTextRecognizer::start();
+    if (std::min<std::int64_t>(document.pageCount(), maxPages) <= 0) {
+        return detectFields(document, maxPages, nullptr, shouldCancel, onProgress);
     }
-    return detectFields(document, maxPages, recognizer.get(), shouldCancel, onProgress);
+    // Handed back also when the run throws: the recogniser is left between images either way.
+    struct Lease {
+        std::unique_ptr<TesseractTextRecognizer> recognizer =
+            TesseractTextRecognizer::startOrReuse();
+        ~Lease() { TesseractTextRecognizer::keepForReuse(std::move(recognizer)); }
+    } lease;
+    return detectFields(document, maxPages, lease.recognizer.get(), shouldCancel, onProgress);
 }
 
 VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_t maxPages,

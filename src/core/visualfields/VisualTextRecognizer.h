@@ -38,13 +38,21 @@ class VisualTextRecognizer {
 };
 
 // tesseract with the English model, found through TESSDATA_PREFIX or Debian's tessdata folder.
-// Starting it costs 0.1 to 0.2 seconds, so a run starts one and reuses it for every page. Never
-// share one between threads. The process should start with OMP_THREAD_LIMIT=1 (the launcher sets
-// it): tesseract's OpenMP threads only burn CPU here.
+// Starting it costs 0.1 to 0.2 seconds, about a third of reading a page, so a run reuses one for
+// every page, and a finished run hands it back for the next (recognition keeps no state from one
+// image to the next). Never share one between threads. The process should start with
+// OMP_THREAD_LIMIT=1 (the launcher sets it): tesseract's OpenMP threads only burn CPU here.
 class TesseractTextRecognizer final : public VisualTextRecognizer {
   public:
     // nullptr when the engine or its English model cannot start.
     static std::unique_ptr<TesseractTextRecognizer> start();
+    // One handed back earlier, else one being made ready (waited for), else a new one.
+    static std::unique_ptr<TesseractTextRecognizer> startOrReuse();
+    // Keeps a recogniser for the next startOrReuse; a few at most, the rest end.
+    static void keepForReuse(std::unique_ptr<TesseractTextRecognizer> recognizer);
+    // Starts one ahead of the first detection (on a worker: it blocks for the start), unless one
+    // is kept or already starting.
+    static void prepareForReuse();
     ~TesseractTextRecognizer() override;
 
     std::vector<VisualRecognizedLine> recognize(const PdfRasterImage& image,

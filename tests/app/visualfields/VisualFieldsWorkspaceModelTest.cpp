@@ -63,6 +63,7 @@ class FakeRunner : public VisualFieldsDetectionRunner {
         bytes.push_back(std::move(pdfBytes));
         pending = std::move(done);
     }
+    void prepare() override { ++preparations; }
     void finish(VisualFieldsDetectionOutcome outcome)
     {
         auto done = std::move(pending);
@@ -72,6 +73,7 @@ class FakeRunner : public VisualFieldsDetectionRunner {
 
     std::vector<std::string> bytes;
     std::function<void(VisualFieldsDetectionOutcome)> pending;
+    int preparations = 0;
 };
 
 struct Report {
@@ -451,6 +453,7 @@ TEST(VisualFieldsWorkspaceModel, DetectionFailuresKeepTheFields)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Editor e({field("a", {72, 500, 100, 20})});
+        EXPECT_EQ(e.runner.preparations, 1);
         e.model.detectFields();
         e.runner.finish(c.outcome);
         EXPECT_FALSE(e.model.isDetecting());
@@ -461,6 +464,7 @@ TEST(VisualFieldsWorkspaceModel, DetectionFailuresKeepTheFields)
 
     Editor interactive({}, true);
     EXPECT_FALSE(interactive.model.canDetect());
+    EXPECT_EQ(interactive.runner.preparations, 0);
     interactive.model.detectFields();
     EXPECT_TRUE(interactive.runner.bytes.empty());
     EXPECT_FALSE(interactive.model.isDetecting());
@@ -473,6 +477,7 @@ TEST(VisualFieldsWorkspaceModel, DetectionFailuresKeepTheFields)
 
     FakeRunner runner;
     Model noDocument({nullptr, "x.pdf", {}, false, {}}, runner);
+    EXPECT_EQ(runner.preparations, 0);
     noDocument.detectFields();
     EXPECT_TRUE(runner.bytes.empty());
     EXPECT_FALSE(noDocument.isDetecting());

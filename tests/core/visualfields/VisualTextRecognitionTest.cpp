@@ -102,6 +102,39 @@ TEST_F(VisualTextRecognition, ScannedFormGivesLabelFieldsWhereTheLabelsArePrinte
     EXPECT_EQ(labels, (std::vector<std::string>{"Name", "Date of birth", "City"}));
 }
 
+// A recogniser handed back after one page reads the next exactly as a newly started one would,
+// so detection may reuse it from run to run.
+TEST_F(VisualTextRecognition, AReusedRecognizerReadsAsANewOne)
+{
+    const auto render = [](const std::string& text) {
+        PdfFixtureBuilder b;
+        b.page({.mediaBox = PdfFixtureBuilder::Rect{0, 0, 400, 200}}).text(40, 120, text, 14);
+        return PdfPageRasterizer(PdfDocument::fromBytes(b.build()))
+            .render(0, 3, PdfPixelFormat::gray8);
+    };
+    const auto first = render("Employer name: ________");
+    const auto second = render("Account number: ________");
+
+    auto used = TesseractTextRecognizer::startOrReuse();
+    ASSERT_NE(used, nullptr);
+    const auto* usedAddress = used.get();
+    const auto firstLines = used->recognize(first, VisualRecognitionAttempt::primary);
+    EXPECT_FALSE(firstLines.empty());
+    TesseractTextRecognizer::keepForReuse(std::move(used));
+
+    auto reused = TesseractTextRecognizer::startOrReuse();
+    EXPECT_EQ(reused.get(), usedAddress);
+    const auto reusedLines = reused->recognize(second, VisualRecognitionAttempt::primary);
+    const auto freshLines =
+        TesseractTextRecognizer::start()->recognize(second, VisualRecognitionAttempt::primary);
+    ASSERT_FALSE(freshLines.empty());
+    EXPECT_EQ(reusedLines, freshLines);
+
+    // One made ready ahead is the one the next run takes.
+    TesseractTextRecognizer::prepareForReuse();
+    EXPECT_NE(TesseractTextRecognizer::startOrReuse(), nullptr);
+}
+
 TEST_F(VisualTextRecognition, RowWithTwoBlanksGivesTwoFields)
 {
     struct Case {
