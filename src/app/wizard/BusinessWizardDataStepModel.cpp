@@ -421,8 +421,7 @@ BusinessWizardDataPreview BusinessWizardDataStepModel::preview(const BatchDataTa
     for (std::size_t r = 0; r < rows; ++r) {
         std::vector<std::string> cells;
         for (const auto& header : preview.headers) {
-            const auto found = table.rows[r].find(header);
-            cells.push_back(found == table.rows[r].end() ? std::string() : found->second);
+            cells.push_back(table.rows[r].text(header));
         }
         preview.rows.push_back(std::move(cells));
     }

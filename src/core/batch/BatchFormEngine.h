@@ -125,7 +125,7 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
 
 // "%03d-<name>.<extension>", the name taken from the first non-blank of the full name, name, last
 // name, company, business name and email columns, else "row-<n>".
-std::string outputFileName(const std::map<std::string, std::string>& row, std::int64_t rowNumber,
+std::string outputFileName(const BatchDataRow& row, std::int64_t rowNumber,
                            std::string_view pathExtension);
 std::string sanitizeFileComponent(std::string_view text);
 

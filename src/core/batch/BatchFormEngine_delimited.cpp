@@ -516,13 +516,18 @@ BatchDataTable parseDelimitedText(std::string_view text, std::string_view source
                              "delimiter, or an unclosed quoted value.");
         }
     }
+    const auto columns = std::make_shared<const BatchDataColumns>(table.headers);
     table.rows.reserve(records.size() - firstData);
     for (std::size_t i = firstData; i < records.size(); ++i) {
-        std::map<std::string, std::string> row;
-        for (std::size_t column = 0; column < width; ++column) {
-            row.emplace(table.headers[column], trimmed(records[i][column]));
+        BatchDataRow& row = table.rows.emplace_back(columns);
+        std::size_t bytes = 0;
+        for (const std::string& cell : records[i]) {
+            bytes += cell.size();
         }
-        table.rows.push_back(std::move(row));
+        row.reserve(bytes);
+        for (std::size_t column = 0; column < width; ++column) {
+            row.set(column, trimmed(records[i][column]));
+        }
         // Each record goes as soon as its row exists, so a large file is never held twice.
         Record().swap(records[i]);
     }

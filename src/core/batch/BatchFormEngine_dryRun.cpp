@@ -46,14 +46,14 @@ std::size_t characterCount(std::string_view text)
     return Text::graphemeCount(text);
 }
 
-const std::string* cellFor(const Row& row, const MappingIndex& mappings, const std::string& id)
+std::optional<std::string_view> cellFor(const Row& row, const MappingIndex& mappings,
+                                        const std::string& id)
 {
     const auto mapping = mappings.find(canonicalKey(id));
     if (mapping == mappings.end()) {
-        return nullptr;
+        return std::nullopt;
     }
-    const auto cell = row.find(mapping->second->sourceColumn);
-    return cell == row.end() ? nullptr : &cell->second;
+    return row.value(mapping->second->sourceColumn);
 }
 
 BatchValidationIssue warning(const std::string& fieldID, std::string message)
@@ -83,18 +83,18 @@ bool isFreeTextCheckboxValue(std::string_view text)
     return isOneOf(word, yesWords) || isOneOf(word, otherCheckboxWords);
 }
 
-std::string normalizedValue(const std::string& cell, const PDFFormField::Kind& kind)
+std::string normalizedValue(std::string_view cell, const PDFFormField::Kind& kind)
 {
     if (kind.isButtonLike()) {
         return std::string(isYesWord(cell) ? PDFFormField::onValue : PDFFormField::offValue);
     }
-    return cell;
+    return std::string(cell);
 }
 
 std::vector<std::optional<std::string>> rowValues(std::span<const PDFFormField> fields,
                                                   const Row& row, const MappingIndex& mappings)
 {
-    std::vector<const std::string*> cells(fields.size());
+    std::vector<std::optional<std::string_view>> cells(fields.size());
     std::vector<std::optional<std::int64_t>> lengths(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
         cells[i] = cellFor(row, mappings, fields[i].id);
@@ -102,13 +102,13 @@ std::vector<std::optional<std::string>> rowValues(std::span<const PDFFormField> 
     }
     std::vector<std::optional<std::string>> values(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (cells[i] != nullptr) {
+        if (cells[i]) {
             values[i] = normalizedValue(*cells[i], fields[i].kind);
         }
     }
     for (const std::string_view identifier : {"ssn", "ein"}) {
         const auto takes = [&](std::size_t i) {
-            return cells[i] != nullptr && fields[i].semanticProfileFieldID == identifier;
+            return cells[i].has_value() && fields[i].semanticProfileFieldID == identifier;
         };
         const auto byLength =
             ProfileIdentifierSegments::componentsOfConsecutiveBoxes(lengths, takes, identifier);
@@ -148,10 +148,11 @@ std::vector<DocxFormField> docxFieldsForRow(std::span<const DocxFormField> field
 {
     std::vector<DocxFormField> filled(fields.begin(), fields.end());
     for (DocxFormField& field : filled) {
-        if (const std::string* cell = cellFor(row, mappings, field.id)) {
-            field.value = field.kind != DocxFormFieldKind::contentControlCheckbox ? *cell
-                          : isYesWord(*cell)                                      ? "Yes"
-                                                                                  : "Off";
+        if (const auto cell = cellFor(row, mappings, field.id)) {
+            field.value = field.kind != DocxFormFieldKind::contentControlCheckbox
+                              ? std::string(*cell)
+                          : isYesWord(*cell) ? "Yes"
+                                             : "Off";
         }
     }
     return filled;
@@ -180,8 +181,8 @@ std::vector<BatchValidationIssue> invalidCheckboxValueIssues(std::span<const PDF
 {
     std::vector<BatchValidationIssue> issues;
     for (const PDFFormField& field : fields) {
-        const std::string* raw = cellFor(row, mappings, field.id);
-        if (raw == nullptr) {
+        const auto raw = cellFor(row, mappings, field.id);
+        if (!raw) {
             continue;
         }
         if (field.kind.isButtonLike()) {
@@ -190,7 +191,7 @@ std::vector<BatchValidationIssue> invalidCheckboxValueIssues(std::span<const PDF
                 issues.push_back({field.id, "error",
                                   field.displayName +
                                       " must be Yes/No, TRUE/FALSE, 1/0, X, or blank; received \"" +
-                                      *raw + "\"."});
+                                      std::string(*raw) + "\"."});
             }
         } else if (field.kind.type == PDFFormField::Kind::Type::signature &&
                    !Text::trimmed(*raw).empty()) {

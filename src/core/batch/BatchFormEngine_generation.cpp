@@ -328,13 +328,13 @@ std::string sanitizeFileComponent(std::string_view text)
     return cut.substr(begin, end - begin);
 }
 
-std::string outputFileName(const std::map<std::string, std::string>& row, std::int64_t rowNumber,
+std::string outputFileName(const BatchDataRow& row, std::int64_t rowNumber,
                            std::string_view pathExtension)
 {
-    std::unordered_map<std::string, const std::string*> byKey;
-    for (const auto& [header, cell] : row) {
-        byKey.try_emplace(normalized(header), &cell);
-    }
+    std::unordered_map<std::string, std::string_view> byKey;
+    row.forEach([&byKey](std::string_view header, std::string_view cell) {
+        byKey.try_emplace(normalized(header), cell);
+    });
     std::string base = "row-" + std::to_string(rowNumber);
     for (const std::string_view column :
          {"full_name", "name", "last_name", "company", "business_name", "email"}) {
@@ -342,7 +342,7 @@ std::string outputFileName(const std::map<std::string, std::string>& row, std::i
         if (found == byKey.end()) {
             continue;
         }
-        if (std::string cell = Text::trimmed(*found->second); !cell.empty()) {
+        if (std::string cell = Text::trimmed(found->second); !cell.empty()) {
             base = std::move(cell);
             break;
         }
@@ -490,8 +490,8 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
                 if (mapping == index.end()) {
                     continue;
                 }
-                if (const auto cell = row.find(mapping->second->sourceColumn); cell != row.end()) {
-                    field.value = cell->second;
+                if (const auto cell = row.value(mapping->second->sourceColumn)) {
+                    field.value = std::string(*cell);
                 }
             }
             const std::string name = outputFileName(row, rowNumber, "pdf");

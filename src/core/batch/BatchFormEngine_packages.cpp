@@ -162,8 +162,7 @@ BatchPackageContents generationPackageContents(const BatchGenerationResult& resu
         for (const auto& row : table->rows) {
             std::vector<std::string> cells;
             for (const std::string& header : table->headers) {
-                const auto found = row.find(header);
-                cells.push_back(found != row.end() ? found->second : std::string());
+                cells.push_back(row.text(header));
             }
             rows.push_back(std::move(cells));
         }

@@ -75,8 +75,7 @@ void writeBatchSourceXLSX(const BatchDataTable& table, const std::filesystem::pa
         std::vector<std::string> cells;
         cells.reserve(table.headers.size());
         for (const std::string& header : table.headers) {
-            const auto found = row.find(header);
-            cells.push_back(found != row.end() ? found->second : std::string());
+            cells.push_back(row.text(header));
         }
         workbook.rows.push_back(std::move(cells));
     }

@@ -1,6 +1,7 @@
 #include "core/spreadsheet/LegacyXLSXDataTableReader.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/common/Error.h"
 #include "core/common/Regex.h"
@@ -266,12 +267,12 @@ BatchDataTable load(std::string_view archive, std::string sourceName)
     for (const std::string& header : rows.front()) {
         table.headers.push_back(Text::trimmed(header));
     }
+    const auto columns = std::make_shared<const BatchDataColumns>(table.headers);
     for (std::size_t r = 1; r < rows.size(); ++r) {
-        std::map<std::string, std::string> record;
+        BatchDataRow& record = table.rows.emplace_back(columns);
         for (std::size_t i = 0; i < table.headers.size(); ++i) {
-            record[table.headers[i]] = i < rows[r].size() ? Text::trimmed(rows[r][i]) : "";
+            record.set(i, i < rows[r].size() ? Text::trimmed(rows[r][i]) : "");
         }
-        table.rows.push_back(std::move(record));
     }
     return table;
 }

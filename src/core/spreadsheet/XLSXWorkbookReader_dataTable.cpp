@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 
@@ -172,6 +173,7 @@ BatchDataTable tableOf(const SpreadsheetImportResult& imported,
     BatchDataTable table;
     table.sourceName = imported.workbook.sourceName;
     table.headers = normalizedHeaders(keptHeaders);
+    const auto columns = std::make_shared<const BatchDataColumns>(table.headers);
 
     const std::string statusPrefix = std::string(XLSXWorkbookWriter::exampleRowMarker) + " [";
     for (const Row& row : dataRows) {
@@ -209,11 +211,10 @@ BatchDataTable tableOf(const SpreadsheetImportResult& imported,
         if (skip) {
             continue;
         }
-        std::map<std::string, std::string> record;
+        BatchDataRow& record = table.rows.emplace_back(columns);
         for (std::size_t k = 0; k < kept.size(); ++k) {
-            record[table.headers[k]] = Text::trimmed(cellText(row, kept[k]));
+            record.set(k, Text::trimmed(cellText(row, kept[k])));
         }
-        table.rows.push_back(std::move(record));
     }
     table.warnings = sheetWarnings(imported.diagnostics, sheet->name);
     return table;

@@ -16,7 +16,7 @@ namespace {
 using test::PdfFixtureBuilder;
 
 // A comb field of nine boxes and a check box, mapped from two columns.
-BusinessDryRunInput combAndCheckBoxInput(std::vector<std::map<std::string, std::string>> rows)
+BusinessDryRunInput combAndCheckBoxInput(std::vector<BatchDataRow> rows)
 {
     PdfFixtureBuilder builder;
     builder.page();

@@ -269,5 +269,42 @@ TEST(BatchDelimitedText, HostileHeadersAndLinesAreReadInOneScan)
     EXPECT_EQ(headers[20'000], "Name 3 2");
 }
 
+TEST(BatchDelimitedText, RowsShareTheHeaderNames)
+{
+    // Each row once held its own copy of every header name: a 40 MB file with 1,000 long
+    // headers took gigabytes.
+    constexpr std::size_t width = 1'000;
+    constexpr std::size_t height = 200;
+    std::string text;
+    for (std::size_t c = 0; c < width; ++c) {
+        std::string header = "Header " + std::to_string(c) + " ";
+        header.resize(48, 'h');
+        text += header + (c + 1 < width ? "," : "\n");
+    }
+    for (std::size_t r = 0; r < height; ++r) {
+        for (std::size_t c = 0; c < width; ++c) {
+            text += std::to_string(r % 10) + (c + 1 < width ? "," : "\n");
+        }
+    }
+    const BatchDataTable table = BatchFormEngine::parseDelimitedText(text, "wide.csv", U',');
+    ASSERT_EQ(table.headers.size(), width);
+    ASSERT_EQ(table.rows.size(), height);
+    std::vector<const char*> names;
+    table.rows.front().forEach(
+        [&names](std::string_view header, std::string_view) { names.push_back(header.data()); });
+    ASSERT_EQ(names.size(), width);
+    for (std::size_t r = 0; r < height; ++r) {
+        std::size_t c = 0;
+        table.rows[r].forEach([&](std::string_view header, std::string_view value) {
+            ASSERT_LT(c, width);
+            EXPECT_EQ(header.data(), names[c]);
+            EXPECT_EQ(header, table.headers[c]);
+            EXPECT_EQ(value, std::to_string(r % 10));
+            ++c;
+        });
+        EXPECT_EQ(c, width);
+    }
+}
+
 } // namespace
 } // namespace orvane

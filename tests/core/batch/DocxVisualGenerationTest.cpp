@@ -15,7 +15,7 @@
 namespace orvane {
 namespace {
 
-using Row = std::map<std::string, std::string>;
+using Row = BatchDataRow;
 
 std::string para(std::string_view text)
 {

@@ -20,8 +20,7 @@ BatchFieldMapping mapped(const PDFFormField& field, std::string column)
             1.0,      field.semanticKind};
 }
 
-BatchDataTable tableOf(std::vector<std::string> headers,
-                       std::vector<std::map<std::string, std::string>> rows)
+BatchDataTable tableOf(std::vector<std::string> headers, std::vector<BatchDataRow> rows)
 {
     return {"data.csv", std::move(headers), std::move(rows)};
 }
@@ -160,7 +159,7 @@ TEST(BatchDryRun, ManyRecordsComeBackInOrderAndCancelStopsAtAPrefix)
     code.maxLength = 3;
     const std::vector<PDFFormField> fields = {name, code};
     const std::vector<BatchFieldMapping> mappings = {mapped(name, "name"), mapped(code, "code")};
-    std::vector<std::map<std::string, std::string>> rows;
+    std::vector<BatchDataRow> rows;
     for (int i = 0; i < 1000; ++i) {
         rows.push_back({{"name", "N" + std::to_string(i)}, {"code", i % 7 == 0 ? "long" : "ok"}});
     }

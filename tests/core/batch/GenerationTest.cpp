@@ -21,7 +21,7 @@ namespace orvane {
 namespace {
 
 using test::PdfFixtureBuilder;
-using Row = std::map<std::string, std::string>;
+using Row = BatchDataRow;
 
 // Full name, city, a code of at most 5 characters, and a radio group of two buttons.
 PdfDocument templateForm()
@@ -151,7 +151,7 @@ TEST(BatchGeneration, RecordsSkipFailAndStopAsTheirOutcomeSays)
 {
     const PdfDocument form = templateForm();
     BatchDataTable table = threeRecords();
-    table.rows[1]["code"] = "toolong";
+    table.rows[1].set("code", "toolong");
 
     const test::TempDir folder;
     const auto result =
@@ -289,7 +289,7 @@ TEST(BatchGeneration, MergedPdfHoldsTheGeneratedRecordsInOrderWithBookmarks)
 {
     const PdfDocument form = templateForm();
     BatchDataTable table = threeRecords();
-    table.rows[1]["code"] = "toolong";
+    table.rows[1].set("code", "toolong");
     BatchOutputSettings settings = wizardSettings();
     settings.includeIndividualPDFs = false;
     settings.includeMergedPDF = true;
@@ -320,7 +320,7 @@ TEST(BatchGeneration, MergedPdfHoldsTheGeneratedRecordsInOrderWithBookmarks)
     // No generated record, no merged PDF.
     BatchDataTable skipped = threeRecords();
     for (Row& row : skipped.rows) {
-        row["code"] = "toolong";
+        row.set("code", "toolong");
     }
     const test::TempDir none;
     const auto empty = BatchFormEngine::generate(form, "people.csv", std::nullopt, skipped,
@@ -346,7 +346,7 @@ TEST(BatchGeneration, RootedTwoPageFormKeepsOneFieldTreePerRecord)
         for (const std::string& name : names) {
             // The text fields f<page>_<k> and Shared; the check boxes keep their state.
             if (name.find("].f") != std::string::npos || name.ends_with("Shared[0]")) {
-                row[name] = person + " " + name.substr(name.rfind('.') + 1);
+                row.set(name, person + " " + name.substr(name.rfind('.') + 1));
             }
         }
         table.rows.push_back(std::move(row));

@@ -19,7 +19,7 @@ namespace {
 
 using BatchFormEngine::BatchRecoveryDocument;
 using test::PdfFixtureBuilder;
-using Row = std::map<std::string, std::string>;
+using Row = BatchDataRow;
 
 std::string formBytes(const std::string& name, const std::string& city)
 {

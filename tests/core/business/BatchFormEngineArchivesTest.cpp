@@ -16,7 +16,7 @@
 namespace orvane {
 namespace {
 
-using Row = std::map<std::string, std::string>;
+using Row = BatchDataRow;
 using Phase = BusinessPackageArchive::WritePhase;
 
 std::vector<std::string> memberPaths(const BusinessPackageContents& contents)

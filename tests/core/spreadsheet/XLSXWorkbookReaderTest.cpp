@@ -169,8 +169,7 @@ TEST(XLSXWorkbookReader, FarApartCellsCostTheirCellsNotTheSheetsDimensions)
 
     const BatchDataTable table = XLSXWorkbookReader::loadDataTable(path);
     EXPECT_EQ(table.headers, (std::vector<std::string>{"Name", "Column 2"}));
-    EXPECT_EQ(table.rows, (std::vector<std::map<std::string, std::string>>{
-                              {{"Name", ""}, {"Column 2", "far"}}}));
+    EXPECT_EQ(table.rows, (std::vector<BatchDataRow>{{{"Name", ""}, {"Column 2", "far"}}}));
 }
 
 TEST(XLSXWorkbookReader, LimitsMergedTitlesAndFormulasBecomeWarnings)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/batch/BatchFormEngine.h"
+#include "core/batchdata/BatchDataTable.h"
 #include "core/batchdata/BatchFieldMapping.h"
 #include "core/batchdata/BatchRowResult.h"
 #include "core/batchdata/BatchValidationIssue.h"
@@ -19,7 +20,7 @@
 // record is written or skipped.
 namespace orvane::batch::detail {
 
-using Row = std::map<std::string, std::string>;
+using Row = BatchDataRow;
 // Field id (canonical key) to its mapping; the first mapping of a field id serves.
 using MappingIndex = std::unordered_map<std::string, const BatchFieldMapping*>;
 
@@ -28,7 +29,7 @@ MappingIndex mappingIndex(std::span<const BatchFieldMapping> mappings);
 // "yes", "y", "true", "1", "on", "checked", "x" after trimming and lower-casing.
 bool isYesWord(std::string_view cell);
 // "Yes" or "Off" for check boxes and radio buttons; every other kind takes the cell unchanged.
-std::string normalizedValue(const std::string& cell, const PDFFormField::Kind& kind);
+std::string normalizedValue(std::string_view cell, const PDFFormField::Kind& kind);
 // What the row puts into each field, by field index: the normalised cell of a mapped field whose
 // column the row has, none elsewhere. A cell holding a whole SSN or EIN gives a box of a split
 // number (the field bound to that identifier, told by its label or its maximum length among
