@@ -202,7 +202,9 @@ TEST(DocxFormEngine, NamesControlsInOneScanOfUnclosedTags)
     EXPECT_EQ(form.fields[2].displayName, "two");
 }
 
-TEST(DocxFormEngine, ManyBlanksAndTokensLoadAndFillInOneScan)
+// Slow under the sanitizers: run by a ctest of its own (label "long"), which the sanitizer run
+// leaves out.
+TEST(DocxFormEngine, DISABLED_ManyBlanksAndTokensLoadAndFillInOneScan)
 {
     // 10,000 underlined runs in one paragraph took seconds to label and a minute to fill (each
     // run's markup was compared at every run start); 100,000 tokens also took a minute to fill.
