@@ -1,7 +1,9 @@
 // Reading a 20,000 × 50 workbook written by python3-openpyxl, beside openpyxl reading the same
 // file in its fastest (read-only) mode. Target: ours at least five times faster. Both report
-// their peak resident memory, each measured in a process of its own.
+// their peak resident memory, each measured in a process of its own. Then data tables whose
+// memory once grew far past their files' size.
 
+#include "core/batch/BatchFormEngine.h"
 #include "core/spreadsheet/XLSXWorkbookReader.h"
 #include "support/TempDir.h"
 #include "support/XlsxFixtureBuilder.h"
@@ -162,5 +164,74 @@ void BM_XlsxDataTableTwoFarCells(benchmark::State& state)
                 ours.seconds, ours.peakMegabytes, ours.peakMegabytes - baseline.peakMegabytes);
 }
 BENCHMARK(BM_XlsxDataTableTwoFarCells)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A 40 MB CSV with 1,000 headers of 48 characters and short values: every row once held its own
+// copy of every header name (6.9 GB). Target: memory follows the file's size.
+void BM_CsvDataTableWideHeaders(benchmark::State& state)
+{
+    constexpr std::size_t width = 1000;
+    constexpr std::size_t targetBytes = 40U * 1024 * 1024;
+    std::string text;
+    text.reserve(targetBytes + 8192);
+    for (std::size_t c = 0; c < width; ++c) {
+        std::string header = "Column header number " + std::to_string(c) + " ";
+        header.resize(48, 'h');
+        text += header + (c + 1 < width ? "," : "\n");
+    }
+    for (std::size_t r = 0; text.size() < targetBytes; ++r) {
+        for (std::size_t c = 0; c < width; ++c) {
+            text += std::to_string((r * 7 + c) % 1000) + (c + 1 < width ? "," : "\n");
+        }
+    }
+    const auto path = folder().write("wide.csv", text);
+    const double fileMegabytes = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+    std::string().swap(text);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orvane::BatchFormEngine::loadDelimitedFile(path).rows.size());
+    }
+    const ChildRun baseline = inChild([] { return true; });
+    const ChildRun ours =
+        inChild([&] { return !orvane::BatchFormEngine::loadDelimitedFile(path).rows.empty(); });
+    const double above = ours.peakMegabytes - baseline.peakMegabytes;
+    state.counters["file_MB"] = fileMegabytes;
+    state.counters["load_s"] = ours.seconds;
+    state.counters["above_baseline_MB"] = above;
+    state.counters["per_file_MB"] = above / fileMegabytes;
+    std::printf("CSV data table, %.0f MB with 1,000 headers of 48 characters: %.2f s, %.0f MB "
+                "above the process at rest (%.1f times the file)\n",
+                fileMegabytes, ours.seconds, above, above / fileMegabytes);
+}
+BENCHMARK(BM_CsvDataTableWideHeaders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// One 1 MiB shared string shown by 2,000 cells: once copied into every cell (2 GB). Target:
+// memory follows the file's size.
+void BM_XlsxDataTableOneSharedString(benchmark::State& state)
+{
+    orvane::test::XlsxFixture fixture;
+    fixture.sharedStrings = std::vector<std::string>{"Notes", std::string(1024 * 1024, 'n')};
+    std::string rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)";
+    for (int r = 2; r <= 2001; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>1</v></c></row>";
+    }
+    fixture.sheets = {{"Data", rows, {}, {}}};
+    const auto path = folder().write("shared.xlsx", orvane::test::xlsxArchive(fixture));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orvane::XLSXWorkbookReader::loadDataTable(path).rows.size());
+    }
+    const ChildRun baseline = inChild([] { return true; });
+    const ChildRun ours = inChild(
+        [&] { return orvane::XLSXWorkbookReader::loadDataTable(path).rows.size() == 2000; });
+    state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024.0;
+    state.counters["load_s"] = ours.seconds;
+    state.counters["above_baseline_MB"] = ours.peakMegabytes - baseline.peakMegabytes;
+    std::printf("XLSX data table, one 1 MiB shared string in 2,000 cells: %.2f s, %.0f MB above "
+                "the process at rest\n",
+                ours.seconds, ours.peakMegabytes - baseline.peakMegabytes);
+}
+BENCHMARK(BM_XlsxDataTableOneSharedString)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

@@ -183,23 +183,23 @@ std::string firstWorksheetXML(const std::map<std::string, std::string>& entries)
     xlsxError("The XLSX workbook does not contain a readable worksheet.");
 }
 
-std::vector<std::string> parseSharedStrings(const std::optional<std::string>& bytes)
+SharedStrings parseSharedStrings(const std::optional<std::string>& bytes)
 {
-    std::vector<std::string> strings;
+    SharedStrings strings;
     if (!bytes || !Text::isValidUtf8(*bytes)) {
         return strings;
     }
     for (const Element& item : elements(*bytes, "si", false)) {
-        strings.push_back(joinedRuns(item.text));
+        strings.push_back(std::make_shared<const std::string>(joinedRuns(item.text)));
     }
     return strings;
 }
 
-std::string cellValue(std::string_view cell, const std::vector<std::string>& sharedStrings)
+SpreadsheetCellValue cellValue(std::string_view cell, const SharedStrings& sharedStrings)
 {
     const auto type = attribute("t", cell);
     if (type && *type == "inlineStr") {
-        return joinedRuns(cell);
+        return SpreadsheetCellValue::text(joinedRuns(cell));
     }
     const auto values = elements(cell, "v", false);
     const std::string raw = !values.empty() && values.front().content
@@ -208,25 +208,26 @@ std::string cellValue(std::string_view cell, const std::vector<std::string>& sha
     if (type && *type == "s") {
         const auto index = Text::parseInteger(raw);
         if (index && *index >= 0 && static_cast<std::size_t>(*index) < sharedStrings.size()) {
-            return sharedStrings[static_cast<std::size_t>(*index)];
+            return SpreadsheetCellValue::sharedText(
+                sharedStrings[static_cast<std::size_t>(*index)]);
         }
-        return raw;
+        return SpreadsheetCellValue::text(raw);
     }
     if (type && *type == "b") {
-        return raw == "1" ? "TRUE" : "FALSE";
+        return SpreadsheetCellValue::text(raw == "1" ? "TRUE" : "FALSE");
     }
-    return raw;
+    return SpreadsheetCellValue::text(raw);
 }
 
-std::vector<std::vector<std::string>> parseRows(std::string_view sheetXML,
-                                                const std::vector<std::string>& sharedStrings)
+std::vector<std::vector<SpreadsheetCellValue>> parseRows(std::string_view sheetXML,
+                                                         const SharedStrings& sharedStrings)
 {
-    std::vector<std::vector<std::string>> rows;
+    std::vector<std::vector<SpreadsheetCellValue>> rows;
     for (const Element& rowMatch : elements(sheetXML, "row", false)) {
         if (rows.size() >= SpreadsheetLimits::maximumRows) {
             break;
         }
-        std::vector<std::string> row;
+        std::vector<SpreadsheetCellValue> row;
         const auto cells = elements(rowMatch.text, "c", true);
         for (std::size_t j = 0; j < cells.size(); ++j) {
             const auto reference = attribute("r", cells[j].text);
@@ -239,8 +240,9 @@ std::vector<std::vector<std::string>> parseRows(std::string_view sheetXML,
             }
             row[column] = cellValue(cells[j].text, sharedStrings);
         }
-        if (std::any_of(row.begin(), row.end(),
-                        [](const std::string& cell) { return !Text::trimmed(cell).empty(); })) {
+        if (std::any_of(row.begin(), row.end(), [](const SpreadsheetCellValue& cell) {
+                return !Text::isBlank(cell.textView());
+            })) {
             rows.push_back(std::move(row));
         }
     }
@@ -255,7 +257,7 @@ BatchDataTable load(std::string_view archive, std::string sourceName)
         entries.insert_or_assign(std::move(record.name), std::move(record.data));
     }
     const auto shared = entries.find("xl/sharedStrings.xml");
-    const std::vector<std::string> sharedStrings = parseSharedStrings(
+    const SharedStrings sharedStrings = parseSharedStrings(
         shared == entries.end() ? std::nullopt : std::optional<std::string>(shared->second));
     const std::string sheet = firstWorksheetXML(entries);
     const auto rows = parseRows(sheet, sharedStrings);
@@ -264,14 +266,15 @@ BatchDataTable load(std::string_view archive, std::string sourceName)
     }
     BatchDataTable table;
     table.sourceName = std::move(sourceName);
-    for (const std::string& header : rows.front()) {
-        table.headers.push_back(Text::trimmed(header));
+    for (const SpreadsheetCellValue& header : rows.front()) {
+        table.headers.push_back(Text::trimmed(header.textView()));
     }
     const auto columns = std::make_shared<const BatchDataColumns>(table.headers);
+    const SpreadsheetCellValue none;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         BatchDataRow& record = table.rows.emplace_back(columns);
         for (std::size_t i = 0; i < table.headers.size(); ++i) {
-            record.set(i, i < rows[r].size() ? Text::trimmed(rows[r][i]) : "");
+            spreadsheet::detail::setTrimmedCell(record, i, i < rows[r].size() ? rows[r][i] : none);
         }
     }
     return table;

@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/batchdata/BatchDataTable.h"
+#include "core/spreadsheet/SpreadsheetWorkbookModel.h"
 
 // A second, self-contained way to read an XLSX data table: its own walk of the archive and
 // regular expressions over the first worksheet. Cell values only: no styles, dates, merged
@@ -23,10 +25,13 @@ constexpr std::string_view zipErrorDomain = "OrvaneAIForms.XLSXZipReader";
 BatchDataTable load(std::string_view archive, std::string sourceName);
 
 std::string firstWorksheetXML(const std::map<std::string, std::string>& entries);
-std::vector<std::string> parseSharedStrings(const std::optional<std::string>& bytes);
-std::vector<std::vector<std::string>> parseRows(std::string_view sheetXML,
-                                                const std::vector<std::string>& sharedStrings);
-std::string cellValue(std::string_view cell, const std::vector<std::string>& sharedStrings);
+// Each shared string once; cells that show one refer to it.
+using SharedStrings = std::vector<std::shared_ptr<const std::string>>;
+
+SharedStrings parseSharedStrings(const std::optional<std::string>& bytes);
+std::vector<std::vector<SpreadsheetCellValue>> parseRows(std::string_view sheetXML,
+                                                         const SharedStrings& sharedStrings);
+SpreadsheetCellValue cellValue(std::string_view cell, const SharedStrings& sharedStrings);
 std::size_t columnIndexFromCellReference(std::string_view reference);
 std::string unescapeXML(std::string_view text);
 

@@ -21,12 +21,12 @@ constexpr std::array<std::pair<SpreadsheetCellValue::Case, std::string_view>, 6>
 
 bool isBlank(const SpreadsheetCellValue& cell)
 {
-    return Text::trimmed(cell.stringValue()).empty();
+    return Text::isBlank(cell.textView());
 }
 
 } // namespace
 
-std::string SpreadsheetCellValue::stringValue() const
+std::string_view SpreadsheetCellValue::textView() const
 {
     switch (kind) {
     case Case::empty:
@@ -34,8 +34,13 @@ std::string SpreadsheetCellValue::stringValue() const
     case Case::boolean:
         return flag ? "TRUE" : "FALSE";
     default:
-        return payload;
+        return sharedPayload ? std::string_view(*sharedPayload) : std::string_view(payload);
     }
+}
+
+bool SpreadsheetCellValue::operator==(const SpreadsheetCellValue& other) const
+{
+    return kind == other.kind && flag == other.flag && textView() == other.textView();
 }
 
 std::size_t SpreadsheetSheet::nonEmptyRowCount() const
@@ -146,7 +151,7 @@ void to_json(Json& json, const SpreadsheetCellValue& value)
     if (value.kind == SpreadsheetCellValue::Case::boolean) {
         inner["_0"] = value.flag;
     } else if (value.kind != SpreadsheetCellValue::Case::empty) {
-        inner["_0"] = value.payload;
+        inner["_0"] = std::string(value.textView());
     }
     json = Json::object();
     for (const auto& [kind, name] : caseNames) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +19,18 @@ struct SpreadsheetCellValue {
     Case kind = Case::empty;
     std::string payload; // text, number, date and cachedFormula
     bool flag = false;   // boolean
+    // Takes the place of `payload` for a workbook's shared string: the cells that show it share
+    // one copy however many they are.
+    std::shared_ptr<const std::string> sharedPayload = nullptr;
 
     static SpreadsheetCellValue empty() { return {}; }
     static SpreadsheetCellValue text(std::string value)
     {
         return {Case::text, std::move(value), false};
+    }
+    static SpreadsheetCellValue sharedText(std::shared_ptr<const std::string> value)
+    {
+        return {Case::text, {}, false, std::move(value)};
     }
     static SpreadsheetCellValue number(std::string value)
     {
@@ -39,9 +47,12 @@ struct SpreadsheetCellValue {
     }
 
     // "TRUE"/"FALSE" for booleans, empty text for empty cells, the payload otherwise.
-    std::string stringValue() const;
+    std::string stringValue() const { return std::string(textView()); }
+    // As `stringValue`, valid while the cell lives.
+    std::string_view textView() const;
 
-    bool operator==(const SpreadsheetCellValue&) const = default;
+    // Equal kinds and texts, whether shared or not.
+    bool operator==(const SpreadsheetCellValue& other) const;
 };
 
 struct SpreadsheetSheet {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <pugixml.hpp>
@@ -150,9 +151,12 @@ std::optional<Styles> readStyles(const Zip::Reader& reader)
     return styles;
 }
 
+using SharedStrings = std::vector<std::shared_ptr<const std::string>>;
+
 class SharedStringsHandler : public XmlStream::Handler {
   public:
-    std::vector<std::string> strings;
+    // Each string once, shared by every cell that shows it.
+    std::vector<std::shared_ptr<const std::string>> strings;
 
     void start(std::string_view name, const XmlAttributes&) override
     {
@@ -167,7 +171,7 @@ class SharedStringsHandler : public XmlStream::Handler {
     void end(std::string_view name) override
     {
         if (name == "si") {
-            strings.push_back(std::move(m_current));
+            strings.push_back(std::make_shared<const std::string>(std::move(m_current)));
             m_current.clear();
         } else if (name == "rPh") {
             --m_phoneticDepth;
@@ -191,8 +195,7 @@ class SharedStringsHandler : public XmlStream::Handler {
     int m_phoneticDepth = 0;
 };
 
-std::optional<std::vector<std::string>> readSharedStrings(const Zip::Reader& reader,
-                                                          const std::string& path)
+std::optional<SharedStrings> readSharedStrings(const Zip::Reader& reader, const std::string& path)
 {
     const Zip::Entry* entry = reader.find(path);
     if (entry == nullptr) {
@@ -321,7 +324,7 @@ struct Diagnostics {
 
 bool isBlank(const SpreadsheetCellValue& cell)
 {
-    return Text::trimmed(cell.stringValue()).empty();
+    return Text::isBlank(cell.textView());
 }
 
 using Grid = std::vector<std::vector<SpreadsheetCellValue>>;
@@ -356,8 +359,7 @@ Grid trimmedGrid(Grid rows)
 
 class SheetHandler : public XmlStream::Handler {
   public:
-    SheetHandler(const std::string& sheetName,
-                 const std::optional<std::vector<std::string>>& shared,
+    SheetHandler(const std::string& sheetName, const std::optional<SharedStrings>& shared,
                  const std::optional<Styles>& styles, ExcelDateSystem dateSystem)
         : m_shared(shared), m_styles(styles), m_dateSystem(dateSystem)
     {
@@ -464,7 +466,8 @@ class SheetHandler : public XmlStream::Handler {
             const auto index = Text::parseInteger(raw);
             if (m_shared && index && *index >= 0 &&
                 static_cast<std::size_t>(*index) < m_shared->size()) {
-                return SpreadsheetCellValue::text((*m_shared)[static_cast<std::size_t>(*index)]);
+                return SpreadsheetCellValue::sharedText(
+                    (*m_shared)[static_cast<std::size_t>(*index)]);
             }
             return SpreadsheetCellValue::text(raw);
         }
@@ -521,7 +524,7 @@ class SheetHandler : public XmlStream::Handler {
         hasCells = true;
     }
 
-    const std::optional<std::vector<std::string>>& m_shared;
+    const std::optional<SharedStrings>& m_shared;
     const std::optional<Styles>& m_styles;
     ExcelDateSystem m_dateSystem;
     long long m_rowNumber = 0;
@@ -561,8 +564,8 @@ bool spansMultipleRows(std::string_view range)
 
 std::pair<SpreadsheetSheet, std::vector<SpreadsheetImportDiagnostic>>
 parseSheet(const Zip::Reader& reader, const Zip::Entry& entry, const std::string& name,
-           const std::optional<std::vector<std::string>>& shared,
-           const std::optional<Styles>& styles, ExcelDateSystem dateSystem)
+           const std::optional<SharedStrings>& shared, const std::optional<Styles>& styles,
+           ExcelDateSystem dateSystem)
 {
     SheetHandler handler(name, shared, styles, dateSystem);
     streamPart(reader, entry, handler, "The worksheet \"" + name + "\" could not be read.");

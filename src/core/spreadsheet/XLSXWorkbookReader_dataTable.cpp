@@ -8,6 +8,7 @@
 
 #include "core/common/Text.h"
 #include "core/spreadsheet/XLSXWorkbookWriter.h"
+#include "core/spreadsheet/detail/XlsxCells.h"
 
 namespace orvane::XLSXWorkbookReader {
 namespace {
@@ -21,15 +22,15 @@ constexpr std::string_view olderExampleMarker = "__ORVANE_DESK_EXAMPLE_ROW__";
 
 using Row = std::vector<SpreadsheetCellValue>;
 
-std::string cellText(const Row& row, std::size_t column)
+std::string_view cellText(const Row& row, std::size_t column)
 {
-    return column < row.size() ? row[column].stringValue() : std::string();
+    return column < row.size() ? row[column].textView() : std::string_view();
 }
 
 bool isBlankRow(const Row& row)
 {
     return std::all_of(row.begin(), row.end(), [](const SpreadsheetCellValue& cell) {
-        return Text::trimmed(cell.stringValue()).empty();
+        return Text::isBlank(cell.textView());
     });
 }
 
@@ -134,9 +135,11 @@ BatchDataTable tableOf(const SpreadsheetImportResult& imported,
     for (const Row& row : dataRows) {
         width = std::max(width, row.size());
     }
-    const auto headerText = [&](std::size_t column) { return cellText(header, column); };
+    const auto headerText = [&](std::size_t column) {
+        return std::string(cellText(header, column));
+    };
     const auto isBlankHeader = [&](std::size_t column) {
-        return Text::trimmed(headerText(column)).empty();
+        return Text::isBlank(cellText(header, column));
     };
 
     std::optional<std::size_t> olderMarkerColumn;
@@ -174,6 +177,7 @@ BatchDataTable tableOf(const SpreadsheetImportResult& imported,
     table.sourceName = imported.workbook.sourceName;
     table.headers = normalizedHeaders(keptHeaders);
     const auto columns = std::make_shared<const BatchDataColumns>(table.headers);
+    const SpreadsheetCellValue none;
 
     const std::string statusPrefix = std::string(XLSXWorkbookWriter::exampleRowMarker) + " [";
     for (const Row& row : dataRows) {
@@ -181,12 +185,13 @@ BatchDataTable tableOf(const SpreadsheetImportResult& imported,
             continue;
         }
         if (std::any_of(row.begin(), row.end(), [](const SpreadsheetCellValue& cell) {
-                return cell.stringValue() == olderExampleMarker;
+                return cell.textView() == olderExampleMarker;
             })) {
             continue;
         }
         bool skip = false;
-        const std::string status = statusColumn ? cellText(row, *statusColumn) : std::string();
+        const std::string status =
+            statusColumn ? std::string(cellText(row, *statusColumn)) : std::string();
         if (statusColumn && status.starts_with(statusPrefix) && status.ends_with("]") &&
             status.size() > statusPrefix.size()) {
             const std::string stored =
@@ -213,7 +218,8 @@ BatchDataTable tableOf(const SpreadsheetImportResult& imported,
         }
         BatchDataRow& record = table.rows.emplace_back(columns);
         for (std::size_t k = 0; k < kept.size(); ++k) {
-            record.set(k, Text::trimmed(cellText(row, kept[k])));
+            spreadsheet::detail::setTrimmedCell(record, k,
+                                                kept[k] < row.size() ? row[kept[k]] : none);
         }
     }
     table.warnings = sheetWarnings(imported.diagnostics, sheet->name);

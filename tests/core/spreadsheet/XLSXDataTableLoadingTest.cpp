@@ -1,5 +1,8 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "core/spreadsheet/LegacyXLSXDataTableReader.h"
 #include "core/spreadsheet/XLSXWorkbookReader.h"
 #include "core/spreadsheet/XLSXWorkbookWriter.h"
 #include "support/TempDir.h"
@@ -166,6 +169,51 @@ TEST(XLSXDataTableLoading, OlderMarkerAndWorkbookFingerprintSkipExampleRows)
     EXPECT_EQ(table.headers, (std::vector<std::string>{"Name"}));
     ASSERT_EQ(table.rows.size(), 1u);
     EXPECT_EQ(table.rows[0].at("Name"), "Grace");
+}
+
+TEST(XLSXDataTableLoading, CellsOfOneSharedStringShareItsText)
+{
+    // Copied into every cell, one 1 MiB shared string shown by 2,000 cells took gigabytes; a
+    // smaller one shows the same. Trimming does not make a copy either.
+    const std::string large = std::string(64 * 1024, 'x') + "y";
+    XlsxFixture fixture;
+    fixture.sharedStrings = std::vector<std::string>{"Notes", "Title", large, "  " + large + " "};
+    std::string rows =
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)";
+    constexpr int count = 2'000;
+    for (int r = 2; r <= count + 1; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>2</v></c><c r=\"B" + n +
+                "\" t=\"s\"><v>3</v></c></row>";
+    }
+    fixture.sheets = {{"S", rows, "", {}}};
+    const std::string bytes = test::xlsxArchive(fixture);
+
+    struct Reader {
+        std::string_view name;
+        std::function<BatchDataTable()> load;
+    };
+    const std::vector<Reader> readers = {
+        {"workbook reader",
+         [&] {
+             return XLSXWorkbookReader::loadDataTable(bytes, "notes.xlsx", std::nullopt,
+                                                      std::nullopt);
+         }},
+        {"fallback reader", [&] { return LegacyXLSXDataTableReader::load(bytes, "notes.xlsx"); }},
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        const BatchDataTable table = reader.load();
+        ASSERT_EQ(table.rows.size(), static_cast<std::size_t>(count));
+        const std::string_view notes = table.rows.front().at("Notes");
+        const std::string_view title = table.rows.front().at("Title");
+        EXPECT_EQ(notes, large);
+        EXPECT_EQ(title, large);
+        for (const BatchDataRow& row : table.rows) {
+            ASSERT_EQ(row.at("Notes").data(), notes.data());
+            ASSERT_EQ(row.at("Title").data(), title.data());
+        }
+    }
 }
 
 } // namespace

@@ -167,4 +167,18 @@ std::string encodedCellText(std::string_view text)
     return out;
 }
 
+void setTrimmedCell(BatchDataRow& record, std::size_t column, const SpreadsheetCellValue& cell)
+{
+    const std::string_view whole = cell.textView();
+    const std::string text = Text::trimmed(whole);
+    if (!cell.sharedPayload) {
+        record.set(column, text);
+        return;
+    }
+    // Trimming keeps a run of the string that starts with a character that is not white space,
+    // so its first occurrence is where the trimming left it.
+    const std::size_t offset = text.empty() ? 0 : whole.find(text);
+    record.setShared(column, cell.sharedPayload, whole.substr(offset, text.size()));
+}
+
 } // namespace orvane::spreadsheet::detail

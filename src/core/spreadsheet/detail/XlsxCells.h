@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/batchdata/BatchDataTable.h"
+#include "core/spreadsheet/SpreadsheetWorkbookModel.h"
+
 // Cell-reference arithmetic and Excel serial dates shared by the XLSX readers.
 namespace orvane::spreadsheet::detail {
 
@@ -26,5 +29,8 @@ std::optional<std::string> stableExcelDate(const std::optional<std::string>& raw
 std::string decodedCellText(std::string_view text);
 // The escape above for a carriage return and for literal escapes; XML's own escaping comes after.
 std::string encodedCellText(std::string_view text);
+
+// Puts the cell's trimmed text into the record; a shared string is referred to, not copied.
+void setTrimmedCell(BatchDataRow& record, std::size_t column, const SpreadsheetCellValue& cell);
 
 } // namespace orvane::spreadsheet::detail
