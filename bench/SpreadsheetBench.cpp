@@ -209,12 +209,12 @@ void BM_XlsxDataTableOneSharedString(benchmark::State& state)
 {
     orvane::test::XlsxFixture fixture;
     fixture.sharedStrings = std::vector<std::string>{"Notes", std::string(1024 * 1024, 'n')};
-    std::string rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)";
+    std::string sheetData = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)";
     for (int r = 2; r <= 2001; ++r) {
         const std::string n = std::to_string(r);
-        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>1</v></c></row>";
+        sheetData += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>1</v></c></row>";
     }
-    fixture.sheets = {{"Data", rows, {}, {}}};
+    fixture.sheets = {{"Data", sheetData, {}, {}}};
     const auto path = folder().write("shared.xlsx", orvane::test::xlsxArchive(fixture));
     for (auto _ : state) {
         benchmark::DoNotOptimize(orvane::XLSXWorkbookReader::loadDataTable(path).rows.size());
