@@ -4,9 +4,11 @@
 
 #include <hb-subset.h>
 #include <hb.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace orvane::pdf::detail {
@@ -414,31 +416,83 @@ double pdfGlyphWidth(const FontFace& face, std::uint32_t glyph)
     return std::round(face.advance(glyph) * 1000) / 1000;
 }
 
+namespace {
+
+// A subset font file, compressed, and where each used glyph went in it.
+struct SubsetFile {
+    std::string compressed;
+    std::size_t length = 0;
+    std::unordered_map<std::uint32_t, std::uint32_t> newGlyphs;
+};
+
+// Records of a batch mostly repeat the glyph sets of earlier ones, so subsets are kept (a few
+// hundred at most) and shared by every thread. A subset depends only on its face and glyphs: the
+// output is the same whether it was kept or made anew.
+std::shared_ptr<const SubsetFile> subsetFile(const FontUse& use)
+{
+    using Key = std::pair<const FontFace*, std::vector<std::uint32_t>>;
+    static std::mutex mutex;
+    static std::map<Key, std::shared_ptr<const SubsetFile>> kept;
+    Key key{use.face, {}};
+    key.second.reserve(use.glyphs.size());
+    for (const auto& [glyph, text] : use.glyphs) {
+        key.second.push_back(glyph);
+    }
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto found = kept.find(key); found != kept.end()) {
+            return found->second;
+        }
+    }
+    SubsetResult subset = subsetFace(use);
+    if (use.face->isCff() && !makeCidsGlyphIndices(subset.bytes)) {
+        throw std::runtime_error("font subsetting failed");
+    }
+    auto file = std::make_shared<SubsetFile>();
+    file->length = subset.bytes.size();
+    file->newGlyphs = std::move(subset.newGlyphs);
+    uLongf size = compressBound(static_cast<uLong>(subset.bytes.size()));
+    file->compressed.resize(size);
+    if (compress2(reinterpret_cast<Bytef*>(file->compressed.data()), &size,
+                  reinterpret_cast<const Bytef*>(subset.bytes.data()),
+                  static_cast<uLong>(subset.bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+        throw std::runtime_error("font subsetting failed");
+    }
+    file->compressed.resize(size);
+    const std::lock_guard lock(mutex);
+    if (kept.size() >= 256) {
+        kept.clear();
+    }
+    kept.emplace(std::move(key), file);
+    return file;
+}
+
+} // namespace
+
 EmbeddedFont embedFont(QPDF& destination, const FontUse& use)
 {
     const FontFace& face = *use.face;
-    SubsetResult subset = subsetFace(use);
-    if (face.isCff() && !makeCidsGlyphIndices(subset.bytes)) {
-        throw std::runtime_error("font subsetting failed");
-    }
+    const auto subset = subsetFile(use);
 
     EmbeddedFont embedded;
     std::map<std::uint16_t, std::u16string> texts;
     std::map<std::uint16_t, long long> widths;
     for (const auto& [glyph, text] : use.glyphs) {
-        const auto code = static_cast<std::uint16_t>(subset.newGlyphs.at(glyph));
+        const auto code = static_cast<std::uint16_t>(subset->newGlyphs.at(glyph));
         embedded.codes[glyph] = code;
         texts[code] = text;
         widths[code] = std::lround(pdfGlyphWidth(face, glyph) * 1000);
     }
 
     const std::string name = subsetTag(use) + "+" + face.postScriptName();
-    auto fontFile = QPDFObjectHandle::newStream(&destination, subset.bytes);
+    auto fontFile = QPDFObjectHandle::newStream(&destination);
+    fontFile.replaceStreamData(subset->compressed, QPDFObjectHandle::newName("/FlateDecode"),
+                               QPDFObjectHandle::newNull());
     if (face.isCff()) {
         fontFile.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/OpenType"));
     } else {
         fontFile.getDict().replaceKey(
-            "/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(subset.bytes.size())));
+            "/Length1", QPDFObjectHandle::newInteger(static_cast<long long>(subset->length)));
     }
     const auto& box = face.boundingBox();
     auto descriptor = QPDFObjectHandle::newDictionary();
