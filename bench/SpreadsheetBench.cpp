@@ -186,12 +186,13 @@ void BM_CsvDataTableWideHeaders(benchmark::State& state)
     const auto path = folder().write("wide.csv", text);
     const double fileMegabytes = static_cast<double>(text.size()) / (1024.0 * 1024.0);
     std::string().swap(text);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(orvane::BatchFormEngine::loadDelimitedFile(path).rows.size());
-    }
+    // Measured before this process loads the file: a child would reuse the heap left behind.
     const ChildRun baseline = inChild([] { return true; });
     const ChildRun ours =
         inChild([&] { return !orvane::BatchFormEngine::loadDelimitedFile(path).rows.empty(); });
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orvane::BatchFormEngine::loadDelimitedFile(path).rows.size());
+    }
     const double above = ours.peakMegabytes - baseline.peakMegabytes;
     state.counters["file_MB"] = fileMegabytes;
     state.counters["load_s"] = ours.seconds;
@@ -216,12 +217,12 @@ void BM_XlsxDataTableOneSharedString(benchmark::State& state)
     }
     fixture.sheets = {{"Data", sheetData, {}, {}}};
     const auto path = folder().write("shared.xlsx", orvane::test::xlsxArchive(fixture));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(orvane::XLSXWorkbookReader::loadDataTable(path).rows.size());
-    }
     const ChildRun baseline = inChild([] { return true; });
     const ChildRun ours = inChild(
         [&] { return orvane::XLSXWorkbookReader::loadDataTable(path).rows.size() == 2000; });
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(orvane::XLSXWorkbookReader::loadDataTable(path).rows.size());
+    }
     state.counters["file_KB"] = static_cast<double>(std::filesystem::file_size(path)) / 1024.0;
     state.counters["load_s"] = ours.seconds;
     state.counters["above_baseline_MB"] = ours.peakMegabytes - baseline.peakMegabytes;
