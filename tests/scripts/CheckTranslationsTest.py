@@ -25,10 +25,13 @@ void show(bool open, int count)
     lookup(interfaceLocalized(kinds[index]));
 }
 const char* const kinds[] = {"Only through a table"};
+const char* const steps[] = {interfaceKey("2 Fill"), interfaceKey(QStringLiteral("3 Review")),
+                             helper(interfaceKey("Not marked " "twice"))};
 '''
 
 ENGLISH_KEYS = ["Open Form...", "Save", "Cancel", "Filled %@ of %@ fields (100%%).",
-                "Line\nbreak \u00e9", "Only through a table"]
+                "Line\nbreak \u00e9", "Only through a table", "2 Fill", "3 Review",
+                "Not marked twice"]
 
 
 def german(**changes):
@@ -67,6 +70,11 @@ class CheckTranslationsTest(unittest.TestCase):
              {"en": {k: k for k in ENGLISH_KEYS if k != "Save"},
               "de": german()},
              ['en.json: missing key "Save" (looked up in src/app/workspace/Window.cpp)']),
+            ("marked key not in any table",
+             {"en": {k: k for k in ENGLISH_KEYS if k != "3 Review"},
+              "de": german(**{"3 Review": None})},
+             ['en.json: missing key "3 Review" (looked up in src/app/workspace/Window.cpp)',
+              'de.json: missing key "3 Review"']),
             ("stale German key", {"en": english, "de": german(Gone="Weg")},
              ['de.json: stale key "Gone"']),
             ("stale English key", {"en": {**english, "Gone": "Gone"}, "de": german(Gone="Weg")},

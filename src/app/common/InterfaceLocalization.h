@@ -63,4 +63,11 @@ inline QString interfaceLocalized(const QString& key)
     return InterfaceLocalization::string(key);
 }
 
+// Marks an English key that reaches the lookup later (an entry of a table, the argument of a
+// window's own helper) so that scripts/check-translations finds it; returns it unchanged.
+template <typename Text> constexpr Text interfaceKey(Text english)
+{
+    return english;
+}
+
 } // namespace orvane::app
