@@ -14,7 +14,7 @@ struct Entry {
 };
 
 constexpr std::array<Entry, 11> entries = {{
-    {AppLanguage::system, "system", "System Language"},
+    {AppLanguage::system, "system", interfaceKey("System Language")},
     {AppLanguage::english, "en", "English"},
     {AppLanguage::simplifiedChinese, "zh-Hans", "简体中文"},
     {AppLanguage::traditionalChinese, "zh-Hant", "繁體中文"},

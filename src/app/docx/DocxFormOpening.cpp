@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/common/InterfaceLocalization.h"
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"
 #include "core/common/Zip.h"
@@ -43,15 +44,17 @@ std::string sentence(DocxFormOpeningError error)
 {
     switch (error) {
     case DocxFormOpeningError::notDocx:
-        return "The selected file could not be opened as a DOCX form.";
+        return interfaceKey("The selected file could not be opened as a DOCX form.");
     case DocxFormOpeningError::passwordProtected:
-        return "This DOCX form is protected with a password. Remove the password in your word "
-               "processor, save it, and open it again.";
+        return interfaceKey(
+            "This DOCX form is protected with a password. Remove the password in your word "
+            "processor, save it, and open it again.");
     case DocxFormOpeningError::documentTypeDeclaration:
-        return "This DOCX form contains a document type declaration, which is not allowed in "
-               "Word documents, so it was not opened.";
+        return interfaceKey(
+            "This DOCX form contains a document type declaration, which is not allowed in "
+            "Word documents, so it was not opened.");
     }
-    return "The selected file could not be opened as a DOCX form.";
+    return interfaceKey("The selected file could not be opened as a DOCX form.");
 }
 
 std::shared_ptr<const DocxFormTemplate> open(const std::filesystem::path& file)

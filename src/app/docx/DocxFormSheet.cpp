@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
 #include "app/common/SymbolIcon.h"
 #include "app/common/WindowPanels.h"
@@ -29,11 +30,6 @@ QFrame* divider(QFrame::Shape shape)
     line->setFrameShape(shape);
     line->setFrameShadow(QFrame::Sunken);
     return line;
-}
-
-QString localized(std::string_view english)
-{
-    return interfaceLocalized(toQString(english));
 }
 
 QLabel* caption(const QString& text)
@@ -67,7 +63,7 @@ DocxFormSheet::DocxFormSheet(std::shared_ptr<const DocxFormTemplate> docxTemplat
       m_writer(writer)
 {
     setObjectName(QStringLiteral("docx-form-sheet"));
-    setWindowTitle(localized("DOCX Form"));
+    setWindowTitle(interfaceText("DOCX Form"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(860, 580);
 
@@ -97,7 +93,7 @@ QWidget* DocxFormSheet::buildHeader()
     row->addWidget(symbol("doc.badge.gearshape", 22));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto* title = new QLabel(localized("DOCX Form"));
+    auto* title = new QLabel(interfaceText("DOCX Form"));
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
@@ -110,20 +106,20 @@ QWidget* DocxFormSheet::buildHeader()
 
     m_applyProfile =
         new QPushButton(SymbolIcon::icon(QStringLiteral("person.crop.rectangle.stack")),
-                        localized("Apply Profile"));
+                        interfaceText("Apply Profile"));
     m_applyProfile->setObjectName(QStringLiteral("docx-apply-profile"));
     m_applyProfile->setAutoDefault(false);
     connect(m_applyProfile, &QPushButton::clicked, this, [this] { applyProfile(); });
     row->addWidget(m_applyProfile);
 
     m_export = new QPushButton(SymbolIcon::icon(QStringLiteral("square.and.arrow.down")),
-                               localized("Export DOCX"));
+                               interfaceText("Export DOCX"));
     m_export->setObjectName(QStringLiteral("docx-export"));
     m_export->setDefault(true);
     connect(m_export, &QPushButton::clicked, this, [this] { exportDocx(); });
     row->addWidget(m_export);
 
-    auto* done = new QPushButton(localized("Done"));
+    auto* done = new QPushButton(interfaceText("Done"));
     done->setObjectName(QStringLiteral("docx-done"));
     done->setAutoDefault(false);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
@@ -150,8 +146,9 @@ QWidget* DocxFormSheet::buildFieldList()
         rows->addWidget(buildRow(i));
     }
     if (m_model.fields().empty()) {
-        auto* empty = secondary(new QLabel(localized("No fillable fields were found in this DOCX "
-                                                     "form.")));
+        auto* empty =
+            secondary(new QLabel(interfaceText("No fillable fields were found in this DOCX "
+                                               "form.")));
         empty->setObjectName(QStringLiteral("docx-no-fields"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
@@ -227,8 +224,8 @@ QWidget* DocxFormSheet::buildRow(std::size_t index)
         row.reveal->setObjectName(QStringLiteral("docx-reveal-") + suffix);
         row.reveal->setCheckable(true);
         row.reveal->setIcon(SymbolIcon::icon(QStringLiteral("eye")));
-        row.reveal->setToolTip(localized("Show"));
-        row.reveal->setAccessibleName(localized("Show"));
+        row.reveal->setToolTip(interfaceText("Show"));
+        row.reveal->setAccessibleName(interfaceText("Show"));
         connect(row.reveal, &QToolButton::toggled, this, [this, index](bool on) {
             m_model.setRevealed(index, on);
             refreshRows();
@@ -247,26 +244,28 @@ QWidget* DocxFormSheet::buildInspector()
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(14);
 
-    auto* detected = new QGroupBox(localized("Detected"));
+    auto* detected = new QGroupBox(interfaceText("Detected"));
     auto* lines = new QVBoxLayout(detected);
     lines->setSpacing(8);
     const DocxFormSheetModel::Counts counts = m_model.counts();
     const auto statLine = [&](std::string_view label, std::int64_t value, const char* id) {
         auto* line = new QHBoxLayout;
-        line->addWidget(caption(localized(label)));
+        line->addWidget(caption(interfaceText(label)));
         line->addStretch(1);
         auto* number = secondary(caption(QString::number(value)));
         number->setObjectName(QLatin1String(id));
         line->addWidget(number);
         lines->addLayout(line);
     };
-    statLine("Fields", counts.fields, "docx-stat-fields");
-    statLine("Content Controls", counts.contentControls, "docx-stat-content-controls");
-    statLine("Placeholders", counts.placeholders, "docx-stat-placeholders");
-    statLine("Tables / Underlines", counts.tablesOrUnderlines, "docx-stat-tables-underlines");
+    statLine(interfaceKey("Fields"), counts.fields, "docx-stat-fields");
+    statLine(interfaceKey("Content Controls"), counts.contentControls,
+             "docx-stat-content-controls");
+    statLine(interfaceKey("Placeholders"), counts.placeholders, "docx-stat-placeholders");
+    statLine(interfaceKey("Tables / Underlines"), counts.tablesOrUnderlines,
+             "docx-stat-tables-underlines");
     column->addWidget(detected);
 
-    auto* note = secondary(caption(localized(
+    auto* note = secondary(caption(interfaceText(
         "DOCX export only updates word/document.xml field text. Styles, sections, margins, "
         "images, and floating objects are preserved from the original package.")));
     note->setWordWrap(true);
@@ -306,9 +305,9 @@ void DocxFormSheet::exportDocx()
         return;
     }
     WindowPanels::SaveRequest request;
-    request.message = localized("Export filled DOCX");
+    request.message = interfaceText("Export filled DOCX");
     request.proposedName = toQString(m_model.proposedExportName());
-    request.nameFilters = {localized("Word Documents") + QStringLiteral(" (*.docx)")};
+    request.nameFilters = {interfaceText("Word Documents") + QStringLiteral(" (*.docx)")};
     request.objectName = QStringLiteral("docx-save-panel");
     m_panels.chooseToSave(this, request,
                           [self = QPointer(this)](std::optional<std::filesystem::path> file) {
@@ -339,7 +338,7 @@ void DocxFormSheet::refreshRows()
         if (row.reveal) {
             const QSignalBlocker blocker(row.reveal);
             row.reveal->setChecked(!m_model.isMasked(i));
-            row.reveal->setToolTip(localized(m_model.isMasked(i) ? "Show" : "Hide"));
+            row.reveal->setToolTip(interfaceText(m_model.isMasked(i) ? "Show" : "Hide"));
         }
     }
 }
@@ -347,7 +346,8 @@ void DocxFormSheet::refreshRows()
 void DocxFormSheet::refresh()
 {
     const DocxFormSheetModel::Status& status = m_model.status();
-    m_status->setText(status.isLocalized ? localized(status.english) : toQString(status.english));
+    m_status->setText(status.isLocalized ? interfaceText(status.english)
+                                         : toQString(status.english));
     m_filledCount->setText(InterfaceLocalization::format(
         QStringLiteral("%@ / %@ filled"),
         {QString::number(m_model.filledCount()), QString::number(m_model.fields().size())}));
@@ -362,8 +362,8 @@ void DocxFormSheet::showError()
         return;
     }
     const auto alert = WindowPanels::Alert::notice(
-        WindowPanels::Alert::Kind::warning, localized("DOCX Form Error"), localized(*message),
-        QStringLiteral("docx-form-error"));
+        WindowPanels::Alert::Kind::warning, interfaceText("DOCX Form Error"),
+        interfaceText(*message), QStringLiteral("docx-form-error"));
     m_panels.ask(this, alert, [self = QPointer(this)](std::optional<std::size_t>) {
         if (self) {
             self->m_model.dismissError();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/common/InterfaceLocalization.h"
 #include "core/docx/DocxFormTemplate.h"
 #include "core/profiles/FormProfile.h"
 #include "core/workspace/FormOutputWriting.h"
@@ -40,10 +41,10 @@ class DocxFormSheetModel {
     };
 
     static constexpr std::string_view appliedProfileStatus =
-        "Applied profile matches to DOCX fields.";
-    static constexpr std::string_view exportedStatus = "Exported filled DOCX.";
-    static constexpr std::string_view replacesTemplateMessage =
-        "The filled DOCX cannot replace the form it was made from. Choose another file name.";
+        interfaceKey("Applied profile matches to DOCX fields.");
+    static constexpr std::string_view exportedStatus = interfaceKey("Exported filled DOCX.");
+    static constexpr std::string_view replacesTemplateMessage = interfaceKey(
+        "The filled DOCX cannot replace the form it was made from. Choose another file name.");
     // The longest name the export proposes, in bytes.
     static constexpr std::size_t maximumFileNameBytes = 150;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/common/InterfaceLocalization.h"
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
 
@@ -196,10 +197,10 @@ void GovernmentFormFlow::finishOpening(const GovernmentFormLink& link, bool isPD
         }
     } else if (isPDF) {
         m_failed = link;
-        m_errorMessage =
-            localized(QStringLiteral("The official PDF could not be downloaded automatically. "
-                                     "You can open the official download page instead.\n\n%@"))
-                .replace(QStringLiteral("%@"), *failure);
+        m_errorMessage = localized(interfaceKey(QStringLiteral(
+                                       "The official PDF could not be downloaded automatically. "
+                                       "You can open the official download page instead.\n\n%@")))
+                             .replace(QStringLiteral("%@"), *failure);
     } else {
         m_errorMessage = *failure;
     }
@@ -232,17 +233,18 @@ GovernmentFormConfirmation GovernmentFormConfirmation::forLink(const GovernmentF
     result.usesDirectPDFDownload = isDirectPDF(link);
     const bool downloads =
         result.usesDirectPDFDownload || link.fileType == FormLibraryFileType::docx;
-    result.primaryActionTitle =
-        downloads ? QStringLiteral("Download and Open") : QStringLiteral("Open Download Page");
+    result.primaryActionTitle = downloads ? interfaceKey(QStringLiteral("Download and Open"))
+                                          : interfaceKey(QStringLiteral("Open Download Page"));
     result.primaryActionIcon =
         downloads ? QStringLiteral("arrow.down.doc") : QStringLiteral("safari");
     result.headerIcon = QString::fromUtf8(FormLibraryFileTypes::systemImage(link.fileType));
     result.notice =
         result.usesDirectPDFDownload
-            ? QStringLiteral(
-                  "Orvane Desk will download and validate this official PDF before opening it.")
-            : QStringLiteral("The page opens outside Orvane Desk. Review the downloaded file "
-                             "before filling or sharing it.");
+            ? interfaceKey(QStringLiteral(
+                  "Orvane Desk will download and validate this official PDF before opening it."))
+            : interfaceKey(
+                  QStringLiteral("The page opens outside Orvane Desk. Review the downloaded file "
+                                 "before filling or sharing it."));
     return result;
 }
 
