@@ -63,7 +63,7 @@ AssistantSuggestionReviewSheet::AssistantSuggestionReviewSheet(
         rebuildRows();
     } else {
         auto* empty = new ContentUnavailableView(
-            QStringLiteral("No profile suggestions"),
+            interfaceKey(QStringLiteral("No profile suggestions")),
             QStringLiteral("person.crop.circle.badge.questionmark"),
             interfaceLocalized(
                 "Save or select a profile with matching values before applying suggestions."),

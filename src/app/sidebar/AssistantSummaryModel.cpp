@@ -60,10 +60,10 @@ AssistantSummaryPresentation summary(const FormAssistantReport& report,
             summary.metrics.push_back({interfaceLocalized(label), digits(count), tint});
         }
     };
-    addIfAny("Errors", report.validationErrorCount, SidebarTint::red);
-    addIfAny("Warnings", report.validationWarningCount, SidebarTint::orange);
-    addIfAny("Profile", report.safeSuggestionCount(), SidebarTint::blue);
-    addIfAny("Sensitive", report.sensitiveSuggestionCount(), SidebarTint::orange);
+    addIfAny(interfaceKey("Errors"), report.validationErrorCount, SidebarTint::red);
+    addIfAny(interfaceKey("Warnings"), report.validationWarningCount, SidebarTint::orange);
+    addIfAny(interfaceKey("Profile"), report.safeSuggestionCount(), SidebarTint::blue);
+    addIfAny(interfaceKey("Sensitive"), report.sensitiveSuggestionCount(), SidebarTint::orange);
     summary.progress = store.progress();
 
     for (const auto& item : report.guidance) {
@@ -117,10 +117,10 @@ QString previewValue(const FormAssistantSuggestion& suggestion,
                      const std::optional<std::string>& profileValue, bool isRevealed)
 {
     if (!profileValue || profileValue->empty()) {
-        return QStringLiteral("No value");
+        return interfaceKey(QStringLiteral("No value"));
     }
     if (suggestion.requiresSensitiveConfirmation && !isRevealed) {
-        return QStringLiteral("Hidden sensitive value");
+        return interfaceKey(QStringLiteral("Hidden sensitive value"));
     }
     return toQString(*profileValue);
 }
@@ -129,15 +129,15 @@ QString reasonText(FormAssistantSuggestionReason reason)
 {
     switch (reason) {
     case FormAssistantSuggestionReason::exactFieldName:
-        return QStringLiteral("Reason: exact field name match");
+        return interfaceKey(QStringLiteral("Reason: exact field name match"));
     case FormAssistantSuggestionReason::alias:
-        return QStringLiteral("Reason: profile alias match");
+        return interfaceKey(QStringLiteral("Reason: profile alias match"));
     case FormAssistantSuggestionReason::knownFormRule:
-        return QStringLiteral("Reason: known form rule");
+        return interfaceKey(QStringLiteral("Reason: known form rule"));
     case FormAssistantSuggestionReason::pageContext:
-        return QStringLiteral("Reason: page context match");
+        return interfaceKey(QStringLiteral("Reason: page context match"));
     case FormAssistantSuggestionReason::valueAvailable:
-        return QStringLiteral("Reason: profile value available");
+        return interfaceKey(QStringLiteral("Reason: profile value available"));
     }
     return {};
 }

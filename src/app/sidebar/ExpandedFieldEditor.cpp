@@ -246,7 +246,7 @@ void ExpandedFieldEditor::refresh(bool showsInputHint)
         m_shownIssues = editor.validationLines;
         clearSection(m_validation);
         if (!m_shownIssues.empty()) {
-            m_validation->addWidget(sectionHeader(QStringLiteral("Validation"),
+            m_validation->addWidget(sectionHeader(interfaceKey(QStringLiteral("Validation")),
                                                   QStringLiteral("exclamationmark.triangle")));
             for (const auto& line : m_shownIssues) {
                 m_validation->addWidget(symbolLine(line, SidebarStyle::captionSize, this));
@@ -268,8 +268,8 @@ void ExpandedFieldEditor::refresh(bool showsInputHint)
         clearSection(m_profile);
         if (editor.profile) {
             const auto& profile = *editor.profile;
-            m_profile->addWidget(
-                sectionHeader(QStringLiteral("Profile"), QStringLiteral("person.text.rectangle")));
+            m_profile->addWidget(sectionHeader(interfaceKey(QStringLiteral("Profile")),
+                                               QStringLiteral("person.text.rectangle")));
             m_profile->addWidget(symbolLine({profile.label, SidebarTint::primary, profile.symbol},
                                             SidebarStyle::captionSize, this, profile.symbolTint));
             if (profile.selectedProfileLine) {

@@ -41,13 +41,13 @@ std::string_view FieldListScopes::title(FieldListScope scope)
 {
     switch (scope) {
     case FieldListScope::currentField:
-        return "Current field";
+        return interfaceKey("Current field");
     case FieldListScope::needsAttention:
-        return "Needs attention";
+        return interfaceKey("Needs attention");
     case FieldListScope::allFields:
-        return "All fields";
+        return interfaceKey("All fields");
     }
-    return "Current field";
+    return interfaceKey("Current field");
 }
 
 std::vector<std::size_t>

@@ -73,10 +73,11 @@ QWidget* workflowSteps(bool allActive, QWidget* parent)
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9);
-    layout->addWidget(emptyStateStep("1", "Open a form", allActive, column));
-    layout->addWidget(emptyStateStep("2", "Confirm visual fields", allActive, column));
-    layout->addWidget(emptyStateStep("3", "Review", allActive, column));
-    layout->addWidget(emptyStateStep("4", "Export", allActive, column));
+    layout->addWidget(emptyStateStep("1", interfaceKey("Open a form"), allActive, column));
+    layout->addWidget(
+        emptyStateStep("2", interfaceKey("Confirm visual fields"), allActive, column));
+    layout->addWidget(emptyStateStep("3", interfaceKey("Review"), allActive, column));
+    layout->addWidget(emptyStateStep("4", interfaceKey("Export"), allActive, column));
     return column;
 }
 
@@ -180,10 +181,11 @@ QWidget* FieldSidebarView::buildNoFormOpen()
     auto* stepsLayout = new QVBoxLayout(steps);
     stepsLayout->setContentsMargins(0, 2, 0, 0);
     stepsLayout->setSpacing(10);
-    stepsLayout->addWidget(emptyStateStep("1", "Open a PDF form", true, steps));
-    stepsLayout->addWidget(emptyStateStep("2", "Fill detected fields", false, steps));
-    stepsLayout->addWidget(emptyStateStep("3", "Review issues", false, steps));
-    stepsLayout->addWidget(emptyStateStep("4", "Export the finished file", false, steps));
+    stepsLayout->addWidget(emptyStateStep("1", interfaceKey("Open a PDF form"), true, steps));
+    stepsLayout->addWidget(emptyStateStep("2", interfaceKey("Fill detected fields"), false, steps));
+    stepsLayout->addWidget(emptyStateStep("3", interfaceKey("Review issues"), false, steps));
+    stepsLayout->addWidget(
+        emptyStateStep("4", interfaceKey("Export the finished file"), false, steps));
     layout->addWidget(steps);
     layout->addWidget(
         SidebarStyle::label(interfaceLocalized("The field list appears here after a form is "
@@ -224,7 +226,7 @@ QWidget* FieldSidebarView::buildNoInteractiveFields()
     m_suggestedAction->setAlignment(Qt::AlignCenter);
     m_suggestedAction->setContentsMargins(28, 0, 28, 0);
     layout->addWidget(m_suggestedAction);
-    auto* open = iconButton(QStringLiteral("2 Visual Fields"),
+    auto* open = iconButton(interfaceKey(QStringLiteral("2 Visual Fields")),
                             QStringLiteral("rectangle.dashed.and.paperclip"), page);
     open->setDefault(true);
     connect(open, &QPushButton::clicked, this, [this] { call(m_actions.onOpenVisualFields); });
@@ -257,13 +259,14 @@ QWidget* FieldSidebarView::buildVisualFieldsReady()
     summaryLayout->addWidget(m_readyDetail);
     layout->addWidget(summary);
 
-    auto* edit = iconButton(QStringLiteral("2 Edit Visual Fields"),
+    auto* edit = iconButton(interfaceKey(QStringLiteral("2 Edit Visual Fields")),
                             QStringLiteral("rectangle.dashed.and.paperclip"), page);
     edit->setDefault(true);
     connect(edit, &QPushButton::clicked, this, [this] { call(m_actions.onOpenVisualFields); });
-    auto* review = iconButton(QStringLiteral("3 Review"), QStringLiteral("checklist"), page);
+    auto* review =
+        iconButton(interfaceKey(QStringLiteral("3 Review")), QStringLiteral("checklist"), page);
     connect(review, &QPushButton::clicked, this, [this] { runReview(); });
-    m_readyExport = iconButton(QStringLiteral("4 Export Flattened PDF"),
+    m_readyExport = iconButton(interfaceKey(QStringLiteral("4 Export Flattened PDF")),
                                QStringLiteral("square.and.arrow.down"), page);
     m_readyExport->setObjectName(QStringLiteral("visual-fields-ready-export"));
     connect(m_readyExport, &QPushButton::clicked, this, [this] { call(m_actions.onExport); });
@@ -374,17 +377,19 @@ QWidget* FieldSidebarView::buildFooter()
     layout->setSpacing(6);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
-    m_clearAll = iconButton(QStringLiteral("Clear All"), QStringLiteral("trash"), footer);
+    m_clearAll =
+        iconButton(interfaceKey(QStringLiteral("Clear All")), QStringLiteral("trash"), footer);
     m_clearAll->setObjectName(QStringLiteral("field-clear-all"));
     connect(m_clearAll, &QPushButton::clicked, this, [this] { call(m_actions.onClearAll); });
     buttons->addWidget(m_clearAll);
     buttons->addStretch(1);
-    m_previous =
-        iconButton(QStringLiteral("Previous Field"), QStringLiteral("chevron.left"), footer);
+    m_previous = iconButton(interfaceKey(QStringLiteral("Previous Field")),
+                            QStringLiteral("chevron.left"), footer);
     m_previous->setObjectName(QStringLiteral("field-previous"));
     connect(m_previous, &QPushButton::clicked, this, [this] { m_store.selectPreviousField(); });
     buttons->addWidget(m_previous);
-    m_next = iconButton(QStringLiteral("Next Field"), QStringLiteral("chevron.right"), footer);
+    m_next = iconButton(interfaceKey(QStringLiteral("Next Field")), QStringLiteral("chevron.right"),
+                        footer);
     m_next->setObjectName(QStringLiteral("field-next"));
     connect(m_next, &QPushButton::clicked, this, [this] { m_store.selectNextField(); });
     buttons->addWidget(m_next);
