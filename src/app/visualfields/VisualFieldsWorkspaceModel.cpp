@@ -1,5 +1,6 @@
 #include "app/visualfields/VisualFieldsWorkspaceModel.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "core/common/Error.h"
 #include "core/common/Text.h"
 #include "core/documents/PDFFormScanner.h"
@@ -14,7 +15,7 @@ namespace orvane::app {
 
 namespace {
 
-constexpr std::string_view detectionFailed = "Detection failed.";
+constexpr std::string_view detectionFailed = interfaceKey("Detection failed.");
 
 bool overlaps(const Rect& a, const Rect& b)
 {
@@ -248,10 +249,11 @@ void VisualFieldsWorkspaceModel::select(std::optional<std::string> fieldID)
 void VisualFieldsWorkspaceModel::detectFields()
 {
     if (m_hasInteractiveFields) {
-        m_errorMessage = "This PDF already contains interactive fields. Automatic Visual Fields "
+        m_errorMessage =
+            interfaceKey("This PDF already contains interactive fields. Automatic Visual Fields "
                          "detection would duplicate them and may place overlays incorrectly. Fill "
-                         "the existing fields directly in the Personal workspace.";
-        setStatus("Use the PDF's interactive fields.");
+                         "the existing fields directly in the Personal workspace.");
+        setStatus(interfaceKey("Use the PDF's interactive fields."));
         changed();
         return;
     }
@@ -264,7 +266,7 @@ void VisualFieldsWorkspaceModel::detectFields()
 void VisualFieldsWorkspaceModel::startDetection(DetectionPurpose purpose)
 {
     m_isDetecting = true;
-    setStatus("Detecting visual fields...");
+    setStatus(interfaceKey("Detecting visual fields..."));
     std::string bytes;
     try {
         if (m_document) {
@@ -275,9 +277,10 @@ void VisualFieldsWorkspaceModel::startDetection(DetectionPurpose purpose)
     }
     if (bytes.empty()) {
         m_isDetecting = false;
-        m_errorMessage = "The PDF could not be prepared for Visual Fields detection.";
-        setStatus(purpose == DetectionPurpose::detectFields ? detectionFailed
-                                                            : "Template quality check failed.");
+        m_errorMessage = interfaceKey("The PDF could not be prepared for Visual Fields detection.");
+        setStatus(purpose == DetectionPurpose::detectFields
+                      ? detectionFailed
+                      : interfaceKey("Template quality check failed."));
         changed();
         return;
     }
@@ -297,12 +300,13 @@ void VisualFieldsWorkspaceModel::detectionEnded(DetectionPurpose purpose,
     m_isDetecting = false;
     switch (outcome.kind) {
     case Kind::cancelled:
-        setStatus("Detection cancelled.");
+        setStatus(interfaceKey("Detection cancelled."));
         break;
     case Kind::failed:
         m_errorMessage = std::move(outcome.errorSentence);
-        setStatus(purpose == DetectionPurpose::detectFields ? detectionFailed
-                                                            : "Template quality check failed.");
+        setStatus(purpose == DetectionPurpose::detectFields
+                      ? detectionFailed
+                      : interfaceKey("Template quality check failed."));
         break;
     case Kind::finished:
         if (purpose == DetectionPurpose::templateQuality) {
@@ -335,7 +339,8 @@ void VisualFieldsWorkspaceModel::detectionEnded(DetectionPurpose purpose,
             const std::size_t selected = firstNew < m_fields.size() ? firstNew : 0;
             m_selectedFieldID =
                 m_fields.empty() ? std::nullopt : std::optional<std::string>(m_fields[selected].id);
-            setStatus("Detected %@ candidates. Confirm fields to enable them for this form.",
+            setStatus(interfaceKey(
+                          "Detected %@ candidates. Confirm fields to enable them for this form."),
                       {static_cast<std::int64_t>(m_fields.size() - firstNew)});
             break;
         }
@@ -355,8 +360,8 @@ void VisualFieldsWorkspaceModel::addManualField()
         VisualFormEngine::manualField(label, pageIndex, clampedBounds(requested, pageIndex));
     m_selectedFieldID = field.id;
     m_fields.push_back(std::move(field));
-    setStatus("Added a manual visual field.");
-    persistConfirmedFields("Added a manual visual field.");
+    setStatus(interfaceKey("Added a manual visual field."));
+    persistConfirmedFields(interfaceKey("Added a manual visual field."));
     changed();
 }
 
@@ -366,7 +371,7 @@ void VisualFieldsWorkspaceModel::calibratePositions()
     m_fields = VisualFormEngine::calibrateFields(m_fields, m_observations, m_pageBounds);
     m_selectedFieldID =
         m_fields.empty() ? std::nullopt : std::optional<std::string>(m_fields.front().id);
-    setStatus("Calibrated %@ visual field positions.",
+    setStatus(interfaceKey("Calibrated %@ visual field positions."),
               {static_cast<std::int64_t>(m_fields.size())});
     changed();
 }
@@ -377,15 +382,15 @@ void VisualFieldsWorkspaceModel::confirmAll()
     for (auto& field : m_fields) {
         field.isConfirmed = true;
     }
-    setStatus("Confirmed all visual fields.");
-    persistConfirmedFields("Confirmed all visual fields.");
+    setStatus(interfaceKey("Confirmed all visual fields."));
+    persistConfirmedFields(interfaceKey("Confirmed all visual fields."));
     changed();
 }
 
 void VisualFieldsWorkspaceModel::saveTemplate()
 {
     if (confirmedCount() == 0) {
-        setStatus("Confirm field positions before saving a reusable template.");
+        setStatus(interfaceKey("Confirm field positions before saving a reusable template."));
         changed();
         return;
     }
@@ -408,7 +413,7 @@ void VisualFieldsWorkspaceModel::finishTemplateGate(
     std::copy_if(m_fields.begin(), m_fields.end(), std::back_inserter(confirmed),
                  [](const VisualFormField& f) { return f.isConfirmed; });
     if (confirmed.empty()) {
-        setStatus("Confirm field positions before saving a reusable template.");
+        setStatus(interfaceKey("Confirm field positions before saving a reusable template."));
         return;
     }
     const auto reports = VisualFormEngine::qualityReports(confirmed, observations, m_pageBounds);
@@ -416,15 +421,17 @@ void VisualFieldsWorkspaceModel::finishTemplateGate(
         return report.score < VisualFormEngine::minimumAutoDetectedFieldScore;
     });
     if (failing > 0) {
-        setStatus("Confirmed fields failing position checks: %@. Calibrate or move them before "
-                  "saving.",
+        setStatus(interfaceKey(
+                      "Confirmed fields failing position checks: %@. Calibrate or move them before "
+                      "saving."),
                   {static_cast<std::int64_t>(failing)});
         return;
     }
     if (m_onFieldsChanged) {
-        m_onFieldsChanged(m_fields, std::string("Saved visual field template."), true);
+        m_onFieldsChanged(m_fields, std::string(interfaceKey("Saved visual field template.")),
+                          true);
     }
-    setStatus("Saved visual field template.");
+    setStatus(interfaceKey("Saved visual field template."));
 }
 
 void VisualFieldsWorkspaceModel::exportOverlayPDF(const std::filesystem::path& destination,
@@ -438,13 +445,13 @@ void VisualFieldsWorkspaceModel::exportOverlayPDF(const std::filesystem::path& d
         pdf = VisualFormEngine::exportOverlayPDF(*m_document, confirmed);
     }
     if (!pdf) {
-        m_errorMessage = "The visual-field PDF could not be rendered.";
+        m_errorMessage = interfaceKey("The visual-field PDF could not be rendered.");
         changed();
         return;
     }
     try {
         writer.write(*pdf, destination, FormOutputOperation::visualPDF);
-        setStatus("Exported visual-field overlay PDF.");
+        setStatus(interfaceKey("Exported visual-field overlay PDF."));
     } catch (const Error& error) {
         m_errorMessage = error.what();
     }
@@ -453,7 +460,7 @@ void VisualFieldsWorkspaceModel::exportOverlayPDF(const std::filesystem::path& d
 
 void VisualFieldsWorkspaceModel::done()
 {
-    persistConfirmedFields("Saved confirmed visual fields.");
+    persistConfirmedFields(interfaceKey("Saved confirmed visual fields."));
 }
 
 void VisualFieldsWorkspaceModel::setLabel(std::string label)
@@ -480,7 +487,8 @@ void VisualFieldsWorkspaceModel::setConfirmed(bool isConfirmed)
     }
     rememberForUndo();
     m_fields[*index].isConfirmed = isConfirmed;
-    persistConfirmedFields(isConfirmed ? "Confirmed visual field." : "Unconfirmed visual field.");
+    persistConfirmedFields(isConfirmed ? interfaceKey("Confirmed visual field.")
+                                       : interfaceKey("Unconfirmed visual field."));
     changed();
 }
 
@@ -504,7 +512,8 @@ void VisualFieldsWorkspaceModel::moveSelectedField(double dx, double dy)
 {
     if (const auto* field = selectedField()) {
         const Rect r = standardized(field->bounds);
-        editSelectedGeometry({r.x + dx, r.y + dy, r.width, r.height}, "Moved visual field.");
+        editSelectedGeometry({r.x + dx, r.y + dy, r.width, r.height},
+                             interfaceKey("Moved visual field."));
     }
 }
 
@@ -512,7 +521,8 @@ void VisualFieldsWorkspaceModel::resizeSelectedField(double dw, double dh)
 {
     if (const auto* field = selectedField()) {
         const Rect r = standardized(field->bounds);
-        editSelectedGeometry({r.x, r.y, r.width + dw, r.height + dh}, "Resized visual field.");
+        editSelectedGeometry({r.x, r.y, r.width + dw, r.height + dh},
+                             interfaceKey("Resized visual field."));
     }
 }
 
@@ -523,7 +533,7 @@ void VisualFieldsWorkspaceModel::setGeometry(GeometryComponent component, double
     }
     if (const auto* field = selectedField()) {
         editSelectedGeometry(withComponent(standardized(field->bounds), component, value),
-                             "Updated visual field geometry.");
+                             interfaceKey("Updated visual field geometry."));
     }
 }
 
@@ -537,8 +547,8 @@ void VisualFieldsWorkspaceModel::deleteSelected()
     std::erase_if(m_fields, [&](const VisualFormField& f) { return f.id == id; });
     m_selectedFieldID =
         m_fields.empty() ? std::nullopt : std::optional<std::string>(m_fields.front().id);
-    setStatus("Deleted visual field.");
-    persistConfirmedFields("Deleted visual field.");
+    setStatus(interfaceKey("Deleted visual field."));
+    persistConfirmedFields(interfaceKey("Deleted visual field."));
     changed();
 }
 
@@ -571,12 +581,12 @@ void VisualFieldsWorkspaceModel::updateFieldBounds(const std::string& fieldID, c
 
 void VisualFieldsWorkspaceModel::undo()
 {
-    stepThroughHistory(m_undo, m_redo, "Undid the last visual field change.");
+    stepThroughHistory(m_undo, m_redo, interfaceKey("Undid the last visual field change."));
 }
 
 void VisualFieldsWorkspaceModel::redo()
 {
-    stepThroughHistory(m_redo, m_undo, "Redid the visual field change.");
+    stepThroughHistory(m_redo, m_undo, interfaceKey("Redid the visual field change."));
 }
 
 void VisualFieldsWorkspaceModel::stepThroughHistory(std::vector<Snapshot>& from,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/InterfaceLocalization.h"
 #include "core/common/Geometry.h"
 #include "core/visualfields/VisualFieldDetectionResult.h"
 #include "core/visualfields/VisualFormEngine.h"
@@ -87,11 +88,12 @@ class VisualFieldsWorkspaceModel {
 
     static constexpr std::string_view errorDomain = "OrvaneAIForms.VisualFieldsWorkspace";
     static constexpr std::string_view reopenFailure =
-        "The PDF could not be opened for background detection.";
-    static constexpr std::string_view interactiveFieldsHelp =
+        interfaceKey("The PDF could not be opened for background detection.");
+    static constexpr std::string_view interactiveFieldsHelp = interfaceKey(
         "This PDF already contains interactive fields. Fill them directly in the Personal "
-        "workspace.";
-    static constexpr std::string_view detectHelp = "Detect fields in a flat or scanned PDF.";
+        "workspace.");
+    static constexpr std::string_view detectHelp =
+        interfaceKey("Detect fields in a flat or scanned PDF.");
 
     // The runner must outlive the model; a run still under way when the model goes is dropped.
     VisualFieldsWorkspaceModel(Inputs inputs, VisualFieldsDetectionRunner& runner);

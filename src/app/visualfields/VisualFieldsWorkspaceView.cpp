@@ -1,6 +1,7 @@
 #include "app/visualfields/VisualFieldsWorkspaceView.h"
 
 #include "app/common/ContentUnavailableView.h"
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
 #include "app/common/WindowPanels.h"
@@ -278,15 +279,16 @@ QWidget* VisualFieldsWorkspaceView::buildHeader()
         row->addWidget(b);
         return b;
     };
-    m_detect = button("Detect Fields", "text.viewfinder", "visual-fields-detect");
+    m_detect = button(interfaceKey("Detect Fields"), "text.viewfinder", "visual-fields-detect");
     m_detect->setToolTip(interfaceText(
         m_model->hasInteractiveFields() ? Model::interactiveFieldsHelp : Model::detectHelp));
     connect(m_detect, &QPushButton::clicked, this, [this] { m_model->detectFields(); });
-    m_addField = button("Add Field", "plus", "visual-fields-add");
+    m_addField = button(interfaceKey("Add Field"), "plus", "visual-fields-add");
     connect(m_addField, &QPushButton::clicked, this, [this] { m_model->addManualField(); });
-    m_calibrate = button("Calibrate", "scope", "visual-fields-calibrate");
+    m_calibrate = button(interfaceKey("Calibrate"), "scope", "visual-fields-calibrate");
     connect(m_calibrate, &QPushButton::clicked, this, [this] { m_model->calibratePositions(); });
-    m_confirmAll = button("Confirm All", "checkmark.seal", "visual-fields-confirm-all");
+    m_confirmAll =
+        button(interfaceKey("Confirm All"), "checkmark.seal", "visual-fields-confirm-all");
     connect(m_confirmAll, &QPushButton::clicked, this, [this] { m_model->confirmAll(); });
     auto* doneButton = new QPushButton(interfaceText("Done"), header);
     doneButton->setObjectName(QStringLiteral("visual-fields-done"));
@@ -409,15 +411,15 @@ QWidget* VisualFieldsWorkspaceView::buildInspector()
     auto* geometry = new QGroupBox(interfaceText("Geometry"), block);
     auto* geometryColumn = new QVBoxLayout(geometry);
     geometryColumn->setSpacing(8);
-    m_pageValue = statLine(geometryColumn, "Page", geometry);
-    m_sourceValue = statLine(geometryColumn, "Source", geometry);
-    m_boundsValue = statLine(geometryColumn, "Bounds", geometry);
+    m_pageValue = statLine(geometryColumn, interfaceKey("Page"), geometry);
+    m_sourceValue = statLine(geometryColumn, interfaceKey("Source"), geometry);
+    m_boundsValue = statLine(geometryColumn, interfaceKey("Bounds"), geometry);
     m_boundsValue->setObjectName(QStringLiteral("visual-field-bounds"));
     const std::array<std::pair<const char*, Model::GeometryComponent>, 4> components{{
-        {"X", Model::GeometryComponent::x},
-        {"Y", Model::GeometryComponent::y},
-        {"W", Model::GeometryComponent::width},
-        {"H", Model::GeometryComponent::height},
+        {interfaceKey("X"), Model::GeometryComponent::x},
+        {interfaceKey("Y"), Model::GeometryComponent::y},
+        {interfaceKey("W"), Model::GeometryComponent::width},
+        {interfaceKey("H"), Model::GeometryComponent::height},
     }};
     QHBoxLayout* pair = nullptr;
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -461,14 +463,18 @@ QWidget* VisualFieldsWorkspaceView::buildInspector()
         QObject::connect(b, &QToolButton::clicked, b, std::move(action));
         nudges->addWidget(b);
     };
-    nudge("arrow.left", "Move left", [this] { m_model->moveSelectedField(-Model::moveStep, 0); });
-    nudge("arrow.right", "Move right", [this] { m_model->moveSelectedField(Model::moveStep, 0); });
-    nudge("arrow.up", "Move up", [this] { m_model->moveSelectedField(0, Model::moveStep); });
-    nudge("arrow.down", "Move down", [this] { m_model->moveSelectedField(0, -Model::moveStep); });
+    nudge("arrow.left", interfaceKey("Move left"),
+          [this] { m_model->moveSelectedField(-Model::moveStep, 0); });
+    nudge("arrow.right", interfaceKey("Move right"),
+          [this] { m_model->moveSelectedField(Model::moveStep, 0); });
+    nudge("arrow.up", interfaceKey("Move up"),
+          [this] { m_model->moveSelectedField(0, Model::moveStep); });
+    nudge("arrow.down", interfaceKey("Move down"),
+          [this] { m_model->moveSelectedField(0, -Model::moveStep); });
     nudges->addStretch(1);
-    nudge("arrow.left.and.right", "Widen",
+    nudge("arrow.left.and.right", interfaceKey("Widen"),
           [this] { m_model->resizeSelectedField(Model::resizeStep, 0); });
-    nudge("arrow.left.and.right.righttriangle.left.righttriangle.right", "Narrow",
+    nudge("arrow.left.and.right.righttriangle.left.righttriangle.right", interfaceKey("Narrow"),
           [this] { m_model->resizeSelectedField(-Model::resizeStep, 0); });
     geometryColumn->addLayout(nudges);
     fieldColumn->addWidget(geometry);
@@ -489,8 +495,8 @@ QWidget* VisualFieldsWorkspaceView::buildInspector()
         auto* templates = new QGroupBox(interfaceText("Template"), pane);
         auto* templateColumn = new QVBoxLayout(templates);
         templateColumn->setSpacing(8);
-        m_templateFields = statLine(templateColumn, "Fields", templates);
-        m_templateConfirmed = statLine(templateColumn, "Confirmed", templates);
+        m_templateFields = statLine(templateColumn, interfaceKey("Fields"), templates);
+        m_templateConfirmed = statLine(templateColumn, interfaceKey("Confirmed"), templates);
         auto* note =
             textLabel(interfaceText("Templates are restored automatically for the same form."),
                       captionSize, true, templates);
