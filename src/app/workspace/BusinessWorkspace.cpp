@@ -2,6 +2,7 @@
 
 #include "app/common/ApplicationEvents.h"
 #include "app/common/FormsWebsiteOutputWriter.h"
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
 #include "app/common/WindowPanels.h"
@@ -182,7 +183,8 @@ void BusinessWorkspace::pushInputs()
         in.templateURL = m_store->sourceURL();
         in.visualFields = m_visualFields;
     }
-    in.sourceName = in.templateURL ? in.templateURL->filename().string() : "Open PDF Template";
+    in.sourceName =
+        in.templateURL ? in.templateURL->filename().string() : interfaceKey("Open PDF Template");
     in.docxTemplate = m_docx;
     m_view->model().setInputs(std::move(in));
     emit changed();

@@ -14,17 +14,17 @@ QString title(ExportAction action)
 {
     switch (action) {
     case ExportAction::editablePDF:
-        return QStringLiteral("Editable PDF");
+        return interfaceKey(QStringLiteral("Editable PDF"));
     case ExportAction::flattenedPDF:
-        return QStringLiteral("Flattened PDF");
+        return interfaceKey(QStringLiteral("Flattened PDF"));
     case ExportAction::fdf:
-        return QStringLiteral("FDF");
+        return interfaceKey(QStringLiteral("FDF"));
     case ExportAction::xfdf:
-        return QStringLiteral("XFDF");
+        return interfaceKey(QStringLiteral("XFDF"));
     case ExportAction::csv:
-        return QStringLiteral("Field Data CSV");
+        return interfaceKey(QStringLiteral("Field Data CSV"));
     case ExportAction::json:
-        return QStringLiteral("Field Data JSON");
+        return interfaceKey(QStringLiteral("Field Data JSON"));
     }
     return {};
 }
@@ -173,9 +173,12 @@ ExportReviewContent::make(const std::vector<FormExportReviewWarning>& warnings,
         const char* placeholderIcon;
     };
     static constexpr std::array sectionLayouts{
-        SectionSpec{FormExportReviewSection::mustFix, "No blocking issues", "checkmark.seal"},
-        SectionSpec{FormExportReviewSection::review, "No warnings to review", "checkmark.circle"},
-        SectionSpec{FormExportReviewSection::ok, "Ready checks passed", "checkmark.circle.fill"},
+        SectionSpec{FormExportReviewSection::mustFix, interfaceKey("No blocking issues"),
+                    "checkmark.seal"},
+        SectionSpec{FormExportReviewSection::review, interfaceKey("No warnings to review"),
+                    "checkmark.circle"},
+        SectionSpec{FormExportReviewSection::ok, interfaceKey("Ready checks passed"),
+                    "checkmark.circle.fill"},
     };
 
     ExportReviewContent content;
@@ -239,8 +242,8 @@ ExportFlow::ExportFlow(FormWorkspaceStore& store, WindowPanels& panel,
 
 ExportReviewContent ExportFlow::exportReviewContent() const
 {
-    const QString actionTitle =
-        m_pendingAction ? ExportActions::title(*m_pendingAction) : QStringLiteral("Export");
+    const QString actionTitle = m_pendingAction ? ExportActions::title(*m_pendingAction)
+                                                : interfaceKey(QStringLiteral("Export"));
     return ExportReviewContent::make(m_pendingWarnings, m_store.validationIssues(),
                                      FormAssistantTemplateRules::guidance(m_store.formID()),
                                      actionTitle);

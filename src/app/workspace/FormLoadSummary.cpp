@@ -1,5 +1,6 @@
 #include "app/workspace/FormLoadSummary.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
 
@@ -43,19 +44,21 @@ std::string_view iconName(const FormLoadSummary& summary)
 std::vector<FormLoadSummaryLine> lines(const FormLoadSummary& summary)
 {
     if (summary.kind == FormLoadSummary::Kind::docx) {
-        return {{"Type", "DOCX"}, {"Fields", std::to_string(summary.fieldCount)}};
+        return {{interfaceKey("Type"), "DOCX"},
+                {interfaceKey("Fields"), std::to_string(summary.fieldCount)}};
     }
     return {
-        {"Type", "PDF"},
-        {"Fields", std::to_string(summary.fieldCount)},
-        {"Required", std::to_string(summary.requiredCount)},
-        {"Detected form", summary.formID ? Text::uppercased(*summary.formID) : "Generic"},
-        {"PDF type", summary.diagnostic
-                         ? std::string(PDFFormDocumentKinds::rawValue(summary.diagnostic->kind))
-                         : "unknown"},
-        {"Autosave", summary.restoredFromAutosave ? "Restored" : "New session"},
-        {"Visual Fields", std::to_string(summary.visualFieldCount)},
-        {"Visual Debug", summary.visualFieldsDebug},
+        {interfaceKey("Type"), "PDF"},
+        {interfaceKey("Fields"), std::to_string(summary.fieldCount)},
+        {interfaceKey("Required"), std::to_string(summary.requiredCount)},
+        {interfaceKey("Detected form"),
+         summary.formID ? Text::uppercased(*summary.formID) : "Generic"},
+        {interfaceKey("PDF type"),
+         summary.diagnostic ? std::string(PDFFormDocumentKinds::rawValue(summary.diagnostic->kind))
+                            : "unknown"},
+        {interfaceKey("Autosave"), summary.restoredFromAutosave ? "Restored" : "New session"},
+        {interfaceKey("Visual Fields"), std::to_string(summary.visualFieldCount)},
+        {interfaceKey("Visual Debug"), summary.visualFieldsDebug},
     };
 }
 

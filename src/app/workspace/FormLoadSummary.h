@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/InterfaceLocalization.h"
 #include "core/documents/PDFFormDiagnostics.h"
 
 #include <cstdint>
@@ -56,9 +57,9 @@ bool noteIsFixedText(const FormLoadSummary& summary);
 // The "Visual Fields" button appears for a PDF without fields only.
 bool offersVisualFields(const FormLoadSummary& summary);
 
-inline constexpr std::string_view noFieldsNote =
+inline constexpr std::string_view noFieldsNote = interfaceKey(
     "This PDF has no interactive AcroForm fields. Visual Fields can detect labels on flat or "
-    "scanned pages and draw values onto an exported PDF.";
+    "scanned pages and draw values onto an exported PDF.");
 } // namespace FormLoadSummaryContent
 
 } // namespace orvane::app

@@ -1,5 +1,6 @@
 #include "app/workspace/FormsHomeCover.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/InterfaceText.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 
@@ -281,40 +282,43 @@ FormsHomeCover::FormsHomeCover(std::function<void()> onPersonal,
     const Card features[] = {
         {"rectangle.and.pencil.and.ellipsis",
          rgb(0.02, 0.56, 0.50),
-         "Personal PDF Fill",
-         "Open fillable PDFs, use profiles, validate fields, and export clean documents.",
+         interfaceKey("Personal PDF Fill"),
+         interfaceKey(
+             "Open fillable PDFs, use profiles, validate fields, and export clean documents."),
          {},
          "home-card-personal-fill",
          onPersonal},
         {"text.viewfinder",
          rgb(0.19, 0.46, 0.90),
-         "Visual Fields",
-         "Detect or place overlay fields for flat PDFs, scans, and photo forms.",
+         interfaceKey("Visual Fields"),
+         interfaceKey("Detect or place overlay fields for flat PDFs, scans, and photo forms."),
          {},
          "home-card-visual-fields",
          onPersonal},
         {"tablecells.badge.ellipsis",
          rgb(0.67, 0.35, 0.88),
-         "Business Batch",
-         "Generate many filled forms from CSV, TSV, TXT, XLSX, PDF, or DOCX templates.",
+         interfaceKey("Business Batch"),
+         interfaceKey(
+             "Generate many filled forms from CSV, TSV, TXT, XLSX, PDF, or DOCX templates."),
          {},
          "home-card-business-batch",
          onBusinessGenerate},
         {"tray.and.arrow.down",
          rgb(0.95, 0.36, 0.45),
-         "Recover Data",
-         "Collect completed form values, preview columns, validate batches, and export reports.",
+         interfaceKey("Recover Data"),
+         interfaceKey("Collect completed form values, preview columns, validate batches, and "
+                      "export reports."),
          {},
          "home-card-recover-data",
          onBusinessRecover},
     };
     const Card starts[] = {
-        {"person.crop.rectangle", rgb(0.02, 0.56, 0.50), "Personal",
-         "Open one form, fill fields, review, and export.", "Start Personal", "home-start-personal",
-         onPersonal},
-        {"building.2.crop.circle", rgb(0.50, 0.35, 0.92), "Business",
-         "Use templates for batch generation and data recovery.", "Start Business",
-         "home-start-business", onBusinessGenerate},
+        {"person.crop.rectangle", rgb(0.02, 0.56, 0.50), interfaceKey("Personal"),
+         interfaceKey("Open one form, fill fields, review, and export."),
+         interfaceKey("Start Personal"), "home-start-personal", onPersonal},
+        {"building.2.crop.circle", rgb(0.50, 0.35, 0.92), interfaceKey("Business"),
+         interfaceKey("Use templates for batch generation and data recovery."),
+         interfaceKey("Start Business"), "home-start-business", onBusinessGenerate},
     };
     const auto makeCard = [&](HomeCard::Style style, const Card& c) {
         auto* card =
@@ -327,7 +331,7 @@ FormsHomeCover::FormsHomeCover(std::function<void()> onPersonal,
 
     auto* workflows = new QVBoxLayout;
     workflows->setSpacing(12);
-    workflows->addWidget(sectionLabel("WORKFLOWS"));
+    workflows->addWidget(sectionLabel(interfaceKey("WORKFLOWS")));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(14);
@@ -341,7 +345,7 @@ FormsHomeCover::FormsHomeCover(std::function<void()> onPersonal,
 
     auto* getStarted = new QVBoxLayout;
     getStarted->setSpacing(12);
-    getStarted->addWidget(sectionLabel("GET STARTED"));
+    getStarted->addWidget(sectionLabel(interfaceKey("GET STARTED")));
     auto* startRow = new QHBoxLayout;
     startRow->setSpacing(16);
     for (const auto& c : starts) {
@@ -422,9 +426,9 @@ OpenFormPlaceholder::OpenFormPlaceholder(std::function<void()> onOpen, QWidget* 
     steps->setSpacing(16);
     steps->addStretch(1);
     const std::pair<std::string_view, std::string_view> stepLabels[] = {
-        {"rectangle.and.pencil.and.ellipsis", "Fill fields"},
-        {"checklist", "Review"},
-        {"square.and.arrow.down", "Export"},
+        {"rectangle.and.pencil.and.ellipsis", interfaceKey("Fill fields")},
+        {"checklist", interfaceKey("Review")},
+        {"square.and.arrow.down", interfaceKey("Export")},
     };
     for (const auto& [icon, text] : stepLabels) {
         auto* step = new QLabel(this);

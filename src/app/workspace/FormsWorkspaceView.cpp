@@ -1,5 +1,6 @@
 #include "app/workspace/FormsWorkspaceView.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/docx/DocxFormLoader.h"
 #include "app/govforms/GovernmentFormsPresenter.h"
 #include "core/common/Error.h"
@@ -218,13 +219,14 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
     m_fieldPane->setMinimumWidth(static_cast<int>(WorkspaceWindowModel::minimumPaneWidth));
     m_fieldPaneLayout = new QVBoxLayout(m_fieldPane);
     m_fieldPaneLayout->setContentsMargins(0, 0, 0, 0);
-    m_fieldPaneLayout->addWidget(unavailable("doc.text", "Fields", {}, m_fieldPane));
+    m_fieldPaneLayout->addWidget(unavailable("doc.text", interfaceKey("Fields"), {}, m_fieldPane));
     panes->addWidget(m_fieldPane, 1);
     m_body->addWidget(personalBody);
-    m_body->addWidget(unavailable("tablecells.badge.ellipsis", "Business Batch",
-                                  "Generate many filled forms from CSV, TSV, TXT, XLSX, PDF, or "
-                                  "DOCX templates.",
-                                  m_body));
+    m_body->addWidget(
+        unavailable("tablecells.badge.ellipsis", interfaceKey("Business Batch"),
+                    interfaceKey("Generate many filled forms from CSV, TSV, TXT, XLSX, PDF, or "
+                                 "DOCX templates."),
+                    m_body));
     stack->addWidget(m_body, 1);
     stack->addWidget(divider(workspace, QFrame::HLine));
     m_statusBar = new WorkspaceStatusBar(workspace);
@@ -429,7 +431,8 @@ void FormsWorkspaceView::showSheets()
         auto* column = new QVBoxLayout(dialog);
         column->addWidget(unavailable(docx ? "doc.text" : "rectangle.dashed.and.paperclip",
                                       docx ? "DOCX Forms" : "Visual Fields",
-                                      "This workspace is not available yet.", dialog));
+                                      interfaceKey("This workspace is not available yet."),
+                                      dialog));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
         connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
         column->addWidget(buttons);

@@ -43,8 +43,9 @@ void ValidationReviewFlow::runReviewFromWorkflow()
             QString::number(filled) + QStringLiteral(" value") +
             (filled == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" onto the PDF."));
     } else {
-        emit errorRaised(QStringLiteral("Visual Fields are confirmed, but no values are filled "
-                                        "yet. Open Visual Fields, enter values, then export."));
+        emit errorRaised(
+            interfaceKey(QStringLiteral("Visual Fields are confirmed, but no values are filled "
+                                        "yet. Open Visual Fields, enter values, then export.")));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/workspace/WorkspaceBars.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/InterfaceText.h"
 
 #include <QAction>
@@ -14,11 +15,6 @@
 namespace orvane::app {
 
 namespace {
-
-QString text(std::string_view english)
-{
-    return interfaceText(english);
-}
 
 QString qstring(const std::string& s)
 {
@@ -39,7 +35,7 @@ QToolButton* stepButton(std::string_view title, std::string_view icon, const cha
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(objectName));
-    button->setText(text(title));
+    button->setText(interfaceText(title));
     button->setIcon(symbolIcon(icon));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
@@ -74,16 +70,16 @@ WorkspaceModeBar::WorkspaceModeBar(WorkspaceBarActions actions, QWidget* parent)
     m_home->setIcon(symbolIcon("house"));
     m_home->setIconSize(QSize(18, 18));
     m_home->setMinimumSize(32, 30);
-    m_home->setToolTip(text("Back to start"));
-    m_home->setAccessibleName(text("Back to start"));
+    m_home->setToolTip(interfaceText("Back to start"));
+    m_home->setAccessibleName(interfaceText("Back to start"));
     connect(m_home, &QToolButton::clicked, this, [this] { m_actions.showHome(); });
     row->addWidget(m_home);
 
     m_switch = new QFrame(this);
     m_switch->setObjectName(QStringLiteral("forms-mode-switch"));
     m_switch->setFixedWidth(260);
-    m_switch->setToolTip(text("Choose Personal for single-form filling or Business for "
-                              "template-based batch workflows."));
+    m_switch->setToolTip(interfaceText("Choose Personal for single-form filling or Business for "
+                                       "template-based batch workflows."));
     // The current mode's segment in the accent colour with white text, the other plain.
     m_switch->setStyleSheet(QStringLiteral(
         "#forms-mode-switch { border: 1px solid rgba(128, 128, 128, 0.25); border-radius: 6px; "
@@ -99,7 +95,7 @@ WorkspaceModeBar::WorkspaceModeBar(WorkspaceBarActions actions, QWidget* parent)
     segments->setSpacing(0);
     for (std::size_t i = 0; i < WorkspaceModes::allCases.size(); ++i) {
         const WorkspaceMode mode = WorkspaceModes::allCases[i];
-        auto* segment = new QPushButton(text(WorkspaceModes::title(mode)), m_switch);
+        auto* segment = new QPushButton(interfaceText(WorkspaceModes::title(mode)), m_switch);
         const auto id = WorkspaceModes::id(mode);
         segment->setObjectName(QStringLiteral("forms-mode-") +
                                QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size())));
@@ -129,9 +125,10 @@ void WorkspaceModeBar::apply(WorkspaceMode mode, const WorkspaceBarsState& state
         const bool selected = WorkspaceModes::allCases[i] == mode;
         m_segments[i]->setChecked(selected);
         m_segments[i]->setEnabled(state.isModeSwitchEnabled);
-        m_segments[i]->setAccessibleDescription(text(selected ? "selected" : "not selected"));
+        m_segments[i]->setAccessibleDescription(
+            interfaceText(selected ? "selected" : "not selected"));
     }
-    m_subtitle->setText(text(WorkspaceModes::subtitle(mode)));
+    m_subtitle->setText(interfaceText(WorkspaceModes::subtitle(mode)));
 }
 
 StepToolbar::StepToolbar(QAction* openAction, WorkspaceBarActions actions, QWidget* parent)
@@ -145,36 +142,39 @@ StepToolbar::StepToolbar(QAction* openAction, WorkspaceBarActions actions, QWidg
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    m_open = stepButton("1 Open", "folder", "forms-step-open", m_personal);
+    m_open = stepButton(interfaceKey("1 Open"), "folder", "forms-step-open", m_personal);
     m_open->setDefaultAction(openAction);
     m_open->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAccent(m_open, true);
     row->addWidget(m_open);
 
-    m_download = stepButton("Download Forms", "arrow.down.doc", "forms-step-download", m_personal);
+    m_download = stepButton(interfaceKey("Download Forms"), "arrow.down.doc", "forms-step-download",
+                            m_personal);
     m_downloadMenu = new QMenu(m_download);
     m_download->setMenu(m_downloadMenu);
     m_download->setPopupMode(QToolButton::InstantPopup);
     row->addWidget(m_download);
     row->addWidget(verticalDivider(m_personal, 22));
 
-    m_fill = stepButton("2 Fill", "person.text.rectangle", "forms-step-fill", m_personal);
+    m_fill =
+        stepButton(interfaceKey("2 Fill"), "person.text.rectangle", "forms-step-fill", m_personal);
     m_fill->setMenu(new QMenu(m_fill));
     m_fill->setPopupMode(QToolButton::InstantPopup);
     row->addWidget(m_fill);
 
-    m_visualFields = stepButton("Visual Fields", "rectangle.dashed.and.paperclip",
+    m_visualFields = stepButton(interfaceKey("Visual Fields"), "rectangle.dashed.and.paperclip",
                                 "forms-step-visual-fields", m_personal);
     connect(m_visualFields, &QToolButton::clicked, this, [this] { m_actions.openVisualFields(); });
     row->addWidget(m_visualFields);
     row->addStretch(1);
 
-    m_review = stepButton("3 Review", "checklist", "forms-step-review", m_personal);
+    m_review = stepButton(interfaceKey("3 Review"), "checklist", "forms-step-review", m_personal);
     m_review->setMenu(new QMenu(m_review));
     m_review->setPopupMode(QToolButton::InstantPopup);
     row->addWidget(m_review);
 
-    m_export = new QPushButton(symbolIcon("square.and.arrow.down"), text("4 Export"), m_personal);
+    m_export =
+        new QPushButton(symbolIcon("square.and.arrow.down"), interfaceText("4 Export"), m_personal);
     m_export->setObjectName(QStringLiteral("forms-step-export"));
     m_export->setMenu(new QMenu(m_export));
     // Prominent only while enabled: the disabled colours stay the style's, so a disabled export
@@ -201,7 +201,7 @@ void StepToolbar::fillMenu(QMenu* menu, const std::vector<ToolbarMenuEntry>& ent
         // Profile names are shown as they stand; every other title is an English key.
         const QString title = entry.role == ToolbarMenuEntry::Role::applyProfile
                                   ? qstring(entry.title)
-                                  : text(entry.title);
+                                  : interfaceText(entry.title);
         QAction* action = menu->addAction(symbolIcon(entry.icon), title);
         action->setEnabled(entry.isEnabled);
         if (entry.role != ToolbarMenuEntry::Role::noSavedProfiles) {
@@ -217,7 +217,7 @@ void StepToolbar::apply(const WorkspaceBarsState& state)
     m_download->setEnabled(state.isDownloadEnabled);
     m_fill->setEnabled(state.isFillEnabled);
     m_visualFields->setEnabled(state.isVisualFieldsEnabled);
-    m_visualFields->setToolTip(text(state.visualFieldsHelp));
+    m_visualFields->setToolTip(interfaceText(state.visualFieldsHelp));
     m_review->setEnabled(state.isReviewEnabled);
     m_export->setEnabled(state.isExportEnabled);
     for (QWidget* w : {static_cast<QWidget*>(m_fill), static_cast<QWidget*>(m_visualFields),
@@ -261,18 +261,18 @@ WorkspaceStatusBar::WorkspaceStatusBar(QWidget* parent) : QFrame(parent)
     m_badge->setStyleSheet(QStringLiteral("QLabel { padding: 2px 6px; border-radius: 8px; "
                                           "background: rgba(128, 128, 128, 0.12); }"));
     row->addWidget(m_badge);
-    m_autosaved = secondaryLabel(text("autosaved"));
+    m_autosaved = secondaryLabel(interfaceText("autosaved"));
     row->addWidget(m_autosaved);
-    m_localOnly = secondaryLabel(text("local only"));
+    m_localOnly = secondaryLabel(interfaceText("local only"));
     row->addWidget(m_localOnly);
 }
 
 void WorkspaceStatusBar::apply(const WorkspaceBarsState& state)
 {
-    m_status = text(state.statusMessage);
+    m_status = interfaceText(state.statusMessage);
     elide();
     m_task->setVisible(!state.businessTaskTitle.empty());
-    m_task->setText(text(state.businessTaskTitle));
+    m_task->setText(interfaceText(state.businessTaskTitle));
     m_badge->setVisible(state.formBadge.has_value());
     m_badge->setText(state.formBadge ? qstring(*state.formBadge) : QString());
     m_autosaved->setVisible(state.showsAutosaved);

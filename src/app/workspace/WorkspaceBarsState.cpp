@@ -1,5 +1,6 @@
 #include "app/workspace/WorkspaceBarsState.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "core/common/Text.h"
 
 namespace orvane::app {
@@ -28,7 +29,7 @@ std::vector<ToolbarMenuEntry> makeFillMenu(const WorkspaceBarsInputs& in)
     std::vector<ToolbarMenuEntry> menu;
     const bool hasFields = in.fieldCount > 0;
     if (in.profiles.empty()) {
-        menu.push_back(entry(Role::noSavedProfiles, "No Saved Profiles",
+        menu.push_back(entry(Role::noSavedProfiles, interfaceKey("No Saved Profiles"),
                              "person.crop.circle.badge.questionmark", false));
     } else {
         for (const auto& profile : in.profiles) {
@@ -40,13 +41,14 @@ std::vector<ToolbarMenuEntry> makeFillMenu(const WorkspaceBarsInputs& in)
         }
         menu.push_back(divider());
     }
-    menu.push_back(entry(Role::manageProfiles, "Manage Profiles", "person.text.rectangle"));
-    menu.push_back(entry(Role::saveProfile, "Save Profile from Form", "person.badge.plus",
-                         in.filledCount > 0));
-    menu.push_back(divider());
     menu.push_back(
-        entry(Role::importFieldData, "Import Field Data (CSV/JSON)…", "tablecells", hasFields));
-    menu.push_back(entry(Role::importFieldExchange, "Import FDF/XFDF",
+        entry(Role::manageProfiles, interfaceKey("Manage Profiles"), "person.text.rectangle"));
+    menu.push_back(entry(Role::saveProfile, interfaceKey("Save Profile from Form"),
+                         "person.badge.plus", in.filledCount > 0));
+    menu.push_back(divider());
+    menu.push_back(entry(Role::importFieldData, interfaceKey("Import Field Data (CSV/JSON)…"),
+                         "tablecells", hasFields));
+    menu.push_back(entry(Role::importFieldExchange, interfaceKey("Import FDF/XFDF"),
                          "square.and.arrow.down.on.square", hasFields));
     return menu;
 }
@@ -54,11 +56,11 @@ std::vector<ToolbarMenuEntry> makeFillMenu(const WorkspaceBarsInputs& in)
 std::vector<ToolbarMenuEntry> makeReviewMenu(const WorkspaceBarsInputs& in)
 {
     return {
-        entry(Role::nextRequired, "Next Required", "exclamationmark.circle",
+        entry(Role::nextRequired, interfaceKey("Next Required"), "exclamationmark.circle",
               in.requiredUnfilledCount > 0),
-        entry(Role::validate, "Validate", "checkmark.shield",
+        entry(Role::validate, interfaceKey("Validate"), "checkmark.shield",
               in.fieldCount > 0 || in.confirmedVisualFieldCount > 0),
-        entry(Role::nextIssue, "Next Issue", "arrowshape.right.circle",
+        entry(Role::nextIssue, interfaceKey("Next Issue"), "arrowshape.right.circle",
               in.validationIssueCount > 0),
     };
 }
@@ -71,13 +73,13 @@ std::vector<ToolbarMenuEntry> makeExportMenu()
         return e;
     };
     return {
-        item("Flattened PDF", "doc.richtext", ExportAction::flattenedPDF),
-        item("Editable PDF", "doc", ExportAction::editablePDF),
-        item("FDF", "doc.badge.gearshape", ExportAction::fdf),
-        item("XFDF", "chevron.left.forwardslash.chevron.right", ExportAction::xfdf),
+        item(interfaceKey("Flattened PDF"), "doc.richtext", ExportAction::flattenedPDF),
+        item(interfaceKey("Editable PDF"), "doc", ExportAction::editablePDF),
+        item(interfaceKey("FDF"), "doc.badge.gearshape", ExportAction::fdf),
+        item(interfaceKey("XFDF"), "chevron.left.forwardslash.chevron.right", ExportAction::xfdf),
         divider(),
-        item("Field Data CSV", "tablecells", ExportAction::csv),
-        item("Field Data JSON", "curlybraces", ExportAction::json),
+        item(interfaceKey("Field Data CSV"), "tablecells", ExportAction::csv),
+        item(interfaceKey("Field Data JSON"), "curlybraces", ExportAction::json),
     };
 }
 
@@ -90,9 +92,9 @@ std::string businessStatusMessage(const WorkspaceBarsInputs& in)
                ".";
     }
     if (in.businessTask == ProfessionalBatchTask::recover) {
-        return "Open a Business PDF template before recovering completed forms.";
+        return interfaceKey("Open a Business PDF template before recovering completed forms.");
     }
-    return "Open a Business template to start batch generation.";
+    return interfaceKey("Open a Business template to start batch generation.");
 }
 
 } // namespace
@@ -109,10 +111,11 @@ WorkspaceBarsState WorkspaceBarsState::make(const WorkspaceBarsInputs& in)
     // Opening a form switches to the Personal workspace, which must not happen mid-run.
     s.isOpenEnabled = !in.businessRunInProgress;
     s.isVisualFieldsEnabled = in.hasDocument && in.canUseVisualFields.value_or(true);
-    s.visualFieldsHelp = in.canUseVisualFields == false
-                             ? "This PDF already contains interactive fields. Fill them directly "
-                               "in the Personal workspace."
-                             : "Detect fields in a flat or scanned PDF.";
+    s.visualFieldsHelp =
+        in.canUseVisualFields == false
+            ? interfaceKey("This PDF already contains interactive fields. Fill them directly "
+                           "in the Personal workspace.")
+            : interfaceKey("Detect fields in a flat or scanned PDF.");
     s.isReviewEnabled = in.hasDocument;
     s.isExportEnabled = in.hasDocument;
     s.areDocumentStepsAccented = in.hasDocument;

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/common/InterfaceLocalization.h"
 
 #include <array>
 #include <string_view>
@@ -17,11 +18,12 @@ constexpr std::string_view id(WorkspaceMode mode)
 }
 constexpr std::string_view title(WorkspaceMode mode)
 {
-    return mode == WorkspaceMode::personal ? "Personal" : "Business";
+    return mode == WorkspaceMode::personal ? interfaceKey("Personal") : interfaceKey("Business");
 }
 constexpr std::string_view subtitle(WorkspaceMode mode)
 {
-    return mode == WorkspaceMode::personal ? "Personal form filling" : "Business batch workspace";
+    return mode == WorkspaceMode::personal ? interfaceKey("Personal form filling")
+                                           : interfaceKey("Business batch workspace");
 }
 } // namespace WorkspaceModes
 
@@ -30,7 +32,8 @@ enum class ProfessionalBatchTask { generate, recover };
 
 constexpr std::string_view businessTitle(ProfessionalBatchTask task)
 {
-    return task == ProfessionalBatchTask::generate ? "Generate Forms" : "Recover Data";
+    return task == ProfessionalBatchTask::generate ? interfaceKey("Generate Forms")
+                                                   : interfaceKey("Recover Data");
 }
 
 } // namespace orvane::app

@@ -1,4 +1,5 @@
 #include "app/workspace/WorkspaceWindowModel.h"
+#include "app/common/InterfaceLocalization.h"
 
 #include <algorithm>
 
@@ -171,7 +172,7 @@ void WorkspaceWindowModel::openDownloadedPDF(const std::filesystem::path& file, 
                                              std::function<void(std::optional<std::string>)> done)
 {
     if (m_isLoading) {
-        done(std::string("Another form is still opening."));
+        done(std::string(interfaceKey("Another form is still opening.")));
         return;
     }
     m_isLoading = true;
@@ -198,7 +199,7 @@ void WorkspaceWindowModel::openDownloadedDocx(const std::filesystem::path& file,
                                               std::function<void(std::optional<std::string>)> done)
 {
     if (m_isLoading) {
-        done(std::string("Another form is still opening."));
+        done(std::string(interfaceKey("Another form is still opening.")));
         return;
     }
     // The summary's Done then opens the DOCX workspace, so the user sees both, one after the
