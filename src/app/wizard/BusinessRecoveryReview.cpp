@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "app/common/InterfaceLocalization.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/common/Error.h"
 #include "core/common/Text.h"
@@ -54,14 +55,16 @@ Compatibility compatibility(std::span<const PDFFormField> templateFields,
         expected.insert(field.id);
     }
     if (expected.empty()) {
-        return {false, "Open an AcroForm PDF template before selecting completed PDFs.", {}};
+        return {false,
+                interfaceKey("Open an AcroForm PDF template before selecting completed PDFs."),
+                {}};
     }
     std::vector<std::string> mismatches;
     double minimum = 1;
     bool any = false;
     for (const ScannedPDF& pdf : pdfs) {
         if (!pdf.fieldIDs) {
-            return {false, "One or more selected PDFs could not be opened.", {}};
+            return {false, interfaceKey("One or more selected PDFs could not be opened."), {}};
         }
         std::size_t shared = 0;
         for (const std::string& id : *pdf.fieldIDs) {
@@ -78,12 +81,15 @@ Compatibility compatibility(std::span<const PDFFormField> templateFields,
     }
     if (!mismatches.empty()) {
         return {false,
-                "Template mismatch below 80%% field overlap: %@. Choose PDFs created from this "
-                "template.",
+                interfaceKey(
+                    "Template mismatch below 80%% field overlap: %@. Choose PDFs created from this "
+                    "template."),
                 {Text::join(mismatches, ", ")}};
     }
     const long long percent = any ? std::llround(minimum * 100) : 0;
-    return {true, "Template check passed. Minimum field overlap: %@%%.", {std::to_string(percent)}};
+    return {true,
+            interfaceKey("Template check passed. Minimum field overlap: %@%%."),
+            {std::to_string(percent)}};
 }
 
 Compatibility evaluateRecoveryCompatibility(std::span<const PDFFormField> templateFields,

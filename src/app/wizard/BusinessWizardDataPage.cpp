@@ -1,6 +1,7 @@
 #include "app/wizard/BusinessWizardDataPage.h"
 
 #include "app/common/ContentUnavailableView.h"
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
 #include "app/common/WindowPanels.h"
@@ -283,8 +284,9 @@ void BusinessWizardDataPage::refresh()
         const QSignalBlocker block(m_headerRow);
         m_headerRow->clear();
         for (const auto row : session.availableHeaderRows) {
-            m_headerRow->addItem(text(BusinessWizardText{"Row %@", {std::to_string(row)}}),
-                                 QVariant::fromValue<qlonglong>(row));
+            m_headerRow->addItem(
+                text(BusinessWizardText{interfaceKey("Row %@"), {std::to_string(row)}}),
+                QVariant::fromValue<qlonglong>(row));
         }
         m_headerRow->setCurrentIndex(
             session.selectedHeaderRow
@@ -296,7 +298,7 @@ void BusinessWizardDataPage::refresh()
 
     m_diagnostics->setVisible(!session.importDiagnostics.empty());
     m_diagnostics->setTitle(text(BusinessWizardText{
-        "Import warnings (%@)", {std::to_string(session.importDiagnostics.size())}}));
+        interfaceKey("Import warnings (%@)"), {std::to_string(session.importDiagnostics.size())}}));
     clearLayout(m_diagnostics->content());
     for (const auto& diagnostic : session.importDiagnostics) {
         const bool error = diagnostic.severity == SpreadsheetDiagnosticSeverity::error;

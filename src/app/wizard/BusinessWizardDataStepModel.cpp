@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessWizardDataStepModel.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/wizard/BusinessWizardFrameModel.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
 #include "app/wizard/BusinessWizardWorker.h"
@@ -46,13 +47,13 @@ BusinessWizardDataImportOutcome importWorkbook(const std::filesystem::path& url)
     if (candidates.empty()) {
         throw Error(std::string(BusinessWizardDataStepModel::errorDomain),
                     BusinessWizardDataStepModel::noWorksheetErrorCode,
-                    "This workbook has no non-empty worksheet available for import.");
+                    interfaceKey("This workbook has no non-empty worksheet available for import."));
     }
     const auto sheet = read.workbook.sheet(candidates.front());
     if (!sheet) {
         throw Error(std::string(BusinessWizardDataStepModel::errorDomain),
                     BusinessWizardDataStepModel::unreadableWorksheetErrorCode,
-                    "The selected worksheet could not be read.");
+                    interfaceKey("The selected worksheet could not be read."));
     }
     std::vector<std::int64_t> headerRows;
     for (std::size_t i = 0;
@@ -377,23 +378,25 @@ BusinessWizardText BusinessWizardDataStepModel::descriptionLine() const
                     std::to_string(session.table->headers.size()) + " columns",
                 {}};
     }
-    return {"CSV is the simplest option: use one header row and one person per row. Excel uses "
-            "the same columns; TSV and TXT must be tab-delimited.",
+    return {interfaceKey(
+                "CSV is the simplest option: use one header row and one person per row. Excel uses "
+                "the same columns; TSV and TXT must be tab-delimited."),
             {}};
 }
 
 std::string_view BusinessWizardDataStepModel::importButtonTitle() const
 {
     return m_frame.session().draft.inputDataLayout == BusinessDataLayout::oneRecordPerFile
-               ? "Import Folder or ZIP"
-               : "Import & Check Data";
+               ? interfaceKey("Import Folder or ZIP")
+               : interfaceKey("Import & Check Data");
 }
 
 std::string_view BusinessWizardDataStepModel::openPanelMessage() const
 {
     return openPanelAllowsFolders()
-               ? "Choose a folder or ZIP containing one-record CSV, TSV, TXT, or XLSX files"
-               : "Import CSV, TSV, tab-delimited TXT, XLSX, or a Recovery ZIP";
+               ? interfaceKey(
+                     "Choose a folder or ZIP containing one-record CSV, TSV, TXT, or XLSX files")
+               : interfaceKey("Import CSV, TSV, tab-delimited TXT, XLSX, or a Recovery ZIP");
 }
 
 bool BusinessWizardDataStepModel::openPanelAllowsFolders() const
@@ -404,10 +407,12 @@ bool BusinessWizardDataStepModel::openPanelAllowsFolders() const
 std::string_view BusinessWizardDataStepModel::layoutCaption() const
 {
     return openPanelAllowsFolders()
-               ? "Use a folder or ZIP containing one CSV, TSV, TXT, or XLSX file for each person. "
-                 "Each file needs one header row and one data row."
-               : "Use one CSV, TSV, tab-delimited TXT, XLSX, or Recovery ZIP. The first row "
-                 "should name each column.";
+               ? interfaceKey("Use a folder or ZIP containing one CSV, TSV, TXT, or XLSX file for "
+                              "each person. "
+                              "Each file needs one header row and one data row.")
+               : interfaceKey(
+                     "Use one CSV, TSV, tab-delimited TXT, XLSX, or Recovery ZIP. The first row "
+                     "should name each column.");
 }
 
 BusinessWizardDataPreview BusinessWizardDataStepModel::preview(const BatchDataTable& table)
@@ -425,7 +430,7 @@ BusinessWizardDataPreview BusinessWizardDataStepModel::preview(const BatchDataTa
         }
         preview.rows.push_back(std::move(cells));
     }
-    preview.caption = {"Preview: first %@ of %@ records, first %@ of %@ columns",
+    preview.caption = {interfaceKey("Preview: first %@ of %@ records, first %@ of %@ columns"),
                        {std::to_string(rows), count(table.rowCount()), std::to_string(columns),
                         std::to_string(table.headers.size())}};
     return preview;

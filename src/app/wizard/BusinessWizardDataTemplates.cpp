@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessWizardDataTemplates.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/wizard/BusinessWizardFrameModel.h"
 #include "core/assistant/FormFieldGuidance.h"
 #include "core/common/Error.h"
@@ -18,7 +19,7 @@ namespace {
 using Type = PDFFormField::Kind::Type;
 
 constexpr std::string_view noTemplateSentence =
-    "Open a template with supported fields before downloading a data template.";
+    interfaceKey("Open a template with supported fields before downloading a data template.");
 
 bool nameContains(const PDFFormField& field, std::string_view text)
 {

@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessWizardFrameModel.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/wizard/BusinessWizardDataStepModel.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
 #include "core/batch/BatchFormEngine.h"
@@ -26,15 +27,15 @@ std::string_view accessibilityValue(BusinessWizardStepState state)
 {
     switch (state) {
     case BusinessWizardStepState::complete:
-        return "Completed";
+        return interfaceKey("Completed");
     case BusinessWizardStepState::current:
-        return "Current";
+        return interfaceKey("Current");
     case BusinessWizardStepState::upcoming:
-        return "Upcoming";
+        return interfaceKey("Upcoming");
     case BusinessWizardStepState::blocked:
-        return "Blocked";
+        return interfaceKey("Blocked");
     case BusinessWizardStepState::warning:
-        return "Warning";
+        return interfaceKey("Warning");
     }
     return "";
 }
@@ -214,7 +215,8 @@ std::optional<BusinessWizardText> BusinessWizardFrameModel::blockingReason() con
     };
     const auto errorRows = [this] {
         return BusinessWizardText{
-            "Correct the %@ records with data errors, then import the source table again.",
+            interfaceKey(
+                "Correct the %@ records with data errors, then import the source table again."),
             {std::to_string(validationErrorRows().size())}};
     };
     switch (step()) {
@@ -222,31 +224,32 @@ std::optional<BusinessWizardText> BusinessWizardFrameModel::blockingReason() con
     case Step::run:
         return std::nullopt;
     case Step::template_:
-        return recover ? plain("Choose an AcroForm PDF with interactive fields.")
-                       : plain("Choose a PDF or DOCX template with supported fields.");
+        return recover
+                   ? plain(interfaceKey("Choose an AcroForm PDF with interactive fields."))
+                   : plain(interfaceKey("Choose a PDF or DOCX template with supported fields."));
     case Step::data:
         if (recover) {
             if (m_session.recoveryCompatibilityMessage) {
                 return plain(*m_session.recoveryCompatibilityMessage);
             }
-            return plain("Select at least one completed PDF.");
+            return plain(interfaceKey("Select at least one completed PDF."));
         }
         if (m_session.isValidating) {
-            return plain("Checking imported data before generation.");
+            return plain(interfaceKey("Checking imported data before generation."));
         }
         if (validationErrorRows().empty()) {
-            return plain("Import at least one record.");
+            return plain(interfaceKey("Import at least one record."));
         }
         return errorRows();
     case Step::review: {
         if (recover) {
             if (m_session.draft.selectedRecoveryColumns.empty()) {
-                return plain("Choose at least one recovered column to export.");
+                return plain(interfaceKey("Choose at least one recovered column to export."));
             }
             if (m_session.recoveryCompatibilityMessage) {
                 return plain(*m_session.recoveryCompatibilityMessage);
             }
-            return plain("Confirm template compatibility.");
+            return plain(interfaceKey("Confirm template compatibility."));
         }
         const auto join = [](const std::vector<std::string>& names) {
             std::string joined;
@@ -256,22 +259,24 @@ std::optional<BusinessWizardText> BusinessWizardFrameModel::blockingReason() con
             return joined;
         };
         if (const auto missing = m_review->missingRequiredMappingNames(); !missing.empty()) {
-            return BusinessWizardText{"Map required fields: %@.", {join(missing)}};
+            return BusinessWizardText{interfaceKey("Map required fields: %@."), {join(missing)}};
         }
         if (const auto duplicates = m_review->duplicateSourceColumns(); !duplicates.empty()) {
-            return BusinessWizardText{"Use each source column only once: %@.", {join(duplicates)}};
+            return BusinessWizardText{interfaceKey("Use each source column only once: %@."),
+                                      {join(duplicates)}};
         }
         if (m_session.isValidating) {
-            return plain("Checking imported data before generation.");
+            return plain(interfaceKey("Checking imported data before generation."));
         }
         if (!validationErrorRows().empty()) {
             return errorRows();
         }
         if (m_session.table && m_session.table->rowCount() > 1000 &&
             !m_session.largeBatchConfirmed) {
-            return plain("Confirm the large batch summary before generating.");
+            return plain(interfaceKey("Confirm the large batch summary before generating."));
         }
-        return plain("Choose at least one field to fill and resolve mappings before generating.");
+        return plain(interfaceKey(
+            "Choose at least one field to fill and resolve mappings before generating."));
     }
     }
     return std::nullopt;
@@ -280,9 +285,10 @@ std::optional<BusinessWizardText> BusinessWizardFrameModel::blockingReason() con
 std::string_view BusinessWizardFrameModel::primaryTitle() const
 {
     if (step() != Step::run) {
-        return "Next";
+        return interfaceKey("Next");
     }
-    return task() == Task::recover ? "Recover & Export" : "Generate Package";
+    return task() == Task::recover ? interfaceKey("Recover & Export")
+                                   : interfaceKey("Generate Package");
 }
 
 std::string_view BusinessWizardFrameModel::primaryIdentifier() const
@@ -293,10 +299,10 @@ std::string_view BusinessWizardFrameModel::primaryIdentifier() const
 std::string_view BusinessWizardFrameModel::subtitle() const
 {
     if (!task()) {
-        return "Choose a batch workflow";
+        return interfaceKey("Choose a batch workflow");
     }
-    return *task() == Task::recover ? "Recover completed PDF field data"
-                                    : "Generate forms from a template and data";
+    return *task() == Task::recover ? interfaceKey("Recover completed PDF field data")
+                                    : interfaceKey("Generate forms from a template and data");
 }
 
 void BusinessWizardFrameModel::advance()

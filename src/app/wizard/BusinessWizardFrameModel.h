@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/wizard/BusinessWizardCancellation.h"
 #include "app/wizard/BusinessWizardSession.h"
 #include "app/wizard/BusinessWizardText.h"
@@ -46,7 +47,7 @@ struct BusinessWizardInputs {
     std::vector<PDFFormField> fields;
     std::optional<std::string> formID;
     // The PDF template's file name; "Open PDF Template" when it has none.
-    std::string sourceName = "Open PDF Template";
+    std::string sourceName = interfaceKey("Open PDF Template");
     std::optional<std::filesystem::path> templateURL;
     std::shared_ptr<const DocxFormTemplate> docxTemplate;
     std::vector<VisualFormField> visualFields;

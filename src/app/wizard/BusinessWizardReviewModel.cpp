@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessWizardReviewModel.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/wizard/BusinessWizardFrameModel.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/common/Error.h"
@@ -315,9 +316,11 @@ BusinessWizardText BusinessWizardReviewModel::pendingMappingCorrectionMessage() 
     if (pending->corrections.size() > listed) {
         suffix = "\n...and " + number(pending->corrections.size() - listed) + " more.";
     }
-    return {"These column names appear to match form fields:\n\n%@%@\n\nOnly names and mappings "
-            "will be corrected. Missing values will never be invented.",
-            {lines, suffix}};
+    return {
+        interfaceKey(
+            "These column names appear to match form fields:\n\n%@%@\n\nOnly names and mappings "
+            "will be corrected. Missing values will never be invented."),
+        {lines, suffix}};
 }
 
 void BusinessWizardReviewModel::applyPendingMappingCorrections()
@@ -420,7 +423,7 @@ void BusinessWizardReviewModel::setLargeBatchConfirmed(bool confirmed)
 BusinessWizardText BusinessWizardReviewModel::readyLine() const
 {
     const auto& table = m_frame.session().table;
-    return {"%@ records ready. %@ of %@ fields are selected for generation.",
+    return {interfaceKey("%@ records ready. %@ of %@ fields are selected for generation."),
             {std::to_string(table ? table->rowCount() : 0), number(selectedMappings().size()),
              std::to_string(activeFieldCount())}};
 }
@@ -434,14 +437,15 @@ BusinessWizardReviewModel::mappingReadiness() const
     const auto selected = number(selectedMappings().size());
     const auto attention = reviewAttention();
     if (!attention.empty() || !missingRequiredMappingNames().empty()) {
-        return ReadinessLine{true,
-                             {"Auto-mapped %@ fields. %@ fields need attention before generating.",
-                              {selected, number(attention.size())}},
-                             "business-auto-map-attention"};
+        return ReadinessLine{
+            true,
+            {interfaceKey("Auto-mapped %@ fields. %@ fields need attention before generating."),
+             {selected, number(attention.size())}},
+            "business-auto-map-attention"};
     }
     return ReadinessLine{
         false,
-        {"Auto-mapped %@ fields. Mapping is ready for data validation.", {selected}},
+        {interfaceKey("Auto-mapped %@ fields. Mapping is ready for data validation."), {selected}},
         "business-auto-map-ready"};
 }
 

@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessWizardReviewPage.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
 #include "app/wizard/BusinessWizardFrameModel.h"
@@ -96,7 +97,7 @@ BusinessWizardReviewPage::BusinessWizardReviewPage(BusinessWizardFrameModel& mod
     m_attention->setLayout(new QVBoxLayout);
     m_attention->layout()->setContentsMargins(0, 0, 0, 0);
     body->addWidget(m_attention);
-    m_attentionRows = new BusinessWizardMappingRows(model, "Unmapped", m_body);
+    m_attentionRows = new BusinessWizardMappingRows(model, interfaceKey("Unmapped"), m_body);
     m_attentionRows->setObjectName(QStringLiteral("business-review-attention-rows"));
     body->addWidget(m_attentionRows);
 
@@ -124,7 +125,7 @@ BusinessWizardReviewPage::BusinessWizardReviewPage(BusinessWizardFrameModel& mod
     m_all->setObjectName(QStringLiteral("business-all-mappings"));
     auto* all = new QVBoxLayout(m_all->content());
     all->setContentsMargins(16, 0, 0, 0);
-    m_allRows = new BusinessWizardMappingRows(model, "Do not fill", m_all->content());
+    m_allRows = new BusinessWizardMappingRows(model, interfaceKey("Do not fill"), m_all->content());
     all->addWidget(m_allRows);
     advanced->addWidget(m_all);
     body->addWidget(m_advanced);
@@ -145,7 +146,8 @@ void BusinessWizardReviewPage::refresh()
     m_ready->setText(text(review.readyLine()));
     m_largeBatch->setVisible(rowCount > 1000);
     m_largeBatch->setText(text(BusinessWizardText{
-        "I reviewed the %@-record batch summary and want to generate one ZIP package.",
+        interfaceKey(
+            "I reviewed the %@-record batch summary and want to generate one ZIP package."),
         {std::to_string(rowCount)}}));
     {
         const QSignalBlocker block(m_largeBatch);
@@ -166,7 +168,7 @@ void BusinessWizardReviewPage::refresh()
     } else if (!attention.empty()) {
         m_attention->layout()->addWidget(
             statusLabel(m_attention, "exclamationmark.triangle.fill", orange(),
-                        text(BusinessWizardText{"%@ mappings need attention",
+                        text(BusinessWizardText{interfaceKey("%@ mappings need attention"),
                                                 {std::to_string(attention.size())}}),
                         QStringLiteral("business-review-needs-attention")));
         for (const auto& m : attention) {
@@ -188,8 +190,8 @@ void BusinessWizardReviewPage::refresh()
     m_templateMessage->setVisible(session.mappingTemplateMessage.has_value());
     m_templateMessage->setText(
         session.mappingTemplateMessage ? text(*session.mappingTemplateMessage) : QString());
-    m_all->setTitle(
-        text(BusinessWizardText{"All %@ mappings", {std::to_string(session.mappings.size())}}));
+    m_all->setTitle(text(BusinessWizardText{interfaceKey("All %@ mappings"),
+                                            {std::to_string(session.mappings.size())}}));
     std::vector<std::string> allIDs;
     for (const auto& m : session.mappings) {
         allIDs.push_back(m.fieldID);

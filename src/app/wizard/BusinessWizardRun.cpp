@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessWizardRun.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/wizard/BusinessWizardOutputFile.h"
 #include "core/business/BusinessPackageArchive.h"
 #include "core/common/Error.h"
@@ -97,15 +98,17 @@ std::optional<std::string> BusinessWizardRun::blockingError(BusinessWizardTask t
 {
     if (task == BusinessWizardTask::recover) {
         if (!hasPDFTemplateWithFields) {
-            return "Recovery requires an AcroForm PDF template with interactive fields.";
+            return interfaceKey(
+                "Recovery requires an AcroForm PDF template with interactive fields.");
         }
         return std::nullopt;
     }
     if (!hasUsableTemplate) {
-        return "Choose a PDF or DOCX template with supported fields first.";
+        return interfaceKey("Choose a PDF or DOCX template with supported fields first.");
     }
     if (!isGenerateReviewReady) {
-        return "Correct mapping or data validation errors before generating a package.";
+        return interfaceKey(
+            "Correct mapping or data validation errors before generating a package.");
     }
     return std::nullopt;
 }
@@ -117,7 +120,7 @@ void BusinessWizardRun::start(BusinessWizardRunSnapshot snapshot)
         onRunStateChanged(true);
     }
     m_state.isCancelling = false;
-    m_state.runPhase = localize("Preparing...");
+    m_state.runPhase = localize(interfaceKey("Preparing..."));
     m_state.runCompleted = 0;
     m_state.runTotal = snapshot.recordTotal();
     m_state.completedPackageURL.reset();
@@ -299,7 +302,7 @@ void BusinessWizardRun::resumePreparedExport(const WebsiteRecoverableExport& rec
         BusinessWizardOutputFile::availableOutputURL(folder, record.defaultFileName());
     m_state.isRunning = true;
     m_state.isRepeatedExport = true;
-    m_state.runPhase = localize("Exporting prepared package...");
+    m_state.runPhase = localize(interfaceKey("Exporting prepared package..."));
     changed();
     m_env.background([this, record, destination, store = m_env.store, writer = m_env.writer,
                       now = m_env.now(), post = toMain()] {
@@ -319,13 +322,15 @@ void BusinessWizardRun::resumePreparedExport(const WebsiteRecoverableExport& rec
                 m_env.store->remove(record);
                 m_state.pendingExport.reset();
                 m_state.completedPackageURL = destination;
-                m_state.resultMessage = localize("Exported %@.", {destination.filename().string()});
+                m_state.resultMessage =
+                    localize(interfaceKey("Exported %@."), {destination.filename().string()});
                 m_state.didCompleteRun = true;
                 listRecoverableExports();
             } else {
                 m_state.pendingExport = record;
                 m_state.errorMessage = localize(
-                    "%@ The completed package remains ready to export again.", {exported.failure});
+                    interfaceKey("%@ The completed package remains ready to export again."),
+                    {exported.failure});
             }
             m_state.isRunning = false;
             m_state.isRepeatedExport = false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/wizard/BusinessWizardCancellation.h"
 #include "app/wizard/BusinessWizardPackageWork.h"
 #include "app/wizard/BusinessWizardProgressReporter.h"
@@ -65,7 +66,8 @@ class BusinessWizardRun {
         std::optional<WebsiteRecoverableExport> pendingExport;
     };
 
-    static constexpr const char* cancelledSentence = "Cancelled. No incomplete package was kept.";
+    static constexpr const char* cancelledSentence =
+        interfaceKey("Cancelled. No incomplete package was kept.");
     static constexpr const char* readyAgainSuffix =
         " The completed package is ready to export again.";
 

@@ -97,7 +97,7 @@ BusinessWizardRunStep::BusinessWizardRunStep(BusinessWizardRunController& contro
     m_bar->setTextVisible(false);
     progress->addWidget(m_bar);
     auto* cancelRow = new QHBoxLayout;
-    m_cancel = button(QStringLiteral("Cancel"), "business-run-cancel");
+    m_cancel = button(interfaceKey(QStringLiteral("Cancel")), "business-run-cancel");
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_controller.model().cancelRun(); });
     cancelRow->addWidget(m_cancel);
     cancelRow->addStretch(1);
@@ -118,10 +118,11 @@ BusinessWizardRunStep::BusinessWizardRunStep(BusinessWizardRunController& contro
     auto* buttons = new QHBoxLayout(m_resultButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(10);
-    auto* open = button(QStringLiteral("Open Package"), "business-open-package");
-    auto* reveal = button(QStringLiteral("Show in Folder"), "business-show-in-finder");
-    auto* again = button(QStringLiteral("Run Again"), "business-run-again");
-    auto* startNew = button(QStringLiteral("Start New"), "business-start-new");
+    auto* open = button(interfaceKey(QStringLiteral("Open Package")), "business-open-package");
+    auto* reveal =
+        button(interfaceKey(QStringLiteral("Show in Folder")), "business-show-in-finder");
+    auto* again = button(interfaceKey(QStringLiteral("Run Again")), "business-run-again");
+    auto* startNew = button(interfaceKey(QStringLiteral("Start New")), "business-start-new");
     connect(open, &QPushButton::clicked, this, [this] {
         if (const auto& url = m_controller.state().completedPackageURL) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(url->string())));
@@ -157,8 +158,9 @@ BusinessWizardRunStep::BusinessWizardRunStep(BusinessWizardRunController& contro
     m_pendingLabel = new QLabel;
     m_pendingLabel->setForegroundRole(QPalette::PlaceholderText);
     pendingRow->addWidget(m_pendingLabel);
-    auto* exportAgain = button(QStringLiteral("Export Again"), "business-export-again");
-    auto* discard = button(QStringLiteral("Discard"), "business-discard-export");
+    auto* exportAgain =
+        button(interfaceKey(QStringLiteral("Export Again")), "business-export-again");
+    auto* discard = button(interfaceKey(QStringLiteral("Discard")), "business-discard-export");
     connect(exportAgain, &QPushButton::clicked, this, [this] {
         if (const auto pending = m_controller.state().pendingExport) {
             m_controller.resumePreparedExport(*pending);

@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessWizardTaskPages.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
 #include "app/wizard/BusinessWizardFrameModel.h"
@@ -166,7 +167,7 @@ void BusinessWizardTemplatePage::refresh()
         const auto& docx = *in.docxTemplate;
         m_status->layout()->addWidget(
             statusLabel(m_status, "checkmark.circle.fill", green(),
-                        text(BusinessWizardText{"%@  |  %@ supported DOCX fields",
+                        text(BusinessWizardText{interfaceKey("%@  |  %@ supported DOCX fields"),
                                                 {docx.sourceURL.filename().string(),
                                                  std::to_string(docx.fields.size())}}),
                         QStringLiteral("business-template-status")));
@@ -181,7 +182,7 @@ void BusinessWizardTemplatePage::refresh()
     } else if (in.document) {
         m_status->layout()->addWidget(
             statusLabel(m_status, "checkmark.circle.fill", green(),
-                        text(BusinessWizardText{"%@  |  %@ detected fields",
+                        text(BusinessWizardText{interfaceKey("%@  |  %@ detected fields"),
                                                 {in.sourceName, std::to_string(in.fields.size())}}),
                         QStringLiteral("business-template-status")));
         if (in.fields.empty()) {
@@ -189,7 +190,8 @@ void BusinessWizardTemplatePage::refresh()
                 m_status->layout()->addWidget(statusLabel(
                     m_status, "checkmark.circle.fill", green(),
                     text(BusinessWizardText{
-                        "%@ confirmed Visual Fields will be used for flattened PDF output.",
+                        interfaceKey(
+                            "%@ confirmed Visual Fields will be used for flattened PDF output."),
                         {std::to_string(confirmed.size())}})));
             } else {
                 m_note->setText(
@@ -268,7 +270,7 @@ void BusinessWizardRecoveryDataPage::refresh()
         session.recoveryURLs.empty()
             ? interfaceText("Choose one or more completed PDFs that were created from this "
                             "template.")
-            : text(BusinessWizardText{"%@ PDFs selected",
+            : text(BusinessWizardText{interfaceKey("%@ PDFs selected"),
                                       {std::to_string(session.recoveryURLs.size())}}));
     for (auto* old :
          m_compatibility->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
