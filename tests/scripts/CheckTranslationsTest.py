@@ -30,8 +30,10 @@ const char* const steps[] = {interfaceKey("2 Fill"), interfaceKey(QStringLiteral
 '''
 
 ENGLISH_KEYS = ["Open Form...", "Save", "Cancel", "Filled %@ of %@ fields (100%%).",
-                "Line\nbreak \u00e9", "Only through a table", "2 Fill", "3 Review",
-                "Not marked twice"]
+                "Line\nbreak \u00e9", "2 Fill", "3 Review", "Not marked twice",
+                "A sentence of the core."]
+CORE_SOURCE = 'std::string failure() { return "A sentence of the core."; }\n'
+
 
 
 def german(**changes):
@@ -46,6 +48,9 @@ class CheckTranslationsTest(unittest.TestCase):
             source = Path(root, "src", "app", "workspace", "Window.cpp")
             source.parent.mkdir(parents=True)
             source.write_text(SOURCE, encoding="utf-8")
+            core = Path(root, "src", "core", "Failure.cpp")
+            core.parent.mkdir(parents=True)
+            core.write_text(CORE_SOURCE, encoding="utf-8")
             folder = Path(root, "resources", "localization")
             folder.mkdir(parents=True)
             for language, table in tables.items():
@@ -75,6 +80,11 @@ class CheckTranslationsTest(unittest.TestCase):
               "de": german(**{"3 Review": None})},
              ['en.json: missing key "3 Review" (looked up in src/app/workspace/Window.cpp)',
               'de.json: missing key "3 Review"']),
+            ("key of a table not marked",
+             {"en": {**english, "Only through a table": "Only through a table"},
+              "de": german(**{"Only through a table": "Nur über eine Tabelle"})},
+             ['en.json: "Only through a table" reaches the lookup unmarked (wrap the literal in'
+              ' interfaceKey)']),
             ("stale German key", {"en": english, "de": german(Gone="Weg")},
              ['de.json: stale key "Gone"']),
             ("stale English key", {"en": {**english, "Gone": "Gone"}, "de": german(Gone="Weg")},
