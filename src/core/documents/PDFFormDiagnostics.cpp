@@ -40,6 +40,43 @@ void from_json(const Json& json, PDFFormDocumentKind& kind)
                                 "Expected a document kind as a string.");
 }
 
+PDFFormDocumentFingerprint::PDFFormDocumentFingerprint(std::optional<std::string> value)
+    : m_value(std::move(value))
+{
+}
+
+PDFFormDocumentFingerprint::PDFFormDocumentFingerprint(std::string value)
+    : m_value(std::move(value))
+{
+}
+
+PDFFormDocumentFingerprint
+PDFFormDocumentFingerprint::deferred(std::function<std::optional<std::string>()> fingerprint)
+{
+    PDFFormDocumentFingerprint made;
+    made.m_pending = std::make_shared<Pending>();
+    made.m_pending->work = std::move(fingerprint);
+    return made;
+}
+
+const std::optional<std::string>& PDFFormDocumentFingerprint::value() const
+{
+    if (!m_pending) {
+        return m_value;
+    }
+    Pending& pending = *m_pending;
+    std::call_once(pending.once, [&pending] {
+        try {
+            pending.result = pending.work();
+        } catch (const std::exception&) {
+            pending.result.reset();
+        }
+        // What the work held (a copy of the document's bytes) is not needed any more.
+        pending.work = nullptr;
+    });
+    return pending.result;
+}
+
 bool PDFFormDiagnosticReport::canUseVisualFields() const
 {
     return kind == PDFFormDocumentKind::flatTextPDF || kind == PDFFormDocumentKind::scannedPDF ||
@@ -66,8 +103,8 @@ void to_json(Json& json, const PDFFormDiagnosticReport& report)
         {"duplicateFieldNameCount", report.duplicateFieldNameCount},
         {"invalidFieldRectCount", report.invalidFieldRectCount},
     };
-    if (report.templateFingerprint) {
-        json["templateFingerprint"] = *report.templateFingerprint;
+    if (const auto& fingerprint = report.templateFingerprint.value()) {
+        json["templateFingerprint"] = *fingerprint;
     }
 }
 
@@ -118,20 +155,26 @@ std::string firstPageText(const PdfDocument& document)
     }
 }
 
-std::optional<std::string> documentFingerprint(const PdfDocument& document)
+// Serialising and hashing happen on first read, from the document as it is now.
+PDFFormDocumentFingerprint documentFingerprint(const PdfDocument& document)
 {
     if (document.isLocked()) {
         return std::nullopt;
     }
+    std::function<std::string()> serialized;
     try {
-        std::string bytes = document.serialize();
-        if (bytes.empty()) {
-            return std::nullopt;
-        }
-        return Hashing::documentFingerprint(bytes);
+        serialized = document.serializeLater();
     } catch (const Error&) {
         return std::nullopt;
     }
+    return PDFFormDocumentFingerprint::deferred(
+        [serialized = std::move(serialized)]() -> std::optional<std::string> {
+            const std::string bytes = serialized();
+            if (bytes.empty()) {
+                return std::nullopt;
+            }
+            return Hashing::documentFingerprint(bytes);
+        });
 }
 
 // Names are grouped under canonical equivalence, case-sensitively; empty names never count.

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +47,42 @@ void to_json(Json& json, PDFFormDocumentKind kind);
 // Throws orvane::Error (decoding) for anything but a text that names a kind.
 void from_json(const Json& json, PDFFormDocumentKind& kind);
 
+// The document fingerprint of a report: hashing the whole re-serialised document is most of an
+// analysis's cost and few readers ever need it, so it is worked out when first read. It reads
+// like an optional text; copies share one result, worked out once whichever thread asks first.
+class PDFFormDocumentFingerprint {
+  public:
+    PDFFormDocumentFingerprint() = default;
+    PDFFormDocumentFingerprint(std::nullopt_t) {}
+    PDFFormDocumentFingerprint(std::optional<std::string> value);
+    PDFFormDocumentFingerprint(std::string value);
+    // Works the fingerprint out on first read; a failure reads as none.
+    static PDFFormDocumentFingerprint
+    deferred(std::function<std::optional<std::string>()> fingerprint);
+
+    const std::optional<std::string>& value() const;
+    bool has_value() const { return value().has_value(); }
+    explicit operator bool() const { return has_value(); }
+    const std::string& operator*() const { return *value(); }
+    const std::string* operator->() const { return &*value(); }
+    void reset() { *this = PDFFormDocumentFingerprint(); }
+
+    bool operator==(const PDFFormDocumentFingerprint& other) const
+    {
+        return value() == other.value();
+    }
+    bool operator==(const std::optional<std::string>& other) const { return value() == other; }
+
+  private:
+    struct Pending {
+        std::once_flag once;
+        std::function<std::optional<std::string>()> work;
+        std::optional<std::string> result;
+    };
+    std::optional<std::string> m_value;
+    std::shared_ptr<Pending> m_pending;
+};
+
 // The classification of an open PDF, the sentence proposing the user's next step and counts of
 // widgets and fields the filler handles badly.
 struct PDFFormDiagnosticReport {
@@ -67,7 +106,7 @@ struct PDFFormDiagnosticReport {
     std::int64_t invalidFieldRectCount = 0;
     // The document fingerprint ("sha256:" and 64 hex digits) of the re-serialised document, not
     // of the file; none when the document cannot be serialised (a locked one).
-    std::optional<std::string> templateFingerprint;
+    PDFFormDocumentFingerprint templateFingerprint;
 
     bool canUseVisualFields() const;
     bool operator==(const PDFFormDiagnosticReport&) const = default;

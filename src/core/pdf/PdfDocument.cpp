@@ -470,4 +470,31 @@ std::string PdfDocument::serialize() const
     }
 }
 
+std::function<std::string()> PdfDocument::serializeLater() const
+{
+    if (!m_impl->qpdf) {
+        throw pdf::detail::pdfError(PdfDocumentError::locked);
+    }
+    if (m_impl->isModified || m_impl->serialized) {
+        return [written = std::make_shared<const std::string>(serialize())] { return *written; };
+    }
+    struct Source {
+        std::string bytes;
+        std::string password;
+    };
+    auto source = std::make_shared<const Source>(Source{m_impl->bytes, m_impl->password});
+    return [source] {
+        auto impl = std::make_unique<Impl>();
+        impl->bytes = source->bytes;
+        impl->password = source->password;
+        try {
+            impl->qpdf = parseChecked(impl->bytes, impl->password);
+        } catch (const std::exception&) {
+            throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
+        }
+        impl->isEncrypted = impl->qpdf->isEncrypted();
+        return PdfDocument(std::move(impl)).serialize();
+    };
+}
+
 } // namespace orvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,11 @@ class PdfDocument {
     // cheap. Throws Error locked while locked, cannotSerialize when writing or that comparison
     // fails.
     std::string serialize() const;
+    // What serialize() gives now, made only when the returned function is called, on any thread
+    // and whatever becomes of this document meanwhile: an unchanged document is parsed again from
+    // its bytes then, a changed one is written at once. Throws Error locked while locked; the
+    // function throws as serialize() does.
+    std::function<std::string()> serializeLater() const;
 
   private:
     struct Impl;

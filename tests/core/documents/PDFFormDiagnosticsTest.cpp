@@ -3,6 +3,7 @@
 #include "core/common/Decoding.h"
 #include "core/common/Hashing.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFieldWriter.h"
 #include "support/ExpectError.h"
 #include "support/PdfFixtureBuilder.h"
 
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -311,6 +314,63 @@ TEST(PDFFormDiagnostics, FingerprintsTheReserialisedDocument)
     EXPECT_EQ(*fingerprint, Hashing::documentFingerprint(document.serialize()));
     EXPECT_EQ(PDFFormDiagnostics::analyze(PdfDocument::fromBytes(bytes)).templateFingerprint,
               fingerprint);
+}
+
+// The fingerprint is worked out when first read, yet it is the document's as it was analysed:
+// an edit made afterwards does not reach it, and copies read on several threads at once agree.
+TEST(PDFFormDiagnostics, FingerprintReadLaterIsTheAnalysedDocuments)
+{
+    struct Case {
+        const char* name;
+        std::function<PdfDocument()> open;
+    };
+    const auto edited = [] {
+        PdfDocument document = open(simpleForm());
+        const std::vector<PdfWidgetValue> values = {{0, 0, "Ana"}};
+        PdfFieldWriter::writeValues(document, values);
+        return document;
+    };
+    const auto unlocked = [] {
+        PdfFixtureBuilder builder = simpleForm();
+        builder.encryptWithUserPassword("secret");
+        PdfDocument document = open(builder);
+        EXPECT_TRUE(document.unlock("secret"));
+        return document;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [] { return open(simpleForm()); }},
+        {"edited before the analysis", edited},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfDocument document = c.open();
+        const std::string expected = Hashing::documentFingerprint(c.open().serialize());
+        const PDFFormDiagnosticReport report = PDFFormDiagnostics::analyze(document);
+        const std::vector<PdfWidgetValue> later = {{0, 0, "Changed after the analysis"}};
+        PdfFieldWriter::writeValues(document, later);
+        ASSERT_NE(Hashing::documentFingerprint(document.serialize()), expected);
+
+        std::vector<PDFFormDiagnosticReport> copies(8, report);
+        std::vector<std::string> seen(copies.size());
+        std::vector<std::thread> readers;
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            readers.emplace_back(
+                [&, i] { seen[i] = copies[i].templateFingerprint.value().value_or(""); });
+        }
+        for (auto& reader : readers) {
+            reader.join();
+        }
+        for (const std::string& fingerprint : seen) {
+            EXPECT_EQ(fingerprint, expected);
+        }
+        EXPECT_EQ(Json(report).at("templateFingerprint"), expected);
+    }
+
+    // An unlocked document is read again with its password; encrypted output is never repeated,
+    // so only the form of its fingerprint is checked.
+    const auto encrypted = PDFFormDiagnostics::analyze(unlocked()).templateFingerprint;
+    ASSERT_TRUE(encrypted.has_value());
+    EXPECT_EQ(encrypted->size(), 71u);
 }
 
 TEST(PDFFormDiagnosticReport, OffersVisualFieldsForFlatScannedAndXfaDocuments)
