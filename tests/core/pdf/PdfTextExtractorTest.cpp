@@ -2,10 +2,15 @@
 
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFieldWriter.h"
 #include "support/PdfFixtureBuilder.h"
 
 #include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -155,6 +160,28 @@ TEST(PdfTextExtractor, ReadsEncryptedDocumentsOnceUnlocked)
     EXPECT_NE(PdfTextExtractor(restricted).text(0).find("Secret"), std::string::npos);
 }
 
+// The file written again by qpdf with every object that can be in an object stream in one.
+std::string withObjectStreams(const std::string& bytes)
+{
+    QPDF pdf;
+    pdf.processMemoryFile("in.pdf", bytes.data(), bytes.size());
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
+}
+
+// The last cross-reference offset pointed one byte off, so readers have to rebuild the table.
+std::string withDamagedCrossReference(std::string bytes)
+{
+    const auto at = bytes.rfind("startxref");
+    auto digit = bytes.find_first_of("0123456789", at);
+    bytes[digit] = bytes[digit] == '9' ? '1' : static_cast<char>(bytes[digit] + 1);
+    return bytes;
+}
+
 // One page read alone gives what the whole document's extractor gives for it.
 TEST(PdfTextExtractor, PageTextAloneMatchesTheWholeDocument)
 {
@@ -174,16 +201,27 @@ TEST(PdfTextExtractor, PageTextAloneMatchesTheWholeDocument)
         std::string_view name;
         B builder;
         std::optional<std::string> password;
+        std::function<std::string(std::string)> rewrite = [](std::string bytes) { return bytes; };
+        // A value written after opening, so the bytes no longer say what the document holds.
+        bool changedInMemory = false;
     };
     const std::vector<Case> cases = {
         {"plain", b, std::nullopt},
         {"encrypted", B(b).encryptWithUserPassword("user"), "user"},
+        {"objects in object streams", b, std::nullopt, withObjectStreams},
+        {"damaged cross-reference table", b, std::nullopt, withDamagedCrossReference},
+        {"changed in memory", b, std::nullopt, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto document = PdfDocument::fromBytes(c.builder.build());
+        auto document =
+            PdfDocument::fromBytes(c.rewrite ? c.rewrite(c.builder.build()) : c.builder.build());
         if (c.password) {
             ASSERT_TRUE(document.unlock(*c.password));
+        }
+        if (c.changedInMemory) {
+            const std::vector<PdfWidgetValue> values = {{0, 0, "Jane Roe"}};
+            PdfFieldWriter::writeValues(document, values);
         }
         const PdfTextExtractor whole(document);
         for (int p = 0; p < 3; ++p) {

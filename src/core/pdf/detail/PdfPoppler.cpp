@@ -364,6 +364,156 @@ std::optional<std::string> onePageTextBytes(QPDFObjectHandle source,
     return writeReadingCopy(into);
 }
 
+// Where the file's last cross-reference section starts, from its last "startxref"; nothing when
+// it does not say.
+std::optional<std::size_t> lastCrossReference(const std::string& bytes)
+{
+    constexpr std::size_t tail = 2048;
+    const std::size_t from = bytes.size() > tail ? bytes.size() - tail : 0;
+    const std::size_t at = bytes.rfind("startxref", std::string::npos);
+    if (at == std::string::npos || at < from) {
+        return std::nullopt;
+    }
+    std::size_t offset = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = at + 9; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c >= '0' && c <= '9') {
+            if (offset > bytes.size()) {
+                return std::nullopt;
+            }
+            offset = offset * 10 + static_cast<std::size_t>(c - '0');
+            ++digits;
+        } else if (digits > 0 || !(c == ' ' || c == '\r' || c == '\n' || c == '\t')) {
+            break;
+        }
+    }
+    if (digits == 0 || offset >= at) {
+        return std::nullopt;
+    }
+    return offset;
+}
+
+std::string objectReference(int number)
+{
+    return std::to_string(number) + " 0 R";
+}
+
+// The page's resources for reading its text, written out with references to the document's own
+// objects; images become a one-pixel stand-in (object standIn).
+std::string textResourcesText(QPDFObjectHandle resources, int standIn, bool& usesStandIn)
+{
+    auto xobjects =
+        resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
+    bool hasImage = false;
+    if (xobjects.isDictionary()) {
+        for (auto [name, xobject] : xobjects.ditems()) {
+            hasImage = hasImage || (xobject.isStream() &&
+                                    nameOf(xobject.getDict().getKey("/Subtype")) == "Image");
+        }
+    }
+    if (!hasImage) {
+        return resources.isDictionary() ? resources.unparse() : "<< >>";
+    }
+    usesStandIn = true;
+    std::string text = "<<";
+    for (auto [key, item] : resources.ditems()) {
+        if (key != "/XObject") {
+            text += " " + QPDFObjectHandle::newName(key).unparse() + " " + item.unparse();
+        }
+    }
+    text += " /XObject <<";
+    for (auto [name, xobject] : xobjects.ditems()) {
+        const bool isImage =
+            xobject.isStream() && nameOf(xobject.getDict().getKey("/Subtype")) == "Image";
+        text += " " + QPDFObjectHandle::newName(name).unparse() + " " +
+                (isImage ? objectReference(standIn) : xobject.unparse());
+    }
+    return text + " >> >>";
+}
+
+// What poppler needs to read one page's text, without copying the page: the document's own bytes
+// with an update appended whose catalog lists one new page, made of references to the page's
+// content, resources (images left out) and annotations other than widgets, with the boxes and
+// rotation the layer reads. poppler then reads only what that page uses. Only for documents whose
+// bytes are exactly what qpdf read: unchanged, unencrypted (the update's objects are written in
+// clear) and parsed without repair. Nothing when that does not hold.
+std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& qpdf,
+                                             QPDFObjectHandle source,
+                                             const PdfPageGeometry& geometry)
+{
+    if (document.isModified() || qpdf.isEncrypted() || qpdf.anyWarnings()) {
+        return std::nullopt;
+    }
+    const std::string& original = document.bytes();
+    const auto previous = lastCrossReference(original);
+    auto size = qpdf.getTrailer().getKey("/Size");
+    if (!previous || !size.isInteger()) {
+        return std::nullopt;
+    }
+    const long long first =
+        std::max<long long>(size.getIntValue(), static_cast<long long>(qpdf.getObjectCount()) + 1);
+    if (first <= 0 || first > 1'000'000) {
+        return std::nullopt;
+    }
+    const int catalog = static_cast<int>(first);
+    const int pages = catalog + 1;
+    const int page = catalog + 2;
+    const int standIn = catalog + 3;
+
+    std::string annotations;
+    if (auto annots = source.getKey("/Annots"); annots.isArray()) {
+        for (auto annotation : annots.aitems()) {
+            if (annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) != "Widget") {
+                annotations += " " + annotation.unparse();
+            }
+        }
+    }
+    bool usesStandIn = false;
+    const std::string resources =
+        textResourcesText(inheritedPageValue(source, "/Resources"), standIn, usesStandIn);
+    auto contents = source.getKey("/Contents");
+    std::string pageText = "<< /Type /Page /Parent " + objectReference(pages) + " /MediaBox " +
+                           boxArray(geometry.mediaBox).unparse() + " /CropBox " +
+                           boxArray(geometry.cropBox).unparse() + " /Rotate " +
+                           std::to_string(geometry.rotation) + " /Resources " + resources;
+    if (contents.isStream() || contents.isArray()) {
+        pageText += " /Contents " + contents.unparse();
+    }
+    if (!annotations.empty()) {
+        pageText += " /Annots [" + annotations + " ]";
+    }
+    pageText += " >>";
+
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages " + objectReference(pages) + " >>",
+        "<< /Type /Pages /Kids [" + objectReference(page) + "] /Count 1 >>", pageText};
+    if (usesStandIn) {
+        objects.push_back("<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace "
+                          "/DeviceGray /BitsPerComponent 8 /Length 1 >>\nstream\n" +
+                          std::string(1, '\0') + "\nendstream");
+    }
+    std::string out;
+    out.reserve(original.size() + pageText.size() + 1024);
+    out.append(original);
+    out += "\n";
+    std::string xref =
+        "xref\n" + std::to_string(catalog) + " " + std::to_string(objects.size()) + "\n";
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const std::string offset = std::to_string(out.size());
+        xref += std::string(10 - std::min<std::size_t>(10, offset.size()), '0') + offset +
+                " 00000 n \n";
+        out +=
+            std::to_string(catalog + static_cast<int>(i)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::string start = std::to_string(out.size());
+    out += xref + "trailer\n<< /Size " +
+           std::to_string(catalog + static_cast<int>(objects.size())) + " /Root " +
+           objectReference(catalog) + " /Prev " + std::to_string(*previous) + " >>\nstartxref\n" +
+           start + "\n%%EOF\n";
+    return out;
+}
+
 std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
                            const std::vector<PdfPageGeometry>& geometry)
 {
@@ -449,6 +599,19 @@ std::unique_ptr<PopplerDocument> loadPageTextIntoPoppler(const PdfDocument& docu
     loaded->geometry.push_back(
         PdfPageGeometry::read(document, pageIndex).value_or(PdfPageGeometry{}));
     try {
+        if (auto update = onePageTextUpdate(document, *PdfDocumentAccess::qpdf(document), *source,
+                                            loaded->geometry.front())) {
+            loaded->bytes = std::move(*update);
+            try {
+                loadBytes(*loaded);
+                if (loaded->document->pages() == 1) {
+                    return loaded;
+                }
+            } catch (const Error&) {
+                // poppler could not follow the update: the copy below stands alone.
+            }
+            loaded->document.reset();
+        }
         auto bytes = onePageTextBytes(*source, loaded->geometry.front());
         if (!bytes) {
             return nullptr;

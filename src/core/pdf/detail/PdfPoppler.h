@@ -28,11 +28,13 @@ struct PopplerDocument {
 // (and without the form dictionary, so poppler builds no appearances for them). Throws Error
 // locked while locked, damaged when poppler cannot read the copy.
 std::unique_ptr<PopplerDocument> loadIntoPoppler(const PdfDocument& document, bool withoutWidgets);
-// Loads one page alone into poppler for reading its text, without widget annotations: a copy of
-// its content, resources, other annotations, boxes and rotation, with one-pixel stand-ins for its
-// images, so that the cost follows the page's text and not the document. Not for drawing. Null
-// when the page nests too deep to copy alone. Throws Error locked while locked, pageOutOfRange,
-// damaged when the page cannot be copied or read.
+// Loads one page alone into poppler for reading its text, without widget annotations: its
+// content, resources, other annotations, boxes and rotation, with one-pixel stand-ins for its
+// images, so that the cost follows the page's text and not the document. An unchanged,
+// unencrypted document that parsed cleanly gets an update appended to its own bytes that lists
+// that page alone; any other gets a copy of the page. Not for drawing. Null when the page nests
+// too deep to copy alone. Throws Error locked while locked, pageOutOfRange, damaged when the page
+// cannot be copied or read.
 std::unique_ptr<PopplerDocument> loadPageTextIntoPoppler(const PdfDocument& document,
                                                          int pageIndex);
 
