@@ -23,6 +23,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -421,30 +423,36 @@ void batchTarget()
     const BatchForm form;
     const auto document = PdfDocument::open(form.pdf);
     const test::TempDir out;
-    // One record per run takes one thread, whatever the engine's pool.
-    const BatchDataTable one = form.records(1);
-    constexpr int oneThreadRecords = 20;
-    const double oneThreadMs =
-        medianMs(runs,
-                 [&] {
-                     for (int r = 0; r < oneThreadRecords; ++r) {
-                         BatchFormEngine::generate(document, "people.csv", std::nullopt, one,
-                                                   form.mappings, out.path(), flattenedFiles);
-                     }
-                 }) /
-        oneThreadRecords;
+    // The engine runs one worker per core. For the one-core figure the calling thread is pinned
+    // to one CPU while the run starts, so its workers share that CPU.
     const BatchDataTable many = form.records(allCoresRecords);
-    const double allCoresMs =
-        medianMs(runs,
-                 [&] {
-                     BatchFormEngine::generate(document, "people.csv", std::nullopt, many,
-                                               form.mappings, out.path(), flattenedFiles);
-                 }) /
-        allCoresRecords;
-    row("one thread", fixed(1000.0 / oneThreadMs, "records/s", 0));
+    auto runMs = [&] {
+        return medianMs(runs,
+                        [&] {
+                            BatchFormEngine::generate(document, "people.csv", std::nullopt, many,
+                                                      form.mappings, out.path(), flattenedFiles);
+                        }) /
+               allCoresRecords;
+    };
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    pthread_getaffinity_np(pthread_self(), sizeof all, &all);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    const double oneCoreMs = runMs();
+    pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+    const double allCoresMs = runMs();
+    row("one core", fixed(1000.0 / oneCoreMs, "records/s", 0));
     row("all cores (" + std::to_string(std::thread::hardware_concurrency()) + ")",
         fixed(1000.0 / allCoresMs, "records/s", 0),
-        "scaling " + fixed(oneThreadMs / allCoresMs, "x"));
+        "scaling " + fixed(oneCoreMs / allCoresMs, "x"));
 
     // Ten thousand records in a process of their own: one run, for its peak memory.
     const auto self = std::filesystem::read_symlink("/proc/self/exe");
