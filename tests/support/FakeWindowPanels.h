@@ -10,12 +10,14 @@
 
 namespace orvane::test {
 
-// Answers every panel at once: files from `chosenFile` (none: cancelled), alerts through
+// Answers every panel at once: files from `chosenFile` (none: cancelled), several files from
+// `chosenFiles` (empty: cancelled), alerts through
 // `answerAlert` (by default as Return would: the alert's default button). Every request and alert
 // is kept.
 class FakeWindowPanels final : public app::WindowPanels {
   public:
     std::optional<std::filesystem::path> chosenFile;
+    std::vector<std::filesystem::path> chosenFiles;
     std::vector<OpenRequest> openRequests;
     std::vector<SaveRequest> saveRequests;
     std::vector<Alert> alerts;
@@ -33,6 +35,11 @@ class FakeWindowPanels final : public app::WindowPanels {
     {
         openRequests.push_back(request);
         done(chosenFile);
+    }
+    void chooseFilesToOpen(QWidget*, const OpenRequest& request, FilesChosen done) override
+    {
+        openRequests.push_back(request);
+        done(chosenFiles);
     }
     void chooseToSave(QWidget*, const SaveRequest& request, FileChosen done) override
     {

@@ -12,20 +12,33 @@ namespace orvane::app {
 
 namespace {
 
-// Opens the dialog window-modal over `parent` and hands its one chosen file to `done`.
-void openFileDialog(QFileDialog* dialog, const WindowPanels::FileChosen& done)
+// Opens the dialog window-modal over `parent` and hands what was chosen to `done`: nothing
+// when it was cancelled.
+void openFilesDialog(QFileDialog* dialog, const WindowPanels::FilesChosen& done)
 {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
-        const QStringList files = dialog->selectedFiles();
-        if (result != QDialog::Accepted || files.isEmpty()) {
+        std::vector<std::filesystem::path> chosen;
+        if (result == QDialog::Accepted) {
+            for (const QString& file : dialog->selectedFiles()) {
+                chosen.push_back(toPath(file));
+            }
+        }
+        done(std::move(chosen));
+    });
+    dialog->open();
+}
+
+void openFileDialog(QFileDialog* dialog, const WindowPanels::FileChosen& done)
+{
+    openFilesDialog(dialog, [done](std::vector<std::filesystem::path> chosen) {
+        if (chosen.empty()) {
             done(std::nullopt);
             return;
         }
-        done(toPath(files.constFirst()));
+        done(std::move(chosen.front()));
     });
-    dialog->open();
 }
 
 QMessageBox::Icon icon(WindowPanels::Alert::Kind kind)
@@ -86,6 +99,17 @@ class DesktopPanels final : public WindowPanels {
             dialog->setNameFilters(request.nameFilters);
         }
         openFileDialog(dialog, done);
+    }
+
+    void chooseFilesToOpen(QWidget* parent, const OpenRequest& request, FilesChosen done) override
+    {
+        auto* dialog = new QFileDialog(parent, request.message);
+        dialog->setObjectName(request.objectName);
+        dialog->setLabelText(QFileDialog::LookIn, request.message);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setNameFilters(request.nameFilters);
+        openFilesDialog(dialog, done);
     }
 
     void chooseToSave(QWidget* parent, const SaveRequest& request, FileChosen done) override

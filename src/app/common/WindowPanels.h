@@ -20,12 +20,14 @@ namespace orvane::app {
 class WindowPanels {
   public:
     using FileChosen = std::function<void(std::optional<std::filesystem::path>)>;
+    // In the order the panel gives them; empty when the panel is cancelled.
+    using FilesChosen = std::function<void(std::vector<std::filesystem::path>)>;
 
-    // One existing file, or a folder.
+    // One existing file, or a folder; several files for chooseFilesToOpen.
     struct OpenRequest {
         QString message;
         QStringList nameFilters; // "CSV (*.csv)"; files only
-        bool folder = false;
+        bool folder = false;     // not for chooseFilesToOpen
         QString objectName;
     };
     // Where a new file goes; the panel itself confirms replacing an existing one.
@@ -67,6 +69,9 @@ class WindowPanels {
     // One PDF, DOCX, JPEG or PNG file, or nothing when the panel is cancelled.
     virtual void chooseFormFile(QWidget* parent, FileChosen done) = 0;
     virtual void chooseToOpen(QWidget* parent, const OpenRequest& request, FileChosen done) = 0;
+    // One or more existing files picked together.
+    virtual void chooseFilesToOpen(QWidget* parent, const OpenRequest& request,
+                                   FilesChosen done) = 0;
     virtual void chooseToSave(QWidget* parent, const SaveRequest& request, FileChosen done) = 0;
     virtual void ask(QWidget* parent, const Alert& alert, Answered answered) = 0;
 

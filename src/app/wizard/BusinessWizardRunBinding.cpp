@@ -353,18 +353,18 @@ void BusinessWizardRunBinding::chooseRecoveryPDFs()
     menu->setObjectName(QStringLiteral("business-recovery-input-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(interfaceText("Choose Files…"), this, [this, self, message] {
-        m_view.panels().chooseToOpen(m_view.window(),
-                                     {message,
-                                      {interfaceText("PDF documents and ZIP archives") +
-                                           QStringLiteral(" (*.pdf *.PDF *.zip *.ZIP)"),
-                                       interfaceText("All files") + QStringLiteral(" (*)")},
-                                      false,
-                                      QStringLiteral("business-recovery-panel")},
-                                     [self](std::optional<std::filesystem::path> file) {
-                                         if (self && file) {
-                                             self->checkRecoveryInputs({*file});
-                                         }
-                                     });
+        m_view.panels().chooseFilesToOpen(m_view.window(),
+                                          {message,
+                                           {interfaceText("PDF documents and ZIP archives") +
+                                                QStringLiteral(" (*.pdf *.PDF *.zip *.ZIP)"),
+                                            interfaceText("All files") + QStringLiteral(" (*)")},
+                                           false,
+                                           QStringLiteral("business-recovery-panel")},
+                                          [self](std::vector<std::filesystem::path> files) {
+                                              if (self && !files.empty()) {
+                                                  self->checkRecoveryInputs(std::move(files));
+                                              }
+                                          });
     });
     menu->addAction(interfaceText("Choose Folder…"), this, [this, self, message] {
         m_view.panels().chooseToOpen(m_view.window(),

@@ -2,11 +2,15 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include "app/common/QtConversions.h"
+#include "support/TempDir.h"
 
 namespace orvane::app {
 namespace {
@@ -107,6 +111,47 @@ TEST(WindowPanels, AnAlertWhoseWindowWentAwayNeverAnswers)
     asked.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(answered);
+}
+
+// Several files picked together reach the caller in one answer; a cancelled panel gives none.
+TEST(WindowPanels, SeveralFilesArePickedTogetherInAWindowModalPanel)
+{
+    const orvane::test::TempDir dir;
+    const auto first = dir.write("first.pdf", "%PDF-1.7\n");
+    const auto second = dir.write("second.zip", "PK\x03\x04");
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accepted" : "cancelled");
+        QWidget window;
+        window.show();
+        const auto panels = WindowPanels::desktop();
+        std::vector<std::vector<std::filesystem::path>> answers;
+        panels->chooseFilesToOpen(
+            &window,
+            {QStringLiteral("Select completed PDFs"),
+             {QStringLiteral("PDF documents and ZIP archives (*.pdf *.zip)")},
+             false,
+             QStringLiteral("several-files-panel")},
+            [&](std::vector<std::filesystem::path> files) { answers.push_back(std::move(files)); });
+        auto* dialog = window.findChild<QFileDialog*>(QStringLiteral("several-files-panel"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(answers.empty()) << "no answer before the panel closes";
+        dialog->setDirectory(pathToQString(dir.path()));
+        dialog->selectFile(QStringLiteral("\"first.pdf\" \"second.zip\""));
+        // As the panel's Open and Cancel buttons would.
+        if (accept) {
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else {
+            dialog->reject();
+        }
+        ASSERT_EQ(answers.size(), 1u);
+        std::vector<std::filesystem::path> expected;
+        if (accept) {
+            expected = {first, second};
+        }
+        EXPECT_EQ(answers[0], expected);
+    }
 }
 
 } // namespace

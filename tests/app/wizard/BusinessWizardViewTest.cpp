@@ -7,8 +7,10 @@
 
 #include "WizardFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -21,6 +23,7 @@
 #include <thread>
 
 #include "support/FakeWindowPanels.h"
+#include "support/ZipFixtureBuilder.h"
 
 namespace orvane::app {
 namespace {
@@ -225,6 +228,80 @@ TEST(BusinessWizardView, TheRunStepDeliversThePackageOnceTheDryRunPassed)
     EXPECT_EQ(f.session.draft.step, BusinessWizardStep::task);
     EXPECT_FALSE(frame.view.resultMessage);
     EXPECT_FALSE(frame.view.didCompleteRun);
+}
+
+// "Choose Files…" takes completed PDFs and ZIPs of them picked together in one panel.
+TEST(BusinessWizardView, ChooseFilesTakesSeveralCompletedPDFsAndZIPsAtOnce)
+{
+    ViewFixture f;
+    DirectFormOutputWriter writer;
+    new BusinessWizardRunBinding(
+        *f.view, std::make_shared<WebsiteExportRecoveryStore>(f.folder / "Export Jobs"), writer);
+    const auto form = [](std::optional<std::string> value) {
+        orvane::test::PdfFixtureBuilder builder;
+        builder.page();
+        builder.textField({.name = "full_name", .value = std::move(value)});
+        return builder.build();
+    };
+    const std::string bytes = form(std::nullopt);
+    auto document = std::make_shared<const PdfDocument>(PdfDocument::fromBytes(bytes));
+    BusinessWizardInputs in;
+    in.document = document;
+    in.fields = PDFFormScanner::scan(*document);
+    in.templateURL = f.folder.write("w9.pdf", bytes);
+    auto& frame = f.view->model();
+    frame.setInputs(in);
+    f.session.draft.task = BusinessWizardTask::recover;
+    f.session.draft.step = BusinessWizardStep::data;
+    frame.changed();
+    ViewFixture::settle();
+
+    const auto chooseFiles = [&] {
+        auto* page = f.find<QWidget>("business-recovery-data-step");
+        ASSERT_TRUE(page && page->isVisible());
+        QTest::mouseClick(page->findChild<QPushButton*>("business-import-data"), Qt::LeftButton);
+        ViewFixture::settle();
+        QMenu* menu = nullptr;
+        for (auto* shown : f.view->findChildren<QMenu*>("business-recovery-input-menu")) {
+            if (shown->isVisible()) {
+                menu = shown;
+            }
+        }
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->actions().size(), 2);
+        EXPECT_EQ(menu->actions()[1]->text(), "Choose Folder…");
+        menu->actions()[0]->trigger();
+        menu->close();
+        ViewFixture::settle();
+    };
+    f.panels->chosenFiles = {
+        f.folder.write("b.pdf", form("Bo")), f.folder.write("a.pdf", form("Ada")),
+        f.folder.write("more.zip",
+                       orvane::test::rawZip({{.name = "c.pdf", .payload = form("Cy")},
+                                             {.name = "d.pdf", .payload = form("Di")}}))};
+    chooseFiles();
+    ASSERT_FALSE(f.panels->openRequests.empty());
+    EXPECT_EQ(f.panels->openRequests.back().objectName, "business-recovery-panel");
+    EXPECT_FALSE(f.panels->openRequests.back().folder);
+    ASSERT_TRUE(ViewFixture::settleUntil([&] { return !frame.view.isCheckingRecoveryInputs; }));
+
+    std::vector<std::string> names;
+    for (const auto& url : f.session.recoveryURLs) {
+        names.push_back(url.filename().string());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"b.pdf", "a.pdf", "c.pdf", "d.pdf"}))
+        << "in the panel's order, the archive's PDFs in its place";
+    EXPECT_EQ(f.session.recoveryTemporaryRoots.size(), 1u);
+    EXPECT_TRUE(f.session.recoveryInputsMatchTemplate);
+    ASSERT_TRUE(f.session.recovery);
+    EXPECT_EQ(f.session.recovery->recoveredDocuments, 4);
+
+    // A cancelled panel keeps the selection.
+    f.panels->chosenFiles.clear();
+    chooseFiles();
+    ViewFixture::settle();
+    EXPECT_FALSE(frame.view.isCheckingRecoveryInputs);
+    EXPECT_EQ(f.session.recoveryURLs.size(), 4u);
 }
 
 } // namespace

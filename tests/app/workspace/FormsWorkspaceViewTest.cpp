@@ -135,6 +135,7 @@ class FakePanels final : public WindowPanels {
     {
         done(std::nullopt);
     }
+    void chooseFilesToOpen(QWidget*, const OpenRequest&, FilesChosen done) override { done({}); }
     void chooseToSave(QWidget*, const SaveRequest&, FileChosen done) override
     {
         done(std::nullopt);
