@@ -68,6 +68,12 @@ BusinessWizardDataPage::BusinessWizardDataPage(BusinessWizardFrameModel& model,
     m_description = wrappingLabel(this, QStringLiteral("business-data-description"));
     setSecondary(m_description);
     column->addWidget(m_description);
+    m_loadWarnings = new QWidget(this);
+    m_loadWarnings->setObjectName(QStringLiteral("business-data-load-warnings"));
+    m_loadWarnings->setLayout(new QVBoxLayout);
+    m_loadWarnings->layout()->setContentsMargins(0, 0, 0, 0);
+    m_loadWarnings->layout()->setSpacing(4);
+    column->addWidget(m_loadWarnings);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -252,6 +258,14 @@ void BusinessWizardDataPage::refresh()
     m_tutorial->setToolTip(interfaceText("Open the data import tutorial"));
     m_tutorial->setAccessibleName(interfaceText("Open data import tutorial"));
     m_description->setText(text(step.descriptionLine()));
+    clearLayout(m_loadWarnings);
+    const auto loadWarnings = step.loadWarnings();
+    for (const auto& warning : loadWarnings) {
+        m_loadWarnings->layout()->addWidget(statusLabel(m_loadWarnings,
+                                                        "exclamationmark.triangle.fill", orange(),
+                                                        interfaceLocalized(toQString(warning))));
+    }
+    m_loadWarnings->setVisible(!loadWarnings.empty());
     m_downloadCSV->setText(interfaceText("Download CSV Template"));
     m_downloadXLSX->setText(interfaceText("Download XLSX Template"));
     // "&" is a mnemonic marker in button titles.

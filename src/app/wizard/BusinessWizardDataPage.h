@@ -40,6 +40,7 @@ class BusinessWizardDataPage : public BusinessWizardPage {
     QLabel* m_title = nullptr;
     QPushButton* m_tutorial = nullptr;
     QLabel* m_description = nullptr;
+    QWidget* m_loadWarnings = nullptr;
     QPushButton* m_downloadCSV = nullptr;
     QPushButton* m_downloadXLSX = nullptr;
     QPushButton* m_import = nullptr;

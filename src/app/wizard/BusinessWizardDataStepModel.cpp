@@ -384,6 +384,15 @@ BusinessWizardText BusinessWizardDataStepModel::descriptionLine() const
             {}};
 }
 
+std::vector<std::string> BusinessWizardDataStepModel::loadWarnings() const
+{
+    const auto& session = m_frame.session();
+    if (!session.table || session.isImporting) {
+        return {};
+    }
+    return session.table->warnings;
+}
+
 std::string_view BusinessWizardDataStepModel::importButtonTitle() const
 {
     return m_frame.session().draft.inputDataLayout == BusinessDataLayout::oneRecordPerFile

@@ -83,6 +83,10 @@ class BusinessWizardDataStepModel {
 
     // --- what the step shows
     BusinessWizardText descriptionLine() const;
+    // What the reader left out of the table now imported (rows past its limit, formulas without
+    // a value), shown with the description line: the reader's findings sit in a closed group and
+    // a package's or another worksheet's table has none of its own there.
+    std::vector<std::string> loadWarnings() const;
     std::string_view importButtonTitle() const;
     std::string_view openPanelMessage() const;
     bool openPanelAllowsFolders() const;

@@ -41,15 +41,16 @@ std::string rows(std::initializer_list<std::vector<std::string>> lines, int firs
     return data;
 }
 
-std::string packageBytes(std::string_view csv)
+// A package whose primary data file is `name`.
+std::string packageBytes(const std::string& name, std::string_view data)
 {
     BusinessPackageManifest manifest;
     manifest.templateFingerprint = "sha256:unknown";
-    manifest.primaryDataFile = "data.csv";
-    manifest.reportFile = "data.csv";
+    manifest.primaryDataFile = name;
+    manifest.reportFile = name;
     BusinessColumnMappingFile mapping;
     mapping.templateFingerprint = manifest.templateFingerprint;
-    return BusinessPackageArchive::archiveData(manifest, mapping, {{"data.csv", std::string(csv)}});
+    return BusinessPackageArchive::archiveData(manifest, mapping, {{name, std::string(data)}});
 }
 
 // Every kind of input the data step reads, in both layouts.
@@ -117,7 +118,7 @@ TEST(BusinessWizardDataStepModel, ImportsEveryInputKind)
          "1 records imported from people.xlsx, worksheet People."},
         {"business package",
          "Recovered-Data.ZIP",
-         packageBytes("Name\nAda\nBo\n"),
+         packageBytes("data.csv", "Name\nAda\nBo\n"),
          Layout::multipleRecordsPerFile,
          {"Name"},
          2,
@@ -304,6 +305,48 @@ TEST(BusinessWizardDataStepModel, ImportRunsInTheBackgroundAndCanBeCancelled)
         EXPECT_EQ(f.session.table != nullptr, c.applied);
         EXPECT_FALSE(f.view().errorMessage);
     }
+}
+
+// What a reader left out of the table shows with the load's description: for a workbook, for
+// another of its worksheets, and for a package whose data is a workbook (it has no findings of
+// its own).
+TEST(BusinessWizardDataStepModel, TheLoadShowsWhatTheReaderLeftOut)
+{
+    const std::string cut = "Rows after 20000 were not imported.";
+    std::string many = orvane::test::inlineRow(1, {"Name"});
+    for (int r = 2; r <= 20002; ++r) {
+        many += orvane::test::inlineRow(r, {"n" + std::to_string(r)});
+    }
+    const std::string big = workbook({{"Big", many}, {"Small", rows({{"Name"}, {"Ada"}})}});
+
+    WizardFixture f;
+    f.openPdf({test::textField("0_name", "name", "Name")});
+    f.session.draft.task = BusinessWizardTask::generate;
+    EXPECT_TRUE(f.frame->data().loadWarnings().empty());
+    f.frame->data().importChosenData(f.folder.write("big.xlsx", big));
+    f.worker.runAll();
+    ASSERT_TRUE(f.session.table);
+    EXPECT_EQ(f.session.table->rowCount(), 19999);
+    EXPECT_EQ(f.frame->data().loadWarnings(), std::vector<std::string>{cut});
+
+    f.frame->data().selectSheet("Small");
+    EXPECT_TRUE(f.frame->data().loadWarnings().empty()) << "nothing while it reads";
+    f.worker.runAll();
+    EXPECT_EQ(f.session.table->rowCount(), 1);
+    EXPECT_TRUE(f.frame->data().loadWarnings().empty()) << "the sheet shown lost nothing";
+    f.frame->data().selectSheet("Big");
+    f.worker.runAll();
+    EXPECT_EQ(f.frame->data().loadWarnings(), std::vector<std::string>{cut});
+
+    f.frame->data().importChosenData(
+        f.folder.write("Generated-Forms.zip", packageBytes("data.xlsx", big)));
+    f.worker.runAll();
+    ASSERT_TRUE(f.session.packageContents);
+    EXPECT_TRUE(f.session.importDiagnostics.empty());
+    EXPECT_EQ(f.frame->data().loadWarnings(), std::vector<std::string>{cut});
+
+    f.frame->data().clearImportedData();
+    EXPECT_TRUE(f.frame->data().loadWarnings().empty());
 }
 
 TEST(BusinessWizardDataStepModel, AFailedImportShowsTheSentenceAndStaysCleared)
