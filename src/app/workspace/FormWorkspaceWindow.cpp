@@ -44,9 +44,10 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
     m_personalStore = &personal.store();
     m_content = new FormsWorkspaceView(std::move(bridge), WindowPanels::desktop(), this);
     setCentralWidget(m_content);
-    m_content->attachBusiness(new BusinessWorkspace(
-        std::make_unique<FormWorkspaceStoreBridge>(FormWorkspaceStore::standard(folders)),
-        m_content->model(), WindowPanels::desktop(), folders, m_content));
+    m_content->attachBusiness(
+        new BusinessWorkspace(std::make_unique<FormWorkspaceStoreBridge>(
+                                  FormWorkspaceStore::standardForBusiness(folders)),
+                              m_content->model(), WindowPanels::desktop(), folders, m_content));
 
     m_profiles = std::make_unique<Profiles>();
     const auto profilesFile = FormProfileStore::defaultStorageURL(folders);

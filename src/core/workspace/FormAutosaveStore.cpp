@@ -119,18 +119,19 @@ FormAutosaveStore::FormAutosaveStore(
 {
 }
 
-FormAutosaveStore FormAutosaveStore::standard(const XdgFolders& folders)
+FormAutosaveStore FormAutosaveStore::standard(const XdgFolders& folders, std::string_view folder)
 {
     return FormAutosaveStore(
-        defaultStorageDirectory(folders), std::make_shared<DefaultFormFileAccessAdapter>(),
+        defaultStorageDirectory(folders, folder), std::make_shared<DefaultFormFileAccessAdapter>(),
         std::make_shared<workspace::detail::CachedSecretValues>(
             std::make_shared<KeychainProfileValueStore>(
                 std::string(keyringService), KeychainProfileValueStore::defaultTimeout)));
 }
 
-fs::path FormAutosaveStore::defaultStorageDirectory(const XdgFolders& folders)
+fs::path FormAutosaveStore::defaultStorageDirectory(const XdgFolders& folders,
+                                                    std::string_view folder)
 {
-    return folders.formsDataFolder() / folderName;
+    return folders.formsDataFolder() / folder;
 }
 
 std::string FormAutosaveStore::sanitize(std::string_view name)

@@ -44,6 +44,10 @@ struct FormAutosaveSaveResult {
 class FormAutosaveStore {
   public:
     static constexpr std::string_view folderName = "Autosave";
+    // The Business template's snapshots. One file may be open as the Personal form and as the
+    // Business template at once; in one folder each store would restore the other's values and
+    // overwrite the other's snapshot.
+    static constexpr std::string_view businessFolderName = "Business Autosave";
     // A larger file is unreadable rather than loaded whole into memory.
     static constexpr std::size_t maximumFileBytes = 64 * 1024 * 1024;
 
@@ -53,12 +57,15 @@ class FormAutosaveStore {
                       std::shared_ptr<const FormFileAccessAdapting> fileAccessAdapter,
                       std::shared_ptr<SecureProfileValueStoring> secrets,
                       Clock now = std::chrono::system_clock::now);
-    // The application's store: <data home>/Orvane AI Forms/Autosave, the desktop keyring and the
-    // default file-access adapter.
-    static FormAutosaveStore standard(const XdgFolders& folders);
-    // The keyring service of the autosave items, apart from the profiles' items.
+    // The application's store: <data home>/Orvane AI Forms/<folder>, the desktop keyring and
+    // the default file-access adapter.
+    static FormAutosaveStore standard(const XdgFolders& folders,
+                                      std::string_view folder = folderName);
+    // The keyring service of the autosave items, apart from the profiles' items. Both folders
+    // share it: items are keyed by the snapshot's own id.
     static constexpr std::string_view keyringService = "com.orvane.OrvaneAIForms.autosave";
-    static std::filesystem::path defaultStorageDirectory(const XdgFolders& folders);
+    static std::filesystem::path defaultStorageDirectory(const XdgFolders& folders,
+                                                         std::string_view folder = folderName);
 
     const std::filesystem::path& storageDirectory() const { return m_storageDirectory; }
 

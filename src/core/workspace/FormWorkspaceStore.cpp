@@ -154,6 +154,16 @@ std::unique_ptr<FormWorkspaceStore> FormWorkspaceStore::standard(const XdgFolder
     });
 }
 
+std::unique_ptr<FormWorkspaceStore>
+FormWorkspaceStore::standardForBusiness(const XdgFolders& folders)
+{
+    return std::make_unique<FormWorkspaceStore>(Collaborators{
+        .autosaveStore =
+            FormAutosaveStore::standard(folders, FormAutosaveStore::businessFolderName),
+        .visualTemplateStore = VisualFieldTemplateStore(folders),
+    });
+}
+
 FormWorkspaceStore::~FormWorkspaceStore() = default;
 
 Subscription FormWorkspaceStore::subscribe(Observer observer)

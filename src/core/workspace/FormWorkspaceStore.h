@@ -131,6 +131,8 @@ class FormWorkspaceStore {
     explicit FormWorkspaceStore(Collaborators collaborators);
     // The application's store over the standard autosave folder, keyring and layout file.
     static std::unique_ptr<FormWorkspaceStore> standard(const XdgFolders& folders);
+    // The Business template's store: the same, with its snapshots in their own folder.
+    static std::unique_ptr<FormWorkspaceStore> standardForBusiness(const XdgFolders& folders);
     ~FormWorkspaceStore();
     FormWorkspaceStore(const FormWorkspaceStore&) = delete;
     FormWorkspaceStore& operator=(const FormWorkspaceStore&) = delete;

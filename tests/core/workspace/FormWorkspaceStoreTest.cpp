@@ -174,6 +174,39 @@ TEST(FormWorkspaceStore, ReopeningRestoresValuesSelectionAndMappings)
     EXPECT_EQ(store->autosaveRevision(), 5);
 }
 
+// One file open as the Personal form and as the Business template: neither store restores or
+// overwrites what the other saved, and the Personal snapshots stay where they always were.
+TEST(FormWorkspaceStore, TheBusinessTemplateKeepsItsSnapshotsApartFromThePersonalForm)
+{
+    WorkspaceHarness workspace;
+    PdfFixtureBuilder builder;
+    builder.page().textField({.name = "city"});
+    const auto form = workspace.writeForm(builder, "fw9.pdf");
+    auto personal = FormWorkspaceStore::standard(workspace.folders);
+    auto business = FormWorkspaceStore::standardForBusiness(workspace.folders);
+    personal->load(form);
+    const std::string city = fieldNamed(*personal, "city").id;
+    personal->updateField(city, "Paris");
+    ASSERT_EQ(personal->autosaveRevision(), 1) << personal->statusMessage();
+    business->load(form);
+    EXPECT_EQ(fieldNamed(*business, "city").value, "") << "the template takes no Personal value";
+    business->replaceBatchMappings({{city, "city", "City", "City", 1.0, std::nullopt}},
+                                   std::nullopt);
+    personal->updateField(city, "Lyon");
+
+    auto personalAgain = FormWorkspaceStore::standard(workspace.folders);
+    personalAgain->load(form);
+    EXPECT_EQ(fieldNamed(*personalAgain, "city").value, "Lyon");
+    EXPECT_TRUE(personalAgain->batchMappings().empty());
+    auto businessAgain = FormWorkspaceStore::standardForBusiness(workspace.folders);
+    businessAgain->load(form);
+    EXPECT_EQ(fieldNamed(*businessAgain, "city").value, "");
+    EXPECT_EQ(businessAgain->batchMappings().size(), 1U)
+        << "the mapping outlived the Personal edit";
+    EXPECT_TRUE(std::filesystem::exists(workspace.folders.formsDataFolder() / "Autosave" /
+                                        FormAutosaveStore::snapshotFileName(form)));
+}
+
 TEST(FormWorkspaceStore, RadioSetToYesTurnsItsSiblingsOffInListAndDocument)
 {
     WorkspaceHarness workspace;
