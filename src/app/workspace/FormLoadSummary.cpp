@@ -12,17 +12,40 @@ FormLoadSummary FormLoadSummary::pdf(std::string sourceName, std::int64_t fieldC
                                      std::string visualFieldsDebug,
                                      std::optional<PDFFormDiagnosticReport> diagnostic)
 {
-    return {Uuid::generate(),     Kind::pdf,        std::move(sourceName),
-            fieldCount,           requiredCount,    std::move(formID),
-            restoredFromAutosave, visualFieldCount, std::move(visualFieldsDebug),
-            std::move(diagnostic)};
+    return {Uuid::generate(),
+            Kind::pdf,
+            std::move(sourceName),
+            fieldCount,
+            requiredCount,
+            std::move(formID),
+            restoredFromAutosave,
+            visualFieldCount,
+            std::move(visualFieldsDebug),
+            std::move(diagnostic),
+            std::nullopt};
+}
+
+FormLoadSummary FormLoadSummary::photo(std::string sourceName, std::string photoStatus)
+{
+    FormLoadSummary summary =
+        pdf(std::move(sourceName), 0, 0, std::nullopt, false, 0, "photo canvas", std::nullopt);
+    summary.photoStatus = std::move(photoStatus);
+    return summary;
 }
 
 FormLoadSummary FormLoadSummary::docx(std::string sourceName, std::int64_t fieldCount)
 {
-    return {
-        Uuid::generate(), Kind::docx,  std::move(sourceName), fieldCount, 0, std::nullopt, false, 0,
-        "docx",           std::nullopt};
+    return {Uuid::generate(),
+            Kind::docx,
+            std::move(sourceName),
+            fieldCount,
+            0,
+            std::nullopt,
+            false,
+            0,
+            "docx",
+            std::nullopt,
+            std::nullopt};
 }
 
 namespace FormLoadSummaryContent {
@@ -67,12 +90,15 @@ std::optional<std::string> note(const FormLoadSummary& summary)
     if (!isPdfWithoutFields(summary)) {
         return std::nullopt;
     }
+    if (summary.photoStatus) {
+        return summary.photoStatus;
+    }
     return summary.diagnostic ? summary.diagnostic->suggestedAction : std::string(noFieldsNote);
 }
 
 bool noteIsFixedText(const FormLoadSummary& summary)
 {
-    return isPdfWithoutFields(summary) && !summary.diagnostic;
+    return isPdfWithoutFields(summary) && (summary.photoStatus || !summary.diagnostic);
 }
 
 bool offersVisualFields(const FormLoadSummary& summary)

@@ -25,6 +25,9 @@ struct FormLoadSummary {
     std::int64_t visualFieldCount = 0;
     std::string visualFieldsDebug;
     std::optional<PDFFormDiagnosticReport> diagnostic;
+    // Only for a photo: what opening it said (its quality warnings, one a line, or that it
+    // opened for Visual Fields). A photo is no PDF, so the PDF's note would be wrong for it.
+    std::optional<std::string> photoStatus;
 
     bool operator==(const FormLoadSummary&) const = default;
 
@@ -34,6 +37,8 @@ struct FormLoadSummary {
                                std::string visualFieldsDebug,
                                std::optional<PDFFormDiagnosticReport> diagnostic);
     static FormLoadSummary docx(std::string sourceName, std::int64_t fieldCount);
+    // A PDF summary without fields, as a photo canvas gives one.
+    static FormLoadSummary photo(std::string sourceName, std::string photoStatus);
 };
 
 // One statistics line: a label (looked up for translation) and a value shown as it stands.
@@ -50,8 +55,9 @@ namespace FormLoadSummaryContent {
 std::string_view iconName(const FormLoadSummary& summary);
 // Two lines for a DOCX form, eight for a PDF.
 std::vector<FormLoadSummaryLine> lines(const FormLoadSummary& summary);
-// Only for a PDF without fields: the diagnostic's suggested action, or the fixed sentence
-// (`noteIsFixedText` tells which, as only the fixed sentence is translated).
+// Only for a PDF without fields: a photo's status, the diagnostic's suggested action, or the
+// fixed sentence (`noteIsFixedText` tells which, as only fixed sentences are translated, each
+// line on its own).
 std::optional<std::string> note(const FormLoadSummary& summary);
 bool noteIsFixedText(const FormLoadSummary& summary);
 // The "Visual Fields" button appears for a PDF without fields only.

@@ -1,5 +1,6 @@
 #include "app/workspace/FormLoadSummaryDialog.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/common/InterfaceText.h"
 
 #include <QGroupBox>
@@ -75,10 +76,15 @@ FormLoadSummaryDialog::FormLoadSummaryDialog(const FormLoadSummary& summary, QWi
     column->addWidget(box);
 
     if (const auto note = FormLoadSummaryContent::note(summary)) {
-        auto* noteLabel = secondaryLabel(FormLoadSummaryContent::noteIsFixedText(summary)
-                                             ? interfaceText(*note)
-                                             : QString::fromStdString(*note),
-                                         this);
+        QString shown = QString::fromStdString(*note);
+        if (FormLoadSummaryContent::noteIsFixedText(summary)) {
+            QStringList sentences = shown.split(QLatin1Char('\n'));
+            for (QString& sentence : sentences) {
+                sentence = interfaceLocalized(sentence);
+            }
+            shown = sentences.join(QLatin1Char('\n'));
+        }
+        auto* noteLabel = secondaryLabel(shown, this);
         noteLabel->setObjectName(QStringLiteral("form-load-summary-note"));
         noteLabel->setWordWrap(true);
         column->addWidget(noteLabel);

@@ -1,4 +1,5 @@
 #include "app/workspace/WorkspaceWindowModel.h"
+
 #include "app/common/InterfaceLocalization.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ std::string WorkspaceWindowModel::photoStatus(const VisualPhotoFormCanvas& canva
         }
         text += VisualPhotoQualityWarnings::message(warning);
     }
-    return text.empty() ? "Opened photo form for Visual Fields." : text;
+    return text.empty() ? interfaceKey("Opened photo form for Visual Fields.") : text;
 }
 
 void WorkspaceWindowModel::setPhotoFields(std::vector<VisualFormField> fields)
@@ -153,11 +154,11 @@ void WorkspaceWindowModel::openPhoto(const std::filesystem::path& file)
             m_isLoading = false;
             m_photoCanvas = std::move(canvas);
             m_photoFields.clear();
-            m_loadSummary = FormLoadSummary::pdf(m_photoCanvas->sourceName, 0, 0, std::nullopt,
-                                                 false, 0, "photo canvas", std::nullopt);
+            const std::string status = photoStatus(*m_photoCanvas);
+            m_loadSummary = FormLoadSummary::photo(m_photoCanvas->sourceName, status);
             m_showingVisualFieldsWorkspace = true;
             if (onPhotoStatus) {
-                onPhotoStatus(photoStatus(*m_photoCanvas));
+                onPhotoStatus(status);
             }
             changed();
         },

@@ -25,6 +25,7 @@
 #include "support/TempDir.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 
 namespace orvane::app {
@@ -304,6 +305,11 @@ TEST(FormsWorkspaceView, APhotoOpensInTheEditorAndABrokenOneKeepsTheOpenForm)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NE(f.summaryDialog(), nullptr);
     EXPECT_EQ(f.view.findChild<VisualFieldsWorkspaceView*>(), nullptr);
+    auto* note = f.summaryDialog()->findChild<QLabel*>(QStringLiteral("form-load-summary-note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text().toStdString(),
+              WorkspaceWindowModel::photoStatus(*f.view.model().photoCanvas()))
+        << "a photo is no PDF without fields";
     f.summaryDialog()->accept();
     auto* editor = f.view.findChild<VisualFieldsWorkspaceView*>();
     ASSERT_NE(editor, nullptr);

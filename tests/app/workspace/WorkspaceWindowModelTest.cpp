@@ -212,6 +212,8 @@ TEST(WorkspaceWindowModel, APhotoOpensInTheEditorAndLeavesTheOpenFormAlone)
     ASSERT_TRUE(model.loadSummary());
     EXPECT_EQ(model.loadSummary()->sourceName, "page.jpg");
     EXPECT_EQ(model.loadSummary()->visualFieldsDebug, "photo canvas");
+    EXPECT_EQ(FormLoadSummaryContent::note(*model.loadSummary()),
+              WorkspaceWindowModel::photoStatus(*model.photoCanvas()));
     // The summary first, then the editor.
     EXPECT_EQ(model.sheetToShow(), WorkspaceWindowModel::Sheet::loadSummary);
     model.loadSummaryDone();
@@ -322,14 +324,21 @@ TEST(FormLoadSummaryContent, LinesNoteAndButtonsFollowTheSummary)
     EXPECT_FALSE(FormLoadSummaryContent::note(w9));
     EXPECT_FALSE(FormLoadSummaryContent::offersVisualFields(w9));
 
-    const auto photo = FormLoadSummary::pdf("page.jpg", 0, 0, std::nullopt, false, 0,
-                                            "photo canvas", std::nullopt);
+    const auto flat =
+        FormLoadSummary::pdf("flat.pdf", 0, 0, std::nullopt, false, 0, "none", std::nullopt);
+    EXPECT_EQ(FormLoadSummaryContent::note(flat),
+              std::string(FormLoadSummaryContent::noFieldsNote));
+    EXPECT_TRUE(FormLoadSummaryContent::noteIsFixedText(flat));
+
+    // A photo says what opening it said, never that a PDF lacks fields.
+    const auto photo = FormLoadSummary::photo("page.jpg", "Opened photo form for Visual Fields.");
     const auto lines = FormLoadSummaryContent::lines(photo);
+    EXPECT_EQ(lines[0], (L{"Type", "PDF"}));
     EXPECT_EQ(lines[3], (L{"Detected form", "Generic"}));
     EXPECT_EQ(lines[4], (L{"PDF type", "unknown"}));
     EXPECT_EQ(lines[5], (L{"Autosave", "New session"}));
-    EXPECT_EQ(FormLoadSummaryContent::note(photo),
-              std::string(FormLoadSummaryContent::noFieldsNote));
+    EXPECT_EQ(lines[7], (L{"Visual Debug", "photo canvas"}));
+    EXPECT_EQ(FormLoadSummaryContent::note(photo), "Opened photo form for Visual Fields.");
     EXPECT_TRUE(FormLoadSummaryContent::noteIsFixedText(photo));
     EXPECT_TRUE(FormLoadSummaryContent::offersVisualFields(photo));
 
