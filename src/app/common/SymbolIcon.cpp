@@ -1,16 +1,119 @@
 #include "app/common/SymbolIcon.h"
 
 #include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace orvane::app::SymbolIcon {
 namespace {
 
+// Draws a symbol in `color` on a square of 16 units of `unit` pixels each.
+using Drawing = void (*)(QPainter& painter, qreal unit, const QColor& color);
+
+QPen linePen(qreal unit, const QColor& color)
+{
+    QPen pen(color, std::max<qreal>(1.0, 1.25 * unit));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+// An arrow along y = 8 from `fromX` to `toX`, its head at `toX`.
+void drawArrow(QPainter& painter, qreal unit, const QColor& color, qreal fromX, qreal toX)
+{
+    const qreal head = toX > fromX ? -3 : 3;
+    painter.setPen(linePen(unit, color));
+    painter.drawLine(QPointF(fromX * unit, 8 * unit), QPointF(toX * unit, 8 * unit));
+    QPainterPath tip;
+    tip.moveTo((toX + head) * unit, 5 * unit);
+    tip.lineTo(toX * unit, 8 * unit);
+    tip.lineTo((toX + head) * unit, 11 * unit);
+    painter.drawPath(tip);
+}
+
+void drawBuilding(QPainter& painter, qreal unit, const QColor& color)
+{
+    painter.setPen(linePen(unit, color));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(3 * unit, 2 * unit, 10 * unit, 12.5 * unit));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            painter.drawRect(
+                QRectF((5 + 4 * column) * unit, (4 + 3 * row) * unit, 2 * unit, 1.5 * unit));
+        }
+    }
+}
+
+void drawArchiveBox(QPainter& painter, qreal unit, const QColor& color)
+{
+    painter.setPen(linePen(unit, color));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(2 * unit, 3 * unit, 12 * unit, 3 * unit));
+    painter.drawRect(QRectF(3 * unit, 6 * unit, 10 * unit, 8 * unit));
+    painter.drawLine(QPointF(6.5 * unit, 9 * unit), QPointF(9.5 * unit, 9 * unit));
+}
+
+void drawWiden(QPainter& painter, qreal unit, const QColor& color)
+{
+    drawArrow(painter, unit, color, 8, 14.5);
+    drawArrow(painter, unit, color, 8, 1.5);
+}
+
+void drawNarrow(QPainter& painter, qreal unit, const QColor& color)
+{
+    drawArrow(painter, unit, color, 1, 6.5);
+    drawArrow(painter, unit, color, 15, 9.5);
+    painter.drawLine(QPointF(8 * unit, 3 * unit), QPointF(8 * unit, 13 * unit));
+}
+
+// A symbol no icon theme names (or the desktop's theme lacks), drawn in the palette's text
+// colour at any size.
+class DrawnIconEngine final : public QIconEngine {
+  public:
+    explicit DrawnIconEngine(Drawing drawing) : m_drawing(drawing) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const QPalette palette = QApplication::palette();
+        const QColor color = palette.color(
+            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
+        const int side = std::min(rect.width(), rect.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.x() + (rect.width() - side) / 2.0,
+                           rect.y() + (rect.height() - side) / 2.0);
+        m_drawing(*painter, side / 16.0, color);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(m_drawing); }
+
+  private:
+    Drawing m_drawing;
+};
+
 struct Entry {
     const char* symbol;
-    const char* themeName;
+    const char* themeName; // null: always drawn
     QStyle::StandardPixmap fallback;
+    // Drawn when the theme has no icon of that name, instead of the style's icon.
+    Drawing drawing = nullptr;
 };
 
 constexpr Entry entries[] = {
@@ -97,9 +200,14 @@ constexpr Entry entries[] = {
     {"arrow.left", "go-previous", QStyle::SP_ArrowLeft},
     {"arrow.right", "go-next", QStyle::SP_ArrowRight},
     {"arrow.up", "go-up", QStyle::SP_ArrowUp},
-    {"arrow.left.and.right", "zoom-fit-width", QStyle::SP_ToolBarHorizontalExtensionButton},
-    {"arrow.left.and.right.righttriangle.left.righttriangle.right", "zoom-out",
-     QStyle::SP_ToolBarVerticalExtensionButton},
+    // No theme names widening or narrowing a box, and the style's extension arrows are a few
+    // pixels wide: both are drawn.
+    {"arrow.left.and.right", nullptr, QStyle::SP_ArrowRight, drawWiden},
+    {"arrow.left.and.right.righttriangle.left.righttriangle.right", nullptr, QStyle::SP_ArrowLeft,
+     drawNarrow},
+    // The Business wizard's header and package.
+    {"building.2", nullptr, QStyle::SP_ComputerIcon, drawBuilding},
+    {"archivebox", "package-x-generic", QStyle::SP_DirIcon, drawArchiveBox},
 };
 
 } // namespace
@@ -118,8 +226,13 @@ QIcon icon(const QString& symbolName)
     (void)themeChecked;
     for (const Entry& entry : entries) {
         if (symbolName == QLatin1String(entry.symbol)) {
-            const QIcon themed = QIcon::fromTheme(QLatin1String(entry.themeName));
-            return themed.isNull() ? QApplication::style()->standardIcon(entry.fallback) : themed;
+            const QIcon themed =
+                entry.themeName ? QIcon::fromTheme(QLatin1String(entry.themeName)) : QIcon();
+            if (!themed.isNull()) {
+                return themed;
+            }
+            return entry.drawing ? QIcon(new DrawnIconEngine(entry.drawing))
+                                 : QApplication::style()->standardIcon(entry.fallback);
         }
     }
     return QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView);
