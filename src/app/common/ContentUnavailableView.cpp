@@ -24,7 +24,11 @@ ContentUnavailableView::ContentUnavailableView(const QString& title, const QStri
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setForegroundRole(QPalette::PlaceholderText);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // A size policy set after the word wrap would drop its height-for-width, and a sentence that
+    // wraps to more lines than its size hint (a longer translation) would lose its last lines.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     build(title, systemImage, label);
 }
 

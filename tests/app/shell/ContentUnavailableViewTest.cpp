@@ -1,6 +1,8 @@
 #include "app/common/ContentUnavailableView.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,12 @@ TEST(ContentUnavailableView, WrapsALongDescriptionInFull)
     EXPECT_LE(description->width(), 300);
     // Several lines tall rather than one cut line.
     EXPECT_GT(description->height(), 2 * description->fontMetrics().height());
+    // Every line it wraps to at its width, not the lines of its size hint's width.
+    EXPECT_TRUE(description->hasHeightForWidth());
+    view.resize(180, 400);
+    QApplication::sendPostedEvents();
+    view.layout()->activate();
+    EXPECT_GE(description->height(), description->heightForWidth(description->width()));
 }
 
 TEST(ContentUnavailableView, HostsAnyWidgetAsItsDescription)
