@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -106,12 +107,25 @@ void MainScene::build()
 {
     m_builtIdentifier = m_preferences.interfaceLocaleIdentifier();
     QLocale::setDefault(QLocale(m_builtIdentifier));
+    loadStandardDialogTexts();
     retitleCommands();
 
     auto window = std::make_unique<FormWorkspaceWindow>();
     installCommands(*window);
     ++m_buildCount;
     m_window = std::move(window);
+}
+
+// Qt's own texts (the file panels' and message boxes' buttons and labels) in the interface
+// language, from Qt's translations; without them a standard dialog stays English.
+void MainScene::loadStandardDialogTexts()
+{
+    QCoreApplication::removeTranslator(&m_standardDialogTexts);
+    if (m_standardDialogTexts.load(QLocale(m_builtIdentifier), QStringLiteral("qtbase"),
+                                   QStringLiteral("_"),
+                                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&m_standardDialogTexts);
+    }
 }
 
 void MainScene::rebuildIfLanguageChanged()

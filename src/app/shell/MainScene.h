@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTranslator>
 
 #include "app/shell/WebsiteFormsSettingsView.h"
 
@@ -50,6 +51,7 @@ class MainScene : public QObject {
     void rebuildIfLanguageChanged();
     void installCommands(QMainWindow& window);
     void retitleCommands();
+    void loadStandardDialogTexts();
     void runStartupTasks();
     void bringMainWindowToFront();
     static void centreOnScreen(QWidget& window);
@@ -59,6 +61,7 @@ class MainScene : public QObject {
     std::unique_ptr<FormWorkspaceWindow> m_window;
     QPointer<WebsiteFormsSettingsView> m_settingsView;
     QString m_builtIdentifier;
+    QTranslator m_standardDialogTexts;
     int m_buildCount = 0;
     bool m_startupTasksRan = false;
     bool m_rebuildQueued = false;

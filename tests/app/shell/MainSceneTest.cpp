@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
@@ -162,6 +163,7 @@ TEST_F(MainSceneTest, ChoosingAnotherLanguageRebuildsTheContentOnce)
     settle();
     FormWorkspaceWindow* first = shownWindow();
     first->resize(1300, 800);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     m_scene->presentSettings();
 
     chooseInPicker(AppLanguage::german);
@@ -171,6 +173,8 @@ TEST_F(MainSceneTest, ChoosingAnotherLanguageRebuildsTheContentOnce)
     FormWorkspaceWindow* rebuilt = shownWindow();
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_EQ(rebuilt->size(), QSize(1300, 800));
+    // Qt's standard dialogs speak the new language too.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     // The sheet belonged to the old content and went with it.
     EXPECT_EQ(settingsView(), nullptr);
     EXPECT_EQ(QSettings().value(QStringLiteral("forms_app_language")).toString(),
