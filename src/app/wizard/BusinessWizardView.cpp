@@ -270,6 +270,11 @@ BusinessWizardView::BusinessWizardView(BusinessWizardSession& session, BusinessW
 BusinessWizardView::~BusinessWizardView()
 {
     m_subscription.reset();
+    // Child objects (the run binding) clear their hooks in the frame model as they go, so they go
+    // before the model does, not after it in QObject's destructor.
+    while (QObject* child = findChild<QObject*>(QString(), Qt::FindDirectChildrenOnly)) {
+        delete child;
+    }
 }
 
 void BusinessWizardView::setStepPage(BusinessWizardStep step,
