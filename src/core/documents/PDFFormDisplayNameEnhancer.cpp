@@ -6,6 +6,7 @@
 #include "core/documents/FormIdentifier.h"
 #include "core/documents/detail/DisplayNameRules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -272,8 +273,15 @@ std::vector<PDFFormField> enhance(std::vector<PDFFormField> fields, const PdfDoc
     if (fields.empty()) {
         return fields;
     }
-    return documents::detail::enhanceDisplayNames(std::move(fields),
-                                                  FormIdentifier::identify(document));
+    // Only a 1040-X name depends on the form, and identifying it may read the first page's text:
+    // a document none of whose fields could take such a name is not identified.
+    const bool mayBeNamedAsF1040x =
+        std::any_of(fields.begin(), fields.end(), [](const auto& field) {
+            return !field.hasVerifiedCuratedSemantics &&
+                   f1040xDisplayName(field, leavesOf(field.fieldName)).has_value();
+        });
+    return documents::detail::enhanceDisplayNames(
+        std::move(fields), mayBeNamedAsF1040x ? FormIdentifier::identify(document) : std::nullopt);
 }
 
 } // namespace PDFFormDisplayNameEnhancer

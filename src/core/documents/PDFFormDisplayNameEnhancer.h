@@ -17,8 +17,8 @@ class PdfDocument;
 namespace PDFFormDisplayNameEnhancer {
 
 // Same length and order as `fields`. Identifies the document itself (without a file name), so a
-// form id the caller already has does not take part; an empty list returns at once without
-// reading the document.
+// form id the caller already has does not take part; only when a field could take a 1040-X label
+// is the document read for that, so an empty list returns at once.
 std::vector<PDFFormField> enhance(std::vector<PDFFormField> fields, const PdfDocument& document);
 
 } // namespace PDFFormDisplayNameEnhancer

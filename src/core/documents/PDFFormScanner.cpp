@@ -171,6 +171,12 @@ std::vector<PDFFormField> bindCatalogue(std::vector<PDFFormField> fields,
     return documents::detail::bindTemplate(std::move(fields), *curatedTemplate);
 }
 
+// Only an identified form binds to a template, so the catalogue is not read for any other.
+std::optional<CuratedFormSemanticsCatalog> catalogueFor(const std::optional<std::string>& formID)
+{
+    return formID ? CuratedFormSemanticsStore::load() : std::nullopt;
+}
+
 } // namespace
 
 std::vector<PDFFormField> scan(const PdfDocument& document)
@@ -183,7 +189,7 @@ PDFFormScan scanWithWidgets(const PdfDocument& document)
     PDFFormScan result;
     const auto formID = FormIdentifier::identify(document);
     auto fields = bindCatalogue(collectFields(document, &result.widgets), document, formID, false,
-                                CuratedFormSemanticsStore::load());
+                                catalogueFor(formID));
     // The enhancer identifies the document exactly as above (no file name), so the id is reused
     // instead of reading the first page's text twice.
     result.fields = documents::detail::enhanceDisplayNames(std::move(fields), formID);
@@ -193,8 +199,7 @@ PDFFormScan scanWithWidgets(const PdfDocument& document)
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const std::optional<std::string>& formID)
 {
-    return documents::detail::scanWithCatalogue(document, formID, true,
-                                                CuratedFormSemanticsStore::load());
+    return documents::detail::scanWithCatalogue(document, formID, true, catalogueFor(formID));
 }
 
 std::string stableID(const PdfWidget& widget, std::int64_t pageIndex)
