@@ -197,6 +197,16 @@ TEST(PdfTextExtractor, PageTextAloneMatchesTheWholeDocument)
     b.text(200, 480, "Second stream");
     b.checkBox({.name = "agree", .checked = true});
     b.page();
+    // Ruled a segment at a time, with operator names inside strings and comments.
+    b.page();
+    b.content("0.5 w [3 2] 0 d 1 0 0 RG 10 10 m 100 10 l 100 12 l S 20 20 50 50 re f* W n\n"
+              "% a comment (Not text) Tj\n"
+              "q 1 0 0 1 5 5 cm BT /F1 12 Tf 72 700 Td (Ruled \\(m l S\\) page) Tj "
+              "[(Kern) -250 (ed)] TJ <20486578> Tj ET Q 30 30 m 40 40 l S "
+              "BT /F1 9 Tf 72 600 Td (After (nested) paths) Tj ET");
+    b.page();
+    b.content("q 20 0 0 10 72 72 cm BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\x02 EI Q "
+              "BT /F1 12 Tf 72 700 Td (Inline image page) Tj ET");
     struct Case {
         std::string_view name;
         B builder;
@@ -224,13 +234,20 @@ TEST(PdfTextExtractor, PageTextAloneMatchesTheWholeDocument)
             PdfFieldWriter::writeValues(document, values);
         }
         const PdfTextExtractor whole(document);
-        for (int p = 0; p < 3; ++p) {
+        for (int p = 0; p < 5; ++p) {
             SCOPED_TRACE(p);
             EXPECT_EQ(PdfTextExtractor::pageText(document, p), whole.text(p));
         }
         EXPECT_NE(PdfTextExtractor::pageText(document, 1).find("Second stream"), std::string::npos);
         EXPECT_EQ(PdfTextExtractor::pageText(document, 0).find("Jane"), std::string::npos);
-        EXPECT_EQ(PdfTextExtractor::pageText(document, 3), "");
+        const std::string ruled = PdfTextExtractor::pageText(document, 3);
+        for (const char* part : {"Ruled (m l S) page", "Kern", "Hex", "After (nested) paths"}) {
+            EXPECT_NE(ruled.find(part), std::string::npos) << part;
+        }
+        EXPECT_EQ(ruled.find("Not text"), std::string::npos);
+        EXPECT_NE(PdfTextExtractor::pageText(document, 4).find("Inline image page"),
+                  std::string::npos);
+        EXPECT_EQ(PdfTextExtractor::pageText(document, 5), "");
         EXPECT_EQ(PdfTextExtractor::pageText(document, -1), "");
     }
 }

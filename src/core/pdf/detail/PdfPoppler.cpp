@@ -5,14 +5,20 @@
 
 #include <poppler-global.h>
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace orvane::pdf::detail {
@@ -432,10 +438,160 @@ std::string textResourcesText(QPDFObjectHandle resources, int standIn, bool& use
     return text + " >> >>";
 }
 
+bool isContentWhitespace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool isContentDelimiter(char c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+bool isOperandWord(std::string_view word)
+{
+    const char c = word.front();
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || word == "true" ||
+           word == "false" || word == "null";
+}
+
+// Operators that build, paint or clip paths or set how lines are stroked. The text layer ignores
+// them, and on pages ruled a segment at a time they are most of the content.
+bool drawsNoText(std::string_view op)
+{
+    static constexpr std::array<std::string_view, 26> pathOperators = {
+        "m",  "l", "c",  "v", "y", "h",  "re", "S", "s", "f", "F", "f*", "B",
+        "B*", "b", "b*", "n", "W", "W*", "w",  "J", "j", "M", "d", "ri", "i"};
+    return std::find(pathOperators.begin(), pathOperators.end(), op) != pathOperators.end();
+}
+
+// The operations of a content stream the text layer reads, each copied as written; path
+// operations are left out. Nothing when the content holds inline images (their data is not made
+// of tokens) or a string or hex string that does not end.
+std::optional<std::string> textOperations(std::string_view content)
+{
+    std::string out;
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t operands = none;
+    int depth = 0;
+    std::size_t i = 0;
+    const std::size_t size = content.size();
+    while (i < size) {
+        const char c = content[i];
+        if (isContentWhitespace(c)) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        if (c == '%') {
+            while (i < size && content[i] != '\n' && content[i] != '\r') {
+                ++i;
+            }
+            continue;
+        }
+        if (c == '(') {
+            int open = 0;
+            for (; i < size; ++i) {
+                if (content[i] == '\\') {
+                    ++i;
+                } else if (content[i] == '(') {
+                    ++open;
+                } else if (content[i] == ')' && --open == 0) {
+                    break;
+                }
+            }
+            if (i >= size) {
+                return std::nullopt;
+            }
+            ++i;
+        } else if (c == '<' && i + 1 < size && content[i + 1] == '<') {
+            i += 2;
+            ++depth;
+        } else if (c == '<') {
+            i = content.find('>', i);
+            if (i == none) {
+                return std::nullopt;
+            }
+            ++i;
+        } else if (c == '>' || c == ']') {
+            i += (c == '>' && i + 1 < size && content[i + 1] == '>') ? 2U : 1U;
+            --depth;
+        } else if (c == '[') {
+            ++i;
+            ++depth;
+        } else if (c == '{' || c == '}' || c == ')') {
+            ++i;
+        } else {
+            // A name, number or operator.
+            ++i;
+            while (i < size && !isContentWhitespace(content[i]) &&
+                   !isContentDelimiter(content[i])) {
+                ++i;
+            }
+            const std::string_view word = content.substr(start, i - start);
+            if (c != '/' && depth <= 0 && !isOperandWord(word)) {
+                if (word == "BI") {
+                    return std::nullopt;
+                }
+                const std::size_t from = operands == none ? start : operands;
+                if (!drawsNoText(word)) {
+                    out.append(content.substr(from, i - from));
+                    out += '\n';
+                }
+                operands = none;
+                depth = 0;
+                continue;
+            }
+        }
+        if (operands == none) {
+            operands = start;
+        }
+    }
+    return out;
+}
+
+// Collects decoded content, giving up past a limit.
+class BoundedContent : public Pipeline {
+  public:
+    BoundedContent(std::string& into, std::size_t limit)
+        : Pipeline("page content", nullptr), m_into(into), m_limit(limit)
+    {
+    }
+    void write(unsigned char const* data, size_t length) override
+    {
+        if (length > m_limit - m_into.size()) {
+            throw std::length_error("page content past the limit");
+        }
+        m_into.append(reinterpret_cast<const char*>(data), length);
+    }
+    void finish() override {}
+
+  private:
+    std::string& m_into;
+    std::size_t m_limit;
+};
+
+// The page's content reduced to what the text layer reads; nothing when it cannot be decoded, is
+// larger than poppler should be handed in one piece or cannot be reduced.
+std::optional<std::string> pageTextContent(QPDFObjectHandle page)
+{
+    constexpr std::size_t limit = 64 * 1024 * 1024;
+    std::string decoded;
+    try {
+        BoundedContent sink(decoded, limit);
+        QPDFPageObjectHelper(page).pipeContents(&sink);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return textOperations(decoded);
+}
+
 // What poppler needs to read one page's text, without copying the page: the document's own bytes
-// with an update appended whose catalog lists one new page, made of references to the page's
-// content, resources (images left out) and annotations other than widgets, with the boxes and
-// rotation the layer reads. poppler then reads only what that page uses. Only for documents whose
+// with an update appended whose catalog lists one new page, made of the page's content without
+// its path operations and of references to its resources (images left out) and annotations other
+// than widgets, with the boxes and rotation the layer reads. poppler then reads only what that
+// page uses. Only for documents whose
 // bytes are exactly what qpdf read: unchanged, unencrypted (the update's objects are written in
 // clear) and parsed without repair. Nothing when that does not hold.
 std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& qpdf,
@@ -451,8 +607,11 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
     if (!previous || !size.isInteger()) {
         return std::nullopt;
     }
-    const long long first =
-        std::max<long long>(size.getIntValue(), static_cast<long long>(qpdf.getObjectCount()) + 1);
+    // The update's objects follow every object the file lists. getObjectCount() would resolve
+    // every object in the file first.
+    const auto listedObjects = qpdf.getXRefTable();
+    const long long listed = listedObjects.empty() ? 0 : listedObjects.rbegin()->first.getObj();
+    const long long first = std::max<long long>(size.getIntValue(), listed + 1);
     if (first <= 0 || first > 1'000'000) {
         return std::nullopt;
     }
@@ -472,13 +631,17 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
     bool usesStandIn = false;
     const std::string resources =
         textResourcesText(inheritedPageValue(source, "/Resources"), standIn, usesStandIn);
+    const int textContent = usesStandIn ? standIn + 1 : standIn;
     auto contents = source.getKey("/Contents");
     std::string pageText = "<< /Type /Page /Parent " + objectReference(pages) + " /MediaBox " +
                            boxArray(geometry.mediaBox).unparse() + " /CropBox " +
                            boxArray(geometry.cropBox).unparse() + " /Rotate " +
                            std::to_string(geometry.rotation) + " /Resources " + resources;
+    std::optional<std::string> operations;
     if (contents.isStream() || contents.isArray()) {
-        pageText += " /Contents " + contents.unparse();
+        operations = pageTextContent(source);
+        pageText +=
+            " /Contents " + (operations ? objectReference(textContent) : contents.unparse());
     }
     if (!annotations.empty()) {
         pageText += " /Annots [" + annotations + " ]";
@@ -493,8 +656,17 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
                           "/DeviceGray /BitsPerComponent 8 /Length 1 >>\nstream\n" +
                           std::string(1, '\0') + "\nendstream");
     }
+    if (operations) {
+        objects.push_back("<< /Length " + std::to_string(operations->size()) + " >>\nstream\n" +
+                          *operations + "\nendstream");
+    }
+    // One allocation: growing a copy of a large file costs another copy and fresh pages.
+    std::size_t added = 1024;
+    for (const std::string& object : objects) {
+        added += object.size() + 64;
+    }
     std::string out;
-    out.reserve(original.size() + pageText.size() + 1024);
+    out.reserve(original.size() + added);
     out.append(original);
     out += "\n";
     std::string xref =
