@@ -43,8 +43,9 @@ tsan: deps
 	$(TSAN_RUN) ./$(TSAN_DIR)/tests/core/pdf/pdf_write_tests --gtest_filter='*SeveralThreads*'
 	$(TSAN_RUN) ./$(TSAN_DIR)/tests/app/workspace/app_workspace_load_tests
 
-# The core and its tests built with AddressSanitizer and UndefinedBehaviorSanitizer (gcc) in a
-# folder of their own, then run; any report fails the run. The recogniser tests (label ocr) stay
+# The core, the application and their tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (gcc) in a folder of their own, then run (the application's on the
+# offscreen platform); any report fails the run. The recogniser tests (label ocr) stay
 # out: they drive tesseract, not our code, and are slow under the sanitizers; so do the
 # repeated drawing thread test (label repeat), whose single pass still runs, and the thousand-record
 # batch on all cores (label long).
@@ -56,7 +57,7 @@ SANITIZE_DIR ?= build-sanitize
 SANITIZE_DETECT_LEAKS ?= 1
 sanitize: deps
 	CC=gcc CXX=g++ cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVANE_BUILD_APP=OFF -DORVANE_SANITIZE=ON
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVANE_BUILD_APP=ON -DORVANE_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
 	ASAN_OPTIONS=detect_leaks=$(SANITIZE_DETECT_LEAKS):abort_on_error=1:fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
