@@ -1,5 +1,7 @@
 #include "core/pdf/PdfDocument.h"
 
+#include "core/common/FileIO.h"
+
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 
@@ -10,7 +12,6 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <fstream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -325,21 +326,12 @@ PdfDocument::~PdfDocument() = default;
 
 PdfDocument PdfDocument::open(const std::filesystem::path& path)
 {
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored)) {
-        throw pdf::detail::pdfError(PdfDocumentError::cannotRead);
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw pdf::detail::pdfError(PdfDocumentError::cannotRead);
-    }
-    // Read in blocks: a character at a time costs milliseconds on a form of a few megabytes.
     std::string bytes;
-    char block[1 << 16];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-        bytes.append(block, static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
+    try {
+        // Read at the file's size in one buffer: growing it block by block copies a large form
+        // several times.
+        bytes = FileIO::readFile(path);
+    } catch (const Error&) {
         throw pdf::detail::pdfError(PdfDocumentError::cannotRead);
     }
     return fromBytes(std::move(bytes), path);
