@@ -218,6 +218,9 @@ TEST(PdfTextExtractor, PageTextAloneMatchesTheWholeDocument)
     const std::vector<Case> cases = {
         {"plain", b, std::nullopt},
         {"encrypted", B(b).encryptWithUserPassword("user"), "user"},
+        {"encrypted, no user password", B(b).encryptOwnerOnly(), std::nullopt},
+        {"encrypted with AES-128, no user password", B(b).encryptOwnerOnly().encryptionRevision(4),
+         std::nullopt},
         {"objects in object streams", b, std::nullopt, withObjectStreams},
         {"damaged cross-reference table", b, std::nullopt, withDamagedCrossReference},
         {"changed in memory", b, std::nullopt, {}, true},
