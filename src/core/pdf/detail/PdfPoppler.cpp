@@ -585,10 +585,29 @@ class BoundedContent : public Pipeline {
 std::optional<std::string> pageTextContent(QPDFObjectHandle page)
 {
     constexpr std::size_t limit = 64 * 1024 * 1024;
+    auto contents = page.getKey("/Contents");
+    std::vector<QPDFObjectHandle> streams;
+    if (contents.isStream()) {
+        streams.push_back(contents);
+    } else if (contents.isArray()) {
+        for (auto item : contents.aitems()) {
+            if (item.isStream()) {
+                streams.push_back(item);
+            }
+        }
+    }
+    // Each stream is decoded straight into one buffer: qpdf's own concatenation copies the whole
+    // content twice more, and on a large page those copies cost more than the inflating.
     std::string decoded;
     try {
         BoundedContent sink(decoded, limit);
-        QPDFPageObjectHelper(page).pipeContents(&sink);
+        for (auto& stream : streams) {
+            if (!stream.pipeStreamData(&sink, 0, qpdf_dl_specialized, true)) {
+                return std::nullopt;
+            }
+            // Keeps the last token of one stream apart from the first of the next.
+            sink.write(reinterpret_cast<const unsigned char*>("\n"), 1);
+        }
     } catch (const std::exception&) {
         return std::nullopt;
     }
