@@ -344,10 +344,10 @@ PdfDocument PdfDocument::fromBytes(std::string bytes,
         throw pdf::detail::pdfError(PdfDocumentError::notPdf);
     }
     auto impl = std::make_unique<Impl>();
-    impl->bytes = std::move(bytes);
+    impl->bytes = std::make_shared<const std::string>(std::move(bytes));
     impl->sourcePath = std::move(sourcePath);
     try {
-        impl->qpdf = parseChecked(impl->bytes, impl->password);
+        impl->qpdf = parseChecked(*impl->bytes, impl->password);
         impl->isEncrypted = impl->qpdf->isEncrypted();
     } catch (const QPDFExc& failure) {
         if (!isPasswordFailure(failure)) {
@@ -366,10 +366,11 @@ PdfDocument PdfDocument::copy() const
     impl->sourcePath = m_impl->sourcePath;
     impl->password = m_impl->password;
     impl->isEncrypted = m_impl->isEncrypted;
-    impl->bytes = m_impl->isModified ? serialize() : m_impl->bytes;
+    impl->bytes =
+        m_impl->isModified ? std::make_shared<const std::string>(serialize()) : m_impl->bytes;
     if (m_impl->qpdf) {
         try {
-            impl->qpdf = parseChecked(impl->bytes, impl->password);
+            impl->qpdf = parseChecked(*impl->bytes, impl->password);
         } catch (const std::exception&) {
             throw pdf::detail::pdfError(PdfDocumentError::damaged);
         }
@@ -402,7 +403,7 @@ bool PdfDocument::unlock(std::string_view password)
     }
     std::string candidate(password);
     try {
-        m_impl->qpdf = parseChecked(m_impl->bytes, candidate);
+        m_impl->qpdf = parseChecked(*m_impl->bytes, candidate);
     } catch (const QPDFExc& failure) {
         if (isPasswordFailure(failure)) {
             return false;
@@ -430,7 +431,7 @@ const std::optional<std::filesystem::path>& PdfDocument::sourcePath() const
 
 const std::string& PdfDocument::bytes() const
 {
-    return m_impl->bytes;
+    return *m_impl->bytes;
 }
 
 bool PdfDocument::isModified() const
@@ -451,7 +452,7 @@ std::string PdfDocument::serialize() const
     try {
         // Output about the size of the input is the common case; a guess too small only grows.
         std::string written =
-            pdf::detail::writeQpdf(*m_impl->qpdf, false, m_impl->bytes.size() + 4096);
+            pdf::detail::writeQpdf(*m_impl->qpdf, false, m_impl->bytes->size() + 4096);
         if (m_impl->qpdf->isEncrypted()) {
             requireSameStrings(*m_impl->qpdf, written, m_impl->password);
         }
@@ -471,7 +472,7 @@ std::function<std::string()> PdfDocument::serializeLater() const
         return [written = std::make_shared<const std::string>(serialize())] { return *written; };
     }
     struct Source {
-        std::string bytes;
+        std::shared_ptr<const std::string> bytes;
         std::string password;
     };
     auto source = std::make_shared<const Source>(Source{m_impl->bytes, m_impl->password});
@@ -480,7 +481,7 @@ std::function<std::string()> PdfDocument::serializeLater() const
         impl->bytes = source->bytes;
         impl->password = source->password;
         try {
-            impl->qpdf = parseChecked(impl->bytes, impl->password);
+            impl->qpdf = parseChecked(*impl->bytes, impl->password);
         } catch (const std::exception&) {
             throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
         }

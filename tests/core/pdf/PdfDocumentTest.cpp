@@ -2,17 +2,20 @@
 
 #include "core/common/Error.h"
 #include "core/pdf/PdfCatalog.h"
+#include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfFlattening.h"
 #include "core/pdf/PdfPageRasterizer.h"
 #include "core/pdf/PdfTextExtractor.h"
 #include "core/pdf/PdfWidget.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <optional>
 #include <thread>
 
 namespace orvane {
@@ -279,6 +282,49 @@ TEST(PdfDocument, CopiesCarryEditsMadeThroughTheLayer)
         // The bytes the document came from stay as they were; its serialisation follows the edit.
         EXPECT_EQ(document.bytes(), c.bytes);
         EXPECT_NE(document.serialize(), before);
+    }
+}
+
+// Copies read from the bytes of the document they came from; each must keep working, and keep
+// those bytes, after the document and the copies between are gone.
+TEST(PdfDocument, CopiesOutliveTheDocumentTheyCameFrom)
+{
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::string password;
+    };
+    auto form = [] {
+        B b;
+        b.pages(2);
+        b.textField({.name = "city", .rect = {72, 700, 272, 720}, .value = "Old"});
+        return b;
+    };
+    const std::vector<Case> cases = {
+        {"plain", form().build(), ""},
+        {"user password", form().encryptWithUserPassword("user").build(), "user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<PdfDocument> master = PdfDocument::fromBytes(c.bytes);
+        if (!c.password.empty()) {
+            ASSERT_TRUE(master->unlock(c.password));
+        }
+        const std::string serialised = master->serialize();
+        std::optional<PdfDocument> copy = master->copy();
+        master.reset();
+        auto copyOfCopy = copy->copy();
+        copy.reset();
+
+        EXPECT_EQ(copyOfCopy.bytes(), c.bytes);
+        EXPECT_EQ(copyOfCopy.serialize() == serialised, c.password.empty());
+        EXPECT_EQ(PdfFieldWriter::writeValue(copyOfCopy, {1, 0, "Zürich"}),
+                  PdfFieldWriteResult::written);
+        const auto flat = PdfFlattening::flatten(copyOfCopy);
+        ASSERT_TRUE(flat.has_value());
+        EXPECT_NE(test::pageText(*flat, 1).find("Zürich"), std::string::npos);
+        // The bytes it was opened from stay as they were.
+        EXPECT_EQ(copyOfCopy.bytes(), c.bytes);
     }
 }
 

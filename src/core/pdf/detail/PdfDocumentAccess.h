@@ -20,7 +20,9 @@ namespace orvane {
 
 struct PdfDocument::Impl {
     // qpdf reads from this buffer in place, so it never changes after the document is parsed.
-    std::string bytes;
+    // Copies share it: a batch makes one copy per record, and each would otherwise duplicate the
+    // whole file and free it again.
+    std::shared_ptr<const std::string> bytes;
     std::optional<std::filesystem::path> sourcePath;
     // Null while the document is locked.
     std::unique_ptr<QPDF> qpdf;
