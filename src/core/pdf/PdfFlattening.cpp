@@ -367,7 +367,7 @@ std::optional<std::string> flatten(const PdfDocument& document,
             pageWork.resources = resources.isDictionary() ? copyInto(to, resources)
                                                           : QPDFObjectHandle::newDictionary();
             auto contents = QPDFObjectHandle::newArray();
-            contents.appendItem(QPDFObjectHandle::newStream(&out, "q\n"));
+            contents.appendItem(pdf::detail::newCompressedStream(out, "q\n"));
             auto sourceContents = sourcePage.getKey("/Contents");
             if (sourceContents.isStream()) {
                 contents.appendItem(copyInto(to, sourceContents));
@@ -431,7 +431,7 @@ std::optional<std::string> flatten(const PdfDocument& document,
             }
             pageWork.page.replaceKey("/Resources", pageWork.resources);
             pageWork.page.getKey("/Contents")
-                .appendItem(QPDFObjectHandle::newStream(&out, operators));
+                .appendItem(pdf::detail::newCompressedStream(out, operators));
             pageHelper.addPage(QPDFPageObjectHelper(out.makeIndirectObject(pageWork.page)), false);
         }
         return pdf::detail::writeQpdf(out, false);

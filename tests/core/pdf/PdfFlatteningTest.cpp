@@ -2,12 +2,14 @@
 
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
+#include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
@@ -305,6 +307,47 @@ TEST(PdfFlattening, DrawsFieldsLeftToItAsWrittenAppearancesShow)
                   test::inkedPixels(*expected, 0, {72, 580, 14, 14}));
         EXPECT_EQ(test::inkedPixels(*flat, 0, {72, 620, 200, 100}),
                   test::inkedPixels(*expected, 0, {72, 620, 200, 100}));
+    }
+}
+
+// Every stream the flattened copy holds is compressed and decodes, from a field's few bytes to a
+// page content stream larger than Flate's largest window.
+TEST(PdfFlattening, CompressesEveryStream)
+{
+    for (const std::size_t fields : {std::size_t{5}, std::size_t{1200}}) {
+        SCOPED_TRACE(std::to_string(fields) + " fields");
+        auto document = PdfDocument::fromBytes(B::generatedForm(fields, 1).build());
+        std::vector<PdfWidgetValue> values;
+        for (const auto& widget : PdfWidget::readAll(document)) {
+            if (widget.fieldType == PdfFieldType::text) {
+                values.push_back({widget.annotation.pageIndex, widget.annotation.index,
+                                  "Zoë" + std::to_string(values.size() + 1)});
+            }
+        }
+        PdfFieldWriter::writeValues(document, values,
+                                    PdfFieldWriter::PdfAppearances::leftToFlattening);
+        const auto flat = PdfFlattening::flatten(document);
+        ASSERT_TRUE(flat.has_value());
+
+        QPDF written;
+        written.processMemoryFile("flat.pdf", flat->data(), flat->size());
+        std::size_t largest = 0;
+        for (auto& object : written.getAllObjects()) {
+            if (!object.isStream()) {
+                continue;
+            }
+            EXPECT_TRUE(object.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"))
+                << object.unparse();
+            largest = std::max(largest, object.getStreamData(qpdf_dl_all)->getSize());
+        }
+        EXPECT_EQ(written.anyWarnings(), false);
+        EXPECT_GT(largest, fields > 100 ? std::size_t{32768} : std::size_t{0});
+        const std::string text = test::pageText(*flat, 0);
+        std::size_t shown = 0;
+        for (auto at = text.find("Zoë"); at != std::string::npos; at = text.find("Zoë", at + 1)) {
+            ++shown;
+        }
+        EXPECT_EQ(shown, values.size());
     }
 }
 

@@ -361,7 +361,7 @@ QPDFObjectHandle makeButtonStream(QPDF& destination, const ButtonAppearance& b, 
         }
     }
     content += "Q\n";
-    auto stream = QPDFObjectHandle::newStream(&destination, content);
+    auto stream = newCompressedStream(destination, content);
     auto dict = stream.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));

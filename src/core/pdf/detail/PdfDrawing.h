@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::pdf::detail {
@@ -100,5 +101,10 @@ class PdfDrawingBatch {
 // A number for a content stream: fixed notation, at most four decimals, no trailing zeros.
 std::string pdfNumber(double value);
 std::string pdfMatrixOperands(const PdfMatrix& m);
+
+// A new stream holding data compressed with Flate. qpdf's writer would compress it anyway, but
+// with a full-size window and state set up again for every stream; a form's appearances are a few
+// hundred bytes each, so the window here fits the data.
+QPDFObjectHandle newCompressedStream(QPDF& destination, std::string_view data);
 
 } // namespace orvane::pdf::detail

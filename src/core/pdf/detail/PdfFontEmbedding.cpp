@@ -548,7 +548,7 @@ EmbeddedFont embedFont(QPDF& destination, const FontUse& use)
     font.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-H"));
     font.replaceKey("/DescendantFonts",
                     QPDFObjectHandle::newArray({destination.makeIndirectObject(cidFont)}));
-    font.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&destination, toUnicodeMap(texts)));
+    font.replaceKey("/ToUnicode", newCompressedStream(destination, toUnicodeMap(texts)));
     embedded.font = destination.makeIndirectObject(font);
     return embedded;
 }
