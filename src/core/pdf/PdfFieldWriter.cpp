@@ -208,10 +208,15 @@ std::u32string drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle
         if (!seen.insert(widget)) {
             return;
         }
-        if (const auto appearance = pdf::detail::textAppearanceFor(pdf, widget)) {
-            if (draw) {
-                batch.addText(*appearance);
+        if (!draw) {
+            // Flattening draws the appearance later; only whether there will be one matters.
+            if (pdf::detail::hasTextAppearance(widget)) {
+                targets.push_back(widget);
             }
+            return;
+        }
+        if (const auto appearance = pdf::detail::textAppearanceFor(pdf, widget)) {
+            batch.addText(*appearance);
             targets.push_back(widget);
         }
     };

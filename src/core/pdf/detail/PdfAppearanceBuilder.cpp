@@ -222,16 +222,31 @@ std::optional<long long> integerValue(QPDFObjectHandle value)
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<TextAppearance> textAppearanceFor(QPDF& pdf, QPDFObjectHandle widget)
+// The box of a text or choice widget with a usable /Rect; nullopt for anything else.
+std::optional<PdfRect> textWidgetBox(QPDFObjectHandle widget, WidgetKind kind)
 {
-    const WidgetKind kind = widgetKind(widget);
     if (kind != WidgetKind::text && kind != WidgetKind::choice) {
         return std::nullopt;
     }
     const auto rect = annotationRect(widget);
     if (!rect || rect->width <= 0 || rect->height <= 0) {
+        return std::nullopt;
+    }
+    return rect;
+}
+
+} // namespace
+
+bool hasTextAppearance(QPDFObjectHandle widget)
+{
+    return textWidgetBox(widget, widgetKind(widget)).has_value();
+}
+
+std::optional<TextAppearance> textAppearanceFor(QPDF& pdf, QPDFObjectHandle widget)
+{
+    const WidgetKind kind = widgetKind(widget);
+    const auto rect = textWidgetBox(widget, kind);
+    if (!rect) {
         return std::nullopt;
     }
     TextAppearance a;

@@ -55,6 +55,8 @@ struct ButtonAppearance {
 // The appearance a text or choice widget should have for its field's current value (or for an
 // explicit value); nullopt for other kinds and for widgets without a usable /Rect.
 std::optional<TextAppearance> textAppearanceFor(QPDF& pdf, QPDFObjectHandle widget);
+// Whether textAppearanceFor gives an appearance for the widget, without reading its look.
+bool hasTextAppearance(QPDFObjectHandle widget);
 std::optional<ButtonAppearance> buttonAppearanceFor(QPDF& pdf, QPDFObjectHandle widget);
 
 // The path-only stream of a button in its on state (check mark or dot) or off state (its box).
