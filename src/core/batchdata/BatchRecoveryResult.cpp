@@ -68,7 +68,7 @@ void from_json(const Json& json, BatchRecoveredRow& row)
     BatchRecoveredRow decoded;
     decoded.rowNumber = Decoding::required<std::int64_t>(object, "rowNumber");
     decoded.sourceName = Decoding::required<std::string>(object, "sourceName");
-    const auto& values = Decoding::required<Json>(object, "values");
+    const Json& values = Decoding::requiredValue(object, "values");
     if (!values.is_object()) {
         Decoding::fail(Decoding::Failure::typeMismatch,
                        "The value for key \"values\" has the wrong type.");

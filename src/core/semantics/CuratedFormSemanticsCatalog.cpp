@@ -43,12 +43,15 @@ std::optional<double> optionalNumber(const Json& object, const std::string& key)
 
 template <typename T> std::vector<T> requiredArray(const Json& object, const std::string& key)
 {
-    if (!required<Json>(object, key).is_array()) {
+    // Read in place: the whole catalogue's templates would otherwise be copied once more.
+    const Json& array = Decoding::requiredValue(object, key);
+    if (!array.is_array()) {
         Decoding::fail(Decoding::Failure::typeMismatch,
                        "The value for key \"" + key + "\" has the wrong type.");
     }
     std::vector<T> result;
-    for (const auto& element : object.at(key)) {
+    result.reserve(array.size());
+    for (const auto& element : array) {
         result.push_back(element.template get<T>());
     }
     return result;
