@@ -43,7 +43,8 @@ constexpr std::size_t maximumBaseCharacters = 80;
 
 // What every record starts from: taken once from the template, read by all workers.
 struct TemplateCopy {
-    std::optional<std::string> bytes;
+    // Shared by every record's document: each would otherwise copy the whole file first.
+    std::shared_ptr<const std::string> bytes;
     std::vector<PDFFormField> fields;
     // Valid in every copy made from the same bytes.
     PDFFormWidgetIndex widgets;
@@ -96,7 +97,7 @@ struct RecordRun {
         }
         std::optional<PdfDocument> copy;
         try {
-            copy.emplace(PdfDocument::fromBytes(*templateCopy.bytes));
+            copy.emplace(PdfDocument::fromBytes(templateCopy.bytes));
         } catch (const Error&) {
             return failedRow(rowNumber, std::string(copyFailedMessage));
         }
@@ -374,10 +375,10 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
     templateCopy.widgets = std::move(scanned.widgets);
     if (!templateDocument.isModified() && !templateDocument.isEncrypted()) {
         // The bytes it was opened from reproduce it; writing it again would only cost time.
-        templateCopy.bytes = templateDocument.bytes();
+        templateCopy.bytes = std::make_shared<const std::string>(templateDocument.bytes());
     } else {
         try {
-            templateCopy.bytes = templateDocument.serialize();
+            templateCopy.bytes = std::make_shared<const std::string>(templateDocument.serialize());
         } catch (const Error&) {
             // Every record then fails with its own row: a locked template gives no copies.
         }

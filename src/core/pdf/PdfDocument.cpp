@@ -340,11 +340,17 @@ PdfDocument PdfDocument::open(const std::filesystem::path& path)
 PdfDocument PdfDocument::fromBytes(std::string bytes,
                                    std::optional<std::filesystem::path> sourcePath)
 {
-    if (!hasPdfHeader(bytes)) {
+    return fromBytes(std::make_shared<const std::string>(std::move(bytes)), std::move(sourcePath));
+}
+
+PdfDocument PdfDocument::fromBytes(std::shared_ptr<const std::string> bytes,
+                                   std::optional<std::filesystem::path> sourcePath)
+{
+    if (!bytes || !hasPdfHeader(*bytes)) {
         throw pdf::detail::pdfError(PdfDocumentError::notPdf);
     }
     auto impl = std::make_unique<Impl>();
-    impl->bytes = std::make_shared<const std::string>(std::move(bytes));
+    impl->bytes = std::move(bytes);
     impl->sourcePath = std::move(sourcePath);
     try {
         impl->qpdf = parseChecked(*impl->bytes, impl->password);

@@ -45,6 +45,10 @@ class PdfDocument {
     // structure cannot be read even with repair.
     static PdfDocument fromBytes(std::string bytes,
                                  std::optional<std::filesystem::path> sourcePath = std::nullopt);
+    // As above, reading from bytes that the caller and other documents may share; they must not
+    // change while any of them is open. A null pointer counts as no PDF.
+    static PdfDocument fromBytes(std::shared_ptr<const std::string> bytes,
+                                 std::optional<std::filesystem::path> sourcePath = std::nullopt);
 
     PdfDocument(PdfDocument&&) noexcept;
     PdfDocument& operator=(PdfDocument&&) noexcept;

@@ -8,6 +8,7 @@
 #include "core/pdf/PdfTextExtractor.h"
 #include "core/pdf/PdfWidget.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
+#include "support/ExpectError.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
@@ -285,8 +286,8 @@ TEST(PdfDocument, CopiesCarryEditsMadeThroughTheLayer)
     }
 }
 
-// Copies read from the bytes of the document they came from; each must keep working, and keep
-// those bytes, after the document and the copies between are gone.
+// Documents read from bytes they share with the caller and their copies; each must keep working,
+// and keep those bytes, after the caller, the document and the copies between let go of them.
 TEST(PdfDocument, CopiesOutliveTheDocumentTheyCameFrom)
 {
     struct Case {
@@ -306,7 +307,9 @@ TEST(PdfDocument, CopiesOutliveTheDocumentTheyCameFrom)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::optional<PdfDocument> master = PdfDocument::fromBytes(c.bytes);
+        auto shared = std::make_shared<const std::string>(c.bytes);
+        std::optional<PdfDocument> master = PdfDocument::fromBytes(shared);
+        shared.reset();
         if (!c.password.empty()) {
             ASSERT_TRUE(master->unlock(c.password));
         }
@@ -326,6 +329,8 @@ TEST(PdfDocument, CopiesOutliveTheDocumentTheyCameFrom)
         // The bytes it was opened from stay as they were.
         EXPECT_EQ(copyOfCopy.bytes(), c.bytes);
     }
+    test::expectError([] { PdfDocument::fromBytes(std::shared_ptr<const std::string>()); },
+                      PdfDocument::errorDomain, PdfDocumentError::notPdf);
 }
 
 TEST(PdfDocument, CopyWorksOnAnotherThread)
