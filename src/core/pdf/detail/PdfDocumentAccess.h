@@ -42,11 +42,6 @@ namespace pdf::detail {
 struct PdfDocumentAccess {
     // Null while the document is locked.
     static QPDF* qpdf(const PdfDocument& document) { return document.m_impl->qpdf.get(); }
-    // The password that opened the document; empty when it needed none.
-    static const std::string& password(const PdfDocument& document)
-    {
-        return document.m_impl->password;
-    }
     // For layers that change the document. Throws Error locked while locked.
     static QPDF& mutableQpdf(PdfDocument& document);
     // The page texts the document has kept; the document stays logically unchanged.

@@ -614,42 +614,18 @@ std::optional<std::string> pageTextContent(QPDFObjectHandle page)
     return textOperations(decoded);
 }
 
-// Whether written-out PDF values hold a string. In an encrypted file poppler would decrypt such a
-// string where qpdf wrote it in clear.
-bool holdsString(std::string_view unparsed)
-{
-    for (std::size_t i = 0; i < unparsed.size(); ++i) {
-        if (unparsed[i] == '(') {
-            return true;
-        }
-        if (unparsed[i] == '<') {
-            if (i + 1 < unparsed.size() && unparsed[i + 1] == '<') {
-                ++i;
-            } else {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // What poppler needs to read one page's text, without copying the page: the document's own bytes
 // with an update appended whose catalog lists one new page, made of the page's content without
 // its path operations and of references to its resources (images left out) and annotations other
 // than widgets, with the boxes and rotation the layer reads. poppler then reads only what that
-// page uses. Only for documents whose bytes are exactly what qpdf read: unchanged and parsed
-// without repair. In an encrypted document (opened without a password) the update holds neither
-// strings nor streams, which poppler would decrypt: the page keeps its own content and images.
-// Nothing when that does not hold.
+// page uses. Only for documents whose bytes are exactly what qpdf read: unchanged, unencrypted
+// (the update's objects are written in clear; and poppler's key derivation for AES-256 costs
+// more than the copy) and parsed without repair. Nothing when that does not hold.
 std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& qpdf,
                                              QPDFObjectHandle source,
                                              const PdfPageGeometry& geometry)
 {
-    if (document.isModified() || qpdf.anyWarnings()) {
-        return std::nullopt;
-    }
-    const bool encrypted = qpdf.isEncrypted();
-    if (encrypted && !PdfDocumentAccess::password(document).empty()) {
+    if (document.isModified() || qpdf.isEncrypted() || qpdf.anyWarnings()) {
         return std::nullopt;
     }
     const std::string& original = document.bytes();
@@ -680,16 +656,8 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
         }
     }
     bool usesStandIn = false;
-    auto pageResources = inheritedPageValue(source, "/Resources");
-    std::string resources;
-    if (encrypted) {
-        resources = pageResources.isDictionary() ? pageResources.unparse() : "<< >>";
-        if (holdsString(resources) || holdsString(annotations)) {
-            return std::nullopt;
-        }
-    } else {
-        resources = textResourcesText(pageResources, standIn, usesStandIn);
-    }
+    const std::string resources =
+        textResourcesText(inheritedPageValue(source, "/Resources"), standIn, usesStandIn);
     const int textContent = usesStandIn ? standIn + 1 : standIn;
     auto contents = source.getKey("/Contents");
     std::string pageText = "<< /Type /Page /Parent " + objectReference(pages) + " /MediaBox " +
@@ -698,9 +666,7 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
                            std::to_string(geometry.rotation) + " /Resources " + resources;
     std::optional<std::string> operations;
     if (contents.isStream() || contents.isArray()) {
-        if (!encrypted) {
-            operations = pageTextContent(source);
-        }
+        operations = pageTextContent(source);
         pageText +=
             " /Contents " + (operations ? objectReference(textContent) : contents.unparse());
     }
@@ -740,15 +706,10 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
             std::to_string(catalog + static_cast<int>(i)) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
     const std::string start = std::to_string(out.size());
-    std::string trailer = "<< /Size " + std::to_string(catalog + static_cast<int>(objects.size())) +
-                          " /Root " + objectReference(catalog) + " /Prev " +
-                          std::to_string(*previous);
-    if (encrypted) {
-        // The update's trailer is the one poppler reads the encryption from.
-        trailer += " /Encrypt " + qpdf.getTrailer().getKey("/Encrypt").unparse() + " /ID " +
-                   qpdf.getTrailer().getKey("/ID").unparse();
-    }
-    out += xref + "trailer\n" + trailer + " >>\nstartxref\n" + start + "\n%%EOF\n";
+    out += xref + "trailer\n<< /Size " +
+           std::to_string(catalog + static_cast<int>(objects.size())) + " /Root " +
+           objectReference(catalog) + " /Prev " + std::to_string(*previous) + " >>\nstartxref\n" +
+           start + "\n%%EOF\n";
     return out;
 }
 
