@@ -308,7 +308,7 @@ std::string pdfNumber(double value)
     return text;
 }
 
-QPDFObjectHandle newCompressedStream(QPDF& destination, std::string_view data)
+std::string flateCompressed(std::string_view data)
 {
     constexpr int smallestWindowBits = 9;
     constexpr int largestWindowBits = 15;
@@ -335,6 +335,12 @@ QPDFObjectHandle newCompressedStream(QPDF& destination, std::string_view data)
         throw std::runtime_error("stream compression failed");
     }
     compressed.resize(written);
+    return compressed;
+}
+
+QPDFObjectHandle newCompressedStream(QPDF& destination, std::string_view data)
+{
+    const std::string compressed = flateCompressed(data);
     auto stream = QPDFObjectHandle::newStream(&destination);
     stream.replaceStreamData(compressed, QPDFObjectHandle::newName("/FlateDecode"),
                              QPDFObjectHandle::newNull());

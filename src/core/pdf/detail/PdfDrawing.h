@@ -106,5 +106,7 @@ std::string pdfMatrixOperands(const PdfMatrix& m);
 // with a full-size window and state set up again for every stream; a form's appearances are a few
 // hundred bytes each, so the window here fits the data.
 QPDFObjectHandle newCompressedStream(QPDF& destination, std::string_view data);
+// The data compressed with Flate, as newCompressedStream holds it.
+std::string flateCompressed(std::string_view data);
 
 } // namespace orvane::pdf::detail

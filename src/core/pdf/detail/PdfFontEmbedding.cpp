@@ -4,7 +4,6 @@
 
 #include <hb-subset.h>
 #include <hb.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <memory>
@@ -451,14 +450,7 @@ std::shared_ptr<const SubsetFile> subsetFile(const FontUse& use)
     auto file = std::make_shared<SubsetFile>();
     file->length = subset.bytes.size();
     file->newGlyphs = std::move(subset.newGlyphs);
-    uLongf size = compressBound(static_cast<uLong>(subset.bytes.size()));
-    file->compressed.resize(size);
-    if (compress2(reinterpret_cast<Bytef*>(file->compressed.data()), &size,
-                  reinterpret_cast<const Bytef*>(subset.bytes.data()),
-                  static_cast<uLong>(subset.bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-        throw std::runtime_error("font subsetting failed");
-    }
-    file->compressed.resize(size);
+    file->compressed = flateCompressed(subset.bytes);
     const std::lock_guard lock(mutex);
     if (kept.size() >= 256) {
         kept.clear();
