@@ -54,27 +54,8 @@ PDFFormDocumentFingerprint
 PDFFormDocumentFingerprint::deferred(std::function<std::optional<std::string>()> fingerprint)
 {
     PDFFormDocumentFingerprint made;
-    made.m_pending = std::make_shared<Pending>();
-    made.m_pending->work = std::move(fingerprint);
+    made.m_value = Deferred<std::optional<std::string>>::later(std::move(fingerprint));
     return made;
-}
-
-const std::optional<std::string>& PDFFormDocumentFingerprint::value() const
-{
-    if (!m_pending) {
-        return m_value;
-    }
-    Pending& pending = *m_pending;
-    std::call_once(pending.once, [&pending] {
-        try {
-            pending.result = pending.work();
-        } catch (const std::exception&) {
-            pending.result.reset();
-        }
-        // What the work held (a copy of the document's bytes) is not needed any more.
-        pending.work = nullptr;
-    });
-    return pending.result;
 }
 
 bool PDFFormDiagnosticReport::canUseVisualFields() const
@@ -89,7 +70,7 @@ void to_json(Json& json, const PDFFormDiagnosticReport& report)
         {"kind", report.kind},
         {"pageCount", report.pageCount},
         {"acroFormFieldCount", report.acroFormFieldCount},
-        {"firstPageTextLength", report.firstPageTextLength},
+        {"firstPageTextLength", report.firstPageTextLength.value()},
         {"isEncrypted", report.isEncrypted},
         {"suggestedAction", report.suggestedAction},
         {"isLocked", report.isLocked},
@@ -153,6 +134,11 @@ std::string firstPageText(const PdfDocument& document)
         // A page the text layer cannot read counts as a page without text.
         return {};
     }
+}
+
+std::int64_t textLength(std::string_view text)
+{
+    return static_cast<std::int64_t>(Text::graphemeCount(Text::trimmed(text)));
 }
 
 // Serialising and hashing happen on first read, from the document as it is now.
@@ -236,7 +222,7 @@ KindDecision decideKind(const PDFFormDiagnosticReport& report, bool hasFields,
         return {possibleXFA,
                 "Use Visual Fields or open the original form in an XFA-capable viewer."};
     }
-    if (report.firstPageTextLength > 0) {
+    if (report.firstPageTextLength.value() > 0) {
         return {flatTextPDF, "Use Visual Fields to create fillable overlay fields."};
     }
     return {scannedPDF, "Use Visual Fields to detect labels or add overlay fields."};
@@ -256,9 +242,16 @@ PDFFormDiagnosticReport analyze(const PdfDocument& document,
     report.pageCount = document.pageCount();
     report.acroFormFieldCount = static_cast<std::int64_t>(fields.size());
 
-    const std::string text = firstPageText(document);
-    report.firstPageTextLength =
-        static_cast<std::int64_t>(Text::graphemeCount(Text::trimmed(text)));
+    // Only a document without fields needs the first page's text for its kind; for the others
+    // the count is read from a copy when someone asks for it.
+    std::string text;
+    if (fields.empty() || document.isLocked() || document.isModified()) {
+        text = firstPageText(document);
+        report.firstPageTextLength = textLength(text);
+    } else {
+        report.firstPageTextLength = Deferred<std::int64_t>::later(
+            [copy = document.copyLater()] { return textLength(firstPageText(copy())); });
+    }
 
     report.isEncrypted = document.isEncrypted();
     report.hasXFA = PdfCatalog::hasXfa(document);

@@ -3,13 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/common/Deferred.h"
 #include "core/common/EnumCoding.h"
 #include "core/common/Json.h"
 #include "core/documents/PDFFormField.h"
@@ -60,7 +59,7 @@ class PDFFormDocumentFingerprint {
     static PDFFormDocumentFingerprint
     deferred(std::function<std::optional<std::string>()> fingerprint);
 
-    const std::optional<std::string>& value() const;
+    const std::optional<std::string>& value() const { return m_value.value(); }
     bool has_value() const { return value().has_value(); }
     explicit operator bool() const { return has_value(); }
     const std::string& operator*() const { return *value(); }
@@ -74,13 +73,7 @@ class PDFFormDocumentFingerprint {
     bool operator==(const std::optional<std::string>& other) const { return value() == other; }
 
   private:
-    struct Pending {
-        std::once_flag once;
-        std::function<std::optional<std::string>()> work;
-        std::optional<std::string> result;
-    };
-    std::optional<std::string> m_value;
-    std::shared_ptr<Pending> m_pending;
+    Deferred<std::optional<std::string>> m_value;
 };
 
 // The classification of an open PDF, the sentence proposing the user's next step and counts of
@@ -89,8 +82,10 @@ struct PDFFormDiagnosticReport {
     PDFFormDocumentKind kind = PDFFormDocumentKind::emptyPDF;
     std::int64_t pageCount = 0;
     std::int64_t acroFormFieldCount = 0;
-    // Characters (grapheme clusters) of the first page's text, trimmed.
-    std::int64_t firstPageTextLength = 0;
+    // Characters (grapheme clusters) of the first page's text, trimmed. Read from the page when
+    // first asked for if the kind did not need it: reading a page's text costs more than the
+    // rest of an analysis.
+    Deferred<std::int64_t> firstPageTextLength = 0;
     bool isEncrypted = false;
     std::string suggestedAction;
     bool isLocked = false;

@@ -368,20 +368,41 @@ PdfDocument PdfDocument::fromBytes(std::shared_ptr<const std::string> bytes,
 
 PdfDocument PdfDocument::copy() const
 {
+    if (m_impl->qpdf) {
+        return copyLater()();
+    }
     auto impl = std::make_unique<Impl>();
     impl->sourcePath = m_impl->sourcePath;
     impl->password = m_impl->password;
     impl->isEncrypted = m_impl->isEncrypted;
-    impl->bytes =
+    impl->bytes = m_impl->bytes;
+    return PdfDocument(std::move(impl));
+}
+
+std::function<PdfDocument()> PdfDocument::copyLater() const
+{
+    if (!m_impl->qpdf) {
+        throw pdf::detail::pdfError(PdfDocumentError::locked);
+    }
+    auto from = std::make_shared<Impl>();
+    from->sourcePath = m_impl->sourcePath;
+    from->password = m_impl->password;
+    from->isEncrypted = m_impl->isEncrypted;
+    from->bytes =
         m_impl->isModified ? std::make_shared<const std::string>(serialize()) : m_impl->bytes;
-    if (m_impl->qpdf) {
+    return [from = std::shared_ptr<const Impl>(std::move(from))] {
+        auto impl = std::make_unique<Impl>();
+        impl->sourcePath = from->sourcePath;
+        impl->password = from->password;
+        impl->isEncrypted = from->isEncrypted;
+        impl->bytes = from->bytes;
         try {
             impl->qpdf = parseChecked(*impl->bytes, impl->password);
         } catch (const std::exception&) {
             throw pdf::detail::pdfError(PdfDocumentError::damaged);
         }
-    }
-    return PdfDocument(std::move(impl));
+        return PdfDocument(std::move(impl));
+    };
 }
 
 bool PdfDocument::isEncrypted() const
@@ -477,22 +498,14 @@ std::function<std::string()> PdfDocument::serializeLater() const
     if (m_impl->isModified || m_impl->serialized) {
         return [written = std::make_shared<const std::string>(serialize())] { return *written; };
     }
-    struct Source {
-        std::shared_ptr<const std::string> bytes;
-        std::string password;
-    };
-    auto source = std::make_shared<const Source>(Source{m_impl->bytes, m_impl->password});
-    return [source] {
-        auto impl = std::make_unique<Impl>();
-        impl->bytes = source->bytes;
-        impl->password = source->password;
+    return [copy = copyLater()] {
+        std::optional<PdfDocument> document;
         try {
-            impl->qpdf = parseChecked(*impl->bytes, impl->password);
-        } catch (const std::exception&) {
+            document.emplace(copy());
+        } catch (const Error&) {
             throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);
         }
-        impl->isEncrypted = impl->qpdf->isEncrypted();
-        return PdfDocument(std::move(impl)).serialize();
+        return document->serialize();
     };
 }
 

@@ -57,6 +57,11 @@ class PdfDocument {
     // An independent document in the same state (locked or unlocked, with its edits), for use on
     // another thread. Call it on the thread that owns this document.
     PdfDocument copy() const;
+    // What copy() gives now, made only when the returned function is called, on any thread and
+    // whatever becomes of this document meanwhile: an unchanged document is parsed again from the
+    // bytes it shares, a changed one is written at once. Throws Error locked while locked; the
+    // function throws Error damaged when the bytes no longer parse.
+    std::function<PdfDocument()> copyLater() const;
 
     bool isEncrypted() const;
     bool isLocked() const;

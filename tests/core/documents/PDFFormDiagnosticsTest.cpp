@@ -316,9 +316,10 @@ TEST(PDFFormDiagnostics, FingerprintsTheReserialisedDocument)
               fingerprint);
 }
 
-// The fingerprint is worked out when first read, yet it is the document's as it was analysed:
-// an edit made afterwards does not reach it, and copies read on several threads at once agree.
-TEST(PDFFormDiagnostics, FingerprintReadLaterIsTheAnalysedDocuments)
+// The fingerprint and a form's first-page text length are worked out when first read, yet they
+// are the document's as it was analysed: an edit made afterwards does not reach them, and copies
+// read on several threads at once agree.
+TEST(PDFFormDiagnostics, ValuesReadLaterAreTheAnalysedDocuments)
 {
     struct Case {
         const char* name;
@@ -352,25 +353,31 @@ TEST(PDFFormDiagnostics, FingerprintReadLaterIsTheAnalysedDocuments)
 
         std::vector<PDFFormDiagnosticReport> copies(8, report);
         std::vector<std::string> seen(copies.size());
+        std::vector<std::int64_t> lengths(copies.size());
         std::vector<std::thread> readers;
         for (std::size_t i = 0; i < copies.size(); ++i) {
-            readers.emplace_back(
-                [&, i] { seen[i] = copies[i].templateFingerprint.value().value_or(""); });
+            readers.emplace_back([&, i] {
+                seen[i] = copies[i].templateFingerprint.value().value_or("");
+                lengths[i] = copies[i].firstPageTextLength.value();
+            });
         }
         for (auto& reader : readers) {
             reader.join();
         }
-        for (const std::string& fingerprint : seen) {
-            EXPECT_EQ(fingerprint, expected);
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            EXPECT_EQ(seen[i], expected);
+            EXPECT_EQ(lengths[i], 5);
         }
         EXPECT_EQ(Json(report).at("templateFingerprint"), expected);
+        EXPECT_EQ(Json(report).at("firstPageTextLength"), 5);
     }
 
-    // An unlocked document is read again with its password; encrypted output is never repeated,
-    // so only the form of its fingerprint is checked.
-    const auto encrypted = PDFFormDiagnostics::analyze(unlocked()).templateFingerprint;
-    ASSERT_TRUE(encrypted.has_value());
-    EXPECT_EQ(encrypted->size(), 71u);
+    // An unlocked document is read again with its password, after it is gone; encrypted output
+    // is never repeated, so only the form of its fingerprint is checked.
+    const PDFFormDiagnosticReport encrypted = PDFFormDiagnostics::analyze(unlocked());
+    ASSERT_TRUE(encrypted.templateFingerprint.has_value());
+    EXPECT_EQ(encrypted.templateFingerprint->size(), 71u);
+    EXPECT_EQ(encrypted.firstPageTextLength, 5);
 }
 
 TEST(PDFFormDiagnosticReport, OffersVisualFieldsForFlatScannedAndXfaDocuments)
