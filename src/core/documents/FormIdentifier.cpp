@@ -1,7 +1,6 @@
 #include "core/documents/FormIdentifier.h"
 
 #include "core/common/Error.h"
-#include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/pdf/PdfCatalog.h"
 #include "core/pdf/PdfDocument.h"
@@ -165,10 +164,23 @@ std::optional<std::string> firstPageText(const PdfDocument& document)
 
 std::string normalized(std::string_view text)
 {
-    static const Regex separators("[^a-z0-9]+");
-    static const Regex whitespace("\\s+");
-    const std::string spaced = separators.replaceAll(Text::lowercased(text), " ");
-    return Text::trimmed(whitespace.replaceAll(spaced, " "));
+    // Each run of anything but a-z and 0-9 becomes one space; every byte of a non-ASCII character
+    // is such a byte, so the bytes need no decoding. A first page's text is thousands of
+    // characters, and this runs at every scan.
+    const std::string lower = Text::lowercased(text);
+    std::string spaced;
+    spaced.reserve(lower.size());
+    bool inSeparator = false;
+    for (const char c : lower) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            spaced += c;
+            inSeparator = false;
+        } else if (!inSeparator) {
+            spaced += ' ';
+            inSeparator = true;
+        }
+    }
+    return Text::trimmed(spaced);
 }
 
 std::optional<std::string> identify(std::string_view text)

@@ -39,6 +39,9 @@ TEST(FormIdentifier, NormalizesToLowerCaseWordsSeparatedBySingleSpaces)
         {"\u0661\u0662 x", "x"},        // Arabic-Indic digits are not 0-9
         {"", ""},
         {" -- \n ", ""},
+        {"w\xff"
+         "9",
+         "w 9"}, // not UTF-8
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
