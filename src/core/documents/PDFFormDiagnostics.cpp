@@ -79,7 +79,7 @@ void to_json(Json& json, const PDFFormDiagnosticReport& report)
         {"hasEmbeddedFiles", report.hasEmbeddedFiles},
         {"hiddenFieldCount", report.hiddenFieldCount},
         {"readOnlyFieldCount", report.readOnlyFieldCount},
-        {"missingAppearanceCount", report.missingAppearanceCount},
+        {"missingAppearanceCount", report.missingAppearanceCount.value()},
         {"richTextFieldCount", report.richTextFieldCount},
         {"duplicateFieldNameCount", report.duplicateFieldNameCount},
         {"invalidFieldRectCount", report.invalidFieldRectCount},
@@ -139,6 +139,20 @@ std::string firstPageText(const PdfDocument& document)
 std::int64_t textLength(std::string_view text)
 {
     return static_cast<std::int64_t>(Text::graphemeCount(Text::trimmed(text)));
+}
+
+std::int64_t missingAppearanceCount(const PdfDocument& document)
+{
+    std::int64_t count = 0;
+    const int pages = document.pageCount();
+    for (int pageIndex = 0; pageIndex < pages; ++pageIndex) {
+        for (const PdfAnnotation& annotation : PdfAnnotation::readPage(document, pageIndex)) {
+            if (annotation.isWidget() && !annotation.hasAppearanceStream.value_or(false)) {
+                ++count;
+            }
+        }
+    }
+    return count;
 }
 
 // Serialising and hashing happen on first read, from the document as it is now.
@@ -242,15 +256,24 @@ PDFFormDiagnosticReport analyze(const PdfDocument& document,
     report.pageCount = document.pageCount();
     report.acroFormFieldCount = static_cast<std::int64_t>(fields.size());
 
-    // Only a document without fields needs the first page's text for its kind; for the others
-    // the count is read from a copy when someone asks for it.
+    // Values that cost more than the rest of an analysis and that few read are worked out from a
+    // copy of the document when first read: the first page's text (a document without fields
+    // needs it at once, for its kind) and the appearance streams, each of which must be resolved.
+    const bool defers = !document.isLocked() && !document.isModified();
+    const auto copy = defers ? document.copyLater() : std::function<PdfDocument()>();
     std::string text;
-    if (fields.empty() || document.isLocked() || document.isModified()) {
+    if (fields.empty() || !defers) {
         text = firstPageText(document);
         report.firstPageTextLength = textLength(text);
     } else {
-        report.firstPageTextLength = Deferred<std::int64_t>::later(
-            [copy = document.copyLater()] { return textLength(firstPageText(copy())); });
+        report.firstPageTextLength =
+            Deferred<std::int64_t>::later([copy] { return textLength(firstPageText(copy())); });
+    }
+    if (defers) {
+        report.missingAppearanceCount =
+            Deferred<std::int64_t>::later([copy] { return missingAppearanceCount(copy()); });
+    } else {
+        report.missingAppearanceCount = missingAppearanceCount(document);
     }
 
     report.isEncrypted = document.isEncrypted();
@@ -272,15 +295,13 @@ PDFFormDiagnosticReport analyze(const PdfDocument& document,
     report.templateFingerprint = documentFingerprint(document);
 
     for (int pageIndex = 0; pageIndex < report.pageCount; ++pageIndex) {
-        for (const PdfAnnotation& annotation : PdfAnnotation::readPage(document, pageIndex)) {
+        for (const PdfAnnotation& annotation :
+             PdfAnnotation::readPage(document, pageIndex, PdfAppearanceCheck::skip)) {
             if (!annotation.isWidget()) {
                 continue;
             }
             if (annotation.isHidden()) {
                 ++report.hiddenFieldCount;
-            }
-            if (!annotation.hasAppearanceStream) {
-                ++report.missingAppearanceCount;
             }
             if (!annotation.value(document, "/RV").isNone()) {
                 ++report.richTextFieldCount;

@@ -95,7 +95,8 @@ struct PDFFormDiagnosticReport {
     bool hasEmbeddedFiles = false;
     std::int64_t hiddenFieldCount = 0;
     std::int64_t readOnlyFieldCount = 0;
-    std::int64_t missingAppearanceCount = 0;
+    // Widgets without an appearance stream; worked out when first read, like the text length.
+    Deferred<std::int64_t> missingAppearanceCount = 0;
     std::int64_t richTextFieldCount = 0;
     std::int64_t duplicateFieldNameCount = 0;
     std::int64_t invalidFieldRectCount = 0;

@@ -130,7 +130,9 @@ std::vector<PDFFormField> collectFields(const PdfDocument& document,
     std::vector<PDFFormField> fields;
     const int pages = document.pageCount();
     for (int pageIndex = 0; pageIndex < pages; ++pageIndex) {
-        for (const auto& widget : PdfWidget::readPage(document, pageIndex)) {
+        // A field needs no appearance stream to be listed.
+        for (const auto& widget :
+             PdfWidget::readPage(document, pageIndex, PdfAppearanceCheck::skip)) {
             fields.push_back(makeField(widget, pageIndex));
             if (index != nullptr) {
                 const PDFFormField& field = fields.back();
@@ -224,7 +226,8 @@ bool hasAcroForm(const PdfDocument& document)
 {
     const int pages = document.pageCount();
     for (int pageIndex = 0; pageIndex < pages; ++pageIndex) {
-        const auto annotations = PdfAnnotation::readPage(document, pageIndex);
+        const auto annotations =
+            PdfAnnotation::readPage(document, pageIndex, PdfAppearanceCheck::skip);
         if (std::any_of(annotations.begin(), annotations.end(),
                         [](const PdfAnnotation& a) { return a.isWidget(); })) {
             return true;

@@ -211,7 +211,7 @@ std::pair<PdfDocument, PDFFormRepairReport> repair(const PdfDocument& document)
                 }
             }
 
-            if (annotation.hasAppearanceStream) {
+            if (annotation.hasAppearanceStream.value_or(false)) {
                 continue;
             }
             switch (widget.fieldType) {
@@ -257,7 +257,7 @@ std::pair<PdfDocument, PDFFormRepairReport> repair(const PdfDocument& document)
     }
 
     for (const auto& widget : widgetsOf(*reopened, PDFFormRepairError::verificationFailed)) {
-        if (!widget.annotation.hasAppearanceStream) {
+        if (!widget.annotation.hasAppearanceStream.value_or(false)) {
             ++report.unresolvedAppearanceCount;
         }
         if (!isUsableBounds(boundsOf(*reopened, widget.annotation))) {

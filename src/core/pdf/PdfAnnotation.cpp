@@ -43,7 +43,8 @@ bool hasAppearanceStream(QPDFObjectHandle annotation)
     return false;
 }
 
-PdfAnnotation annotationRecord(QPDFObjectHandle annotation, int pageIndex, int index)
+PdfAnnotation annotationRecord(QPDFObjectHandle annotation, int pageIndex, int index,
+                               PdfAppearanceCheck appearance)
 {
     PdfAnnotation record;
     record.pageIndex = pageIndex;
@@ -54,13 +55,16 @@ PdfAnnotation annotationRecord(QPDFObjectHandle annotation, int pageIndex, int i
         flags && std::isfinite(*flags) && std::fabs(*flags) < 9.0e18) {
         record.flags = static_cast<long long>(*flags);
     }
-    record.hasAppearanceStream = hasAppearanceStream(annotation);
+    if (appearance == PdfAppearanceCheck::check) {
+        record.hasAppearanceStream = hasAppearanceStream(annotation);
+    }
     return record;
 }
 
 } // namespace pdf::detail
 
-std::vector<PdfAnnotation> PdfAnnotation::readPage(const PdfDocument& document, int pageIndex)
+std::vector<PdfAnnotation> PdfAnnotation::readPage(const PdfDocument& document, int pageIndex,
+                                                   PdfAppearanceCheck appearance)
 try {
     std::vector<PdfAnnotation> result;
     auto pageObject = pdf::detail::page(document, pageIndex);
@@ -75,7 +79,7 @@ try {
     for (int i = 0; i < count; ++i) {
         auto annotation = annots.getArrayItem(i);
         if (annotation.isDictionary()) {
-            result.push_back(pdf::detail::annotationRecord(annotation, pageIndex, i));
+            result.push_back(pdf::detail::annotationRecord(annotation, pageIndex, i, appearance));
         }
     }
     return result;

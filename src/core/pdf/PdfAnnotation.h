@@ -12,6 +12,10 @@ namespace orvane {
 
 class PdfDocument;
 
+// Whether reading annotations looks for their appearance streams. Looking resolves every
+// appearance stream object, which on a form of many fields costs more than the rest of reading.
+enum class PdfAppearanceCheck { check, skip };
+
 // One annotation of a page, read from the page's /Annots array.
 struct PdfAnnotation {
     int pageIndex = 0;
@@ -24,8 +28,9 @@ struct PdfAnnotation {
     PdfRect rect;
     // /F as an integer (a real is truncated); 0 when missing or not a number.
     long long flags = 0;
-    // /AP /N is a stream, or a dictionary holding at least one stream.
-    bool hasAppearanceStream = false;
+    // /AP /N is a stream, or a dictionary holding at least one stream; none when read without
+    // the check.
+    std::optional<bool> hasAppearanceStream;
 
     bool operator==(const PdfAnnotation&) const = default;
 
@@ -37,7 +42,9 @@ struct PdfAnnotation {
     // The page's annotations in /Annots order; empty for a locked document or a page index out
     // of range. Throws Error damaged when the PDF library fails on the page's objects (as does
     // value()).
-    static std::vector<PdfAnnotation> readPage(const PdfDocument& document, int pageIndex);
+    static std::vector<PdfAnnotation>
+    readPage(const PdfDocument& document, int pageIndex,
+             PdfAppearanceCheck appearance = PdfAppearanceCheck::check);
 
     // The raw entry of this annotation's own dictionary for a key such as "/F" or "/RV" (the
     // slash is optional); none when absent or when the annotation is gone.

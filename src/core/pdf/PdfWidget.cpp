@@ -12,10 +12,11 @@ namespace {
 
 using pdf::detail::WidgetKind;
 
-PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index)
+PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index,
+                       PdfAppearanceCheck appearance)
 {
     PdfWidget widget;
-    widget.annotation = pdf::detail::annotationRecord(annotation, pageIndex, index);
+    widget.annotation = pdf::detail::annotationRecord(annotation, pageIndex, index, appearance);
     const auto chain = pdf::detail::fieldChain(annotation);
     widget.fieldName = pdf::detail::qualifiedFieldName(chain);
     widget.partialName = pdf::detail::ownPartialName(chain);
@@ -59,7 +60,8 @@ PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index)
     return widget;
 }
 
-void appendPage(const PdfDocument& document, int pageIndex, std::vector<PdfWidget>& out)
+void appendPage(const PdfDocument& document, int pageIndex, std::vector<PdfWidget>& out,
+                PdfAppearanceCheck appearance)
 {
     auto pageObject = pdf::detail::page(document, pageIndex);
     if (!pageObject) {
@@ -74,7 +76,7 @@ void appendPage(const PdfDocument& document, int pageIndex, std::vector<PdfWidge
         auto annotation = annots.getArrayItem(i);
         if (annotation.isDictionary() &&
             pdf::detail::nameOf(annotation.getKey("/Subtype")) == "Widget") {
-            out.push_back(widgetRecord(annotation, pageIndex, i));
+            out.push_back(widgetRecord(annotation, pageIndex, i, appearance));
         }
     }
 }
@@ -91,17 +93,18 @@ try {
     std::vector<PdfWidget> widgets;
     const int pages = document.pageCount();
     for (int p = 0; p < pages; ++p) {
-        appendPage(document, p, widgets);
+        appendPage(document, p, widgets, PdfAppearanceCheck::check);
     }
     return widgets;
 } catch (const std::exception&) {
     pdf::detail::rethrowAsPdfError();
 }
 
-std::vector<PdfWidget> PdfWidget::readPage(const PdfDocument& document, int pageIndex)
+std::vector<PdfWidget> PdfWidget::readPage(const PdfDocument& document, int pageIndex,
+                                           PdfAppearanceCheck appearance)
 try {
     std::vector<PdfWidget> widgets;
-    appendPage(document, pageIndex, widgets);
+    appendPage(document, pageIndex, widgets, appearance);
     return widgets;
 } catch (const std::exception&) {
     pdf::detail::rethrowAsPdfError();

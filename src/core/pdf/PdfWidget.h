@@ -70,7 +70,9 @@ struct PdfWidget {
     // Empty for a locked document. These and inheritedValue throw Error damaged when the PDF
     // library fails on the document's objects.
     static std::vector<PdfWidget> readAll(const PdfDocument& document);
-    static std::vector<PdfWidget> readPage(const PdfDocument& document, int pageIndex);
+    static std::vector<PdfWidget>
+    readPage(const PdfDocument& document, int pageIndex,
+             PdfAppearanceCheck appearance = PdfAppearanceCheck::check);
 
     // Any key looked up on the widget and then on its parent fields (slash optional); none when
     // no dictionary of the chain has it.

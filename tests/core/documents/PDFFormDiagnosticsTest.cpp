@@ -380,6 +380,22 @@ TEST(PDFFormDiagnostics, ValuesReadLaterAreTheAnalysedDocuments)
     EXPECT_EQ(encrypted.firstPageTextLength, 5);
 }
 
+// The appearance count is worked out when first read, from the document as it was analysed.
+TEST(PDFFormDiagnostics, AppearancesCountedLaterAreTheAnalysedDocuments)
+{
+    PdfFixtureBuilder builder;
+    builder.page();
+    builder.textField({.name = "bare", .hasAppearance = false});
+    PdfDocument document = open(builder);
+    const PDFFormDiagnosticReport report = PDFFormDiagnostics::analyze(document);
+
+    const std::vector<PdfWidgetValue> values = {{0, 0, "Ana"}};
+    PdfFieldWriter::writeValues(document, values);
+    EXPECT_EQ(PDFFormDiagnostics::analyze(document).missingAppearanceCount, 0);
+    EXPECT_EQ(report.missingAppearanceCount, 1);
+    EXPECT_EQ(Json(report).at("missingAppearanceCount"), 1);
+}
+
 TEST(PDFFormDiagnosticReport, OffersVisualFieldsForFlatScannedAndXfaDocuments)
 {
     for (Kind kind : PDFFormDocumentKinds::allCases) {

@@ -703,7 +703,7 @@ TEST(PdfHostileInput, EntriesQpdfCannotReadCountAsMissing)
 
     const auto annotations = PdfAnnotation::readPage(document, 0);
     ASSERT_EQ(annotations.size(), 1U);
-    EXPECT_FALSE(annotations[0].hasAppearanceStream);
+    EXPECT_EQ(annotations[0].hasAppearanceStream, false);
     const auto widgets = PdfWidget::readAll(document);
     ASSERT_EQ(widgets.size(), 1U);
     EXPECT_EQ(widgets[0].fieldName, "t");

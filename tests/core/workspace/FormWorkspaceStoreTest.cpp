@@ -110,7 +110,7 @@ TEST(FormWorkspaceStore, FirstEditStartsASnapshotSeriesThatLaterEditsContinue)
                                      [](const PdfWidget& w) { return w.fieldName == "name"; });
     ASSERT_NE(widget, widgets.end());
     EXPECT_EQ(widget->stringValue, "Jane Q. Doe");
-    EXPECT_TRUE(widget->annotation.hasAppearanceStream);
+    EXPECT_EQ(widget->annotation.hasAppearanceStream, true);
 }
 
 // The window can only warn about characters the PDF will show as boxes if the status says so.

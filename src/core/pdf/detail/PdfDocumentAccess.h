@@ -74,7 +74,8 @@ QPDFObjectHandle inheritedPageValue(QPDFObjectHandle page, const std::string& ke
 // The annotation dictionary at a position of a page's /Annots, or nullopt.
 std::optional<QPDFObjectHandle> annotationObject(const PdfDocument& document, int pageIndex,
                                                  int index);
-PdfAnnotation annotationRecord(QPDFObjectHandle annotation, int pageIndex, int index);
+PdfAnnotation annotationRecord(QPDFObjectHandle annotation, int pageIndex, int index,
+                               PdfAppearanceCheck appearance);
 bool hasAppearanceStream(QPDFObjectHandle annotation);
 
 // Writes a QPDF to memory. Encryption is kept unless decrypt is set. Unencrypted output is
