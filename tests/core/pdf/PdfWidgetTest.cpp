@@ -239,6 +239,16 @@ TEST(PdfWidget, EnumeratesEveryWidgetWithItsFieldAttributes)
         EXPECT_EQ(w.annotation.index, static_cast<int>(i) + 2);
     }
 
+    // Read without the appearance check, each widget is the same but for that answer.
+    const auto unchecked = PdfWidget::readPage(document, 0, PdfAppearanceCheck::skip);
+    ASSERT_EQ(unchecked.size(), widgets.size());
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        EXPECT_EQ(unchecked[i].annotation.hasAppearanceStream, std::nullopt);
+        PdfWidget checked = widgets[i];
+        checked.annotation.hasAppearanceStream.reset();
+        EXPECT_EQ(unchecked[i], checked);
+    }
+
     // The signed field's /V is a dictionary, the empty one has none.
     EXPECT_EQ(widgets[9].value.type, PdfValue::Type::none);
     EXPECT_EQ(widgets[10].value.type, PdfValue::Type::dictionary);
