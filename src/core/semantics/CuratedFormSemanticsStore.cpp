@@ -5,6 +5,7 @@
 #include "core/common/Hashing.h"
 #include "core/common/Paths.h"
 #include "core/common/Text.h"
+#include "core/semantics/detail/CuratedFormSemanticsReader.h"
 
 #include <algorithm>
 #include <array>
@@ -129,11 +130,8 @@ std::optional<CuratedFormSemanticsCatalog> load(const std::filesystem::path& cat
 {
     // Every failure means "no curated bindings": the program works without the catalogue.
     try {
-        const auto text = FileIO::readFile(catalogFile);
-        return JsonText::parse(text).get<CuratedFormSemanticsCatalog>();
+        return semantics::detail::readCatalogue(FileIO::readFile(catalogFile));
     } catch (const Error&) {
-        return std::nullopt;
-    } catch (const Json::exception&) {
         return std::nullopt;
     }
 }
