@@ -280,8 +280,9 @@ struct ScanForm {
 // Keeps the optimiser from dropping work whose result is not used.
 volatile std::int64_t sink = 0;
 
-// withFingerprint: the report's document fingerprint is read as well.
-double openScanIdentifyDiagnoseMs(const std::filesystem::path& pdf, bool withFingerprint)
+// readsAll: the report's values worked out on first read (the document fingerprint, the first
+// page's text length and the missing appearances) are read as well.
+double openScanIdentifyDiagnoseMs(const std::filesystem::path& pdf, bool readsAll)
 {
     const std::string fileName = pdf.filename().string();
     return medianMs(runs, [&] {
@@ -289,8 +290,11 @@ double openScanIdentifyDiagnoseMs(const std::filesystem::path& pdf, bool withFin
         const auto scanned = PDFFormScanner::scan(document);
         const auto formID = FormIdentifier::identify(document, fileName);
         const auto report = PDFFormDiagnostics::analyze(document, scanned);
-        sink = report.acroFormFieldCount + (formID ? 1 : 0) +
-               (withFingerprint && report.templateFingerprint.has_value() ? 1 : 0);
+        sink = report.acroFormFieldCount + (formID ? 1 : 0);
+        if (readsAll) {
+            sink = sink + (report.templateFingerprint.has_value() ? 1 : 0) +
+                   report.firstPageTextLength.value() + report.missingAppearanceCount.value();
+        }
     });
 }
 
@@ -325,11 +329,11 @@ void scanTarget()
     double oursTotal = 0;
     double peerTotal = 0;
     std::printf("  %-40s %8s %9s %9s %11s %16s\n", "form", "size", "ours", "pypdf", "pypdf/ours",
-                "ours+fingerprint");
-    double fingerprintTotal = 0;
+                "ours, all read");
+    double allReadTotal = 0;
     for (const auto& form : forms) {
         const double ours = openScanIdentifyDiagnoseMs(form.pdf, false);
-        const double fingerprinted = openScanIdentifyDiagnoseMs(form.pdf, true);
+        const double allRead = openScanIdentifyDiagnoseMs(form.pdf, true);
         const double peer = bench::median(bench::pypdfFieldListingMs(form.pdf, runs));
         char size[32];
         std::snprintf(size, sizeof size, "%.0f KB",
@@ -340,13 +344,13 @@ void scanTarget()
         }
         oursTotal += ours;
         peerTotal += peer;
-        fingerprintTotal += fingerprinted;
+        allReadTotal += allRead;
         std::printf("  %-40s %8s %6.1f ms %6.1f ms %10.1fx %13.1f ms\n", form.name.c_str(), size,
-                    ours, peer, peer / ours, fingerprinted);
+                    ours, peer, peer / ours, allRead);
     }
     if (oursTotal > 0) {
         std::printf("  %-40s %8s %6.1f ms %6.1f ms %10.1fx %13.1f ms\n", "corpus", "", oursTotal,
-                    peerTotal, peerTotal / oursTotal, fingerprintTotal);
+                    peerTotal, peerTotal / oursTotal, allReadTotal);
     }
 }
 
