@@ -176,7 +176,7 @@ std::vector<PDFFormField> bindCatalogue(std::vector<PDFFormField> fields,
 // Only an identified form binds to a template, so the catalogue is not read for any other.
 std::optional<CuratedFormSemanticsCatalog> catalogueFor(const std::optional<std::string>& formID)
 {
-    return formID ? CuratedFormSemanticsStore::load() : std::nullopt;
+    return formID ? CuratedFormSemanticsStore::loadFor(*formID) : std::nullopt;
 }
 
 } // namespace

@@ -136,6 +136,21 @@ std::optional<CuratedFormSemanticsCatalog> load(const std::filesystem::path& cat
     }
 }
 
+std::optional<CuratedFormSemanticsCatalog> loadFor(std::string_view formID)
+{
+    return loadFor(formID, defaultCatalogFile());
+}
+
+std::optional<CuratedFormSemanticsCatalog> loadFor(std::string_view formID,
+                                                   const std::filesystem::path& catalogFile)
+{
+    try {
+        return semantics::detail::readCatalogue(FileIO::readFile(catalogFile), formID);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<CuratedFormSemanticTemplate> templateFor(const std::optional<std::string>& formID)
 {
     return templateFor(formID, defaultCatalogFile());
@@ -147,7 +162,7 @@ std::optional<CuratedFormSemanticTemplate> templateFor(const std::optional<std::
     if (!formID) {
         return std::nullopt;
     }
-    return firstTemplate(load(catalogFile), *formID);
+    return firstTemplate(loadFor(*formID, catalogFile), *formID);
 }
 
 std::optional<CuratedFormSemanticTemplate>

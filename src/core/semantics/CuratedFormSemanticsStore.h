@@ -28,6 +28,11 @@ std::filesystem::path defaultCatalogFile();
 
 std::optional<CuratedFormSemanticsCatalog> load();
 std::optional<CuratedFormSemanticsCatalog> load(const std::filesystem::path& catalogFile);
+// The catalogue as `load` reads it, holding only the first template of `formID` (if any): for
+// callers that look up one form. The whole file is still checked; only that template is built.
+std::optional<CuratedFormSemanticsCatalog> loadFor(std::string_view formID);
+std::optional<CuratedFormSemanticsCatalog> loadFor(std::string_view formID,
+                                                   const std::filesystem::path& catalogFile);
 
 // The first template in file order whose form id equals `formID` exactly; none for an absent id
 // (nothing is read then), a missing catalogue or an unknown id.

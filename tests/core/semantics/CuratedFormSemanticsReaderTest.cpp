@@ -137,10 +137,32 @@ std::string withMapping(const Members& mapping)
         with(fullTemplate, "mappings", "[" + object(bareMapping) + "," + object(mapping) + "]"));
 }
 
+// The tree's catalogue with only the first template of the form id kept.
+std::optional<CuratedFormSemanticsCatalog>
+onlyFirstTemplate(std::optional<CuratedFormSemanticsCatalog> catalogue, std::string_view formID)
+{
+    if (catalogue) {
+        std::vector<CuratedFormSemanticTemplate> kept;
+        for (auto& found : catalogue->templates) {
+            if (found.formID == formID) {
+                kept.push_back(std::move(found));
+                break;
+            }
+        }
+        catalogue->templates = std::move(kept);
+    }
+    return catalogue;
+}
+
+// Read whole, and for one form id (the fixtures' two, and one they lack).
 void expectSameAsTree(std::string_view text)
 {
     const auto expected = decodeThroughTree(text);
     EXPECT_EQ(readCatalogue(text), expected);
+    for (const std::string_view formID : {"w9", "i9", "1040"}) {
+        SCOPED_TRACE(formID);
+        EXPECT_EQ(readCatalogue(text, formID), onlyFirstTemplate(expected, formID));
+    }
 }
 
 TEST(CuratedFormSemanticsReader, DecodesLikeTheJsonTree)
@@ -179,6 +201,14 @@ TEST(CuratedFormSemanticsReader, DecodesLikeTheJsonTree)
          withMapping(plus(fullMapping, {{"reviewers", R"([["a"],{"fieldName":null}])"}})), true},
         {"unknown key nested far deeper than the catalogue",
          object(plus(fullCatalogue, {{"deep", deep}})), true},
+        {"two templates of one form id",
+         object(with(fullCatalogue, "templates",
+                     "[" + object(fullTemplate) + "," + object(bareTemplate) + "," +
+                         object(with(fullTemplate, "sourceName", R"("second.pdf")")) + "]")),
+         true},
+        {"bad template after the one asked for",
+         object(with(fullCatalogue, "templates", "[" + object(fullTemplate) + R"(,{"formID":3}])")),
+         false},
         {"repeated key keeps its last value",
          object(plus(fullCatalogue, {{"version", "7"}, {"format", R"("second")"}})), true},
         {"wrong value replaced by a repeat",
@@ -235,6 +265,12 @@ TEST(CuratedFormSemanticsReader, DecodesLikeTheJsonTree)
         {"largest unsigned as an integer",
          object(with(fullCatalogue, "minimumPrecisionScore", "18446744073709551615")), false},
         {"negative integer", object(with(fullCatalogue, "version", "-5")), true},
+        {"negative zero integer", object(with(fullCatalogue, "version", "-0")), true},
+        {"number too small for a double", withMapping(with(fullMapping, "confidence", "1e-400")),
+         true},
+        {"unknown key nested just within the fast reader's depth",
+         object(plus(fullCatalogue, {{"deep", std::string(1020, '[') + std::string(1020, ']')}})),
+         true},
         {"integer as a number", withMapping(with(fullMapping, "confidence", "-3")), true},
         {"largest unsigned as a number",
          withMapping(with(fullMapping, "confidence", "18446744073709551615")), true},
@@ -279,9 +315,8 @@ TEST(CuratedFormSemanticsReader, DecodesLikeTheJsonTree)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name));
-        const auto expected = decodeThroughTree(c.text);
-        EXPECT_EQ(expected.has_value(), c.isCatalogue);
-        EXPECT_EQ(readCatalogue(c.text), expected);
+        EXPECT_EQ(decodeThroughTree(c.text).has_value(), c.isCatalogue);
+        expectSameAsTree(c.text);
     }
 }
 

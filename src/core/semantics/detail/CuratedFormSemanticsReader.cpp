@@ -2,6 +2,10 @@
 
 #include "core/common/Decoding.h"
 
+#include <simdjson.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <type_traits>
 #include <variant>
@@ -350,15 +354,197 @@ class Reader final : public nlohmann::json_sax<Json> {
     Keys m_mappingKeys;
 };
 
+// The same rules over simdjson's document tree.
+namespace tree {
+
+using Element = simdjson::dom::element;
+
+// Which records are built. Every record is checked, since one bad record spoils the catalogue,
+// but a scan needs one form's template only: the others' texts are not copied.
+struct Building {
+    std::optional<std::string_view> onlyFormID;
+    bool foundTemplate = false;
+};
+
+template <typename Record>
+bool readRecord(Element element, Record& record, Building& building, bool builds);
+
+template <typename Record>
+bool readList(Element value, std::vector<Record>& list, Building& building, bool builds)
+{
+    simdjson::dom::array items;
+    if (value.get(items) != simdjson::SUCCESS) {
+        return false;
+    }
+    const bool buildsEach = builds && (std::is_same_v<Record, Mapping> || !building.onlyFormID);
+    if (buildsEach) {
+        list.reserve(items.size());
+    }
+    for (Element item : items) {
+        if (buildsEach) {
+            if (!readRecord(item, list.emplace_back(), building, true)) {
+                return false;
+            }
+            continue;
+        }
+        // Only the first template of the form id is kept.
+        Record record;
+        const bool found = building.foundTemplate;
+        if (!readRecord(item, record, building, builds)) {
+            return false;
+        }
+        if (building.foundTemplate != found) {
+            list.push_back(std::move(record));
+        }
+    }
+    return true;
+}
+
+// False when the value's type is wrong for the member; `given` stays false for null, which for a
+// key is the same as no key.
+template <typename Member>
+bool readValue(Element value, Member& member, bool& given, Building& building, bool builds)
+{
+    given = false;
+    if (value.is_null()) {
+        return true;
+    }
+    bool fits = false;
+    if constexpr (std::is_same_v<Member, std::vector<Template>> ||
+                  std::is_same_v<Member, std::vector<Mapping>>) {
+        fits = readList(value, member, building, builds);
+    } else {
+        switch (value.type()) {
+        case simdjson::dom::element_type::STRING: {
+            const std::string_view text = value.get_string().value_unsafe();
+            if constexpr (std::is_same_v<Member, std::string> ||
+                          std::is_same_v<Member, std::optional<std::string>>) {
+                if (!builds) {
+                    fits = true;
+                    break;
+                }
+            }
+            std::string copy(text);
+            fits = assign(member, copy);
+            break;
+        }
+        case simdjson::dom::element_type::INT64: {
+            std::int64_t number = value.get_int64().value_unsafe();
+            fits = assign(member, number);
+            break;
+        }
+        case simdjson::dom::element_type::UINT64: {
+            std::uint64_t number = value.get_uint64().value_unsafe();
+            fits = assign(member, number);
+            break;
+        }
+        case simdjson::dom::element_type::DOUBLE: {
+            double number = value.get_double().value_unsafe();
+            fits = assign(member, number);
+            break;
+        }
+        default: // a boolean, or a container where a scalar belongs
+            break;
+        }
+    }
+    given = fits;
+    return fits;
+}
+
+// Whether a template's record is the one to build: the first whose form id is the one asked for.
+bool buildsTemplate(const std::optional<Element>& formID, Building& building)
+{
+    if (!building.onlyFormID) {
+        return true;
+    }
+    std::string_view text;
+    if (building.foundTemplate || !formID || formID->get(text) != simdjson::SUCCESS ||
+        text != *building.onlyFormID) {
+        return false;
+    }
+    building.foundTemplate = true;
+    return true;
+}
+
+template <typename Record>
+bool readRecord(Element element, Record& record, Building& building, bool builds)
+{
+    simdjson::dom::object object;
+    if (element.get(object) != simdjson::SUCCESS) {
+        return false;
+    }
+    // The last value of a repeated key is the one that counts, as in the Json tree.
+    constexpr std::size_t maxKeys = 16;
+    std::array<std::optional<Element>, maxKeys> values;
+    for (const auto field : object) {
+        std::size_t index = 0;
+        bool matched = false;
+        visitFields(record, [&](std::string_view key, auto&) {
+            if (!matched && key == field.key) {
+                values.at(index) = field.value;
+                matched = true;
+            }
+            ++index;
+        });
+    }
+    if constexpr (std::is_same_v<Record, Template>) {
+        // formID is the template's first key.
+        builds = builds && buildsTemplate(values.front(), building);
+    }
+    bool isWhole = true;
+    std::size_t index = 0;
+    visitFields(record, [&](std::string_view, auto& member) {
+        bool given = false;
+        if (const auto& value = values.at(index++)) {
+            isWhole = readValue(*value, member, given, building, builds) && isWhole;
+        }
+        if constexpr (!isOptional<std::remove_cvref_t<decltype(member)>>) {
+            isWhole = isWhole && given;
+        }
+    });
+    return isWhole;
+}
+
+} // namespace tree
+
 } // namespace
 
-std::optional<CuratedFormSemanticsCatalog> readCatalogue(std::string_view text)
+std::optional<CuratedFormSemanticsCatalog> readCatalogue(std::string_view text,
+                                                         std::optional<std::string_view> onlyFormID)
 {
+    // simdjson reads the shipped catalogue some forty times faster than nlohmann's parser, and
+    // it is read at every scan of a known form. What it refuses (a byte order mark, nesting past
+    // its depth limit, integers beyond 64 bits, and every malformed text) goes to the event
+    // reader below, which decides.
+    {
+        // Kept, as its buffers are a dozen times the catalogue's size and fresh pages are slow.
+        thread_local simdjson::dom::parser parser;
+        tree::Element root;
+        if (parser.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS) {
+            Catalogue catalogue;
+            tree::Building building{onlyFormID};
+            if (tree::readRecord(root, catalogue, building, true)) {
+                return catalogue;
+            }
+            return std::nullopt;
+        }
+    }
     Reader reader;
     if (!Json::sax_parse(text.begin(), text.end(), &reader)) {
         return std::nullopt;
     }
-    return std::move(reader).result();
+    auto catalogue = std::move(reader).result();
+    if (catalogue && onlyFormID) {
+        const auto first =
+            std::find_if(catalogue->templates.begin(), catalogue->templates.end(),
+                         [&](const Template& found) { return found.formID == *onlyFormID; });
+        std::vector<Template> kept;
+        if (first != catalogue->templates.end()) {
+            kept.push_back(std::move(*first));
+        }
+        catalogue->templates = std::move(kept);
+    }
+    return catalogue;
 }
 
 } // namespace orvane::semantics::detail
