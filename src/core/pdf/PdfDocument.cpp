@@ -11,6 +11,7 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
 
 #include <set>
 #include <utility>
@@ -232,9 +233,33 @@ constexpr std::size_t maxRepeatedPageCost = 10'000;
 
 // Parses and touches the page tree, so that a document that cannot list its pages fails here
 // rather than later in a reader that is not allowed to fail.
-std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& password)
+// AES-256 (revisions 5 and 6) works the key out through thousands of hash rounds, and qpdf's
+// writer keeps the key itself there, where older revisions work it out again from the user
+// password. Empty for any other document.
+std::string aes256Key(QPDF& qpdf)
 {
-    auto qpdf = pdf::detail::parseQpdf(bytes, password);
+    int revision = 0;
+    int permissions = 0;
+    if (!qpdf.isEncrypted(revision, permissions) || revision < 5) {
+        return {};
+    }
+    return qpdf.getEncryptionKey();
+}
+
+// `knownKey` is the document's AES-256 key from an earlier parse of the same bytes, if any.
+std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& password,
+                                   const std::string& knownKey = {})
+{
+    std::unique_ptr<QPDF> qpdf;
+    if (knownKey.empty()) {
+        qpdf = pdf::detail::parseQpdf(bytes, password);
+    } else {
+        qpdf = std::make_unique<QPDF>();
+        qpdf->setSuppressWarnings(true);
+        qpdf->setPasswordIsHexKey(true);
+        qpdf->processMemoryFile("document.pdf", bytes.data(), bytes.size(),
+                                QUtil::hex_encode(knownKey).c_str());
+    }
     if (pdf::detail::kidsTreeDepth(qpdf->getRoot().getKey("/Pages"), maxPageTreeDepth) >
         maxPageTreeDepth) {
         throw pdf::detail::pdfError(PdfDocumentError::damaged);
@@ -355,6 +380,7 @@ PdfDocument PdfDocument::fromBytes(std::shared_ptr<const std::string> bytes,
     try {
         impl->qpdf = parseChecked(*impl->bytes, impl->password);
         impl->isEncrypted = impl->qpdf->isEncrypted();
+        impl->aes256Key = aes256Key(*impl->qpdf);
     } catch (const QPDFExc& failure) {
         if (!isPasswordFailure(failure)) {
             throw pdf::detail::pdfError(PdfDocumentError::damaged);
@@ -390,6 +416,8 @@ std::function<PdfDocument()> PdfDocument::copyLater() const
     from->isEncrypted = m_impl->isEncrypted;
     from->bytes =
         m_impl->isModified ? std::make_shared<const std::string>(serialize()) : m_impl->bytes;
+    // A serialisation is parsed from its password: that is how any reader will open it.
+    from->aes256Key = m_impl->isModified ? std::string() : m_impl->aes256Key;
     return [from = std::shared_ptr<const Impl>(std::move(from))] {
         auto impl = std::make_unique<Impl>();
         impl->sourcePath = from->sourcePath;
@@ -397,7 +425,8 @@ std::function<PdfDocument()> PdfDocument::copyLater() const
         impl->isEncrypted = from->isEncrypted;
         impl->bytes = from->bytes;
         try {
-            impl->qpdf = parseChecked(*impl->bytes, impl->password);
+            impl->qpdf = parseChecked(*impl->bytes, impl->password, from->aes256Key);
+            impl->aes256Key = aes256Key(*impl->qpdf);
         } catch (const std::exception&) {
             throw pdf::detail::pdfError(PdfDocumentError::damaged);
         }
@@ -440,6 +469,7 @@ bool PdfDocument::unlock(std::string_view password)
         throw pdf::detail::pdfError(PdfDocumentError::damaged);
     }
     m_impl->password = std::move(candidate);
+    m_impl->aes256Key = aes256Key(*m_impl->qpdf);
     return true;
 }
 

@@ -301,12 +301,19 @@ TEST(PdfDocument, CopiesOutliveTheDocumentTheyCameFrom)
         b.textField({.name = "city", .rect = {72, 700, 272, 720}, .value = "Old"});
         return b;
     };
+    // Copies of an AES-256 document parse with the key the first parse worked out.
     const std::vector<Case> cases = {
         {"plain", form().build(), ""},
-        {"user password", form().encryptWithUserPassword("user").build(), "user"},
+        {"user password", form().encryptWithUserPassword("user", "owner").build(), "user"},
+        {"user password, opened with the owner's",
+         form().encryptWithUserPassword("user", "owner").build(), "owner"},
+        {"owner password only", form().encryptOwnerOnly("owner", true).build(), ""},
+        {"user password, AES-128",
+         form().encryptWithUserPassword("user", "owner").encryptionRevision(4).build(), "user"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool encrypted = c.name != "plain";
         auto shared = std::make_shared<const std::string>(c.bytes);
         std::optional<PdfDocument> master = PdfDocument::fromBytes(shared);
         shared.reset();
@@ -320,12 +327,19 @@ TEST(PdfDocument, CopiesOutliveTheDocumentTheyCameFrom)
         copy.reset();
 
         EXPECT_EQ(copyOfCopy.bytes(), c.bytes);
-        EXPECT_EQ(copyOfCopy.serialize() == serialised, c.password.empty());
+        EXPECT_EQ(copyOfCopy.serialize() == serialised, !encrypted);
         EXPECT_EQ(PdfFieldWriter::writeValue(copyOfCopy, {1, 0, "Zürich"}),
                   PdfFieldWriteResult::written);
         const auto flat = PdfFlattening::flatten(copyOfCopy);
         ASSERT_TRUE(flat.has_value());
         EXPECT_NE(test::pageText(*flat, 1).find("Zürich"), std::string::npos);
+        // What the copy writes opens with the password, as any reader opens it.
+        auto written = PdfDocument::fromBytes(copyOfCopy.serialize());
+        EXPECT_EQ(written.isEncrypted(), encrypted);
+        EXPECT_TRUE(c.password.empty() || written.unlock(c.password));
+        const auto writtenFlat = PdfFlattening::flatten(written);
+        ASSERT_TRUE(writtenFlat.has_value());
+        EXPECT_NE(test::pageText(*writtenFlat, 1).find("Zürich"), std::string::npos);
         // The bytes it was opened from stay as they were.
         EXPECT_EQ(copyOfCopy.bytes(), c.bytes);
     }

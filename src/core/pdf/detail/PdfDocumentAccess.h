@@ -28,6 +28,9 @@ struct PdfDocument::Impl {
     std::unique_ptr<QPDF> qpdf;
     // The password that opened the document, needed to parse it again for a copy.
     std::string password;
+    // The key worked out from that password, for AES-256 only: copies of the same bytes parse
+    // with it instead of working it out again, which takes milliseconds there.
+    std::string aes256Key;
     bool isEncrypted = false;
     // Set once someone got write access: a copy must then come from a serialisation.
     bool isModified = false;
