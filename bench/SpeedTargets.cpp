@@ -48,6 +48,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int runs = 7;
 constexpr int peerRuns = 5;
+constexpr int scanRounds = 5;
 constexpr std::size_t recordTextFields = 95;
 constexpr int batchFields = 140;
 constexpr int allCoresRecords = 256;
@@ -328,25 +329,40 @@ void scanTarget()
     }
     double oursTotal = 0;
     double peerTotal = 0;
+    std::printf("  %d rounds per form, each timing ours and then pypdf; medians over the rounds, "
+                "the ratio the median of the rounds' ratios\n",
+                scanRounds);
     std::printf("  %-40s %8s %9s %9s %11s %16s\n", "form", "size", "ours", "pypdf", "pypdf/ours",
                 "ours, all read");
     double allReadTotal = 0;
     for (const auto& form : forms) {
-        const double ours = openScanIdentifyDiagnoseMs(form.pdf, false);
+        // The host's speed drifts over seconds; timing both sides in each round, a moment apart,
+        // lets the drift fall on both alike.
+        std::vector<double> ours;
+        std::vector<double> peer;
+        std::vector<double> ratio;
+        for (int round = 0; round < scanRounds; ++round) {
+            ours.push_back(openScanIdentifyDiagnoseMs(form.pdf, false));
+            peer.push_back(bench::median(bench::pypdfFieldListingMs(form.pdf, runs)));
+            if (peer.back() == 0) {
+                break;
+            }
+            ratio.push_back(peer.back() / ours.back());
+        }
         const double allRead = openScanIdentifyDiagnoseMs(form.pdf, true);
-        const double peer = bench::median(bench::pypdfFieldListingMs(form.pdf, runs));
         char size[32];
         std::snprintf(size, sizeof size, "%.0f KB",
                       static_cast<double>(std::filesystem::file_size(form.pdf)) / 1024.0);
-        if (peer == 0) {
-            std::printf("  %-40s %8s %6.1f ms %9s\n", form.name.c_str(), size, ours, "failed");
+        if (peer.back() == 0) {
+            std::printf("  %-40s %8s %6.1f ms %9s\n", form.name.c_str(), size, bench::median(ours),
+                        "failed");
             continue;
         }
-        oursTotal += ours;
-        peerTotal += peer;
+        oursTotal += bench::median(ours);
+        peerTotal += bench::median(peer);
         allReadTotal += allRead;
         std::printf("  %-40s %8s %6.1f ms %6.1f ms %10.1fx %13.1f ms\n", form.name.c_str(), size,
-                    ours, peer, peer / ours, allRead);
+                    bench::median(ours), bench::median(peer), bench::median(ratio), allRead);
     }
     if (oursTotal > 0) {
         std::printf("  %-40s %8s %6.1f ms %6.1f ms %10.1fx %13.1f ms\n", "corpus", "", oursTotal,
