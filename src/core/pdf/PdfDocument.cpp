@@ -231,8 +231,6 @@ constexpr std::size_t maxPageTreeDepth = 1000;
 // one per repeated page plus one per annotation on it.
 constexpr std::size_t maxRepeatedPageCost = 10'000;
 
-// Parses and touches the page tree, so that a document that cannot list its pages fails here
-// rather than later in a reader that is not allowed to fail.
 // AES-256 (revisions 5 and 6) works the key out through thousands of hash rounds, and qpdf's
 // writer keeps the key itself there, where older revisions work it out again from the user
 // password. Empty for any other document.
@@ -246,7 +244,9 @@ std::string aes256Key(QPDF& qpdf)
     return qpdf.getEncryptionKey();
 }
 
-// `knownKey` is the document's AES-256 key from an earlier parse of the same bytes, if any.
+// Parses and touches the page tree, so that a document that cannot list its pages fails here
+// rather than later in a reader that is not allowed to fail. `knownKey` is the document's AES-256
+// key from an earlier parse of the same bytes, if any.
 std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& password,
                                    const std::string& knownKey = {})
 {

@@ -114,6 +114,18 @@ std::optional<CuratedFormSemanticMapping> uniqueMapping(std::string_view fieldNa
     return sanitizedMapping(*match, fieldName, formID);
 }
 
+std::optional<CuratedFormSemanticsCatalog>
+readCatalogueFile(const std::filesystem::path& catalogFile,
+                  std::optional<std::string_view> onlyFormID)
+{
+    // Every failure means "no curated bindings": the program works without the catalogue.
+    try {
+        return semantics::detail::readCatalogue(FileIO::readFile(catalogFile), onlyFormID);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::filesystem::path defaultCatalogFile()
@@ -128,12 +140,7 @@ std::optional<CuratedFormSemanticsCatalog> load()
 
 std::optional<CuratedFormSemanticsCatalog> load(const std::filesystem::path& catalogFile)
 {
-    // Every failure means "no curated bindings": the program works without the catalogue.
-    try {
-        return semantics::detail::readCatalogue(FileIO::readFile(catalogFile));
-    } catch (const Error&) {
-        return std::nullopt;
-    }
+    return readCatalogueFile(catalogFile, std::nullopt);
 }
 
 std::optional<CuratedFormSemanticsCatalog> loadFor(std::string_view formID)
@@ -144,11 +151,7 @@ std::optional<CuratedFormSemanticsCatalog> loadFor(std::string_view formID)
 std::optional<CuratedFormSemanticsCatalog> loadFor(std::string_view formID,
                                                    const std::filesystem::path& catalogFile)
 {
-    try {
-        return semantics::detail::readCatalogue(FileIO::readFile(catalogFile), formID);
-    } catch (const Error&) {
-        return std::nullopt;
-    }
+    return readCatalogueFile(catalogFile, formID);
 }
 
 std::optional<CuratedFormSemanticTemplate> templateFor(const std::optional<std::string>& formID)
