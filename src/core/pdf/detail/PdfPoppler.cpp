@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -446,15 +447,41 @@ std::string textResourcesText(QPDFObjectHandle resources, int standIn, bool& use
     return text + " >> >>";
 }
 
+// What each byte is to the content tokenizer, looked up rather than compared: the tokenizer
+// reads every byte of a page's content.
+enum CharacterClass : std::uint8_t {
+    whitespace = 1,
+    delimiter = 2,
+    // A path operator of one letter (see drawsNoText).
+    pathOperator = 4,
+};
+
+constexpr std::array<std::uint8_t, 256> characterClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    const auto mark = [&classes](std::string_view characters, CharacterClass kind) {
+        for (const char c : characters) {
+            classes[static_cast<unsigned char>(c)] |= kind;
+        }
+    };
+    mark(std::string_view(" \n\r\t\f\0", 6), whitespace);
+    mark("()<>[]{}/%", delimiter);
+    mark("mlcvyhSsfFBbnWwJjMdi", pathOperator);
+    return classes;
+}();
+
+bool hasClass(char c, CharacterClass kind)
+{
+    return (characterClasses[static_cast<unsigned char>(c)] & kind) != 0;
+}
+
 bool isContentWhitespace(char c)
 {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    return hasClass(c, whitespace);
 }
 
 bool isContentDelimiter(char c)
 {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
+    return hasClass(c, delimiter);
 }
 
 bool isOperandWord(std::string_view word)
@@ -468,10 +495,12 @@ bool isOperandWord(std::string_view word)
 // them, and on pages ruled a segment at a time they are most of the content.
 bool drawsNoText(std::string_view op)
 {
-    static constexpr std::array<std::string_view, 26> pathOperators = {
-        "m",  "l", "c",  "v", "y", "h",  "re", "S", "s", "f", "F", "f*", "B",
-        "B*", "b", "b*", "n", "W", "W*", "w",  "J", "j", "M", "d", "ri", "i"};
-    return std::find(pathOperators.begin(), pathOperators.end(), op) != pathOperators.end();
+    // Looked up, not searched for in a list of texts: this runs once per operator of the page,
+    // and a ruled form has hundreds of thousands.
+    if (op.size() == 1) {
+        return hasClass(op.front(), pathOperator);
+    }
+    return op == "re" || op == "f*" || op == "B*" || op == "b*" || op == "W*" || op == "ri";
 }
 
 // The operations of a content stream the text layer reads, each copied as written; path
@@ -597,8 +626,18 @@ std::optional<std::string> pageTextContent(QPDFObjectHandle page)
         }
     }
     // Each stream is decoded straight into one buffer: qpdf's own concatenation copies the whole
-    // content twice more, and on a large page those copies cost more than the inflating.
+    // content twice more, and on a large page those copies cost more than the inflating. Room
+    // for ten times the stored length spares growing it: page content packs that well, and room
+    // that is never written costs no memory.
     std::string decoded;
+    std::size_t stored = 0;
+    for (auto& stream : streams) {
+        if (auto length = stream.getDict().getKey("/Length"); length.isInteger()) {
+            stored +=
+                static_cast<std::size_t>(std::clamp<long long>(length.getIntValue(), 0, limit));
+        }
+    }
+    decoded.reserve(std::min(stored * 10, limit));
     try {
         BoundedContent sink(decoded, limit);
         for (auto& stream : streams) {
