@@ -28,7 +28,6 @@ PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index,
     widget.value = pdf::detail::toPdfValue(value);
     widget.stringValue = pdf::detail::textValue(value);
     widget.appearanceState = pdf::detail::appearanceStateOf(annotation);
-    widget.onStateName = pdf::detail::normalOnState(annotation);
 
     switch (pdf::detail::widgetKind(chain)) {
     case WidgetKind::text:
@@ -48,11 +47,13 @@ PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index,
         widget.fieldType = PdfFieldType::button;
         widget.controlType = PdfWidgetControlType::radioButton;
         widget.isButtonOn = pdf::detail::isButtonOn(annotation);
+        widget.onStateName = pdf::detail::normalOnState(annotation);
         break;
     case WidgetKind::checkBox:
         widget.fieldType = PdfFieldType::button;
         widget.controlType = PdfWidgetControlType::checkBox;
         widget.isButtonOn = pdf::detail::isButtonOn(annotation);
+        widget.onStateName = pdf::detail::normalOnState(annotation);
         break;
     case WidgetKind::unknown:
         break;

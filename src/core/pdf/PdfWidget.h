@@ -51,7 +51,9 @@ struct PdfWidget {
     PdfValue value;
     // /AS without the slash, when present.
     std::optional<std::string> appearanceState;
-    // The first state of /AP /N other than "Off", in ascending order.
+    // Check boxes and radio buttons only: the first state of /AP /N other than "Off", in
+    // ascending order. Other widgets' /AP /N is a stream that finding this out would read from
+    // the file, for every text field of a form.
     std::optional<std::string> onStateName;
     // Check boxes and radio buttons only: /AS is a state other than "Off"; without /AS, /V names
     // this widget's on-state (its /AP state, else for a check box any state but "Off" and for a
