@@ -439,11 +439,43 @@ std::vector<std::string> graphemes(std::string_view s)
 
 std::string prefixGraphemes(std::string_view s, std::size_t count)
 {
-    const std::vector<std::size_t> boundaries = graphemeBoundaries(s);
-    if (count >= boundaries.size() - 1) {
+    // Walks only as far as the cut: a page's text is cut to its start at every scan. Between two
+    // ASCII characters there is always a boundary except inside CR LF; a character beyond ASCII
+    // may join the one before it, so from there on ICU decides.
+    std::size_t at = 0;
+    for (std::size_t clusters = 0;; ++clusters) {
+        if (at >= s.size()) {
+            return std::string(s);
+        }
+        if (static_cast<unsigned char>(s[at]) >= 0x80) {
+            break;
+        }
+        if (clusters == count) {
+            return std::string(s.substr(0, at));
+        }
+        at += (s[at] == '\r' && at + 1 < s.size() && s[at + 1] == '\n') ? 2U : 1U;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, decltype(&utext_close)> text(
+        utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status), utext_close);
+    std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status)) {
+        iterator->setText(text.get(), status);
+    }
+    if (U_FAILURE(status)) {
+        const std::vector<std::size_t> boundaries = graphemeBoundaries(s);
+        return std::string(s.substr(0, boundaries[std::min(count, boundaries.size() - 1)]));
+    }
+    int32_t end = iterator->first();
+    for (std::size_t clusters = 0; clusters < count && end != icu::BreakIterator::DONE;
+         ++clusters) {
+        end = iterator->next();
+    }
+    if (end == icu::BreakIterator::DONE || static_cast<std::size_t>(end) >= s.size()) {
         return std::string(s);
     }
-    return std::string(s.substr(0, boundaries[count]));
+    return std::string(s.substr(0, static_cast<std::size_t>(end)));
 }
 
 std::string suffixGraphemes(std::string_view s, std::size_t count)

@@ -161,6 +161,35 @@ TEST(Text, CutsAtGraphemeBoundaries)
     }
 }
 
+TEST(Text, CutsAPrefixWhereTheWholeTextsClustersEnd)
+{
+    // The prefix is found without splitting the whole text: it must end where the n-th cluster of
+    // the whole text ends, also where ASCII meets what joins it.
+    const std::vector<std::string> texts = {
+        "",
+        "abc",
+        "a\r\nb",
+        "\r\n\r\n",
+        "\r",
+        "ab\u0301c",
+        "abc\r\u0301d",
+        "ab\xff\xfe c",
+        "x\U0001F468\u200D\U0001F469\r\n",
+        std::string(40, 'a') + "e\u0301 done",
+    };
+    for (const auto& text : texts) {
+        const auto clusters = Text::graphemes(text);
+        for (std::size_t count = 0; count <= clusters.size() + 1; ++count) {
+            SCOPED_TRACE(text + " / " + std::to_string(count));
+            std::string expected;
+            for (std::size_t i = 0; i < count && i < clusters.size(); ++i) {
+                expected += clusters[i];
+            }
+            EXPECT_EQ(Text::prefixGraphemes(text, count), expected);
+        }
+    }
+}
+
 TEST(Text, ClassifiesTheFirstScalar)
 {
     struct Case {
