@@ -144,21 +144,27 @@ std::pair<std::size_t, std::size_t> trimBounds(std::string_view s)
 }
 
 // Byte offsets of the extended grapheme cluster boundaries, starting with 0 and ending with the
-// size. Invalid bytes count as U+FFFD, so they form clusters of their own.
-std::vector<std::size_t> graphemeBoundaries(std::string_view s)
+// size. Invalid bytes count as U+FFFD, so they form clusters of their own. With maxClusters, the
+// walk stops after that many clusters: the last offset is then where the last one listed ends.
+std::vector<std::size_t>
+graphemeBoundaries(std::string_view s,
+                   std::size_t maxClusters = std::numeric_limits<std::size_t>::max())
 {
     std::vector<std::size_t> boundaries{0};
+    const auto full = [&] { return boundaries.size() > maxClusters; };
     if (s.empty()) {
         return boundaries;
     }
     if (isAscii(s)) {
         // In ASCII only CR LF forms a cluster of more than one character.
-        for (std::size_t i = 1; i < s.size(); ++i) {
+        for (std::size_t i = 1; i < s.size() && !full(); ++i) {
             if (!(s[i] == '\n' && s[i - 1] == '\r')) {
                 boundaries.push_back(i);
             }
         }
-        boundaries.push_back(s.size());
+        if (!full()) {
+            boundaries.push_back(s.size());
+        }
         return boundaries;
     }
 
@@ -172,18 +178,18 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view s)
     }
     if (U_FAILURE(status)) {
         // Without ICU's break data each scalar stands alone.
-        for (std::size_t i = decodeAt(s, 0).length; i < s.size(); i += decodeAt(s, i).length) {
+        for (std::size_t i = decodeAt(s, 0).length; i < s.size() && !full();
+             i += decodeAt(s, i).length) {
             boundaries.push_back(i);
         }
-        boundaries.push_back(s.size());
-        return boundaries;
+    } else {
+        iterator->first();
+        for (int32_t next = iterator->next(); next != icu::BreakIterator::DONE && !full();
+             next = iterator->next()) {
+            boundaries.push_back(static_cast<std::size_t>(next));
+        }
     }
-    iterator->first();
-    for (int32_t next = iterator->next(); next != icu::BreakIterator::DONE;
-         next = iterator->next()) {
-        boundaries.push_back(static_cast<std::size_t>(next));
-    }
-    if (boundaries.back() != s.size()) {
+    if (!full() && boundaries.back() != s.size()) {
         boundaries.push_back(s.size());
     }
     return boundaries;
@@ -455,27 +461,7 @@ std::string prefixGraphemes(std::string_view s, std::size_t count)
         }
         at += (s[at] == '\r' && at + 1 < s.size() && s[at + 1] == '\n') ? 2U : 1U;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, decltype(&utext_close)> text(
-        utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status), utext_close);
-    std::unique_ptr<icu::BreakIterator> iterator(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status)) {
-        iterator->setText(text.get(), status);
-    }
-    if (U_FAILURE(status)) {
-        const std::vector<std::size_t> boundaries = graphemeBoundaries(s);
-        return std::string(s.substr(0, boundaries[std::min(count, boundaries.size() - 1)]));
-    }
-    int32_t end = iterator->first();
-    for (std::size_t clusters = 0; clusters < count && end != icu::BreakIterator::DONE;
-         ++clusters) {
-        end = iterator->next();
-    }
-    if (end == icu::BreakIterator::DONE || static_cast<std::size_t>(end) >= s.size()) {
-        return std::string(s);
-    }
-    return std::string(s.substr(0, static_cast<std::size_t>(end)));
+    return std::string(s.substr(0, graphemeBoundaries(s, count).back()));
 }
 
 std::string suffixGraphemes(std::string_view s, std::size_t count)
