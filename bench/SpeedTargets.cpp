@@ -446,14 +446,6 @@ void batchTarget()
     // The engine runs one worker per core. For the one-core figure the calling thread is pinned
     // to one CPU while the run starts, so its workers share that CPU.
     const BatchDataTable many = form.records(allCoresRecords);
-    auto runMs = [&] {
-        return medianMs(runs,
-                        [&] {
-                            BatchFormEngine::generate(document, "people.csv", std::nullopt, many,
-                                                      form.mappings, out.path(), flattenedFiles);
-                        }) /
-               allCoresRecords;
-    };
     cpu_set_t all;
     CPU_ZERO(&all);
     pthread_getaffinity_np(pthread_self(), sizeof all, &all);
@@ -465,14 +457,42 @@ void batchTarget()
             break;
         }
     }
-    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-    const double oneCoreMs = runMs();
-    pthread_setaffinity_np(pthread_self(), sizeof all, &all);
-    const double allCoresMs = runMs();
-    row("one core", fixed(1000.0 / oneCoreMs, "records/s", 0));
-    row("all cores (" + std::to_string(std::thread::hardware_concurrency()) + ")",
-        fixed(1000.0 / allCoresMs, "records/s", 0),
-        "scaling " + fixed(oneCoreMs / allCoresMs, "x"));
+    std::printf("  %d rounds, each one run on one core and then one on all; medians over the "
+                "rounds, the scaling the median of the rounds' own\n",
+                runs);
+    // Every file is flushed to its disk before it counts as written, and on a slow disk the
+    // flushes rather than the cores set the pace; a memory file system shows the cores' share.
+    std::vector<std::pair<std::string, std::filesystem::path>> places = {
+        {"", std::filesystem::temp_directory_path()}};
+    if (std::error_code error; std::filesystem::is_directory("/dev/shm", error)) {
+        places.emplace_back(", /dev/shm", "/dev/shm");
+    }
+    for (const auto& [label, base] : places) {
+        const test::TempDir place(base);
+        auto runMs = [&] {
+            const auto start = Clock::now();
+            BatchFormEngine::generate(document, "people.csv", std::nullopt, many, form.mappings,
+                                      place.path(), flattenedFiles);
+            return msSince(start) / allCoresRecords;
+        };
+        // The host's speed drifts over seconds, so each round runs both a moment apart and the
+        // scaling is the median of the rounds' own.
+        runMs();
+        std::vector<double> oneCore;
+        std::vector<double> allCores;
+        std::vector<double> scaling;
+        for (int round = 0; round < runs; ++round) {
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            oneCore.push_back(runMs());
+            pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+            allCores.push_back(runMs());
+            scaling.push_back(oneCore.back() / allCores.back());
+        }
+        row("one core" + label, fixed(1000.0 / bench::median(oneCore), "records/s", 0));
+        row("all cores (" + std::to_string(std::thread::hardware_concurrency()) + ")" + label,
+            fixed(1000.0 / bench::median(allCores), "records/s", 0),
+            "scaling " + fixed(bench::median(scaling), "x"));
+    }
 
     // Ten thousand records in a process of their own: one run, for its peak memory.
     const auto self = std::filesystem::read_symlink("/proc/self/exe");
