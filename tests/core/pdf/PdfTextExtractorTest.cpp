@@ -10,6 +10,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -173,6 +174,76 @@ std::string withObjectStreams(const std::string& bytes)
     return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
 }
 
+// Adds composite fonts to the first page, all of one descendant with a /W table of some kilobytes
+// whose inline system info holds strings that look like object syntax: /C0 and /C1 name one font,
+// /C2 another that lists the descendant through an array object of its own. The page shows
+// "Composite", "Shared" and "Listed" in them.
+std::string withCompositeFonts(const std::string& bytes, qpdf_object_stream_e objectStreams)
+{
+    QPDF pdf;
+    pdf.processMemoryFile("in.pdf", bytes.data(), bytes.size());
+    std::string widths = "[";
+    for (int cid = 1; cid <= 600; ++cid) {
+        widths += " " + std::to_string(cid) + " [" + std::to_string(400 + cid % 7 * 50) + "]";
+    }
+    widths += " ]";
+    auto descriptor = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /FontDescriptor /FontName /Composite /Flags 32 /FontBBox [0 -200 1000 900] "
+        "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>"));
+    auto descendant = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Composite /CIDSystemInfo << "
+        "/Registry (Adobe \\(endobj\\) stream) /Ordering <4964656E74697479> /Supplement 0 >> "
+        "/DW 1000 /W " +
+        widths + " >>"));
+    descendant.replaceKey("/FontDescriptor", descriptor);
+    auto toUnicode = QPDFObjectHandle::newStream(
+        &pdf,
+        "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
+        "/Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS "
+        "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange 1 "
+        "beginbfrange <0000> <00FF> <0000> endbfrange endcmap CMapName currentdict /CMap "
+        "defineresource pop end end");
+    const auto composite = [&](QPDFObjectHandle descendants) {
+        auto font = QPDFObjectHandle::parse(
+            "<< /Type /Font /Subtype /Type0 /BaseFont /Composite /Encoding /Identity-H >>");
+        font.replaceKey("/DescendantFonts", descendants);
+        font.replaceKey("/ToUnicode", toUnicode);
+        return pdf.makeIndirectObject(font);
+    };
+    const auto listed = [&] {
+        auto array = QPDFObjectHandle::newArray();
+        array.appendItem(descendant);
+        return array;
+    };
+    auto shared = composite(listed());
+    auto page = pdf.getAllPages().front();
+    auto fonts = page.getKey("/Resources").getKey("/Font");
+    fonts.replaceKey("/C0", shared);
+    fonts.replaceKey("/C1", shared);
+    fonts.replaceKey("/C2", composite(pdf.makeIndirectObject(listed())));
+    const auto shown = [](std::string_view text) {
+        std::string hex = "<";
+        for (const char c : text) {
+            char code[5];
+            std::snprintf(code, sizeof code, "%04X", static_cast<unsigned char>(c));
+            hex += code;
+        }
+        return hex + ">";
+    };
+    page.addPageContents(
+        QPDFObjectHandle::newStream(&pdf, "BT /C0 12 Tf 72 400 Td " + shown("Composite") +
+                                              " Tj ET BT /C1 12 Tf 72 380 Td " + shown("Shared") +
+                                              " Tj ET BT /C2 12 Tf 72 360 Td " + shown("Listed") +
+                                              " Tj ET"),
+        false);
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(objectStreams);
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
+}
+
 // The last cross-reference offset pointed one byte off, so readers have to rebuild the table.
 std::string withDamagedCrossReference(std::string bytes)
 {
@@ -252,6 +323,24 @@ TEST(PdfTextExtractor, PageTextAloneMatchesTheWholeDocument)
                   std::string::npos);
         EXPECT_EQ(PdfTextExtractor::pageText(document, 5), "");
         EXPECT_EQ(PdfTextExtractor::pageText(document, -1), "");
+    }
+}
+
+// Composite fonts with large width tables are read through the page alone as through the whole
+// document, wherever their descendant is stored.
+TEST(PdfTextExtractor, PageTextAloneReadsCompositeFontsAsTheWholeDocument)
+{
+    B b;
+    b.page();
+    b.text(72, 740, "Plain");
+    for (const auto mode : {qpdf_o_disable, qpdf_o_generate}) {
+        SCOPED_TRACE(mode);
+        const auto document = PdfDocument::fromBytes(withCompositeFonts(b.build(), mode));
+        const std::string text = PdfTextExtractor::pageText(document, 0);
+        EXPECT_EQ(text, PdfTextExtractor(document).text(0));
+        for (const char* word : {"Plain", "Composite", "Shared", "Listed"}) {
+            EXPECT_NE(text.find(word), std::string::npos) << word;
+        }
     }
 }
 } // namespace

@@ -653,10 +653,144 @@ std::optional<std::string> pageTextContent(QPDFObjectHandle page)
     return textOperations(decoded);
 }
 
+// The text of an object stored whole in the file (not in an object stream), as its definition at
+// `offset` writes it: from after "obj" to before "endobj". Nothing unless it is a dictionary
+// without a stream, or anything there is not as expected.
+std::optional<std::string_view> storedDictionaryText(std::string_view file, std::size_t offset,
+                                                     QPDFObjGen object)
+{
+    std::size_t i = offset;
+    const auto skipWhitespace = [&] {
+        while (i < file.size() && isContentWhitespace(file[i])) {
+            ++i;
+        }
+    };
+    const auto readWord = [&](std::string_view expected) {
+        skipWhitespace();
+        if (file.substr(i, expected.size()) != expected) {
+            return false;
+        }
+        i += expected.size();
+        return i < file.size() && (isContentWhitespace(file[i]) || isContentDelimiter(file[i]));
+    };
+    if (!readWord(std::to_string(object.getObj())) || !readWord(std::to_string(object.getGen())) ||
+        !readWord("obj")) {
+        return std::nullopt;
+    }
+    const std::size_t start = i;
+    while (i < file.size()) {
+        const char c = file[i];
+        if (c == '(') {
+            // A literal string: balanced parentheses, backslash escapes.
+            int depth = 0;
+            for (; i < file.size(); ++i) {
+                if (file[i] == '\\') {
+                    ++i;
+                } else if (file[i] == '(') {
+                    ++depth;
+                } else if (file[i] == ')' && --depth == 0) {
+                    break;
+                }
+            }
+            ++i;
+        } else if (c == '%') {
+            while (i < file.size() && file[i] != '\n' && file[i] != '\r') {
+                ++i;
+            }
+        } else if (c == '<' && i + 1 < file.size() && file[i + 1] == '<') {
+            i += 2;
+        } else if (c == '<') {
+            // A hexadecimal string.
+            i = file.find('>', i);
+            if (i == std::string_view::npos) {
+                return std::nullopt;
+            }
+            ++i;
+        } else if ((c == 'e' || c == 's') && !isContentWhitespace(file[i - 1]) &&
+                   !isContentDelimiter(file[i - 1])) {
+            ++i;
+        } else if (c == 's' && file.substr(i, 6) == "stream") {
+            return std::nullopt;
+        } else if (c == 'e' && file.substr(i, 6) == "endobj") {
+            std::string_view text = file.substr(start, i - start);
+            while (!text.empty() && isContentWhitespace(text.front())) {
+                text.remove_prefix(1);
+            }
+            while (!text.empty() && isContentWhitespace(text.back())) {
+                text.remove_suffix(1);
+            }
+            if (!text.starts_with("<<") || !text.ends_with(">>")) {
+                return std::nullopt;
+            }
+            return text;
+        } else {
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
+// Below this, parsing a descendant font twice costs poppler less than redefining its font.
+constexpr std::size_t inlinedDescendantMinimum = 2048;
+
+// poppler parses an object stored whole in the file at every fetch, and it fetches a composite
+// font's descendant twice while loading it; with a large /W array that is most of the text's
+// cost. The update therefore redefines such fonts with their descendant written inline, copied
+// byte for byte from the file, so that it is parsed once. Returns each redefined object with its
+// text.
+std::vector<std::pair<QPDFObjGen, std::string>>
+fontsWithInlineDescendants(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::string_view file,
+                           QPDFObjectHandle resources)
+{
+    std::vector<std::pair<QPDFObjGen, std::string>> redefined;
+    auto fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+    if (!fonts.isDictionary()) {
+        return redefined;
+    }
+    for (auto [name, font] : fonts.ditems()) {
+        // A font listed under two names is still defined once.
+        if (!font.isIndirect() || !font.isDictionary() ||
+            nameOf(font.getKey("/Subtype")) != "Type0" ||
+            std::any_of(redefined.begin(), redefined.end(),
+                        [&font](const auto& r) { return r.first == font.getObjGen(); })) {
+            continue;
+        }
+        auto descendants = font.getKey("/DescendantFonts");
+        if (!descendants.isArray() || descendants.getArrayNItems() != 1 ||
+            !descendants.getArrayItem(0).isIndirect()) {
+            continue;
+        }
+        const QPDFObjGen descendant = descendants.getArrayItem(0).getObjGen();
+        const auto entry = stored.find(descendant);
+        if (entry == stored.end() || entry->second.getType() != 1 ||
+            entry->second.getOffset() < 0) {
+            continue;
+        }
+        const auto text = storedDictionaryText(
+            file, static_cast<std::size_t>(entry->second.getOffset()), descendant);
+        if (!text || text->size() < inlinedDescendantMinimum) {
+            continue;
+        }
+        std::string definition = "<<";
+        for (auto [key, value] : font.ditems()) {
+            if (key != "/DescendantFonts") {
+                definition +=
+                    " " + QPDFObjectHandle::newName(key).unparse() + " " + value.unparse();
+            }
+        }
+        definition += " /DescendantFonts [ ";
+        definition += *text;
+        definition += " ] >>";
+        redefined.emplace_back(font.getObjGen(), std::move(definition));
+    }
+    return redefined;
+}
+
 // What poppler needs to read one page's text, without copying the page: the document's own bytes
 // with an update appended whose catalog lists one new page, made of the page's content without
 // its path operations and of references to its resources (images left out) and annotations other
-// than widgets, with the boxes and rotation the layer reads. poppler then reads only what that
+// than widgets, with the boxes and rotation the layer reads; composite fonts with a large
+// descendant stored whole are redefined with it inline. poppler then reads only what that
 // page uses. Only for documents whose bytes are exactly what qpdf read: unchanged, unencrypted
 // (the update's objects are written in clear; and poppler's key derivation for AES-256 costs
 // more than the copy) and parsed without repair. Nothing when that does not hold.
@@ -695,8 +829,9 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
         }
     }
     bool usesStandIn = false;
-    const std::string resources =
-        textResourcesText(inheritedPageValue(source, "/Resources"), standIn, usesStandIn);
+    const auto pageResources = inheritedPageValue(source, "/Resources");
+    const std::string resources = textResourcesText(pageResources, standIn, usesStandIn);
+    const auto redefinedFonts = fontsWithInlineDescendants(listedObjects, original, pageResources);
     const int textContent = usesStandIn ? standIn + 1 : standIn;
     auto contents = source.getKey("/Contents");
     std::string pageText = "<< /Type /Page /Parent " + objectReference(pages) + " /MediaBox " +
@@ -731,6 +866,9 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
     for (const std::string& object : objects) {
         added += object.size() + 64;
     }
+    for (const auto& [object, text] : redefinedFonts) {
+        added += text.size() + 64;
+    }
     std::string out;
     out.reserve(original.size() + added);
     out.append(original);
@@ -743,6 +881,15 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
                 " 00000 n \n";
         out +=
             std::to_string(catalog + static_cast<int>(i)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    for (const auto& [object, text] : redefinedFonts) {
+        const std::string offset = std::to_string(out.size());
+        const std::string generation = std::to_string(object.getGen());
+        xref += std::to_string(object.getObj()) + " 1\n" +
+                std::string(10 - std::min<std::size_t>(10, offset.size()), '0') + offset + " " +
+                std::string(5 - std::min<std::size_t>(5, generation.size()), '0') + generation +
+                " n \n";
+        out += std::to_string(object.getObj()) + " " + generation + " obj\n" + text + "\nendobj\n";
     }
     const std::string start = std::to_string(out.size());
     out += xref + "trailer\n<< /Size " +
