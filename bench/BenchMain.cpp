@@ -1,3 +1,16 @@
+#include "core/common/ProcessMemory.h"
+
 #include <benchmark/benchmark.h>
 
-BENCHMARK_MAIN();
+// The benchmarks run with the memory settings of the application.
+int main(int argc, char** argv)
+{
+    orvane::ProcessMemory::keepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include "BenchForms.h"
 #include "BenchPeers.h"
 #include "core/batch/BatchFormEngine.h"
+#include "core/common/ProcessMemory.h"
 #include "core/documents/FormIdentifier.h"
 #include "core/documents/PDFFormDiagnostics.h"
 #include "core/documents/PDFFormScanner.h"
@@ -579,6 +580,8 @@ void firstRecordTarget()
 
 int main(int argc, char** argv)
 {
+    // The application's memory settings, which its figures depend on.
+    ProcessMemory::keepFreedMemoryForReuse();
     if (argc > 1 && std::string_view(argv[1]) == "ten-thousand") {
         return tenThousandRecords();
     }

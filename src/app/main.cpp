@@ -1,10 +1,12 @@
 #include "app/shell/OrvaneAIFormsSharedApp.h"
 #include "app/shell/ProcessEnvironment.h"
+#include "core/common/ProcessMemory.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    orvane::ProcessMemory::keepFreedMemoryForReuse();
     orvane::app::ensureSingleThreadedOpenMP(argv);
     orvane::app::OrvaneAIFormsSharedApp::configureApplicationIdentity();
     QApplication application(argc, argv);
