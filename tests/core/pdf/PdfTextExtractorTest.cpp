@@ -162,16 +162,21 @@ TEST(PdfTextExtractor, ReadsEncryptedDocumentsOnceUnlocked)
 }
 
 // The file written again by qpdf with every object that can be in an object stream in one.
+std::string written(QPDF& pdf, qpdf_object_stream_e objectStreams)
+{
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(objectStreams);
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
+}
+
 std::string withObjectStreams(const std::string& bytes)
 {
     QPDF pdf;
     pdf.processMemoryFile("in.pdf", bytes.data(), bytes.size());
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setObjectStreamMode(qpdf_o_generate);
-    writer.write();
-    const auto buffer = writer.getBufferSharedPointer();
-    return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
+    return written(pdf, qpdf_o_generate);
 }
 
 // Adds composite fonts to the first page, all of one descendant with a /W table of some kilobytes
@@ -236,12 +241,7 @@ std::string withCompositeFonts(const std::string& bytes, qpdf_object_stream_e ob
                                               " Tj ET BT /C2 12 Tf 72 360 Td " + shown("Listed") +
                                               " Tj ET"),
         false);
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setObjectStreamMode(objectStreams);
-    writer.write();
-    const auto buffer = writer.getBufferSharedPointer();
-    return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
+    return written(pdf, objectStreams);
 }
 
 // The last cross-reference offset pointed one byte off, so readers have to rebuild the table.

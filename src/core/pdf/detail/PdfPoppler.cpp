@@ -503,6 +503,23 @@ bool drawsNoText(std::string_view op)
     return op == "re" || op == "f*" || op == "B*" || op == "b*" || op == "W*" || op == "ri";
 }
 
+// Where the literal string opening at `open` ends: just after its closing parenthesis, nested
+// parentheses balanced and backslash escapes skipped. npos when it does not end.
+std::size_t afterLiteralString(std::string_view text, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '(') {
+            ++depth;
+        } else if (text[i] == ')' && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
 // The operations of a content stream the text layer reads, each copied as written; path
 // operations are left out. Nothing when the content holds inline images (their data is not made
 // of tokens) or a string or hex string that does not end.
@@ -528,20 +545,10 @@ std::optional<std::string> textOperations(std::string_view content)
             continue;
         }
         if (c == '(') {
-            int open = 0;
-            for (; i < size; ++i) {
-                if (content[i] == '\\') {
-                    ++i;
-                } else if (content[i] == '(') {
-                    ++open;
-                } else if (content[i] == ')' && --open == 0) {
-                    break;
-                }
-            }
-            if (i >= size) {
+            i = afterLiteralString(content, i);
+            if (i == none) {
                 return std::nullopt;
             }
-            ++i;
         } else if (c == '<' && i + 1 < size && content[i + 1] == '<') {
             i += 2;
             ++depth;
@@ -681,18 +688,10 @@ std::optional<std::string_view> storedDictionaryText(std::string_view file, std:
     while (i < file.size()) {
         const char c = file[i];
         if (c == '(') {
-            // A literal string: balanced parentheses, backslash escapes.
-            int depth = 0;
-            for (; i < file.size(); ++i) {
-                if (file[i] == '\\') {
-                    ++i;
-                } else if (file[i] == '(') {
-                    ++depth;
-                } else if (file[i] == ')' && --depth == 0) {
-                    break;
-                }
+            i = afterLiteralString(file, i);
+            if (i == std::string_view::npos) {
+                return std::nullopt;
             }
-            ++i;
         } else if (c == '%') {
             while (i < file.size() && file[i] != '\n' && file[i] != '\r') {
                 ++i;
