@@ -1,4 +1,5 @@
 #include "app/workspace/PdfFormView.h"
+#include "core/common/ProcessMemory.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "support/PdfFixtureBuilder.h"
@@ -153,6 +154,8 @@ BENCHMARK(BM_PageViewCacheAfterScrollingHundredPages)->Iterations(1)->Unit(bench
 
 int main(int argc, char** argv)
 {
+    // The application's memory settings.
+    orvane::ProcessMemory::keepFreedMemoryForReuse();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
