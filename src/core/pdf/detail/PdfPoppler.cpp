@@ -872,23 +872,24 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
     out.reserve(original.size() + added);
     out.append(original);
     out += "\n";
+    // A cross-reference line for an object that starts where `out` ends now.
+    const auto entryHere = [&out](int generation) {
+        const std::string offset = std::to_string(out.size());
+        const std::string gen = std::to_string(generation);
+        return std::string(10 - std::min<std::size_t>(10, offset.size()), '0') + offset + " " +
+               std::string(5 - std::min<std::size_t>(5, gen.size()), '0') + gen + " n \n";
+    };
     std::string xref =
         "xref\n" + std::to_string(catalog) + " " + std::to_string(objects.size()) + "\n";
     for (std::size_t i = 0; i < objects.size(); ++i) {
-        const std::string offset = std::to_string(out.size());
-        xref += std::string(10 - std::min<std::size_t>(10, offset.size()), '0') + offset +
-                " 00000 n \n";
+        xref += entryHere(0);
         out +=
             std::to_string(catalog + static_cast<int>(i)) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
     for (const auto& [object, text] : redefinedFonts) {
-        const std::string offset = std::to_string(out.size());
-        const std::string generation = std::to_string(object.getGen());
-        xref += std::to_string(object.getObj()) + " 1\n" +
-                std::string(10 - std::min<std::size_t>(10, offset.size()), '0') + offset + " " +
-                std::string(5 - std::min<std::size_t>(5, generation.size()), '0') + generation +
-                " n \n";
-        out += std::to_string(object.getObj()) + " " + generation + " obj\n" + text + "\nendobj\n";
+        xref += std::to_string(object.getObj()) + " 1\n" + entryHere(object.getGen());
+        out += std::to_string(object.getObj()) + " " + std::to_string(object.getGen()) + " obj\n" +
+               text + "\nendobj\n";
     }
     const std::string start = std::to_string(out.size());
     out += xref + "trailer\n<< /Size " +
