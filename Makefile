@@ -48,7 +48,8 @@ tsan: deps
 # offscreen platform); any report fails the run. The recogniser tests (label ocr) stay
 # out: they drive tesseract, not our code, and are slow under the sanitizers; so do the
 # repeated drawing thread test (label repeat), whose single pass still runs, and the thousand-record
-# batch on all cores (label long).
+# batch on all cores (label long). Debug information is line tables only (-g1): enough for the
+# reports' stacks, and a fifth of the disk.
 SANITIZE_DIR ?= build-sanitize
 # LeakSanitizer reports every leak except what the libraries lose on their own (see the
 # suppressions file, whose entries name library functions: allocation stacks are unwound the slow
@@ -57,7 +58,7 @@ SANITIZE_DIR ?= build-sanitize
 SANITIZE_DETECT_LEAKS ?= 1
 sanitize: deps
 	CC=gcc CXX=g++ cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DORVANE_BUILD_APP=ON -DORVANE_SANITIZE=ON
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DORVANE_BUILD_APP=ON -DORVANE_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
 	ASAN_OPTIONS=detect_leaks=$(SANITIZE_DETECT_LEAKS):abort_on_error=1:fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
