@@ -58,7 +58,7 @@ SANITIZE_DIR ?= build-sanitize
 SANITIZE_DETECT_LEAKS ?= 1
 sanitize: deps
 	CC=gcc CXX=g++ cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DORVANE_BUILD_APP=ON -DORVANE_SANITIZE=ON
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DORVANE_BUILD_APP=ON -DORVANE_SANITIZE=ON -DORVANE_SHARED_LIBS=ON
 	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
 	ASAN_OPTIONS=detect_leaks=$(SANITIZE_DETECT_LEAKS):abort_on_error=1:fast_unwind_on_malloc=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
