@@ -49,7 +49,7 @@ tsan: deps
 # out: they drive tesseract, not our code, and are slow under the sanitizers; so do the
 # repeated drawing thread test (label repeat), whose single pass still runs, and the thousand-record
 # batch on all cores (label long). Debug information is line tables only (-g1): enough for the
-# reports' stacks, and a fifth of the disk.
+# reports' stacks, at a fifth of full debug information's size.
 SANITIZE_DIR ?= build-sanitize
 # LeakSanitizer reports every leak except what the libraries lose on their own (see the
 # suppressions file, whose entries name library functions: allocation stacks are unwound the slow
