@@ -414,6 +414,38 @@ std::string objectReference(int number)
     return std::to_string(number) + " 0 R";
 }
 
+// A value written out as qpdf would, except that indirect objects are written as references
+// without being read: qpdf's own writer reads each one to leave out nulls, and a page's fonts,
+// read only for that, are most of the time it takes to write the update. poppler takes a
+// reference to a null as the null. What nests deeper than maxDirectNesting is left out.
+std::string referencesText(QPDFObjectHandle value, int nesting = 0)
+{
+    if (value.isIndirect()) {
+        const QPDFObjGen object = value.getObjGen();
+        return std::to_string(object.getObj()) + " " + std::to_string(object.getGen()) + " R";
+    }
+    if (nesting > maxDirectNesting) {
+        return "null";
+    }
+    if (value.isDictionary()) {
+        // Not ditems(): it reads every value to skip the nulls.
+        std::string text = "<<";
+        for (const auto& [key, item] : value.getDictAsMap()) {
+            text += " " + QPDFObjectHandle::newName(key).unparse() + " " +
+                    referencesText(item, nesting + 1);
+        }
+        return text + " >>";
+    }
+    if (value.isArray()) {
+        std::string text = "[";
+        for (auto item : value.aitems()) {
+            text += " " + referencesText(item, nesting + 1);
+        }
+        return text + " ]";
+    }
+    return value.unparse();
+}
+
 // The page's resources for reading its text, written out with references to the document's own
 // objects; images become a one-pixel stand-in (object standIn).
 std::string textResourcesText(QPDFObjectHandle resources, int standIn, bool& usesStandIn)
@@ -428,13 +460,13 @@ std::string textResourcesText(QPDFObjectHandle resources, int standIn, bool& use
         }
     }
     if (!hasImage) {
-        return resources.isDictionary() ? resources.unparse() : "<< >>";
+        return resources.isDictionary() ? referencesText(resources) : "<< >>";
     }
     usesStandIn = true;
     std::string text = "<<";
     for (auto [key, item] : resources.ditems()) {
         if (key != "/XObject") {
-            text += " " + QPDFObjectHandle::newName(key).unparse() + " " + item.unparse();
+            text += " " + QPDFObjectHandle::newName(key).unparse() + " " + referencesText(item);
         }
     }
     text += " /XObject <<";
@@ -729,6 +761,21 @@ std::optional<std::string_view> storedDictionaryText(std::string_view file, std:
     return std::nullopt;
 }
 
+// Whether a font object may be composite, told from its text in the file where it is stored
+// whole, so that simple fonts (with their long /Widths) are not read for this. A composite font
+// whose subtype is written in another way is taken for simple: it is then only not redefined.
+bool mayBeComposite(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::string_view file,
+                    QPDFObjGen font)
+{
+    const auto entry = stored.find(font);
+    if (entry == stored.end() || entry->second.getType() != 1 || entry->second.getOffset() < 0) {
+        return true;
+    }
+    const auto text =
+        storedDictionaryText(file, static_cast<std::size_t>(entry->second.getOffset()), font);
+    return !text || text->find("/Type0") != std::string_view::npos;
+}
+
 // Below this, parsing a descendant font twice costs poppler less than redefining its font.
 constexpr std::size_t inlinedDescendantMinimum = 2048;
 
@@ -746,9 +793,12 @@ fontsWithInlineDescendants(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, st
     if (!fonts.isDictionary()) {
         return redefined;
     }
-    for (auto [name, font] : fonts.ditems()) {
+    for (auto [name, font] : fonts.getDictAsMap()) {
+        if (!font.isIndirect() || !mayBeComposite(stored, file, font.getObjGen())) {
+            continue;
+        }
         // A font listed under two names is still defined once.
-        if (!font.isIndirect() || !font.isDictionary() ||
+        if (!font.isDictionary() ||
             nameOf(font.getKey("/Subtype")) != "Type0" ||
             std::any_of(redefined.begin(), redefined.end(),
                         [&font](const auto& r) { return r.first == font.getObjGen(); })) {
