@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <mutex>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace orvane::CuratedFormSemanticsStore {
 
@@ -114,16 +118,104 @@ std::optional<CuratedFormSemanticMapping> uniqueMapping(std::string_view fieldNa
     return sanitizedMapping(*match, fieldName, formID);
 }
 
+// Which file a path names and the state it was in: a file rewritten in place changes its size or
+// modification time, one replaced by a rename its inode.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileStamp{static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::int64_t>(status.st_size),
+                     static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
+struct KeptRead {
+    std::filesystem::path file;
+    std::optional<std::string> formID;
+    FileStamp stamp;
+    std::optional<CuratedFormSemanticsCatalog> catalogue;
+};
+
+// Every scan of an identified form reads the catalogue, and a batch scans thousands: what was read
+// is kept for as long as the file stays as it was.
+class KeptReads {
+public:
+    std::optional<std::optional<CuratedFormSemanticsCatalog>>
+    find(const std::filesystem::path& file, std::optional<std::string_view> formID,
+         const FileStamp& stamp) const
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const KeptRead& kept : m_reads) {
+            if (kept.stamp == stamp && kept.formID == formID && kept.file == file) {
+                return kept.catalogue;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void keep(KeptRead read)
+    {
+        const std::lock_guard lock(m_mutex);
+        std::erase_if(m_reads, [&read](const KeptRead& kept) {
+            return kept.file == read.file && kept.formID == read.formID;
+        });
+        // A handful of forms and catalogue files are in use at a time.
+        if (m_reads.size() >= maxKept) {
+            m_reads.erase(m_reads.begin());
+        }
+        m_reads.push_back(std::move(read));
+    }
+
+private:
+    static constexpr std::size_t maxKept = 64;
+    mutable std::mutex m_mutex;
+    std::vector<KeptRead> m_reads;
+};
+
+KeptReads& keptReads()
+{
+    static KeptReads reads;
+    return reads;
+}
+
 std::optional<CuratedFormSemanticsCatalog>
 readCatalogueFile(const std::filesystem::path& catalogFile,
                   std::optional<std::string_view> onlyFormID)
 {
-    // Every failure means "no curated bindings": the program works without the catalogue.
-    try {
-        return semantics::detail::readCatalogue(FileIO::readFile(catalogFile), onlyFormID);
-    } catch (const Error&) {
-        return std::nullopt;
+    const auto stamp = stampOf(catalogFile);
+    if (stamp) {
+        if (auto kept = keptReads().find(catalogFile, onlyFormID, *stamp)) {
+            return std::move(*kept);
+        }
     }
+    // Every failure means "no curated bindings": the program works without the catalogue.
+    std::optional<CuratedFormSemanticsCatalog> catalogue;
+    try {
+        catalogue = semantics::detail::readCatalogue(FileIO::readFile(catalogFile), onlyFormID);
+    } catch (const Error&) {
+        catalogue = std::nullopt;
+    }
+    // Kept only when the file did not change while it was read.
+    if (stamp && stampOf(catalogFile) == stamp) {
+        keptReads().keep({catalogFile,
+                          onlyFormID ? std::optional<std::string>(*onlyFormID) : std::nullopt,
+                          *stamp, catalogue});
+    }
+    return catalogue;
 }
 
 } // namespace
