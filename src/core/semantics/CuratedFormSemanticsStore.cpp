@@ -136,11 +136,10 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path)
     if (::stat(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
-    return FileStamp{static_cast<std::uint64_t>(status.st_dev),
-                     static_cast<std::uint64_t>(status.st_ino),
-                     static_cast<std::int64_t>(status.st_size),
-                     static_cast<std::int64_t>(status.st_mtim.tv_sec),
-                     static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+    return FileStamp{
+        static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+        static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+        static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
 }
 
 struct KeptRead {
@@ -153,7 +152,7 @@ struct KeptRead {
 // Every scan of an identified form reads the catalogue, and a batch scans thousands: what was read
 // is kept for as long as the file stays as it was.
 class KeptReads {
-public:
+  public:
     std::optional<std::optional<CuratedFormSemanticsCatalog>>
     find(const std::filesystem::path& file, std::optional<std::string_view> formID,
          const FileStamp& stamp) const
@@ -180,7 +179,7 @@ public:
         m_reads.push_back(std::move(read));
     }
 
-private:
+  private:
     static constexpr std::size_t maxKept = 64;
     mutable std::mutex m_mutex;
     std::vector<KeptRead> m_reads;

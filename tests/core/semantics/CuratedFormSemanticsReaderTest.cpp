@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -361,35 +360,6 @@ TEST(CuratedFormSemanticsReader, ShippedCatalogueDecodesLikeTheJsonTree)
     test::TempDir dir;
     const auto damaged = dir.write("CuratedFormSemantics.json", "{\"version\":1,");
     EXPECT_FALSE(CuratedFormSemanticsStore::load(damaged));
-}
-
-// Reads are kept between calls; a catalogue changed on disk, however it was changed, is read anew.
-TEST(CuratedFormSemanticsStore, ReadsACatalogueAgainOnceItChanged)
-{
-    test::TempDir dir;
-    const std::string first = object(fullCatalogue);
-    const std::string second =
-        object(with(fullCatalogue, "templates", "[" + object(bareTemplate) + "]"));
-    const auto file = dir.write("CuratedFormSemantics.json", first);
-    const auto w9 = CuratedFormSemanticsStore::loadFor("w9", file);
-    ASSERT_TRUE(w9);
-    ASSERT_EQ(w9->templates.size(), 1U);
-    EXPECT_EQ(CuratedFormSemanticsStore::loadFor("w9", file), w9);
-
-    // Replaced by a rename.
-    FileIO::writeAtomically(file, second);
-    ASSERT_TRUE(CuratedFormSemanticsStore::load(file));
-    EXPECT_EQ(CuratedFormSemanticsStore::load(file)->templates.size(), 1U);
-    EXPECT_TRUE(CuratedFormSemanticsStore::loadFor("w9", file)->templates.empty());
-
-    // Rewritten in place, then damaged in place.
-    dir.write("CuratedFormSemantics.json", first);
-    EXPECT_EQ(CuratedFormSemanticsStore::loadFor("w9", file), w9);
-    dir.write("CuratedFormSemantics.json", "{\"version\":1,");
-    EXPECT_FALSE(CuratedFormSemanticsStore::loadFor("w9", file));
-
-    std::filesystem::remove(file);
-    EXPECT_FALSE(CuratedFormSemanticsStore::loadFor("w9", file));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/semantics/CuratedFormSemanticsStore.h"
 
+#include "core/common/FileIO.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,32 @@ TEST(CuratedFormSemanticsStore, MissingCatalogueGivesNothingEverywhere)
     EXPECT_FALSE(Store::mappingIn("City or Town", std::nullopt));
     // A folder where the file should be reads as no catalogue too.
     EXPECT_FALSE(Store::load(dir.path()));
+}
+
+// Reads are kept between calls; a catalogue changed on disk, however it was changed, is read anew.
+TEST(CuratedFormSemanticsStore, ReadsACatalogueAgainOnceItChanged)
+{
+    const Json first = catalogJson({templateJson("w9", {mappingJson("a")})});
+    const Json second = catalogJson({templateJson("i9")});
+    const CatalogFixture fixture(first);
+    const auto& file = fixture.file();
+    const auto w9 = Store::loadFor("w9", file);
+    ASSERT_TRUE(w9);
+    ASSERT_EQ(w9->templates.size(), 1U);
+    EXPECT_EQ(Store::loadFor("w9", file), w9);
+
+    // Replaced by a rename.
+    FileIO::writeAtomically(file, second.dump());
+    EXPECT_TRUE(Store::loadFor("w9", file)->templates.empty());
+    EXPECT_EQ(Store::templateFor("i9", file)->formID, "i9");
+
+    // Rewritten in place, then damaged in place, then removed.
+    fixture.dir().write(std::string(Store::resourceName), first.dump());
+    EXPECT_EQ(Store::loadFor("w9", file), w9);
+    fixture.dir().write(std::string(Store::resourceName), "{\"version\":1,");
+    EXPECT_FALSE(Store::loadFor("w9", file));
+    std::filesystem::remove(file);
+    EXPECT_FALSE(Store::loadFor("w9", file));
 }
 
 TEST(CuratedFormSemanticsStore, ShippedCatalogueDecodesWithOneTemplatePerForm)

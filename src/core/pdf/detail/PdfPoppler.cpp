@@ -798,8 +798,7 @@ fontsWithInlineDescendants(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, st
             continue;
         }
         // A font listed under two names is still defined once.
-        if (!font.isDictionary() ||
-            nameOf(font.getKey("/Subtype")) != "Type0" ||
+        if (!font.isDictionary() || nameOf(font.getKey("/Subtype")) != "Type0" ||
             std::any_of(redefined.begin(), redefined.end(),
                         [&font](const auto& r) { return r.first == font.getObjGen(); })) {
             continue;
