@@ -96,6 +96,83 @@ void section(const std::string& title)
     std::printf("\n%s  [%s]\n", title.c_str(), bench::loadAverage().c_str());
 }
 
+// Keeps the optimiser from dropping work whose result is not used.
+volatile std::int64_t sink = 0;
+
+// ---- which CPU ---------------------------------------------------------------------------------
+
+// A virtual machine's CPUs need not run at one speed: a CPU whose core the host shares with
+// another guest's work can run at half speed, and which ones do changes over minutes. A thread
+// the scheduler happens to leave on such a CPU would time the host, not the code. Single-thread
+// figures (and the peer processes beside them, which inherit the pinning) are therefore taken on
+// the CPU that is fastest when the section starts, and the section says how far the others lag.
+cpu_set_t startingCpus;
+
+std::vector<std::size_t> allowedCpus()
+{
+    std::vector<std::size_t> cpus;
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &startingCpus)) {
+            cpus.push_back(cpu);
+        }
+    }
+    return cpus;
+}
+
+void pinTo(std::size_t cpu)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+}
+
+// Threads started from here on may run anywhere again.
+void unpin()
+{
+    pthread_setaffinity_np(pthread_self(), sizeof startingCpus, &startingCpus);
+}
+
+// Opens and flattens a small form: the same kind of work as the figures.
+void cpuProbe()
+{
+    static const std::string form = test::PdfFixtureBuilder::generatedForm(20, 1).build();
+    const auto document = PdfDocument::fromBytes(form);
+    sink = static_cast<std::int64_t>(PdfFlattening::flatten(document).value_or("").size());
+}
+
+// Pins the calling thread to the fastest CPU and prints each CPU's speed beside it.
+std::size_t pinToFastestCpu()
+{
+    struct Speed {
+        std::size_t cpu;
+        double ms;
+    };
+    std::vector<Speed> speeds;
+    for (const std::size_t cpu : allowedCpus()) {
+        pinTo(cpu);
+        double best = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = Clock::now();
+            cpuProbe();
+            best = std::min(best, msSince(start));
+        }
+        speeds.push_back({cpu, best});
+    }
+    const auto fastest = std::min_element(
+        speeds.begin(), speeds.end(), [](const Speed& a, const Speed& b) { return a.ms < b.ms; });
+    std::string line;
+    for (const Speed& speed : speeds) {
+        char text[32];
+        std::snprintf(text, sizeof text, " %zu:%.2f", speed.cpu, fastest->ms / speed.ms);
+        line += text;
+    }
+    std::printf("  CPU speeds against the fastest:%s; one-thread figures on CPU %zu\n",
+                line.c_str(), fastest->cpu);
+    pinTo(fastest->cpu);
+    return fastest->cpu;
+}
+
 void row(const std::string& what, const std::string& figure, const std::string& note = {})
 {
     std::printf("  %-52s %16s  %s\n", what.c_str(), figure.c_str(), note.c_str());
@@ -180,6 +257,7 @@ void recordTarget()
     const RecordForm form = recordForm();
     const PdfDocument master = PdfDocument::fromBytes(form.bytes);
     const std::string single = fillFlattenWrite(master, form.values);
+    pinToFastestCpu();
     constexpr int recordsPerRun = 20;
     const double oneThread = medianMs(runs,
                                       [&] {
@@ -191,6 +269,7 @@ void recordTarget()
     row("ours, 1 thread", fixed(oneThread, "ms/record"));
 
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    unpin();
     // One document per thread, as the batch engine gives each worker its own copy.
     std::vector<PdfDocument> masters;
     for (int t = 0; t < cores; ++t) {
@@ -221,6 +300,7 @@ void recordTarget()
     row("ours, " + std::to_string(cores) + " threads", fixed(allCores, "ms/record"),
         identical ? "output byte-identical to one thread" : "OUTPUT DIFFERS FROM ONE THREAD");
 
+    // The peers run where the scheduler puts them: pdftk's virtual machine runs threads of its own.
     const test::TempDir dir;
     const auto prefilledPdf = dir.write("prefilled.pdf", prefilled(form));
     const auto formPdf = dir.write("form.pdf", form.bytes);
@@ -279,9 +359,6 @@ struct ScanForm {
     std::filesystem::path pdf;
 };
 
-// Keeps the optimiser from dropping work whose result is not used.
-volatile std::int64_t sink = 0;
-
 // readsAll: the report's values worked out on first read (the document fingerprint, the first
 // page's text length and the missing appearances) are read as well.
 double openScanIdentifyDiagnoseMs(const std::filesystem::path& pdf, bool readsAll)
@@ -328,6 +405,8 @@ void scanTarget()
             forms.push_back({pdf.filename().string(), pdf});
         }
     }
+    // pypdf, a single-threaded process, runs on the same CPU as ours.
+    pinToFastestCpu();
     double oursTotal = 0;
     double peerTotal = 0;
     std::printf("  %d rounds per form, each timing ours and then pypdf; medians over the rounds, "
@@ -369,6 +448,7 @@ void scanTarget()
         std::printf("  %-40s %8s %6.1f ms %6.1f ms %10.1fx %13.1f ms\n", "corpus", "", oursTotal,
                     peerTotal, peerTotal / oursTotal, allReadTotal);
     }
+    unpin();
 }
 
 // ---- 3 batch -----------------------------------------------------------------------------------
@@ -447,17 +527,11 @@ void batchTarget()
     // The engine runs one worker per core. For the one-core figure the calling thread is pinned
     // to one CPU while the run starts, so its workers share that CPU.
     const BatchDataTable many = form.records(allCoresRecords);
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    pthread_getaffinity_np(pthread_self(), sizeof all, &all);
+    const cpu_set_t all = startingCpus;
     cpu_set_t one;
     CPU_ZERO(&one);
-    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
-    }
+    CPU_SET(pinToFastestCpu(), &one);
+    unpin();
     std::printf("  %d rounds, each one run on one core and then one on all; medians over the "
                 "rounds, the scaling the median of the rounds' own\n",
                 runs);
@@ -568,8 +642,10 @@ void firstRecordTarget()
 {
     section("4 First record of a process: fill + flatten, 140 fields (target <= 40 ms after "
             "start, font set-up warm)");
+    pinToFastestCpu();
     const auto warm = probeMs("warm");
     const auto cold = probeMs("cold");
+    unpin();
     row("font set-up warmed up at start", warm ? fixed(warm->first, "ms") : "failed",
         warm ? "the next record " + fixed(warm->second, "ms") : "");
     row("no warm-up (fonts found by the record)", cold ? fixed(cold->first, "ms") : "failed",
@@ -582,6 +658,7 @@ int main(int argc, char** argv)
 {
     // The application's memory settings, which its figures depend on.
     ProcessMemory::keepFreedMemoryForReuse();
+    pthread_getaffinity_np(pthread_self(), sizeof startingCpus, &startingCpus);
     if (argc > 1 && std::string_view(argv[1]) == "ten-thousand") {
         return tenThousandRecords();
     }
