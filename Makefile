@@ -38,9 +38,10 @@ TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan-sup
 	QT_QPA_PLATFORM=offscreen OMP_THREAD_LIMIT=1 ORVANE_RESOURCE_DIR=$(CURDIR)/resources
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_APP=ON -DORVANE_SANITIZE_THREAD=ON
-	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target business_tests pdf_write_tests app_workspace_load_tests
+	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target business_tests pdf_write_tests semantics_tests app_workspace_load_tests
 	$(TSAN_RUN) ./$(TSAN_DIR)/tests/core/business/business_tests --gtest_filter='*Concurrent*'
 	$(TSAN_RUN) ./$(TSAN_DIR)/tests/core/pdf/pdf_write_tests --gtest_filter='*SeveralThreads*'
+	$(TSAN_RUN) ./$(TSAN_DIR)/tests/core/semantics/semantics_tests --gtest_filter='*Concurrent*'
 	$(TSAN_RUN) ./$(TSAN_DIR)/tests/app/workspace/app_workspace_load_tests
 
 # The core, the application and their tests built with AddressSanitizer and

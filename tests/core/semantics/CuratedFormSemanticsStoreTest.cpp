@@ -11,6 +11,8 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -110,6 +112,32 @@ TEST(CuratedFormSemanticsStore, ReadsACatalogueAgainOnceItChanged)
     EXPECT_FALSE(Store::loadFor("w9", file));
     std::filesystem::remove(file);
     EXPECT_FALSE(Store::loadFor("w9", file));
+}
+
+// Scans on several cores read the catalogue at once; run under the thread sanitizer by make tsan.
+TEST(CuratedFormSemanticsStore, ConcurrentReadsGetTheSameCatalogue)
+{
+    const CatalogFixture fixture(catalogJson({templateJson("w9", {mappingJson("a")})}));
+    const auto expected = Store::loadFor("w9", fixture.file());
+    ASSERT_TRUE(expected);
+    std::vector<std::optional<CuratedFormSemanticsCatalog>> read(8);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < read.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                // Other form ids and files come and go from what is kept meanwhile.
+                Store::loadFor(t % 2 == 0 ? "i9" : "w9", fixture.file());
+                Store::load(fixture.file());
+                read[t] = Store::loadFor("w9", fixture.file());
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const auto& catalogue : read) {
+        EXPECT_EQ(catalogue, expected);
+    }
 }
 
 TEST(CuratedFormSemanticsStore, ShippedCatalogueDecodesWithOneTemplatePerForm)
