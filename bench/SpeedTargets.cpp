@@ -141,8 +141,8 @@ void cpuProbe()
     sink = static_cast<std::int64_t>(PdfFlattening::flatten(document).value_or("").size());
 }
 
-// Pins the calling thread to the fastest CPU and prints each CPU's speed beside it.
-std::size_t pinToFastestCpu()
+// Pins the calling thread to the fastest CPU; prints each CPU's speed when asked to report.
+std::size_t pinToFastestCpu(bool report = true)
 {
     struct Speed {
         std::size_t cpu;
@@ -167,8 +167,10 @@ std::size_t pinToFastestCpu()
         std::snprintf(text, sizeof text, " %zu:%.2f", speed.cpu, fastest->ms / speed.ms);
         line += text;
     }
-    std::printf("  CPU speeds against the fastest:%s; one-thread figures on CPU %zu\n",
-                line.c_str(), fastest->cpu);
+    if (report) {
+        std::printf("  CPU speeds against the fastest:%s; one-thread figures on CPU %zu\n",
+                    line.c_str(), fastest->cpu);
+    }
     pinTo(fastest->cpu);
     return fastest->cpu;
 }
@@ -527,13 +529,10 @@ void batchTarget()
     // The engine runs one worker per core. For the one-core figure the calling thread is pinned
     // to one CPU while the run starts, so its workers share that CPU.
     const BatchDataTable many = form.records(allCoresRecords);
-    const cpu_set_t all = startingCpus;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(pinToFastestCpu(), &one);
+    pinToFastestCpu();
     unpin();
-    std::printf("  %d rounds, each one run on one core and then one on all; medians over the "
-                "rounds, the scaling the median of the rounds' own\n",
+    std::printf("  %d rounds, each one run on one core (the fastest at the time) and then one on "
+                "all; medians over the rounds, the scaling the median of the rounds' own\n",
                 runs);
     // Every file is flushed to its disk before it counts as written, and on a slow disk the
     // flushes rather than the cores set the pace; a memory file system shows the cores' share.
@@ -557,9 +556,9 @@ void batchTarget()
         std::vector<double> allCores;
         std::vector<double> scaling;
         for (int round = 0; round < runs; ++round) {
-            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            pinToFastestCpu(false);
             oneCore.push_back(runMs());
-            pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+            unpin();
             allCores.push_back(runMs());
             scaling.push_back(oneCore.back() / allCores.back());
         }
