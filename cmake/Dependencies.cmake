@@ -25,3 +25,18 @@ if(ORVANE_BUILD_TESTS)
     include(GoogleTest)
 endif()
 find_package(benchmark QUIET)
+
+# The programs people run (the application and the benchmarks that time it) allocate through
+# mimalloc. Reading a form builds and drops tens of thousands of small objects, and mimalloc takes
+# about a sixth off that beside glibc's allocator, with heaps of its own per thread for the batch.
+# Nothing calls it by name: it replaces malloc for the whole process, so it must be linked even
+# though no symbol of it is referenced. The sanitizers bring allocators of their own, and the
+# tests keep glibc's, whose books they read to check for growth.
+find_package(mimalloc 2 REQUIRED)
+add_library(orvane_allocator INTERFACE)
+if(NOT ORVANE_SANITIZE AND NOT ORVANE_SANITIZE_THREAD)
+    set(CMAKE_LINK_LIBRARY_USING_ALWAYS_LINKED
+        "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+    set(CMAKE_LINK_LIBRARY_USING_ALWAYS_LINKED_SUPPORTED TRUE)
+    target_link_libraries(orvane_allocator INTERFACE "$<LINK_LIBRARY:ALWAYS_LINKED,mimalloc>")
+endif()
