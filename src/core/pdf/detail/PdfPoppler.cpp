@@ -486,6 +486,8 @@ enum CharacterClass : std::uint8_t {
     delimiter = 2,
     // A path operator of one letter (see drawsNoText).
     pathOperator = 4,
+    // How a number starts.
+    numberStart = 8,
 };
 
 constexpr std::array<std::uint8_t, 256> characterClasses = [] {
@@ -498,6 +500,7 @@ constexpr std::array<std::uint8_t, 256> characterClasses = [] {
     mark(std::string_view(" \n\r\t\f\0", 6), whitespace);
     mark("()<>[]{}/%", delimiter);
     mark("mlcvyhSsfFBbnWwJjMdi", pathOperator);
+    mark("0123456789+-.", numberStart);
     return classes;
 }();
 
@@ -514,13 +517,6 @@ bool isContentWhitespace(char c)
 bool isContentDelimiter(char c)
 {
     return hasClass(c, delimiter);
-}
-
-bool isOperandWord(std::string_view word)
-{
-    const char c = word.front();
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || word == "true" ||
-           word == "false" || word == "null";
 }
 
 // Operators that build, paint or clip paths or set how lines are stroked. The text layer ignores
@@ -563,20 +559,43 @@ std::optional<std::string> textOperations(std::string_view content)
     int depth = 0;
     std::size_t i = 0;
     const std::size_t size = content.size();
+    const auto classOf = [](char c) { return characterClasses[static_cast<unsigned char>(c)]; };
     while (i < size) {
         const char c = content[i];
-        if (isContentWhitespace(c)) {
+        const std::uint8_t kind = classOf(c);
+        if ((kind & whitespace) != 0) {
             ++i;
             continue;
         }
         const std::size_t start = i;
-        if (c == '%') {
+        if ((kind & delimiter) == 0 || c == '/') {
+            // A name, number or operator: most of a page's tokens, so tested first.
+            ++i;
+            while (i < size && (classOf(content[i]) & (whitespace | delimiter)) == 0) {
+                ++i;
+            }
+            if (c != '/' && depth <= 0 && (kind & numberStart) == 0) {
+                const std::string_view word = content.substr(start, i - start);
+                if (word != "true" && word != "false" && word != "null") {
+                    if (word == "BI") {
+                        return std::nullopt;
+                    }
+                    const std::size_t from = operands == none ? start : operands;
+                    if (!drawsNoText(word)) {
+                        out.append(content.substr(from, i - from));
+                        out += '\n';
+                    }
+                    operands = none;
+                    depth = 0;
+                    continue;
+                }
+            }
+        } else if (c == '%') {
             while (i < size && content[i] != '\n' && content[i] != '\r') {
                 ++i;
             }
             continue;
-        }
-        if (c == '(') {
+        } else if (c == '(') {
             i = afterLiteralString(content, i);
             if (i == none) {
                 return std::nullopt;
@@ -596,29 +615,9 @@ std::optional<std::string> textOperations(std::string_view content)
         } else if (c == '[') {
             ++i;
             ++depth;
-        } else if (c == '{' || c == '}' || c == ')') {
-            ++i;
         } else {
-            // A name, number or operator.
+            // '{', '}' or ')'.
             ++i;
-            while (i < size && !isContentWhitespace(content[i]) &&
-                   !isContentDelimiter(content[i])) {
-                ++i;
-            }
-            const std::string_view word = content.substr(start, i - start);
-            if (c != '/' && depth <= 0 && !isOperandWord(word)) {
-                if (word == "BI") {
-                    return std::nullopt;
-                }
-                const std::size_t from = operands == none ? start : operands;
-                if (!drawsNoText(word)) {
-                    out.append(content.substr(from, i - from));
-                    out += '\n';
-                }
-                operands = none;
-                depth = 0;
-                continue;
-            }
         }
         if (operands == none) {
             operands = start;
