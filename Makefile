@@ -16,8 +16,12 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
+# What the program sets for itself when it starts (src/app/shell/ProcessEnvironment.cpp), given
+# here so that it need not execute itself again, and so that the benchmarks time it as it runs.
+START_ENV = OMP_THREAD_LIMIT=1 MIMALLOC_LARGE_OS_PAGES=1
+
 run: build
-	OMP_THREAD_LIMIT=1 ./$(BUILD_DIR)/orvane-desk
+	$(START_ENV) ./$(BUILD_DIR)/orvane-desk
 
 test: build
 	bash scripts/run-tests $(BUILD_DIR) $(JOBS)
@@ -25,9 +29,9 @@ test: build
 bench: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target orvane_bench orvane_app_bench \
 		orvane_speed_targets
-	OMP_THREAD_LIMIT=1 ./$(BUILD_DIR)/bench/orvane_bench
-	OMP_THREAD_LIMIT=1 QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/orvane_app_bench
-	OMP_THREAD_LIMIT=1 ./$(BUILD_DIR)/bench/orvane_speed_targets
+	$(START_ENV) ./$(BUILD_DIR)/bench/orvane_bench
+	$(START_ENV) QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/orvane_app_bench
+	$(START_ENV) ./$(BUILD_DIR)/bench/orvane_speed_targets
 
 # The thread-safety tests in a build of their own: the stores that several threads share, drawing
 # on several threads at once, and a form loading on a worker while the window's flows use the

@@ -7,7 +7,7 @@
 int main(int argc, char** argv)
 {
     orvane::ProcessMemory::keepFreedMemoryForReuse();
-    orvane::app::ensureSingleThreadedOpenMP(argv);
+    orvane::app::ensureStartEnvironment(argv);
     orvane::app::OrvaneAIFormsSharedApp::configureApplicationIdentity();
     QApplication application(argc, argv);
     orvane::app::OrvaneAIFormsSharedApp app;

@@ -1,19 +1,32 @@
 #include "app/shell/ProcessEnvironment.h"
 
+#include <array>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 namespace orvane::app {
 
-void ensureSingleThreadedOpenMP(char** argv)
+void ensureStartEnvironment(char** argv)
 {
-    if (std::getenv("OMP_THREAD_LIMIT") != nullptr) {
-        return;
+    // tesseract's OpenMP threads only burn CPU here; and on virtual machines a page fault costs
+    // more than most of the work done on the page, so 2 MiB pages halve a first record's time.
+    constexpr std::array<std::pair<const char*, const char*>, 2> settings = {{
+        {"OMP_THREAD_LIMIT", "1"},
+        {"MIMALLOC_LARGE_OS_PAGES", "1"},
+    }};
+    bool missing = false;
+    for (const auto& [name, value] : settings) {
+        if (std::getenv(name) == nullptr) {
+            if (setenv(name, value, 1) != 0) {
+                return;
+            }
+            missing = true;
+        }
     }
-    if (setenv("OMP_THREAD_LIMIT", "1", 1) != 0) {
-        return;
+    if (missing) {
+        execv("/proc/self/exe", argv);
     }
-    execv("/proc/self/exe", argv);
 }
 
 } // namespace orvane::app
