@@ -1,6 +1,7 @@
 #include "app/shell/ProcessEnvironment.h"
 
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <unistd.h>
 #include <utility>
@@ -24,9 +25,17 @@ void ensureStartEnvironment(char** argv)
             missing = true;
         }
     }
-    if (missing) {
-        execv("/proc/self/exe", argv);
+    if (!missing) {
+        return;
     }
+    // Run under the program's own path, so that process lists name it as before rather than
+    // "exe"; /proc/self/exe still works once the file has been replaced.
+    std::array<char, PATH_MAX> self{};
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length > 0) {
+        execv(self.data(), argv);
+    }
+    execv("/proc/self/exe", argv);
 }
 
 } // namespace orvane::app
