@@ -464,7 +464,7 @@ std::string textResourcesText(QPDFObjectHandle resources, int standIn, bool& use
     }
     usesStandIn = true;
     std::string text = "<<";
-    for (auto [key, item] : resources.ditems()) {
+    for (const auto& [key, item] : resources.getDictAsMap()) {
         if (key != "/XObject") {
             text += " " + QPDFObjectHandle::newName(key).unparse() + " " + referencesText(item);
         }
