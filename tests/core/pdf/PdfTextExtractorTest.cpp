@@ -11,7 +11,9 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -244,6 +246,59 @@ std::string withCompositeFonts(const std::string& bytes, qpdf_object_stream_e ob
     return written(pdf, objectStreams);
 }
 
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Adds embedded simple fonts to the first page, each showing what its own line says: a Type 1
+// program whose built-in encoding swaps A and B, used without an encoding of its own ("BA") and
+// with WinAnsiEncoding ("AB"), and a TrueType program ("Hi").
+std::string withEmbeddedFonts(const std::string& bytes, qpdf_object_stream_e objectStreams)
+{
+    QPDF pdf;
+    pdf.processMemoryFile("in.pdf", bytes.data(), bytes.size());
+    std::string type1 = fileText("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+    const std::string standard = "/Encoding StandardEncoding def";
+    const auto at = type1.find(standard);
+    EXPECT_NE(at, std::string::npos);
+    type1.replace(at, standard.size(),
+                  "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
+                  "dup 65 /B put\ndup 66 /A put\nreadonly def");
+    const auto font = [&](std::string_view subtype, std::string_view encoding,
+                          std::string_view programKey, const std::string& program) {
+        auto descriptor = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /FontDescriptor /FontName /ABCDEF+Embedded /Flags 32 /FontBBox [0 -200 "
+            "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>"));
+        descriptor.replaceKey(std::string(programKey), QPDFObjectHandle::newStream(&pdf, program));
+        auto dictionary = QPDFObjectHandle::parse(
+            "<< /Type /Font /Subtype /" + std::string(subtype) +
+            " /BaseFont /ABCDEF+Embedded /FirstChar 32 /LastChar 126 /Widths [" +
+            [] {
+                std::string widths;
+                for (int code = 32; code <= 126; ++code) {
+                    widths += " 600";
+                }
+                return widths;
+            }() +
+            " ] " + std::string(encoding) + " >>");
+        dictionary.replaceKey("/FontDescriptor", descriptor);
+        return pdf.makeIndirectObject(dictionary);
+    };
+    auto page = pdf.getAllPages().front();
+    auto fonts = page.getKey("/Resources").getKey("/Font");
+    fonts.replaceKey("/E0", font("Type1", "", "/FontFile", type1));
+    fonts.replaceKey("/E1", font("Type1", "/Encoding /WinAnsiEncoding", "/FontFile", type1));
+    fonts.replaceKey("/E2", font("TrueType", "/Encoding /WinAnsiEncoding", "/FontFile2",
+                                 fileText("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")));
+    page.addPageContents(QPDFObjectHandle::newStream(
+                             &pdf, "BT /E0 12 Tf 72 400 Td (AB) Tj ET BT /E1 12 Tf 72 380 Td "
+                                   "(AB) Tj ET BT /E2 12 Tf 72 360 Td (Hi) Tj ET"),
+                         false);
+    return written(pdf, objectStreams);
+}
+
 // The last cross-reference offset pointed one byte off, so readers have to rebuild the table.
 std::string withDamagedCrossReference(std::string bytes)
 {
@@ -340,6 +395,23 @@ TEST(PdfTextExtractor, PageTextAloneReadsCompositeFontsAsTheWholeDocument)
         EXPECT_EQ(text, PdfTextExtractor(document).text(0));
         for (const char* word : {"Plain", "Composite", "Shared", "Listed"}) {
             EXPECT_NE(text.find(word), std::string::npos) << word;
+        }
+    }
+}
+
+// Embedded font programs give the page's text alone what they give the whole document's.
+TEST(PdfTextExtractor, PageTextAloneReadsEmbeddedFontsAsTheWholeDocument)
+{
+    B b;
+    b.page();
+    b.text(72, 740, "Plain");
+    for (const auto mode : {qpdf_o_disable, qpdf_o_generate}) {
+        SCOPED_TRACE(mode);
+        const auto document = PdfDocument::fromBytes(withEmbeddedFonts(b.build(), mode));
+        const std::string text = PdfTextExtractor::pageText(document, 0);
+        EXPECT_EQ(text, PdfTextExtractor(document).text(0));
+        for (const char* line : {"Plain", "BA", "AB", "Hi"}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
         }
     }
 }

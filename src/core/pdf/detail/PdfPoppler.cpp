@@ -2,6 +2,7 @@
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
+#include "core/pdf/detail/PdfWrittenSyntax.h"
 
 #include <poppler-global.h>
 
@@ -479,46 +480,6 @@ std::string textResourcesText(QPDFObjectHandle resources, int standIn, bool& use
     return text + " >> >>";
 }
 
-// What each byte is to the content tokenizer, looked up rather than compared: the tokenizer
-// reads every byte of a page's content.
-enum CharacterClass : std::uint8_t {
-    whitespace = 1,
-    delimiter = 2,
-    // A path operator of one letter (see drawsNoText).
-    pathOperator = 4,
-    // How a number starts.
-    numberStart = 8,
-};
-
-constexpr std::array<std::uint8_t, 256> characterClasses = [] {
-    std::array<std::uint8_t, 256> classes{};
-    const auto mark = [&classes](std::string_view characters, CharacterClass kind) {
-        for (const char c : characters) {
-            classes[static_cast<unsigned char>(c)] |= kind;
-        }
-    };
-    mark(std::string_view(" \n\r\t\f\0", 6), whitespace);
-    mark("()<>[]{}/%", delimiter);
-    mark("mlcvyhSsfFBbnWwJjMdi", pathOperator);
-    mark("0123456789+-.", numberStart);
-    return classes;
-}();
-
-bool hasClass(char c, CharacterClass kind)
-{
-    return (characterClasses[static_cast<unsigned char>(c)] & kind) != 0;
-}
-
-bool isContentWhitespace(char c)
-{
-    return hasClass(c, whitespace);
-}
-
-bool isContentDelimiter(char c)
-{
-    return hasClass(c, delimiter);
-}
-
 // Operators that build, paint or clip paths or set how lines are stroked. The text layer ignores
 // them, and on pages ruled a segment at a time they are most of the content.
 bool drawsNoText(std::string_view op)
@@ -529,23 +490,6 @@ bool drawsNoText(std::string_view op)
         return hasClass(op.front(), pathOperator);
     }
     return op == "re" || op == "f*" || op == "B*" || op == "b*" || op == "W*" || op == "ri";
-}
-
-// Where the literal string opening at `open` ends: just after its closing parenthesis, nested
-// parentheses balanced and backslash escapes skipped. npos when it does not end.
-std::size_t afterLiteralString(std::string_view text, std::size_t open)
-{
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;
-        } else if (text[i] == '(') {
-            ++depth;
-        } else if (text[i] == ')' && --depth == 0) {
-            return i + 1;
-        }
-    }
-    return std::string_view::npos;
 }
 
 // The operations of a content stream the text layer reads, each copied as written; path
@@ -691,75 +635,6 @@ std::optional<std::string> pageTextContent(QPDFObjectHandle page)
     return textOperations(decoded);
 }
 
-// The text of an object stored whole in the file (not in an object stream), as its definition at
-// `offset` writes it: from after "obj" to before "endobj". Nothing unless it is a dictionary
-// without a stream, or anything there is not as expected.
-std::optional<std::string_view> storedDictionaryText(std::string_view file, std::size_t offset,
-                                                     QPDFObjGen object)
-{
-    std::size_t i = offset;
-    const auto skipWhitespace = [&] {
-        while (i < file.size() && isContentWhitespace(file[i])) {
-            ++i;
-        }
-    };
-    const auto readWord = [&](std::string_view expected) {
-        skipWhitespace();
-        if (file.substr(i, expected.size()) != expected) {
-            return false;
-        }
-        i += expected.size();
-        return i < file.size() && (isContentWhitespace(file[i]) || isContentDelimiter(file[i]));
-    };
-    if (!readWord(std::to_string(object.getObj())) || !readWord(std::to_string(object.getGen())) ||
-        !readWord("obj")) {
-        return std::nullopt;
-    }
-    const std::size_t start = i;
-    while (i < file.size()) {
-        const char c = file[i];
-        if (c == '(') {
-            i = afterLiteralString(file, i);
-            if (i == std::string_view::npos) {
-                return std::nullopt;
-            }
-        } else if (c == '%') {
-            while (i < file.size() && file[i] != '\n' && file[i] != '\r') {
-                ++i;
-            }
-        } else if (c == '<' && i + 1 < file.size() && file[i + 1] == '<') {
-            i += 2;
-        } else if (c == '<') {
-            // A hexadecimal string.
-            i = file.find('>', i);
-            if (i == std::string_view::npos) {
-                return std::nullopt;
-            }
-            ++i;
-        } else if ((c == 'e' || c == 's') && !isContentWhitespace(file[i - 1]) &&
-                   !isContentDelimiter(file[i - 1])) {
-            ++i;
-        } else if (c == 's' && file.substr(i, 6) == "stream") {
-            return std::nullopt;
-        } else if (c == 'e' && file.substr(i, 6) == "endobj") {
-            std::string_view text = file.substr(start, i - start);
-            while (!text.empty() && isContentWhitespace(text.front())) {
-                text.remove_prefix(1);
-            }
-            while (!text.empty() && isContentWhitespace(text.back())) {
-                text.remove_suffix(1);
-            }
-            if (!text.starts_with("<<") || !text.ends_with(">>")) {
-                return std::nullopt;
-            }
-            return text;
-        } else {
-            ++i;
-        }
-    }
-    return std::nullopt;
-}
-
 // Whether a font object may be composite, told from its text in the file where it is stored
 // whole, so that simple fonts (with their long /Widths) are not read for this. A composite font
 // whose subtype is written in another way is taken for simple: it is then only not redefined.
@@ -833,14 +708,113 @@ fontsWithInlineDescendants(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, st
     return redefined;
 }
 
+// The entries of a dictionary object stored whole in the file, as written there.
+std::optional<DictionaryEntries> storedEntries(const std::map<QPDFObjGen, QPDFXRefEntry>& stored,
+                                               std::string_view file, QPDFObjGen object)
+{
+    const auto entry = stored.find(object);
+    if (entry == stored.end() || entry->second.getType() != 1 || entry->second.getOffset() < 0) {
+        return std::nullopt;
+    }
+    const auto text =
+        storedDictionaryText(file, static_cast<std::size_t>(entry->second.getOffset()), object);
+    return text ? dictionaryEntries(*text) : std::nullopt;
+}
+
+// Whether poppler reads a simple font's text the same without its embedded program. It opens a
+// Type 1 program only for its built-in encoding, which an encoding named in the font dictionary
+// overrides, and a TrueType program not at all. A font without a subset tag may be taken for one
+// of the standard fonts, whose metrics poppler then uses in place of the descriptor's.
+bool readsTextWithoutProgram(const DictionaryEntries& font)
+{
+    const auto baseFont = entryValue(font, "/BaseFont").value_or("");
+    const bool isSubset = baseFont.size() > 8 && baseFont[7] == '+' &&
+                          std::all_of(baseFont.begin() + 1, baseFont.begin() + 7,
+                                      [](char c) { return c >= 'A' && c <= 'Z'; });
+    const auto subtype = entryValue(font, "/Subtype");
+    if (!isSubset || !subtype) {
+        return false;
+    }
+    if (*subtype == "/TrueType") {
+        return true;
+    }
+    const auto encoding = entryValue(font, "/Encoding");
+    return (*subtype == "/Type1" || *subtype == "/MMType1") &&
+           (encoding == "/WinAnsiEncoding" || encoding == "/MacRomanEncoding" ||
+            encoding == "/MacExpertEncoding");
+}
+
+// poppler opens every embedded font program of a page when it reads the page's fonts, inflating
+// and parsing it, though the page's text needs few of them. Simple fonts that read the same
+// without theirs (readsTextWithoutProgram) are redefined with their descriptor written inline
+// without the program, both copied from the file as written: qpdf would parse each font's
+// widths to read them, which costs more than the programs. Returns each redefined object with
+// its text.
+std::vector<std::pair<QPDFObjGen, std::string>>
+fontsWithoutPrograms(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::string_view file,
+                     QPDFObjectHandle resources)
+{
+    std::vector<std::pair<QPDFObjGen, std::string>> redefined;
+    auto fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+    if (!fonts.isDictionary()) {
+        return redefined;
+    }
+    constexpr std::array<std::string_view, 3> programs = {"/FontFile", "/FontFile2", "/FontFile3"};
+    const auto isProgram = [&programs](const auto& entry) {
+        return std::find(programs.begin(), programs.end(), entry.first) != programs.end();
+    };
+    for (const auto& [name, font] : fonts.getDictAsMap()) {
+        if (!font.isIndirect() ||
+            std::any_of(redefined.begin(), redefined.end(),
+                        [&font](const auto& r) { return r.first == font.getObjGen(); })) {
+            continue;
+        }
+        const auto entries = storedEntries(stored, file, font.getObjGen());
+        if (!entries || !readsTextWithoutProgram(*entries)) {
+            continue;
+        }
+        const auto descriptorObject =
+            referencedObject(entryValue(*entries, "/FontDescriptor").value_or(""));
+        const auto descriptor =
+            descriptorObject ? storedEntries(stored, file, *descriptorObject) : std::nullopt;
+        if (!descriptor || std::none_of(descriptor->begin(), descriptor->end(), isProgram)) {
+            continue;
+        }
+        std::string definition = "<<";
+        for (const auto& [key, value] : *entries) {
+            definition += " ";
+            definition += key;
+            definition += " ";
+            if (key != "/FontDescriptor") {
+                definition += value;
+                continue;
+            }
+            definition += "<<";
+            for (const auto& entry : *descriptor) {
+                if (!isProgram(entry)) {
+                    definition += " ";
+                    definition += entry.first;
+                    definition += " ";
+                    definition += entry.second;
+                }
+            }
+            definition += " >>";
+        }
+        definition += " >>";
+        redefined.emplace_back(font.getObjGen(), std::move(definition));
+    }
+    return redefined;
+}
+
 // What poppler needs to read one page's text, without copying the page: the document's own bytes
 // with an update appended whose catalog lists one new page, made of the page's content without
 // its path operations and of references to its resources (images left out) and annotations other
 // than widgets, with the boxes and rotation the layer reads; composite fonts with a large
-// descendant stored whole are redefined with it inline. poppler then reads only what that
-// page uses. Only for documents whose bytes are exactly what qpdf read: unchanged, unencrypted
-// (the update's objects are written in clear; and poppler's key derivation for AES-256 costs
-// more than the copy) and parsed without repair. Nothing when that does not hold.
+// descendant stored whole are redefined with it inline, and simple fonts whose text needs no
+// embedded program without it. poppler then reads only what that page uses. Only for documents
+// whose bytes are exactly what qpdf read: unchanged, unencrypted (the update's objects are written
+// in clear; and poppler's key derivation for AES-256 costs more than the copy) and parsed without
+// repair. Nothing when that does not hold.
 std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& qpdf,
                                              QPDFObjectHandle source,
                                              const PdfPageGeometry& geometry)
@@ -878,7 +852,10 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
     bool usesStandIn = false;
     const auto pageResources = inheritedPageValue(source, "/Resources");
     const std::string resources = textResourcesText(pageResources, standIn, usesStandIn);
-    const auto redefinedFonts = fontsWithInlineDescendants(listedObjects, original, pageResources);
+    auto redefinedFonts = fontsWithInlineDescendants(listedObjects, original, pageResources);
+    for (auto& font : fontsWithoutPrograms(listedObjects, original, pageResources)) {
+        redefinedFonts.push_back(std::move(font));
+    }
     const int textContent = usesStandIn ? standIn + 1 : standIn;
     auto contents = source.getKey("/Contents");
     std::string pageText = "<< /Type /Page /Parent " + objectReference(pages) + " /MediaBox " +
