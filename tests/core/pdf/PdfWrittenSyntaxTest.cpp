@@ -34,16 +34,8 @@ TEST(PdfWrittenSyntax, RefusesWhatIsNotOneWellFormedDictionary)
         deep += "[";
     }
     const std::vector<std::string> texts = {
-        "",
-        "<< /A 1",
-        "<< /A (unclosed >>",
-        "<< /A <4142 >>",
-        "<< /A 1 /A 2 >>",
-        "<< 1 2 >>",
-        "<< /A ] >>",
-        "<< /A 1 >> trailing",
-        "[ /A 1 ]",
-        "<< /A " + deep + " >>",
+        "",          "<< /A 1",    "<< /A (unclosed >>",  "<< /A <4142 >>", "<< /A 1 /A 2 >>",
+        "<< 1 2 >>", "<< /A ] >>", "<< /A 1 >> trailing", "[ /A 1 ]",       "<< /A " + deep + " >>",
     };
     for (const auto& text : texts) {
         SCOPED_TRACE(text);

@@ -116,14 +116,15 @@ std::size_t afterNestedObject(std::string_view text, std::size_t i, int depth)
 {
     constexpr std::size_t none = std::string_view::npos;
     const auto afterToken = [&text](std::size_t at) {
-        while (at < text.size() && !isContentWhitespace(text[at]) && !isContentDelimiter(text[at])) {
+        while (at < text.size() && !isContentWhitespace(text[at]) &&
+               !isContentDelimiter(text[at])) {
             ++at;
         }
         return at;
     };
     const auto isUnsigned = [](std::string_view token) {
-        return !token.empty() && std::all_of(token.begin(), token.end(),
-                                             [](char c) { return c >= '0' && c <= '9'; });
+        return !token.empty() &&
+               std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     if (i >= text.size() || depth > maxNesting) {
         return none;
@@ -181,8 +182,6 @@ std::size_t afterObject(std::string_view text, std::size_t at)
 {
     return afterNestedObject(text, at, 0);
 }
-
-
 
 std::optional<DictionaryEntries> dictionaryEntries(std::string_view text)
 {
