@@ -415,5 +415,40 @@ TEST(PdfTextExtractor, PageTextAloneReadsEmbeddedFontsAsTheWholeDocument)
         }
     }
 }
+
+// A page whose content is stored in large compressed streams reads as through the whole document.
+TEST(PdfTextExtractor, PageTextAloneReadsLargeCompressedContent)
+{
+    B b;
+    b.page();
+    // Ruled segments with scattered coordinates compress poorly, so the stored stream is large.
+    std::string content = "BT /F1 12 Tf 72 760 Td (First line) Tj ET 0.5 w ";
+    unsigned state = 12345;
+    for (int segment = 0; segment < 20'000; ++segment) {
+        state = state * 1103515245 + 12345;
+        content += std::to_string(state % 600) + "." + std::to_string(state % 97) + " " +
+                   std::to_string(state / 7 % 780) + " m " + std::to_string(state / 11 % 600) +
+                   " " + std::to_string(state / 13 % 780) + " l S ";
+    }
+    content += "BT /F1 12 Tf 72 40 Td (Last line) Tj ET";
+    b.content(content);
+    for (const auto mode : {qpdf_o_disable, qpdf_o_generate}) {
+        SCOPED_TRACE(mode);
+        QPDF pdf;
+        const std::string bytes = b.build();
+        pdf.processMemoryFile("in.pdf", bytes.data(), bytes.size());
+        const std::string stored = written(pdf, mode);
+        QPDF check;
+        check.processMemoryFile("stored.pdf", stored.data(), stored.size());
+        auto page = check.getAllPages().front();
+        auto contents = page.getKey("/Contents");
+        ASSERT_GT(contents.getDict().getKey("/Length").getIntValue(), 32 * 1024);
+        const auto document = PdfDocument::fromBytes(stored);
+        const std::string text = PdfTextExtractor::pageText(document, 0);
+        EXPECT_EQ(text, PdfTextExtractor(document).text(0));
+        EXPECT_NE(text.find("First line"), std::string::npos);
+        EXPECT_NE(text.find("Last line"), std::string::npos);
+    }
+}
 } // namespace
 } // namespace orvane

@@ -4,6 +4,7 @@
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfWrittenSyntax.h"
 
+#include <libdeflate.h>
 #include <poppler-global.h>
 
 #include <qpdf/Pipeline.hh>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -591,6 +593,56 @@ class BoundedContent : public Pipeline {
     std::size_t m_limit;
 };
 
+// Inflates a large stream stored with /FlateDecode alone and no parameters onto the end of `into`,
+// at most `limit` bytes in all: libdeflate inflates about twice as fast as the zlib behind qpdf,
+// and on a large page that is most of reading its content. False, with `into` as it was, for any
+// other stream or data that does not inflate cleanly: qpdf then decodes it, as tolerant as ever.
+// Throws std::length_error past the limit.
+bool inflatedInto(QPDFObjectHandle stream, std::string& into, std::size_t limit)
+{
+    auto dictionary = stream.getDict();
+    auto filter = dictionary.getKey("/Filter");
+    if (filter.isArray() && filter.getArrayNItems() == 1) {
+        filter = filter.getArrayItem(0);
+    }
+    // Small streams gain nothing worth a second path.
+    constexpr long long smallest = 32 * 1024;
+    auto length = dictionary.getKey("/Length");
+    if (nameOf(filter) != "FlateDecode" || !dictionary.getKey("/DecodeParms").isNull() ||
+        !length.isInteger() || length.getIntValue() < smallest) {
+        return false;
+    }
+    // Decrypted, not decoded.
+    const auto raw = stream.getRawStreamData();
+    thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>
+        decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!decompressor || into.size() >= limit) {
+        return false;
+    }
+    const std::size_t start = into.size();
+    std::size_t room = std::min(raw->getSize() * 10, limit - start);
+    for (;;) {
+        into.resize(start + room);
+        std::size_t read = 0;
+        std::size_t written = 0;
+        const auto result =
+            libdeflate_zlib_decompress_ex(decompressor.get(), raw->getBuffer(), raw->getSize(),
+                                          into.data() + start, room, &read, &written);
+        if (result == LIBDEFLATE_SUCCESS) {
+            into.resize(start + written);
+            return true;
+        }
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE) {
+            into.resize(start);
+            return false;
+        }
+        if (room == limit - start) {
+            throw std::length_error("page content past the limit");
+        }
+        room = std::min(room * 4, limit - start);
+    }
+}
+
 // The page's content reduced to what the text layer reads; nothing when it cannot be decoded, is
 // larger than poppler should be handed in one piece or cannot be reduced.
 std::optional<std::string> pageTextContent(QPDFObjectHandle page)
@@ -623,7 +675,8 @@ std::optional<std::string> pageTextContent(QPDFObjectHandle page)
     try {
         BoundedContent sink(decoded, limit);
         for (auto& stream : streams) {
-            if (!stream.pipeStreamData(&sink, 0, qpdf_dl_specialized, true)) {
+            if (!inflatedInto(stream, decoded, limit) &&
+                !stream.pipeStreamData(&sink, 0, qpdf_dl_specialized, true)) {
                 return std::nullopt;
             }
             // Keeps the last token of one stream apart from the first of the next.
