@@ -446,22 +446,42 @@ std::vector<std::string> graphemes(std::string_view s)
 std::string prefixGraphemes(std::string_view s, std::size_t count)
 {
     // Walks only as far as the cut: a page's text is cut to its start at every scan. Between two
-    // ASCII characters there is always a boundary except inside CR LF; a character beyond ASCII
-    // may join the one before it, so from there on ICU decides.
+    // ASCII characters there is always a boundary except inside CR LF, and no rule looks back
+    // past an ASCII character; ICU decides only where a cluster starts with or runs into a
+    // character beyond ASCII.
+    const auto isAsciiAt = [&s](std::size_t i) {
+        return i >= s.size() || static_cast<unsigned char>(s[i]) < 0x80;
+    };
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, decltype(&utext_close)> text(nullptr, utext_close);
+    std::unique_ptr<icu::BreakIterator> iterator;
     std::size_t at = 0;
-    for (std::size_t clusters = 0;; ++clusters) {
-        if (at >= s.size()) {
-            return std::string(s);
-        }
-        if (static_cast<unsigned char>(s[at]) >= 0x80) {
-            break;
-        }
+    for (std::size_t clusters = 0; at < s.size(); ++clusters) {
         if (clusters == count) {
             return std::string(s.substr(0, at));
         }
-        at += (s[at] == '\r' && at + 1 < s.size() && s[at + 1] == '\n') ? 2U : 1U;
+        if (isAsciiAt(at) && isAsciiAt(at + 1)) {
+            at += (s[at] == '\r' && at + 1 < s.size() && s[at + 1] == '\n') ? 2U : 1U;
+            continue;
+        }
+        if (!iterator) {
+            if (s.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+                return std::string(s.substr(0, graphemeBoundaries(s, count).back()));
+            }
+            text.reset(utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status));
+            iterator.reset(
+                icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            if (U_SUCCESS(status)) {
+                iterator->setText(text.get(), status);
+            }
+            if (U_FAILURE(status)) {
+                return std::string(s.substr(0, graphemeBoundaries(s, count).back()));
+            }
+        }
+        const int32_t next = iterator->following(static_cast<int32_t>(at));
+        at = next == icu::BreakIterator::DONE ? s.size() : static_cast<std::size_t>(next);
     }
-    return std::string(s.substr(0, graphemeBoundaries(s, count).back()));
+    return std::string(s);
 }
 
 std::string suffixGraphemes(std::string_view s, std::size_t count)

@@ -176,6 +176,8 @@ TEST(Text, CutsAPrefixWhereTheWholeTextsClustersEnd)
         "ab\xff\xfe c",
         "x\U0001F468\u200D\U0001F469\r\n",
         std::string(40, 'a') + "e\u0301 done",
+        // ASCII again after clusters beyond it, flags that pair up, Hangul syllables in jamo.
+        "\u25B6 For use\U0001F1FA\U0001F1F8\U0001F1FA x\u0301y \u1100\u1161\u11A8!",
     };
     for (const auto& text : texts) {
         const auto clusters = Text::graphemes(text);
