@@ -185,15 +185,18 @@ std::size_t afterObject(std::string_view text, std::size_t at)
 
 std::optional<DictionaryEntries> dictionaryEntries(std::string_view text)
 {
-    if (!text.starts_with("<<") || afterObject(text, 0) != text.size()) {
+    if (!text.starts_with("<<")) {
         return std::nullopt;
     }
     DictionaryEntries entries;
     std::size_t at = 2;
     while (true) {
         at = afterSpace(text, at);
+        if (at >= text.size()) {
+            return std::nullopt;
+        }
         if (text.substr(at, 2) == ">>") {
-            return entries;
+            return at + 2 == text.size() ? std::optional(std::move(entries)) : std::nullopt;
         }
         const std::size_t keyEnd = afterObject(text, at);
         if (text[at] != '/' || keyEnd == std::string_view::npos) {
