@@ -16,6 +16,8 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -381,37 +383,31 @@ TEST(PdfTextExtractor, PageTextAloneMatchesTheWholeDocument)
     }
 }
 
-// Composite fonts with large width tables are read through the page alone as through the whole
-// document, wherever their descendant is stored.
-TEST(PdfTextExtractor, PageTextAloneReadsCompositeFontsAsTheWholeDocument)
+// Fonts read through the page alone as through the whole document: composite fonts with large
+// width tables, wherever their descendant is stored, and embedded font programs.
+TEST(PdfTextExtractor, PageTextAloneReadsFontsAsTheWholeDocument)
 {
     B b;
     b.page();
     b.text(72, 740, "Plain");
-    for (const auto mode : {qpdf_o_disable, qpdf_o_generate}) {
-        SCOPED_TRACE(mode);
-        const auto document = PdfDocument::fromBytes(withCompositeFonts(b.build(), mode));
-        const std::string text = PdfTextExtractor::pageText(document, 0);
-        EXPECT_EQ(text, PdfTextExtractor(document).text(0));
-        for (const char* word : {"Plain", "Composite", "Shared", "Listed"}) {
-            EXPECT_NE(text.find(word), std::string::npos) << word;
-        }
-    }
-}
-
-// Embedded font programs give the page's text alone what they give the whole document's.
-TEST(PdfTextExtractor, PageTextAloneReadsEmbeddedFontsAsTheWholeDocument)
-{
-    B b;
-    b.page();
-    b.text(72, 740, "Plain");
-    for (const auto mode : {qpdf_o_disable, qpdf_o_generate}) {
-        SCOPED_TRACE(mode);
-        const auto document = PdfDocument::fromBytes(withEmbeddedFonts(b.build(), mode));
-        const std::string text = PdfTextExtractor::pageText(document, 0);
-        EXPECT_EQ(text, PdfTextExtractor(document).text(0));
-        for (const char* line : {"Plain", "BA", "AB", "Hi"}) {
-            EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+    struct Case {
+        std::string_view name;
+        std::function<std::string(const std::string&, qpdf_object_stream_e)> withFonts;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"composite fonts", withCompositeFonts, {"Plain", "Composite", "Shared", "Listed"}},
+        {"embedded programs", withEmbeddedFonts, {"Plain", "BA", "AB", "Hi"}},
+    };
+    for (const auto& c : cases) {
+        for (const auto mode : {qpdf_o_disable, qpdf_o_generate}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(mode));
+            const auto document = PdfDocument::fromBytes(c.withFonts(b.build(), mode));
+            const std::string text = PdfTextExtractor::pageText(document, 0);
+            EXPECT_EQ(text, PdfTextExtractor(document).text(0));
+            for (const auto& shown : c.shown) {
+                EXPECT_NE(text.find(shown), std::string::npos) << shown << " in " << text;
+            }
         }
     }
 }
