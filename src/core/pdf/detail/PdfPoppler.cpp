@@ -612,13 +612,13 @@ bool inflatedInto(QPDFObjectHandle stream, std::string& into, std::size_t limit)
         !length.isInteger() || length.getIntValue() < smallest) {
         return false;
     }
-    // Decrypted, not decoded.
-    const auto raw = stream.getRawStreamData();
     thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>
         decompressor(libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
     if (!decompressor || into.size() >= limit) {
         return false;
     }
+    // Decrypted, not decoded.
+    const auto raw = stream.getRawStreamData();
     const std::size_t start = into.size();
     std::size_t room = std::min(raw->getSize() * 10, limit - start);
     for (;;) {
@@ -688,18 +688,31 @@ std::optional<std::string> pageTextContent(QPDFObjectHandle page)
     return textOperations(decoded);
 }
 
+// The text of a dictionary object stored whole in the file (see storedDictionaryText); nothing
+// for an object in an object stream or one the file does not list.
+std::optional<std::string_view> storedText(const std::map<QPDFObjGen, QPDFXRefEntry>& stored,
+                                           std::string_view file, QPDFObjGen object)
+{
+    const auto entry = stored.find(object);
+    if (entry == stored.end() || entry->second.getType() != 1 || entry->second.getOffset() < 0) {
+        return std::nullopt;
+    }
+    return storedDictionaryText(file, static_cast<std::size_t>(entry->second.getOffset()), object);
+}
+
+// The page's /Font dictionary, or null.
+QPDFObjectHandle fontDictionary(QPDFObjectHandle resources)
+{
+    return resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+}
+
 // Whether a font object may be composite, told from its text in the file where it is stored
 // whole, so that simple fonts (with their long /Widths) are not read for this. A composite font
 // whose subtype is written in another way is taken for simple: it is then only not redefined.
 bool mayBeComposite(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::string_view file,
                     QPDFObjGen font)
 {
-    const auto entry = stored.find(font);
-    if (entry == stored.end() || entry->second.getType() != 1 || entry->second.getOffset() < 0) {
-        return true;
-    }
-    const auto text =
-        storedDictionaryText(file, static_cast<std::size_t>(entry->second.getOffset()), font);
+    const auto text = storedText(stored, file, font);
     return !text || text->find("/Type0") != std::string_view::npos;
 }
 
@@ -716,7 +729,7 @@ fontsWithInlineDescendants(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, st
                            QPDFObjectHandle resources)
 {
     std::vector<std::pair<QPDFObjGen, std::string>> redefined;
-    auto fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+    auto fonts = fontDictionary(resources);
     if (!fonts.isDictionary()) {
         return redefined;
     }
@@ -735,14 +748,7 @@ fontsWithInlineDescendants(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, st
             !descendants.getArrayItem(0).isIndirect()) {
             continue;
         }
-        const QPDFObjGen descendant = descendants.getArrayItem(0).getObjGen();
-        const auto entry = stored.find(descendant);
-        if (entry == stored.end() || entry->second.getType() != 1 ||
-            entry->second.getOffset() < 0) {
-            continue;
-        }
-        const auto text = storedDictionaryText(
-            file, static_cast<std::size_t>(entry->second.getOffset()), descendant);
+        const auto text = storedText(stored, file, descendants.getArrayItem(0).getObjGen());
         if (!text || text->size() < inlinedDescendantMinimum) {
             continue;
         }
@@ -765,12 +771,7 @@ fontsWithInlineDescendants(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, st
 std::optional<DictionaryEntries> storedEntries(const std::map<QPDFObjGen, QPDFXRefEntry>& stored,
                                                std::string_view file, QPDFObjGen object)
 {
-    const auto entry = stored.find(object);
-    if (entry == stored.end() || entry->second.getType() != 1 || entry->second.getOffset() < 0) {
-        return std::nullopt;
-    }
-    const auto text =
-        storedDictionaryText(file, static_cast<std::size_t>(entry->second.getOffset()), object);
+    const auto text = storedText(stored, file, object);
     return text ? dictionaryEntries(*text) : std::nullopt;
 }
 
@@ -808,7 +809,7 @@ fontsWithoutPrograms(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::str
                      QPDFObjectHandle resources)
 {
     std::vector<std::pair<QPDFObjGen, std::string>> redefined;
-    auto fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+    auto fonts = fontDictionary(resources);
     if (!fonts.isDictionary()) {
         return redefined;
     }
