@@ -34,16 +34,18 @@ bench: configure
 	$(START_ENV) ./$(BUILD_DIR)/bench/orvane_speed_targets
 
 # The thread-safety tests in a build of their own: the stores that several threads share, drawing
-# on several threads at once, and a form loading on a worker while the window's flows use the
-# workspace store. Qt is not built with the sanitizer, so what its own libraries allocate and free
+# on several threads at once, batch records written on all cores, and a form loading on a worker
+# while the window's flows use the workspace store. Qt is not built with the sanitizer, so what its own libraries allocate and free
 # is left out (scripts/tsan-suppressions.txt).
 TSAN_DIR ?= build-tsan
 TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan-suppressions.txt" \
 	QT_QPA_PLATFORM=offscreen OMP_THREAD_LIMIT=1 ORVANE_RESOURCE_DIR=$(CURDIR)/resources
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_APP=ON -DORVANE_SANITIZE_THREAD=ON
-	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target business_tests pdf_write_tests semantics_tests app_workspace_load_tests
+	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target business_tests batch_tests common_tests pdf_write_tests semantics_tests app_workspace_load_tests
 	$(TSAN_RUN) ./$(TSAN_DIR)/tests/core/business/business_tests --gtest_filter='*Concurrent*'
+	$(TSAN_RUN) ./$(TSAN_DIR)/tests/core/batch/batch_tests --gtest_filter='BatchGeneration*:BatchDocxGeneration*:BatchVisualGeneration*'
+	$(TSAN_RUN) ./$(TSAN_DIR)/tests/core/common/common_tests --gtest_filter='Workers*'
 	$(TSAN_RUN) ./$(TSAN_DIR)/tests/core/pdf/pdf_write_tests --gtest_filter='*SeveralThreads*'
 	$(TSAN_RUN) ./$(TSAN_DIR)/tests/core/semantics/semantics_tests --gtest_filter='*Concurrent*'
 	$(TSAN_RUN) ./$(TSAN_DIR)/tests/app/workspace/app_workspace_load_tests

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <unordered_map>
 
 #include "core/batch/ZipPackageWriter.h"
@@ -71,35 +72,86 @@ BatchRowResult failedRow(std::int64_t rowNumber, std::string message)
     return {rowNumber, BatchRowStatus::failed, std::nullopt, {}, std::move(message)};
 }
 
+// Bytes rather than an open document: a run of thousands of records holds no parsed copies until
+// the merge.
+void keepForMerge(std::vector<std::optional<std::string>>* mergeBytes, std::int64_t rowNumber,
+                  std::string bytes)
+{
+    if (mergeBytes) {
+        (*mergeBytes)[static_cast<std::size_t>(rowNumber - 1)] = std::move(bytes);
+    }
+}
+
+// A record's row: known once its file is written, which may still be under way.
+using PendingRow = std::future<BatchRowResult>;
+
+PendingRow readyRow(BatchRowResult row)
+{
+    std::promise<BatchRowResult> known;
+    known.set_value(std::move(row));
+    return known.get_future();
+}
+
+// The row once `write` put the record's file in place, or the row failed with what the write
+// threw. The write runs on the background threads and must hold only what outlives the run's
+// workers.
+template <typename Write>
+PendingRow writtenRow(Workers::Background& writes, BatchRowResult row, Write write)
+{
+    return writes.post([row = std::move(row), write = std::move(write)]() mutable {
+        try {
+            write();
+        } catch (const std::exception& error) {
+            return failedRow(row.rowNumber, error.what());
+        }
+        return std::move(row);
+    });
+}
+
+// A written record file counts only once it opens again with pages.
+void checkOpens(std::string_view bytes)
+{
+    bool opens = false;
+    try {
+        opens = PdfDocument::fromBytes(std::string(bytes)).pageCount() > 0;
+    } catch (const Error&) {
+    }
+    if (!opens) {
+        throw batchError(std::string(reopenFailedMessage));
+    }
+}
+
 struct RecordRun {
     const TemplateCopy& templateCopy;
     const std::optional<std::string>& formID;
     const MappingIndex& mappings;
     const std::filesystem::path& outputDirectory;
     const BatchOutputSettings& settings;
-    // With a merged PDF: the rendered bytes of each generated record by record index. Each worker
-    // writes only its own record's slot.
+    // Where the record files are written while the workers go on with the next records.
+    Workers::Background& fileWrites;
+    // With a merged PDF: the rendered bytes of each generated record by record index. Each record
+    // writes only its own slot.
     std::vector<std::optional<std::string>>* mergeBytes = nullptr;
 
-    BatchRowResult operator()(const Row& row, std::int64_t rowNumber) const
+    PendingRow operator()(const Row& row, std::int64_t rowNumber) const
     {
         try {
             return generateRecord(row, rowNumber);
         } catch (const std::exception& error) {
-            return failedRow(rowNumber, error.what());
+            return readyRow(failedRow(rowNumber, error.what()));
         }
     }
 
-    BatchRowResult generateRecord(const Row& row, std::int64_t rowNumber) const
+    PendingRow generateRecord(const Row& row, std::int64_t rowNumber) const
     {
         if (!templateCopy.bytes) {
-            return failedRow(rowNumber, std::string(copyFailedMessage));
+            return readyRow(failedRow(rowNumber, std::string(copyFailedMessage)));
         }
         std::optional<PdfDocument> copy;
         try {
             copy.emplace(PdfDocument::fromBytes(templateCopy.bytes));
         } catch (const Error&) {
-            return failedRow(rowNumber, std::string(copyFailedMessage));
+            return readyRow(failedRow(rowNumber, std::string(copyFailedMessage)));
         }
         std::vector<PDFFormField> fields = templateCopy.fields;
         const std::vector<PdfWidgetValue> writes =
@@ -116,8 +168,8 @@ struct RecordRun {
             issues.insert(issues.end(), part.begin(), part.end());
         }
         if (errorCount(issues) > 0) {
-            return {rowNumber, BatchRowStatus::skipped, std::nullopt, std::move(issues),
-                    "Skipped because validation has errors"};
+            return readyRow({rowNumber, BatchRowStatus::skipped, std::nullopt, std::move(issues),
+                             "Skipped because validation has errors"});
         }
 
         if (!writes.empty()) {
@@ -137,39 +189,28 @@ struct RecordRun {
             }
         }
         if (!rendered) {
-            return failedRow(rowNumber, std::string(renderFailedMessage));
+            return readyRow(failedRow(rowNumber, std::string(renderFailedMessage)));
         }
 
-        const std::string name = BatchFormEngine::outputFileName(row, rowNumber, "pdf");
-        if (settings.includeIndividualPDFs) {
-            VerifiedFileWriter::writeAtomically(
-                *rendered, outputDirectory / name, [](std::string_view bytes) {
-                    bool opens = false;
-                    try {
-                        opens = PdfDocument::fromBytes(std::string(bytes)).pageCount() > 0;
-                    } catch (const Error&) {
-                    }
-                    if (!opens) {
-                        throw batchError(std::string(reopenFailedMessage));
-                    }
-                });
-        }
         BatchRowResult result{rowNumber, BatchRowStatus::generated, std::nullopt, std::move(issues),
                               "Generated"};
-        if (settings.includeIndividualPDFs) {
-            result.outputFileName = name;
+        if (!settings.includeIndividualPDFs) {
+            keepForMerge(mergeBytes, rowNumber, std::move(*rendered));
+            return readyRow(std::move(result));
         }
-        if (mergeBytes) {
-            // Bytes rather than an open document: a run of thousands of records holds no parsed
-            // copies until the merge.
-            (*mergeBytes)[static_cast<std::size_t>(rowNumber - 1)] = std::move(*rendered);
-        }
-        return result;
+        result.outputFileName = BatchFormEngine::outputFileName(row, rowNumber, "pdf");
+        const std::filesystem::path target = outputDirectory / *result.outputFileName;
+        return writtenRow(
+            fileWrites, std::move(result),
+            [slots = mergeBytes, target, rowNumber, bytes = std::move(*rendered)]() mutable {
+                VerifiedFileWriter::writeAtomically(bytes, target, checkOpens);
+                keepForMerge(slots, rowNumber, std::move(bytes));
+            });
     }
 };
 
 // Per record: the row, its 1-based number and the index of the worker running it. Must not throw.
-using RecordFunction = std::function<BatchRowResult(const Row&, std::int64_t, std::size_t)>;
+using RecordFunction = std::function<PendingRow(const Row&, std::int64_t, std::size_t)>;
 
 // The records on all cores; rows and progress calls are those of a one-thread run cancelled before
 // the same record.
@@ -181,14 +222,14 @@ std::vector<BatchRowResult> runRecords(const BatchDataTable& table, std::size_t 
     const std::size_t total = table.rows.size();
     std::vector<BatchRowResult> rows;
     rows.reserve(total);
-    const std::optional<std::size_t> cancelledAt = Workers::runInOrder<BatchRowResult>(
+    const std::optional<std::size_t> cancelledAt = Workers::runInOrder<PendingRow>(
         total, workers,
         [&](std::size_t index, std::size_t worker) {
             return run(table.rows[index], static_cast<std::int64_t>(index) + 1, worker);
         },
         shouldCancel,
-        [&](std::size_t, BatchRowResult&& row) {
-            rows.push_back(std::move(row));
+        [&](std::size_t, PendingRow&& row) {
+            rows.push_back(row.get());
             if (onProgress) {
                 onProgress(static_cast<std::int64_t>(rows.size()),
                            static_cast<std::int64_t>(total));
@@ -284,8 +325,20 @@ bool writeMergedPDF(const BatchDataTable& table, const std::vector<BatchRowResul
     return true;
 }
 
-// Counts the rows, then writes the reports, the source workbook and the ZIP as asked.
-void finishRun(BatchGenerationResult& result, const BatchDataTable& table,
+// The source workbook depends on the table alone, so it is written on a thread of its own while
+// the records run instead of after them. Started once the run can no longer fail before its
+// records; finishRun waits for it.
+std::future<void> writeSourceWorkbook(const BatchDataTable& table,
+                                      const std::filesystem::path& outputDirectory)
+{
+    return std::async(std::launch::async, [&table, outputDirectory] {
+        BatchFormEngine::writeBatchSourceXLSX(table, outputDirectory);
+    });
+}
+
+// Counts the rows, then writes the reports, waits for the source workbook and writes the ZIP as
+// asked.
+void finishRun(BatchGenerationResult& result, std::future<void>& sourceWorkbook,
                const std::filesystem::path& outputDirectory, const BatchOutputSettings& settings)
 {
     for (const BatchRowResult& row : result.rows) {
@@ -302,7 +355,7 @@ void finishRun(BatchGenerationResult& result, const BatchDataTable& table,
     if (settings.includeReports) {
         BatchFormEngine::writeReports(result, outputDirectory);
     }
-    BatchFormEngine::writeBatchSourceXLSX(table, outputDirectory);
+    sourceWorkbook.get();
     if (settings.includeZipPackage) {
         ZipPackageWriter::writeDirectoryContents(outputDirectory,
                                                  outputDirectory / *result.zipPackageName);
@@ -396,20 +449,24 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
 
     const MappingIndex index = mappingIndex(mappings);
     std::vector<std::optional<std::string>> mergeBytes;
-    RecordRun run{templateCopy, formID, index, outputDirectory, settings};
+    const std::size_t workers = Workers::count(table.rows.size(), settings.maximumWorkers);
+    // After the merge slots, so that its jobs are done before those go.
+    Workers::Background writes(workers);
+    RecordRun run{templateCopy, formID, index, outputDirectory, settings, writes};
     if (settings.includeMergedPDF) {
         mergeBytes.resize(table.rows.size());
         run.mergeBytes = &mergeBytes;
     }
+    std::future<void> sourceWorkbook = writeSourceWorkbook(table, outputDirectory);
     result.rows = runRecords(
-        table, Workers::count(table.rows.size(), settings.maximumWorkers),
+        table, workers,
         [&](const Row& row, std::int64_t rowNumber, std::size_t) { return run(row, rowNumber); },
         shouldCancel, onProgress);
     if (settings.includeMergedPDF &&
         writeMergedPDF(table, result.rows, mergeBytes, outputDirectory)) {
         result.mergedPDFName = std::string(mergedPDFName);
     }
-    finishRun(result, table, outputDirectory, settings);
+    finishRun(result, sourceWorkbook, outputDirectory, settings);
     return result;
 }
 
@@ -428,31 +485,36 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
 
     const MappingIndex index = mappingIndex(mappings);
     const auto shownNames = DocxFormEngine::displayNamesByID(docxTemplate.fields);
-    auto record = [&](const Row& row, std::int64_t rowNumber, std::size_t) -> BatchRowResult {
+    const std::size_t workers = Workers::count(table.rows.size(), settings.maximumWorkers);
+    Workers::Background writes(workers);
+    auto record = [&](const Row& row, std::int64_t rowNumber, std::size_t) -> PendingRow {
         try {
             const std::vector<DocxFormField> fields =
                 docxFieldsForRow(docxTemplate.fields, row, index);
             std::vector<BatchValidationIssue> issues = docxValidationIssues(fields, shownNames);
             if (!issues.empty()) {
-                return {rowNumber, BatchRowStatus::skipped, std::nullopt, std::move(issues),
-                        "Skipped because validation has errors"};
+                return readyRow({rowNumber, BatchRowStatus::skipped, std::nullopt,
+                                 std::move(issues), "Skipped because validation has errors"});
             }
             BatchRowResult generated{
                 rowNumber, BatchRowStatus::generated, std::nullopt, {}, "Generated"};
-            if (settings.includeIndividualPDFs) {
-                const std::string name = outputFileName(row, rowNumber, "docx");
-                FileIO::writeOutput(outputDirectory / name,
-                                    DocxFormEngine::filledDocxData(docxTemplate, fields));
-                generated.outputFileName = name;
+            if (!settings.includeIndividualPDFs) {
+                return readyRow(std::move(generated));
             }
-            return generated;
+            generated.outputFileName = outputFileName(row, rowNumber, "docx");
+            const std::filesystem::path target = outputDirectory / *generated.outputFileName;
+            return writtenRow(
+                writes, std::move(generated),
+                [target, bytes = DocxFormEngine::filledDocxData(docxTemplate, fields)] {
+                    FileIO::writeOutput(target, bytes);
+                });
         } catch (const std::exception& error) {
-            return failedRow(rowNumber, error.what());
+            return readyRow(failedRow(rowNumber, error.what()));
         }
     };
-    result.rows = runRecords(table, Workers::count(table.rows.size(), settings.maximumWorkers),
-                             record, shouldCancel, onProgress);
-    finishRun(result, table, outputDirectory, settings);
+    std::future<void> sourceWorkbook = writeSourceWorkbook(table, outputDirectory);
+    result.rows = runRecords(table, workers, record, shouldCancel, onProgress);
+    finishRun(result, sourceWorkbook, outputDirectory, settings);
     return result;
 }
 
@@ -482,8 +544,8 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
         copies.push_back(templateDocument.copy());
     }
     const MappingIndex index = mappingIndex(mappings);
-    auto record = [&](const Row& row, std::int64_t rowNumber,
-                      std::size_t worker) -> BatchRowResult {
+    Workers::Background writes(workers);
+    auto record = [&](const Row& row, std::int64_t rowNumber, std::size_t worker) -> PendingRow {
         try {
             std::vector<VisualFormField> fields = confirmed;
             for (VisualFormField& field : fields) {
@@ -495,28 +557,32 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
                     field.value = std::string(*cell);
                 }
             }
-            const std::string name = outputFileName(row, rowNumber, "pdf");
-            const std::optional<std::string> bytes =
+            std::optional<std::string> bytes =
                 VisualFormEngine::exportOverlayPDF(copies[worker], fields);
             if (!bytes) {
-                return failedRow(rowNumber, "The visual field overlay could not be written.");
+                return readyRow(
+                    failedRow(rowNumber, "The visual field overlay could not be written."));
             }
             BatchRowResult generated{rowNumber,
                                      BatchRowStatus::generated,
                                      std::nullopt,
                                      {},
                                      "Generated flattened visual-field PDF"};
-            if (settings.includeIndividualPDFs) {
-                FileIO::writeOutput(outputDirectory / name, *bytes);
-                generated.outputFileName = name;
+            if (!settings.includeIndividualPDFs) {
+                return readyRow(std::move(generated));
             }
-            return generated;
+            generated.outputFileName = outputFileName(row, rowNumber, "pdf");
+            const std::filesystem::path target = outputDirectory / *generated.outputFileName;
+            return writtenRow(writes, std::move(generated), [target, bytes = std::move(*bytes)] {
+                FileIO::writeOutput(target, bytes);
+            });
         } catch (const std::exception& error) {
-            return failedRow(rowNumber, error.what());
+            return readyRow(failedRow(rowNumber, error.what()));
         }
     };
+    std::future<void> sourceWorkbook = writeSourceWorkbook(table, outputDirectory);
     result.rows = runRecords(table, workers, record, shouldCancel, onProgress);
-    finishRun(result, table, outputDirectory, settings);
+    finishRun(result, sourceWorkbook, outputDirectory, settings);
     return result;
 }
 

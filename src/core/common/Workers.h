@@ -6,9 +6,12 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 // The one way the core spreads work over the cores (batch generation, recovery, dry runs): the
@@ -127,6 +130,70 @@ std::optional<std::size_t> runInOrder(std::size_t total, std::size_t workers,
     closeQueue();
     return cancelledAt;
 }
+
+// Threads of their own for jobs that mostly wait on the disk (a file flushed before it counts as
+// written), so that a worker hands its item's write over and goes on with its next item instead of
+// leaving its core idle. Jobs start in the order posted; what a job throws reaches its future.
+// Destruction runs every job already posted and waits for them.
+class Background {
+  public:
+    explicit Background(std::size_t threads)
+    {
+        for (std::size_t i = 0; i < std::max<std::size_t>(1, threads); ++i) {
+            m_threads.emplace_back([this] { run(); });
+        }
+    }
+    ~Background()
+    {
+        {
+            const std::lock_guard guard(m_lock);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_threads.clear();
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    template <typename Job> std::future<std::invoke_result_t<Job&>> post(Job job)
+    {
+        // Shared, because a job queue of std::function holds only copyable callables.
+        auto task =
+            std::make_shared<std::packaged_task<std::invoke_result_t<Job&>()>>(std::move(job));
+        auto result = task->get_future();
+        {
+            const std::lock_guard guard(m_lock);
+            m_jobs.emplace_back([task] { (*task)(); });
+        }
+        m_wake.notify_one();
+        return result;
+    }
+
+  private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock guard(m_lock);
+                m_wake.wait(guard, [this] { return m_stopping || !m_jobs.empty(); });
+                if (m_jobs.empty()) {
+                    return;
+                }
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    // Last: they start after the members above exist and are joined before they go.
+    std::vector<std::jthread> m_threads;
+};
 
 // One thread of its own that runs the jobs posted to it, one after another, in order: for work
 // that keeps state between jobs on its thread (a page renderer's own document). Destruction

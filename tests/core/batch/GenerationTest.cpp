@@ -166,6 +166,21 @@ TEST(BatchGeneration, RecordsSkipFailAndStopAsTheirOutcomeSays)
     EXPECT_EQ(result.rows[2].status, BatchRowStatus::generated);
     EXPECT_EQ(result.failedRows, 1);
 
+    // A record whose file cannot be put in place fails with the file's own error; the records
+    // around it are written.
+    const test::TempDir blocked;
+    std::filesystem::create_directories(blocked / "002-Ben-Okafor.pdf" / "inside");
+    const auto written =
+        BatchFormEngine::generate(form, "people.csv", std::nullopt, threeRecords(),
+                                  mappingsFor(form), blocked.path(), wizardSettings());
+    ASSERT_EQ(written.rows.size(), 3U);
+    EXPECT_EQ(written.rows[1].status, BatchRowStatus::failed);
+    EXPECT_NE(written.rows[1].message.value_or("").find("could not be saved"), std::string::npos)
+        << written.rows[1].message.value_or("");
+    EXPECT_FALSE(written.rows[1].outputFileName);
+    EXPECT_EQ(written.generatedRows, 2);
+    EXPECT_TRUE(std::filesystem::exists(blocked / "003-Cleo.pdf"));
+
     const test::TempDir cancelled;
     int progressCalls = 0;
     const auto stopped = BatchFormEngine::generate(

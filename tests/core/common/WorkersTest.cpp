@@ -1,7 +1,10 @@
 #include "core/common/Workers.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,6 +53,30 @@ TEST(Workers, AnItemsExceptionReachesTheCallerInOrder)
                  std::runtime_error);
     EXPECT_EQ(delivered.size(), 7U);
     EXPECT_LT(started.load(), 100);
+}
+
+// Posted jobs each give their own result or exception, and none is dropped when the pool goes.
+TEST(Workers, BackgroundJobsEachReachTheirFutureAndAllRunBeforeThePoolGoes)
+{
+    std::atomic<int> ran{0};
+    std::vector<std::future<int>> results;
+    std::future<int> failing;
+    {
+        Workers::Background pool(3);
+        for (int i = 0; i < 40; ++i) {
+            results.push_back(pool.post([i, &ran] {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                ++ran;
+                return i * i;
+            }));
+        }
+        failing = pool.post([]() -> int { throw std::runtime_error("disk full"); });
+    }
+    EXPECT_EQ(ran.load(), 40);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(results[static_cast<std::size_t>(i)].get(), i * i);
+    }
+    EXPECT_THROW(failing.get(), std::runtime_error);
 }
 
 } // namespace
