@@ -131,6 +131,62 @@ std::optional<std::size_t> runInOrder(std::size_t total, std::size_t workers,
     return cancelledAt;
 }
 
+namespace detail {
+
+// Jobs waiting for the threads that take them, in the order posted.
+class JobQueue {
+  public:
+    void push(std::function<void()> job)
+    {
+        {
+            const std::lock_guard guard(m_lock);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+    // The next job, once there is one; nothing once the queue is closed and empty.
+    std::optional<std::function<void()>> next()
+    {
+        std::unique_lock guard(m_lock);
+        m_wake.wait(guard, [this] { return m_closed || !m_jobs.empty(); });
+        if (m_jobs.empty()) {
+            return std::nullopt;
+        }
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        return job;
+    }
+
+    // Wakes every waiting thread; the jobs not yet taken are dropped or still handed out.
+    void close(bool dropWaiting)
+    {
+        {
+            const std::lock_guard guard(m_lock);
+            m_closed = true;
+            if (dropWaiting) {
+                m_jobs.clear();
+            }
+        }
+        m_wake.notify_all();
+    }
+
+  private:
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_closed = false;
+};
+
+inline void runJobs(JobQueue& queue)
+{
+    while (auto job = queue.next()) {
+        (*job)();
+    }
+}
+
+} // namespace detail
+
 // Threads of their own for jobs that mostly wait on the disk (a file flushed before it counts as
 // written), so that a worker hands its item's write over and goes on with its next item instead of
 // leaving its core idle. Jobs start in the order posted; what a job throws reaches its future.
@@ -140,16 +196,12 @@ class Background {
     explicit Background(std::size_t threads)
     {
         for (std::size_t i = 0; i < std::max<std::size_t>(1, threads); ++i) {
-            m_threads.emplace_back([this] { run(); });
+            m_threads.emplace_back([this] { detail::runJobs(m_queue); });
         }
     }
     ~Background()
     {
-        {
-            const std::lock_guard guard(m_lock);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
+        m_queue.close(false);
         m_threads.clear();
     }
     Background(const Background&) = delete;
@@ -161,37 +213,13 @@ class Background {
         auto task =
             std::make_shared<std::packaged_task<std::invoke_result_t<Job&>()>>(std::move(job));
         auto result = task->get_future();
-        {
-            const std::lock_guard guard(m_lock);
-            m_jobs.emplace_back([task] { (*task)(); });
-        }
-        m_wake.notify_one();
+        m_queue.push([task] { (*task)(); });
         return result;
     }
 
   private:
-    void run()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock guard(m_lock);
-                m_wake.wait(guard, [this] { return m_stopping || !m_jobs.empty(); });
-                if (m_jobs.empty()) {
-                    return;
-                }
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_stopping = false;
-    // Last: they start after the members above exist and are joined before they go.
+    detail::JobQueue m_queue;
+    // Last: they start after the queue exists and are joined before it goes.
     std::vector<std::jthread> m_threads;
 };
 
@@ -200,51 +228,16 @@ class Background {
 // drops the jobs not started and waits for the running one.
 class Serial {
   public:
-    Serial() : m_thread([this] { run(); }) {}
-    ~Serial()
-    {
-        {
-            const std::lock_guard guard(m_lock);
-            m_stopping = true;
-            m_jobs.clear();
-        }
-        m_wake.notify_all();
-    }
+    Serial() : m_thread([this] { detail::runJobs(m_queue); }) {}
+    ~Serial() { m_queue.close(true); }
     Serial(const Serial&) = delete;
     Serial& operator=(const Serial&) = delete;
 
-    void post(std::function<void()> job)
-    {
-        {
-            const std::lock_guard guard(m_lock);
-            m_jobs.push_back(std::move(job));
-        }
-        m_wake.notify_one();
-    }
+    void post(std::function<void()> job) { m_queue.push(std::move(job)); }
 
   private:
-    void run()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock guard(m_lock);
-                m_wake.wait(guard, [this] { return m_stopping || !m_jobs.empty(); });
-                if (m_stopping) {
-                    return;
-                }
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_stopping = false;
-    // Last: it starts after the members above exist and is joined before they go.
+    detail::JobQueue m_queue;
+    // Last: it starts after the queue exists and is joined before it goes.
     std::jthread m_thread;
 };
 
