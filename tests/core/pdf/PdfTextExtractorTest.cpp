@@ -186,7 +186,9 @@ std::string withObjectStreams(const std::string& bytes)
 // Adds composite fonts to the first page, all of one descendant with a /W table of some kilobytes
 // whose inline system info holds strings that look like object syntax: /C0 and /C1 name one font,
 // /C2 another that lists the descendant through an array object of its own. The page shows
-// "Composite", "Shared" and "Listed" in them.
+// "Composite", "Shared" and "Listed" in them. Their ToUnicode map lists thousands of codes the
+// page does not show before the range it shows, so that it is stored compressed in tens of
+// kilobytes.
 std::string withCompositeFonts(const std::string& bytes, qpdf_object_stream_e objectStreams)
 {
     QPDF pdf;
@@ -205,13 +207,27 @@ std::string withCompositeFonts(const std::string& bytes, qpdf_object_stream_e ob
         "/DW 1000 /W " +
         widths + " >>"));
     descendant.replaceKey("/FontDescriptor", descriptor);
+    std::string unshown;
+    unsigned state = 2024;
+    for (int block = 0; block < 40; ++block) {
+        unshown += "100 beginbfchar\n";
+        for (int entry = 0; entry < 100; ++entry) {
+            state = state * 1103515245 + 12345;
+            char line[32];
+            std::snprintf(line, sizeof line, "<%04X> <%04X>\n", 0x1000 + block * 100 + entry,
+                          0x4E00 + state / 65536 % 0x5000);
+            unshown += line;
+        }
+        unshown += "endbfchar\n";
+    }
     auto toUnicode = QPDFObjectHandle::newStream(
         &pdf,
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
         "/Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def /CMapName /Adobe-Identity-UCS "
-        "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange 1 "
-        "beginbfrange <0000> <00FF> <0000> endbfrange endcmap CMapName currentdict /CMap "
-        "defineresource pop end end");
+        "def /CMapType 2 def 1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+            unshown +
+            "1 beginbfrange <0000> <00FF> <0000> endbfrange endcmap CMapName currentdict /CMap "
+            "defineresource pop end end");
     const auto composite = [&](QPDFObjectHandle descendants) {
         auto font = QPDFObjectHandle::parse(
             "<< /Type /Font /Subtype /Type0 /BaseFont /Composite /Encoding /Identity-H >>");
@@ -384,7 +400,7 @@ TEST(PdfTextExtractor, PageTextAloneMatchesTheWholeDocument)
 }
 
 // Fonts read through the page alone as through the whole document: composite fonts with large
-// width tables, wherever their descendant is stored, and embedded font programs.
+// width tables and ToUnicode maps, wherever their descendant is stored, and embedded font programs.
 TEST(PdfTextExtractor, PageTextAloneReadsFontsAsTheWholeDocument)
 {
     B b;

@@ -582,7 +582,7 @@ class BoundedContent : public Pipeline {
     void write(unsigned char const* data, size_t length) override
     {
         if (length > m_limit - m_into.size()) {
-            throw std::length_error("page content past the limit");
+            throw std::length_error("stream past the limit");
         }
         m_into.append(reinterpret_cast<const char*>(data), length);
     }
@@ -593,20 +593,18 @@ class BoundedContent : public Pipeline {
     std::size_t m_limit;
 };
 
-// Inflates a large stream stored with /FlateDecode alone and no parameters onto the end of `into`,
-// at most `limit` bytes in all: libdeflate inflates about twice as fast as the zlib behind qpdf,
-// and on a large page that is most of reading its content. False, with `into` as it was, for any
-// other stream or data that does not inflate cleanly: qpdf then decodes it, as tolerant as ever.
-// Throws std::length_error past the limit.
-bool inflatedInto(QPDFObjectHandle stream, std::string& into, std::size_t limit)
+// Inflates a stream stored with /FlateDecode alone and no parameters, at least `smallest` bytes
+// long as stored, onto the end of `into`, at most `limit` bytes in all: libdeflate inflates about
+// twice as fast as the zlib behind qpdf, and on a large page that is most of reading its content.
+// False, with `into` as it was, for any other stream or data that does not inflate cleanly: qpdf
+// then decodes it, as tolerant as ever. Throws std::length_error past the limit.
+bool inflatedInto(QPDFObjectHandle stream, std::string& into, std::size_t limit, long long smallest)
 {
     auto dictionary = stream.getDict();
     auto filter = dictionary.getKey("/Filter");
     if (filter.isArray() && filter.getArrayNItems() == 1) {
         filter = filter.getArrayItem(0);
     }
-    // Small streams gain nothing worth a second path.
-    constexpr long long smallest = 32 * 1024;
     auto length = dictionary.getKey("/Length");
     if (nameOf(filter) != "FlateDecode" || !dictionary.getKey("/DecodeParms").isNull() ||
         !length.isInteger() || length.getIntValue() < smallest) {
@@ -675,7 +673,8 @@ std::optional<std::string> pageTextContent(QPDFObjectHandle page)
     try {
         BoundedContent sink(decoded, limit);
         for (auto& stream : streams) {
-            if (!inflatedInto(stream, decoded, limit) &&
+            // Small streams gain nothing worth a second path.
+            if (!inflatedInto(stream, decoded, limit, 32 * 1024) &&
                 !stream.pipeStreamData(&sink, 0, qpdf_dl_specialized, true)) {
                 return std::nullopt;
             }
@@ -860,12 +859,66 @@ fontsWithoutPrograms(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::str
     return redefined;
 }
 
+// poppler inflates a stream through a decoder of its own, many times slower than libdeflate, and a
+// font whose ToUnicode map lists thousands of codes then costs more than the rest of the page's
+// text. Such maps, stored with /FlateDecode alone, are redefined unpacked: the same bytes, which
+// poppler then only copies. A map shared by several fonts is redefined once; objects already in
+// `redefined` are left alone. Returns each redefined object with its text.
+std::vector<std::pair<QPDFObjGen, std::string>>
+unpackedToUnicodeMaps(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::string_view file,
+                      QPDF& qpdf, QPDFObjectHandle resources,
+                      const std::vector<std::pair<QPDFObjGen, std::string>>& redefined)
+{
+    // Smaller maps, as stored, inflate in poppler about as fast as they are redefined.
+    constexpr long long smallestMap = 4 * 1024;
+    // What the update may hold of unpacked maps in all; the maps past it stay as stored.
+    std::size_t room = 32 * 1024 * 1024;
+    std::vector<std::pair<QPDFObjGen, std::string>> unpacked;
+    auto fonts = fontDictionary(resources);
+    if (!fonts.isDictionary()) {
+        return unpacked;
+    }
+    const auto isTaken = [&](QPDFObjGen object) {
+        const auto same = [object](const auto& r) { return r.first == object; };
+        return std::any_of(redefined.begin(), redefined.end(), same) ||
+               std::any_of(unpacked.begin(), unpacked.end(), same);
+    };
+    for (const auto& [name, font] : fonts.getDictAsMap()) {
+        if (!font.isIndirect()) {
+            continue;
+        }
+        const auto entries = storedEntries(stored, file, font.getObjGen());
+        const auto map = entries ? referencedObject(entryValue(*entries, "/ToUnicode").value_or(""))
+                                 : std::nullopt;
+        if (!map || isTaken(*map) || !stored.contains(*map)) {
+            continue;
+        }
+        auto stream = qpdf.getObject(*map);
+        if (!stream.isStream()) {
+            continue;
+        }
+        std::string data;
+        try {
+            if (!inflatedInto(stream, data, room, smallestMap)) {
+                continue;
+            }
+        } catch (const std::length_error&) {
+            continue;
+        }
+        room -= data.size();
+        unpacked.emplace_back(*map, "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+                                        data + "\nendstream");
+    }
+    return unpacked;
+}
+
 // What poppler needs to read one page's text, without copying the page: the document's own bytes
 // with an update appended whose catalog lists one new page, made of the page's content without
 // its path operations and of references to its resources (images left out) and annotations other
 // than widgets, with the boxes and rotation the layer reads; composite fonts with a large
-// descendant stored whole are redefined with it inline, and simple fonts whose text needs no
-// embedded program without it. poppler then reads only what that page uses. Only for documents
+// descendant stored whole are redefined with it inline, simple fonts whose text needs no embedded
+// program without it, and large ToUnicode maps unpacked. poppler then reads only what that page
+// uses. Only for documents
 // whose bytes are exactly what qpdf read: unchanged, unencrypted (the update's objects are written
 // in clear; and poppler's key derivation for AES-256 costs more than the copy) and parsed without
 // repair. Nothing when that does not hold.
@@ -906,9 +959,13 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
     bool usesStandIn = false;
     const auto pageResources = inheritedPageValue(source, "/Resources");
     const std::string resources = textResourcesText(pageResources, standIn, usesStandIn);
-    auto redefinedFonts = fontsWithInlineDescendants(listedObjects, original, pageResources);
+    auto redefined = fontsWithInlineDescendants(listedObjects, original, pageResources);
     for (auto& font : fontsWithoutPrograms(listedObjects, original, pageResources)) {
-        redefinedFonts.push_back(std::move(font));
+        redefined.push_back(std::move(font));
+    }
+    for (auto& map :
+         unpackedToUnicodeMaps(listedObjects, original, qpdf, pageResources, redefined)) {
+        redefined.push_back(std::move(map));
     }
     const int textContent = usesStandIn ? standIn + 1 : standIn;
     auto contents = source.getKey("/Contents");
@@ -944,7 +1001,7 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
     for (const std::string& object : objects) {
         added += object.size() + 64;
     }
-    for (const auto& [object, text] : redefinedFonts) {
+    for (const auto& [object, text] : redefined) {
         added += text.size() + 64;
     }
     std::string out;
@@ -965,7 +1022,7 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
         out +=
             std::to_string(catalog + static_cast<int>(i)) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
-    for (const auto& [object, text] : redefinedFonts) {
+    for (const auto& [object, text] : redefined) {
         xref += std::to_string(object.getObj()) + " 1\n" + entryHere(object.getGen());
         out += std::to_string(object.getObj()) + " " + std::to_string(object.getGen()) + " obj\n" +
                text + "\nendobj\n";
