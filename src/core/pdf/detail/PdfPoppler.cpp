@@ -699,20 +699,46 @@ std::optional<std::string_view> storedText(const std::map<QPDFObjGen, QPDFXRefEn
     return storedDictionaryText(file, static_cast<std::size_t>(entry->second.getOffset()), object);
 }
 
-// The page's /Font dictionary, or null.
-QPDFObjectHandle fontDictionary(QPDFObjectHandle resources)
+// The entries of a dictionary object stored whole in the file, as written there.
+std::optional<DictionaryEntries> storedEntries(const std::map<QPDFObjGen, QPDFXRefEntry>& stored,
+                                               std::string_view file, QPDFObjGen object)
 {
-    return resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+    const auto text = storedText(stored, file, object);
+    return text ? dictionaryEntries(*text) : std::nullopt;
 }
 
-// Whether a font object may be composite, told from its text in the file where it is stored
-// whole, so that simple fonts (with their long /Widths) are not read for this. A composite font
-// whose subtype is written in another way is taken for simple: it is then only not redefined.
-bool mayBeComposite(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::string_view file,
-                    QPDFObjGen font)
+// A font of the page's /Font dictionary that is an object of its own.
+struct PageFont {
+    QPDFObjectHandle object;
+    // Its entries as written, when it is stored whole in the file.
+    std::optional<DictionaryEntries> entries;
+};
+
+// The page's fonts that are objects of their own, each once however many names list it: only
+// those can be redefined in the update. Each is read from the file once, for every pass below.
+std::vector<PageFont> pageFonts(const std::map<QPDFObjGen, QPDFXRefEntry>& stored,
+                                std::string_view file, QPDFObjectHandle resources)
 {
-    const auto text = storedText(stored, file, font);
-    return !text || text->find("/Type0") != std::string_view::npos;
+    std::vector<PageFont> found;
+    auto fonts = resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull();
+    if (!fonts.isDictionary()) {
+        return found;
+    }
+    std::set<QPDFObjGen> listed;
+    for (const auto& [name, font] : fonts.getDictAsMap()) {
+        if (font.isIndirect() && listed.insert(font.getObjGen()).second) {
+            found.push_back({font, storedEntries(stored, file, font.getObjGen())});
+        }
+    }
+    return found;
+}
+
+// Whether a font may be composite, told from its entries as written where it is stored whole,
+// so that simple fonts (with their long /Widths) are not read by qpdf for this. A composite font
+// whose subtype is written in another way is taken for simple: it is then only not redefined.
+bool mayBeComposite(const PageFont& font)
+{
+    return !font.entries || entryValue(*font.entries, "/Subtype") == "/Type0";
 }
 
 // Below this, parsing a descendant font twice costs poppler less than redefining its font.
@@ -725,21 +751,13 @@ constexpr std::size_t inlinedDescendantMinimum = 2048;
 // text.
 std::vector<std::pair<QPDFObjGen, std::string>>
 fontsWithInlineDescendants(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::string_view file,
-                           QPDFObjectHandle resources)
+                           const std::vector<PageFont>& fonts)
 {
     std::vector<std::pair<QPDFObjGen, std::string>> redefined;
-    auto fonts = fontDictionary(resources);
-    if (!fonts.isDictionary()) {
-        return redefined;
-    }
-    for (auto [name, font] : fonts.getDictAsMap()) {
-        if (!font.isIndirect() || !mayBeComposite(stored, file, font.getObjGen())) {
-            continue;
-        }
-        // A font listed under two names is still defined once.
-        if (!font.isDictionary() || nameOf(font.getKey("/Subtype")) != "Type0" ||
-            std::any_of(redefined.begin(), redefined.end(),
-                        [&font](const auto& r) { return r.first == font.getObjGen(); })) {
+    for (const auto& pageFont : fonts) {
+        auto font = pageFont.object;
+        if (!mayBeComposite(pageFont) || !font.isDictionary() ||
+            nameOf(font.getKey("/Subtype")) != "Type0") {
             continue;
         }
         auto descendants = font.getKey("/DescendantFonts");
@@ -764,14 +782,6 @@ fontsWithInlineDescendants(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, st
         redefined.emplace_back(font.getObjGen(), std::move(definition));
     }
     return redefined;
-}
-
-// The entries of a dictionary object stored whole in the file, as written there.
-std::optional<DictionaryEntries> storedEntries(const std::map<QPDFObjGen, QPDFXRefEntry>& stored,
-                                               std::string_view file, QPDFObjGen object)
-{
-    const auto text = storedText(stored, file, object);
-    return text ? dictionaryEntries(*text) : std::nullopt;
 }
 
 // Whether poppler reads a simple font's text the same without its embedded program. It opens a
@@ -805,24 +815,15 @@ bool readsTextWithoutProgram(const DictionaryEntries& font)
 // its text.
 std::vector<std::pair<QPDFObjGen, std::string>>
 fontsWithoutPrograms(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::string_view file,
-                     QPDFObjectHandle resources)
+                     const std::vector<PageFont>& fonts)
 {
     std::vector<std::pair<QPDFObjGen, std::string>> redefined;
-    auto fonts = fontDictionary(resources);
-    if (!fonts.isDictionary()) {
-        return redefined;
-    }
     constexpr std::array<std::string_view, 3> programs = {"/FontFile", "/FontFile2", "/FontFile3"};
     const auto isProgram = [&programs](const auto& entry) {
         return std::find(programs.begin(), programs.end(), entry.first) != programs.end();
     };
-    for (const auto& [name, font] : fonts.getDictAsMap()) {
-        if (!font.isIndirect() ||
-            std::any_of(redefined.begin(), redefined.end(),
-                        [&font](const auto& r) { return r.first == font.getObjGen(); })) {
-            continue;
-        }
-        const auto entries = storedEntries(stored, file, font.getObjGen());
+    for (const auto& font : fonts) {
+        const auto& entries = font.entries;
         if (!entries || !readsTextWithoutProgram(*entries)) {
             continue;
         }
@@ -854,7 +855,7 @@ fontsWithoutPrograms(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::str
             definition += " >>";
         }
         definition += " >>";
-        redefined.emplace_back(font.getObjGen(), std::move(definition));
+        redefined.emplace_back(font.object.getObjGen(), std::move(definition));
     }
     return redefined;
 }
@@ -865,8 +866,8 @@ fontsWithoutPrograms(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::str
 // poppler then only copies. A map shared by several fonts is redefined once; objects already in
 // `redefined` are left alone. Returns each redefined object with its text.
 std::vector<std::pair<QPDFObjGen, std::string>>
-unpackedToUnicodeMaps(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::string_view file,
-                      QPDF& qpdf, QPDFObjectHandle resources,
+unpackedToUnicodeMaps(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, QPDF& qpdf,
+                      const std::vector<PageFont>& fonts,
                       const std::vector<std::pair<QPDFObjGen, std::string>>& redefined)
 {
     // Smaller maps, as stored, inflate in poppler about as fast as they are redefined.
@@ -874,20 +875,13 @@ unpackedToUnicodeMaps(const std::map<QPDFObjGen, QPDFXRefEntry>& stored, std::st
     // What the update may hold of unpacked maps in all; the maps past it stay as stored.
     std::size_t room = 32 * 1024 * 1024;
     std::vector<std::pair<QPDFObjGen, std::string>> unpacked;
-    auto fonts = fontDictionary(resources);
-    if (!fonts.isDictionary()) {
-        return unpacked;
-    }
     const auto isTaken = [&](QPDFObjGen object) {
         const auto same = [object](const auto& r) { return r.first == object; };
         return std::any_of(redefined.begin(), redefined.end(), same) ||
                std::any_of(unpacked.begin(), unpacked.end(), same);
     };
-    for (const auto& [name, font] : fonts.getDictAsMap()) {
-        if (!font.isIndirect()) {
-            continue;
-        }
-        const auto entries = storedEntries(stored, file, font.getObjGen());
+    for (const auto& font : fonts) {
+        const auto& entries = font.entries;
         const auto map = entries ? referencedObject(entryValue(*entries, "/ToUnicode").value_or(""))
                                  : std::nullopt;
         if (!map || isTaken(*map) || !stored.contains(*map)) {
@@ -959,12 +953,12 @@ std::optional<std::string> onePageTextUpdate(const PdfDocument& document, QPDF& 
     bool usesStandIn = false;
     const auto pageResources = inheritedPageValue(source, "/Resources");
     const std::string resources = textResourcesText(pageResources, standIn, usesStandIn);
-    auto redefined = fontsWithInlineDescendants(listedObjects, original, pageResources);
-    for (auto& font : fontsWithoutPrograms(listedObjects, original, pageResources)) {
+    const auto fonts = pageFonts(listedObjects, original, pageResources);
+    auto redefined = fontsWithInlineDescendants(listedObjects, original, fonts);
+    for (auto& font : fontsWithoutPrograms(listedObjects, original, fonts)) {
         redefined.push_back(std::move(font));
     }
-    for (auto& map :
-         unpackedToUnicodeMaps(listedObjects, original, qpdf, pageResources, redefined)) {
+    for (auto& map : unpackedToUnicodeMaps(listedObjects, qpdf, fonts, redefined)) {
         redefined.push_back(std::move(map));
     }
     const int textContent = usesStandIn ? standIn + 1 : standIn;
