@@ -93,8 +93,8 @@ PendingRow readyRow(BatchRowResult row)
 }
 
 // The row once `write` put the record's file in place, or the row failed with what the write
-// threw. The write runs on the background threads and must hold only what outlives the run's
-// workers.
+// threw. The write runs on the background threads after its worker moved on, so it owns what it
+// writes.
 template <typename Write>
 PendingRow writtenRow(Workers::Background& writes, BatchRowResult row, Write write)
 {
@@ -127,22 +127,21 @@ struct RecordRun {
     const MappingIndex& mappings;
     const std::filesystem::path& outputDirectory;
     const BatchOutputSettings& settings;
-    // Where the record files are written while the workers go on with the next records.
-    Workers::Background& fileWrites;
     // With a merged PDF: the rendered bytes of each generated record by record index. Each record
     // writes only its own slot.
     std::vector<std::optional<std::string>>* mergeBytes = nullptr;
 
-    PendingRow operator()(const Row& row, std::int64_t rowNumber) const
+    PendingRow operator()(const Row& row, std::int64_t rowNumber, Workers::Background& writes) const
     {
         try {
-            return generateRecord(row, rowNumber);
+            return generateRecord(row, rowNumber, writes);
         } catch (const std::exception& error) {
             return readyRow(failedRow(rowNumber, error.what()));
         }
     }
 
-    PendingRow generateRecord(const Row& row, std::int64_t rowNumber) const
+    PendingRow generateRecord(const Row& row, std::int64_t rowNumber,
+                              Workers::Background& fileWrites) const
     {
         if (!templateCopy.bytes) {
             return readyRow(failedRow(rowNumber, std::string(copyFailedMessage)));
@@ -209,8 +208,10 @@ struct RecordRun {
     }
 };
 
-// Per record: the row, its 1-based number and the index of the worker running it. Must not throw.
-using RecordFunction = std::function<PendingRow(const Row&, std::int64_t, std::size_t)>;
+// Per record: the row, its 1-based number, the index of the worker running it and where its file
+// is written while the worker goes on. Must not throw.
+using RecordFunction =
+    std::function<PendingRow(const Row&, std::int64_t, std::size_t, Workers::Background&)>;
 
 // The records on all cores; rows and progress calls are those of a one-thread run cancelled before
 // the same record.
@@ -222,10 +223,12 @@ std::vector<BatchRowResult> runRecords(const BatchDataTable& table, std::size_t 
     const std::size_t total = table.rows.size();
     std::vector<BatchRowResult> rows;
     rows.reserve(total);
+    // Every posted write is done before the run returns, or throws.
+    Workers::Background writes(workers);
     const std::optional<std::size_t> cancelledAt = Workers::runInOrder<PendingRow>(
         total, workers,
         [&](std::size_t index, std::size_t worker) {
-            return run(table.rows[index], static_cast<std::int64_t>(index) + 1, worker);
+            return run(table.rows[index], static_cast<std::int64_t>(index) + 1, worker, writes);
         },
         shouldCancel,
         [&](std::size_t, PendingRow&& row) {
@@ -449,18 +452,17 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
 
     const MappingIndex index = mappingIndex(mappings);
     std::vector<std::optional<std::string>> mergeBytes;
-    const std::size_t workers = Workers::count(table.rows.size(), settings.maximumWorkers);
-    // After the merge slots, so that its jobs are done before those go.
-    Workers::Background writes(workers);
-    RecordRun run{templateCopy, formID, index, outputDirectory, settings, writes};
+    RecordRun run{templateCopy, formID, index, outputDirectory, settings};
     if (settings.includeMergedPDF) {
         mergeBytes.resize(table.rows.size());
         run.mergeBytes = &mergeBytes;
     }
     std::future<void> sourceWorkbook = writeSourceWorkbook(table, outputDirectory);
     result.rows = runRecords(
-        table, workers,
-        [&](const Row& row, std::int64_t rowNumber, std::size_t) { return run(row, rowNumber); },
+        table, Workers::count(table.rows.size(), settings.maximumWorkers),
+        [&](const Row& row, std::int64_t rowNumber, std::size_t, Workers::Background& writes) {
+            return run(row, rowNumber, writes);
+        },
         shouldCancel, onProgress);
     if (settings.includeMergedPDF &&
         writeMergedPDF(table, result.rows, mergeBytes, outputDirectory)) {
@@ -485,9 +487,8 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
 
     const MappingIndex index = mappingIndex(mappings);
     const auto shownNames = DocxFormEngine::displayNamesByID(docxTemplate.fields);
-    const std::size_t workers = Workers::count(table.rows.size(), settings.maximumWorkers);
-    Workers::Background writes(workers);
-    auto record = [&](const Row& row, std::int64_t rowNumber, std::size_t) -> PendingRow {
+    auto record = [&](const Row& row, std::int64_t rowNumber, std::size_t,
+                      Workers::Background& writes) -> PendingRow {
         try {
             const std::vector<DocxFormField> fields =
                 docxFieldsForRow(docxTemplate.fields, row, index);
@@ -513,7 +514,8 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
         }
     };
     std::future<void> sourceWorkbook = writeSourceWorkbook(table, outputDirectory);
-    result.rows = runRecords(table, workers, record, shouldCancel, onProgress);
+    result.rows = runRecords(table, Workers::count(table.rows.size(), settings.maximumWorkers),
+                             record, shouldCancel, onProgress);
     finishRun(result, sourceWorkbook, outputDirectory, settings);
     return result;
 }
@@ -544,8 +546,8 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
         copies.push_back(templateDocument.copy());
     }
     const MappingIndex index = mappingIndex(mappings);
-    Workers::Background writes(workers);
-    auto record = [&](const Row& row, std::int64_t rowNumber, std::size_t worker) -> PendingRow {
+    auto record = [&](const Row& row, std::int64_t rowNumber, std::size_t worker,
+                      Workers::Background& writes) -> PendingRow {
         try {
             std::vector<VisualFormField> fields = confirmed;
             for (VisualFormField& field : fields) {
