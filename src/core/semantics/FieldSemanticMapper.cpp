@@ -2,6 +2,7 @@
 
 #include "core/common/Decoding.h"
 #include "core/common/Text.h"
+#include "core/semantics/LabelWords.h"
 
 #include <algorithm>
 #include <optional>
@@ -38,51 +39,22 @@ namespace FieldSemanticMapper {
 
 namespace {
 
-using Words = std::vector<std::string>;
-
-// Lower-cased and composed once, so words compare by bytes as canonically equivalent texts.
-Words words(std::string_view text)
-{
-    Words result;
-    std::string current;
-    for (const auto& character : Text::graphemes(Text::nfc(Text::lowercased(text)))) {
-        if (Text::isLetter(character) || Text::isNumber(character)) {
-            current += character;
-        } else if (!current.empty()) {
-            result.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty()) {
-        result.push_back(std::move(current));
-    }
-    return result;
-}
-
-bool containsRun(const Words& term, const Words& text)
-{
-    if (term.empty() || term.size() > text.size()) {
-        return false;
-    }
-    return std::search(text.begin(), text.end(), term.begin(), term.end()) != text.end();
-}
-
 struct PreparedDefinition {
     const ProfileFieldDefinition* definition = nullptr;
-    std::vector<Words> aliases;
-    Words idWords;
+    std::vector<std::string> aliases; // as word texts
+    std::string idWords;
 };
 
 } // namespace
 
 std::vector<std::string> tokens(std::string_view text)
 {
-    return words(text);
+    return LabelWords::words(text);
 }
 
 bool containsTerm(std::string_view term, std::string_view text)
 {
-    return containsRun(words(term), words(text));
+    return LabelWords::containsTerm(text, term);
 }
 
 std::vector<FieldSemanticMatch> suggestMappings(std::span<const FieldSemanticSubject> fields,
@@ -94,9 +66,9 @@ std::vector<FieldSemanticMatch> suggestMappings(std::span<const FieldSemanticSub
         PreparedDefinition entry;
         entry.definition = &definition;
         for (const auto& alias : definition.aliases) {
-            entry.aliases.push_back(words(alias));
+            entry.aliases.push_back(LabelWords::wordText(alias));
         }
-        entry.idWords = words(Text::replaceAll(definition.id, "_", " "));
+        entry.idWords = LabelWords::wordText(Text::replaceAll(definition.id, "_", " "));
         prepared.push_back(std::move(entry));
     }
 
@@ -105,8 +77,8 @@ std::vector<FieldSemanticMatch> suggestMappings(std::span<const FieldSemanticSub
         if (field.semanticKind && *field.semanticKind != CuratedFormSemanticKind::profile) {
             continue;
         }
-        const Words text =
-            words(std::string(field.displayName) + " " + std::string(field.fieldName));
+        const std::string text = LabelWords::wordText(std::string(field.displayName) + " " +
+                                                      std::string(field.fieldName));
         if (text.empty()) {
             continue;
         }
@@ -114,14 +86,15 @@ std::vector<FieldSemanticMatch> suggestMappings(std::span<const FieldSemanticSub
         const PreparedDefinition* aliasHit = nullptr;
         const PreparedDefinition* idHit = nullptr;
         for (const auto& entry : prepared) {
-            const bool hitsAlias =
-                std::any_of(entry.aliases.begin(), entry.aliases.end(),
-                            [&](const Words& alias) { return containsRun(alias, text); });
+            const bool hitsAlias = std::any_of(entry.aliases.begin(), entry.aliases.end(),
+                                               [&](const std::string& alias) {
+                                                   return LabelWords::containsWordText(text, alias);
+                                               });
             if (hitsAlias) {
                 aliasHit = &entry;
                 break;
             }
-            if (idHit == nullptr && containsRun(entry.idWords, text)) {
+            if (idHit == nullptr && LabelWords::containsWordText(text, entry.idWords)) {
                 idHit = &entry;
             }
         }

@@ -1,0 +1,74 @@
+#include "core/semantics/LabelWords.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+TEST(LabelWords, SplitsLowerCasedTextAtEveryNonWordCharacter)
+{
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(LabelWords::words("Employee's First-Name (f1_1[0])"),
+              (Words{"employee", "s", "first", "name", "f1", "1", "0"}));
+    EXPECT_EQ(LabelWords::words("Straße  ÉTAT/Province"), (Words{"straße", "état", "province"}));
+    // Composed and decomposed forms give the same word.
+    EXPECT_EQ(LabelWords::words("E\u0301tat"), LabelWords::words("\u00c9tat"));
+    EXPECT_EQ(LabelWords::words(" -_- "), Words{});
+    EXPECT_EQ(LabelWords::wordText("City, state"), " city state ");
+    EXPECT_EQ(LabelWords::wordText("()"), "");
+}
+
+TEST(LabelWords, ALabelNamesATermOnlyByWholeWordsInARun)
+{
+    struct Case {
+        std::string label;
+        std::string term;
+        bool names;
+    };
+    const std::vector<Case> cases = {
+        {"State", "state", true},
+        {"City, state, and ZIP code", "state", true},
+        {"Trust/estate", "state", false},
+        {"CityName", "name", false},
+        {"City Name", "name", true},
+        {"VIN", "province", false},
+        {"Province", "vin", false},
+        {"Statename", "state", false},
+        {"Business Name", "sin", false},
+        {"Applicant Social-Security Number", "social security", true},
+        {"Security social", "social security", false},
+        {"Email address", "e-mail", false},
+        {"E-mail address", "e-mail", true},
+        {"Zipcode", "zip", false},
+        {"f1_1[0]", "f1_1", true},
+        {"f1_01[0]", "f1_1", false},
+        {"Name", "", false},
+        {"Name", "()", false},
+        {"", "name", false},
+        {"Name", "first name", false},
+        {"ÉTAT", "état", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label + " / " + c.term);
+        EXPECT_EQ(LabelWords::containsTerm(c.label, c.term), c.names);
+        EXPECT_EQ(LabelWords::containsWordText(LabelWords::wordText(c.label),
+                                               LabelWords::wordText(c.term)),
+                  c.names);
+    }
+}
+
+TEST(LabelWords, EitherWayRoundForShortLabels)
+{
+    EXPECT_TRUE(LabelWords::eitherContainsTerm("Zip", "zip code"));
+    EXPECT_TRUE(LabelWords::eitherContainsTerm("Your zip code", "zip"));
+    EXPECT_FALSE(LabelWords::eitherContainsTerm("VIN", "province"));
+    EXPECT_FALSE(LabelWords::eitherContainsTerm("Email address", "e-mail"));
+    EXPECT_FALSE(LabelWords::eitherContainsTerm("", "zip"));
+    EXPECT_FALSE(LabelWords::eitherContainsTerm("zip", ""));
+}
+
+} // namespace
+} // namespace orvane
