@@ -62,6 +62,13 @@ std::optional<std::string> decoded(std::string_view text)
             }
             group |= static_cast<std::uint32_t>(position);
         }
+        // Bits past the last whole byte must be zero, or two texts would decode alike ("QR==").
+        const std::uint32_t unused = padding == 2   ? (group >> 8) & 0xFF
+                                     : padding == 1 ? group & 0xFF
+                                                    : 0;
+        if (unused != 0) {
+            return std::nullopt;
+        }
         bytes += static_cast<char>((group >> 16) & 0xFF);
         if (padding < 2) {
             bytes += static_cast<char>((group >> 8) & 0xFF);

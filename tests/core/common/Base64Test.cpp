@@ -36,6 +36,8 @@ TEST(Base64, RefusesEverythingButCanonicalPaddedText)
         {"length not a multiple of four", "QUJ", std::nullopt},
         {"character outside the alphabet", "QU-D", std::nullopt},
         {"line break", "QUJD\n", std::nullopt},
+        {"unused bits before two padding characters", "QR==", std::nullopt},
+        {"unused bits before one padding character", "QUJ=", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
