@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/documents/PDFFormField.h"
+#include "core/validation/FormValidationEngine.h"
 #include "core/validation/FormValidationRule.h"
 #include "core/validation/ValidationIssue.h"
 #include "support/FieldRecordBuilder.h"
@@ -79,21 +80,19 @@ inline std::vector<Found> found(const std::vector<ValidationIssue>& issues)
     return result;
 }
 
-// Every rule of the list on every editable field, in field order then rule order.
-inline std::vector<Found> runRules(const FormValidationRuleList& rules,
+// The engine the application uses, with no generic rules and `rules` registered for one form.
+inline FormValidationEngine engineWith(FormValidationRuleList rules)
+{
+    FormValidationEngine::FormRuleTable table;
+    table.emplace("form", std::move(rules));
+    return FormValidationEngine({}, std::move(table));
+}
+
+// The rule list on every editable field, as the engine runs it: field order, then rule order.
+inline std::vector<Found> runRules(FormValidationRuleList rules,
                                    std::span<const PDFFormField> fields)
 {
-    std::vector<ValidationIssue> issues;
-    for (const auto& current : fields) {
-        if (current.isReadOnly) {
-            continue;
-        }
-        for (const auto& rule : rules) {
-            const auto more = rule->validate(current, fields);
-            issues.insert(issues.end(), more.begin(), more.end());
-        }
-    }
-    return found(issues);
+    return found(engineWith(std::move(rules)).validate(fields, std::string("form")));
 }
 
 // The one rule at `index` of a list, as a list of its own.
@@ -110,11 +109,12 @@ struct Case {
     std::vector<Found> expected;
 };
 
-inline void runCases(const FormValidationRuleList& rules, const std::vector<Case>& cases)
+inline void runCases(FormValidationRuleList rules, const std::vector<Case>& cases)
 {
+    const FormValidationEngine engine = engineWith(std::move(rules));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(runRules(rules, c.fields), c.expected);
+        EXPECT_EQ(found(engine.validate(c.fields, std::string("form"))), c.expected);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/validation/USGovernmentRules.h"
 
 #include "FormRuleTestSupport.h"
+#include "core/validation/FormRuleRegistry.h"
 #include "core/validation/FormValidationEngine.h"
 
 namespace orvane {
@@ -21,9 +22,15 @@ PDFFormField check(std::string id, std::string label, std::string value)
     return withKind(text(std::move(id), std::move(label), std::move(value)), Kind::checkbox());
 }
 
-const FormValidationRuleList& registered(const std::string& formID)
+// The rules the registry gives the engine for `formID`.
+FormValidationRuleList registered(std::string_view formID)
 {
-    return FormValidationEngine::shared().formRules().at(formID);
+    for (const auto& registration : FormRuleRegistry::registrations()) {
+        if (registration.formID == formID) {
+            return registration.makeRules();
+        }
+    }
+    throw std::out_of_range("no rules registered for the form");
 }
 
 TEST(USGovernmentRules, RequiredTextTrimsLineBreaks)
