@@ -76,6 +76,19 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const DocxFormField> fi
 // Confident suggestions (0.8 or more) whose column is not named after the field, order kept.
 std::vector<BatchFieldMapping> mappingsRequiringConfirmation(std::span<const BatchFieldMapping>);
 
+// The boxes of one SSN (3, 2 and 4 digits) or EIN (2 and 7 digits) that a form splits.
+struct IdentifierSplit {
+    std::string identifier; // "ssn" or "ein"
+    // In part order.
+    std::vector<std::string> fieldIDs;
+
+    bool operator==(const IdentifierSplit&) const = default;
+};
+// Every split of the form: fields bound to the identifier, told by their labels or by their
+// maximum lengths among consecutive such fields. One column mapped to any box of a split (or to
+// several with the same column) fills every box with its part.
+std::vector<IdentifierSplit> identifierSplits(std::span<const PDFFormField> fields);
+
 // A saved template for today's fields and columns: columns the data lacks are dropped, fields are
 // found by id, else by normalized name; scores below 0.9 are raised to 0.9. Sorted by display
 // name; at most one mapping per field (the first saved one wins).

@@ -91,27 +91,21 @@ std::string normalizedValue(std::string_view cell, const PDFFormField::Kind& kin
     return std::string(cell);
 }
 
-std::vector<std::optional<std::string>> rowValues(std::span<const PDFFormField> fields,
-                                                  const Row& row, const MappingIndex& mappings)
+std::vector<SplitBoxes> splitBoxes(std::span<const PDFFormField> fields)
 {
-    std::vector<std::optional<std::string_view>> cells(fields.size());
     std::vector<std::optional<std::int64_t>> lengths(fields.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        cells[i] = cellFor(row, mappings, fields[i].id);
         lengths[i] = fields[i].maxLength;
     }
-    std::vector<std::optional<std::string>> values(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (cells[i]) {
-            values[i] = normalizedValue(*cells[i], fields[i].kind);
-        }
-    }
+    std::vector<SplitBoxes> splits;
     for (const std::string_view identifier : {"ssn", "ein"}) {
         const auto takes = [&](std::size_t i) {
-            return cells[i].has_value() && fields[i].semanticProfileFieldID == identifier;
+            return fields[i].semanticProfileFieldID == identifier;
         };
         const auto byLength =
             ProfileIdentifierSegments::componentsOfConsecutiveBoxes(lengths, takes, identifier);
+        const std::size_t parts = ProfileIdentifierSegments::partCount(identifier);
+        std::vector<SplitBox> run;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (!takes(i)) {
                 continue;
@@ -119,15 +113,149 @@ std::vector<std::optional<std::string>> rowValues(std::span<const PDFFormField> 
             const auto part = byLength[i]
                                   ? byLength[i]
                                   : ProfileIdentifierSegments::component(fields[i], identifier);
-            // A cell that is only this box's part, or not a whole number, stays as it is.
-            if (part) {
-                if (auto digits = ProfileIdentifierSegments::partValue(*cells[i], *part)) {
-                    values[i] = std::move(digits);
-                }
+            // Parts in order only: a box out of turn ends the run it would break.
+            if (!part ||
+                (part->index > 0 && (run.empty() || run.back().part.index + 1 != part->index))) {
+                run.clear();
+                continue;
+            }
+            if (part->index == 0) {
+                run.clear();
+            }
+            run.push_back({i, *part});
+            if (run.size() == parts) {
+                splits.push_back({identifier, std::move(run)});
+                run.clear();
             }
         }
     }
+    return splits;
+}
+
+SplitFill splitFill(const SplitBoxes& split, std::span<const PDFFormField> fields, const Row& row,
+                    const MappingIndex& mappings)
+{
+    SplitFill fill;
+    std::size_t mapped = 0;
+    for (const SplitBox& box : split.boxes) {
+        const auto mapping = mappings.find(canonicalKey(fields[box.field].id));
+        if (mapping == mappings.end() || mapping->second->sourceColumn.empty()) {
+            continue;
+        }
+        const std::string_view column = mapping->second->sourceColumn;
+        if (fill.column && *fill.column != column) {
+            // Boxes with columns of their own: each cell is its box's part or the whole number.
+            fill.column.reset();
+            return fill;
+        }
+        fill.column = column;
+        ++mapped;
+        fill.onlyMappedBox = &box;
+    }
+    if (mapped != 1) {
+        fill.onlyMappedBox = nullptr;
+    }
+    if (fill.column) {
+        fill.cell = row.value(*fill.column);
+    }
+    return fill;
+}
+
+bool SplitFill::holdsOnlyItsOwnPart(std::span<const PDFFormField> fields) const
+{
+    // One box mapped to a column of that box's digits alone, as a table with a column per part.
+    return onlyMappedBox && cell &&
+           ProfileIdentifierSegments::digits(*cell).size() == onlyMappedBox->part.length &&
+           (!fields[onlyMappedBox->field].maxLength ||
+            static_cast<std::int64_t>(characterCount(*cell)) <=
+                *fields[onlyMappedBox->field].maxLength);
+}
+
+bool SplitFill::splitsExactly() const
+{
+    constexpr std::size_t identifierDigits = 9;
+    return cell && ProfileIdentifierSegments::digits(*cell).size() == identifierDigits;
+}
+
+std::vector<std::optional<std::string>> rowValues(std::span<const PDFFormField> fields,
+                                                  const Row& row, const MappingIndex& mappings)
+{
+    std::vector<std::optional<std::string_view>> cells(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        cells[i] = cellFor(row, mappings, fields[i].id);
+    }
+    std::vector<std::optional<std::string>> values(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (cells[i]) {
+            values[i] = normalizedValue(*cells[i], fields[i].kind);
+        }
+    }
+    std::vector<bool> inSplit(fields.size(), false);
+    for (const SplitBoxes& split : splitBoxes(fields)) {
+        const SplitFill fill = splitFill(split, fields, row, mappings);
+        for (const SplitBox& box : split.boxes) {
+            inSplit[box.field] = true;
+            if (!fill.column) {
+                // A cell that is only this box's part, or not a whole number, stays as it is.
+                if (cells[box.field]) {
+                    if (auto digits =
+                            ProfileIdentifierSegments::partValue(*cells[box.field], box.part)) {
+                        values[box.field] = std::move(digits);
+                    }
+                }
+            } else if (!fill.cell || fill.holdsOnlyItsOwnPart(fields)) {
+                // The mapped box keeps its own cell; the others are left alone.
+            } else if (Text::isBlank(*fill.cell)) {
+                values[box.field] = std::string();
+            } else {
+                // One column feeds every box; a number that does not split leaves them all alone
+                // and the row says why.
+                values[box.field] = ProfileIdentifierSegments::partValue(*fill.cell, box.part);
+            }
+        }
+    }
+    // A single box whose maximum length is the identifier's digit count takes the digits alone.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const auto& id = fields[i].semanticProfileFieldID;
+        if (inSplit[i] || !cells[i] || !id || ProfileIdentifierSegments::partCount(*id) == 0 ||
+            !fields[i].maxLength) {
+            continue;
+        }
+        std::string digits = ProfileIdentifierSegments::digits(*cells[i]);
+        if (static_cast<std::int64_t>(digits.size()) == *fields[i].maxLength &&
+            static_cast<std::int64_t>(characterCount(*cells[i])) > *fields[i].maxLength) {
+            values[i] = std::move(digits);
+        }
+    }
     return values;
+}
+
+std::vector<BatchValidationIssue> identifierSplitIssues(std::span<const PDFFormField> fields,
+                                                        const Row& row,
+                                                        const MappingIndex& mappings)
+{
+    std::vector<BatchValidationIssue> issues;
+    for (const SplitBoxes& split : splitBoxes(fields)) {
+        const SplitFill fill = splitFill(split, fields, row, mappings);
+        if (!fill.column || !fill.cell || Text::isBlank(*fill.cell) || fill.splitsExactly() ||
+            fill.holdsOnlyItsOwnPart(fields)) {
+            continue;
+        }
+        std::string lengths;
+        for (std::size_t i = 0; i < split.boxes.size(); ++i) {
+            lengths += (i == 0                        ? ""
+                        : i + 1 == split.boxes.size() ? " and "
+                                                      : ", ") +
+                       std::to_string(split.boxes[i].part.length);
+        }
+        const std::string name = split.identifier == "ssn" ? "SSN" : "EIN";
+        issues.push_back({fields[split.boxes.front().field].id, "error",
+                          name + " in column \"" + std::string(*fill.column) + "\" has " +
+                              std::to_string(ProfileIdentifierSegments::digits(*fill.cell).size()) +
+                              " digits; its boxes take exactly 9 (" + lengths +
+                              " digits), so they were left empty; row was not generated."});
+    }
+    return issues;
 }
 
 std::vector<PDFFormField> fieldsForRow(std::span<const PDFFormField> fields, const Row& row,
@@ -372,6 +500,19 @@ std::vector<BatchRowResult> checkRows(std::size_t rowCount, const Check& check,
 
 } // namespace
 
+std::vector<IdentifierSplit> identifierSplits(std::span<const PDFFormField> fields)
+{
+    std::vector<IdentifierSplit> splits;
+    for (const SplitBoxes& split : splitBoxes(fields)) {
+        IdentifierSplit ids{std::string(split.identifier), {}};
+        for (const SplitBox& box : split.boxes) {
+            ids.fieldIDs.push_back(fields[box.field].id);
+        }
+        splits.push_back(std::move(ids));
+    }
+    return splits;
+}
+
 BatchValidationIssue batchValidationIssue(const ValidationIssue& issue)
 {
     std::string severity = "info";
@@ -400,7 +541,8 @@ std::vector<BatchRowResult> dryRun(std::span<const PDFFormField> fields,
         }
         for (const auto& part :
              {maxLengthIssues(filled), invalidCheckboxValueIssues(fields, cells, index),
-              semanticValidationIssues(filled, index)}) {
+              semanticValidationIssues(filled, index),
+              identifierSplitIssues(fields, cells, index)}) {
             issues.insert(issues.end(), part.begin(), part.end());
         }
         return rowResult(static_cast<std::int64_t>(row) + 1, std::move(issues));

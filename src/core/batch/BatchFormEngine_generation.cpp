@@ -163,7 +163,8 @@ struct RecordRun {
         }
         for (const auto& part : {maxLengthIssues(fields),
                                  invalidCheckboxValueIssues(templateCopy.fields, row, mappings),
-                                 semanticValidationIssues(fields, mappings)}) {
+                                 semanticValidationIssues(fields, mappings),
+                                 identifierSplitIssues(templateCopy.fields, row, mappings)}) {
             issues.insert(issues.end(), part.begin(), part.end());
         }
         if (errorCount(issues) > 0) {

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,149 @@ TEST(BatchDryRun, ConvertsEngineIssuesWithoutTheirIds)
     b.id = "another";
     EXPECT_EQ(BatchFormEngine::batchValidationIssue(a), BatchFormEngine::batchValidationIssue(b));
     EXPECT_EQ(BatchFormEngine::batchValidationIssue(a).severity, "warning");
+}
+
+// A W-9-like block: SSN boxes told by their maximum lengths (3, 2, 4), EIN boxes by their labels,
+// then a single nine-digit SSN box.
+std::vector<PDFFormField> identifierBoxes()
+{
+    std::vector<PDFFormField> fields;
+    const auto box = [&](std::string id, std::string label, std::string identifier,
+                         std::optional<std::int64_t> maxLength) {
+        auto field = batchField(id, id, std::move(label));
+        field.semanticProfileFieldID = std::move(identifier);
+        field.maxLength = maxLength;
+        fields.push_back(std::move(field));
+    };
+    // Labels without the words the generic identifier rules look for, so only the split speaks.
+    box("t1", "Taxpayer box", "ssn", 3);
+    box("t2", "Taxpayer box", "ssn", 2);
+    box("t3", "Taxpayer box", "ssn", 4);
+    box("e1", "Employer no. first 2 digits", "ein", std::nullopt);
+    box("e2", "Employer no. last 7 digits", "ein", std::nullopt);
+    box("spouse", "Spouse number", "ssn", 9);
+    return fields;
+}
+
+TEST(BatchDryRun, OneIdentifierColumnFeedsEveryBoxOfItsSplit)
+{
+    const auto fields = identifierBoxes();
+    const auto split = BatchFormEngine::identifierSplits(fields);
+    ASSERT_EQ(split.size(), 2u);
+    EXPECT_EQ(split[0], (BatchFormEngine::IdentifierSplit{"ssn", {"t1", "t2", "t3"}}));
+    EXPECT_EQ(split[1], (BatchFormEngine::IdentifierSplit{"ein", {"e1", "e2"}}));
+
+    using Values = std::vector<std::optional<std::string>>;
+    const std::nullopt_t none = std::nullopt;
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<std::string, std::string>> mapping; // field id, column
+        std::map<std::string, std::string> row;
+        Values values; // t1, t2, t3, e1, e2, spouse
+        std::vector<std::string> errorFields;
+    };
+    const Case cases[] = {
+        {"one entry on the first box",
+         {{"t1", "SSN"}},
+         {{"SSN", "123-45-6700"}},
+         {"123", "45", "6700", none, none, none},
+         {}},
+        {"one entry on a middle box",
+         {{"t2", "SSN"}},
+         {{"SSN", "123456700"}},
+         {"123", "45", "6700", none, none, none},
+         {}},
+        {"the same column on every box",
+         {{"t1", "SSN"}, {"t2", "SSN"}, {"t3", "SSN"}},
+         {{"SSN", "123 45 6700"}},
+         {"123", "45", "6700", none, none, none},
+         {}},
+        {"eight digits leave the boxes alone",
+         {{"t1", "SSN"}},
+         {{"SSN", "123-45-670"}},
+         {none, none, none, none, none, none},
+         {"t1"}},
+        {"ten digits leave the boxes alone",
+         {{"e1", "EIN"}},
+         {{"EIN", "12-34567890"}},
+         {none, none, none, none, none, none},
+         {"e1"}},
+        {"a blank cell empties every box",
+         {{"t1", "SSN"}},
+         {{"SSN", "  "}},
+         {"", "", "", none, none, none},
+         {}},
+        {"an EIN in one column",
+         {{"e1", "EIN"}},
+         {{"EIN", "12-3456789"}},
+         {none, none, none, "12", "3456789", none},
+         {}},
+        {"a column per part",
+         {{"t1", "A"}, {"t2", "B"}, {"t3", "C"}},
+         {{"A", "123"}, {"B", "45"}, {"C", "6700"}},
+         {"123", "45", "6700", none, none, none},
+         {}},
+        {"one box's own part stays in that box",
+         {{"t1", "A"}},
+         {{"A", "123"}},
+         {"123", none, none, none, none, none},
+         {}},
+        {"a single box takes the digits that fill it",
+         {{"spouse", "Spouse"}},
+         {{"Spouse", "987-65-4321"}},
+         {none, none, none, none, none, "987654321"},
+         {}},
+        {"a single box keeps a value that does not fill it, too long for it",
+         {{"spouse", "Spouse"}},
+         {{"Spouse", "987-65-432"}},
+         {none, none, none, none, none, "987-65-432"},
+         {"spouse"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BatchFieldMapping> mappings;
+        for (const auto& field : fields) {
+            std::string column;
+            for (const auto& [id, mappedColumn] : c.mapping) {
+                column = id == field.id ? mappedColumn : column;
+            }
+            // Unmapped entries are in the list too, as the wizard keeps them.
+            mappings.push_back(mapped(field, column));
+        }
+        const BatchDataRow row(c.row);
+        const auto index = batch::detail::mappingIndex(mappings);
+        EXPECT_EQ(batch::detail::rowValues(fields, row, index), c.values);
+
+        std::vector<std::string> headers;
+        for (const auto& [header, value] : c.row) {
+            headers.push_back(header);
+        }
+        const auto results =
+            BatchFormEngine::dryRun(fields, std::nullopt, tableOf(headers, {row}), mappings);
+        ASSERT_EQ(results.size(), 1u);
+        std::vector<std::string> errorFields;
+        for (const auto& issue : results[0].issues) {
+            if (issue.severity == "error") {
+                errorFields.push_back(issue.fieldID);
+            }
+        }
+        EXPECT_EQ(errorFields, c.errorFields);
+        EXPECT_EQ(results[0].status,
+                  c.errorFields.empty() ? BatchRowStatus::ready : BatchRowStatus::skipped);
+    }
+}
+
+TEST(BatchDryRun, AnIdentifierThatDoesNotSplitSaysWhyWithoutItsDigits)
+{
+    const auto fields = identifierBoxes();
+    std::vector<BatchFieldMapping> mappings = {mapped(fields[0], "SSN")};
+    const auto results = BatchFormEngine::dryRun(
+        fields, std::nullopt, tableOf({"SSN"}, {{{"SSN", "123-45-670"}}}), mappings);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results[0].issues.size(), 1u);
+    EXPECT_EQ(results[0].issues[0].message,
+              "SSN in column \"SSN\" has 8 digits; its boxes take exactly 9 (3, 2 and 4 digits), "
+              "so they were left empty; row was not generated.");
 }
 
 TEST(BatchDryRun, MappingIdsMatchFieldsUnderCanonicalEquivalence)

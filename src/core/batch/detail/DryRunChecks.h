@@ -15,6 +15,7 @@
 #include "core/batchdata/BatchValidationIssue.h"
 #include "core/documents/PDFFormField.h"
 #include "core/docx/DocxFormField.h"
+#include "core/profiles/ProfileIdentifierSegments.h"
 
 // The per-record checks of a dry run, shared with generation, which decides by them whether a
 // record is written or skipped.
@@ -30,10 +31,37 @@ MappingIndex mappingIndex(std::span<const BatchFieldMapping> mappings);
 bool isYesWord(std::string_view cell);
 // "Yes" or "Off" for check boxes and radio buttons; every other kind takes the cell unchanged.
 std::string normalizedValue(std::string_view cell, const PDFFormField::Kind& kind);
+// The boxes of one split SSN (3, 2 and 4 digits) or EIN (2 and 7), in part order: fields bound to
+// the identifier, told by their labels or by their maximum lengths among consecutive such fields.
+struct SplitBox {
+    std::size_t field = 0;
+    ProfileIdentifierSegments::Component part;
+};
+struct SplitBoxes {
+    std::string_view identifier;
+    std::vector<SplitBox> boxes;
+};
+std::vector<SplitBoxes> splitBoxes(std::span<const PDFFormField> fields);
+
+// How one row fills a split: `column` when every mapped box of it takes that one column (one
+// mapping entry feeds the whole split), with the row's cell there.
+struct SplitFill {
+    std::optional<std::string_view> column;
+    std::optional<std::string_view> cell;
+    // The box when exactly one is mapped.
+    const SplitBox* onlyMappedBox = nullptr;
+
+    bool holdsOnlyItsOwnPart(std::span<const PDFFormField> fields) const;
+    bool splitsExactly() const;
+};
+SplitFill splitFill(const SplitBoxes& split, std::span<const PDFFormField> fields, const Row& row,
+                    const MappingIndex& mappings);
+
 // What the row puts into each field, by field index: the normalised cell of a mapped field whose
-// column the row has, none elsewhere. A cell holding a whole SSN or EIN gives a box of a split
-// number (the field bound to that identifier, told by its label or its maximum length among
-// consecutive such boxes) only the box's part.
+// column the row has, none elsewhere. A whole SSN or EIN gives each box of a split number its
+// part, from a column mapped to every box or to one box of the split (which then feeds the
+// others); a number that does not split leaves every box of a fed split alone. A single
+// identifier box whose maximum length is the value's digit count takes the digits alone.
 std::vector<std::optional<std::string>> rowValues(std::span<const PDFFormField> fields,
                                                   const Row& row, const MappingIndex& mappings);
 // The template fields with the row's mapped cells put in; sibling radio buttons are untouched.
@@ -43,6 +71,11 @@ std::vector<DocxFormField> docxFieldsForRow(std::span<const DocxFormField> field
                                             const MappingIndex& mappings);
 
 std::vector<BatchValidationIssue> maxLengthIssues(std::span<const PDFFormField> fields);
+// An error for every split fed by one column whose non-blank cell does not hold exactly nine
+// digits.
+std::vector<BatchValidationIssue> identifierSplitIssues(std::span<const PDFFormField> fields,
+                                                        const Row& row,
+                                                        const MappingIndex& mappings);
 // Reads the template fields and the raw, untrimmed cells.
 std::vector<BatchValidationIssue> invalidCheckboxValueIssues(std::span<const PDFFormField> fields,
                                                              const Row& row,
