@@ -219,13 +219,34 @@ SpreadsheetCellValue cellValue(std::string_view cell, const SharedStrings& share
     return SpreadsheetCellValue::text(raw);
 }
 
-std::vector<std::vector<SpreadsheetCellValue>> parseRows(std::string_view sheetXML,
-                                                         const SharedStrings& sharedStrings)
-{
+namespace {
+
+struct SheetRows {
     std::vector<std::vector<SpreadsheetCellValue>> rows;
+    // Records past the limit, and the row the first of them was on.
+    std::size_t leftOut = 0;
+    std::uint64_t firstLeftOutRow = 0;
+};
+
+// The header and at most the limit of records after it: rows without a value are dropped.
+SheetRows readSheetRows(std::string_view sheetXML, const SharedStrings& sharedStrings)
+{
+    SheetRows sheet;
+    auto& rows = sheet.rows;
+    std::uint64_t rowNumber = 0;
     for (const Element& rowMatch : elements(sheetXML, "row", false)) {
-        if (rows.size() >= SpreadsheetLimits::maximumRows) {
-            break;
+        const auto numbered = attribute("r", startTag(rowMatch.text));
+        const auto parsed = numbered ? Text::parseInteger(*numbered) : std::nullopt;
+        rowNumber = parsed && *parsed > 0 ? static_cast<std::uint64_t>(*parsed) : rowNumber + 1;
+        if (rows.size() >= SpreadsheetLimits::maximumRows + 1) {
+            const auto cells = elements(rowMatch.text, "c", true);
+            if (std::any_of(cells.begin(), cells.end(), [&](const Element& cell) {
+                    return !Text::isBlank(cellValue(cell.text, sharedStrings).textView());
+                })) {
+                sheet.firstLeftOutRow = sheet.leftOut == 0 ? rowNumber : sheet.firstLeftOutRow;
+                ++sheet.leftOut;
+            }
+            continue;
         }
         std::vector<SpreadsheetCellValue> row;
         const auto cells = elements(rowMatch.text, "c", true);
@@ -246,7 +267,15 @@ std::vector<std::vector<SpreadsheetCellValue>> parseRows(std::string_view sheetX
             rows.push_back(std::move(row));
         }
     }
-    return rows;
+    return sheet;
+}
+
+} // namespace
+
+std::vector<std::vector<SpreadsheetCellValue>> parseRows(std::string_view sheetXML,
+                                                         const SharedStrings& sharedStrings)
+{
+    return readSheetRows(sheetXML, sharedStrings).rows;
 }
 
 BatchDataTable load(std::string_view archive, std::string sourceName)
@@ -260,7 +289,8 @@ BatchDataTable load(std::string_view archive, std::string sourceName)
     const SharedStrings sharedStrings = parseSharedStrings(
         shared == entries.end() ? std::nullopt : std::optional<std::string>(shared->second));
     const std::string sheet = firstWorksheetXML(entries);
-    const auto rows = parseRows(sheet, sharedStrings);
+    const auto parsed = readSheetRows(sheet, sharedStrings);
+    const auto& rows = parsed.rows;
     if (rows.empty() || rows.front().empty()) {
         xlsxError("The XLSX workbook does not contain a header row.");
     }
@@ -276,6 +306,10 @@ BatchDataTable load(std::string_view archive, std::string sourceName)
         for (std::size_t i = 0; i < table.headers.size(); ++i) {
             spreadsheet::detail::setTrimmedCell(record, i, i < rows[r].size() ? rows[r][i] : none);
         }
+    }
+    if (parsed.leftOut > 0) {
+        table.warnings.push_back(
+            SpreadsheetLimits::recordsLeftOutSentence(parsed.leftOut, parsed.firstLeftOutRow));
     }
     return table;
 }

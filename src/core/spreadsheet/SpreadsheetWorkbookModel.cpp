@@ -272,4 +272,11 @@ void from_json(const Json& json, SpreadsheetImportDiagnostic& diagnostic)
     diagnostic.cellReference = Decoding::optional<std::string>(object, "cellReference");
 }
 
+std::string SpreadsheetLimits::recordsLeftOutSentence(std::size_t count, std::uint64_t firstRow)
+{
+    return std::to_string(count) + (count == 1 ? " record" : " records") + " from row " +
+           std::to_string(firstRow) + (count == 1 ? " on was" : " on were") +
+           " not imported; a worksheet holds at most " + std::to_string(maximumRows) + " records.";
+}
+
 } // namespace orvane

@@ -125,12 +125,18 @@ struct SpreadsheetImportResult {
 };
 
 namespace SpreadsheetLimits {
+// Records read from one sheet: rows holding a value after the header row; title rows above it and
+// blank rows do not count.
 constexpr std::size_t maximumRows = 20000;
+// The last row a worksheet can have.
+constexpr std::uint64_t maximumRowNumber = 1'048'576;
 constexpr std::size_t maximumColumns = 512;
 constexpr std::uint64_t maximumCompressedBytesMacOS = 209'715'200;
 constexpr std::uint64_t maximumCompressedBytesIOS = 104'857'600;
 constexpr std::size_t maximumPreviewRows = 20;
 constexpr std::size_t maximumPreviewColumns = 40;
+// "1 record from row 20002 on was not imported; a worksheet holds at most 20000 records."
+std::string recordsLeftOutSentence(std::size_t count, std::uint64_t firstRow);
 } // namespace SpreadsheetLimits
 
 void to_json(Json& json, const SpreadsheetCellValue& value);

@@ -497,10 +497,7 @@ class SheetHandler : public XmlStream::Handler {
         if (row == 0 || column == 0) {
             return;
         }
-        if (row > SpreadsheetLimits::maximumRows) {
-            diagnostics.warn("Rows after " + std::to_string(SpreadsheetLimits::maximumRows) +
-                                 " were not imported.",
-                             std::nullopt);
+        if (row > SpreadsheetLimits::maximumRowNumber || isPastRecordLimit(row)) {
             return;
         }
         const std::string reference = letters + std::to_string(row);
@@ -524,6 +521,49 @@ class SheetHandler : public XmlStream::Handler {
         hasCells = true;
     }
 
+    // Rows holding a value count against the limit: the header and the records under it (a title
+    // row above the header is counted too, which only lowers the bound). Later rows are left out
+    // and counted for one warning.
+    bool isPastRecordLimit(std::uint64_t row)
+    {
+        const bool holdsValue =
+            (m_value && !Text::isBlank(*m_value)) || (m_inline && !Text::isBlank(*m_inline));
+        if (!m_firstLeftOutRow && holdsValue && row != m_lastValueRow) {
+            if (m_valueRows < SpreadsheetLimits::maximumRows + 1) {
+                ++m_valueRows;
+                m_lastValueRow = row;
+                return false;
+            }
+            m_firstLeftOutRow = row;
+        }
+        if (!m_firstLeftOutRow || row < *m_firstLeftOutRow) {
+            return false;
+        }
+        if (holdsValue && row != m_lastLeftOutRow) {
+            ++m_leftOutRecords;
+            m_lastLeftOutRow = row;
+        }
+        return true;
+    }
+
+  public:
+    // Once the worksheet was read: the records left out, in one warning.
+    void warnOfLeftOutRecords()
+    {
+        if (m_leftOutRecords > 0) {
+            diagnostics.list.push_back(
+                {SpreadsheetDiagnosticSeverity::warning,
+                 SpreadsheetLimits::recordsLeftOutSentence(m_leftOutRecords, *m_firstLeftOutRow),
+                 diagnostics.sheetName, std::nullopt});
+        }
+    }
+
+  private:
+    std::size_t m_valueRows = 0;
+    std::uint64_t m_lastValueRow = 0;
+    std::optional<std::uint64_t> m_firstLeftOutRow;
+    std::uint64_t m_lastLeftOutRow = 0;
+    std::size_t m_leftOutRecords = 0;
     const std::optional<SharedStrings>& m_shared;
     const std::optional<Styles>& m_styles;
     ExcelDateSystem m_dateSystem;
@@ -570,6 +610,7 @@ parseSheet(const Zip::Reader& reader, const Zip::Entry& entry, const std::string
     SheetHandler handler(name, shared, styles, dateSystem);
     streamPart(reader, entry, handler, "The worksheet \"" + name + "\" could not be read.");
     handler.diagnostics.summariseRepeats();
+    handler.warnOfLeftOutRecords();
     for (const std::string& range : handler.mergedRanges) {
         if (spansMultipleRows(range)) {
             handler.diagnostics.list.push_back(

@@ -312,7 +312,8 @@ TEST(BusinessWizardDataStepModel, ImportRunsInTheBackgroundAndCanBeCancelled)
 // its own).
 TEST(BusinessWizardDataStepModel, TheLoadShowsWhatTheReaderLeftOut)
 {
-    const std::string cut = "Rows after 20000 were not imported.";
+    const std::string cut =
+        "1 record from row 20002 on was not imported; a worksheet holds at most 20000 records.";
     std::string many = orvane::test::inlineRow(1, {"Name"});
     for (int r = 2; r <= 20002; ++r) {
         many += orvane::test::inlineRow(r, {"n" + std::to_string(r)});
@@ -326,7 +327,7 @@ TEST(BusinessWizardDataStepModel, TheLoadShowsWhatTheReaderLeftOut)
     f.frame->data().importChosenData(f.folder.write("big.xlsx", big));
     f.worker.runAll();
     ASSERT_TRUE(f.session.table);
-    EXPECT_EQ(f.session.table->rowCount(), 19999);
+    EXPECT_EQ(f.session.table->rowCount(), 20000);
     EXPECT_EQ(f.frame->data().loadWarnings(), std::vector<std::string>{cut});
 
     f.frame->data().selectSheet("Small");

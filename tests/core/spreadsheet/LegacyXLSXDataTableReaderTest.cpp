@@ -177,6 +177,27 @@ TEST(LegacyXLSXDataTableReader, SheetChoiceAndFailures)
     }
 }
 
+TEST(LegacyXLSXDataTableReader, KeepsTheLimitOfRecordsAndSaysWhatItLeftOut)
+{
+    // A title row, the header, 20,000 records, a blank row and two more records.
+    std::string rows = R"(<row r="1"><c t="inlineStr"><is><t>Payees</t></is></c></row>)";
+    rows += R"(<row r="2"><c t="inlineStr"><is><t>Name</t></is></c></row>)";
+    for (int r = 3; r <= 20002; ++r) {
+        rows += "<row r=\"" + std::to_string(r) + "\"><c t=\"inlineStr\"><is><t>n" +
+                std::to_string(r) + "</t></is></c></row>";
+    }
+    rows += R"(<row r="20003"><c><v> </v></c></row>)";
+    rows += R"(<row r="20004"><c><v>late</v></c></row><row r="20005"><c><v>later</v></c></row>)";
+    const BatchDataTable table =
+        loadEntries({{.name = "xl/worksheets/sheet1.xml", .payload = sheet(rows)}});
+    // This reader takes the first row for the header: "Name" is its first record.
+    ASSERT_EQ(table.rows.size(), 20000u);
+    EXPECT_EQ(table.rows.back().text("Payees"), "n20001");
+    EXPECT_EQ(table.warnings, (std::vector<std::string>{"3 records from row 20002 on were not "
+                                                        "imported; a worksheet holds at most "
+                                                        "20000 records."}));
+}
+
 TEST(XLSXDataTableReader, FallsBackOnlyWhenTheWorkbookReaderFailsOnTheFile)
 {
     const test::TempDir dir;

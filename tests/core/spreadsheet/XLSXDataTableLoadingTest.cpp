@@ -84,12 +84,16 @@ TEST(XLSXDataTableLoading, ReportsTheReadersWarningsForItsSheetOnce)
     const test::TempDir dir;
     const auto path = dir.write("warned.xlsx", test::xlsxArchive(fixture));
 
+    // The header and 20,002 records: the limit counts records, and the warning says how many
+    // were left out and from which row.
     const BatchDataTable big = XLSXWorkbookReader::loadDataTable(path, "Big");
-    EXPECT_EQ(big.rows.size(), 19999u);
-    EXPECT_EQ(big.warnings,
-              (std::vector<std::string>{"This formula has no cached value. Open and save the "
-                                        "workbook in Excel or Numbers, then import it again.",
-                                        "Rows after 20000 were not imported."}));
+    ASSERT_EQ(big.rows.size(), 20000u);
+    EXPECT_EQ(big.rows.back().text("Name"), "n20001");
+    EXPECT_EQ(big.warnings, (std::vector<std::string>{
+                                "This formula has no cached value. Open and save the "
+                                "workbook in Excel or Numbers, then import it again.",
+                                "2 records from row 20002 on were not imported; a worksheet "
+                                "holds at most 20000 records."}));
 
     const BatchDataTable data = XLSXWorkbookReader::loadDataTable(path, "Data");
     EXPECT_EQ(data.rows.size(), 2u);

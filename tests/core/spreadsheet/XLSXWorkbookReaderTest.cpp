@@ -174,12 +174,17 @@ TEST(XLSXWorkbookReader, FarApartCellsCostTheirCellsNotTheSheetsDimensions)
 
 TEST(XLSXWorkbookReader, LimitsMergedTitlesAndFormulasBecomeWarnings)
 {
-    std::string farRow = R"(<row r="20001">)";
+    // The header and 20,000 records, then one record of 150 cells past the limit.
+    std::string farRow;
+    for (int r = 2; r <= 20001; ++r) {
+        farRow += test::inlineRow(r, {"r" + std::to_string(r)});
+    }
+    farRow += R"(<row r="20002">)";
     for (int i = 0; i < 150; ++i) {
         const std::string column = i < 26 ? std::string(1, static_cast<char>('A' + i))
                                           : std::string{static_cast<char>('A' + i / 26 - 1),
                                                         static_cast<char>('A' + i % 26)};
-        farRow += "<c r=\"" + column + "20001\" t=\"n\"><v>1</v></c>";
+        farRow += "<c r=\"" + column + "20002\" t=\"n\"><v>1</v></c>";
     }
     farRow += "</row>";
     XlsxFixture fixture;
@@ -197,8 +202,9 @@ TEST(XLSXWorkbookReader, LimitsMergedTitlesAndFormulasBecomeWarnings)
     };
     const auto result = readArchive(test::xlsxArchive(fixture));
     const auto& sheet = result.workbook.sheets[0];
-    ASSERT_EQ(sheet.rows.size(), 1u);
+    ASSERT_EQ(sheet.rows.size(), 20001u);
     EXPECT_EQ(sheet.rows[0].size(), 512u);
+    EXPECT_EQ(sheet.rows[20000][0], Cell::text("r20001"));
     EXPECT_EQ(sheet.rows[0][511], Cell::number("2"));
     EXPECT_EQ(sheet.mergedRanges, (std::vector<std::string>{"A1:C1", "A1:A2", "B5:B9"}));
 
@@ -208,16 +214,14 @@ TEST(XLSXWorkbookReader, LimitsMergedTitlesAndFormulasBecomeWarnings)
         EXPECT_EQ(diagnostic.sheetName, "S");
         summary.push_back(diagnostic.cellReference.value_or("-") + " " + diagnostic.message);
     }
-    const std::string rows = "Rows after 20000 were not imported.";
-    ASSERT_EQ(summary.size(), 2u + 100u + 2u);
+    ASSERT_EQ(summary.size(), 4u);
     EXPECT_EQ(summary[0], "SS1 Columns after 512 were not imported.");
     EXPECT_EQ(summary[1], "B1 This formula has no cached value. Open and save the workbook in "
                           "Excel or Numbers, then import it again.");
-    EXPECT_EQ(summary[2], "- " + rows);
-    EXPECT_EQ(summary[101], "- " + rows);
-    EXPECT_EQ(summary[102], "- 50 more warnings like this were not listed: " + rows);
-    EXPECT_EQ(summary[103], "- This worksheet contains merged multi-row titles. Select a simple "
-                            "unmerged header row before generating forms.");
+    EXPECT_EQ(summary[2], "- 1 record from row 20002 on was not imported; a worksheet holds at "
+                          "most 20000 records.");
+    EXPECT_EQ(summary[3], "- This worksheet contains merged multi-row titles. Select a simple "
+                          "unmerged header row before generating forms.");
 }
 
 TEST(XLSXWorkbookReader, SheetNamesHiddenStateAndMappingSheet)
