@@ -154,6 +154,16 @@ BatchPackageContents generationPackageContents(const BatchGenerationResult& resu
             contents.files[member] = FileIO::readFile(folder / file);
         }
     }
+    // A package is handed on: its report names where the forms are in it, not the working
+    // folder on this computer.
+    if (const auto report = contents.files.find("reports/validation-report.json");
+        report != contents.files.end()) {
+        Json json = JsonText::parse(report->second);
+        if (json.is_object()) {
+            json["outputDirectory"] = "forms";
+            report->second = JsonText::write(json);
+        }
+    }
     if (result.mergedPDFName) {
         contents.files["merged-forms.pdf"] = FileIO::readFile(folder / *result.mergedPDFName);
     }

@@ -6,6 +6,7 @@
 
 #include "core/batch/BatchFormEngine.h"
 #include "core/batch/BatchPackageContents.h"
+#include "core/common/Json.h"
 #include "support/TempDir.h"
 
 namespace orvane {
@@ -24,9 +25,9 @@ TEST(BatchPackageContents, GenerationPackagesTheRunFolder)
 {
     const test::TempDir folder;
     folder.write("001-Ana.pdf", "%PDF-ana");
-    folder.write("batch-report.json", "{}");
     BatchGenerationResult result;
     result.outputDirectory = folder.path().string();
+    folder.write("batch-report.json", JsonText::write(Json(result)));
     result.generatedRows = 1;
     result.rows = {
         {1, BatchRowStatus::generated, "001-Ana.pdf", {}, "Generated"},
@@ -46,6 +47,10 @@ TEST(BatchPackageContents, GenerationPackagesTheRunFolder)
                                    "people/003-clients-2024.xlsx", "reports/validation-report.json",
                                    "source-data.csv", "source-data.xlsx"}));
     EXPECT_EQ(contents.files.at("forms/001-Ana.pdf"), "%PDF-ana");
+    // The report names the package's own folder of forms, never this computer's working folder.
+    const std::string& report = contents.files.at("reports/validation-report.json");
+    EXPECT_EQ(report.find(folder.path().string()), std::string::npos);
+    EXPECT_EQ(JsonText::parse(report).at("outputDirectory"), "forms");
     EXPECT_EQ(contents.files.at("source-data.csv"), "Amount,Name\r\n\"1,5\",Ana\r\n,Ben\r\n,\r\n");
     EXPECT_EQ(contents.files.at("people/002-clients-2024.csv"), "Amount,Name\r\n,Ben\r\n");
     EXPECT_EQ(contents.columns,
