@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -172,7 +174,41 @@ bool delimitedTextHasBalancedQuotes(std::string_view raw)
     return !inQuotes;
 }
 
+namespace {
+
+// The value of a cell written quoted that starts at `begin`, and where it ends (after its closing
+// quotation mark); none when the text there is not such a cell. Scans only to the next single
+// quotation mark, so trying it at every cell keeps reading linear.
+std::optional<std::pair<std::string, std::size_t>>
+writtenQuotedCell(std::string_view text, std::size_t begin, std::string_view delimiter)
+{
+    std::string value;
+    for (std::size_t i = begin + 1; i < text.size(); ++i) {
+        if (text[i] != '"') {
+            value.push_back(text[i]);
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            value.push_back('"');
+            ++i;
+        } else {
+            const std::size_t after = i + 1;
+            if (after == text.size() || text[after] == '\n' ||
+                text.compare(after, delimiter.size(), delimiter) == 0) {
+                return std::pair{std::move(value), after};
+            }
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::vector<Record> parseRecords(std::string_view raw, char32_t delimiter)
+{
+    return readRecords(raw, delimiter).records;
+}
+
+ParsedRecords readRecords(std::string_view raw, char32_t delimiter)
 {
     const std::string text = normalizedLineBreaks(raw);
     const std::string delimiterBytes = utf8(delimiter);
@@ -181,10 +217,23 @@ std::vector<Record> parseRecords(std::string_view raw, char32_t delimiter)
     Record record;
     std::string cell;
     bool inQuotes = false;
+    bool atCellStart = true;
+    // Right after a cell written quoted, its delimiter or line feed ends it whatever follows.
+    bool afterWrittenCell = false;
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
         const char c = text[i];
+        const bool cellStart = std::exchange(atCellStart, false);
+        const bool structural = std::exchange(afterWrittenCell, false);
+        if (cellStart && c == '"') {
+            if (auto written = writtenQuotedCell(text, i, delimiterBytes)) {
+                cell = std::move(written->first);
+                i = written->second;
+                afterWrittenCell = true;
+                continue;
+            }
+        }
         if (c == '"' && boundaries.standsAlone(i, i + 1)) {
             if (!inQuotes) {
                 inQuotes = true;
@@ -199,10 +248,11 @@ std::vector<Record> parseRecords(std::string_view raw, char32_t delimiter)
             continue;
         }
         if (!inQuotes && text.compare(i, delimiterBytes.size(), delimiterBytes) == 0 &&
-            boundaries.standsAlone(i, i + delimiterBytes.size())) {
+            (structural || boundaries.standsAlone(i, i + delimiterBytes.size()))) {
             record.push_back(std::move(cell));
             cell.clear();
             i += delimiterBytes.size();
+            atCellStart = true;
             continue;
         }
         if (!inQuotes && c == '\n') {
@@ -211,6 +261,7 @@ std::vector<Record> parseRecords(std::string_view raw, char32_t delimiter)
             records.push_back(std::move(record));
             record.clear();
             ++i;
+            atCellStart = true;
             continue;
         }
         cell.push_back(c);
@@ -220,7 +271,7 @@ std::vector<Record> parseRecords(std::string_view raw, char32_t delimiter)
         record.push_back(std::move(cell));
         records.push_back(std::move(record));
     }
-    return records;
+    return {std::move(records), inQuotes};
 }
 
 bool isBlankRecord(const Record& record)
@@ -484,12 +535,13 @@ BatchDataTable parseDelimitedText(std::string_view text, std::string_view source
                                   char32_t delimiter)
 {
     using namespace batch::detail;
-    if (!delimitedTextHasBalancedQuotes(text)) {
+    ParsedRecords parsed = readRecords(text, delimiter);
+    if (parsed.endsInQuotes) {
         throw batchError(std::string(sourceName) +
                          " contains an unclosed quoted value. Check quotation marks and export "
                          "the file again as CSV or TSV.");
     }
-    std::vector<Record> records = parseRecords(text, delimiter);
+    std::vector<Record> records = std::move(parsed.records);
     std::erase_if(records, isBlankRecord);
     if (records.empty()) {
         throw batchError("The data file does not contain a header row.");

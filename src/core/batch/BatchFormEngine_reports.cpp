@@ -15,10 +15,23 @@ namespace orvane {
 
 namespace {
 
+// A cell that begins with a mark joining what stands before it (a combining mark) or ends with
+// one joining what follows (a prepended mark) would make one character of it and the delimiter
+// beside it; quoted, the reader takes its quotation marks byte by byte.
+bool joinsItsNeighbours(std::string_view cell)
+{
+    if (cell.empty() || (static_cast<unsigned char>(cell.front()) < 0x80 &&
+                         static_cast<unsigned char>(cell.back()) < 0x80)) {
+        return false;
+    }
+    const auto characters = Text::graphemes("," + std::string(cell) + ",");
+    return characters.front() != "," || characters.back() != ",";
+}
+
 void appendEscaped(std::string_view cell, std::string& out)
 {
     // A lone carriage return is quoted too, so no reader takes it for the end of a record.
-    if (cell.find_first_of(",\"\n\r") == std::string_view::npos) {
+    if (cell.find_first_of(",\"\n\r") == std::string_view::npos && !joinsItsNeighbours(cell)) {
         out += cell;
         return;
     }

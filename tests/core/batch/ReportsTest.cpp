@@ -6,6 +6,7 @@
 
 #include "core/batch/BatchFormEngine.h"
 #include "core/batch/ZipPackageWriter.h"
+#include "core/common/Text.h"
 #include "core/common/Zip.h"
 #include "support/PdfOutputInspector.h"
 #include "support/TempDir.h"
@@ -28,6 +29,9 @@ TEST(BatchReports, CsvQuotesOnlyWhatNeedsIt)
         {"carriage return", "\r", "\"\r\""},
         {"spaces", " a ", " a "},
         {"empty", "", ""},
+        {"combining mark first", "\u0301a", "\"\u0301a\""},
+        {"prepended mark last", "a\u0600", "\"a\u0600\""},
+        {"combining mark inside", "e\u0301", "e\u0301"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -35,6 +39,47 @@ TEST(BatchReports, CsvQuotesOnlyWhatNeedsIt)
     }
     EXPECT_EQ(BatchFormEngine::csvData({{"a"}, {}}, true), "\xEF\xBB\xBF"
                                                            "a\r\n\r\n");
+}
+
+// Every CSV the program writes reads back through its own reader into the same cells, also where
+// a quotation mark, comma or line end stands next to a combining or prepended mark.
+TEST(BatchReports, CsvReadsBackIntoTheSameCells)
+{
+    const std::vector<std::string> pieces = {"a",      "Zoe",    ",",      "\"",           "\n",
+                                             "\u0301", "\u0600", "\u200d", "\u0915\u093f", "\u6771",
+                                             "x y",    "\u00e9", "\"\""};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const std::vector<std::string> headers = {"Name", "Note", "City", "Code"};
+    std::vector<std::vector<std::string>> records{headers};
+    for (int row = 0; row < 400; ++row) {
+        std::vector<std::string> cells;
+        for (std::size_t column = 0; column < headers.size(); ++column) {
+            std::string cell;
+            const std::size_t length = next() % 5;
+            for (std::size_t k = 0; k < length; ++k) {
+                cell += pieces[next() % pieces.size()];
+            }
+            // The reader trims cells, and a record with every cell blank is no record.
+            cell = Text::trimmed(cell);
+            cells.push_back(column == 0 && cell.empty() ? "n" : cell);
+        }
+        records.push_back(std::move(cells));
+    }
+    const std::string written = BatchFormEngine::csvData(records, false);
+    const BatchDataTable table =
+        BatchFormEngine::parseDelimitedText(written, "source-data.csv", U',');
+    EXPECT_EQ(table.headers, headers);
+    ASSERT_EQ(table.rows.size(), records.size() - 1);
+    for (std::size_t row = 1; row < records.size(); ++row) {
+        for (std::size_t column = 0; column < headers.size(); ++column) {
+            ASSERT_EQ(table.rows[row - 1].text(headers[column]), records[row][column])
+                << "row " << row << ", column " << headers[column];
+        }
+    }
 }
 
 TEST(BatchReports, ReportsAndSourceWorkbook)

@@ -20,6 +20,15 @@ std::string normalizedLineBreaks(std::string_view text);
 bool delimitedTextHasBalancedQuotes(std::string_view text);
 // Cells exactly as they stood, quotation marks removed, not trimmed. A blank line gives a record
 // of one empty cell; an unclosed quotation mark swallows the rest of the text into one cell.
+// A cell written quoted (a quotation mark at its start, the value with its quotation marks
+// doubled, a quotation mark followed by the delimiter, a line feed or the end) is read byte by
+// byte, so that marks joined to its quotation marks or delimiter never hide them: every CSV the
+// program writes reads back into the same cells.
+struct ParsedRecords {
+    std::vector<Record> records;
+    bool endsInQuotes = false;
+};
+ParsedRecords readRecords(std::string_view text, char32_t delimiter);
 std::vector<Record> parseRecords(std::string_view text, char32_t delimiter);
 bool isBlankRecord(const Record& record);
 // Drops every U+FEFF from the first cell of the first record.
