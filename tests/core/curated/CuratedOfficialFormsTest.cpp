@@ -408,18 +408,79 @@ TEST_F(CuratedW9, ABatchLeavesAnSSNThatIsNotNineDigitsUnsplit)
     const auto& fields = workspace.store->fields();
     const auto mappings =
         mappingsFor({{"f1_11[0]", "SSN"}, {"f1_12[0]", "SSN"}, {"f1_13[0]", "SSN"}});
-    // Eight digits split over nothing: the row says the value is too long for the boxes.
+    // Eight digits split over nothing: the boxes stay empty and the row says why, once.
     const BatchDataTable table{"payees.csv", {"SSN"}, {{{"SSN", "123-45-678"}}}};
     const auto results = BatchFormEngine::dryRun(fields, "w9", table, mappings);
     ASSERT_EQ(results.size(), 1u);
-    std::vector<std::string> tooLong;
+    std::vector<std::string> errors;
     for (const auto& issue : results[0].issues) {
-        if (issue.message.starts_with("Value exceeds this PDF field's maximum length")) {
-            tooLong.push_back(issue.fieldID);
+        if (issue.severity == "error" && !issue.message.starts_with("W-9")) {
+            errors.push_back(issue.fieldID + ": " + issue.message);
         }
     }
-    EXPECT_EQ(tooLong, (std::vector<std::string>{field("f1_11[0]").id, field("f1_12[0]").id,
-                                                 field("f1_13[0]").id}));
+    EXPECT_EQ(errors, std::vector<std::string>{
+                          field("f1_11[0]").id +
+                          ": SSN in column \"SSN\" has 8 digits; its boxes take exactly 9 (3, 2 "
+                          "and 4 digits), so they were left empty; row was not generated."});
+}
+
+// The column the mapping suggests for an identifier's first box feeds every box of it: the
+// package's W-9s carry all nine digits of the SSN and of the EIN.
+TEST_F(CuratedW9, OneSuggestedEntryPerIdentifierFillsEveryBox)
+{
+    const auto& fields = workspace.store->fields();
+    BatchDataTable table{
+        "payees.csv", {"Name", "Individual", "Address", "City state ZIP", "SSN", "EIN"}, {}};
+    for (int row = 0; row < 50; ++row) {
+        const std::string n = std::to_string(100 + row);
+        table.rows.push_back({{"Name", "Payee " + n},
+                              {"Individual", "X"},
+                              {"Address", n + " Harbor Way"},
+                              {"City state ZIP", "Springfield, IL 62704"},
+                              {"SSN", n + "-45-6" + n},
+                              {"EIN", row % 2 == 0 ? "12-3456" + n : ""}});
+    }
+    const auto suggested = BatchFormEngine::suggestMappings(fields, table.headers);
+    std::map<std::string, std::string> columnOf;
+    for (const auto& mapping : suggested) {
+        if (!mapping.sourceColumn.empty()) {
+            columnOf[mapping.fieldName.substr(page1.size())] = mapping.sourceColumn;
+        }
+    }
+    EXPECT_EQ(columnOf["f1_11[0]"], "SSN");
+    EXPECT_EQ(columnOf["f1_14[0]"], "EIN");
+    const auto mappings = mappingsFor({{"f1_01[0]", "Name"},
+                                       {"Boxes3a-b_ReadOrder[0].c1_1[0]", "Individual"},
+                                       {"Address_ReadOrder[0].f1_07[0]", "Address"},
+                                       {"Address_ReadOrder[0].f1_08[0]", "City state ZIP"},
+                                       {"f1_11[0]", "SSN"},
+                                       {"f1_14[0]", "EIN"}});
+    const std::set<std::string> boxes = {field("f1_11[0]").id, field("f1_12[0]").id,
+                                         field("f1_13[0]").id, field("f1_14[0]").id,
+                                         field("f1_15[0]").id};
+    for (const auto& result : BatchFormEngine::dryRun(fields, "w9", table, mappings)) {
+        for (const auto& issue : result.issues) {
+            EXPECT_FALSE(boxes.contains(issue.fieldID)) << result.rowNumber << issue.message;
+        }
+    }
+
+    const test::TempDir folder;
+    const auto document = PdfDocument::open(officialForms / "fw9-2024-03.pdf");
+    const auto result =
+        BatchFormEngine::generate(document, "payees.csv", "w9", table, mappings, folder.path(),
+                                  BatchOutputSettings{.includeIndividualPDFs = true});
+    ASSERT_EQ(result.generatedRows, 50);
+    for (const std::size_t row : {0u, 1u, 49u}) {
+        SCOPED_TRACE(row);
+        const auto output =
+            PDFFormScanner::scan(PdfDocument::open(folder / *result.rows[row].outputFileName));
+        const std::string n = std::to_string(100 + row);
+        EXPECT_EQ(fieldNamed(output, page1 + "f1_11[0]").value, n);
+        EXPECT_EQ(fieldNamed(output, page1 + "f1_12[0]").value, "45");
+        EXPECT_EQ(fieldNamed(output, page1 + "f1_13[0]").value, "6" + n);
+        EXPECT_EQ(fieldNamed(output, page1 + "f1_14[0]").value, row % 2 == 0 ? "12" : "");
+        EXPECT_EQ(fieldNamed(output, page1 + "f1_15[0]").value, row % 2 == 0 ? "3456" + n : "");
+    }
 }
 
 // --- Form W-8BEN
