@@ -91,21 +91,23 @@ std::vector<BatchFieldMapping> BusinessWizardReviewModel::selectedMappings() con
 std::vector<BatchFieldMapping> BusinessWizardReviewModel::reviewAttention() const
 {
     const auto required = requiredMappingIDs();
+    const auto fed = splitFedColumns();
     std::vector<BatchFieldMapping> attention;
-    std::ranges::copy_if(m_frame.session().mappings, std::back_inserter(attention),
-                         [&required](const BatchFieldMapping& m) {
-                             return m.sourceColumn.empty() ? required.contains(m.fieldID)
-                                                           : m.score < confidenceThreshold;
-                         });
+    std::ranges::copy_if(
+        m_frame.session().mappings, std::back_inserter(attention), [&](const BatchFieldMapping& m) {
+            return m.sourceColumn.empty() ? required.contains(m.fieldID) && !fed.contains(m.fieldID)
+                                          : m.score < confidenceThreshold;
+        });
     return attention;
 }
 
 std::vector<std::string> BusinessWizardReviewModel::missingRequiredMappingNames() const
 {
     const auto required = requiredMappingIDs();
+    const auto fed = splitFedColumns();
     std::vector<std::string> names;
     for (const auto& m : m_frame.session().mappings) {
-        if (m.sourceColumn.empty() && required.contains(m.fieldID)) {
+        if (m.sourceColumn.empty() && required.contains(m.fieldID) && !fed.contains(m.fieldID)) {
             names.push_back(m.displayName);
         }
     }
@@ -113,10 +115,94 @@ std::vector<std::string> BusinessWizardReviewModel::missingRequiredMappingNames(
     return names;
 }
 
+std::vector<BatchFormEngine::IdentifierSplit> BusinessWizardReviewModel::identifierSplits() const
+{
+    const auto& in = m_frame.inputs();
+    if (in.docxTemplate || in.fields.empty()) {
+        return {};
+    }
+    return BatchFormEngine::identifierSplits(in.fields);
+}
+
+std::map<std::string, std::string> BusinessWizardReviewModel::splitFedColumns() const
+{
+    std::map<std::string, std::string> fed;
+    const auto& mappings = m_frame.session().mappings;
+    for (const auto& split : identifierSplits()) {
+        std::set<std::string> columns;
+        for (const auto& id : split.fieldIDs) {
+            const auto found = std::ranges::find(mappings, id, &BatchFieldMapping::fieldID);
+            if (found != mappings.end() && !found->sourceColumn.empty()) {
+                columns.insert(found->sourceColumn);
+            }
+        }
+        if (columns.size() != 1) {
+            continue;
+        }
+        for (const auto& id : split.fieldIDs) {
+            const auto found = std::ranges::find(mappings, id, &BatchFieldMapping::fieldID);
+            if (found != mappings.end() && found->sourceColumn.empty()) {
+                fed.emplace(id, *columns.begin());
+            }
+        }
+    }
+    return fed;
+}
+
+std::vector<BusinessWizardReviewModel::SplitFeed> BusinessWizardReviewModel::splitFeeds() const
+{
+    const auto& mappings = m_frame.session().mappings;
+    const auto fed = splitFedColumns();
+    std::vector<SplitFeed> feeds;
+    for (const auto& split : identifierSplits()) {
+        SplitFeed feed;
+        for (const auto& id : split.fieldIDs) {
+            const auto found = std::ranges::find(mappings, id, &BatchFieldMapping::fieldID);
+            if (found == mappings.end()) {
+                continue;
+            }
+            if (const auto column = fed.find(id); column != fed.end()) {
+                feed.column = column->second;
+            }
+            feed.displayNames.push_back(found->displayName);
+        }
+        if (!feed.column.empty()) {
+            feeds.push_back(std::move(feed));
+        }
+    }
+    return feeds;
+}
+
+std::set<std::string> BusinessWizardReviewModel::unfilledFieldIDs() const
+{
+    const auto fed = splitFedColumns();
+    std::set<std::string> unfilled;
+    for (const auto& m : m_frame.session().mappings) {
+        if (m.sourceColumn.empty() && !fed.contains(m.fieldID)) {
+            unfilled.insert(m.fieldID);
+        }
+    }
+    return unfilled;
+}
+
 std::vector<std::string> BusinessWizardReviewModel::duplicateSourceColumns() const
 {
+    // The boxes of one split that take the same column are one use of it.
+    std::map<std::string, std::size_t> splitOf;
+    const auto splits = identifierSplits();
+    for (std::size_t i = 0; i < splits.size(); ++i) {
+        for (const auto& id : splits[i].fieldIDs) {
+            splitOf.emplace(id, i);
+        }
+    }
     std::map<std::string, int> uses;
+    std::set<std::pair<std::string, std::size_t>> countedSplits;
     for (const auto& m : selectedMappings()) {
+        const auto split = splitOf.find(m.fieldID);
+        if (split != splitOf.end() &&
+            !countedSplits.insert({m.sourceColumn, split->second}).second) {
+            continue;
+        }
         ++uses[m.sourceColumn];
     }
     std::vector<std::string> duplicates;
@@ -423,8 +509,10 @@ void BusinessWizardReviewModel::setLargeBatchConfirmed(bool confirmed)
 BusinessWizardText BusinessWizardReviewModel::readyLine() const
 {
     const auto& table = m_frame.session().table;
+    // A box filled through its split's column is selected as much as the box mapped to it.
     return {interfaceKey("%@ records ready. %@ of %@ fields are selected for generation."),
-            {std::to_string(table ? table->rowCount() : 0), number(selectedMappings().size()),
+            {std::to_string(table ? table->rowCount() : 0),
+             number(selectedMappings().size() + splitFedColumns().size()),
              std::to_string(activeFieldCount())}};
 }
 
@@ -433,6 +521,13 @@ BusinessWizardReviewModel::mappingReadiness() const
 {
     if (m_frame.session().mappings.empty()) {
         return std::nullopt;
+    }
+    if (selectedMappings().empty()) {
+        // Nothing is mapped: the data is not ready for anything yet.
+        return ReadinessLine{
+            true,
+            {interfaceKey("Choose at least one field to fill from this table."), {}},
+            "business-auto-map-attention"};
     }
     const auto selected = number(selectedMappings().size());
     const auto attention = reviewAttention();

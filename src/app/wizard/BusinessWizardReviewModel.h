@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/wizard/BusinessWizardText.h"
+#include "core/batch/BatchFormEngine.h"
 #include "core/batchdata/BatchDataTable.h"
 #include "core/batchdata/BatchFieldMapping.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,7 +33,19 @@ class BusinessWizardReviewModel {
     // Mapped below 0.8, or required and unmapped.
     std::vector<BatchFieldMapping> reviewAttention() const;
     std::vector<std::string> missingRequiredMappingNames() const;
+    // A column that feeds several boxes of one split SSN or EIN counts once.
     std::vector<std::string> duplicateSourceColumns() const;
+    // Boxes of a split SSN or EIN filled through the column of another box of the split (every
+    // mapped box of it takes that one column): field id to column. PDF templates only.
+    std::map<std::string, std::string> splitFedColumns() const;
+    // One line per split fed by one column, for the review step.
+    struct SplitFeed {
+        std::string column;
+        std::vector<std::string> displayNames; // every box, in part order
+    };
+    std::vector<SplitFeed> splitFeeds() const;
+    // Entries without a column that the mapping does not fill through a split either.
+    std::set<std::string> unfilledFieldIDs() const;
     std::string activeTemplateName() const;
     std::int64_t activeFieldCount() const;
     bool hasSavedMapping() const;
@@ -67,6 +81,7 @@ class BusinessWizardReviewModel {
 
   private:
     std::optional<std::string> templateFormID() const;
+    std::vector<BatchFormEngine::IdentifierSplit> identifierSplits() const;
     void refreshValidation();
 
     BusinessWizardFrameModel& m_frame;

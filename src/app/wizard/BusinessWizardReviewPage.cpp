@@ -66,12 +66,19 @@ void BusinessWizardMappingRows::show(const std::vector<std::string>& fieldIDs)
         m_shownIDs = fieldIDs;
         m_shownHeaders = headers;
     }
+    const auto fed = m_model.review().splitFedColumns();
     for (auto* picker : findChildren<QComboBox*>()) {
         const auto id =
             toStdString(picker->objectName().mid(QStringLiteral("business-mapping-").size()));
         const QSignalBlocker block(picker);
         const int index = picker->findData(toQString(m_model.review().mappingSelection(id)));
         picker->setCurrentIndex(index < 0 ? 0 : index);
+        // A box of a split filled through another box's column says so in place of "no column".
+        const auto column = fed.find(id);
+        picker->setItemText(
+            0, column == fed.end()
+                   ? text(m_emptyChoice)
+                   : text(BusinessWizardText{interfaceKey("Filled from %@"), {column->second}}));
     }
 }
 
@@ -86,6 +93,8 @@ BusinessWizardReviewPage::BusinessWizardReviewPage(BusinessWizardFrameModel& mod
     body->setSpacing(14);
     m_ready = wrappingLabel(m_body, QStringLiteral("business-review-ready"));
     body->addWidget(m_ready);
+    m_splits = wrappingLabel(m_body, QStringLiteral("business-review-split-identifiers"));
+    body->addWidget(m_splits);
     m_validationSlot = new QVBoxLayout;
     body->addLayout(m_validationSlot);
     m_largeBatch = new QCheckBox(m_body);
@@ -144,6 +153,18 @@ void BusinessWizardReviewPage::refresh()
     }
     const auto rowCount = session.table->rowCount();
     m_ready->setText(text(review.readyLine()));
+    QStringList splitLines;
+    for (const auto& feed : review.splitFeeds()) {
+        QStringList boxes;
+        for (const auto& name : feed.displayNames) {
+            boxes << toQString(name);
+        }
+        splitLines << text(BusinessWizardText{interfaceKey("%@ fills its %@ boxes: %@."),
+                                              {feed.column, std::to_string(boxes.size()),
+                                               toStdString(boxes.join(QStringLiteral("; ")))}});
+    }
+    m_splits->setVisible(!splitLines.isEmpty());
+    m_splits->setText(splitLines.join(QLatin1Char('\n')));
     m_largeBatch->setVisible(rowCount > 1000);
     m_largeBatch->setText(text(BusinessWizardText{
         interfaceKey(

@@ -48,6 +48,7 @@ class BusinessWizardReviewPage : public BusinessWizardPage {
     QLabel* m_title = nullptr;
     QWidget* m_body = nullptr;
     QLabel* m_ready = nullptr;
+    QLabel* m_splits = nullptr;
     QVBoxLayout* m_validationSlot = nullptr;
     QCheckBox* m_largeBatch = nullptr;
     QWidget* m_attention = nullptr;

@@ -5,6 +5,7 @@
 #include "core/common/FileIO.h"
 
 #include "WizardFixture.h"
+#include "support/FieldRecordBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,77 @@ TEST(BusinessWizardReviewModel, AttentionRequiredNamesAndDuplicateColumns)
     ASSERT_TRUE(line);
     EXPECT_EQ(line->identifier, "business-auto-map-attention");
     EXPECT_EQ(line->text.arguments, (std::vector<std::string>{"3", "3"}));
+}
+
+// A W-9-like template: SSN boxes of 3, 2 and 4 digits, EIN boxes of 2 and 7, and a name.
+std::vector<PDFFormField> identifierTemplate()
+{
+    const auto box = [](std::string id, std::string label, std::string identifier,
+                        std::optional<std::int64_t> maxLength, bool required = false) {
+        auto field = orvane::test::fieldRecord({.id = id,
+                                                .fieldName = id,
+                                                .displayName = std::move(label),
+                                                .isRequired = required,
+                                                .semanticProfileFieldID = std::move(identifier)});
+        field.maxLength = maxLength;
+        return field;
+    };
+    return {textField("name", "name", "Name"),
+            box("ssn1", "SSN first 3 digits", "ssn", 3),
+            box("ssn2", "SSN middle 2 digits", "ssn", 2, true),
+            box("ssn3", "SSN last 4 digits", "ssn", 4),
+            box("ein1", "EIN first 2 digits", "ein", 2),
+            box("ein2", "EIN last 7 digits", "ein", 7)};
+}
+
+TEST(BusinessWizardReviewModel, OneIdentifierColumnFeedsEveryBoxOfItsSplit)
+{
+    WizardFixture f;
+    f.session.draft.task = BusinessWizardTask::generate;
+    f.openPdf(identifierTemplate());
+    f.session.table =
+        std::make_shared<const BatchDataTable>(test::tableOf({"Name", "SSN", "EIN"}, 1));
+    auto& review = f.frame->review();
+    review.setReviewMappings({mapped("name", "Name", 1.0), mapped("ssn1", "SSN", 1.0)});
+    EXPECT_EQ(review.splitFedColumns(),
+              (std::map<std::string, std::string>{{"ssn2", "SSN"}, {"ssn3", "SSN"}}));
+    EXPECT_TRUE(review.missingRequiredMappingNames().empty()) << "the required box is fed";
+    EXPECT_TRUE(review.reviewAttention().empty());
+    EXPECT_EQ(review.unfilledFieldIDs(), (std::set<std::string>{"ein1", "ein2"}));
+    const auto feeds = review.splitFeeds();
+    ASSERT_EQ(feeds.size(), 1u);
+    EXPECT_EQ(feeds[0].column, "SSN");
+    EXPECT_EQ(feeds[0].displayNames,
+              (std::vector<std::string>{"Field ssn1", "SSN middle 2 digits", "SSN last 4 digits"}));
+    EXPECT_EQ(review.readyLine().arguments, (std::vector<std::string>{"1", "4", "6"}));
+
+    // The same column on every box of the split is one use of it; on another field it is two.
+    review.setMappingSelection("ssn2", "SSN");
+    review.setMappingSelection("ssn3", "SSN");
+    EXPECT_TRUE(review.duplicateSourceColumns().empty());
+    review.setMappingSelection("ein1", "SSN");
+    EXPECT_EQ(review.duplicateSourceColumns(), std::vector<std::string>{"SSN"});
+    review.setMappingSelection("ein1", "EIN");
+    EXPECT_TRUE(review.duplicateSourceColumns().empty());
+    EXPECT_EQ(review.splitFedColumns(), (std::map<std::string, std::string>{{"ein2", "EIN"}}));
+
+    // Boxes with columns of their own feed nothing.
+    review.setMappingSelection("ssn2", "Name");
+    EXPECT_EQ(review.splitFedColumns(), (std::map<std::string, std::string>{{"ein2", "EIN"}}));
+}
+
+TEST(BusinessWizardReviewModel, NothingMappedIsNeverReadyForValidation)
+{
+    WizardFixture f;
+    f.session.draft.task = BusinessWizardTask::generate;
+    f.openPdf({textField("a", "a", "A"), textField("b", "b", "B")});
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Other"}, 1));
+    f.frame->review().setReviewMappings({});
+    const auto line = f.frame->review().mappingReadiness();
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->needsAttention);
+    EXPECT_EQ(line->identifier, "business-auto-map-attention");
+    EXPECT_EQ(line->text.english, "Choose at least one field to fill from this table.");
 }
 
 TEST(BusinessWizardReviewModel, AColumnChoiceSetsTheScoreAndReports)
