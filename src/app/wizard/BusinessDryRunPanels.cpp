@@ -65,9 +65,25 @@ BusinessDryRunPanel::BusinessDryRunPanel(QWidget* parent) : QWidget(parent)
         m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     });
     m_disclosure->setArrowType(Qt::RightArrow);
+    m_warningDisclosure = new QToolButton;
+    m_warningDisclosure->setObjectName(QStringLiteral("business-data-validation-warning-details"));
+    m_warningDisclosure->setCheckable(true);
+    m_warningDisclosure->setAutoRaise(true);
+    m_warningDisclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_warningDisclosure->setArrowType(Qt::RightArrow);
+    m_warningDetails = new QWidget;
+    m_warningRows = new QVBoxLayout(m_warningDetails);
+    m_warningRows->setContentsMargins(18, 0, 0, 0);
+    m_warningRows->setSpacing(2);
+    m_warningDetails->setVisible(false);
+    connect(m_warningDisclosure, &QToolButton::toggled, this, [this](bool open) {
+        m_warningDetails->setVisible(open);
+        m_warningDisclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    });
     for (QWidget* each : {static_cast<QWidget*>(m_checking), static_cast<QWidget*>(m_errors),
                           static_cast<QWidget*>(m_disclosure), m_details,
-                          static_cast<QWidget*>(m_ready), static_cast<QWidget*>(m_warnings)}) {
+                          static_cast<QWidget*>(m_ready), static_cast<QWidget*>(m_warnings),
+                          static_cast<QWidget*>(m_warningDisclosure), m_warningDetails}) {
         stack->addWidget(each);
     }
     display(BusinessDryRunValidation::Panel{});
@@ -83,8 +99,11 @@ void BusinessDryRunPanel::display(const BusinessDryRunValidation::Panel& panel)
     m_disclosure->setVisible(errors);
     m_details->setVisible(errors && m_disclosure->isChecked());
     m_ready->setVisible(panel.kind == Kind::ready);
-    m_warnings->setVisible(panel.kind != Kind::checking && panel.kind != Kind::hidden &&
-                           panel.warningRowCount > 0);
+    const bool warnings =
+        panel.kind != Kind::checking && panel.kind != Kind::hidden && panel.warningRowCount > 0;
+    m_warnings->setVisible(warnings);
+    m_warningDisclosure->setVisible(warnings);
+    m_warningDetails->setVisible(warnings && m_warningDisclosure->isChecked());
 
     setStatus(m_errors, "\u2716", red,
               InterfaceLocalization::format(
@@ -97,13 +116,25 @@ void BusinessDryRunPanel::display(const BusinessDryRunValidation::Panel& panel)
         delete item->widget();
         delete item;
     }
-    const auto caption = [this](const QString& text) {
+    while (QLayoutItem* item = m_warningRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto captionIn = [](QVBoxLayout* rows, const QString& text) {
         auto* label = new QLabel(text);
         label->setWordWrap(true);
         label->setForegroundRole(QPalette::PlaceholderText);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_detailRows->addWidget(label);
+        rows->addWidget(label);
     };
+    const auto caption = [&](const QString& text) { captionIn(m_detailRows, text); };
+    m_warningDisclosure->setText(InterfaceLocalization::format(
+        QStringLiteral("Show data warnings (%@)"), {number(panel.warningRowCount)}));
+    for (const auto& [row, message] : panel.listedWarnings) {
+        captionIn(m_warningRows,
+                  InterfaceLocalization::format(QStringLiteral("Row %@: %@"),
+                                                {number(row), QString::fromStdString(message)}));
+    }
     for (const auto& [row, message] : panel.listedErrors) {
         caption(InterfaceLocalization::format(QStringLiteral("Row %@: %@"),
                                               {number(row), QString::fromStdString(message)}));

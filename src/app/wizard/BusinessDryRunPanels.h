@@ -27,6 +27,9 @@ class BusinessDryRunPanel : public QWidget {
     QVBoxLayout* m_detailRows = nullptr;
     QLabel* m_ready = nullptr;
     QLabel* m_warnings = nullptr;
+    QToolButton* m_warningDisclosure = nullptr;
+    QWidget* m_warningDetails = nullptr;
+    QVBoxLayout* m_warningRows = nullptr;
 };
 
 // The review step's one dry-run line.

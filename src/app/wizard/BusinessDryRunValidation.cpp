@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessDryRunValidation.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/batch/BatchFormEngine.h"
@@ -41,11 +42,16 @@ std::vector<BatchRowResult> errorRows(std::span<const BatchRowResult> rows)
     return errors;
 }
 
-std::string errorMessage(const BatchRowResult& row)
+bool isDataError(const BatchValidationIssue& issue, const std::set<std::string>& unfilledFields)
+{
+    return issue.severity == "error" && !unfilledFields.contains(issue.fieldID);
+}
+
+std::string errorMessage(const BatchRowResult& row, const std::set<std::string>& unfilledFields)
 {
     std::string message;
     for (const BatchValidationIssue& issue : row.issues) {
-        if (issue.severity != "error") {
+        if (!isDataError(issue, unfilledFields)) {
             continue;
         }
         if (!message.empty()) {
@@ -56,7 +62,8 @@ std::string errorMessage(const BatchRowResult& row)
     return message;
 }
 
-Panel panel(bool isValidating, std::span<const BatchRowResult> rows)
+Panel panel(bool isValidating, std::span<const BatchRowResult> rows,
+            const std::set<std::string>& unfilledFields)
 {
     Panel result;
     if (isValidating) {
@@ -70,13 +77,26 @@ Panel panel(bool isValidating, std::span<const BatchRowResult> rows)
     for (const BatchRowResult& row : rows) {
         if (row.warningCount() > 0) {
             ++result.warningRowCount;
+            if (result.listedWarnings.size() < listedErrorRows) {
+                std::string messages;
+                for (const BatchValidationIssue& issue : row.issues) {
+                    if (issue.severity == "warning") {
+                        messages += (messages.empty() ? "" : " ") + issue.message;
+                    }
+                }
+                result.listedWarnings.emplace_back(row.rowNumber, std::move(messages));
+            }
         }
-        if (row.errorCount() == 0) {
+        if (row.errorCount() == 0 ||
+            (!unfilledFields.empty() &&
+             std::ranges::none_of(row.issues, [&](const BatchValidationIssue& issue) {
+                 return isDataError(issue, unfilledFields);
+             }))) {
             continue;
         }
         ++result.errorRowCount;
         if (result.listedErrors.size() < listedErrorRows) {
-            result.listedErrors.emplace_back(row.rowNumber, errorMessage(row));
+            result.listedErrors.emplace_back(row.rowNumber, errorMessage(row, unfilledFields));
         }
     }
     result.kind = result.errorRowCount > 0 ? Panel::Kind::errors : Panel::Kind::ready;

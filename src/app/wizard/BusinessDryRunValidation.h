@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ std::vector<BatchRowResult> rows(const BusinessDryRunInput& input,
 // Rows with at least one issue of severity "error", in order.
 std::vector<BatchRowResult> errorRows(std::span<const BatchRowResult> rows);
 // The messages of a row's errors, joined with one space.
-std::string errorMessage(const BatchRowResult& row);
+std::string errorMessage(const BatchRowResult& row,
+                         const std::set<std::string>& unfilledFields = {});
 
 inline constexpr std::size_t listedErrorRows = 10;
 
@@ -60,8 +62,16 @@ struct Panel {
     bool showsMoreErrorsNote = false;
     // Rows with at least one warning; 0 shows no warnings line.
     std::int64_t warningRowCount = 0;
+    // "Row n: warnings" for the first ten rows with warnings: the report that the warnings line
+    // points to is written only by the run, so the warnings are shown here as well.
+    std::vector<std::pair<std::int64_t, std::string>> listedWarnings;
 };
-Panel panel(bool isValidating, std::span<const BatchRowResult> rows);
+// Errors on `unfilledFields` (fields the mapping gives no column) are the mapping's, which the
+// review step shows: the data step neither counts nor lists them.
+Panel panel(bool isValidating, std::span<const BatchRowResult> rows,
+            const std::set<std::string>& unfilledFields = {});
+// Whether an error issue is the data's own: not on a field the mapping leaves unfilled.
+bool isDataError(const BatchValidationIssue& issue, const std::set<std::string>& unfilledFields);
 
 // The review step's dry-run line.
 struct ReviewStatus {

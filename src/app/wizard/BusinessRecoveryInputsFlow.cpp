@@ -22,8 +22,11 @@ QString localizedCompatibility(const BusinessRecoveryReview::Compatibility& comp
         arguments << QString::fromStdString(argument);
     }
     const QString key = QString::fromStdString(compatibility.message);
-    return arguments.isEmpty() ? interfaceLocalized(key)
-                               : InterfaceLocalization::format(key, arguments);
+    const QString sentence = arguments.isEmpty() ? interfaceLocalized(key)
+                                                 : InterfaceLocalization::format(key, arguments);
+    return compatibility.detail.empty()
+               ? sentence
+               : sentence + QLatin1Char(' ') + QString::fromStdString(compatibility.detail);
 }
 
 void removeFolders(const std::vector<std::filesystem::path>& folders)

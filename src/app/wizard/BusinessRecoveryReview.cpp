@@ -57,15 +57,26 @@ Compatibility compatibility(std::span<const PDFFormField> templateFields,
     if (expected.empty()) {
         return {false,
                 interfaceKey("Open an AcroForm PDF template before selecting completed PDFs."),
+                {},
                 {}};
+    }
+    std::vector<std::string> unopened;
+    for (const ScannedPDF& pdf : pdfs) {
+        if (!pdf.fieldIDs) {
+            unopened.push_back(pdf.name);
+        }
+    }
+    if (!unopened.empty()) {
+        // The sentence is the product's; the names tell which files to look at.
+        return {false,
+                interfaceKey("One or more selected PDFs could not be opened."),
+                {},
+                "(" + Text::join(unopened, ", ") + ")"};
     }
     std::vector<std::string> mismatches;
     double minimum = 1;
     bool any = false;
     for (const ScannedPDF& pdf : pdfs) {
-        if (!pdf.fieldIDs) {
-            return {false, interfaceKey("One or more selected PDFs could not be opened."), {}};
-        }
         std::size_t shared = 0;
         for (const std::string& id : *pdf.fieldIDs) {
             shared += expected.count(id);
@@ -84,12 +95,14 @@ Compatibility compatibility(std::span<const PDFFormField> templateFields,
                 interfaceKey(
                     "Template mismatch below 80%% field overlap: %@. Choose PDFs created from this "
                     "template."),
-                {Text::join(mismatches, ", ")}};
+                {Text::join(mismatches, ", ")},
+                {}};
     }
     const long long percent = any ? std::llround(minimum * 100) : 0;
     return {true,
             interfaceKey("Template check passed. Minimum field overlap: %@%%."),
-            {std::to_string(percent)}};
+            {std::to_string(percent)},
+            {}};
 }
 
 Compatibility evaluateRecoveryCompatibility(std::span<const PDFFormField> templateFields,

@@ -46,6 +46,8 @@ struct Compatibility {
     // The values the message is filled with (names or the minimum percentage); the message is
     // the English key.
     std::vector<std::string> arguments;
+    // Shown after the sentence as it is: the names of the PDFs that did not open.
+    std::string detail;
 };
 
 // One completed PDF as the check sees it: its name and its field ids, none when it did not open.

@@ -179,6 +179,15 @@ void BusinessRecoveryReviewPanel::resetStatistics()
 void BusinessRecoveryReviewPanel::display(const BusinessRecoveryReviewContent& content)
 {
     m_content = content;
+    if (!content.matchesTemplate) {
+        // No preview is prepared for PDFs that do not match: say why instead of promising one.
+        m_count->setText(QString::fromStdString(content.compatibilityMessage));
+        m_count->setStyleSheet(QStringLiteral("color: #d93025;"));
+        m_preparing->hide();
+        m_body->hide();
+        return;
+    }
+    m_count->setStyleSheet(QString());
     m_count->setText(InterfaceLocalization::format(
         QStringLiteral(
             "%@ PDFs match this template and will be exported as one CSV/XLSX ZIP package."),

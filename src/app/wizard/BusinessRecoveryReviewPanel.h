@@ -24,6 +24,9 @@ namespace orvane::app {
 // What the recovery half of the review step shows; the wizard's session holds it.
 struct BusinessRecoveryReviewContent {
     std::int64_t pdfCount = 0;
+    // A failed template check shows its sentence in place of the count and the preview.
+    bool matchesTemplate = true;
+    std::string compatibilityMessage;
     std::optional<BatchRecoveryResult> recovery;
     std::set<std::string> selectedColumns;
     std::map<std::string, std::string> aliases;

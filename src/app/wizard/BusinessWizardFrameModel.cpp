@@ -1,6 +1,7 @@
 #include "app/wizard/BusinessWizardFrameModel.h"
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/wizard/BusinessDryRunValidation.h"
 #include "app/wizard/BusinessWizardDataStepModel.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
 #include "core/batch/BatchFormEngine.h"
@@ -146,6 +147,18 @@ std::vector<BatchRowResult> BusinessWizardFrameModel::validationErrorRows() cons
     return rows;
 }
 
+std::size_t BusinessWizardFrameModel::dataErrorRowCount() const
+{
+    const auto unfilled = m_review->unfilledFieldIDs();
+    return static_cast<std::size_t>(
+        std::ranges::count_if(m_session.validationRows, [&unfilled](const BatchRowResult& row) {
+            return row.errorCount() > 0 &&
+                   std::ranges::any_of(row.issues, [&unfilled](const BatchValidationIssue& issue) {
+                       return BusinessDryRunValidation::isDataError(issue, unfilled);
+                   });
+        }));
+}
+
 BusinessWizardStepState BusinessWizardFrameModel::stepState(BusinessWizardStep which) const
 {
     const Step current = step();
@@ -183,7 +196,7 @@ bool BusinessWizardFrameModel::canAdvance() const
 {
     const auto& draft = m_session.draft;
     if (draft.task == Task::generate && draft.step == Step::data &&
-        (m_session.isValidating || !validationErrorRows().empty())) {
+        (m_session.isValidating || dataErrorRowCount() > 0)) {
         return false;
     }
     switch (draft.step) {
@@ -192,6 +205,11 @@ bool BusinessWizardFrameModel::canAdvance() const
     case Step::template_:
         return hasUsableTemplate();
     case Step::data:
+        // Completed PDFs that failed the template check have nothing to review.
+        if (draft.task == Task::recover &&
+            (view.isCheckingRecoveryInputs || !m_session.recoveryInputsMatchTemplate)) {
+            return false;
+        }
         return recordCount() > 0;
     case Step::review:
         if (draft.task == Task::recover) {
@@ -213,11 +231,11 @@ std::optional<BusinessWizardText> BusinessWizardFrameModel::blockingReason() con
     const auto plain = [](std::string english) {
         return BusinessWizardText{std::move(english), {}};
     };
-    const auto errorRows = [this] {
+    const auto errorRows = [](std::size_t count) {
         return BusinessWizardText{
             interfaceKey(
                 "Correct the %@ records with data errors, then import the source table again."),
-            {std::to_string(validationErrorRows().size())}};
+            {std::to_string(count)}};
     };
     switch (step()) {
     case Step::task:
@@ -237,10 +255,10 @@ std::optional<BusinessWizardText> BusinessWizardFrameModel::blockingReason() con
         if (m_session.isValidating) {
             return plain(interfaceKey("Checking imported data before generation."));
         }
-        if (validationErrorRows().empty()) {
-            return plain(interfaceKey("Import at least one record."));
+        if (const auto errors = dataErrorRowCount(); errors > 0) {
+            return errorRows(errors);
         }
-        return errorRows();
+        return plain(interfaceKey("Import at least one record."));
     case Step::review: {
         if (recover) {
             if (m_session.draft.selectedRecoveryColumns.empty()) {
@@ -268,8 +286,13 @@ std::optional<BusinessWizardText> BusinessWizardFrameModel::blockingReason() con
         if (m_session.isValidating) {
             return plain(interfaceKey("Checking imported data before generation."));
         }
+        if (const auto errors = dataErrorRowCount(); errors > 0) {
+            return errorRows(errors);
+        }
         if (!validationErrorRows().empty()) {
-            return errorRows();
+            // Every error is on a field the mapping leaves unfilled: new data would not help.
+            return plain(interfaceKey(
+                "Choose at least one field to fill and resolve mappings before generating."));
         }
         if (m_session.table && m_session.table->rowCount() > 1000 &&
             !m_session.largeBatchConfirmed) {
@@ -344,7 +367,7 @@ void BusinessWizardFrameModel::advance()
 void BusinessWizardFrameModel::back()
 {
     auto& draft = m_session.draft;
-    if (draft.step == Step::task) {
+    if (!isBackEnabled()) {
         return;
     }
     draft.step = *BusinessWizardSteps::fromRawValue(BusinessWizardSteps::rawValue(draft.step) - 1);
@@ -353,7 +376,7 @@ void BusinessWizardFrameModel::back()
 
 void BusinessWizardFrameModel::requestTaskChange(BusinessWizardTask newTask)
 {
-    if (task() == newTask) {
+    if (task() == newTask || isWorkflowLocked()) {
         return;
     }
     if (m_session.table || !m_session.recoveryURLs.empty() || hasUsableTemplate()) {
@@ -366,7 +389,7 @@ void BusinessWizardFrameModel::requestTaskChange(BusinessWizardTask newTask)
 
 void BusinessWizardFrameModel::confirmPendingTaskChange()
 {
-    if (const auto pending = view.pendingTaskChange) {
+    if (const auto pending = view.pendingTaskChange; pending && !isWorkflowLocked()) {
         reset(*pending);
         view.pendingTaskChange.reset();
         changed();
@@ -420,6 +443,9 @@ void BusinessWizardFrameModel::reset(BusinessWizardTask newTask)
 
 void BusinessWizardFrameModel::startNew()
 {
+    if (isWorkflowLocked()) {
+        return;
+    }
     reset(task().value_or(Task::generate));
     m_session.draft.task.reset();
     changed();

@@ -184,12 +184,20 @@ class BusinessWizardFrameModel {
     // Recovery PDFs for recover, the table's rows otherwise.
     std::int64_t recordCount() const;
     std::vector<BatchRowResult> validationErrorRows() const;
+    // Rows with an error the data itself holds: an error on a field the mapping leaves unfilled
+    // comes from the mapping, which only the review step can mend, so it never holds the way
+    // there.
+    std::size_t dataErrorRowCount() const;
 
     BusinessWizardStepState stepState(BusinessWizardStep step) const;
     bool canAdvance() const;
     // The footer's sentence; none while the primary button may act.
     std::optional<BusinessWizardText> blockingReason() const;
     bool isPrimaryEnabled() const { return canAdvance() && !view.isRunning; }
+    // While a run or a repeated export is under way the workflow stays put: Back, the choice of a
+    // task, "Start New" and another template wait for it to end, so no run goes on out of sight.
+    bool isWorkflowLocked() const { return view.isRunning; }
+    bool isBackEnabled() const { return step() != BusinessWizardStep::task && !isWorkflowLocked(); }
     // "Next", or "Generate Package" / "Recover & Export" on the run step.
     std::string_view primaryTitle() const;
     // "business-next" or "business-run-primary".

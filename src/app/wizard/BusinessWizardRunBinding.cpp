@@ -97,6 +97,9 @@ class BusinessWizardRecoveryReviewPage final : public BusinessWizardPage {
         m_title->setText(interfaceText("Review"));
         BusinessRecoveryReviewContent content;
         content.pdfCount = static_cast<std::int64_t>(session.recoveryURLs.size());
+        content.matchesTemplate = session.recoveryInputsMatchTemplate;
+        content.compatibilityMessage = session.recoveryCompatibilityMessage.value_or(
+            interfaceLocalized(QStringLiteral("Select at least one completed PDF.")).toStdString());
         content.recovery = session.recovery;
         content.selectedColumns = session.draft.selectedRecoveryColumns;
         content.aliases = session.recoveryColumnAliases;
@@ -448,8 +451,9 @@ void BusinessWizardRunBinding::schedulePanels()
 void BusinessWizardRunBinding::refreshPanels()
 {
     const auto& session = m_frame.session();
-    m_dataValidation->display(
-        BusinessDryRunValidation::panel(session.isValidating, session.validationRows));
+    // The data step tells of the data's own errors; the mapping's wait in the review step.
+    m_dataValidation->display(BusinessDryRunValidation::panel(
+        session.isValidating, session.validationRows, m_frame.review().unfilledFieldIDs()));
     m_reviewValidation->setVisible(session.table != nullptr);
     m_reviewValidation->display(
         BusinessDryRunValidation::reviewStatus(session.isValidating, session.validationRows,

@@ -113,6 +113,9 @@ void BusinessWizardTaskPage::refresh()
         interfaceText("Recover Data"),
         interfaceText("Collect completed AcroForm PDF values into a reusable data package."),
         task == BusinessWizardTask::recover);
+    // A repeated export may run from this step; the workflow waits for it.
+    m_generate->setEnabled(!m_model.isWorkflowLocked());
+    m_recover->setEnabled(!m_model.isWorkflowLocked());
 }
 
 BusinessWizardTemplatePage::BusinessWizardTemplatePage(BusinessWizardFrameModel& model,
@@ -216,6 +219,8 @@ void BusinessWizardTemplatePage::refresh()
                                 : interfaceText("Open Forms File (Template)"));
         m_open->setDefault(true);
     }
+    m_open->setEnabled(!m_model.isWorkflowLocked());
+    m_visualFields->setEnabled(!m_model.isWorkflowLocked());
 }
 
 BusinessWizardRecoveryDataPage::BusinessWizardRecoveryDataPage(BusinessWizardFrameModel& model,

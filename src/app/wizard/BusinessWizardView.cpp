@@ -369,7 +369,7 @@ void BusinessWizardView::refresh()
     m_blocking->setText(reason ? text(*reason) : QString());
     m_back->setText(interfaceText("Back"));
     const bool onTask = model.step() == BusinessWizardStep::task;
-    m_back->setEnabled(!onTask);
+    m_back->setEnabled(model.isBackEnabled());
     // Invisible on the first step but still holding its place, so the footer does not shift.
     auto policy = m_back->sizePolicy();
     policy.setRetainSizeWhenHidden(true);

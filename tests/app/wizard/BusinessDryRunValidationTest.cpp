@@ -143,6 +143,28 @@ TEST(BusinessDryRunValidation, PanelListsTenErrorRowsAndNotesMore)
     }
 }
 
+// The warnings line points to a report the run writes later: the warnings themselves are listed
+// with it now, ten rows at most, and errors on fields without a column are the mapping's.
+TEST(BusinessDryRunValidation, PanelListsWarningRowsAndLeavesMappingErrorsOut)
+{
+    std::vector<BatchRowResult> rows;
+    for (std::int64_t number = 1; number <= 12; ++number) {
+        rows.push_back(rowWith(number, {"warning", "warning"}));
+    }
+    rows.push_back(rowWith(13, {"error"}));
+    rows.back().issues.front().fieldID = "unmapped";
+    auto panel = BusinessDryRunValidation::panel(false, rows, {"unmapped"});
+    EXPECT_EQ(panel.kind, BusinessDryRunValidation::Panel::Kind::ready);
+    EXPECT_EQ(panel.warningRowCount, 12);
+    ASSERT_EQ(panel.listedWarnings.size(), 10u);
+    EXPECT_EQ(panel.listedWarnings[1],
+              (std::pair<std::int64_t, std::string>{2, "warning 2 warning 2"}));
+
+    panel = BusinessDryRunValidation::panel(false, rows);
+    EXPECT_EQ(panel.kind, BusinessDryRunValidation::Panel::Kind::errors);
+    EXPECT_EQ(panel.errorRowCount, 1);
+}
+
 TEST(BusinessDryRunValidation, OnlyTheNewestRunIsStored)
 {
     test::WizardTestQueues queues;

@@ -43,6 +43,7 @@ TEST(BusinessRecoveryReview, TemplateCheckNeedsEightyPercentOfTheTemplatesFields
         bool matches;
         std::string message;
         std::vector<std::string> arguments;
+        std::string detail = {};
     };
     const std::string passed = "Template check passed. Minimum field overlap: %@%%.";
     const std::string mismatch = "Template mismatch below 80%% field overlap: %@. Choose PDFs "
@@ -74,12 +75,14 @@ TEST(BusinessRecoveryReview, TemplateCheckNeedsEightyPercentOfTheTemplatesFields
          false,
          mismatch,
          {"empty.pdf"}},
-        {"a PDF that did not open",
+        {"PDFs that did not open are named",
          2,
-         {holding("a.pdf", 0, 2), Scanned{"bad.pdf", std::nullopt}},
+         {Scanned{"bad.pdf", std::nullopt}, holding("a.pdf", 0, 2),
+          Scanned{"worse.pdf", std::nullopt}},
          false,
          "One or more selected PDFs could not be opened.",
-         {}},
+         {},
+         "(bad.pdf, worse.pdf)"},
         {"template without fields",
          0,
          {holding("a.pdf", 0, 2)},
@@ -94,6 +97,7 @@ TEST(BusinessRecoveryReview, TemplateCheckNeedsEightyPercentOfTheTemplatesFields
         EXPECT_EQ(result.matchesTemplate, c.matches);
         EXPECT_EQ(result.message, c.message);
         EXPECT_EQ(result.arguments, c.arguments);
+        EXPECT_EQ(result.detail, c.detail);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "app/wizard/BusinessWizardFrameModel.h"
+#include "app/wizard/BusinessDryRunValidation.h"
 #include "app/wizard/BusinessWizardDataStepModel.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
 
@@ -407,6 +408,82 @@ TEST(BusinessWizardFrameModel, StartNewReturnsToTheTaskStepWithNoTask)
     EXPECT_EQ(f.session.draft.step, Step::task);
     EXPECT_FALSE(f.view().resultMessage);
     EXPECT_FALSE(f.view().didCompleteRun);
+}
+
+// Nothing but Back and the workflow choice leads to another step; while a run or a repeated
+// export is under way neither moves, so the run's progress and Cancel stay in sight.
+TEST(BusinessWizardFrameModel, ARunUnderWayKeepsTheWorkflowWhereItIs)
+{
+    WizardFixture f;
+    f.session.draft.task = Task::generate;
+    f.openPdf({test::textField("0_name", "name", "Name")});
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name"}, 2));
+    f.session.draft.step = Step::run;
+    f.view().isRunning = true;
+    EXPECT_TRUE(f.frame->isWorkflowLocked());
+    EXPECT_FALSE(f.frame->isBackEnabled());
+    f.frame->back();
+    EXPECT_EQ(f.session.draft.step, Step::run);
+
+    // Reached through the header's "Resume Export" on the task step as well.
+    f.session.draft.step = Step::task;
+    f.frame->requestTaskChange(Task::recover);
+    EXPECT_FALSE(f.view().pendingTaskChange);
+    f.view().pendingTaskChange = Task::recover; // asked before the export started
+    f.frame->confirmPendingTaskChange();
+    f.frame->startNew();
+    EXPECT_EQ(f.session.draft.task, Task::generate);
+    EXPECT_TRUE(f.session.table) << "nothing was reset";
+    EXPECT_TRUE(f.reportedTasks.empty());
+
+    f.view().isRunning = false;
+    f.session.draft.step = Step::run;
+    EXPECT_TRUE(f.frame->isBackEnabled());
+    f.frame->back();
+    EXPECT_EQ(f.session.draft.step, Step::review);
+}
+
+// Errors on fields the mapping leaves without a column come from the mapping: they never hold
+// the way to the review step, where the mapping is made; errors in the data itself still do.
+TEST(BusinessWizardFrameModel, OnlyTheDataItselfHoldsTheDataStep)
+{
+    WizardFixture f;
+    f.session.draft.task = Task::generate;
+    f.openPdf({test::textField("name", "name", "Name"), test::textField("zip", "zip", "Zip")});
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Full"}, 2));
+    f.session.draft.step = Step::data;
+    f.session.mappings = {{"name", "name", "Name", "", 0, {}}, {"zip", "zip", "Zip", "", 0, {}}};
+    const auto issueOn = [](std::int64_t number, std::string field) {
+        BatchRowResult row;
+        row.rowNumber = number;
+        row.issues.push_back({std::move(field), "error", "Name is required"});
+        return row;
+    };
+    f.session.validationRows = {issueOn(1, "name"), issueOn(2, "name")};
+    EXPECT_EQ(f.frame->dataErrorRowCount(), 0u);
+    EXPECT_TRUE(f.frame->canAdvance());
+    EXPECT_FALSE(f.frame->blockingReason());
+    const auto panel = BusinessDryRunValidation::panel(false, f.session.validationRows,
+                                                       f.frame->review().unfilledFieldIDs());
+    EXPECT_EQ(panel.kind, BusinessDryRunValidation::Panel::Kind::ready);
+    EXPECT_EQ(panel.errorRowCount, 0);
+    f.frame->advance();
+    EXPECT_EQ(f.session.draft.step, Step::review);
+    EXPECT_EQ(f.frame->blockingReason(),
+              (BusinessWizardText{
+                  "Choose at least one field to fill and resolve mappings before generating.", {}}))
+        << "new data would not help";
+
+    // With a column, the same error is the data's.
+    f.session.draft.step = Step::data;
+    f.session.mappings[0].sourceColumn = "Full";
+    f.session.mappings[0].score = 1.0;
+    EXPECT_EQ(f.frame->dataErrorRowCount(), 2u);
+    EXPECT_FALSE(f.frame->canAdvance());
+    EXPECT_EQ(f.frame->blockingReason(),
+              (BusinessWizardText{
+                  "Correct the %@ records with data errors, then import the source table again.",
+                  {"2"}}));
 }
 
 TEST(BusinessWizardFrameModel, ANewTemplateDropsMappingsButKeepsTheTable)
