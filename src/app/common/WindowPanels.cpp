@@ -5,6 +5,7 @@
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -40,6 +41,8 @@ void openFileDialog(QFileDialog* dialog, const WindowPanels::FileChosen& done)
         done(std::move(chosen.front()));
     });
 }
+
+constexpr int alertTextWidth = 460;
 
 QMessageBox::Icon icon(WindowPanels::Alert::Kind kind)
 {
@@ -132,6 +135,13 @@ class DesktopPanels final : public WindowPanels {
                                     QMessageBox::NoButton, parent);
         box->setObjectName(alert.objectName);
         box->setInformativeText(alert.detail);
+        // Qt fits a message box to its title; a sentence of two lines would wrap into six.
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout());
+            grid && !alert.detail.isEmpty()) {
+            grid->addItem(
+                new QSpacerItem(alertTextWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+        }
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::WindowModal);
         std::vector<QAbstractButton*> buttons;
