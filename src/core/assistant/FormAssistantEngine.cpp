@@ -14,6 +14,7 @@
 #include "core/documents/FieldFilling.h"
 #include "core/documents/FieldNameLeaf.h"
 #include "core/semantics/FieldSemanticMapper.h"
+#include "core/semantics/LabelWords.h"
 #include "core/validation/KnownFormTemplateRegistry.h"
 #include "core/validation/USGovernmentFormSupport.h"
 
@@ -109,16 +110,40 @@ constexpr std::string_view contextSearchOrder[] = {
     "phone",     "email",      "date",      "signature",      "ssn",  "ein",
 };
 
+// The parts of a name and address that a combined box names together.
+constexpr std::string_view combinedLineParts[] = {"full_name", "address_line_1", "city", "state",
+                                                  "zip"};
+
 const Regex& genericFieldName()
 {
     static const Regex pattern(R"((^|\W)(f\d+_\d+|field|text)\b)");
     return pattern;
 }
 
-// Plain substring search; an empty keyword is never found.
-bool contains(std::string_view text, std::string_view keyword)
+// A keyword table with its keywords as word texts, so a label names a keyword only by whole
+// words ("state" is not found in "estate").
+struct WordRow {
+    std::string_view profileFieldID;
+    std::vector<std::string> keywords;
+};
+
+const std::map<std::string, std::vector<WordRow>, std::less<>>& keywordWordTables()
 {
-    return !keyword.empty() && text.find(keyword) != std::string_view::npos;
+    static const auto tables = [] {
+        std::map<std::string, std::vector<WordRow>, std::less<>> made;
+        for (const auto& [formID, table] : keywordTables()) {
+            auto& rows = made[formID];
+            for (const KeywordRow& row : table) {
+                WordRow prepared{row.profileFieldID, {}};
+                for (const auto keyword : row.keywords) {
+                    prepared.keywords.push_back(LabelWords::wordText(keyword));
+                }
+                rows.push_back(std::move(prepared));
+            }
+        }
+        return made;
+    }();
+    return tables;
 }
 
 // Full Unicode lower-casing; plain ASCII, the usual case for machine names and page text, skips
@@ -137,6 +162,12 @@ std::string lowercased(std::string_view text)
         }
     }
     return lowered;
+}
+
+// The name of the field's group: its name without the last part.
+std::string_view parentPath(std::string_view fieldName, std::string_view leaf)
+{
+    return fieldName.substr(0, fieldName.size() - std::min(leaf.size(), fieldName.size()));
 }
 
 std::string matchText(const PDFFormField& field)
@@ -164,8 +195,9 @@ std::optional<std::string> knownRawFieldProfileFieldID(const PDFFormField& field
     return std::nullopt;
 }
 
+// `labelWords`: the word text of the field's match text.
 std::optional<std::string> templateProfileFieldID(const PDFFormField& field,
-                                                  std::string_view lowered,
+                                                  std::string_view labelWords,
                                                   const std::optional<std::string>& formID)
 {
     if (!formID ||
@@ -175,16 +207,16 @@ std::optional<std::string> templateProfileFieldID(const PDFFormField& field,
     if (auto raw = knownRawFieldProfileFieldID(field, formID)) {
         return raw;
     }
-    if (auto hinted = USGovernmentFormSupport::profileFieldID(lowered, formID)) {
+    if (auto hinted = USGovernmentFormSupport::profileFieldIDForWords(labelWords, formID)) {
         return hinted;
     }
-    const auto table = keywordTables().find(*formID);
-    if (table == keywordTables().end()) {
+    const auto table = keywordWordTables().find(*formID);
+    if (table == keywordWordTables().end()) {
         return std::nullopt;
     }
-    for (const KeywordRow& row : table->second) {
-        for (const auto keyword : row.keywords) {
-            if (contains(lowered, keyword)) {
+    for (const WordRow& row : table->second) {
+        for (const auto& keyword : row.keywords) {
+            if (LabelWords::containsWordText(labelWords, keyword)) {
                 return std::string(row.profileFieldID);
             }
         }
@@ -204,9 +236,9 @@ class Call {
     {
         for (const auto& definition : schema) {
             m_definitions.emplace(definition.id, &definition); // first wins
-            auto& aliases = m_loweredAliases[&definition];
+            auto& aliases = m_aliasWords[&definition];
             for (const auto& alias : definition.aliases) {
-                aliases.push_back(lowercased(alias));
+                aliases.push_back(LabelWords::wordText(alias));
             }
         }
         for (std::size_t rank = 0; rank < std::size(contextSearchOrder); ++rank) {
@@ -216,7 +248,7 @@ class Call {
             if (found == schema.end()) {
                 continue;
             }
-            for (const auto& alias : m_loweredAliases.at(&*found)) {
+            for (const auto& alias : m_aliasWords.at(&*found)) {
                 if (!alias.empty()) {
                     m_contextPatterns[static_cast<unsigned char>(alias.front())].push_back(
                         {alias, rank, &*found});
@@ -236,10 +268,25 @@ class Call {
             return known && known->supportedInM0;
         }();
         m_matchTexts.reserve(fields.size());
+        std::map<std::string_view, std::size_t> siblings;
         for (const auto& field : fields) {
             m_matchTexts.push_back(matchText(field));
+            m_matchWords.push_back(LabelWords::wordText(m_matchTexts.back()));
+            m_leaves.push_back(FieldNameLeaf::rawLeaf(field.fieldName));
+            ++siblings[parentPath(field.fieldName, m_leaves.back())];
+        }
+        // A field's own label is its display name and the last part of its name; the parts
+        // before are shared by every field of its group ("Address_ReadOrder[0]" of a whole row).
+        m_ownWords.reserve(fields.size());
+        for (std::size_t index = 0; index < fields.size(); ++index) {
+            const bool grouped = siblings[parentPath(fields[index].fieldName, m_leaves[index])] > 1;
+            m_ownWords.push_back(
+                grouped ? LabelWords::wordText(fields[index].displayName + " " + m_leaves[index])
+                        : m_matchWords[index]);
         }
         m_templateIDs.resize(fields.size());
+        m_sharedTemplateIDs.resize(fields.size());
+        m_ownLabelNamed.resize(fields.size());
         m_contextDefinitions.resize(fields.size());
     }
 
@@ -258,13 +305,56 @@ class Call {
         return found != m_valueSet->values.end() && !found->second.empty();
     }
 
+    // The field's own label decides first; only when it names nothing does the name its whole
+    // group shares count, and then as a shared label (sharedTemplateID).
     const std::optional<std::string>& templateID(std::size_t index)
     {
         auto& memo = m_templateIDs[index];
         if (!memo) {
-            memo = templateProfileFieldID(m_fields[index], m_matchTexts[index], m_formID);
+            memo = templateProfileFieldID(m_fields[index], m_ownWords[index], m_formID);
+            if (!*memo && m_ownWords[index] != m_matchWords[index] && !m_ownLabelNamed[index]) {
+                memo = templateProfileFieldID(m_fields[index], m_matchWords[index], m_formID);
+                m_sharedTemplateIDs[index] = memo->has_value();
+            }
         }
         return *memo;
+    }
+
+    // The mapper found a profile field in the field's own label.
+    void markOwnLabelNamed(std::size_t index) { m_ownLabelNamed[index] = true; }
+
+    bool sharedTemplateID(std::size_t index)
+    {
+        templateID(index);
+        return m_sharedTemplateIDs[index];
+    }
+
+    // A combined box ("City, state, and ZIP code", "Requester's name and address") names two or
+    // more of the name and address parts: none of them alone is its value.
+    bool isCombinedLine(std::size_t index) const
+    {
+        int named = 0;
+        for (const std::string_view id : combinedLineParts) {
+            const auto* part = definition(id);
+            if (part == nullptr) {
+                continue;
+            }
+            const auto& aliases = m_aliasWords.at(part);
+            if (std::any_of(aliases.begin(), aliases.end(), [&](const auto& alias) {
+                    return LabelWords::containsWordText(m_ownWords[index], alias);
+                })) {
+                ++named;
+            }
+        }
+        return named > 1;
+    }
+
+    // The label that names this field: its own, or none when only its group's name does.
+    bool isGrouped(std::size_t index) const { return m_ownWords[index] != m_matchWords[index]; }
+    const std::string& leaf(std::size_t index) const { return m_leaves[index]; }
+    std::string_view parent(std::size_t index) const
+    {
+        return parentPath(m_fields[index].fieldName, m_leaves[index]);
     }
 
     const ProfileFieldDefinition* contextDefinition(std::size_t index)
@@ -278,11 +368,12 @@ class Call {
 
     Reason reason(std::size_t index, const ProfileFieldDefinition& definition)
     {
-        const std::string& text = m_matchTexts[index];
+        const std::string& text = m_matchWords[index];
         const auto aliasFound = [&] {
-            const auto& aliases = m_loweredAliases.at(&definition);
-            return std::any_of(aliases.begin(), aliases.end(),
-                               [&](const auto& alias) { return contains(text, alias); });
+            const auto& aliases = m_aliasWords.at(&definition);
+            return std::any_of(aliases.begin(), aliases.end(), [&](const auto& alias) {
+                return LabelWords::containsWordText(text, alias);
+            });
         };
         if (m_isKnownForm && aliasFound()) {
             return Reason::knownFormRule;
@@ -292,7 +383,7 @@ class Call {
         }
         std::string spaced = definition.id;
         std::replace(spaced.begin(), spaced.end(), '_', ' ');
-        if (contains(text, spaced)) {
+        if (LabelWords::containsWordText(text, LabelWords::wordText(spaced))) {
             return Reason::exactFieldName;
         }
         return aliasFound() ? Reason::alias : Reason::valueAvailable;
@@ -323,9 +414,9 @@ class Call {
         if (context == m_contexts.end()) {
             return nullptr;
         }
-        // One pass over the text finds every alias of every profile field the walk visits; the
-        // earliest field in walk order with a hit wins.
-        const std::string text = lowercased(context->second.text);
+        // One pass over the text finds every alias of every profile field the walk visits, by
+        // whole words; the earliest field in walk order with a hit wins.
+        const std::string text = LabelWords::wordText(context->second.text);
         const ContextPattern* best = nullptr;
         const std::string_view view = text;
         for (std::size_t at = 0; at < view.size(); ++at) {
@@ -370,9 +461,15 @@ class Call {
     std::span<const ProfileFieldDefinition> m_schema;
     const std::map<std::string, PDFFieldContext>& m_contexts;
     std::unordered_map<std::string_view, const ProfileFieldDefinition*> m_definitions;
-    std::unordered_map<const ProfileFieldDefinition*, std::vector<std::string>> m_loweredAliases;
+    // Aliases as word texts.
+    std::unordered_map<const ProfileFieldDefinition*, std::vector<std::string>> m_aliasWords;
     bool m_isKnownForm = false;
     std::vector<std::string> m_matchTexts;
+    std::vector<std::string> m_matchWords;
+    std::vector<std::string> m_leaves;
+    std::vector<std::string> m_ownWords;
+    std::vector<bool> m_sharedTemplateIDs;
+    std::vector<bool> m_ownLabelNamed;
     std::vector<std::optional<std::optional<std::string>>> m_templateIDs;
     std::vector<std::optional<const ProfileFieldDefinition*>> m_contextDefinitions;
     // By the alias's first byte.
@@ -419,7 +516,7 @@ FieldIDs coveredBy(const std::vector<FormAssistantSuggestion>& list)
 std::optional<std::string> templateProfileFieldID(const PDFFormField& field,
                                                   const std::optional<std::string>& formID)
 {
-    return templateProfileFieldID(field, matchText(field), formID);
+    return templateProfileFieldID(field, LabelWords::wordText(matchText(field)), formID);
 }
 
 std::vector<FormAssistantSuggestion>
@@ -452,6 +549,25 @@ suggestProfileFills(std::span<const PDFFormField> fields, const std::optional<st
     }
     const FieldIDs confirmedIDs = coveredBy(confirmed);
 
+    // The mapper reads each field's own label first, then, for a field whose own label it does
+    // not match, the whole name.
+    std::vector<FieldSemanticMapper::FieldSemanticSubject> ownSubjects;
+    ownSubjects.reserve(fields.size());
+    for (std::size_t index = 0; index < fields.size(); ++index) {
+        const PDFFormField& field = fields[index];
+        ownSubjects.push_back({field.id, field.displayName,
+                               call.isGrouped(index) ? std::string_view(call.leaf(index))
+                                                     : std::string_view(field.fieldName),
+                               field.semanticKind});
+    }
+    const auto ownMatches = FieldSemanticMapper::suggestMappings(
+        std::span<const FieldSemanticMapper::FieldSemanticSubject>(ownSubjects), schema);
+    for (const auto& match : ownMatches) {
+        if (const auto index = firstIndex.find(match.fieldID); index != firstIndex.end()) {
+            call.markOwnLabelNamed(index->second);
+        }
+    }
+
     std::vector<FormAssistantSuggestion> fromTemplate;
     for (std::size_t index = 0; index < fields.size(); ++index) {
         const PDFFormField& field = fields[index];
@@ -468,8 +584,41 @@ suggestProfileFills(std::span<const PDFFormField> fields, const std::optional<st
     }
     const FieldIDs templateIDs = coveredBy(fromTemplate);
 
+    // Suggestions made only from the name a whole group of fields shares.
+    std::set<std::size_t> sharedLabel;
+    for (std::size_t index = 0; index < fields.size(); ++index) {
+        if (templateIDs.contains(fields[index].id) && call.sharedTemplateID(index)) {
+            sharedLabel.insert(index);
+        }
+    }
+
+    std::vector<std::pair<FieldSemanticMatch, bool>> labelMatches; // match, from the group name
+    {
+        const auto byField = [](const std::vector<FieldSemanticMatch>& matches) {
+            std::unordered_map<std::string_view, const FieldSemanticMatch*> found;
+            for (const auto& match : matches) {
+                found.emplace(match.fieldID, &match); // first wins
+            }
+            return found;
+        };
+        const auto wholeMatches = FieldSemanticMapper::suggestMappings(fields, schema);
+        const auto own = byField(ownMatches);
+        const auto whole = byField(wholeMatches);
+        std::set<std::string_view> done;
+        for (const auto& field : fields) {
+            if (!done.insert(field.id).second) {
+                continue;
+            }
+            if (const auto ownMatch = own.find(field.id); ownMatch != own.end()) {
+                labelMatches.emplace_back(*ownMatch->second, false);
+            } else if (const auto wholeMatch = whole.find(field.id); wholeMatch != whole.end()) {
+                labelMatches.emplace_back(*wholeMatch->second, true);
+            }
+        }
+    }
+
     std::vector<FormAssistantSuggestion> fromLabels;
-    for (const auto& match : FieldSemanticMapper::suggestMappings(fields, schema)) {
+    for (const auto& [match, fromGroupName] : labelMatches) {
         if (confirmedIDs.contains(match.fieldID) || templateIDs.contains(match.fieldID)) {
             continue;
         }
@@ -486,10 +635,15 @@ suggestProfileFills(std::span<const PDFFormField> fields, const std::optional<st
             continue;
         }
         const ProfileFieldDefinition* proposed = matched;
+        bool shared = fromGroupName;
         if (const auto& id = call.templateID(index->second)) {
             if (const auto* fromRules = call.definition(*id)) {
                 proposed = fromRules;
+                shared = call.sharedTemplateID(index->second);
             }
+        }
+        if (shared) {
+            sharedLabel.insert(index->second);
         }
         const Reason reason = call.reason(index->second, *proposed);
         fromLabels.push_back(
@@ -537,6 +691,45 @@ suggestProfileFills(std::span<const PDFFormField> fields, const std::optional<st
         }
     }
     merged.insert(merged.end(), fromPageText.begin(), fromPageText.end());
+    // A name shared by a whole group of fields is no box's own label: it gives its profile field
+    // to the group's first field at most, and never with high confidence.
+    {
+        std::set<std::pair<std::string_view, std::string_view>> given;
+        std::set<std::size_t> dropped;
+        for (const std::size_t index : sharedLabel) { // in field order
+            const auto& field = fields[index];
+            const auto suggestion = std::find_if(
+                merged.begin(), merged.end(), [&](const auto& s) { return s.fieldID == field.id; });
+            if (suggestion == merged.end() || curatedIDs.contains(field.id)) {
+                continue;
+            }
+            if (!given.emplace(call.parent(index), suggestion->profileFieldID).second) {
+                dropped.insert(index);
+                continue;
+            }
+            suggestion->confidence = std::min(suggestion->confidence, Confidence::medium);
+        }
+        std::erase_if(merged, [&](const FormAssistantSuggestion& suggestion) {
+            const auto index = firstIndex.find(suggestion.fieldID);
+            return index != firstIndex.end() && dropped.contains(index->second) &&
+                   !confirmedIDs.contains(suggestion.fieldID);
+        });
+    }
+    for (auto& suggestion : merged) {
+        const auto index = firstIndex.find(suggestion.fieldID);
+        if (index != firstIndex.end() && !confirmedIDs.contains(suggestion.fieldID) &&
+            !curatedIDs.contains(suggestion.fieldID) &&
+            std::find(std::begin(combinedLineParts), std::end(combinedLineParts),
+                      suggestion.profileFieldID) != std::end(combinedLineParts) &&
+            call.isCombinedLine(index->second)) {
+            suggestion.confidence = std::min(suggestion.confidence, Confidence::medium);
+        }
+    }
+    // A profile value is text: a check box or radio button never takes one, whatever its label.
+    std::erase_if(merged, [&](const FormAssistantSuggestion& suggestion) {
+        const auto index = firstIndex.find(suggestion.fieldID);
+        return index != firstIndex.end() && fields[index->second].kind.isButtonLike();
+    });
 
     // Labels compared by scalar values after composition; each key is composed once.
     std::vector<std::pair<std::string, FormAssistantSuggestion>> keyed;
@@ -579,6 +772,27 @@ executableProfileFills(std::span<const PDFFormField> fields,
         return value == profileValueSet.values.end() || Text::isBlank(value->second);
     });
     return suggestions;
+}
+
+std::map<std::string, std::string>
+profileBindings(std::span<const PDFFormField> fields, const std::optional<std::string>& formID,
+                std::span<const ProfileFieldDefinition> schema,
+                const std::map<std::string, PDFFieldContext>& fieldContexts,
+                const std::map<std::string, std::string>& confirmedProfileMappings)
+{
+    // A value for every profile field, so confidence says only how well the field is named.
+    FormProfileValueSet everyValue;
+    for (const auto& definition : schema) {
+        everyValue.values.emplace(definition.id, "x");
+    }
+    std::map<std::string, std::string> bindings;
+    for (const auto& suggestion : suggestProfileFills(fields, formID, everyValue, schema,
+                                                      fieldContexts, confirmedProfileMappings)) {
+        if (suggestion.confidence == Confidence::high) {
+            bindings.emplace(suggestion.fieldID, suggestion.profileFieldID);
+        }
+    }
+    return bindings;
 }
 
 FormAssistantReport makeReport(std::span<const PDFFormField> fields,

@@ -44,6 +44,16 @@ executableProfileFills(std::span<const PDFFormField> fields,
                        const std::map<std::string, PDFFieldContext>& fieldContexts,
                        const std::map<std::string, std::string>& confirmedProfileMappings);
 
+// The binding a profile fill uses, whatever the profile holds: form field id to the profile field
+// that the fill would write into it (a high-confidence suggestion once the profile has a value,
+// sensitive ones included). Capturing a profile from the form through it gives back what a fill
+// of the same form writes.
+std::map<std::string, std::string>
+profileBindings(std::span<const PDFFormField> fields, const std::optional<std::string>& formID,
+                std::span<const ProfileFieldDefinition> schema,
+                const std::map<std::string, PDFFieldContext>& fieldContexts,
+                const std::map<std::string, std::string>& confirmedProfileMappings);
+
 FormAssistantReport makeReport(std::span<const PDFFormField> fields,
                                const std::optional<std::string>& formID,
                                std::span<const ValidationIssue> validationIssues,

@@ -1,6 +1,7 @@
 #include "core/validation/USGovernmentFormSupport.h"
 
 #include "core/common/Text.h"
+#include "core/semantics/LabelWords.h"
 
 #include <algorithm>
 
@@ -330,7 +331,7 @@ std::size_t longestKeywordLength(const USGovernmentFormProfileHint& hint)
 }
 
 struct SearchableKeyword {
-    std::string keyword;
+    std::string keyword; // as a word text
     std::size_t length = 0;
     std::string profileFieldID;
 };
@@ -354,7 +355,8 @@ const SearchIndex& index()
             std::vector<SearchableKeyword> flat;
             for (const auto& hint : hints) {
                 for (const auto& keyword : hint.keywords) {
-                    flat.push_back({keyword, Text::graphemeCount(keyword), hint.profileFieldID});
+                    flat.push_back({LabelWords::wordText(keyword), Text::graphemeCount(keyword),
+                                    hint.profileFieldID});
                 }
             }
             result.keywords.push_back(std::move(flat));
@@ -409,16 +411,24 @@ definition(const std::optional<std::string>& formID)
 std::optional<std::string> profileFieldID(std::string_view label,
                                           const std::optional<std::string>& formID)
 {
+    if (!rowIndex(formID)) {
+        return std::nullopt;
+    }
+    return profileFieldIDForWords(LabelWords::wordText(label), formID);
+}
+
+std::optional<std::string> profileFieldIDForWords(std::string_view labelWords,
+                                                  const std::optional<std::string>& formID)
+{
     const auto position = rowIndex(formID);
     if (!position) {
         return std::nullopt;
     }
-    const auto lowered = Text::lowercased(label);
     const SearchableKeyword* best = nullptr;
     for (const auto& candidate : index().keywords[*position]) {
         // Strictly longer only: among equal lengths the search order decides.
         if ((best == nullptr || candidate.length > best->length) &&
-            Text::contains(lowered, candidate.keyword)) {
+            LabelWords::containsWordText(labelWords, candidate.keyword)) {
             best = &candidate;
         }
     }

@@ -35,12 +35,15 @@ const std::set<std::string>& supportedIDs();
 std::optional<USGovernmentFormSupportDefinition>
 definition(const std::optional<std::string>& formID);
 
-// The profile field of the hint whose keyword occurring in the lower-cased label (as a substring)
-// is the longest, so "Last name" goes to the last name and not to the full name. Equal lengths
-// are decided by `hintSearchOrder`, then by keyword order within a hint. None for an absent or
-// unknown form id, or when no keyword occurs.
+// The profile field of the hint whose keyword the label names (by whole words, LabelWords) is the
+// longest, so "Last name" goes to the last name and not to the full name, and "Trust/estate" to
+// nothing. Equal lengths are decided by `hintSearchOrder`, then by keyword order within a hint.
+// None for an absent or unknown form id, or when no keyword occurs.
 std::optional<std::string> profileFieldID(std::string_view label,
                                           const std::optional<std::string>& formID);
+// The same for a label already turned into a word text (LabelWords::wordText).
+std::optional<std::string> profileFieldIDForWords(std::string_view labelWords,
+                                                  const std::optional<std::string>& formID);
 
 // The row's hints ordered for searching: by the length of each hint's longest keyword, longer
 // first (no keywords counts as 0), then by profile field id ascending; a stable sort.

@@ -104,24 +104,24 @@ TEST(FormAssistantEngine, TD1KeywordTableAndKnownFormAliases)
 {
     const std::vector<PDFFormField> fields{
         field(td1 + "f1_1[0]", "Last name"),
-        field(td1 + "f1_2[0]", "Business Name"), // "sin" hides in "business"
+        field(td1 + "f1_20[0]", "Business Name"), // "sin" is no word of it
         field(td1 + "f1_3[0]", "Date of birth"),
         field(td1 + "p3[0]", "Province"),
         field(td1 + "f1_8[0]", "Employee number"),
         field(td1 + "f1_9[0]", "Notes"),
     };
-    EXPECT_EQ(
-        suggest(fields, "td1"),
-        (std::vector<Row>{
-            {td1 + "f1_2[0]", "sin", Confidence::high, Reason::knownFormRule, 1.0, true, true},
-            {td1 + "f1_8[0]", "employee_id", Confidence::high, Reason::knownFormRule, 0.9, true,
-             true},
-            {td1 + "f1_1[0]", "last_name", Confidence::high, Reason::knownFormRule, 1.0, true,
-             false},
-            {td1 + "p3[0]", "state", Confidence::high, Reason::knownFormRule, 1.0, true, false},
-            {td1 + "f1_3[0]", "date_of_birth", Confidence::low, Reason::knownFormRule, 1.0, false,
-             true},
-        }));
+    EXPECT_EQ(suggest(fields, "td1"), (std::vector<Row>{
+                                          {td1 + "f1_20[0]", "full_name", Confidence::high,
+                                           Reason::knownFormRule, 0.9, true, false},
+                                          {td1 + "f1_8[0]", "employee_id", Confidence::high,
+                                           Reason::knownFormRule, 0.9, true, true},
+                                          {td1 + "f1_1[0]", "last_name", Confidence::high,
+                                           Reason::knownFormRule, 1.0, true, false},
+                                          {td1 + "p3[0]", "state", Confidence::high,
+                                           Reason::knownFormRule, 1.0, true, false},
+                                          {td1 + "f1_3[0]", "date_of_birth", Confidence::low,
+                                           Reason::knownFormRule, 1.0, false, true},
+                                      }));
 
     // Without a saved state the province is only a clue.
     FormProfileValueSet noState = profile();
@@ -137,7 +137,7 @@ TEST(FormAssistantEngine, TD1KeywordTableAndKnownFormAliases)
         EXPECT_FALSE(s.requiresSensitiveConfirmation);
         filled.push_back(s.profileFieldID);
     }
-    EXPECT_EQ(filled, (std::vector<std::string>{"last_name", "state"}));
+    EXPECT_EQ(filled, (std::vector<std::string>{"full_name", "last_name", "state"}));
 }
 
 TEST(FormAssistantEngine, W4MachineNamesAndLongestSupportTableKeyword)
@@ -152,11 +152,10 @@ TEST(FormAssistantEngine, W4MachineNamesAndLongestSupportTableKeyword)
     EXPECT_EQ(
         suggest(fields, "w4"),
         (std::vector<Row>{
-            // The longest keyword wins: "last name" over the common "name", "state" over
-            // "name".
+            // The longest keyword wins: "last name" over the common "name"; "Statename" is one
+            // word, naming neither.
             {w4 + "f1_10[0]", "last_name", Confidence::high, Reason::knownFormRule, 1.0, true,
              false},
-            {w4 + "f1_11[0]", "state", Confidence::high, Reason::knownFormRule, 1.0, true, false},
             {w4 + "f1_02[0]", "last_name", Confidence::high, Reason::knownFormRule, 1.0, true,
              false},
             {page1 + "f1_12[0]", "email", Confidence::low, Reason::knownFormRule, 0.9, false,
@@ -185,10 +184,11 @@ TEST(FormAssistantEngine, W9LabelsAndPageTextNearGenericNames)
                                 // The walk order decides, not the place in the text.
                                 {page1 + "f1_09[0]", "E-MAIL or Telephone"},
                                 {page1 + "f1_1[0]", "Daytime phone"}});
+    // The combined city, state and ZIP line is none of the three alone: only a clue.
     EXPECT_EQ(suggest(fields, "w9", near), (std::vector<Row>{
-                                               {page1 + "f1_8[0]", "state", Confidence::high,
-                                                Reason::knownFormRule, 1.0, true, false},
                                                {page1 + "f1_1[0]", "full_name", Confidence::high,
+                                                Reason::knownFormRule, 1.0, true, false},
+                                               {page1 + "f1_8[0]", "state", Confidence::medium,
                                                 Reason::knownFormRule, 1.0, true, false},
                                                {page1 + "f1_07[0]", "phone", Confidence::medium,
                                                 Reason::pageContext, 0.62, true, false},
@@ -283,7 +283,8 @@ TEST(FormAssistantEngine, PageTextFindsAliasesOfAnyLengthAnywhere)
     };
     EXPECT_EQ(suggestFor("xyz p"), "phone");
     EXPECT_EQ(suggestFor("p"), "phone");
-    EXPECT_EQ(suggestFor("a pen"), "phone");
+    EXPECT_EQ(suggestFor("a p."), "phone");
+    EXPECT_EQ(suggestFor("a pen"), std::nullopt); // whole words only
     EXPECT_EQ(suggestFor("TOWN OR CITY"), "city");
     EXPECT_EQ(suggestFor("town or cit"), std::nullopt);
     EXPECT_EQ(suggestFor(""), std::nullopt);
@@ -301,6 +302,104 @@ TEST(FormAssistantEngine, OrderIsValueThenConfidenceThenLabelByScalarValue)
                   {"e", "email", Confidence::low, Reason::exactFieldName, 0.9, false, false},
               }));
     EXPECT_TRUE(suggest({}, "w9").empty());
+}
+
+// Labels name profile fields by whole words, and a profile value is text: no check box or radio
+// button takes one, whatever its label says.
+TEST(FormAssistantEngine, LabelsNameProfileFieldsByWholeWordsAndButtonsTakeNoText)
+{
+    PDFFormField trust = field(page1 + "c1_1[3]", "Trust/estate");
+    trust.kind = PDFFormField::Kind::checkbox();
+    PDFFormField stateBox = field(page1 + "c1_9[0]", "State");
+    stateBox.kind = PDFFormField::Kind::checkbox();
+    PDFFormField cityRadio = field(page1 + "c1_10[0]", "City");
+    cityRadio.kind = PDFFormField::Kind::radio(page1 + "c1_10");
+    const std::vector<PDFFormField> fields{
+        trust,
+        stateBox,
+        cityRadio,
+        field(page1 + "f1_20[0]", "Estate or trust name"),
+        field(page1 + "f1_21[0]", "Statement number"),
+        field(page1 + "f1_22[0]", "VIN"),
+        field(page1 + "f1_23[0]", "CityName"),
+        field(page1 + "f1_24[0]", "State"),
+    };
+    for (const std::optional<std::string>& formID :
+         {std::optional<std::string>(), std::optional<std::string>("w9"),
+          std::optional<std::string>("td1"), std::optional<std::string>("1040")}) {
+        SCOPED_TRACE(formID.value_or("no form id"));
+        for (const Row& row : suggest(fields, formID)) {
+            SCOPED_TRACE(row.fieldID);
+            EXPECT_NE(row.fieldID, trust.id);
+            EXPECT_NE(row.fieldID, stateBox.id);
+            EXPECT_NE(row.fieldID, cityRadio.id);
+            if (row.fieldID != page1 + "f1_24[0]") {
+                EXPECT_NE(row.profileFieldID, "state") << "only the State box names a state";
+            }
+            EXPECT_NE(row.fieldID, page1 + "f1_22[0]");
+            EXPECT_NE(row.fieldID, page1 + "f1_23[0]");
+        }
+    }
+    // The one box whose label is the word State gets the state, on every road.
+    for (const std::optional<std::string>& formID :
+         {std::optional<std::string>(), std::optional<std::string>("w9")}) {
+        const auto rows = suggest({fields.back()}, formID);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].profileFieldID, "state");
+        EXPECT_EQ(rows[0].confidence, Confidence::high);
+    }
+    // "sin" is no word of "Business Name", so the TD1 table gives the name, not the SIN.
+    const auto business = suggest({field(td1 + "f1_5[0]", "Business Name")}, "td1");
+    ASSERT_EQ(business.size(), 1u);
+    EXPECT_EQ(business[0].profileFieldID, "full_name");
+    // Page text near a generic name is searched by whole words too.
+    const auto near = suggest({field(page1 + "f1_07[0]", "Line 7")}, "w9",
+                              contexts({{page1 + "f1_07[0]", "Trust/estate telephone"}}));
+    ASSERT_EQ(near.size(), 1u);
+    EXPECT_EQ(near[0].profileFieldID, "phone");
+}
+
+// A name a whole row of boxes shares ("Address_ReadOrder") is no box's own label: it gives its
+// profile field to the row's first box at most, never with high confidence, while a box whose
+// own label names a profile field keeps it.
+TEST(FormAssistantEngine, ANameSharedByARowGivesItsValueToOneBoxAtMost)
+{
+    const std::string row = page1 + "Address_ReadOrder[0].";
+    std::vector<PDFFormField> fields;
+    for (int box = 10; box <= 17; ++box) {
+        const std::string leaf = "f1_" + std::to_string(box) + "[0]";
+        fields.push_back(field(row + leaf, "Field " + std::to_string(box)));
+    }
+    fields.push_back(field(page1 + "f1_04[0]", "Field 04"));
+    for (const std::optional<std::string>& formID :
+         {std::optional<std::string>(), std::optional<std::string>("1040"),
+          std::optional<std::string>("w9")}) {
+        SCOPED_TRACE(formID.value_or("no form id"));
+        const auto rows = suggest(fields, formID);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].fieldID, row + "f1_10[0]");
+        EXPECT_EQ(rows[0].profileFieldID, "address_line_1");
+        EXPECT_EQ(rows[0].confidence, Confidence::medium);
+        EXPECT_TRUE(FormAssistantEngine::executableProfileFills(fields, formID, profile(), true,
+                                                                ProfileFieldSchema::defaultFields(),
+                                                                {}, {})
+                        .empty());
+    }
+
+    // Boxes of the row whose own labels name something take that, with high confidence.
+    fields[2].displayName = "City";
+    fields[3].displayName = "State";
+    fields[4].displayName = "ZIP code";
+    fields[1].displayName = "Apt. no.";
+    std::map<std::string, std::string> given;
+    for (const auto& s : FormAssistantEngine::executableProfileFills(
+             fields, "1040", profile(), true, ProfileFieldSchema::defaultFields(), {}, {})) {
+        given[s.fieldID] = s.profileFieldID;
+    }
+    EXPECT_EQ(given, (std::map<std::string, std::string>{{row + "f1_11[0]", "address_line_2"},
+                                                         {row + "f1_12[0]", "city"},
+                                                         {row + "f1_13[0]", "state"},
+                                                         {row + "f1_14[0]", "zip"}}));
 }
 
 TEST(FormAssistantEngine, ConfidenceOfALabelMatch)
