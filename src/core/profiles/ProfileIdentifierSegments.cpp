@@ -1,6 +1,7 @@
 #include "core/profiles/ProfileIdentifierSegments.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/common/Text.h"
@@ -151,6 +152,19 @@ std::optional<std::string> partValue(std::string_view value, Component part)
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> singleBoxValue(std::string_view value, std::string_view profileFieldID,
+                                          std::optional<std::int64_t> maxLength)
+{
+    if (partCount(profileFieldID) == 0 || !maxLength) {
+        return std::nullopt;
+    }
+    std::string all = digits(value);
+    if (all.size() != identifierDigits || std::cmp_not_equal(all.size(), *maxLength)) {
+        return std::nullopt;
+    }
+    return all;
 }
 
 std::optional<std::string> fieldValue(std::string_view value, std::string_view displayName,

@@ -61,6 +61,12 @@ std::optional<std::string> fieldValue(std::string_view value, const Field& field
     return fieldValue(value, field.displayName, field.fieldName, profileFieldID);
 }
 
+// An unsplit SSN or EIN box too short for the saved text ("123-45-6789" into a box of 9): the
+// value's ASCII digits when their count is exactly the box's maximum length; none for any other
+// id, count or length.
+std::optional<std::string> singleBoxValue(std::string_view value, std::string_view profileFieldID,
+                                          std::optional<std::int64_t> maxLength);
+
 // Parts of a complete identifier: 3 for "ssn", 2 for "ein", 0 for anything else.
 std::size_t partCount(std::string_view profileFieldID);
 

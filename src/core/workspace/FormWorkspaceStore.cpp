@@ -450,7 +450,7 @@ void FormWorkspaceStore::applyProfile(const FormProfileValueSet& profile, bool i
             continue;
         }
         const PDFFormField* target = field(suggestion.fieldID);
-        if (target == nullptr) {
+        if (target == nullptr || target->kind.isButtonLike()) {
             continue;
         }
         // A box of a split SSN or EIN takes only its digits; a number that is not nine digits
@@ -463,13 +463,22 @@ void FormWorkspaceStore::applyProfile(const FormProfileValueSet& profile, bool i
         if (!text) {
             continue;
         }
-        // Cut to the field's length a value would be wrong (a third of an SSN in each box).
+        // Cut to the field's length a value would be wrong (a third of an SSN in each box); a
+        // whole SSN or EIN box of nine takes the digits alone.
+        auto written = *text;
         if (target->maxLength && *target->maxLength >= 1 &&
-            std::cmp_greater(Text::graphemeCount(*text), *target->maxLength)) {
-            ++tooLong;
-            continue;
+            std::cmp_greater(Text::graphemeCount(written), *target->maxLength)) {
+            auto digits = box == boxParts.end()
+                              ? ProfileIdentifierSegments::singleBoxValue(
+                                    written, suggestion.profileFieldID, target->maxLength)
+                              : std::nullopt;
+            if (!digits) {
+                ++tooLong;
+                continue;
+            }
+            written = std::move(*digits);
         }
-        updateField(suggestion.fieldID, *text);
+        updateField(suggestion.fieldID, written);
         ++applied;
     }
     persistAutosave();
@@ -491,6 +500,13 @@ void FormWorkspaceStore::applyProfile(const FormProfileValueSet& profile, bool i
                   (lowerConfidence == 1 ? " needs" : "es need") + " review.";
     }
     setStatus(std::move(status) + tooLongSentence);
+}
+
+std::map<std::string, std::string> FormWorkspaceStore::profileBindings() const
+{
+    return FormAssistantEngine::profileBindings(m_fields, m_formID,
+                                                ProfileFieldSchema::defaultFields(),
+                                                m_fieldContexts, m_confirmedProfileMappings);
 }
 
 void FormWorkspaceStore::confirmProfileMapping(const std::string& fieldID,

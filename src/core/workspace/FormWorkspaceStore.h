@@ -201,6 +201,9 @@ class FormWorkspaceStore {
     // high-confidence ones with a non-blank profile value are applied, sensitive ones only with
     // `includeSensitive`, and an SSN or EIN split over boxes fills each box with its part.
     void applyProfile(const FormProfileValueSet& profile, bool includeSensitive);
+    // Form field id to the profile field a profile fill writes into it; capturing a profile
+    // through it gives back what the fill writes.
+    std::map<std::string, std::string> profileBindings() const;
     void confirmProfileMapping(const std::string& fieldID, const std::string& profileFieldID,
                                const std::optional<std::string>& value);
     // The first field with this id; none for no id or no match.

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
 namespace orvane {
 namespace {
 
@@ -141,6 +146,93 @@ TEST(FormWorkspaceProfileFill, ConfirmedMatchIsRememberedWithOrWithoutAValue)
     EXPECT_EQ(reopened->confirmedProfileMappings().at(town), "city");
     EXPECT_EQ(reopened->field(town)->value, "London");
     EXPECT_EQ(reopened->field(std::nullopt), nullptr);
+}
+
+// The profile of a new user trying the official forms.
+FormProfileValueSet newUserProfile()
+{
+    return FormProfileValueSet{{{"first_name", "Jordan"},
+                                {"last_name", "Rivera"},
+                                {"full_name", "Jordan Rivera"},
+                                {"ssn", "123-45-6789"},
+                                {"address_line_1", "1200 Harbor Way"},
+                                {"city", "Springfield"},
+                                {"state", "IL"},
+                                {"zip", "62704"},
+                                {"phone", "217-555-0100"},
+                                {"email", "jordan@example.com"}}};
+}
+
+const std::filesystem::path officialForms =
+    std::filesystem::path(ORVANE_TEST_DATA_DIR) / "official";
+
+// Field name to value of every field the fill wrote.
+std::map<std::string, std::string> written(const FormWorkspaceStore& store)
+{
+    std::map<std::string, std::string> values;
+    for (const auto& field : store.fields()) {
+        if (!field.value.empty() && field.value != PDFFormField::offValue) {
+            values[field.fieldName] = field.value;
+        }
+    }
+    return values;
+}
+
+// Revisions without curated data: a value goes only into a box whose own label names it; a name
+// a whole row of boxes shares, or a word inside another word ("estate"), gives nothing; no check
+// box takes text; an SSN box of nine takes the digits.
+TEST(FormWorkspaceProfileFill, OfficialRevisionsGetOnlyTheValuesTheirBoxesName)
+{
+    const std::string page1 = "topmostSubform[0].Page1[0].";
+    struct Case {
+        std::string file;
+        std::map<std::string, std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        // Every box of the address row shares "Address_ReadOrder"; its own labels say nothing.
+        {"f1040-2024.pdf", {}},
+        // The W-4's machine names of step 1, as the W-4 rules know them.
+        {"fw4-2025.pdf",
+         {{page1 + "Step1a[0].f1_01[0]", "Jordan"},
+          {page1 + "Step1a[0].f1_02[0]", "Rivera"},
+          {page1 + "Step1a[0].f1_03[0]", "1200 Harbor Way"},
+          {page1 + "Step1a[0].f1_04[0]", "Springfield"},
+          {page1 + "f1_05[0]", "123-45-6789"}}},
+        // Line 5 names the address; the requester's name and address box, the "Trust/estate"
+        // box and the city, state and ZIP line take nothing.
+        {"fw9-2026-01-draft.pdf", {{page1 + "Address_ReadOrder[0].f1_07[0]", "1200 Harbor Way"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WorkspaceHarness workspace;
+        auto store = workspace.makeStore();
+        store->load(officialForms / c.file);
+        store->applyProfile(newUserProfile(), true);
+        EXPECT_EQ(written(*store), c.expected) << store->statusMessage();
+        for (const auto& field : store->fields()) {
+            if (field.kind.isButtonLike()) {
+                EXPECT_TRUE(field.value.empty() || field.value == PDFFormField::offValue)
+                    << field.fieldName;
+            }
+        }
+    }
+}
+
+// The curated 1040's own SSN box takes nine characters: the saved "123-45-6789" goes in as its
+// digits rather than being left out.
+TEST(FormWorkspaceProfileFill, AnSSNBoxOfNineTakesTheDigits)
+{
+    WorkspaceHarness workspace;
+    auto store = workspace.makeStore();
+    store->load(officialForms / "f1040-2025.pdf");
+    ASSERT_EQ(store->formID(), "1040");
+    store->applyProfile(newUserProfile(), true);
+    const auto values = written(*store);
+    const std::string page1 = "topmostSubform[0].Page1[0].";
+    EXPECT_EQ(values.at(page1 + "f1_16[0]"), "123456789") << store->statusMessage();
+    EXPECT_EQ(values.at(page1 + "Address_ReadOrder[0].f1_20[0]"), "1200 Harbor Way");
+    EXPECT_EQ(values.at(page1 + "Address_ReadOrder[0].f1_24[0]"), "62704");
+    EXPECT_EQ(store->statusMessage().find("longer than"), std::string::npos);
 }
 
 } // namespace
