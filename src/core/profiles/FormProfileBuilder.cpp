@@ -12,25 +12,18 @@
 
 namespace orvane::FormProfileBuilder {
 
-std::vector<FormProfileFieldValue> drafts(std::span<const DraftSubject> fields,
-                                          std::chrono::system_clock::time_point now)
+namespace {
+
+// `matchByField`: form field id to the profile field id it gives.
+template <typename Matches>
+std::vector<FormProfileFieldValue> draftsFrom(std::span<const DraftSubject> fields,
+                                              const Matches& matchByField,
+                                              std::chrono::system_clock::time_point now)
 {
     const auto& schema = ProfileFieldSchema::defaultFields();
     std::unordered_map<std::string_view, const ProfileFieldDefinition*> definitions;
     for (const auto& definition : schema) {
         definitions.emplace(definition.id, &definition);
-    }
-
-    std::vector<FieldSemanticMapper::FieldSemanticSubject> subjects;
-    subjects.reserve(fields.size());
-    for (const auto& field : fields) {
-        subjects.push_back({field.id, field.displayName, field.fieldName, field.semanticKind});
-    }
-    const auto matches = FieldSemanticMapper::suggestMappings(
-        std::span<const FieldSemanticMapper::FieldSemanticSubject>(subjects), schema);
-    std::unordered_map<std::string, std::string> matchByField;
-    for (const auto& match : matches) {
-        matchByField.emplace(match.fieldID, match.profileFieldID); // first wins
     }
 
     auto draftFor = [&](const ProfileFieldDefinition& definition, std::string value,
@@ -100,6 +93,33 @@ std::vector<FormProfileFieldValue> drafts(std::span<const DraftSubject> fields,
     std::stable_sort(result.begin(), result.end(),
                      [](const auto& a, const auto& b) { return Text::less(a.label, b.label); });
     return result;
+}
+
+} // namespace
+
+std::vector<FormProfileFieldValue> drafts(std::span<const DraftSubject> fields,
+                                          std::chrono::system_clock::time_point now)
+{
+    std::vector<FieldSemanticMapper::FieldSemanticSubject> subjects;
+    subjects.reserve(fields.size());
+    for (const auto& field : fields) {
+        subjects.push_back({field.id, field.displayName, field.fieldName, field.semanticKind});
+    }
+    const auto matches = FieldSemanticMapper::suggestMappings(
+        std::span<const FieldSemanticMapper::FieldSemanticSubject>(subjects),
+        ProfileFieldSchema::defaultFields());
+    std::unordered_map<std::string, std::string> matchByField;
+    for (const auto& match : matches) {
+        matchByField.emplace(match.fieldID, match.profileFieldID); // first wins
+    }
+    return draftsFrom(fields, matchByField, now);
+}
+
+std::vector<FormProfileFieldValue> drafts(std::span<const DraftSubject> fields,
+                                          const std::map<std::string, std::string>& bindings,
+                                          std::chrono::system_clock::time_point now)
+{
+    return draftsFrom(fields, bindings, now);
 }
 
 } // namespace orvane::FormProfileBuilder

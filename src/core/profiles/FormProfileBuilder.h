@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <ranges>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,19 +31,44 @@ struct DraftSubject {
 std::vector<FormProfileFieldValue> drafts(std::span<const DraftSubject> fields,
                                           std::chrono::system_clock::time_point now);
 
-// The same over the form's field records (which live in a higher folder, so they are read by
+// The same with a given binding (form field id to profile field id, the one a profile fill of
+// the form uses) in place of the mapper: only the fields it names take part, so the form filled
+// again from the captured profile gets the same values.
+std::vector<FormProfileFieldValue> drafts(std::span<const DraftSubject> fields,
+                                          const std::map<std::string, std::string>& bindings,
+                                          std::chrono::system_clock::time_point now);
+
+// The same two over the form's field records (which live in a higher folder, so they are read by
 // shape).
 template <std::ranges::input_range Fields>
 requires(!std::same_as<std::ranges::range_value_t<Fields>, DraftSubject>)
-    std::vector<FormProfileFieldValue> drafts(const Fields& fields,
-                                              std::chrono::system_clock::time_point now)
+    std::vector<DraftSubject> subjectsOf(const Fields& fields)
 {
     std::vector<DraftSubject> subjects;
     for (const auto& field : fields) {
         subjects.push_back(
             {field.id, field.displayName, field.fieldName, field.semanticKind, field.value});
     }
+    return subjects;
+}
+
+template <std::ranges::input_range Fields>
+requires(!std::same_as<std::ranges::range_value_t<Fields>, DraftSubject>)
+    std::vector<FormProfileFieldValue> drafts(const Fields& fields,
+                                              std::chrono::system_clock::time_point now)
+{
+    const auto subjects = subjectsOf(fields);
     return drafts(std::span<const DraftSubject>(subjects), now);
+}
+
+template <std::ranges::input_range Fields>
+requires(!std::same_as<std::ranges::range_value_t<Fields>, DraftSubject>)
+    std::vector<FormProfileFieldValue> drafts(const Fields& fields,
+                                              const std::map<std::string, std::string>& bindings,
+                                              std::chrono::system_clock::time_point now)
+{
+    const auto subjects = subjectsOf(fields);
+    return drafts(std::span<const DraftSubject>(subjects), bindings, now);
 }
 
 } // namespace orvane::FormProfileBuilder
