@@ -94,8 +94,17 @@ std::vector<ProfileManagerModel::SummaryRow> ProfileManagerModel::selectedProfil
     return rows;
 }
 
+void ProfileManagerModel::setCurrentBindings(std::map<std::string, std::string> bindings)
+{
+    m_currentBindings = std::move(bindings);
+    emit changed();
+}
+
 std::vector<FormProfileFieldValue> ProfileManagerModel::drafts() const
 {
+    if (m_currentBindings) {
+        return FormProfileBuilder::drafts(m_currentFields, *m_currentBindings, m_now());
+    }
     return FormProfileBuilder::drafts(m_currentFields, m_now());
 }
 
@@ -133,7 +142,12 @@ void ProfileManagerModel::syncSelection()
     }
     m_profileName = toQString(profile->name);
     m_profileType = profile->type;
-    const auto secure = m_store.valueSet(*profile).values;
+    const auto read = m_store.readValues(*profile);
+    const auto& secure = read.values.values;
+    if (!read.unreadableFieldIDs.empty()) {
+        // Shown empty, but saved all the same: the store keeps them on the next save.
+        m_errorMessage = QString::fromUtf8(unreadableSecretsMessage);
+    }
     std::map<std::string, QString> values;
     for (const auto& field : profile->fields) {
         std::string value;

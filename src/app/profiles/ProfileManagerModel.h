@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/InterfaceLocalization.h"
 #include "core/common/Clock.h"
 #include "core/common/Subscription.h"
 #include "core/documents/PDFFormField.h"
@@ -31,6 +32,9 @@ class ProfileManagerModel : public QObject {
   public:
     static constexpr std::size_t summaryFieldLimit = 8;
     static constexpr const char* mask = "\u2022\u2022\u2022\u2022\u2022\u2022";
+    static constexpr const char* unreadableSecretsMessage =
+        interfaceKey("Sensitive values could not be read from the keyring. They are left empty "
+                     "here and stay saved as they were.");
 
     struct SummaryRow {
         QString label;
@@ -57,6 +61,9 @@ class ProfileManagerModel : public QObject {
     static QString rowSubtitle(const FormProfile& profile);
     std::vector<SummaryRow> selectedProfileSummary() const;
 
+    // The open form's profile binding (as a profile fill uses it); without one the captured
+    // values follow the fields' labels alone.
+    void setCurrentBindings(std::map<std::string, std::string> bindings);
     std::vector<FormProfileFieldValue> drafts() const;
     std::vector<FormProfileFieldValue> manualProfileDrafts() const;
     bool canMerge() const { return !drafts().empty(); }
@@ -77,6 +84,7 @@ class ProfileManagerModel : public QObject {
 
     FormProfileStore& m_store;
     std::vector<PDFFormField> m_currentFields;
+    std::optional<std::map<std::string, std::string>> m_currentBindings;
     Clock m_now;
     QString m_profileName;
     FormProfileType m_profileType = FormProfileType::personal;

@@ -5,6 +5,7 @@
 
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
+#include "app/profiles/ProfileManagerModel.h"
 #include "core/common/Error.h"
 #include "core/profiles/FormProfileBuilder.h"
 #include "core/profiles/FormProfileStore.h"
@@ -117,13 +118,19 @@ void ProfileApplyFlow::applyPendingProfile(bool includeSensitive)
     // Copied first: selecting may notify observers that reload the list.
     const FormProfile chosen = *profile;
     m_profiles.setSelectedProfileID(chosen.id);
-    m_store.applyProfile(m_profiles.valueSet(chosen), includeSensitive);
+    const auto read = m_profiles.readValues(chosen);
+    m_store.applyProfile(read.values, includeSensitive);
     m_pendingProfileID.reset();
+    if (includeSensitive && !read.unreadableFieldIDs.empty()) {
+        emit errorRaised(
+            interfaceLocalized(QString::fromUtf8(ProfileManagerModel::unreadableSecretsMessage)));
+    }
 }
 
 void ProfileApplyFlow::saveCurrentFormAsProfile()
 {
-    const auto drafts = FormProfileBuilder::drafts(m_store.fields(), m_now());
+    const auto drafts =
+        FormProfileBuilder::drafts(m_store.fields(), m_store.profileBindings(), m_now());
     if (drafts.empty()) {
         emit errorRaised(interfaceLocalized(QStringLiteral(
             "No reusable profile values were found. Profiles only save recognized personal or "

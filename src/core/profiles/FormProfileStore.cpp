@@ -97,17 +97,31 @@ void FormProfileStore::load()
 
 FormProfileValueSet FormProfileStore::valueSet(const FormProfile& profile) const
 {
-    FormProfileValueSet set;
+    return readValues(profile).values;
+}
+
+FormProfileStore::ValueRead FormProfileStore::readValues(const FormProfile& profile) const
+{
+    ValueRead read;
     for (const auto& field : profile.fields) {
         if (field.isSensitive) {
-            if (auto value = m_secureStore.load(profile.id, field.id)) {
-                set.values[field.id] = std::move(*value);
+            auto found = m_secureStore.lookup(profile.id, field.id);
+            if (found.failed) {
+                read.unreadableFieldIDs.insert(field.id);
+            } else if (found.value) {
+                read.values.values[field.id] = std::move(*found.value);
             }
         } else if (field.value) {
-            set.values[field.id] = *field.value;
+            read.values.values[field.id] = *field.value;
         }
     }
-    return set;
+    // A later successful read clears what an earlier one could not read.
+    if (read.unreadableFieldIDs.empty()) {
+        m_unreadableValues.erase(profile.id);
+    } else {
+        m_unreadableValues[profile.id] = read.unreadableFieldIDs;
+    }
+    return read;
 }
 
 FormProfile FormProfileStore::saveProfile(std::string_view name, FormProfileType type,
@@ -151,16 +165,26 @@ FormProfile FormProfileStore::saveProfile(std::string_view name, FormProfileType
     }
 
     if (existing != m_profiles.end()) {
+        std::set<std::string> given;
         std::set<std::string> stillSensitive;
         for (const auto& field : fields) {
+            given.insert(field.id);
             if (field.isSensitive) {
                 stillSensitive.insert(field.id);
             }
         }
+        const auto unreadable = m_unreadableValues.find(profileID);
         for (const auto& field : existing->fields) {
-            if (field.isSensitive && !stillSensitive.contains(field.id)) {
-                m_secureStore.deleteValue(profileID, field.id);
+            if (!field.isSensitive || stillSensitive.contains(field.id)) {
+                continue;
             }
+            // A value never read is not known to be cleared: it stays saved as it was.
+            if (!given.contains(field.id) && unreadable != m_unreadableValues.end() &&
+                unreadable->second.contains(field.id)) {
+                fields.push_back(field);
+                continue;
+            }
+            m_secureStore.deleteValue(profileID, field.id);
         }
     }
 

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +55,22 @@ class FormProfileStore {
     // Sensitive values come from the secure store; one it does not hold is left out.
     FormProfileValueSet valueSet(const FormProfile& profile) const;
 
+    struct ValueRead {
+        FormProfileValueSet values;
+        // Sensitive fields the secure store could not be asked for (locked, refused, no answer):
+        // left out of `values`, not known to be empty.
+        std::set<std::string> unreadableFieldIDs;
+    };
+    // valueSet, telling an unreadable value from a missing one. The store remembers what it could
+    // not read, so a later save of the profile without those values keeps them as they are.
+    ValueRead readValues(const FormProfile& profile) const;
+
     // Saves drafts as a profile: blank drafts are dropped, sensitive ones go to the secure store
-    // trimmed, the rest keep their text. `replacing` (a UUID) keeps that profile's place and
-    // creation date. Throws orvane::Error: a secure-store failure leaves profiles, selection,
-    // status and file unchanged; a file failure leaves the new list in memory and the old file.
+    // trimmed, the rest keep their text. A sensitive field of the replaced profile whose value
+    // could not be read and that no draft gives a value keeps its saved value. `replacing` (a UUID)
+    // keeps that profile's place and creation date. Throws orvane::Error: a secure-store failure
+    // leaves profiles, selection, status and file unchanged; a file failure leaves the new list in
+    // memory and the old file.
     FormProfile saveProfile(std::string_view name, FormProfileType type,
                             const std::vector<FormProfileFieldValue>& drafts,
                             const std::optional<std::string>& replacing = std::nullopt);
@@ -80,6 +94,8 @@ class FormProfileStore {
     // Set while the file on disk could not be decoded: it is moved aside before the next write.
     bool m_fileIsUnreadable = false;
     std::optional<std::filesystem::path> m_movedAsideTo;
+    // Profile id to its sensitive fields whose last lookup failed.
+    mutable std::map<std::string, std::set<std::string>> m_unreadableValues;
     SubscriberList m_subscribers;
 };
 

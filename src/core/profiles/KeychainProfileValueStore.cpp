@@ -6,6 +6,9 @@
 #include <thread>
 #include <utility>
 
+// The search that tells locked items apart is in the part of the API libsecret marks as open to
+// change; it has stayed as it is since libsecret 0.7.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include "core/common/Text.h"
@@ -118,6 +121,52 @@ KeyringStatus statusFor(const GError* error)
     return KeyringStatus::internalFailure;
 }
 
+struct HashTableDeleter {
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+
+struct ServiceDeleter {
+    void operator()(SecretService* service) const { g_object_unref(service); }
+};
+
+struct PathsDeleter {
+    void operator()(gchar** paths) const { g_strfreev(paths); }
+};
+using Paths = std::unique_ptr<gchar*, PathsDeleter>;
+
+// Whether the keyring holds an item for the attributes that it would not give: a locked
+// collection, or an unlock that was refused or never answered. libsecret's lookup reads such an
+// item as no value, without an error, which would pass for "nothing saved". The service is asked
+// afresh (its search splits unlocked from locked items), since the lock state libsecret keeps
+// for an item it has seen before is not told when the keyring locks.
+bool holdsUnreadableItem(const SecretSchema& schema, const char* service, const char* account,
+                         std::chrono::milliseconds timeout)
+{
+    const Deadline deadline(timeout);
+    GError* rawError = nullptr;
+    const std::unique_ptr<SecretService, ServiceDeleter> secretService(
+        secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &rawError));
+    ErrorHandle error(rawError);
+    if (error || !secretService) {
+        return true;
+    }
+    const std::unique_ptr<GHashTable, HashTableDeleter> attributes(
+        secret_attributes_build(&schema, "service", service, "account", account, nullptr));
+    rawError = nullptr;
+    gchar** rawUnlocked = nullptr;
+    gchar** rawLocked = nullptr;
+    const gboolean searched = secret_service_search_for_dbus_paths_sync(
+        secretService.get(), &schema, attributes.get(), deadline.cancellable(), &rawUnlocked,
+        &rawLocked, &rawError);
+    const Paths unlocked(rawUnlocked);
+    const Paths locked(rawLocked);
+    error.reset(rawError);
+    if (searched == FALSE || error) {
+        return true;
+    }
+    return locked && locked.get()[0] != nullptr;
+}
+
 bool isUtf8(std::string_view bytes)
 {
     return g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr) != FALSE;
@@ -198,7 +247,9 @@ SecureProfileValueStoring::Lookup KeychainProfileValueStore::lookup(std::string_
         return {std::nullopt, true};
     }
     if (!secret) {
-        return {};
+        // No value is a failure when the item is there but locked away.
+        return {std::nullopt, holdsUnreadableItem(profileValueSchema(), m_service.c_str(),
+                                                  account.c_str(), m_timeout)};
     }
     gsize length = 0;
     const gchar* bytes = secret_value_get(secret.get(), &length);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,38 @@ TEST_F(FormProfileStoreTest, ResavingDeletesItemsThatAreGoneOrNoLongerSensitive)
     EXPECT_EQ(store.profiles().size(), 1u);
     EXPECT_EQ(store.statusMessage(), "Deleted Jo.");
     EXPECT_EQ(makeStore().profiles().size(), 1u);
+}
+
+// A value the keyring would not give (locked, refused, no answer) is not known to be empty: saving
+// the profile again without it keeps the saved value and its field, until a read succeeds.
+TEST_F(FormProfileStoreTest, ResavingKeepsSensitiveValuesThatCouldNotBeRead)
+{
+    auto store = makeStore();
+    const FormProfile saved = store.saveProfile(
+        "Jo", FormProfileType::personal,
+        {draft("ssn", "SSN", "123456789", true), draft("city", "City", "Springfield", false)});
+
+    secrets.failingLookups = true;
+    const auto read = store.readValues(store.profiles()[0]);
+    EXPECT_EQ(read.unreadableFieldIDs, std::set<std::string>{"ssn"});
+    EXPECT_EQ(read.values.values, (std::map<std::string, std::string>{{"city", "Springfield"}}));
+
+    // The editor shows the SSN empty and saves what it shows.
+    store.saveProfile("Jo", FormProfileType::personal, {draft("city", "City", "Chicago", false)},
+                      saved.id);
+    EXPECT_EQ(secrets.items, (std::map<test::InMemoryProfileValueStore::Key, std::string>{
+                                 {{saved.id, "ssn"}, "123456789"}}));
+    secrets.failingLookups = false;
+    const auto reread = makeStore();
+    ASSERT_EQ(reread.profiles().size(), 1u);
+    EXPECT_EQ(reread.valueSet(reread.profiles()[0]).values,
+              (std::map<std::string, std::string>{{"city", "Chicago"}, {"ssn", "123456789"}}));
+
+    // Once read, a save without the value clears it as before.
+    EXPECT_TRUE(store.readValues(store.profiles()[0]).unreadableFieldIDs.empty());
+    store.saveProfile("Jo", FormProfileType::personal, {draft("city", "City", "Chicago", false)},
+                      saved.id);
+    EXPECT_TRUE(secrets.items.empty());
 }
 
 TEST_F(FormProfileStoreTest, ReplacingAnUnknownIdAppendsWithThatId)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <sys/socket.h>
@@ -154,6 +155,68 @@ TEST_F(KeychainProfileValueStoreTest, ProfileStoreRoundTripsASensitiveValue)
     EXPECT_EQ(itemCount(service, account), 1);
     profiles.deleteProfile(saved.id);
     EXPECT_EQ(itemCount(service, account), 0);
+}
+
+// Runs in a process of its own with a keyring daemon of its own (see CMakeLists.txt), whose login
+// collection it locks: no other test shares that keyring.
+class KeyringLocked : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (std::getenv("ORVANE_TEST_OWN_KEYRING") == nullptr) {
+            GTEST_SKIP() << "runs only in its own process with a keyring of its own";
+        }
+    }
+
+    static void lockEveryCollection()
+    {
+        GError* error = nullptr;
+        SecretService* service =
+            secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+        ASSERT_EQ(error, nullptr) << error->message;
+        GList* collections = secret_service_get_collections(service);
+        ASSERT_NE(collections, nullptr);
+        GList* locked = nullptr;
+        secret_service_lock_sync(service, collections, nullptr, &locked, &error);
+        EXPECT_EQ(error, nullptr) << (error ? error->message : "");
+        EXPECT_EQ(g_list_length(locked), g_list_length(collections));
+        g_list_free_full(locked, g_object_unref);
+        g_list_free_full(collections, g_object_unref);
+        g_object_unref(service);
+    }
+};
+
+// A locked keyring answers a lookup with no value and no error; that is a failed read, not "no
+// value", and the profile store keeps the value it could not read.
+TEST_F(KeyringLocked, ALookupOfALockedItemFailsAndNothingIsLost)
+{
+    const std::string service = uniqueService();
+    KeychainProfileValueStore store(service, 3000ms);
+    test::TempDir dir;
+    const fs::path path = dir / "profiles.json";
+    FormProfileStore profiles(path, store);
+    const FormProfile saved = profiles.saveProfile(
+        "Jo", FormProfileType::personal,
+        {{"ssn", "SSN", "123-45-6789", true, {}}, {"city", "City", "Springfield", false, {}}});
+    const std::string account = KeychainProfileValueStore::accountKey(saved.id, "ssn");
+    ASSERT_EQ(store.lookup(saved.id, "ssn").value, "123-45-6789");
+    // An item that was never saved is no failure, locked or not.
+    EXPECT_FALSE(store.lookup(saved.id, "ein").failed);
+
+    lockEveryCollection();
+    const auto started = std::chrono::steady_clock::now();
+    const auto locked = store.lookup(saved.id, "ssn");
+    EXPECT_TRUE(locked.failed);
+    EXPECT_EQ(locked.value, std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_FALSE(store.lookup(saved.id, "ein").failed);
+
+    const auto read = profiles.readValues(profiles.profiles()[0]);
+    EXPECT_EQ(read.unreadableFieldIDs, std::set<std::string>{"ssn"});
+    profiles.saveProfile("Jo", FormProfileType::personal, {{"city", "City", "Chicago", false, {}}},
+                         saved.id);
+    EXPECT_EQ(itemCount(service, account), 1);
+    ASSERT_EQ(profiles.profiles()[0].fields.size(), 2u);
 }
 
 // These run in processes of their own (see CMakeLists.txt) whose session bus is unusable.
