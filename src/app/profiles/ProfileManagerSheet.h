@@ -29,6 +29,12 @@ class ProfileManagerSheet : public QDialog {
     ProfileManagerSheet(FormProfileStore& store, std::vector<PDFFormField> currentFields,
                         WindowPanels& panels, QWidget* parent = nullptr);
 
+    // The open form's profile binding, so values captured from it land where a fill takes them.
+    void setCurrentBindings(std::map<std::string, std::string> bindings)
+    {
+        m_model.setCurrentBindings(std::move(bindings));
+    }
+
   private:
     struct ValueEditor {
         QLineEdit* edit = nullptr;

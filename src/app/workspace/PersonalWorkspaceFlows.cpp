@@ -177,6 +177,7 @@ void PersonalWorkspaceFlows::confirmClearAll(std::function<void()> clear)
 void PersonalWorkspaceFlows::showProfileManager()
 {
     auto* sheet = new ProfileManagerSheet(m_profiles, m_store.fields(), m_panels, m_window);
+    sheet->setCurrentBindings(m_store.profileBindings());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }

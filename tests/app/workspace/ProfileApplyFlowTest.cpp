@@ -2,6 +2,11 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "FlowFixture.h"
@@ -148,6 +153,66 @@ TEST(ProfileApplyFlow, SaveCurrentFormNamesTheProfileAfterTheFormAndAlwaysAddsOn
     }
     EXPECT_NE(h.workspace.profiles.profiles()[0].id, h.workspace.profiles.profiles()[1].id);
     EXPECT_EQ(h.errors.count(), 0);
+}
+
+// Form to profile to the same form gives back the same values: the capture binds each box as the
+// fill does (the curated data of the 1040), so the ZIP code never becomes the address.
+TEST(ProfileApplyFlow, SavedFromAFormTheProfileFillsTheSameFormWithTheSameValues)
+{
+    const std::string row = "topmostSubform[0].Page1[0].Address_ReadOrder[0].";
+    const std::map<std::string, std::string> typed = {
+        {"topmostSubform[0].Page1[0].f1_14[0]", "Jordan"},
+        {"topmostSubform[0].Page1[0].f1_15[0]", "Rivera"},
+        {row + "f1_20[0]", "1200 Harbor Way"},
+        {row + "f1_21[0]", "4B"},
+        {row + "f1_22[0]", "Springfield"},
+        {row + "f1_23[0]", "IL"},
+        {row + "f1_24[0]", "62704"},
+    };
+    const auto official = std::filesystem::path(ORVANE_TEST_DATA_DIR) / "official/f1040-2025.pdf";
+    ProfileHarness h;
+    h.workspace.store->load(official);
+    for (const auto& [name, value] : typed) {
+        h.workspace.store->updateField(h.workspace.field(name).id, value);
+    }
+    h.flow.saveCurrentFormAsProfile();
+    ASSERT_EQ(h.workspace.profiles.profiles().size(), 1u);
+    const auto saved = h.workspace.profiles.valueSet(h.workspace.profiles.profiles()[0]).values;
+    EXPECT_EQ(saved, (std::map<std::string, std::string>{{"first_name", "Jordan"},
+                                                         {"last_name", "Rivera"},
+                                                         {"address_line_1", "1200 Harbor Way"},
+                                                         {"address_line_2", "4B"},
+                                                         {"city", "Springfield"},
+                                                         {"state", "IL"},
+                                                         {"zip", "62704"}}));
+
+    auto fresh = h.workspace.makeStore();
+    fresh->load(official);
+    fresh->applyProfile(FormProfileValueSet{saved}, true);
+    for (const auto& [name, value] : typed) {
+        const auto found =
+            std::find_if(fresh->fields().begin(), fresh->fields().end(),
+                         [&](const PDFFormField& field) { return field.fieldName == name; });
+        ASSERT_NE(found, fresh->fields().end());
+        EXPECT_EQ(found->value, value) << name;
+    }
+}
+
+// A keyring that cannot be read is said so, and applying with sensitive values leaves them out.
+TEST(ProfileApplyFlow, ApplyingWithUnreadableSecretsSaysSo)
+{
+    ProfileHarness h;
+    h.workspace.open(test::taxLikeForm());
+    const FormProfile banker = h.saveBanker();
+    h.workspace.secrets->failingLookups = true;
+    h.flow.requestApplyProfile(banker);
+    h.flow.choose(Choice::includeSensitiveFields);
+    EXPECT_EQ(h.workspace.store->field(h.workspace.id("city"))->value, "Springfield");
+    EXPECT_EQ(h.workspace.store->field(h.workspace.id("account"))->value, "");
+    ASSERT_EQ(h.errors.count(), 1);
+    EXPECT_EQ(h.errors.at(0).at(0).toString(),
+              QStringLiteral("Sensitive values could not be read from the keyring. They are left "
+                             "empty here and stay saved as they were."));
 }
 
 TEST(ProfileApplyFlow, SaveWithoutReusableValuesSaysWhyAndAddsNothing)
