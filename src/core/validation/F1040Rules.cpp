@@ -32,7 +32,8 @@ std::vector<ValidationIssue> F1040NameRule::validate(const PDFFormField& field,
                                                      std::span<const PDFFormField>) const
 {
     if (!ops::isText(field) || field.pageIndex != 0 ||
-        !ops::containsAny(ops::combinedLabel(field), keywords)) {
+        !validation::detail::ownsField(field, profileFieldIDs,
+                                       ops::containsAny(ops::combinedLabel(field), keywords))) {
         return {};
     }
     if (ops::isEmptyValue(field.value)) {
@@ -44,15 +45,15 @@ std::vector<ValidationIssue> F1040NameRule::validate(const PDFFormField& field,
 std::vector<ValidationIssue> F1040SSNRule::validate(const PDFFormField& field,
                                                     std::span<const PDFFormField>) const
 {
-    if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
+    const auto value = validation::detail::ownedTextValue(field, keywords, profileFieldIDs);
+    if (!value) {
         return {};
     }
-    const auto value = ops::trimmed(field.value);
-    if (value.empty()) {
+    if (value->empty()) {
         return issueOn(field, Severity::error, requiredMessage);
     }
     // The same pattern as the generic SSN check, but split boxes are not skipped here.
-    if (!ops::regexMatches(SSNFormatRule::ssnRegex(), value)) {
+    if (!ops::regexMatches(SSNFormatRule::ssnRegex(), *value)) {
         return issueOn(field, Severity::error, formatMessage);
     }
     return {};
@@ -72,7 +73,9 @@ F1040FilingStatusRule::validate(const PDFFormField& field,
 std::vector<ValidationIssue> F1040AddressRule::validate(const PDFFormField& field,
                                                         std::span<const PDFFormField>) const
 {
-    if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
+    if (!ops::isText(field) ||
+        !validation::detail::ownsField(field, profileFieldIDs,
+                                       ops::containsAny(ops::combinedLabel(field), keywords))) {
         return {};
     }
     if (ops::isEmptyValue(field.value)) {

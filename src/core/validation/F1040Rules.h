@@ -19,6 +19,9 @@ class F1040NameRule final : public FormValidationRule {
     static constexpr std::string_view message = "1040: Name is required";
     static constexpr std::array<std::string_view, 5> keywords = {
         "your first name", "first name and middle initial", "last name", "f1_01", "f1_02"};
+    // On a form the curated data binds, the taxpayer's own name boxes.
+    static constexpr std::array<std::string_view, 3> profileFieldIDs = {"first_name", "last_name",
+                                                                        "full_name"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
 };
@@ -30,6 +33,7 @@ class F1040SSNRule final : public FormValidationRule {
     static constexpr std::string_view formatMessage = "1040: SSN format must be xxx-xx-xxxx";
     static constexpr std::array<std::string_view, 3> keywords = {"social security number", "ssn",
                                                                  "your social security"};
+    static constexpr std::array<std::string_view, 1> profileFieldIDs = {"ssn"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
 };
@@ -50,6 +54,9 @@ class F1040AddressRule final : public FormValidationRule {
     static constexpr std::string_view message = "1040: Address field is required";
     static constexpr std::array<std::string_view, 6> keywords = {
         "home address", "city, town", "state", "zip code", "apt. no", "apartment"};
+    // On a bound form the apartment number and the foreign address boxes are optional.
+    static constexpr std::array<std::string_view, 4> profileFieldIDs = {"address_line_1", "city",
+                                                                        "state", "zip"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
 };

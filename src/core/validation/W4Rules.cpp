@@ -59,7 +59,8 @@ std::vector<ValidationIssue> W4Step1aNameRule::validate(const PDFFormField& fiel
                                                         std::span<const PDFFormField>) const
 {
     if (field.pageIndex != 0 || !ops::isText(field) ||
-        !containsNameKeyword(ops::combinedLabel(field))) {
+        !validation::detail::ownsField(field, profileFieldIDs,
+                                       containsNameKeyword(ops::combinedLabel(field)))) {
         return {};
     }
     if (ops::trimmed(field.value).empty()) {
@@ -71,7 +72,7 @@ std::vector<ValidationIssue> W4Step1aNameRule::validate(const PDFFormField& fiel
 std::vector<ValidationIssue> W4Step1bSSNRule::validate(const PDFFormField& field,
                                                        std::span<const PDFFormField>) const
 {
-    const auto value = validation::detail::ownedTextValue(field, keywords);
+    const auto value = validation::detail::ownedTextValue(field, keywords, profileFieldIDs);
     if (!value) {
         return {};
     }

@@ -20,6 +20,9 @@ class W4Step1aNameRule final : public FormValidationRule {
     static constexpr std::string_view message = "W-4 Step 1(a): Name is required";
     static constexpr std::array<std::string_view, 5> keywords = {"first name", "last name", "name",
                                                                  "f1_1", "f1_2"};
+    // On a form the curated data binds, the employee's own name boxes.
+    static constexpr std::array<std::string_view, 3> profileFieldIDs = {"first_name", "last_name",
+                                                                        "full_name"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
 };
@@ -29,6 +32,7 @@ class W4Step1bSSNRule final : public FormValidationRule {
     static constexpr std::string_view requiredMessage = "W-4 Step 1(b): SSN is required";
     static constexpr std::string_view formatMessage = "W-4: SSN format must be xxx-xx-xxxx";
     static constexpr std::array<std::string_view, 2> keywords = {"social security", "ssn"};
+    static constexpr std::array<std::string_view, 1> profileFieldIDs = {"ssn"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
 };

@@ -522,12 +522,13 @@ TEST(CuratedW4, OnlyNameLinesAreReportedAsMissingNames)
         const auto& messages = messagesByField[fieldNamed(store.fields(), page1 + leaf).id];
         return std::count(messages.begin(), messages.end(), "W-4 Step 1(a): Name is required");
     };
-    for (const auto* leaf : {"Step1a[0].f1_01[0]", "Step1a[0].f1_02[0]", "f1_12[0]"}) {
+    for (const auto* leaf : {"Step1a[0].f1_01[0]", "Step1a[0].f1_02[0]"}) {
         SCOPED_TRACE(leaf);
         EXPECT_EQ(nameIssues(leaf), 1);
     }
-    // Step 4(b), 4(c), the first date of employment and the EIN box.
-    for (const auto* leaf : {"f1_10[0]", "f1_11[0]", "f1_13[0]", "f1_14[0]"}) {
+    // Step 4(b), 4(c), the employer's name and address, the first date of employment and the EIN
+    // box: the curated data says none is the employee's name.
+    for (const auto* leaf : {"f1_10[0]", "f1_11[0]", "f1_12[0]", "f1_13[0]", "f1_14[0]"}) {
         SCOPED_TRACE(leaf);
         EXPECT_EQ(nameIssues(leaf), 0);
     }
@@ -558,8 +559,8 @@ TEST(CuratedF1040, AFilledNameIsNotReportedMissing)
     }
     EXPECT_TRUE(messagesByField[first.id].empty());
     EXPECT_TRUE(messagesByField[last.id].empty());
-    // The empty spouse line is the one the name rule names.
-    EXPECT_EQ(messagesByField[spouseLast.id], std::vector<std::string>{"1040: Name is required"});
+    // The spouse's line is not the filer's name: a single filer leaves it empty without an error.
+    EXPECT_TRUE(messagesByField[spouseLast.id].empty());
 }
 
 } // namespace

@@ -25,6 +25,28 @@ std::optional<std::string> ownedTextValue(const PDFFormField& field,
     return ops::trimmed(field.value);
 }
 
+bool ownsField(const PDFFormField& field, std::span<const std::string_view> profileFieldIDs,
+               bool ownedByLabel)
+{
+    if (!field.hasVerifiedCuratedSemantics) {
+        return ownedByLabel;
+    }
+    return field.semanticProfileFieldID &&
+           std::find(profileFieldIDs.begin(), profileFieldIDs.end(),
+                     *field.semanticProfileFieldID) != profileFieldIDs.end();
+}
+
+std::optional<std::string> ownedTextValue(const PDFFormField& field,
+                                          std::span<const std::string_view> keywords,
+                                          std::span<const std::string_view> profileFieldIDs)
+{
+    if (!ops::isText(field) ||
+        !ownsField(field, profileFieldIDs, ops::containsAny(ops::combinedLabel(field), keywords))) {
+        return std::nullopt;
+    }
+    return ops::trimmed(field.value);
+}
+
 bool isSignatureWidget(const PDFFormField& field)
 {
     return field.kind.type == PDFFormField::Kind::Type::signature;

@@ -25,6 +25,18 @@ std::vector<ValidationIssue> issueOn(const PDFFormField& field, ValidationIssue:
 std::optional<std::string> ownedTextValue(const PDFFormField& field,
                                           std::span<const std::string_view> keywords);
 
+// Whether a rule about the given profile fields owns the field. A field the curated data binds
+// knows which box it is: the rule owns it exactly when its binding is one of `profileFieldIDs`
+// (so the employer's name, the spouse's boxes and the apartment number are not the taxpayer's
+// required name, SSN or address). Any other field is owned by the rule's label test.
+bool ownsField(const PDFFormField& field, std::span<const std::string_view> profileFieldIDs,
+               bool ownedByLabel);
+
+// ownedTextValue with the binding test of ownsField.
+std::optional<std::string> ownedTextValue(const PDFFormField& field,
+                                          std::span<const std::string_view> keywords,
+                                          std::span<const std::string_view> profileFieldIDs);
+
 // A signature widget never holds a value, so no rule asks one to be filled or counts it as a
 // field that could be.
 bool isSignatureWidget(const PDFFormField& field);

@@ -1,0 +1,93 @@
+// The form rules on correctly filled official forms of each curated kind: no error, while an
+// empty required box still fails.
+
+#include "core/workspace/FormWorkspaceStore.h"
+
+#include "support/WorkspaceHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using test::WorkspaceHarness;
+
+const std::filesystem::path officialForms =
+    std::filesystem::path(ORVANE_TEST_DATA_DIR) / "official";
+
+struct FilledForm {
+    std::string file;
+    std::string formID;
+    std::map<std::string, std::string> values; // field name to value
+    std::string requiredBox;                   // emptied: its rule must report an error
+    std::string requiredMessage;
+};
+
+std::vector<std::string> errors(const FormWorkspaceStore& store)
+{
+    std::vector<std::string> found;
+    for (const auto& issue : store.validationIssues()) {
+        if (issue.severity == ValidationIssue::Severity::error) {
+            const auto* field = store.field(issue.fieldID);
+            found.push_back((field ? field->fieldName : issue.fieldID) + ": " + issue.message);
+        }
+    }
+    return found;
+}
+
+TEST(OfficialFormRules, ACorrectlyFilledFormOfEachKindHasNoError)
+{
+    const std::string page1 = "topmostSubform[0].Page1[0].";
+    const std::string row = page1 + "Address_ReadOrder[0].";
+    const std::vector<FilledForm> forms = {
+        // An individual single filer.
+        {"f1040-2025.pdf",
+         "1040",
+         {{page1 + "f1_14[0]", "Jordan"},
+          {page1 + "f1_15[0]", "Rivera"},
+          {page1 + "f1_16[0]", "123456789"},
+          {row + "f1_20[0]", "1200 Harbor Way"},
+          {row + "f1_22[0]", "Springfield"},
+          {row + "f1_23[0]", "IL"},
+          {row + "f1_24[0]", "62704"},
+          {page1 + "Checkbox_ReadOrder[0].c1_8[0]", "Yes"}},
+         row + "f1_22[0]",
+         "1040: Address field is required"},
+        // An employee.
+        {"fw4-2026.pdf",
+         "w4",
+         {{page1 + "Step1a[0].f1_01[0]", "Jordan"},
+          {page1 + "Step1a[0].f1_02[0]", "Rivera"},
+          {page1 + "Step1a[0].f1_03[0]", "1200 Harbor Way"},
+          {page1 + "Step1a[0].f1_04[0]", "Springfield, IL 62704"},
+          {page1 + "f1_05[0]", "123-45-6789"},
+          {page1 + "c1_1[0]", "Yes"}},
+         page1 + "Step1a[0].f1_02[0]",
+         "W-4 Step 1(a): Name is required"},
+    };
+    for (const FilledForm& form : forms) {
+        SCOPED_TRACE(form.file);
+        WorkspaceHarness workspace;
+        auto& store = *workspace.store;
+        store.load(officialForms / form.file);
+        ASSERT_EQ(store.formID(), form.formID);
+        for (const auto& [name, value] : form.values) {
+            store.updateField(workspace.field(name).id, value);
+        }
+        store.validateAll();
+        EXPECT_EQ(errors(store), std::vector<std::string>{});
+
+        store.updateField(workspace.field(form.requiredBox).id, "");
+        store.validateAll();
+        EXPECT_EQ(errors(store),
+                  std::vector<std::string>{form.requiredBox + ": " + form.requiredMessage});
+    }
+}
+
+} // namespace
+} // namespace orvane
