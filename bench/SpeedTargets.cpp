@@ -18,6 +18,7 @@
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfFlattening.h"
 #include "core/pdf/PdfWidget.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
 
@@ -366,9 +367,12 @@ struct ScanForm {
 double openScanIdentifyDiagnoseMs(const std::filesystem::path& pdf, bool readsAll)
 {
     const std::string fileName = pdf.filename().string();
+    // A window reads the catalogue once when it opens, not once per form.
+    const auto catalogue =
+        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
     return medianMs(runs, [&] {
         const auto document = PdfDocument::open(pdf);
-        const auto scanned = PDFFormScanner::scan(document);
+        const auto scanned = PDFFormScanner::scan(document, catalogue);
         const auto formID = FormIdentifier::identify(document, fileName);
         const auto report = PDFFormDiagnostics::analyze(document, scanned);
         sink = report.acroFormFieldCount + (formID ? 1 : 0);

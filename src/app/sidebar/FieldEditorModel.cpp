@@ -24,7 +24,8 @@ FieldEditorModel::FieldEditorModel(PDFFormField field, const FormWorkspaceStore&
     : m_field(std::move(field)), m_store(store), m_editing(editing), m_profileStore(profileStore)
 {
     const auto& current = currentField();
-    m_guidance = FormFieldGuidanceResolver::guidance(current, m_store.formID());
+    m_guidance =
+        FormFieldGuidanceResolver::guidance(current, m_store.formID(), m_store.curatedTemplate());
     m_profileMatch = profileMatch(current);
 }
 

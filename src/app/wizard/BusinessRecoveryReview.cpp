@@ -123,7 +123,9 @@ Compatibility evaluateRecoveryCompatibility(std::span<const PDFFormField> templa
         try {
             const PdfDocument document = PdfDocument::open(path);
             std::set<std::string> ids;
-            for (const PDFFormField& field : PDFFormScanner::scan(document)) {
+            // Only the ids are compared, and no catalogue binding changes an id.
+            for (const PDFFormField& field :
+                 PDFFormScanner::scan(document, CuratedFormSemanticsCatalog{})) {
                 ids.insert(field.id);
             }
             entry.fieldIDs = std::move(ids);

@@ -81,9 +81,9 @@ BusinessWizardDataTemplates::templateColumns() const
         const auto fields = writableFields();
         columns.headers = BusinessDataTemplateCSV::headers(fields);
         for (const auto& field : fields) {
-            columns.guide.push_back(templateGuideRow(field, in.formID));
+            columns.guide.push_back(templateGuideRow(field, in.formID, in.curatedTemplate));
         }
-        columns.examples = templateExamples(fields, in.formID);
+        columns.examples = templateExamples(fields, in.formID, in.curatedTemplate);
         return columns;
     }
     const auto visual = m_frame.confirmedVisualFields();
@@ -183,11 +183,11 @@ void BusinessWizardDataTemplates::saveXLSX(const std::filesystem::path& destinat
     m_frame.changed();
 }
 
-SpreadsheetFieldGuideRow
-BusinessWizardDataTemplates::templateGuideRow(const PDFFormField& field,
-                                              const std::optional<std::string>& formID)
+SpreadsheetFieldGuideRow BusinessWizardDataTemplates::templateGuideRow(
+    const PDFFormField& field, const std::optional<std::string>& formID,
+    const std::optional<CuratedFormSemanticTemplate>& curatedTemplate)
 {
-    const auto guidance = FormFieldGuidanceResolver::guidance(field, formID);
+    const auto guidance = FormFieldGuidanceResolver::guidance(field, formID, curatedTemplate);
     const auto note = [&guidance](std::string_view fallback) {
         return guidance ? guidance->detail : std::string(fallback);
     };
@@ -204,7 +204,7 @@ BusinessWizardDataTemplates::templateGuideRow(const PDFFormField& field,
         row.allowedValues = "Leave blank; sign the generated PDF separately";
         return row;
     }
-    row.example = templateExample(field, formID);
+    row.example = templateExample(field, formID, curatedTemplate);
     if (type == Type::checkbox || type == Type::radio) {
         row.fieldType = "Checkbox";
         row.note = note("Choose the option that applies.");
@@ -225,9 +225,9 @@ BusinessWizardDataTemplates::templateGuideRow(const PDFFormField& field,
     return row;
 }
 
-std::vector<std::string>
-BusinessWizardDataTemplates::templateExamples(const std::vector<PDFFormField>& fields,
-                                              const std::optional<std::string>& formID)
+std::vector<std::string> BusinessWizardDataTemplates::templateExamples(
+    const std::vector<PDFFormField>& fields, const std::optional<std::string>& formID,
+    const std::optional<CuratedFormSemanticTemplate>& curatedTemplate)
 {
     // Exactly one option of each radio group is chosen: its first widget.
     std::set<std::string> groups;
@@ -242,14 +242,15 @@ BusinessWizardDataTemplates::templateExamples(const std::vector<PDFFormField>& f
         if (field.kind.type == Type::radio) {
             examples.emplace_back(firstOfGroup.contains(field.id) ? "Yes" : "No");
         } else {
-            examples.push_back(templateExample(field, formID));
+            examples.push_back(templateExample(field, formID, curatedTemplate));
         }
     }
     return examples;
 }
 
-std::string BusinessWizardDataTemplates::templateExample(const PDFFormField& field,
-                                                         const std::optional<std::string>& formID)
+std::string BusinessWizardDataTemplates::templateExample(
+    const PDFFormField& field, const std::optional<std::string>& formID,
+    const std::optional<CuratedFormSemanticTemplate>& curatedTemplate)
 {
     switch (field.kind.type) {
     case Type::radio:
@@ -292,7 +293,7 @@ std::string BusinessWizardDataTemplates::templateExample(const PDFFormField& fie
             return std::string(rule.example);
         }
     }
-    const auto guidance = FormFieldGuidanceResolver::guidance(field, formID);
+    const auto guidance = FormFieldGuidanceResolver::guidance(field, formID, curatedTemplate);
     return guidance && guidance->example ? *guidance->example : std::string("Example value");
 }
 

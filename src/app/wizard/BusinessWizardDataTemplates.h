@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/documents/PDFFormField.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 #include "core/spreadsheet/SpreadsheetWorkbookExport.h"
 
 #include <filesystem>
@@ -41,12 +42,16 @@ class BusinessWizardDataTemplates {
     void saveCSV(const std::filesystem::path& destination);
     void saveXLSX(const std::filesystem::path& destination);
 
-    static SpreadsheetFieldGuideRow templateGuideRow(const PDFFormField& field,
-                                                     const std::optional<std::string>& formID);
-    static std::vector<std::string> templateExamples(const std::vector<PDFFormField>& fields,
-                                                     const std::optional<std::string>& formID);
-    static std::string templateExample(const PDFFormField& field,
-                                       const std::optional<std::string>& formID);
+    static SpreadsheetFieldGuideRow
+    templateGuideRow(const PDFFormField& field, const std::optional<std::string>& formID,
+                     const std::optional<CuratedFormSemanticTemplate>& curatedTemplate);
+    static std::vector<std::string>
+    templateExamples(const std::vector<PDFFormField>& fields,
+                     const std::optional<std::string>& formID,
+                     const std::optional<CuratedFormSemanticTemplate>& curatedTemplate);
+    static std::string
+    templateExample(const PDFFormField& field, const std::optional<std::string>& formID,
+                    const std::optional<CuratedFormSemanticTemplate>& curatedTemplate);
 
   private:
     std::vector<PDFFormField> writableFields() const;

@@ -11,6 +11,7 @@
 #include "core/documents/PDFFormField.h"
 #include "core/docx/DocxFormTemplate.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 #include "core/visualfields/VisualFormField.h"
 
 #include <filesystem>
@@ -46,6 +47,7 @@ struct BusinessWizardInputs {
     std::shared_ptr<const PdfDocument> document;
     std::vector<PDFFormField> fields;
     std::optional<std::string> formID;
+    std::optional<CuratedFormSemanticTemplate> curatedTemplate;
     // The PDF template's file name; "Open PDF Template" when it has none.
     std::string sourceName = interfaceKey("Open PDF Template");
     std::optional<std::filesystem::path> templateURL;

@@ -180,6 +180,7 @@ void BusinessWorkspace::pushInputs()
         const auto fields = m_store->fields();
         in.fields.assign(fields.begin(), fields.end());
         in.formID = m_store->formID();
+        in.curatedTemplate = m_store->store().curatedTemplate();
         in.templateURL = m_store->sourceURL();
         in.visualFields = m_visualFields;
     }

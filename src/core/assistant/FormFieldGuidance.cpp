@@ -167,19 +167,13 @@ std::optional<FormFieldGuidance> resolve(const PDFFormField& field,
 
 } // namespace
 
-std::optional<FormFieldGuidance> guidance(const PDFFormField& field,
-                                          const std::optional<std::string>& formID)
-{
-    return guidance(field, formID, CuratedFormSemanticsStore::defaultCatalogFile());
-}
-
-std::optional<FormFieldGuidance> guidance(const PDFFormField& field,
-                                          const std::optional<std::string>& formID,
-                                          const std::filesystem::path& catalogFile)
+std::optional<FormFieldGuidance>
+guidance(const PDFFormField& field, const std::optional<std::string>& formID,
+         const std::optional<CuratedFormSemanticTemplate>& curatedTemplate)
 {
     std::optional<CuratedFormSemanticMapping> curated;
     if (field.hasVerifiedCuratedSemantics) {
-        curated = CuratedFormSemanticsStore::mappingForFormID(field.fieldName, formID, catalogFile);
+        curated = CuratedFormSemanticsStore::mappingIn(field.fieldName, curatedTemplate);
     }
     return resolve(field, formID, curated);
 }

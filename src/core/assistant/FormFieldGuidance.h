@@ -1,11 +1,11 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/documents/PDFFormField.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 
 namespace orvane {
 
@@ -27,14 +27,12 @@ struct FormFieldGuidance {
 // texts per profile field, fixed texts per semantic kind. Stateless; safe on any thread.
 namespace FormFieldGuidanceResolver {
 
-// None when no source has advice. Reads the curated catalogue afresh for a field with verified
-// curated semantics; a missing or unreadable catalogue counts as no curated mapping.
-std::optional<FormFieldGuidance> guidance(const PDFFormField& field,
-                                          const std::optional<std::string>& formID);
-// The same with another catalogue file (tests, tools).
-std::optional<FormFieldGuidance> guidance(const PDFFormField& field,
-                                          const std::optional<std::string>& formID,
-                                          const std::filesystem::path& catalogFile);
+// None when no source has advice. The curated texts of a field with verified curated semantics
+// come from `curatedTemplate`, the catalogue template its form was bound to (none: no curated
+// texts).
+std::optional<FormFieldGuidance>
+guidance(const PDFFormField& field, const std::optional<std::string>& formID,
+         const std::optional<CuratedFormSemanticTemplate>& curatedTemplate);
 
 // "Required by this PDF.", the 1040-X head-of-household rule, "if any"/"if applicable",
 // "signature", else the optional sentence; read from the lower-cased display name.

@@ -11,6 +11,7 @@
 #include "core/documents/PDFFormScanner.h"
 #include "core/exchange/FormFieldDataExporter.h"
 #include "core/semantics/CuratedFormSemanticKind.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 #include "core/validation/FormValidationEngine.h"
 
 namespace orvane {
@@ -55,14 +56,14 @@ DocumentRecovery
 recoverDocument(const PdfDocument& document, const std::string& sourceName, std::int64_t rowNumber,
                 const std::optional<std::string>& formID,
                 const std::unordered_map<std::string, const PDFFormField*>& canonical,
-                bool includeSensitive)
+                const CuratedFormSemanticsCatalog& catalogue, bool includeSensitive)
 {
     DocumentRecovery recovery;
     BatchRecoveredRow& row = recovery.row;
     row.rowNumber = rowNumber;
     row.sourceName = sourceName;
 
-    const std::vector<PDFFormField> scanned = PDFFormScanner::scan(document, formID);
+    const std::vector<PDFFormField> scanned = PDFFormScanner::scan(document, formID, catalogue);
     const std::vector<PDFFormField> fields = boundFields(scanned, canonical);
     std::unordered_map<std::string, const PDFFormField*> byID;
     for (const PDFFormField& field : fields) {
@@ -127,6 +128,10 @@ BatchRecoveryResult recoverFieldData(
             canonical.try_emplace(field.id, &field);
         }
     }
+    // Read once for the whole run; only a known form binds to a template.
+    const auto catalogue =
+        formID ? CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{})
+               : CuratedFormSemanticsCatalog{};
     std::set<std::string> listedColumns;
     // Documents are opened, read and closed on the workers; the run-wide columns and totals grow
     // here in document order, as in a one-thread run.
@@ -138,7 +143,7 @@ BatchRecoveryResult recoverFieldData(
             try {
                 const PdfDocument document = source.open();
                 return recoverDocument(document, source.sourceName, rowNumber, formID, canonical,
-                                       includeSensitive);
+                                       catalogue, includeSensitive);
             } catch (const std::exception& error) {
                 DocumentRecovery failed;
                 failed.row.rowNumber = rowNumber;

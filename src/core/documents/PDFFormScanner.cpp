@@ -146,11 +146,10 @@ std::vector<PDFFormField> collectFields(const PdfDocument& document,
     return fields;
 }
 
-std::vector<PDFFormField> bindCatalogue(std::vector<PDFFormField> fields,
-                                        const PdfDocument& document,
-                                        const std::optional<std::string>& formID,
-                                        bool allowUnverifiedCuratedMapping,
-                                        const std::optional<CuratedFormSemanticsCatalog>& catalogue)
+std::optional<CuratedFormSemanticTemplate>
+chooseTemplate(const std::vector<PDFFormField>& fields, const PdfDocument& document,
+               const std::optional<std::string>& formID, bool allowUnverifiedCuratedMapping,
+               const CuratedFormSemanticsCatalog& catalogue)
 {
     std::vector<std::string> fieldNames;
     fieldNames.reserve(fields.size());
@@ -167,16 +166,29 @@ std::vector<PDFFormField> bindCatalogue(std::vector<PDFFormField> fields,
     if (!curatedTemplate && allowUnverifiedCuratedMapping) {
         curatedTemplate = CuratedFormSemanticsStore::templateFor(formID, catalogue);
     }
-    if (!curatedTemplate) {
-        return fields;
-    }
-    return documents::detail::bindTemplate(std::move(fields), *curatedTemplate);
+    return curatedTemplate;
 }
 
 // Only an identified form binds to a template, so the catalogue is not read for any other.
-std::optional<CuratedFormSemanticsCatalog> catalogueFor(const std::optional<std::string>& formID)
+CuratedFormSemanticsCatalog catalogueFor(const std::optional<std::string>& formID)
 {
-    return formID ? CuratedFormSemanticsStore::loadFor(*formID) : std::nullopt;
+    return formID ? CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{})
+                  : CuratedFormSemanticsCatalog{};
+}
+
+PDFFormScan scanIdentified(const PdfDocument& document, const std::optional<std::string>& formID,
+                           const CuratedFormSemanticsCatalog& catalogue)
+{
+    PDFFormScan result;
+    auto fields = collectFields(document, &result.widgets);
+    result.curatedTemplate = chooseTemplate(fields, document, formID, false, catalogue);
+    if (result.curatedTemplate) {
+        fields = documents::detail::bindTemplate(std::move(fields), *result.curatedTemplate);
+    }
+    // The enhancer identifies the document exactly as above (no file name), so the id is reused
+    // instead of reading the first page's text twice.
+    result.fields = documents::detail::enhanceDisplayNames(std::move(fields), formID);
+    return result;
 }
 
 } // namespace
@@ -186,22 +198,35 @@ std::vector<PDFFormField> scan(const PdfDocument& document)
     return scanWithWidgets(document).fields;
 }
 
+std::vector<PDFFormField> scan(const PdfDocument& document,
+                               const CuratedFormSemanticsCatalog& catalogue)
+{
+    return scanWithWidgets(document, catalogue).fields;
+}
+
 PDFFormScan scanWithWidgets(const PdfDocument& document)
 {
-    PDFFormScan result;
     const auto formID = FormIdentifier::identify(document);
-    auto fields = bindCatalogue(collectFields(document, &result.widgets), document, formID, false,
-                                catalogueFor(formID));
-    // The enhancer identifies the document exactly as above (no file name), so the id is reused
-    // instead of reading the first page's text twice.
-    result.fields = documents::detail::enhanceDisplayNames(std::move(fields), formID);
-    return result;
+    return scanIdentified(document, formID, catalogueFor(formID));
+}
+
+PDFFormScan scanWithWidgets(const PdfDocument& document,
+                            const CuratedFormSemanticsCatalog& catalogue)
+{
+    return scanIdentified(document, FormIdentifier::identify(document), catalogue);
 }
 
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const std::optional<std::string>& formID)
 {
     return documents::detail::scanWithCatalogue(document, formID, true, catalogueFor(formID));
+}
+
+std::vector<PDFFormField> scan(const PdfDocument& document,
+                               const std::optional<std::string>& formID,
+                               const CuratedFormSemanticsCatalog& catalogue)
+{
+    return documents::detail::scanWithCatalogue(document, formID, true, catalogue);
 }
 
 std::string stableID(const PdfWidget& widget, std::int64_t pageIndex)
@@ -257,13 +282,17 @@ PDFFormField makeField(const PdfWidget& widget, std::int64_t pageIndex)
 
 namespace documents::detail {
 
-std::vector<PDFFormField>
-scanWithCatalogue(const PdfDocument& document, const std::optional<std::string>& formID,
-                  bool allowUnverifiedCuratedMapping,
-                  const std::optional<CuratedFormSemanticsCatalog>& catalogue)
+std::vector<PDFFormField> scanWithCatalogue(const PdfDocument& document,
+                                            const std::optional<std::string>& formID,
+                                            bool allowUnverifiedCuratedMapping,
+                                            const CuratedFormSemanticsCatalog& catalogue)
 {
-    auto fields = PDFFormScanner::bindCatalogue(PDFFormScanner::collectFields(document), document,
-                                                formID, allowUnverifiedCuratedMapping, catalogue);
+    auto fields = PDFFormScanner::collectFields(document);
+    const auto curatedTemplate = PDFFormScanner::chooseTemplate(
+        fields, document, formID, allowUnverifiedCuratedMapping, catalogue);
+    if (curatedTemplate) {
+        fields = bindTemplate(std::move(fields), *curatedTemplate);
+    }
     return PDFFormDisplayNameEnhancer::enhance(std::move(fields), document);
 }
 

@@ -9,6 +9,7 @@
 #include "core/common/Geometry.h"
 #include "core/documents/PDFFormField.h"
 #include "core/documents/PDFFormWidgetIndex.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 
 namespace orvane {
 
@@ -19,6 +20,8 @@ struct PdfWidget;
 struct PDFFormScan {
     std::vector<PDFFormField> fields;
     PDFFormWidgetIndex widgets;
+    // The catalogue template the fields were bound to, if any.
+    std::optional<CuratedFormSemanticTemplate> curatedTemplate;
 };
 
 // Turns the widgets of an open PDF into the field list: one record per widget annotation, pages
@@ -29,14 +32,22 @@ struct PDFFormScan {
 namespace PDFFormScanner {
 
 // Identifies the form itself (without a file name) and binds only catalogue templates whose
-// identity fits the document.
+// identity fits the document. The overloads without a catalogue read the shipped one on each call
+// that identified a form; a run or a window reads it once and passes it.
 std::vector<PDFFormField> scan(const PdfDocument& document);
+std::vector<PDFFormField> scan(const PdfDocument& document,
+                               const CuratedFormSemanticsCatalog& catalogue);
 // The same scan with the widget index that writing values into the document needs.
 PDFFormScan scanWithWidgets(const PdfDocument& document);
+PDFFormScan scanWithWidgets(const PdfDocument& document,
+                            const CuratedFormSemanticsCatalog& catalogue);
 // Uses the caller's form id as given and, when no template fits, falls back to the catalogue's
 // template for that id without the identity test (batch recovery knows the form already).
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const std::optional<std::string>& formID);
+std::vector<PDFFormField> scan(const PdfDocument& document,
+                               const std::optional<std::string>& formID,
+                               const CuratedFormSemanticsCatalog& catalogue);
 
 // The id the scan gives this widget; the only way back from a field to its annotation.
 std::string stableID(const PdfWidget& widget, std::int64_t pageIndex);

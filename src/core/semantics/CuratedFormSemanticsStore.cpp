@@ -5,15 +5,11 @@
 #include "core/common/Hashing.h"
 #include "core/common/Paths.h"
 #include "core/common/Text.h"
-#include "core/semantics/detail/CuratedFormSemanticsReader.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace orvane::CuratedFormSemanticsStore {
 
@@ -56,13 +52,10 @@ constexpr std::array<I9Correction, 13> i9Corrections = {{
 
 constexpr std::string_view i9FormID = "i9";
 
-std::optional<CuratedFormSemanticTemplate>
-firstTemplate(const std::optional<CuratedFormSemanticsCatalog>& catalog, const std::string& formID)
+std::optional<CuratedFormSemanticTemplate> firstTemplate(const CuratedFormSemanticsCatalog& catalog,
+                                                         const std::string& formID)
 {
-    if (!catalog) {
-        return std::nullopt;
-    }
-    for (const auto& candidate : catalog->templates) {
+    for (const auto& candidate : catalog.templates) {
         if (Text::equal(candidate.formID, formID)) {
             return candidate;
         }
@@ -118,105 +111,6 @@ std::optional<CuratedFormSemanticMapping> uniqueMapping(std::string_view fieldNa
     return sanitizedMapping(*match, fieldName, formID);
 }
 
-// Which file a path names and the state it was in: a file rewritten in place changes its size or
-// modification time, one replaced by a rename its inode.
-struct FileStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modifiedSeconds = 0;
-    std::int64_t modifiedNanoseconds = 0;
-
-    bool operator==(const FileStamp&) const = default;
-};
-
-std::optional<FileStamp> stampOf(const std::filesystem::path& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    return FileStamp{
-        static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-        static_cast<std::int64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
-        static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
-}
-
-struct KeptRead {
-    std::filesystem::path file;
-    std::optional<std::string> formID;
-    FileStamp stamp;
-    std::optional<CuratedFormSemanticsCatalog> catalogue;
-};
-
-// Every scan of an identified form reads the catalogue, and a batch scans thousands: what was read
-// is kept for as long as the file stays as it was.
-class KeptReads {
-  public:
-    std::optional<std::optional<CuratedFormSemanticsCatalog>>
-    find(const std::filesystem::path& file, std::optional<std::string_view> formID,
-         const FileStamp& stamp) const
-    {
-        const std::lock_guard lock(m_mutex);
-        for (const KeptRead& kept : m_reads) {
-            if (kept.stamp == stamp && kept.formID == formID && kept.file == file) {
-                return kept.catalogue;
-            }
-        }
-        return std::nullopt;
-    }
-
-    void keep(KeptRead read)
-    {
-        const std::lock_guard lock(m_mutex);
-        std::erase_if(m_reads, [&read](const KeptRead& kept) {
-            return kept.file == read.file && kept.formID == read.formID;
-        });
-        // A handful of forms and catalogue files are in use at a time.
-        if (m_reads.size() >= maxKept) {
-            m_reads.erase(m_reads.begin());
-        }
-        m_reads.push_back(std::move(read));
-    }
-
-  private:
-    static constexpr std::size_t maxKept = 64;
-    mutable std::mutex m_mutex;
-    std::vector<KeptRead> m_reads;
-};
-
-KeptReads& keptReads()
-{
-    static KeptReads reads;
-    return reads;
-}
-
-std::optional<CuratedFormSemanticsCatalog>
-readCatalogueFile(const std::filesystem::path& catalogFile,
-                  std::optional<std::string_view> onlyFormID)
-{
-    const auto stamp = stampOf(catalogFile);
-    if (stamp) {
-        if (auto kept = keptReads().find(catalogFile, onlyFormID, *stamp)) {
-            return std::move(*kept);
-        }
-    }
-    // Every failure means "no curated bindings": the program works without the catalogue.
-    std::optional<CuratedFormSemanticsCatalog> catalogue;
-    try {
-        catalogue = semantics::detail::readCatalogue(FileIO::readFile(catalogFile), onlyFormID);
-    } catch (const Error&) {
-        catalogue = std::nullopt;
-    }
-    // Kept only when the file did not change while it was read.
-    if (stamp && stampOf(catalogFile) == stamp) {
-        keptReads().keep({catalogFile,
-                          onlyFormID ? std::optional<std::string>(*onlyFormID) : std::nullopt,
-                          *stamp, catalogue});
-    }
-    return catalogue;
-}
-
 } // namespace
 
 std::filesystem::path defaultCatalogFile()
@@ -231,37 +125,27 @@ std::optional<CuratedFormSemanticsCatalog> load()
 
 std::optional<CuratedFormSemanticsCatalog> load(const std::filesystem::path& catalogFile)
 {
-    return readCatalogueFile(catalogFile, std::nullopt);
+    try {
+        return decode(FileIO::readFile(catalogFile));
+    } catch (const Error&) {
+        // Every failure means "no curated bindings": the program works without the catalogue.
+        return std::nullopt;
+    }
 }
 
-std::optional<CuratedFormSemanticsCatalog> loadFor(std::string_view formID)
+std::optional<CuratedFormSemanticsCatalog> decode(std::string_view text)
 {
-    return loadFor(formID, defaultCatalogFile());
-}
-
-std::optional<CuratedFormSemanticsCatalog> loadFor(std::string_view formID,
-                                                   const std::filesystem::path& catalogFile)
-{
-    return readCatalogueFile(catalogFile, formID);
-}
-
-std::optional<CuratedFormSemanticTemplate> templateFor(const std::optional<std::string>& formID)
-{
-    return templateFor(formID, defaultCatalogFile());
+    try {
+        return JsonText::parse(text).get<CuratedFormSemanticsCatalog>();
+    } catch (const Error&) {
+        return std::nullopt;
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<CuratedFormSemanticTemplate> templateFor(const std::optional<std::string>& formID,
-                                                       const std::filesystem::path& catalogFile)
-{
-    if (!formID) {
-        return std::nullopt;
-    }
-    return firstTemplate(loadFor(*formID, catalogFile), *formID);
-}
-
-std::optional<CuratedFormSemanticTemplate>
-templateFor(const std::optional<std::string>& formID,
-            const std::optional<CuratedFormSemanticsCatalog>& catalogue)
+                                                       const CuratedFormSemanticsCatalog& catalogue)
 {
     if (!formID) {
         return std::nullopt;
@@ -273,7 +157,7 @@ std::optional<CuratedFormSemanticTemplate>
 compatibleTemplate(const std::optional<std::string>& formID,
                    std::optional<std::string_view> documentBytes, std::int64_t pageCount,
                    std::span<const std::string> fieldNames,
-                   const std::optional<CuratedFormSemanticsCatalog>& catalogue)
+                   const CuratedFormSemanticsCatalog& catalogue)
 {
     auto found = templateFor(formID, catalogue);
     if (!found || !fits(*found, documentBytes, pageCount, fieldNames)) {
@@ -310,23 +194,6 @@ mappingIn(std::string_view fieldName, const std::optional<CuratedFormSemanticTem
         return std::nullopt;
     }
     return uniqueMapping(fieldName, *in, in->formID);
-}
-
-std::optional<CuratedFormSemanticMapping> mappingForFormID(std::string_view fieldName,
-                                                           const std::optional<std::string>& formID)
-{
-    return mappingForFormID(fieldName, formID, defaultCatalogFile());
-}
-
-std::optional<CuratedFormSemanticMapping> mappingForFormID(std::string_view fieldName,
-                                                           const std::optional<std::string>& formID,
-                                                           const std::filesystem::path& catalogFile)
-{
-    const auto found = templateFor(formID, catalogFile);
-    if (!found) {
-        return std::nullopt;
-    }
-    return uniqueMapping(fieldName, *found, *formID);
 }
 
 CuratedFormSemanticMapping sanitizedMapping(CuratedFormSemanticMapping mapping,

@@ -13,6 +13,7 @@
 #include "core/documents/PDFFormDiagnostics.h"
 #include "core/documents/PDFFormField.h"
 #include "core/documents/PDFFormWidgetIndex.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 #include "core/visualfields/VisualFieldTemplate.h"
 #include "core/visualfields/VisualFieldTemplateStore.h"
 #include "core/visualfields/VisualFormField.h"
@@ -32,6 +33,7 @@ struct FormWorkspaceLoad {
     std::vector<PDFFormField> fields;
     PDFFormWidgetIndex widgets;
     std::optional<std::string> formID;
+    std::optional<CuratedFormSemanticTemplate> curatedTemplate;
     PDFFormDiagnosticReport diagnostic;
     std::optional<std::string> bookmark;
     std::string fingerprint;
@@ -50,7 +52,8 @@ class FormWorkspaceLoader {
   public:
     FormWorkspaceLoader(FormAutosaveStore autosaveStore,
                         VisualFieldTemplateStore visualTemplateStore,
-                        std::shared_ptr<const FormFileAccessAdapting> fileAccessAdapter);
+                        std::shared_ptr<const FormFileAccessAdapting> fileAccessAdapter,
+                        std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue);
 
     // Throws orvane::Error of the store's domain, code cannotOpen, when the file does not open
     // as a PDF or is too damaged to read as a form.
@@ -60,6 +63,7 @@ class FormWorkspaceLoader {
     FormAutosaveStore m_autosaveStore;
     VisualFieldTemplateStore m_visualTemplateStore;
     std::shared_ptr<const FormFileAccessAdapting> m_fileAccessAdapter;
+    std::shared_ptr<const CuratedFormSemanticsCatalog> m_curatedCatalogue;
 };
 
 } // namespace orvane

@@ -24,6 +24,7 @@
 #include "core/documents/PDFFormField.h"
 #include "core/exchange/PDFFieldExchangeResult.h"
 #include "core/profiles/FormProfile.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 #include "core/validation/FormValidationEngine.h"
 #include "core/validation/ValidationIssue.h"
 #include "core/visualfields/VisualFieldTemplate.h"
@@ -126,6 +127,10 @@ class FormWorkspaceStore {
         Clock now = std::chrono::system_clock::now;
         // The shared engine when none is given.
         const FormValidationEngine* validationEngine = nullptr;
+        // Read once for the window; the loaders on worker threads share it.
+        std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue =
+            std::make_shared<const CuratedFormSemanticsCatalog>(
+                CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{}));
     };
 
     explicit FormWorkspaceStore(Collaborators collaborators);
@@ -161,6 +166,11 @@ class FormWorkspaceStore {
     }
     const std::optional<std::string>& selectedFieldID() const { return m_selectedFieldID; }
     const std::optional<std::string>& formID() const { return m_formID; }
+    // The catalogue template the open form's fields were bound to, if any.
+    const std::optional<CuratedFormSemanticTemplate>& curatedTemplate() const
+    {
+        return m_curatedTemplate;
+    }
     const std::string& statusMessage() const { return m_statusMessage; }
     std::int64_t autosaveRevision() const { return m_autosaveRevision; }
     const std::optional<IsoDate::TimePoint>& autosaveUpdatedAt() const
@@ -303,6 +313,7 @@ class FormWorkspaceStore {
     std::map<std::string, std::string> m_confirmedProfileMappings;
     std::optional<std::string> m_selectedFieldID;
     std::optional<std::string> m_formID;
+    std::optional<CuratedFormSemanticTemplate> m_curatedTemplate;
     std::string m_statusMessage{initialStatus};
     std::int64_t m_autosaveRevision = 0;
     std::optional<IsoDate::TimePoint> m_autosaveUpdatedAt;

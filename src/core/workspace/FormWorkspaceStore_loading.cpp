@@ -30,10 +30,12 @@ constexpr std::string_view keyringUnreadableSentence =
 
 FormWorkspaceLoader::FormWorkspaceLoader(
     FormAutosaveStore autosaveStore, VisualFieldTemplateStore visualTemplateStore,
-    std::shared_ptr<const FormFileAccessAdapting> fileAccessAdapter)
+    std::shared_ptr<const FormFileAccessAdapting> fileAccessAdapter,
+    std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue)
     : m_autosaveStore(std::move(autosaveStore)),
       m_visualTemplateStore(std::move(visualTemplateStore)),
-      m_fileAccessAdapter(std::move(fileAccessAdapter))
+      m_fileAccessAdapter(std::move(fileAccessAdapter)),
+      m_curatedCatalogue(std::move(curatedCatalogue))
 {
 }
 
@@ -52,8 +54,10 @@ FormWorkspaceLoad FormWorkspaceLoader::prepare(const std::filesystem::path& url)
     try {
         const PdfDocument& document = *load.document;
         const std::string sourceName = url.filename().string();
-        PDFFormScan scanned = PDFFormScanner::scanWithWidgets(document);
+        PDFFormScan scanned = PDFFormScanner::scanWithWidgets(
+            document, m_curatedCatalogue ? *m_curatedCatalogue : CuratedFormSemanticsCatalog{});
         load.widgets = std::move(scanned.widgets);
+        load.curatedTemplate = std::move(scanned.curatedTemplate);
         load.formID = FormIdentifier::identify(document, sourceName);
         load.diagnostic = PDFFormDiagnostics::analyze(document, scanned.fields);
         if (m_fileAccessAdapter) {
@@ -86,7 +90,7 @@ FormWorkspaceLoad FormWorkspaceLoader::prepare(const std::filesystem::path& url)
 FormWorkspaceLoader FormWorkspaceStore::loader() const
 {
     return FormWorkspaceLoader(m_collaborators.autosaveStore, m_collaborators.visualTemplateStore,
-                               m_collaborators.fileAccessAdapter);
+                               m_collaborators.fileAccessAdapter, m_collaborators.curatedCatalogue);
 }
 
 void FormWorkspaceStore::load(const std::filesystem::path& url)
@@ -106,6 +110,7 @@ void FormWorkspaceStore::adopt(FormWorkspaceLoad load)
     m_fields = std::move(load.fields);
     m_widgets = std::move(load.widgets);
     m_formID = std::move(load.formID);
+    m_curatedTemplate = std::move(load.curatedTemplate);
     m_pdfDiagnostic = std::move(load.diagnostic);
     m_validationIssues.clear();
     m_hasRunFullValidation = false;
@@ -212,6 +217,7 @@ void FormWorkspaceStore::unload(std::string status)
     m_confirmedProfileMappings.clear();
     m_selectedFieldID.reset();
     m_formID.reset();
+    m_curatedTemplate.reset();
     m_currentSnapshot.reset();
     m_sourceURLBookmark.reset();
     m_sourceFingerprint.reset();

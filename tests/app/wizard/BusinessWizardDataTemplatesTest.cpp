@@ -98,7 +98,8 @@ TEST(BusinessWizardDataTemplates, GuideRowsAndExamplesByFieldKind)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto row = BusinessWizardDataTemplates::templateGuideRow(c.field, std::nullopt);
+        const auto row =
+            BusinessWizardDataTemplates::templateGuideRow(c.field, std::nullopt, std::nullopt);
         EXPECT_EQ(row.fieldType, c.type);
         EXPECT_EQ(row.formatHint, c.format);
         EXPECT_EQ(row.allowedValues, c.allowed);
@@ -108,7 +109,7 @@ TEST(BusinessWizardDataTemplates, GuideRowsAndExamplesByFieldKind)
     const auto examples = BusinessWizardDataTemplates::templateExamples(
         {field("r1", "A", Kind::radio("g")), field("r2", "B", Kind::radio("g")),
          field("r3", "C", Kind::radio("g"))},
-        std::nullopt);
+        std::nullopt, std::nullopt);
     EXPECT_EQ(examples, (std::vector<std::string>{"Yes", "No", "No"}));
 }
 

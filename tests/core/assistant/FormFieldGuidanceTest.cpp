@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "core/common/Json.h"
-#include "support/TempDir.h"
 
 namespace orvane {
 namespace {
@@ -37,26 +36,12 @@ PDFFormField required(PDFFormField made)
     return made;
 }
 
-// A catalogue with one form "w9" whose mappings carry the given texts.
-class Catalogue {
-  public:
-    explicit Catalogue(Json mappings)
-    {
-        const Json catalog = {
-            {"version", 3},
-            {"format", "orvane-curated-form-semantics"},
-            {"generatedBy", "test"},
-            {"minimumPrecisionScore", 90},
-            {"templates",
-             {{{"formID", "w9"}, {"sourceName", "fw9.pdf"}, {"mappings", std::move(mappings)}}}}};
-        m_file = m_dir.write("CuratedFormSemantics.json", catalog.dump());
-    }
-    const std::filesystem::path& file() const { return m_file; }
-
-  private:
-    test::TempDir m_dir;
-    std::filesystem::path m_file;
-};
+// The template of form "w9" whose mappings carry the given texts, as the catalogue gives it.
+std::optional<CuratedFormSemanticTemplate> w9Template(Json mappings)
+{
+    const Json curated = {{"formID", "w9"}, {"sourceName", "fw9.pdf"}, {"mappings", mappings}};
+    return curated.get<CuratedFormSemanticTemplate>();
+}
 
 Json mapping(const std::string& fieldName, Json extra)
 {
@@ -77,7 +62,7 @@ PDFFormField verified(std::string displayName, std::string fieldName)
 
 TEST(FormFieldGuidanceResolver, CuratedTextsWinAndAreTrimmed)
 {
-    const Catalogue catalogue(Json::array({
+    const auto curated = w9Template(Json::array({
         mapping("w9.line1", {{"helpText", "  Enter the name on your return.\n"},
                              {"formatHint", " Letters "},
                              {"example", "   "},
@@ -86,31 +71,28 @@ TEST(FormFieldGuidanceResolver, CuratedTextsWinAndAreTrimmed)
                 {{"helpText", "   "}, {"profileFieldID", "city"}, {"condition", "If asked."}}),
         mapping("w9.spouse", {{"helpText", "Spouse's name."}, {"condition", ""}}),
     }));
-    const auto file = catalogue.file();
 
     const auto line1 =
-        FormFieldGuidanceResolver::guidance(required(verified("Name", "w9.line1")), "w9", file);
+        FormFieldGuidanceResolver::guidance(required(verified("Name", "w9.line1")), "w9", curated);
     EXPECT_EQ(line1, (FormFieldGuidance{"Enter the name on your return.", "Letters", std::nullopt,
                                         "Always.", true}));
 
-    const auto city = FormFieldGuidanceResolver::guidance(verified("City", "w9.city"), "w9", file);
+    const auto city =
+        FormFieldGuidanceResolver::guidance(verified("City", "w9.city"), "w9", curated);
     EXPECT_EQ(city, (FormFieldGuidance{"Enter the city or town.", std::nullopt, "San Francisco",
                                        "If asked.", true}));
 
     const auto spouse = verified("Spouse Name", "w9.spouse");
-    EXPECT_EQ(FormFieldGuidanceResolver::guidance(spouse, "w9", file)->condition,
+    EXPECT_EQ(FormFieldGuidanceResolver::guidance(spouse, "w9", curated)->condition,
               "Optional unless the official form instructions require it for your situation.");
-    EXPECT_EQ(FormFieldGuidanceResolver::guidance(required(spouse), "w9", file)->condition,
+    EXPECT_EQ(FormFieldGuidanceResolver::guidance(required(spouse), "w9", curated)->condition,
               "Required by this PDF.");
 
-    // Without the verified flag, or on another form, the catalogue is not consulted.
-    EXPECT_EQ(FormFieldGuidanceResolver::guidance(field("Name", "w9.line1"), "w9", file),
+    // Without the verified flag, or without the template the form was bound to, the curated texts
+    // are not consulted.
+    EXPECT_EQ(FormFieldGuidanceResolver::guidance(field("Name", "w9.line1"), "w9", curated),
               std::nullopt);
-    EXPECT_EQ(FormFieldGuidanceResolver::guidance(verified("Name", "w9.line1"), "w4", file),
-              std::nullopt);
-    const test::TempDir empty;
-    EXPECT_EQ(FormFieldGuidanceResolver::guidance(verified("Name", "w9.line1"), "w9",
-                                                  empty / "missing.json"),
+    EXPECT_EQ(FormFieldGuidanceResolver::guidance(verified("Name", "w9.line1"), "w9", std::nullopt),
               std::nullopt);
 }
 
@@ -146,7 +128,7 @@ TEST(FormFieldGuidanceResolver, FallsBackToProfileFieldThenKindTexts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FormFieldGuidanceResolver::guidance(c.field, "w9"), c.expected);
+        EXPECT_EQ(FormFieldGuidanceResolver::guidance(c.field, "w9", std::nullopt), c.expected);
     }
 }
 
@@ -176,7 +158,8 @@ TEST(FormFieldGuidanceResolver, ApplicabilityRulesInOrder)
         SCOPED_TRACE(c.label);
         PDFFormField made = withKind(field(c.label), CuratedFormSemanticKind::text);
         made.isRequired = c.isRequired;
-        EXPECT_EQ(FormFieldGuidanceResolver::guidance(made, c.formID)->condition, c.expected);
+        EXPECT_EQ(FormFieldGuidanceResolver::guidance(made, c.formID, std::nullopt)->condition,
+                  c.expected);
     }
 }
 

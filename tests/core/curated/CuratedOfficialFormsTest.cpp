@@ -192,11 +192,11 @@ TEST(CuratedOfficialForms, AnEditedCopyOfAFormIsNotBound)
     }
     const auto catalogue = CuratedFormSemanticsStore::load();
     ASSERT_TRUE(catalogue);
-    EXPECT_TRUE(
-        CuratedFormSemanticsStore::compatibleTemplate("w9", document.bytes(), 6, names, catalogue));
+    EXPECT_TRUE(CuratedFormSemanticsStore::compatibleTemplate("w9", document.bytes(), 6, names,
+                                                              *catalogue));
     names.pop_back();
-    EXPECT_FALSE(
-        CuratedFormSemanticsStore::compatibleTemplate("w9", document.bytes(), 6, names, catalogue));
+    EXPECT_FALSE(CuratedFormSemanticsStore::compatibleTemplate("w9", document.bytes(), 6, names,
+                                                               *catalogue));
 }
 
 // --- Form W-9

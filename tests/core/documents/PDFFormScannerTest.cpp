@@ -537,7 +537,8 @@ TEST(PDFFormScanner, BindsTheCuratedTemplateThatFits)
         SCOPED_TRACE(c.label);
         const auto file = dir.write("catalogue.json", c.catalogueText);
         const auto fields = documents::detail::scanWithCatalogue(
-            document, c.formID, c.allowUnverified, CuratedFormSemanticsStore::load(file));
+            document, c.formID, c.allowUnverified,
+            CuratedFormSemanticsStore::load(file).value_or(CuratedFormSemanticsCatalog{}));
         EXPECT_EQ(bindings(fields), c.expected);
     }
 }
@@ -548,8 +549,9 @@ TEST(PDFFormScanner, BindingUsesTheTemplatesFormCorrections)
     test::TempDir dir;
     const auto file = dir.write("catalogue.json", catalogue("i9", ""));
     const auto document = PdfDocument::fromBytes(catalogueForm());
-    const auto fields = documents::detail::scanWithCatalogue(document, "i9", false,
-                                                             CuratedFormSemanticsStore::load(file));
+    const auto fields = documents::detail::scanWithCatalogue(
+        document, "i9", false,
+        CuratedFormSemanticsStore::load(file).value_or(CuratedFormSemanticsCatalog{}));
     ASSERT_EQ(fields.size(), 7U);
     EXPECT_EQ(bindings({fields[0]}),
               (std::vector<Binding>{{"Full name", std::nullopt, std::nullopt, true}}));
@@ -603,8 +605,10 @@ TEST(PDFFormScanner, PlainScanIdentifiesTheFormAndNeedsAFittingTemplate)
 TEST(PDFFormScanner, MissingCatalogueBindsNothing)
 {
     const auto document = PdfDocument::fromBytes(catalogueForm());
+    const auto missing = CuratedFormSemanticsStore::load("/nonexistent/catalogue.json");
+    EXPECT_FALSE(missing);
     const auto fields = documents::detail::scanWithCatalogue(
-        document, "w9", true, CuratedFormSemanticsStore::load("/nonexistent/catalogue.json"));
+        document, "w9", true, missing.value_or(CuratedFormSemanticsCatalog{}));
     EXPECT_EQ(bindings(fields), unbound);
 }
 

@@ -11,7 +11,6 @@
 #include <functional>
 #include <limits>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -56,6 +55,20 @@ Json catalogJson(Json templates)
             {"templates", templates}};
 }
 
+// The lookups as a caller makes them: the catalogue read once, then asked.
+std::optional<CuratedFormSemanticTemplate> templateIn(const std::optional<std::string>& formID,
+                                                      const std::filesystem::path& file)
+{
+    return Store::templateFor(formID, Store::load(file).value_or(CuratedFormSemanticsCatalog{}));
+}
+
+std::optional<CuratedFormSemanticMapping> mappingFor(std::string_view fieldName,
+                                                     const std::optional<std::string>& formID,
+                                                     const std::filesystem::path& file)
+{
+    return Store::mappingIn(fieldName, templateIn(formID, file));
+}
+
 class CatalogFixture {
   public:
     explicit CatalogFixture(const Json& catalog)
@@ -80,64 +93,31 @@ TEST(CuratedFormSemanticsStore, MissingCatalogueGivesNothingEverywhere)
     const auto missing = dir / "CuratedFormSemantics.json";
     const std::vector<std::string> names = {"a"};
     EXPECT_FALSE(Store::load(missing));
-    EXPECT_FALSE(Store::templateFor("i9", missing));
-    EXPECT_FALSE(Store::compatibleTemplate("i9", std::nullopt, 1, names, Store::load(missing)));
-    EXPECT_FALSE(Store::mappingForFormID("City or Town", "i9", missing));
+    EXPECT_FALSE(templateIn("i9", missing));
+    EXPECT_FALSE(
+        Store::compatibleTemplate("i9", std::nullopt, 1, names, CuratedFormSemanticsCatalog{}));
+    EXPECT_FALSE(mappingFor("City or Town", "i9", missing));
     EXPECT_FALSE(Store::mappingIn("City or Town", std::nullopt));
     // A folder where the file should be reads as no catalogue too.
     EXPECT_FALSE(Store::load(dir.path()));
 }
 
-// Reads are kept between calls; a catalogue changed on disk, however it was changed, is read anew.
-TEST(CuratedFormSemanticsStore, ReadsACatalogueAgainOnceItChanged)
+// Nothing is kept between loads: each one reads the file as it is then.
+TEST(CuratedFormSemanticsStore, EveryLoadReadsTheFileAsItIsThen)
 {
     const Json first = catalogJson({templateJson("w9", {mappingJson("a")})});
-    const Json second = catalogJson({templateJson("i9")});
     const CatalogFixture fixture(first);
     const auto& file = fixture.file();
-    const auto w9 = Store::loadFor("w9", file);
-    ASSERT_TRUE(w9);
-    ASSERT_EQ(w9->templates.size(), 1U);
-    EXPECT_EQ(Store::loadFor("w9", file), w9);
+    ASSERT_TRUE(templateIn("w9", file));
 
-    // Replaced by a rename.
-    FileIO::writeAtomically(file, second.dump());
-    EXPECT_TRUE(Store::loadFor("w9", file)->templates.empty());
-    EXPECT_EQ(Store::templateFor("i9", file)->formID, "i9");
+    FileIO::writeAtomically(file, catalogJson({templateJson("i9")}).dump());
+    EXPECT_FALSE(templateIn("w9", file));
+    EXPECT_EQ(templateIn("i9", file)->formID, "i9");
 
-    // Rewritten in place, then damaged in place, then removed.
-    fixture.dir().write(std::string(Store::resourceName), first.dump());
-    EXPECT_EQ(Store::loadFor("w9", file), w9);
     fixture.dir().write(std::string(Store::resourceName), "{\"version\":1,");
-    EXPECT_FALSE(Store::loadFor("w9", file));
+    EXPECT_FALSE(Store::load(file));
     std::filesystem::remove(file);
-    EXPECT_FALSE(Store::loadFor("w9", file));
-}
-
-// Scans on several cores read the catalogue at once; run under the thread sanitizer by make tsan.
-TEST(CuratedFormSemanticsStore, ConcurrentReadsGetTheSameCatalogue)
-{
-    const CatalogFixture fixture(catalogJson({templateJson("w9", {mappingJson("a")})}));
-    const auto expected = Store::loadFor("w9", fixture.file());
-    ASSERT_TRUE(expected);
-    std::vector<std::optional<CuratedFormSemanticsCatalog>> read(8);
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < read.size(); ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 20; ++i) {
-                // Other form ids and files come and go from what is kept meanwhile.
-                Store::loadFor(t % 2 == 0 ? "i9" : "w9", fixture.file());
-                Store::load(fixture.file());
-                read[t] = Store::loadFor("w9", fixture.file());
-            }
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    for (const auto& catalogue : read) {
-        EXPECT_EQ(catalogue, expected);
-    }
+    EXPECT_FALSE(Store::load(file));
 }
 
 TEST(CuratedFormSemanticsStore, ShippedCatalogueDecodesWithOneTemplatePerForm)
@@ -151,11 +131,13 @@ TEST(CuratedFormSemanticsStore, ShippedCatalogueDecodesWithOneTemplatePerForm)
         EXPECT_TRUE(formIDs.insert(curated.formID).second) << curated.formID;
         EXPECT_TRUE(curated.hasIdentityFields()) << curated.formID;
     }
-    const auto box = Store::mappingForFormID("topmostSubform[0].Page1[0].f1_11[0]", "w9");
+    const auto box =
+        mappingFor("topmostSubform[0].Page1[0].f1_11[0]", "w9", Store::defaultCatalogFile());
     ASSERT_TRUE(box);
     EXPECT_EQ(box->displayName, "Social security number - first 3 digits");
     EXPECT_EQ(box->profileFieldID, "ssn");
-    EXPECT_FALSE(Store::mappingForFormID("topmostSubform[0].Page1[0].f1_11[0]", "W9"));
+    EXPECT_FALSE(
+        mappingFor("topmostSubform[0].Page1[0].f1_11[0]", "W9", Store::defaultCatalogFile()));
 }
 
 TEST(CuratedFormSemanticsStore, AnyDecodingDefectMakesTheWholeFileUnreadable)
@@ -201,9 +183,9 @@ TEST(CuratedFormSemanticsStore, AnyDecodingDefectMakesTheWholeFileUnreadable)
         c.damage(catalog);
         const CatalogFixture fixture(catalog);
         EXPECT_FALSE(Store::load(fixture.file()));
-        EXPECT_FALSE(Store::templateFor("i9", fixture.file()));
-        EXPECT_FALSE(Store::templateFor("w9", fixture.file()));
-        EXPECT_FALSE(Store::mappingForFormID("City or Town", "i9", fixture.file()));
+        EXPECT_FALSE(templateIn("i9", fixture.file()));
+        EXPECT_FALSE(templateIn("w9", fixture.file()));
+        EXPECT_FALSE(mappingFor("City or Town", "i9", fixture.file()));
     }
 
     const CatalogFixture largest(catalogJson({templateJson(
@@ -278,13 +260,13 @@ TEST(CuratedFormSemanticsStore, FindsTheFirstTemplateOfAnExactFormID)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name));
-        const auto found = Store::templateFor(c.formID, fixture.file());
+        const auto found = templateIn(c.formID, fixture.file());
         ASSERT_EQ(found.has_value(), c.expectedFormID.has_value());
         if (found) {
             EXPECT_EQ(found->formID, *c.expectedFormID);
         }
     }
-    EXPECT_EQ(Store::templateFor("w9", fixture.file())->revision, "first");
+    EXPECT_EQ(templateIn("w9", fixture.file())->revision, "first");
 }
 
 TEST(CuratedFormSemanticsStore, FingerprintsTheSortedSetOfDistinctNames)
@@ -378,13 +360,13 @@ TEST(CuratedFormSemanticsStore, CompatibilityFollowsTheIdentityFieldsInOrder)
         const auto catalogue = Store::load(fixture.file());
         ASSERT_TRUE(catalogue);
         const auto found =
-            Store::compatibleTemplate("w9", c.documentBytes, c.pageCount, c.names, catalogue);
+            Store::compatibleTemplate("w9", c.documentBytes, c.pageCount, c.names, *catalogue);
         EXPECT_EQ(found.has_value(), c.expectCompatible);
         if (found) {
             EXPECT_EQ(found->formID, "w9");
         }
         EXPECT_FALSE(
-            Store::compatibleTemplate("W9", c.documentBytes, c.pageCount, c.names, catalogue));
+            Store::compatibleTemplate("W9", c.documentBytes, c.pageCount, c.names, *catalogue));
     }
 }
 
@@ -392,15 +374,15 @@ TEST(CuratedFormSemanticsStore, NameListedTwiceGetsNoMapping)
 {
     const CatalogFixture fixture(catalogJson(
         {templateJson("w9", {mappingJson("twice"), mappingJson("once"), mappingJson("twice")})}));
-    const auto w9 = Store::templateFor("w9", fixture.file());
+    const auto w9 = templateIn("w9", fixture.file());
     ASSERT_TRUE(w9);
     EXPECT_FALSE(Store::mappingIn("twice", w9));
-    EXPECT_FALSE(Store::mappingForFormID("twice", "w9", fixture.file()));
+    EXPECT_FALSE(mappingFor("twice", "w9", fixture.file()));
     EXPECT_FALSE(Store::mappingIn("never", w9));
     ASSERT_TRUE(Store::mappingIn("once", w9));
     EXPECT_EQ(Store::mappingIn("once", w9)->displayName, "Display once");
-    EXPECT_EQ(Store::mappingForFormID("once", "w9", fixture.file()), Store::mappingIn("once", w9));
-    EXPECT_FALSE(Store::mappingForFormID("once", std::nullopt, fixture.file()));
+    EXPECT_EQ(mappingFor("once", "w9", fixture.file()), Store::mappingIn("once", w9));
+    EXPECT_FALSE(mappingFor("once", std::nullopt, fixture.file()));
 }
 
 TEST(CuratedFormSemanticsStore, FormI9MappingsAreCorrected)
@@ -470,19 +452,18 @@ TEST(CuratedFormSemanticsStore, MappingLookupsApplyTheFormI9Correction)
                                                            {"semanticKind", "profile"}})}),
          templateJson("I9", {mappingJson("Employer Name", {{"profileFieldID", "business_name"},
                                                            {"semanticKind", "profile"}})})}));
-    const auto zip = Store::mappingForFormID("ZIP Code", "i9", fixture.file());
+    const auto zip = mappingFor("ZIP Code", "i9", fixture.file());
     ASSERT_TRUE(zip);
     EXPECT_EQ(zip->profileFieldID, "zip");
     EXPECT_EQ(zip->displayName, "Employee ZIP code");
     EXPECT_EQ(zip->semanticKind, CuratedFormSemanticKind::profile);
 
-    const auto employer =
-        Store::mappingIn("Employer Name", Store::templateFor("i9", fixture.file()));
+    const auto employer = Store::mappingIn("Employer Name", templateIn("i9", fixture.file()));
     ASSERT_TRUE(employer);
     EXPECT_FALSE(employer->profileFieldID);
     EXPECT_EQ(employer->semanticKind, CuratedFormSemanticKind::text);
 
-    const auto upper = Store::mappingForFormID("Employer Name", "I9", fixture.file());
+    const auto upper = mappingFor("Employer Name", "I9", fixture.file());
     ASSERT_TRUE(upper);
     EXPECT_EQ(upper->profileFieldID, "business_name");
 }
