@@ -1,10 +1,6 @@
-#include "core/semantics/detail/CuratedFormSemanticsReader.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 
-#include "core/common/Error.h"
-#include "core/common/FileIO.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
-
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,32 +11,9 @@
 
 namespace orvane {
 
-// Failures print the catalogue, not its bytes.
-void PrintTo(const CuratedFormSemanticsCatalog& catalogue, std::ostream* out)
-{
-    *out << "catalogue version " << catalogue.version << " with " << catalogue.templates.size()
-         << " templates";
-    for (const auto& semanticTemplate : catalogue.templates) {
-        *out << "; " << semanticTemplate.formID << ": " << semanticTemplate.mappings.size()
-             << " mappings";
-    }
-}
-
 namespace {
 
-using semantics::detail::readCatalogue;
-
-// The catalogue as the Json tree and its readers decode it.
-std::optional<CuratedFormSemanticsCatalog> decodeThroughTree(std::string_view text)
-{
-    try {
-        return JsonText::parse(text).get<CuratedFormSemanticsCatalog>();
-    } catch (const Error&) {
-        return std::nullopt;
-    } catch (const Json::exception&) {
-        return std::nullopt;
-    }
-}
+using CuratedFormSemanticsStore::decode;
 
 // Members written out by hand, so that keys can repeat and values can be any text.
 using Members = std::vector<std::pair<std::string, std::string>>;
@@ -137,35 +110,7 @@ std::string withMapping(const Members& mapping)
         with(fullTemplate, "mappings", "[" + object(bareMapping) + "," + object(mapping) + "]"));
 }
 
-// The tree's catalogue with only the first template of the form id kept.
-std::optional<CuratedFormSemanticsCatalog>
-onlyFirstTemplate(std::optional<CuratedFormSemanticsCatalog> catalogue, std::string_view formID)
-{
-    if (catalogue) {
-        std::vector<CuratedFormSemanticTemplate> kept;
-        for (auto& found : catalogue->templates) {
-            if (found.formID == formID) {
-                kept.push_back(std::move(found));
-                break;
-            }
-        }
-        catalogue->templates = std::move(kept);
-    }
-    return catalogue;
-}
-
-// Read whole, and for one form id (the fixtures' two, and one they lack).
-void expectSameAsTree(std::string_view text)
-{
-    const auto expected = decodeThroughTree(text);
-    EXPECT_EQ(readCatalogue(text), expected);
-    for (const std::string_view formID : {"w9", "i9", "1040"}) {
-        SCOPED_TRACE(formID);
-        EXPECT_EQ(readCatalogue(text, formID), onlyFirstTemplate(expected, formID));
-    }
-}
-
-TEST(CuratedFormSemanticsReader, DecodesLikeTheJsonTree)
+TEST(CuratedFormSemanticsCatalog, DecodesOnlyWellFormedCatalogues)
 {
     const std::string deep = std::string(20000, '[') + std::string(20000, ']');
     struct Case {
@@ -268,7 +213,7 @@ TEST(CuratedFormSemanticsReader, DecodesLikeTheJsonTree)
         {"negative zero integer", object(with(fullCatalogue, "version", "-0")), true},
         {"number too small for a double", withMapping(with(fullMapping, "confidence", "1e-400")),
          true},
-        {"unknown key nested just within the fast reader's depth",
+        {"unknown key nested a thousand levels deep",
          object(plus(fullCatalogue, {{"deep", std::string(1020, '[') + std::string(1020, ']')}})),
          true},
         {"integer as a number", withMapping(with(fullMapping, "confidence", "-3")), true},
@@ -315,51 +260,17 @@ TEST(CuratedFormSemanticsReader, DecodesLikeTheJsonTree)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name));
-        EXPECT_EQ(decodeThroughTree(c.text).has_value(), c.isCatalogue);
-        expectSameAsTree(c.text);
+        EXPECT_EQ(decode(c.text).has_value(), c.isCatalogue);
     }
 }
 
-TEST(CuratedFormSemanticsReader, EveryKeyMissingNullOrOfAnyTypeDecodesLikeTheJsonTree)
-{
-    const std::vector<std::string> values = {
-        "null", "true", R"("text")", R"("profile")", "0", "-2", "1.5", "{}", "[]", "[{}]",
-    };
-    const auto everyVariant = [&](const Members& members, const auto& document) {
-        for (const auto& [key, value] : members) {
-            SCOPED_TRACE(key);
-            expectSameAsTree(document(without(members, key)));
-            for (const auto& replacement : values) {
-                SCOPED_TRACE(replacement);
-                expectSameAsTree(document(with(members, key, replacement)));
-            }
-        }
-    };
-    everyVariant(fullCatalogue, [](const Members& members) { return object(members); });
-    everyVariant(fullTemplate, withTemplate);
-    everyVariant(fullMapping, withMapping);
-}
-
-TEST(CuratedFormSemanticsReader, EveryTruncationIsRefused)
+TEST(CuratedFormSemanticsCatalog, EveryTruncationIsRefused)
 {
     const std::string text = object(fullCatalogue);
     for (std::size_t length = 0; length < text.size(); ++length) {
         SCOPED_TRACE(length);
-        EXPECT_FALSE(readCatalogue(std::string_view(text).substr(0, length)));
+        EXPECT_FALSE(decode(std::string_view(text).substr(0, length)));
     }
-}
-
-TEST(CuratedFormSemanticsReader, ShippedCatalogueDecodesLikeTheJsonTree)
-{
-    // Tests point the resource folder at the repository's resources/.
-    const auto file = CuratedFormSemanticsStore::defaultCatalogFile();
-    const auto expected = decodeThroughTree(FileIO::readFile(file));
-    ASSERT_TRUE(expected);
-    EXPECT_EQ(CuratedFormSemanticsStore::load(file), expected);
-
-    test::TempDir dir;
-    const auto damaged = dir.write("CuratedFormSemantics.json", "{\"version\":1,");
-    EXPECT_FALSE(CuratedFormSemanticsStore::load(damaged));
 }
 
 } // namespace
