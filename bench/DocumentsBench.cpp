@@ -3,6 +3,7 @@
 #include "core/documents/PDFFormDiagnostics.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 using orvane::PdfDocument;
 namespace PDFFormScanner = orvane::PDFFormScanner;
+namespace CuratedFormSemanticsStore = orvane::CuratedFormSemanticsStore;
+using orvane::CuratedFormSemanticsCatalog;
 
 constexpr std::size_t widgetCount = 2000;
 constexpr std::size_t pageCount = 100;
@@ -43,10 +46,13 @@ const GeneratedForm& generatedForm()
 void scanGeneratedForm(benchmark::State& state)
 {
     const auto& form = generatedForm();
+    // Read once, as a window does when it opens.
+    const auto catalogue =
+        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
     std::size_t fields = 0;
     for (auto _ : state) {
         const auto document = PdfDocument::open(form.pdf);
-        const auto scanned = PDFFormScanner::scan(document);
+        const auto scanned = PDFFormScanner::scan(document, catalogue);
         fields = scanned.size();
         benchmark::DoNotOptimize(scanned.data());
     }
@@ -59,10 +65,13 @@ void scanIdentifyDiagnose(benchmark::State& state)
 {
     const auto& form = generatedForm();
     const std::string fileName = form.pdf.filename().string();
+    // Read once, as a window does when it opens.
+    const auto catalogue =
+        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
     std::size_t fields = 0;
     for (auto _ : state) {
         const auto document = PdfDocument::open(form.pdf);
-        const auto scanned = PDFFormScanner::scan(document);
+        const auto scanned = PDFFormScanner::scan(document, catalogue);
         const auto formID = orvane::FormIdentifier::identify(document, fileName);
         const auto report = orvane::PDFFormDiagnostics::analyze(document, scanned);
         fields = scanned.size();
@@ -84,12 +93,15 @@ void scanVersusPypdf(benchmark::State& state)
         state.SkipWithError("python3-pypdf is not available");
         return;
     }
+    // Read once, as a window does when it opens.
+    const auto catalogue =
+        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
     std::size_t fields = 0;
     std::chrono::duration<double> scanning{0};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const auto document = PdfDocument::open(form.pdf);
-        const auto scanned = PDFFormScanner::scan(document);
+        const auto scanned = PDFFormScanner::scan(document, catalogue);
         scanning += std::chrono::steady_clock::now() - start;
         fields = scanned.size();
         benchmark::DoNotOptimize(scanned.data());

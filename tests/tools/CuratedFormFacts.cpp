@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     }
     try {
         const auto document = PdfDocument::open(argv[1]);
-        const auto fields = PDFFormScanner::scan(document);
+        const auto scanned = PDFFormScanner::scanWithWidgets(document);
+        const auto& fields = scanned.fields;
         std::vector<std::string> names;
         Json list = Json::array();
         for (const auto& field : fields) {
@@ -45,7 +46,8 @@ int main(int argc, char** argv)
             }
             list.push_back(std::move(entry));
         }
-        const auto formID = FormIdentifier::identify(document);
+        const auto formID = scanned.curatedTemplate ? std::optional(scanned.curatedTemplate->formID)
+                                                    : FormIdentifier::identify(document);
         const Json facts = {
             {"formID", formID ? Json(*formID) : Json(nullptr)},
             {"pdfSHA256", CuratedFormSemanticsStore::sha256(document.bytes())},

@@ -128,10 +128,9 @@ BatchRecoveryResult recoverFieldData(
             canonical.try_emplace(field.id, &field);
         }
     }
-    // Read once for the whole run; only a known form binds to a template.
+    // Read once for the whole run.
     const auto catalogue =
-        formID ? CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{})
-               : CuratedFormSemanticsCatalog{};
+        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
     std::set<std::string> listedColumns;
     // Documents are opened, read and closed on the workers; the run-wide columns and totals grow
     // here in document order, as in a one-thread run.

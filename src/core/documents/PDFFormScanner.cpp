@@ -146,9 +146,11 @@ std::vector<PDFFormField> collectFields(const PdfDocument& document,
     return fields;
 }
 
+// The identified form's own revision, else the revision whose field set (or file) is exactly this
+// document's. Names of one revision never reach another, so nothing binds without an identity.
 std::optional<CuratedFormSemanticTemplate>
 chooseTemplate(const std::vector<PDFFormField>& fields, const PdfDocument& document,
-               const std::optional<std::string>& formID, bool allowUnverifiedCuratedMapping,
+               const std::optional<std::string>& formID,
                const CuratedFormSemanticsCatalog& catalogue)
 {
     std::vector<std::string> fieldNames;
@@ -163,17 +165,16 @@ chooseTemplate(const std::vector<PDFFormField>& fields, const PdfDocument& docum
     }
     auto curatedTemplate = CuratedFormSemanticsStore::compatibleTemplate(
         formID, documentBytes, document.pageCount(), fieldNames, catalogue);
-    if (!curatedTemplate && allowUnverifiedCuratedMapping) {
-        curatedTemplate = CuratedFormSemanticsStore::templateFor(formID, catalogue);
+    if (!curatedTemplate) {
+        curatedTemplate = CuratedFormSemanticsStore::identifiedTemplate(
+            documentBytes, document.pageCount(), fieldNames, catalogue);
     }
     return curatedTemplate;
 }
 
-// Only an identified form binds to a template, so the catalogue is not read for any other.
-CuratedFormSemanticsCatalog catalogueFor(const std::optional<std::string>& formID)
+CuratedFormSemanticsCatalog shippedCatalogue()
 {
-    return formID ? CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{})
-                  : CuratedFormSemanticsCatalog{};
+    return CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
 }
 
 PDFFormScan scanIdentified(const PdfDocument& document, const std::optional<std::string>& formID,
@@ -181,13 +182,14 @@ PDFFormScan scanIdentified(const PdfDocument& document, const std::optional<std:
 {
     PDFFormScan result;
     auto fields = collectFields(document, &result.widgets);
-    result.curatedTemplate = chooseTemplate(fields, document, formID, false, catalogue);
+    result.curatedTemplate = chooseTemplate(fields, document, formID, catalogue);
     if (result.curatedTemplate) {
         fields = documents::detail::bindTemplate(std::move(fields), *result.curatedTemplate);
     }
     // The enhancer identifies the document exactly as above (no file name), so the id is reused
-    // instead of reading the first page's text twice.
-    result.fields = documents::detail::enhanceDisplayNames(std::move(fields), formID);
+    // instead of reading the first page's text twice; a bound template names the form exactly.
+    result.fields = documents::detail::enhanceDisplayNames(
+        std::move(fields), result.curatedTemplate ? result.curatedTemplate->formID : formID);
     return result;
 }
 
@@ -206,8 +208,7 @@ std::vector<PDFFormField> scan(const PdfDocument& document,
 
 PDFFormScan scanWithWidgets(const PdfDocument& document)
 {
-    const auto formID = FormIdentifier::identify(document);
-    return scanIdentified(document, formID, catalogueFor(formID));
+    return scanIdentified(document, FormIdentifier::identify(document), shippedCatalogue());
 }
 
 PDFFormScan scanWithWidgets(const PdfDocument& document,
@@ -219,14 +220,14 @@ PDFFormScan scanWithWidgets(const PdfDocument& document,
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const std::optional<std::string>& formID)
 {
-    return documents::detail::scanWithCatalogue(document, formID, true, catalogueFor(formID));
+    return documents::detail::scanWithCatalogue(document, formID, shippedCatalogue());
 }
 
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const std::optional<std::string>& formID,
                                const CuratedFormSemanticsCatalog& catalogue)
 {
-    return documents::detail::scanWithCatalogue(document, formID, true, catalogue);
+    return documents::detail::scanWithCatalogue(document, formID, catalogue);
 }
 
 std::string stableID(const PdfWidget& widget, std::int64_t pageIndex)
@@ -284,12 +285,11 @@ namespace documents::detail {
 
 std::vector<PDFFormField> scanWithCatalogue(const PdfDocument& document,
                                             const std::optional<std::string>& formID,
-                                            bool allowUnverifiedCuratedMapping,
                                             const CuratedFormSemanticsCatalog& catalogue)
 {
     auto fields = PDFFormScanner::collectFields(document);
-    const auto curatedTemplate = PDFFormScanner::chooseTemplate(
-        fields, document, formID, allowUnverifiedCuratedMapping, catalogue);
+    const auto curatedTemplate =
+        PDFFormScanner::chooseTemplate(fields, document, formID, catalogue);
     if (curatedTemplate) {
         fields = bindTemplate(std::move(fields), *curatedTemplate);
     }

@@ -31,9 +31,10 @@ struct PDFFormScan {
 // thread owns.
 namespace PDFFormScanner {
 
-// Identifies the form itself (without a file name) and binds only catalogue templates whose
-// identity fits the document. The overloads without a catalogue read the shipped one on each call
-// that identified a form; a run or a window reads it once and passes it.
+// Identifies the form itself (without a file name) and binds only a catalogue template whose
+// identity fits the document: one of the identified form's, else one whose field set or file is
+// exactly this document's (whose form id then names the form). The overloads without a catalogue
+// read the shipped one on each call; a run or a window reads it once and passes it.
 std::vector<PDFFormField> scan(const PdfDocument& document);
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const CuratedFormSemanticsCatalog& catalogue);
@@ -41,8 +42,8 @@ std::vector<PDFFormField> scan(const PdfDocument& document,
 PDFFormScan scanWithWidgets(const PdfDocument& document);
 PDFFormScan scanWithWidgets(const PdfDocument& document,
                             const CuratedFormSemanticsCatalog& catalogue);
-// Uses the caller's form id as given and, when no template fits, falls back to the catalogue's
-// template for that id without the identity test (batch recovery knows the form already).
+// Uses the caller's form id as given instead of identifying the form (batch recovery knows the
+// form already); the template rule is the same.
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const std::optional<std::string>& formID);
 std::vector<PDFFormField> scan(const PdfDocument& document,

@@ -159,11 +159,32 @@ compatibleTemplate(const std::optional<std::string>& formID,
                    std::span<const std::string> fieldNames,
                    const CuratedFormSemanticsCatalog& catalogue)
 {
-    auto found = templateFor(formID, catalogue);
-    if (!found || !fits(*found, documentBytes, pageCount, fieldNames)) {
+    if (!formID) {
         return std::nullopt;
     }
-    return found;
+    // Revisions of one form share its id; each template fits only its own.
+    for (const auto& candidate : catalogue.templates) {
+        if (Text::equal(candidate.formID, *formID) &&
+            fits(candidate, documentBytes, pageCount, fieldNames)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<CuratedFormSemanticTemplate>
+identifiedTemplate(std::optional<std::string_view> documentBytes, std::int64_t pageCount,
+                   std::span<const std::string> fieldNames,
+                   const CuratedFormSemanticsCatalog& catalogue)
+{
+    for (const auto& candidate : catalogue.templates) {
+        // Page and widget counts alone name no document.
+        const bool isExact = candidate.fieldSetSHA256 || (candidate.pdfSHA256 && documentBytes);
+        if (isExact && fits(candidate, documentBytes, pageCount, fieldNames)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string fieldSetFingerprint(std::span<const std::string> fieldNames)

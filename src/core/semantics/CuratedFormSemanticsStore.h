@@ -33,13 +33,22 @@ std::optional<CuratedFormSemanticsCatalog> decode(std::string_view text);
 std::optional<CuratedFormSemanticTemplate>
 templateFor(const std::optional<std::string>& formID, const CuratedFormSemanticsCatalog& catalogue);
 
-// The form's template only when its identity fields fit the document: page count, widget count
-// (`fieldNames` holds one entry per widget, repeated names included), then the field-set
-// fingerprint, and only without a fingerprint the SHA-256 of the document's bytes (skipped when
-// no bytes are given). A template without identity fields fits every document of its form id.
+// The first template of the form id, in catalogue order, whose identity fields fit the document:
+// page count, widget count (`fieldNames` holds one entry per widget, repeated names included),
+// then the field-set fingerprint, and only without a fingerprint the SHA-256 of the document's
+// bytes (skipped when no bytes are given). A template without identity fields fits every document
+// of its form id. Each revision of a form has its own template, so another revision's never fits.
 std::optional<CuratedFormSemanticTemplate>
 compatibleTemplate(const std::optional<std::string>& formID,
                    std::optional<std::string_view> documentBytes, std::int64_t pageCount,
+                   std::span<const std::string> fieldNames,
+                   const CuratedFormSemanticsCatalog& catalogue);
+
+// The first template, whatever its form id, that names this very document: its field-set
+// fingerprint fits, or it has none and the SHA-256 of the given bytes fits (with the page and
+// widget counts it records). None when no template records such an identity that fits.
+std::optional<CuratedFormSemanticTemplate>
+identifiedTemplate(std::optional<std::string_view> documentBytes, std::int64_t pageCount,
                    std::span<const std::string> fieldNames,
                    const CuratedFormSemanticsCatalog& catalogue);
 

@@ -58,7 +58,9 @@ FormWorkspaceLoad FormWorkspaceLoader::prepare(const std::filesystem::path& url)
             document, m_curatedCatalogue ? *m_curatedCatalogue : CuratedFormSemanticsCatalog{});
         load.widgets = std::move(scanned.widgets);
         load.curatedTemplate = std::move(scanned.curatedTemplate);
-        load.formID = FormIdentifier::identify(document, sourceName);
+        // A template bound by its exact identity names the form better than any text does.
+        load.formID = load.curatedTemplate ? std::optional(load.curatedTemplate->formID)
+                                           : FormIdentifier::identify(document, sourceName);
         load.diagnostic = PDFFormDiagnostics::analyze(document, scanned.fields);
         if (m_fileAccessAdapter) {
             load.bookmark = m_fileAccessAdapter->bookmarkData(url);

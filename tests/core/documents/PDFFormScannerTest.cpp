@@ -517,27 +517,31 @@ TEST(PDFFormScanner, BindsTheCuratedTemplateThatFits)
         std::string_view label;
         std::string catalogueText;
         std::optional<std::string> formID;
-        bool allowUnverified;
         std::vector<Binding> expected;
     };
     const std::string fits = R"("pageCount": 1, "fieldCount": 7,)";
     const std::string otherPageCount = R"("pageCount": 2,)";
+    const std::vector<std::string> names = {"name", "dup", "amount", "raw", "unlisted", "choice"};
+    const std::string fieldSet =
+        R"("fieldSetSHA256": ")" + CuratedFormSemanticsStore::fieldSetFingerprint(names) + R"(",)";
     const std::vector<Case> cases = {
-        {"identity fits", catalogue("w9", fits), "w9", false, bound},
-        {"no identity fields fit every document", catalogue("w9", ""), "w9", false, bound},
-        {"identity does not fit", catalogue("w9", otherPageCount), "w9", false, unbound},
-        {"identity does not fit, unverified allowed", catalogue("w9", otherPageCount), "w9", true,
-         bound},
-        {"wrong widget count", catalogue("w9", R"("fieldCount": 6,)"), "w9", false, unbound},
-        {"another form id", catalogue("w9", ""), "w4", true, unbound},
-        {"no form id", catalogue("w9", ""), std::nullopt, true, unbound},
-        {"unreadable catalogue", "{not json", "w9", true, unbound},
+        {"identity fits", catalogue("w9", fits), "w9", bound},
+        {"no identity fields fit every document", catalogue("w9", ""), "w9", bound},
+        {"identity does not fit", catalogue("w9", otherPageCount), "w9", unbound},
+        {"wrong widget count", catalogue("w9", R"("fieldCount": 6,)"), "w9", unbound},
+        {"another form id", catalogue("w9", ""), "w4", unbound},
+        {"no form id", catalogue("w9", ""), std::nullopt, unbound},
+        // The field set names the form whatever its text said.
+        {"field set of another form id", catalogue("i140", fieldSet), "scheduleA", bound},
+        {"field set without a form id", catalogue("i140", fieldSet), std::nullopt, bound},
+        {"page count alone names no form", catalogue("i140", fits), std::nullopt, unbound},
+        {"unreadable catalogue", "{not json", "w9", unbound},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const auto file = dir.write("catalogue.json", c.catalogueText);
         const auto fields = documents::detail::scanWithCatalogue(
-            document, c.formID, c.allowUnverified,
+            document, c.formID,
             CuratedFormSemanticsStore::load(file).value_or(CuratedFormSemanticsCatalog{}));
         EXPECT_EQ(bindings(fields), c.expected);
     }
@@ -550,7 +554,7 @@ TEST(PDFFormScanner, BindingUsesTheTemplatesFormCorrections)
     const auto file = dir.write("catalogue.json", catalogue("i9", ""));
     const auto document = PdfDocument::fromBytes(catalogueForm());
     const auto fields = documents::detail::scanWithCatalogue(
-        document, "i9", false,
+        document, "i9",
         CuratedFormSemanticsStore::load(file).value_or(CuratedFormSemanticsCatalog{}));
     ASSERT_EQ(fields.size(), 7U);
     EXPECT_EQ(bindings({fields[0]}),
@@ -589,9 +593,10 @@ TEST(PDFFormScanner, PlainScanIdentifiesTheFormAndNeedsAFittingTemplate)
     const ResourceFolderOverride resources(dir.path());
 
     const auto fitsNot = PdfDocument::fromBytes(catalogueForm());
-    // No template fits: the plain scan binds nothing; the caller's form id binds without the test.
+    // No template fits: nothing binds, with the caller's form id neither, since another
+    // revision's names would be wrong.
     EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot)), unbound);
-    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot, "w9")), bound);
+    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot, "w9")), unbound);
     EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot, std::nullopt)), unbound);
 
     dir.write("CuratedFormSemantics.json", catalogue("w9", R"("pageCount": 1,)"));
@@ -608,7 +613,7 @@ TEST(PDFFormScanner, MissingCatalogueBindsNothing)
     const auto missing = CuratedFormSemanticsStore::load("/nonexistent/catalogue.json");
     EXPECT_FALSE(missing);
     const auto fields = documents::detail::scanWithCatalogue(
-        document, "w9", true, missing.value_or(CuratedFormSemanticsCatalog{}));
+        document, "w9", missing.value_or(CuratedFormSemanticsCatalog{}));
     EXPECT_EQ(bindings(fields), unbound);
 }
 

@@ -13,11 +13,10 @@ class PdfDocument;
 
 namespace orvane::documents::detail {
 
-// The scan with its form id, template rule and catalogue given (none = no curated bindings). The
+// The scan with its form id and catalogue given (an empty catalogue = no curated bindings). The
 // display names come from the enhancer's own identification of the document.
 std::vector<PDFFormField> scanWithCatalogue(const PdfDocument& document,
                                             const std::optional<std::string>& formID,
-                                            bool allowUnverifiedCuratedMapping,
                                             const CuratedFormSemanticsCatalog& catalogue);
 
 // Binds every field whose name the template lists exactly once (a name listed twice binds no
