@@ -1,6 +1,7 @@
 // The curated catalogue against the official forms it was made for (tests/data/official): every
 // field is bound, names are unique, and the bindings drive profile fill, validation and batches.
 
+#include "core/assistant/FormFieldGuidance.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/batchdata/BatchOutputSettings.h"
 #include "core/documents/FormIdentifier.h"
@@ -148,6 +149,84 @@ std::vector<FormCase> formCases()
               {},
               K::text},
          }},
+        {"fw9-2026-01-draft.pdf",
+         "w9",
+         27,
+         {
+             {page1 + "f1_01[0]", "Line 1 - Name of entity/individual", "full_name", K::profile},
+             {page1 + "f1_12[0]", "Social security number - middle 2 digits", "ssn", K::profile},
+             {page1 + "f1_18[0]", "Part II - Date signed: year", {}, K::date},
+         }},
+        {"fw4-2025.pdf",
+         "w4",
+         29,
+         {
+             {page1 + "f1_05[0]", "Step 1(b) - Social security number", "ssn", K::profile},
+             // The 2026 revision's employer box has this name.
+             {page1 + "f1_12[0]", "Step 4(c) - Extra withholding", {}, K::amount},
+         }},
+        {"f1040-2024.pdf",
+         "1040",
+         141,
+         {
+             {page1 + "f1_04[0]", "Your first name and middle initial", "first_name", K::profile},
+             {page1 + "f1_06[0]", "Your social security number", "ssn", K::profile},
+             {page1 + "Address_ReadOrder[0].f1_14[0]", "ZIP code", "zip", K::profile},
+             {page1 + "Address_ReadOrder[0].f1_16[0]",
+              "Foreign province/state/county",
+              {},
+              K::text},
+             {page2 + "f2_38[0]", "Email address", "email", K::email},
+         }},
+        {"i-140-2024-06.pdf",
+         "i140",
+         262,
+         {
+             {"form1[0].#subform[1].Pt3Line1a_FamilyName[0]",
+              "Part 3 - 1.a Family Name (Last Name)", "last_name", K::profile},
+             {"form1[0].#subform[1].Line12_SSN[0]",
+              "Part 3 - 9 U.S. Social Security Number (SSN), if any", "ssn", K::profile},
+         }},
+        {"ss-5-2011-08.pdf",
+         "ss5",
+         73,
+         {
+             {"topmostSubform[0].Page5[0].oldssnXX[0]",
+              "2 - Social Security number previously assigned: middle 2 digits", "ssn", K::profile},
+             {"topmostSubform[0].Page5[0].TextField16[0]",
+              "9B - Parent/mother's Social Security number: middle 2 digits",
+              {},
+              K::text},
+         }},
+        {"va21-0966-2023-02.pdf",
+         "va210966",
+         69,
+         {
+             {"F[0].Page_1[0].MailingAddress_City[0]", "Section 1 - 7. Mailing address: city",
+              "city", K::profile},
+             {"F[0].Page_1[0].Mailing_Address_City[0]",
+              "Section 2 - 16. Claimant's mailing address: city",
+              {},
+              K::text},
+         }},
+        {"dd0293-2025-02.pdf",
+         "dd293",
+         102,
+         {
+             {"form1[0].page1[0].TextField1[1]", "5a. SSN while serving", "ssn", K::profile},
+             {"form1[0].page2[0].TextField1[9]",
+              "23. Mailing address - Street address",
+              {},
+              K::text},
+         }},
+        {"osha301-2004-04.pdf",
+         "osha301",
+         37,
+         {
+             {"301 Full name", "Information about the employee - 1. Full name", "full_name",
+              K::profile},
+             {"301 Completed by", "Completed by", {}, K::text},
+         }},
     };
 }
 
@@ -156,8 +235,12 @@ TEST(CuratedOfficialForms, BindEveryFieldWithUniqueReadableNames)
     for (const auto& form : formCases()) {
         SCOPED_TRACE(form.file);
         const auto document = PdfDocument::open(officialForms / form.file);
-        EXPECT_EQ(FormIdentifier::identify(document), form.formID);
-        const auto fields = PDFFormScanner::scan(document);
+        const auto scanned = PDFFormScanner::scanWithWidgets(document);
+        // Exactly this file's template, whatever the form's text says.
+        ASSERT_TRUE(scanned.curatedTemplate);
+        EXPECT_EQ(scanned.curatedTemplate->formID, form.formID);
+        EXPECT_EQ(scanned.curatedTemplate->sourceName, form.file);
+        const auto& fields = scanned.fields;
         ASSERT_EQ(fields.size(), form.widgets);
 
         std::map<std::string, std::string> fieldByDisplayName;
@@ -502,6 +585,61 @@ TEST(CuratedW8BEN, TheOptionalMailingAddressIsNotDemanded)
     store.validateAll();
     for (const auto& issue : store.validationIssues()) {
         EXPECT_NE(issue.severity, ValidationIssue::Severity::error) << issue.message;
+    }
+}
+
+// A revision's names never reach another revision's fields, in the window or in a recovery scan
+// that is told the form.
+TEST(CuratedRevisions, EachRevisionKeepsItsOwnNames)
+{
+    const std::string box = page1 + "f1_12[0]";
+    struct Case {
+        std::string file;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"fw4-2025.pdf", "Step 4(c) - Extra withholding"},
+        {"fw4-2026.pdf", "Employers only - Employer's name and address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::WorkspaceHarness workspace;
+        workspace.store->load(officialForms / c.file);
+        EXPECT_EQ(workspace.store->formID(), "w4");
+        EXPECT_EQ(fieldNamed(workspace.store->fields(), box).displayName, c.expected);
+        const auto recovered =
+            PDFFormScanner::scan(PdfDocument::open(officialForms / c.file), "w4");
+        EXPECT_EQ(fieldNamed(recovered, box).displayName, c.expected);
+    }
+}
+
+TEST(CuratedRevisions, AFormIsNamedByItsFieldSetBeforeItsText)
+{
+    // Its first page mentions Schedule A.
+    test::WorkspaceHarness workspace;
+    workspace.store->load(officialForms / "i-140-2024-06.pdf");
+    EXPECT_EQ(workspace.store->formID(), "i140");
+}
+
+TEST(CuratedGuidance, EveryHintDescribesItsOwnBox)
+{
+    test::WorkspaceHarness workspace;
+    auto& store = *workspace.store;
+    store.load(officialForms / "fw9-2024-03.pdf");
+    struct Case {
+        std::string leaf;
+        std::string hint;
+    };
+    for (const Case& c : std::vector<Case>{{"f1_11[0]", "3 digits"},
+                                           {"f1_12[0]", "2 digits"},
+                                           {"f1_13[0]", "4 digits"},
+                                           {"f1_15[0]", "7 digits"}}) {
+        SCOPED_TRACE(c.leaf);
+        const auto guidance = FormFieldGuidanceResolver::guidance(
+            fieldNamed(store.fields(), page1 + c.leaf), store.formID(), store.curatedTemplate());
+        ASSERT_TRUE(guidance);
+        EXPECT_TRUE(guidance->isPreciseMapping);
+        EXPECT_EQ(guidance->formatHint, c.hint);
     }
 }
 

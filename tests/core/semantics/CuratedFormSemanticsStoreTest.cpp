@@ -120,16 +120,22 @@ TEST(CuratedFormSemanticsStore, EveryLoadReadsTheFileAsItIsThen)
     EXPECT_FALSE(Store::load(file));
 }
 
-TEST(CuratedFormSemanticsStore, ShippedCatalogueDecodesWithOneTemplatePerForm)
+TEST(CuratedFormSemanticsStore, ShippedCatalogueHasOneTemplatePerFile)
 {
     // Tests point the resource folder at the repository's resources/.
     const auto catalog = Store::load();
     ASSERT_TRUE(catalog);
-    // A second template of a form id would never be found.
-    std::set<std::string> formIDs;
+    std::set<std::string> files;
     for (const auto& curated : catalog->templates) {
-        EXPECT_TRUE(formIDs.insert(curated.formID).second) << curated.formID;
-        EXPECT_TRUE(curated.hasIdentityFields()) << curated.formID;
+        SCOPED_TRACE(curated.sourceName);
+        EXPECT_TRUE(files.insert(curated.sourceName).second);
+        // Revisions share a form id, so each template must name its own document exactly.
+        EXPECT_TRUE(curated.fieldSetSHA256 || curated.pdfSHA256);
+        for (const auto& mapping : curated.mappings) {
+            SCOPED_TRACE(mapping.fieldName);
+            // A hint or an example shows only beside a help text.
+            EXPECT_TRUE(mapping.helpText && !mapping.helpText->empty());
+        }
     }
     const auto box =
         mappingFor("topmostSubform[0].Page1[0].f1_11[0]", "w9", Store::defaultCatalogFile());
@@ -368,6 +374,36 @@ TEST(CuratedFormSemanticsStore, CompatibilityFollowsTheIdentityFieldsInOrder)
         EXPECT_FALSE(
             Store::compatibleTemplate("W9", c.documentBytes, c.pageCount, c.names, *catalogue));
     }
+}
+
+TEST(CuratedFormSemanticsStore, EachRevisionFitsOnlyItsOwnDocuments)
+{
+    const std::vector<std::string> names2026 = {"a", "b", "c"};
+    const std::vector<std::string> names2025 = {"a", "b"};
+    const auto revision = [](const std::string& name, const std::vector<std::string>& names) {
+        return templateJson("w4", Json::array(),
+                            {{"revision", name},
+                             {"fieldCount", names.size()},
+                             {"fieldSetSHA256", Store::fieldSetFingerprint(names)}});
+    };
+    const CatalogFixture fixture(
+        catalogJson({revision("2026", names2026), revision("2025", names2025),
+                     templateJson("ss5", Json::array(), {{"pageCount", 1}})}));
+    const auto catalogue = Store::load(fixture.file());
+    ASSERT_TRUE(catalogue);
+
+    EXPECT_EQ(Store::compatibleTemplate("w4", std::nullopt, 1, names2026, *catalogue)->revision,
+              "2026");
+    EXPECT_EQ(Store::compatibleTemplate("w4", std::nullopt, 1, names2025, *catalogue)->revision,
+              "2025");
+    const std::vector<std::string> other = {"a", "z"};
+    EXPECT_FALSE(Store::compatibleTemplate("w4", std::nullopt, 1, other, *catalogue));
+
+    // Whatever id the text gave, the field set names the revision; counts alone name nothing.
+    EXPECT_EQ(Store::identifiedTemplate(std::nullopt, 1, names2025, *catalogue)->revision, "2025");
+    EXPECT_FALSE(Store::identifiedTemplate(std::nullopt, 1, other, *catalogue));
+    const std::vector<std::string> one = {"x"};
+    EXPECT_FALSE(Store::identifiedTemplate(std::nullopt, 1, one, *catalogue));
 }
 
 TEST(CuratedFormSemanticsStore, NameListedTwiceGetsNoMapping)
