@@ -4,6 +4,8 @@
 #include <atomic>
 
 #include "core/batch/BatchFormEngine.h"
+#include "core/common/Error.h"
+#include "core/pdf/PdfDocument.h"
 
 namespace orvane::app {
 
@@ -26,6 +28,15 @@ std::vector<BatchRowResult> rows(const BusinessDryRunInput& input, const ShouldC
             ready.push_back(std::move(result));
         }
         return ready;
+    }
+    if (input.templateBytes) {
+        try {
+            const auto document = PdfDocument::fromBytes(input.templateBytes);
+            return BatchFormEngine::dryRun(document, input.fields, input.formID, *input.table,
+                                           input.mappings, shouldCancel, onProgress);
+        } catch (const Error&) {
+            // A template that no longer opens is checked without its boxes.
+        }
     }
     return BatchFormEngine::dryRun(input.fields, input.formID, *input.table, input.mappings,
                                    shouldCancel, onProgress);

@@ -25,6 +25,8 @@ struct BusinessDryRunInput {
     std::vector<BatchFieldMapping> mappings;
     std::vector<PDFFormField> fields;
     std::optional<std::string> formID;
+    // The PDF template's bytes: with them the check also measures each value in its box.
+    std::shared_ptr<const std::string> templateBytes;
     // Present with a DOCX template.
     std::optional<std::vector<DocxFormField>> docxFields;
     // No PDF fields but confirmed Visual Fields: every record is ready without a check.

@@ -312,6 +312,14 @@ std::optional<BusinessDryRunInput> BusinessWizardRunBinding::dryRunInput() const
     input.mappings = session.mappings;
     input.fields = in.fields;
     input.formID = in.formID;
+    if (in.document && !in.docxTemplate) {
+        try {
+            input.templateBytes = std::make_shared<const std::string>(
+                in.document->isModified() ? in.document->serialize() : in.document->bytes());
+        } catch (const std::exception&) {
+            // Checked without measuring the values in their boxes.
+        }
+    }
     if (in.docxTemplate) {
         input.docxFields = in.docxTemplate->fields;
     }

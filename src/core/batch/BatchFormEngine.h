@@ -200,6 +200,14 @@ std::vector<BatchRowResult>
 dryRun(std::span<const PDFFormField> fields, const std::optional<std::string>& formID,
        const BatchDataTable& table, std::span<const BatchFieldMapping> mappings,
        const ShouldCancel& shouldCancel = {}, const OnProgress& onProgress = {});
+// As dryRun, and each value the template's text widgets would not show whole (a character no
+// installed font has, a value that does not fit its box at the smallest size the drawing allows)
+// is a warning of its row.
+std::vector<BatchRowResult>
+dryRun(const PdfDocument& templateDocument, std::span<const PDFFormField> fields,
+       const std::optional<std::string>& formID, const BatchDataTable& table,
+       std::span<const BatchFieldMapping> mappings, const ShouldCancel& shouldCancel = {},
+       const OnProgress& onProgress = {});
 // Blank required fields are errors; checkbox controls take "Yes" or "Off".
 std::vector<BatchRowResult> dryRunDocx(std::span<const DocxFormField> fields,
                                        const BatchDataTable& table,

@@ -9,7 +9,9 @@
 #include "core/common/Text.h"
 #include "core/common/Workers.h"
 #include "core/documents/FieldFilling.h"
+#include "core/documents/PDFFormScanner.h"
 #include "core/docx/DocxFormEngine.h"
+#include "core/pdf/PdfTextFitting.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
 #include "core/validation/FormValidationEngine.h"
 
@@ -332,6 +334,46 @@ std::vector<BatchValidationIssue> invalidCheckboxValueIssues(std::span<const PDF
     return issues;
 }
 
+std::vector<BatchValidationIssue> drawingIssues(std::span<const PdfDrawingProblem> problems,
+                                                const PDFFormWidgetIndex& widgets,
+                                                std::span<const PDFFormField> fields)
+{
+    std::vector<BatchValidationIssue> issues;
+    for (const PdfDrawingProblem& problem : problems) {
+        const auto widget = std::find_if(
+            widgets.widgets().begin(), widgets.widgets().end(), [&](const auto& candidate) {
+                return candidate.address.pageIndex == problem.pageIndex &&
+                       candidate.address.annotationIndex == problem.annotationIndex;
+            });
+        if (widget == widgets.widgets().end()) {
+            continue;
+        }
+        const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& candidate) {
+            return candidate.id == widget->fieldID;
+        });
+        const std::string& name = field != fields.end() ? field->displayName : widget->fieldName;
+        const std::string& id = field != fields.end() ? field->id : widget->fieldID;
+        auto add = [&](std::string message) {
+            const bool known =
+                std::any_of(issues.begin(), issues.end(), [&](const BatchValidationIssue& issue) {
+                    return issue.fieldID == id && issue.message == message;
+                });
+            if (!known) {
+                issues.push_back(warning(id, std::move(message)));
+            }
+        };
+        if (!problem.undrawableCharacters.empty()) {
+            add(name + " has characters no installed font can draw, left blank in the PDF: " +
+                codePointList(problem.undrawableCharacters) + ".");
+        }
+        if (problem.isCutOff) {
+            add(name + " does not fit its box even at the smallest text size; the PDF shows it " +
+                "cut off.");
+        }
+    }
+    return issues;
+}
+
 bool looksLikeAmount(std::string_view text)
 {
     static const Regex amount(R"(^-?\(?\d+(\.\d{1,2})?\)?%?$)");
@@ -524,11 +566,41 @@ BatchValidationIssue batchValidationIssue(const ValidationIssue& issue)
     return {issue.fieldID, std::move(severity), issue.message};
 }
 
-std::vector<BatchRowResult> dryRun(std::span<const PDFFormField> fields,
-                                   const std::optional<std::string>& formID,
-                                   const BatchDataTable& table,
-                                   std::span<const BatchFieldMapping> mappings,
-                                   const ShouldCancel& shouldCancel, const OnProgress& onProgress)
+namespace {
+
+// Measures what a record's values would look like in the template's widgets.
+struct DrawingCheck {
+    PDFFormWidgetIndex widgets;
+    PdfTextFitting fitting;
+
+    std::vector<BatchValidationIssue> issues(std::span<const PDFFormField> fields, const Row& row,
+                                             const MappingIndex& mappings) const
+    {
+        std::vector<PDFFormField> written(fields.begin(), fields.end());
+        auto values = rowValues(fields, row, mappings);
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            if (values[i] && written[i].kind.type == PDFFormField::Kind::Type::text) {
+                written[i].value = std::move(*values[i]);
+                changed.push_back(i);
+            }
+        }
+        std::vector<PdfDrawingProblem> problems;
+        for (const PdfWidgetValue& write : widgets.writes(written, changed)) {
+            if (auto problem =
+                    fitting.check({write.pageIndex, write.annotationIndex}, write.value)) {
+                problems.push_back(std::move(*problem));
+            }
+        }
+        return drawingIssues(problems, widgets, written);
+    }
+};
+
+std::vector<BatchRowResult>
+checkedDryRun(std::span<const PDFFormField> fields, const std::optional<std::string>& formID,
+              const BatchDataTable& table, std::span<const BatchFieldMapping> mappings,
+              const DrawingCheck* drawing, const ShouldCancel& shouldCancel,
+              const OnProgress& onProgress)
 {
     const MappingIndex index = mappingIndex(mappings);
     const FormValidationEngine& engine = FormValidationEngine::shared();
@@ -545,9 +617,36 @@ std::vector<BatchRowResult> dryRun(std::span<const PDFFormField> fields,
               identifierSplitIssues(fields, cells, index)}) {
             issues.insert(issues.end(), part.begin(), part.end());
         }
+        if (drawing != nullptr) {
+            const auto drawn = drawing->issues(fields, cells, index);
+            issues.insert(issues.end(), drawn.begin(), drawn.end());
+        }
         return rowResult(static_cast<std::int64_t>(row) + 1, std::move(issues));
     };
     return checkRows(table.rows.size(), check, shouldCancel, onProgress);
+}
+
+} // namespace
+
+std::vector<BatchRowResult> dryRun(std::span<const PDFFormField> fields,
+                                   const std::optional<std::string>& formID,
+                                   const BatchDataTable& table,
+                                   std::span<const BatchFieldMapping> mappings,
+                                   const ShouldCancel& shouldCancel, const OnProgress& onProgress)
+{
+    return checkedDryRun(fields, formID, table, mappings, nullptr, shouldCancel, onProgress);
+}
+
+std::vector<BatchRowResult> dryRun(const PdfDocument& templateDocument,
+                                   std::span<const PDFFormField> fields,
+                                   const std::optional<std::string>& formID,
+                                   const BatchDataTable& table,
+                                   std::span<const BatchFieldMapping> mappings,
+                                   const ShouldCancel& shouldCancel, const OnProgress& onProgress)
+{
+    const DrawingCheck drawing{PDFFormScanner::scanWithWidgets(templateDocument).widgets,
+                               PdfTextFitting(templateDocument)};
+    return checkedDryRun(fields, formID, table, mappings, &drawing, shouldCancel, onProgress);
 }
 
 std::vector<BatchRowResult> dryRunDocx(std::span<const DocxFormField> fields,

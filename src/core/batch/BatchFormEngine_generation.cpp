@@ -172,16 +172,22 @@ struct RecordRun {
                              "Skipped because validation has errors"});
         }
 
+        std::vector<PdfDrawingProblem> drawingProblems;
         if (!writes.empty()) {
             // A copy that is only flattened gets each appearance drawn once, by the flattening.
-            PdfFieldWriter::writeValues(*copy, writes,
-                                        settings.flattenOutput
-                                            ? PdfFieldWriter::PdfAppearances::leftToFlattening
-                                            : PdfFieldWriter::PdfAppearances::drawn);
+            drawingProblems =
+                PdfFieldWriter::writeValues(*copy, writes,
+                                            settings.flattenOutput
+                                                ? PdfFieldWriter::PdfAppearances::leftToFlattening
+                                                : PdfFieldWriter::PdfAppearances::drawn)
+                    .drawingProblems;
         }
         std::optional<std::string> rendered;
         if (settings.flattenOutput) {
-            rendered = PDFFormFlattener::flatten(*copy);
+            if (auto flattened = PDFFormFlattener::flattenReportingProblems(*copy)) {
+                rendered = std::move(flattened->bytes);
+                drawingProblems = std::move(flattened->drawingProblems);
+            }
         } else {
             try {
                 rendered = copy->serialize();
@@ -192,6 +198,9 @@ struct RecordRun {
             return readyRow(failedRow(rowNumber, std::string(renderFailedMessage)));
         }
 
+        // A value the PDF does not show whole is a warning of its row (the record was written).
+        const auto drawing = drawingIssues(drawingProblems, templateCopy.widgets, fields);
+        issues.insert(issues.end(), drawing.begin(), drawing.end());
         BatchRowResult result{rowNumber, BatchRowStatus::generated, std::nullopt, std::move(issues),
                               "Generated"};
         if (!settings.includeIndividualPDFs) {

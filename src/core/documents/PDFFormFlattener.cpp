@@ -8,20 +8,29 @@ namespace orvane::PDFFormFlattener {
 
 std::optional<std::string> flatten(const PdfDocument& document)
 {
+    auto flattened = flattenReportingProblems(document);
+    if (!flattened) {
+        return std::nullopt;
+    }
+    return std::move(flattened->bytes);
+}
+
+std::optional<PdfFlattening::PdfFlattened> flattenReportingProblems(const PdfDocument& document)
+{
     if (document.isLocked() || document.pageCount() < 1) {
         return std::nullopt;
     }
-    std::optional<std::string> bytes;
+    std::optional<PdfFlattening::PdfFlattened> flattened;
     try {
-        bytes = PdfFlattening::flatten(document);
+        flattened = PdfFlattening::flattenReportingProblems(document);
     } catch (const Error&) {
         // Flattening has no error of its own: the export that asked reports the failure.
         return std::nullopt;
     }
-    if (!bytes || bytes->size() <= 4 || bytes->compare(0, 4, "%PDF") != 0) {
+    if (!flattened || flattened->bytes.size() <= 4 || flattened->bytes.compare(0, 4, "%PDF") != 0) {
         return std::nullopt;
     }
-    return bytes;
+    return flattened;
 }
 
 } // namespace orvane::PDFFormFlattener

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pdf/PdfFlattening.h"
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,8 @@ namespace PDFFormFlattener {
 // attachments) is carried over. None when the document has no pages, is locked or cannot be
 // copied: the caller reports its own message. The document is not changed.
 std::optional<std::string> flatten(const PdfDocument& document);
+// As flatten, with each widget whose value the drawing could not show whole.
+std::optional<PdfFlattening::PdfFlattened> flattenReportingProblems(const PdfDocument& document);
 
 } // namespace PDFFormFlattener
 } // namespace orvane

@@ -165,6 +165,10 @@ std::string writeQpdf(QPDF& qpdf, bool decrypt, std::size_t sizeHint)
     StringPipeline pipeline(out);
     QPDFWriter writer(qpdf);
     writer.setOutputPipeline(&pipeline);
+    // The header names what the written objects need (the catalog says so once they need more).
+    if (const std::string version = declaredPdfVersion(qpdf); version != qpdf.getPDFVersion()) {
+        writer.setMinimumPDFVersion(version);
+    }
     if (decrypt || !qpdf.isEncrypted()) {
         writer.setPreserveEncryption(false);
         // An /ID derived from the content: the same document always gives the same bytes.

@@ -135,7 +135,8 @@ PdfFieldWriteResult writeTextOrChoice(QPDFObjectHandle widget, WidgetKind kind,
 // Adds generated streams for the states the widget lacks, keeping the ones it has.
 void ensureButtonStates(QPDF& pdf, QPDFObjectHandle widget, const std::string& onState)
 {
-    const bool hasOn = pdf::detail::hasNormalAppearanceState(widget, onState);
+    // A button that names no on-state of its own only needs its off state.
+    const bool hasOn = onState.empty() || pdf::detail::hasNormalAppearanceState(widget, onState);
     const bool hasOff = pdf::detail::hasNormalAppearanceState(widget, "Off");
     if (hasOn && hasOff) {
         return;
@@ -187,18 +188,40 @@ PdfFieldWriteResult writeButton(QPDF& pdf, QPDFObjectHandle widget, WidgetKind k
         const std::string wState = isTarget ? onState : pdf::detail::onStateOf(w).value_or("");
         const bool wOn = on && (isTarget || (inUnison && wState == onState));
         w.replaceKey("/AS", QPDFObjectHandle::newName(wOn ? "/" + wState : "/Off"));
-        if (isTarget || wOn) {
-            ensureButtonStates(pdf, w, wState);
-        }
+        // Every button of the group shows its new state, the ones switched off as well.
+        ensureButtonStates(pdf, w, wState);
     }
     return PdfFieldWriteResult::written;
 }
 
-// Returns the characters no font could draw. Left to flattening, the widgets that would be drawn
+// Where a widget sits: its page and its position in the page's /Annots.
+std::optional<PdfWidgetAddress> addressOf(QPDF& pdf, QPDFObjectHandle widget)
+{
+    std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        auto annots = pages[p].getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        for (int a = 0; a < annots.getArrayNItems(); ++a) {
+            if (sameObject(annots.getArrayItem(a), widget)) {
+                return PdfWidgetAddress{static_cast<int>(p), a};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+struct DrawnAppearances {
+    std::u32string undrawable;
+    std::vector<PdfDrawingProblem> problems;
+};
+
+// Returns what the drawing could not show. Left to flattening, the widgets that would be drawn
 // lose their appearances instead.
-std::u32string drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
-                                   const std::vector<QPDFObjectHandle>& writtenWidgets,
-                                   PdfAppearances appearances = PdfAppearances::drawn)
+DrawnAppearances drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
+                                     const std::vector<QPDFObjectHandle>& writtenWidgets,
+                                     PdfAppearances appearances = PdfAppearances::drawn)
 {
     const bool draw = appearances == PdfAppearances::drawn;
     std::vector<QPDFObjectHandle> targets;
@@ -239,12 +262,21 @@ std::u32string drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle
         return {};
     }
     const auto forms = batch.finish(pdf);
+    DrawnAppearances drawn{batch.undrawableCharacters(), {}};
     for (std::size_t i = 0; i < targets.size(); ++i) {
         auto ap = QPDFObjectHandle::newDictionary();
         ap.replaceKey("/N", forms[i]);
         targets[i].replaceKey("/AP", ap);
+        auto outcome = batch.outcome(i);
+        if (outcome.isWhole()) {
+            continue;
+        }
+        if (const auto address = addressOf(pdf, targets[i])) {
+            drawn.problems.push_back({address->pageIndex, address->annotationIndex,
+                                      std::move(outcome.undrawable), outcome.isCutOff});
+        }
     }
-    return batch.undrawableCharacters();
+    return drawn;
 }
 
 bool needsAppearances(QPDF& pdf)
@@ -335,8 +367,9 @@ PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidge
             const auto all = takeOverAppearances(pdf);
             textWidgets.insert(textWidgets.end(), all.begin(), all.end());
         }
-        results.undrawableCharacters =
-            drawTextAppearances(pdf, fieldsToDraw, textWidgets, appearances);
+        auto drawn = drawTextAppearances(pdf, fieldsToDraw, textWidgets, appearances);
+        results.undrawableCharacters = std::move(drawn.undrawable);
+        results.drawingProblems = std::move(drawn.problems);
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {

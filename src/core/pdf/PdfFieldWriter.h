@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pdf/PdfDrawingProblem.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,9 +36,11 @@ enum class PdfFieldWriteResult {
 struct PdfFieldWriteResults : std::vector<PdfFieldWriteResult> {
     using std::vector<PdfFieldWriteResult>::vector;
 
-    // Characters of the values drawn that no installed font has (they show as boxes in the
-    // appearances and in a flattened copy), each once, in the order met.
+    // Characters of the values drawn that no installed font has (blank gaps in the appearances
+    // and in a flattened copy), each once, in the order met.
     std::u32string undrawableCharacters;
+    // Each widget drawn whose value is not shown whole, in drawing order.
+    std::vector<PdfDrawingProblem> drawingProblems;
 };
 
 // Writes field values into a document's widgets and regenerates their normal appearances, so that
@@ -67,8 +71,8 @@ enum class PdfAppearances {
     // Removed, for a document that is only flattened afterwards: flattening draws a widget without
     // an appearance from its value straight into its own copy, so each appearance is made and
     // copied once instead of drawn into this document and copied out again. The document itself
-    // then shows those widgets empty in viewers that do not draw fields, and no undrawable
-    // characters are reported.
+    // then shows those widgets empty in viewers that do not draw fields, and the flattening, not
+    // the write, reports what the drawing could not show.
     leftToFlattening,
 };
 

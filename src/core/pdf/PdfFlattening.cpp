@@ -164,6 +164,13 @@ struct PageWork {
     std::vector<Draw> draws;
 };
 
+// A text widget drawn by the batch: its address in the source and its request.
+struct DrawnWidget {
+    int pageIndex = 0;
+    int annotationIndex = 0;
+    std::size_t batchIndex = 0;
+};
+
 PdfRect mediaBoxOf(QPDFObjectHandle page)
 {
     auto box = pdf::detail::inheritedPageValue(page, "/MediaBox");
@@ -272,14 +279,16 @@ bool isTextOrChoiceWidget(QPDFObjectHandle annotation)
 // redrawText: the document asks viewers to draw its fields (/NeedAppearances), so text and choice
 // widgets are drawn from their values rather than from appearances that may be stale.
 void collectAnnotationDraws(QPDF& source, Destination& to, QPDFObjectHandle sourcePage,
-                            bool redrawText, pdf::detail::AppearanceBatch& batch,
-                            std::vector<Draw>& draws)
+                            int pageIndex, bool redrawText, pdf::detail::AppearanceBatch& batch,
+                            std::vector<Draw>& draws, std::vector<DrawnWidget>& drawnWidgets)
 {
     auto annots = sourcePage.getKey("/Annots");
     if (!annots.isArray()) {
         return;
     }
+    int annotationIndex = -1;
     for (auto& annotation : annots.aitems()) {
+        ++annotationIndex;
         if (!annotation.isDictionary() || annotation.getKey("/Subtype").isNameAndEquals("/Popup")) {
             continue;
         }
@@ -303,7 +312,9 @@ void collectAnnotationDraws(QPDF& source, Destination& to, QPDFObjectHandle sour
         case WidgetKind::text:
         case WidgetKind::choice:
             if (const auto text = pdf::detail::textAppearanceFor(source, annotation)) {
-                draws.push_back({std::nullopt, batch.addText(*text), *rect});
+                const std::size_t index = batch.addText(*text);
+                draws.push_back({std::nullopt, index, *rect});
+                drawnWidgets.push_back({pageIndex, annotationIndex, index});
             }
             break;
         case WidgetKind::checkBox:
@@ -337,6 +348,16 @@ std::string uniqueName(QPDFObjectHandle xobjects, int& counter)
 std::optional<std::string> flatten(const PdfDocument& document,
                                    std::span<const PdfOverlayText> overlay)
 {
+    auto flattened = flattenReportingProblems(document, overlay);
+    if (!flattened) {
+        return std::nullopt;
+    }
+    return std::move(flattened->bytes);
+}
+
+std::optional<PdfFlattened> flattenReportingProblems(const PdfDocument& document,
+                                                     std::span<const PdfOverlayText> overlay)
+{
     QPDF* source = pdf::detail::PdfDocumentAccess::qpdf(document);
     if (source == nullptr) {
         return std::nullopt;
@@ -355,8 +376,11 @@ std::optional<std::string> flatten(const PdfDocument& document,
         QPDF out;
         out.setSuppressWarnings(true);
         out.emptyPDF();
+        // The pages keep their content, so the copy needs what the source declared.
+        pdf::detail::requirePdfVersion(out, pdf::detail::declaredPdfVersion(*source));
         Destination to{out, {}};
         pdf::detail::AppearanceBatch batch;
+        std::vector<DrawnWidget> drawnWidgets;
         std::vector<PageWork> work;
         work.reserve(pages.size());
         for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -379,7 +403,8 @@ std::optional<std::string> flatten(const PdfDocument& document,
                 }
             }
             pageWork.page.replaceKey("/Contents", contents);
-            collectAnnotationDraws(*source, to, sourcePage, redrawText, batch, pageWork.draws);
+            collectAnnotationDraws(*source, to, sourcePage, static_cast<int>(i), redrawText, batch,
+                                   pageWork.draws, drawnWidgets);
 
             const auto found = overlayByPage.find(static_cast<int>(i));
             if (found != overlayByPage.end()) {
@@ -434,7 +459,16 @@ std::optional<std::string> flatten(const PdfDocument& document,
                 .appendItem(pdf::detail::newCompressedStream(out, operators));
             pageHelper.addPage(QPDFPageObjectHelper(out.makeIndirectObject(pageWork.page)), false);
         }
-        return pdf::detail::writeQpdf(out, false);
+        PdfFlattened flattened{pdf::detail::writeQpdf(out, false), {}};
+        for (const auto& widget : drawnWidgets) {
+            auto outcome = batch.outcome(widget.batchIndex);
+            if (!outcome.isWhole()) {
+                flattened.drawingProblems.push_back({widget.pageIndex, widget.annotationIndex,
+                                                     std::move(outcome.undrawable),
+                                                     outcome.isCutOff});
+            }
+        }
+        return flattened;
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {

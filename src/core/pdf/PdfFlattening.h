@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/pdf/PdfDrawingProblem.h"
 #include "core/pdf/PdfOverlayText.h"
 
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -22,6 +24,17 @@ namespace PdfFlattening {
 // Error cannotSerialize when the document's objects cannot be copied or written.
 std::optional<std::string> flatten(const PdfDocument& document,
                                    std::span<const PdfOverlayText> overlay = {});
+
+struct PdfFlattened {
+    std::string bytes;
+    // Each widget drawn from its value (it had no appearance) whose value is not shown whole, in
+    // page and annotation order, addressed in the document flattened.
+    std::vector<PdfDrawingProblem> drawingProblems;
+};
+
+// As flatten, and what the drawing of widgets without appearances could not show.
+std::optional<PdfFlattened> flattenReportingProblems(const PdfDocument& document,
+                                                     std::span<const PdfOverlayText> overlay = {});
 
 } // namespace PdfFlattening
 } // namespace orvane

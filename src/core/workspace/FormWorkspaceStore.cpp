@@ -4,6 +4,7 @@
 #include "core/common/Text.h"
 #include "core/documents/FieldFilling.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfDrawingProblem.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
 #include "core/semantics/ProfileFieldSchema.h"
@@ -27,22 +28,22 @@ constexpr std::string_view autosaveFailedSentence = "Autosave could not be writt
 constexpr std::string_view secretsLeftOutSentence =
     "Sensitive values were not autosaved because the keyring is not available.";
 
-// Names the characters by code point: the window's own font may lack them too.
-std::string undrawableSentence(std::u32string_view characters)
+// What the PDF does not show of a written value: its characters no font has are named by code
+// point (the window's own font may lack them too).
+std::string drawingSentence(const PdfDrawingProblem& problem, const std::string& fieldName)
 {
-    constexpr std::size_t shown = 5;
-    std::string list;
-    for (std::size_t index = 0; index < characters.size() && index < shown; ++index) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(characters[index]));
-        list += (index == 0 ? "" : ", ");
-        list += code;
+    std::string sentence;
+    if (!problem.undrawableCharacters.empty()) {
+        sentence = "No installed font can draw these characters of " + fieldName +
+                   ", which are left as blank gaps in the PDF: " +
+                   codePointList(problem.undrawableCharacters) + ".";
     }
-    if (characters.size() > shown) {
-        list += ", …";
+    if (problem.isCutOff) {
+        sentence += (sentence.empty() ? "" : " ") + std::string("The value of ") + fieldName +
+                    " does not fit its box even at the smallest text size, so the PDF shows it "
+                    "cut off.";
     }
-    return "No installed font can draw these characters, which show as boxes in the PDF: " + list +
-           ".";
+    return sentence;
 }
 
 bool isKeyboardNavigable(const PDFFormField& field)
@@ -186,6 +187,12 @@ void FormWorkspaceStore::markChanged(FormWorkspaceChanges changes)
 
 void FormWorkspaceStore::setStatus(std::string status)
 {
+    // A value the PDF does not show whole is named whatever the operation's own sentence says.
+    if (!m_drawingNoteInOperation.empty() &&
+        status.find(m_drawingNoteInOperation) == std::string::npos) {
+        status += ' ';
+        status += m_drawingNoteInOperation;
+    }
     // A failed autosave in this operation is never hidden behind its success sentence.
     if (!m_autosaveNoteInOperation.empty() && status != m_autosaveNoteInOperation) {
         status += ' ';
@@ -294,22 +301,38 @@ bool FormWorkspaceStore::canSelectNextField() const
 
 // Editing and writing
 
-std::u32string FormWorkspaceStore::writeFields(std::span<const std::size_t> changed)
+void FormWorkspaceStore::writeFields(std::span<const std::size_t> changed)
 {
     // Working out the writes also turns the other buttons of a radio group that went on off.
     const std::vector<PdfWidgetValue> values = m_widgets.writes(m_fields, changed);
     if (!canWriteDocument() || values.empty()) {
-        return {};
+        return;
     }
     PdfFieldWriteResults results;
     try {
         results = PdfFieldWriter::writeValues(*m_document, values);
     } catch (const Error&) {
         // The field list keeps the value; the document shows what it could take.
-        return {};
+        return;
     }
     markChanged(FormWorkspaceChange::documentContent);
-    return std::move(results.undrawableCharacters);
+    for (const PdfDrawingProblem& problem : results.drawingProblems) {
+        const auto& widgets = m_widgets.widgets();
+        const auto widget = std::find_if(widgets.begin(), widgets.end(), [&](const auto& w) {
+            return w.address.pageIndex == problem.pageIndex &&
+                   w.address.annotationIndex == problem.annotationIndex;
+        });
+        if (widget == widgets.end()) {
+            continue;
+        }
+        const auto field = std::find_if(m_fields.begin(), m_fields.end(),
+                                        [&](const auto& f) { return f.id == widget->fieldID; });
+        const std::string sentence = drawingSentence(
+            problem, field != m_fields.end() ? field->displayName : widget->fieldName);
+        if (m_drawingNoteInOperation.find(sentence) == std::string::npos) {
+            m_drawingNoteInOperation += (m_drawingNoteInOperation.empty() ? "" : " ") + sentence;
+        }
+    }
 }
 
 void FormWorkspaceStore::revalidateAllFields()
@@ -331,10 +354,9 @@ void FormWorkspaceStore::updateField(std::string_view id, const std::string& val
     m_editedFieldIDs.insert(field.id);
     m_selectedFieldID = field.id;
     markChanged(FormWorkspaceChange::fields | FormWorkspaceChange::selection);
-    std::u32string undrawable;
     if (m_document) {
         const std::size_t index = static_cast<std::size_t>(found - m_fields.begin());
-        undrawable = writeFields(std::span(&index, 1));
+        writeFields(std::span(&index, 1));
     }
     if (m_hasRunFullValidation) {
         revalidateAllFields();
@@ -347,9 +369,6 @@ void FormWorkspaceStore::updateField(std::string_view id, const std::string& val
     std::string status = "Updated " + field.displayName + ".";
     if (m_document && !canWriteDocument()) {
         status += " This PDF does not allow form filling, so the value was not written into it.";
-    }
-    if (!undrawable.empty()) {
-        status += " " + undrawableSentence(undrawable);
     }
     setStatus(std::move(status));
 }

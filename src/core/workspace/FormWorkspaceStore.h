@@ -278,9 +278,9 @@ class FormWorkspaceStore {
     const FormValidationEngine& validationEngine() const;
     std::vector<PDFFormField> keyboardNavigableFields() const;
     void setStatus(std::string status);
-    // Writes the values of these fields (indices into m_fields) into the widgets; gives the
-    // characters of the written values that no installed font can draw.
-    std::u32string writeFields(std::span<const std::size_t> changed);
+    // Writes the values of these fields (indices into m_fields) into the widgets; what the PDF
+    // does not show whole of them goes into the operation's drawing note.
+    void writeFields(std::span<const std::size_t> changed);
     void revalidateAllFields();
     void persistAutosave();
     // The failure sentence of a refused or failed save; none when saved or not attempted.
@@ -335,6 +335,8 @@ class FormWorkspaceStore {
     // Set when a snapshot write fails or leaves sensitive values out during the current
     // operation, so its final status keeps saying so.
     std::string m_autosaveNoteInOperation;
+    // Sentences naming the written values the PDF does not show whole, for this operation.
+    std::string m_drawingNoteInOperation;
     // Set by a template save that moved an unreadable layout file aside.
     std::optional<std::string> m_templateNotice;
     // Where each field's widgets sit in the open document, from the load's scan.

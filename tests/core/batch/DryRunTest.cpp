@@ -9,6 +9,9 @@
 #include "BatchTestFields.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/batch/detail/DryRunChecks.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
+#include "support/PdfFixtureBuilder.h"
 
 namespace orvane {
 namespace {
@@ -107,6 +110,46 @@ TEST(BatchDryRun, ChecksEachRecordOfAPdfTemplate)
         EXPECT_EQ(results[0].message, c.messages.empty() ? "Ready" : "Review validation issues");
         EXPECT_FALSE(results[0].outputFileName);
     }
+}
+
+// With the template at hand, the dry run measures each record's values in their boxes: a value
+// the PDF would not show whole is a warning of its row before anything is written.
+TEST(BatchDryRun, WarnsOfValuesTheTemplateWouldNotShowWhole)
+{
+    test::PdfFixtureBuilder builder;
+    builder.page();
+    builder.textField({.name = "full_name", .rect = {72, 700, 372, 720}});
+    builder.textField({.name = "address", .rect = {72, 660, 272, 680}});
+    const auto form = PdfDocument::fromBytes(builder.build());
+    const auto fields = PDFFormScanner::scan(form);
+    ASSERT_EQ(fields.size(), 2U);
+    const std::vector<BatchFieldMapping> mappings = {mapped(fields[0], "name"),
+                                                     mapped(fields[1], "address")};
+    std::string address;
+    while (address.size() < 317) {
+        address += "1234 Long Meadow Boulevard, Apartment 56, ";
+    }
+    const auto table =
+        tableOf({"name", "address"}, {{{"name", "Ana \U000F0000"}, {"address", address}},
+                                      {{"name", "Ben"}, {"address", "12 Main St"}}});
+
+    const auto results = BatchFormEngine::dryRun(form, fields, std::nullopt, table, mappings);
+    ASSERT_EQ(results.size(), 2U);
+    EXPECT_EQ(results[0].status, BatchRowStatus::ready);
+    std::vector<std::pair<std::string, std::string>> issues;
+    for (const auto& issue : results[0].issues) {
+        issues.emplace_back(issue.severity, issue.message);
+    }
+    EXPECT_EQ(issues, (std::vector<std::pair<std::string, std::string>>{
+                          {"warning", fields[0].displayName +
+                                          " has characters no installed font can draw, left "
+                                          "blank in the PDF: U+F0000."},
+                          {"warning", fields[1].displayName +
+                                          " does not fit its box even at the smallest text size; "
+                                          "the PDF shows it cut off."}}));
+    EXPECT_TRUE(results[1].issues.empty());
+    // Without the template nothing is measured.
+    EXPECT_TRUE(BatchFormEngine::dryRun(fields, std::nullopt, table, mappings)[0].issues.empty());
 }
 
 TEST(BatchDryRun, CheckBoxCellsBecomeYesOrOff)

@@ -147,6 +147,57 @@ TEST(BatchGeneration, FlattenedOutputShowsValuesAndHasNoFields)
     EXPECT_FALSE(page.hasKey("/Annots"));
 }
 
+std::string longAddress()
+{
+    std::string address;
+    while (address.size() < 317) {
+        address += "1234 Long Meadow Boulevard, Apartment 56, ";
+    }
+    return address;
+}
+
+// A record whose values the PDF cannot show whole (a character no font has, an address too long
+// for its box) is still written, and its row says so as warnings, flattened or not; a record that
+// shows whole has none.
+TEST(BatchGeneration, RowsWarnOfValuesThePdfDoesNotShowWhole)
+{
+    const BatchDataTable table{"people.csv",
+                               {"full_name", "city"},
+                               {Row{{"full_name", "Ana \U000F0000 Lopez"}, {"city", longAddress()}},
+                                Row{{"full_name", "Ben"}, {"city", "Oslo"}}}};
+    for (const bool flatten : {false, true}) {
+        SCOPED_TRACE(flatten ? "flattened" : "filled");
+        const test::TempDir folder;
+        const PdfDocument form = templateForm();
+        BatchOutputSettings settings = wizardSettings();
+        settings.flattenOutput = flatten;
+        const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, table,
+                                                      mappingsFor(form), folder.path(), settings);
+        ASSERT_EQ(result.rows.size(), 2U);
+        const auto& ana = result.rows[0];
+        EXPECT_EQ(ana.status, BatchRowStatus::generated);
+        std::vector<std::string> messages;
+        for (const auto& issue : ana.issues) {
+            EXPECT_EQ(issue.severity, "warning");
+            messages.push_back(issue.message);
+        }
+        const auto fields = PDFFormScanner::scan(form);
+        EXPECT_EQ(messages,
+                  (std::vector<std::string>{
+                      fields.at(0).displayName +
+                          " has characters no installed font can draw, left blank in the PDF: "
+                          "U+F0000.",
+                      fields.at(1).displayName +
+                          " does not fit its box even at the smallest text size; the PDF shows it "
+                          "cut off."}));
+        EXPECT_TRUE(result.rows[1].issues.empty());
+        // The report counts them: no errors, two warnings.
+        const std::string report = test::readAll(folder / "batch-report.csv");
+        EXPECT_NE(report.find("\r\n1,generated,001-"), std::string::npos) << report;
+        EXPECT_NE(report.find(",0,2,Generated\r\n2,"), std::string::npos) << report;
+    }
+}
+
 TEST(BatchGeneration, RecordsSkipFailAndStopAsTheirOutcomeSays)
 {
     const PdfDocument form = templateForm();

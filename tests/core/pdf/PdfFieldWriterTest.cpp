@@ -207,6 +207,37 @@ TEST(PdfFieldWriter, RadioGroupKeepsOneOnState)
     }
 }
 
+// Buttons whose appearances name only their on-state: turning one on turns the other off, and the
+// one switched off must still have something to show (pdf.js draws nothing for a missing state).
+TEST(PdfFieldWriter, RadioButtonsSwitchedOffGetAnOffAppearance)
+{
+    B b;
+    b.page();
+    B::FieldNode group{.name = "g", .entries = "/FT /Btn /Ff 49152 /V /B"};
+    const std::vector<std::pair<std::string, B::Rect>> kids = {{"A", {72, 600, 86, 614}},
+                                                               {"B", {100, 600, 114, 614}}};
+    for (const auto& [state, rect] : kids) {
+        B::FieldNode kid;
+        kid.widget = B::Widget{.rect = rect,
+                               .entries = state == "B" ? "/AS /B" : "/AS /Off",
+                               .appearances = {{state, "0 g 3 3 8 8 re f"}}};
+        group.kids.push_back(kid);
+    }
+    b.field(group);
+    auto document = PdfDocument::fromBytes(b.build());
+
+    ASSERT_EQ(PdfFieldWriter::writeValue(document, {0, 0, "Yes"}), Result::written);
+    const std::string saved = document.serialize();
+    const auto pdf = test::openStrict(saved);
+    for (int kid = 0; kid < 2; ++kid) {
+        SCOPED_TRACE(kid);
+        auto widget = test::annotationAt(*pdf, 0, kid);
+        const std::string state = nameOrEmpty(widget.getKey("/AS"));
+        EXPECT_EQ(state, kid == 0 ? "/A" : "/Off");
+        EXPECT_TRUE(widget.getKey("/AP").getKey("/N").getKey(state).isStream()) << state;
+    }
+}
+
 TEST(PdfFieldWriter, CheckBoxSetToYesIsInkedInsideItsRectangle)
 {
     const B::Rect rect{100, 600, 120, 620};

@@ -113,7 +113,7 @@ TEST(FormWorkspaceStore, FirstEditStartsASnapshotSeriesThatLaterEditsContinue)
     EXPECT_EQ(widget->annotation.hasAppearanceStream, true);
 }
 
-// The window can only warn about characters the PDF will show as boxes if the status says so.
+// The window can only warn about characters the PDF leaves blank if the status says so.
 TEST(FormWorkspaceStore, AnEditNamesTheCharactersNoFontCanDraw)
 {
     WorkspaceHarness workspace;
@@ -123,9 +123,33 @@ TEST(FormWorkspaceStore, AnEditNamesTheCharactersNoFontCanDraw)
 
     store->updateField(name.id, "Ana \U000F0000 L\u00f3pez \uE000\uE000");
     EXPECT_EQ(store->statusMessage(), "Updated " + name.displayName +
-                                          ". No installed font can draw these characters, which "
-                                          "show as boxes in the PDF: U+F0000, U+E000.");
+                                          ". No installed font can draw these characters of " +
+                                          name.displayName +
+                                          ", which are left as blank gaps in the PDF: U+F0000, "
+                                          "U+E000.");
     store->updateField(name.id, "Ana L\u00f3pez");
+    EXPECT_EQ(store->statusMessage(), "Updated " + name.displayName + ".");
+}
+
+// A value cut off at the field's edge, or filled in by a profile among others, is named too:
+// the operation's own sentence never stands alone for a value the PDF does not show whole.
+TEST(FormWorkspaceStore, ValuesThePdfCutsOffAreNamedInTheStatus)
+{
+    WorkspaceHarness workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(test::sevenFieldForm()));
+    const auto name = fieldNamed(*store, "name");
+
+    std::string address;
+    while (address.size() < 317) {
+        address += "1234 Long Meadow Boulevard, Apartment 56, ";
+    }
+    store->updateField(name.id, address);
+    EXPECT_NE(store->statusMessage().find("The value of " + name.displayName +
+                                          " does not fit its box even at the smallest text size"),
+              std::string::npos)
+        << store->statusMessage();
+    store->updateField(name.id, "Ana");
     EXPECT_EQ(store->statusMessage(), "Updated " + name.displayName + ".");
 }
 

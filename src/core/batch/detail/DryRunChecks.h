@@ -14,7 +14,9 @@
 #include "core/batchdata/BatchRowResult.h"
 #include "core/batchdata/BatchValidationIssue.h"
 #include "core/documents/PDFFormField.h"
+#include "core/documents/PDFFormWidgetIndex.h"
 #include "core/docx/DocxFormField.h"
+#include "core/pdf/PdfDrawingProblem.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
 
 // The per-record checks of a dry run, shared with generation, which decides by them whether a
@@ -85,6 +87,12 @@ std::vector<BatchValidationIssue> semanticValidationIssues(std::span<const PDFFo
 std::vector<BatchValidationIssue>
 docxValidationIssues(std::span<const DocxFormField> fields,
                      const std::map<std::string, std::string>& shownNames);
+
+// Warnings for values the drawing does not show whole (characters no font has, a value that does
+// not fit its box), one per field and kind of problem, on the fields whose widgets they are.
+std::vector<BatchValidationIssue> drawingIssues(std::span<const PdfDrawingProblem> problems,
+                                                const PDFFormWidgetIndex& widgets,
+                                                std::span<const PDFFormField> fields);
 
 bool looksLikeAmount(std::string_view text);
 bool isFreeTextCheckboxValue(std::string_view text);

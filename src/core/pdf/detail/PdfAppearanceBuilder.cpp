@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <set>
 
 namespace orvane::pdf::detail {
@@ -66,27 +67,63 @@ TextFont sized(TextFont font, double size)
     return font;
 }
 
+// Moves a layout whose logical top is at `placed` so that its ink lies within [top, bottom]
+// where it fits; taller ink keeps its top (the first line's marks) or is centred.
+double inkInside(const TextLayout& layout, double placed, double top, double bottom, bool keepTop)
+{
+    const double inkTop = placed + layout.inkTop();
+    const double inkBottom = placed + layout.inkBottom();
+    if (inkBottom - inkTop > bottom - top) {
+        return keepTop ? top - layout.inkTop()
+                       : (top + bottom - (inkBottom - inkTop)) / 2 - layout.inkTop();
+    }
+    if (inkTop < top) {
+        return top - layout.inkTop();
+    }
+    if (inkBottom > bottom) {
+        return bottom - layout.inkBottom();
+    }
+    return placed;
+}
+
+// The logical top of a one-line layout centred by its line box in [top, bottom].
+double centredTop(const TextLayout& layout, double top, double bottom)
+{
+    const double placed = (top + bottom - layout.lineBoxHeight()) / 2 - layout.lineBoxTop();
+    return inkInside(layout, placed, top, bottom, false);
+}
+
+// A width beyond the box by less than this is rounding.
+constexpr double cutTolerance = 0.01;
+
 void drawSingleLine(PdfCanvas& canvas, const TextAppearance& a, double border,
-                    std::u32string& undrawable)
+                    TextDrawingOutcome& outcome)
 {
     const double innerWidth = a.width - 2 * (border + textPadding);
     const double innerHeight = a.height - 2 * border;
     TextLayout layout(sized(a.font, a.font.size > 0 ? a.font.size : 12), a.text);
     if (a.font.size <= 0) {
-        // Fitted: measured at 12 points, then drawn at the size that fits.
-        double size = layout.height() > 0 ? 12 * (innerHeight - 2) / layout.height() : 12;
+        // Fitted: measured at 12 points, then drawn at the size that fits, marks included.
+        double size =
+            layout.lineBoxHeight() > 0 ? 12 * (innerHeight - 2) / layout.lineBoxHeight() : 12;
+        if (const double ink = layout.inkBottom() - layout.inkTop(); ink > 0) {
+            size = std::min(size, 12 * innerHeight / ink);
+        }
         if (layout.width() > 0 && innerWidth > 0) {
             size = std::min(size, 12 * innerWidth / layout.width());
         }
         layout.setSingleLineSize(std::max(minimumFitSize, size));
     }
-    const double x = alignedX(a.quadding, a.width, border + textPadding, layout.width());
-    canvas.drawText(layout, x, (a.height - layout.height()) / 2);
-    layout.appendUndrawableCharacters(undrawable);
+    outcome.isCutOff = layout.width() > std::max(0.0, innerWidth) + cutTolerance;
+    // A value too long for its box starts where its reading starts, so it loses its end.
+    const int alignment = !outcome.isCutOff ? a.quadding : layout.isRightToLeft() ? 2 : 0;
+    const double x = alignedX(alignment, a.width, border + textPadding, layout.width());
+    canvas.drawText(layout, x, centredTop(layout, border, a.height - border));
+    layout.appendUndrawableCharacters(outcome.undrawable);
 }
 
 void drawMultiLine(PdfCanvas& canvas, const TextAppearance& a, double border,
-                   std::u32string& undrawable)
+                   TextDrawingOutcome& outcome)
 {
     const double wrapWidth = std::max(1.0, a.width - 2 * (border + textPadding));
     const double innerHeight = a.height - 2 * (border + 1);
@@ -106,17 +143,33 @@ void drawMultiLine(PdfCanvas& canvas, const TextAppearance& a, double border,
             size = std::max(4.0, size * 0.9);
         }
     }
-    canvas.drawText(*layout, border + textPadding, border + 1);
-    layout->appendUndrawableCharacters(undrawable);
+    const double top =
+        inkInside(*layout, border + 1 - layout->lineBoxTop(), border, a.height - border, true);
+    canvas.drawText(*layout, border + textPadding, top);
+    layout->appendUndrawableCharacters(outcome.undrawable);
+    // A line whose baseline falls below the box is lost.
+    double baseline = top + layout->baseline();
+    const auto& lines = layout->lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            baseline += (lines[i - 1].descent + lines[i].ascent) * layout->size();
+        }
+        if (baseline > a.height - border + cutTolerance) {
+            outcome.isCutOff = true;
+            break;
+        }
+    }
 }
 
-void drawComb(PdfCanvas& canvas, const TextAppearance& a, double border, std::u32string& undrawable)
+void drawComb(PdfCanvas& canvas, const TextAppearance& a, double border,
+              TextDrawingOutcome& outcome)
 {
     const std::size_t cells = std::max<std::size_t>(1, a.combCells);
     const double cellWidth = a.width / static_cast<double>(cells);
     auto characters = Text::graphemes(a.text);
     if (characters.size() > cells) {
         characters.resize(cells);
+        outcome.isCutOff = true;
     }
     if (border > 0) {
         for (std::size_t i = 1; i < cells; ++i) {
@@ -125,34 +178,56 @@ void drawComb(PdfCanvas& canvas, const TextAppearance& a, double border, std::u3
         }
     }
     setColor(canvas, a.color);
-    double size = a.font.size;
-    if (size <= 0) {
-        const TextLayout probe(sized(a.font, 12), "0");
-        size = probe.height() > 0 ? 12 * (a.height - 2 * border - 2) / probe.height() : 12;
+    const double size = a.font.size > 0 ? a.font.size : 12;
+    std::vector<TextLayout> layouts;
+    layouts.reserve(characters.size());
+    for (const auto& c : characters) {
+        layouts.emplace_back(sized(a.font, size), c);
+    }
+    if (a.font.size <= 0) {
+        // Fitted to what the cells hold (a syllable of another script may be taller and wider
+        // than a digit), marks included; measured at 12 points.
+        const double innerHeight = a.height - 2 * border;
+        double fitted = 12;
+        double lineBox = 0;
+        double ink = 0;
         double widest = 0;
-        for (const auto& c : characters) {
-            widest = std::max(widest, TextLayout(sized(a.font, 12), c).width());
+        for (const auto& layout : layouts) {
+            lineBox = std::max(lineBox, layout.lineBoxHeight());
+            ink = std::max(ink, layout.inkBottom() - layout.inkTop());
+            widest = std::max(widest, layout.width());
+        }
+        if (layouts.empty()) {
+            lineBox = TextLayout(sized(a.font, 12), "0").lineBoxHeight();
+        }
+        if (lineBox > 0) {
+            fitted = 12 * (innerHeight - 2) / lineBox;
+        }
+        if (ink > 0) {
+            fitted = std::min(fitted, 12 * innerHeight / ink);
         }
         if (widest > 0) {
-            size = std::min(size, 12 * cellWidth * 0.9 / widest);
+            fitted = std::min(fitted, 12 * cellWidth * 0.9 / widest);
         }
-        size = std::max(minimumFitSize, size);
+        for (auto& layout : layouts) {
+            layout.setSingleLineSize(std::max(minimumFitSize, fitted));
+        }
     }
     const std::size_t count = characters.size();
     const std::size_t first = a.quadding == 1   ? (cells - count) / 2
                               : a.quadding == 2 ? cells - count
                                                 : 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const TextLayout layout(sized(a.font, size), characters[i]);
+        const TextLayout& layout = layouts[i];
         const double cellLeft = cellWidth * static_cast<double>(first + i);
         canvas.drawText(layout, cellLeft + (cellWidth - layout.width()) / 2,
-                        (a.height - layout.height()) / 2);
-        layout.appendUndrawableCharacters(undrawable);
+                        centredTop(layout, border, a.height - border));
+        layout.appendUndrawableCharacters(outcome.undrawable);
     }
 }
 
 void drawListBox(PdfCanvas& canvas, const TextAppearance& a, double border,
-                 std::u32string& undrawable)
+                 TextDrawingOutcome& outcome)
 {
     const double size = a.font.size > 0 ? a.font.size : listBoxFitSize;
     double top = border + 1;
@@ -165,12 +240,12 @@ void drawListBox(PdfCanvas& canvas, const TextAppearance& a, double border,
         setColor(canvas, a.color);
         canvas.drawText(layout, alignedX(a.quadding, a.width, border + textPadding, layout.width()),
                         top);
-        layout.appendUndrawableCharacters(undrawable);
+        layout.appendUndrawableCharacters(outcome.undrawable);
         top += layout.height();
     }
 }
 
-void drawTextAppearance(PdfCanvas& canvas, const TextAppearance& a, std::u32string& undrawable)
+void drawTextAppearance(PdfCanvas& canvas, const TextAppearance& a, TextDrawingOutcome& outcome)
 {
     const double border = borderWidthOf(a.look);
     if (!a.look.background.isEmpty()) {
@@ -180,7 +255,19 @@ void drawTextAppearance(PdfCanvas& canvas, const TextAppearance& a, std::u32stri
     if (border > 0) {
         setColor(canvas, a.look.border);
         canvas.setLineWidth(border);
-        canvas.strokeRectangle(border / 2, border / 2, a.width - border, a.height - border);
+        switch (a.look.borderStyle) {
+        case WidgetLook::BorderStyle::underline:
+            canvas.strokeLine(0, a.height - border / 2, a.width, a.height - border / 2);
+            break;
+        case WidgetLook::BorderStyle::dashed:
+            canvas.setDash(a.look.dash);
+            canvas.strokeRectangle(border / 2, border / 2, a.width - border, a.height - border);
+            canvas.setDash({});
+            break;
+        case WidgetLook::BorderStyle::solid:
+            canvas.strokeRectangle(border / 2, border / 2, a.width - border, a.height - border);
+            break;
+        }
     }
     if (a.width - 2 * border > 0 && a.height - 2 * border > 0) {
         canvas.clipRectangle(border, border, a.width - 2 * border, a.height - 2 * border);
@@ -188,19 +275,19 @@ void drawTextAppearance(PdfCanvas& canvas, const TextAppearance& a, std::u32stri
     setColor(canvas, a.color);
     switch (a.layout) {
     case TextAppearance::Layout::singleLine:
-        drawSingleLine(canvas, a, border, undrawable);
+        drawSingleLine(canvas, a, border, outcome);
         break;
     case TextAppearance::Layout::multiLine:
-        drawMultiLine(canvas, a, border, undrawable);
+        drawMultiLine(canvas, a, border, outcome);
         break;
     case TextAppearance::Layout::comb:
         if (border > 0) {
             setColor(canvas, a.look.border);
         }
-        drawComb(canvas, a, border, undrawable);
+        drawComb(canvas, a, border, outcome);
         break;
     case TextAppearance::Layout::listBox:
-        drawListBox(canvas, a, border, undrawable);
+        drawListBox(canvas, a, border, outcome);
         break;
     }
 }
@@ -334,46 +421,117 @@ std::optional<ButtonAppearance> buttonAppearanceFor(QPDF& pdf, QPDFObjectHandle 
     return b;
 }
 
+namespace {
+
+std::string n(double value)
+{
+    return pdfNumber(value);
+}
+
+// A circle as four Bézier curves, ready to be filled or stroked.
+std::string circlePath(double cx, double cy, double r)
+{
+    const double k = r * 0.5523;
+    return n(cx + r) + " " + n(cy) + " m " + n(cx + r) + " " + n(cy + k) + " " + n(cx + k) + " " +
+           n(cy + r) + " " + n(cx) + " " + n(cy + r) + " c " + n(cx - k) + " " + n(cy + r) + " " +
+           n(cx - r) + " " + n(cy + k) + " " + n(cx - r) + " " + n(cy) + " c " + n(cx - r) + " " +
+           n(cy - k) + " " + n(cx - k) + " " + n(cy - r) + " " + n(cx) + " " + n(cy - r) + " c " +
+           n(cx + k) + " " + n(cy - r) + " " + n(cx + r) + " " + n(cy - k) + " " + n(cx + r) + " " +
+           n(cy) + " c";
+}
+
+std::string polygonPath(const std::vector<std::pair<double, double>>& points)
+{
+    std::string path;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        path += n(points[i].first) + " " + n(points[i].second) + (i == 0 ? " m " : " l ");
+    }
+    return path + "h";
+}
+
+// The mark of a button that is on, in a square of the given side centred on (cx, cy): the
+// ZapfDingbats character of /MK /CA drawn as a path, or the kind's own mark.
+std::string buttonMark(const ButtonAppearance& b, double cx, double cy, double side)
+{
+    const char caption = b.look.caption.value_or(b.isRadio ? 'l' : '4');
+    const std::string fill = colorOperator(b.color, false) + "\n";
+    const double half = side / 2;
+    auto px = [&](double f) { return n(cx - half + f * side); };
+    auto py = [&](double f) { return n(cy - half + f * side); };
+    switch (caption) {
+    case '8': // cross
+        return colorOperator(b.color, true) + " " + n(side * 0.12) + " w 1 J " + px(0.25) + " " +
+               py(0.25) + " m " + px(0.75) + " " + py(0.75) + " l " + px(0.25) + " " + py(0.75) +
+               " m " + px(0.75) + " " + py(0.25) + " l S\n";
+    case 'l': // circle
+        return fill + circlePath(cx, cy, side * 0.3) + " f\n";
+    case 'H': { // star
+        std::vector<std::pair<double, double>> points;
+        for (int i = 0; i < 10; ++i) {
+            const double radius = (i % 2 == 0 ? 0.4 : 0.16) * side;
+            const double angle = std::numbers::pi / 2 + i * std::numbers::pi / 5;
+            points.emplace_back(cx + radius * std::cos(angle), cy + radius * std::sin(angle));
+        }
+        return fill + polygonPath(points) + " f\n";
+    }
+    case 'n': // square
+        return fill + n(cx - side * 0.25) + " " + n(cy - side * 0.25) + " " + n(side * 0.5) + " " +
+               n(side * 0.5) + " re f\n";
+    case 'u': // diamond
+        return fill +
+               polygonPath({{cx, cy + side * 0.35},
+                            {cx + side * 0.35, cy},
+                            {cx, cy - side * 0.35},
+                            {cx - side * 0.35, cy}}) +
+               " f\n";
+    default: // check
+        return colorOperator(b.color, true) + " " + n(side * 0.12) + " w 1 J 1 j " + px(0.2) + " " +
+               py(0.52) + " m " + px(0.42) + " " + py(0.28) + " l " + px(0.8) + " " + py(0.76) +
+               " l S\n";
+    }
+}
+
+} // namespace
+
 QPDFObjectHandle makeButtonStream(QPDF& destination, const ButtonAppearance& b, bool on)
 {
     const double w = b.width;
     const double h = b.height;
     const double border = borderWidthOf(b.look);
+    // Radio buttons are round: their background and border are circles in the box.
+    const double radius = std::min(w, h) / 2;
     std::string content = "q\n";
     if (!b.look.background.isEmpty()) {
-        content += colorOperator(b.look.background, false) + " 0 0 " + pdfNumber(w) + " " +
-                   pdfNumber(h) + " re f\n";
+        content +=
+            colorOperator(b.look.background, false) + " " +
+            (b.isRadio ? circlePath(w / 2, h / 2, radius) : "0 0 " + n(w) + " " + n(h) + " re") +
+            " f\n";
     }
     if (border > 0) {
-        content += colorOperator(b.look.border, true) + " " + pdfNumber(border) + " w " +
-                   pdfNumber(border / 2) + " " + pdfNumber(border / 2) + " " +
-                   pdfNumber(w - border) + " " + pdfNumber(h - border) + " re S\n";
+        content += colorOperator(b.look.border, true) + " " + n(border) + " w ";
+        if (b.look.borderStyle == WidgetLook::BorderStyle::dashed) {
+            std::string lengths;
+            for (const double length : b.look.dash) {
+                lengths += (lengths.empty() ? "" : " ") + n(length);
+            }
+            content += "[" + lengths + "] 0 d ";
+        }
+        if (b.look.borderStyle == WidgetLook::BorderStyle::underline) {
+            content += "0 " + n(border / 2) + " m " + n(w) + " " + n(border / 2) + " l S\n";
+        } else if (b.isRadio) {
+            content += circlePath(w / 2, h / 2, std::max(0.0, radius - border / 2)) + " S\n";
+        } else {
+            content += n(border / 2) + " " + n(border / 2) + " " + n(w - border) + " " +
+                       n(h - border) + " re S\n";
+        }
+        if (b.look.borderStyle == WidgetLook::BorderStyle::dashed) {
+            content += "[] 0 d\n";
+        }
     }
     if (on) {
         // A square of the smaller side, centred, holds the mark.
         const double side = std::max(0.0, std::min(w, h) - 2 * border);
-        const double x0 = (w - side) / 2;
-        const double y0 = (h - side) / 2;
-        auto px = [&](double f) { return pdfNumber(x0 + f * side); };
-        auto py = [&](double f) { return pdfNumber(y0 + f * side); };
-        if (b.isRadio) {
-            const double r = side * 0.3;
-            const double cx = w / 2;
-            const double cy = h / 2;
-            const double k = r * 0.5523;
-            auto n = [](double v) { return pdfNumber(v); };
-            content += colorOperator(b.color, false) + "\n" + n(cx + r) + " " + n(cy) + " m " +
-                       n(cx + r) + " " + n(cy + k) + " " + n(cx + k) + " " + n(cy + r) + " " +
-                       n(cx) + " " + n(cy + r) + " c " + n(cx - k) + " " + n(cy + r) + " " +
-                       n(cx - r) + " " + n(cy + k) + " " + n(cx - r) + " " + n(cy) + " c " +
-                       n(cx - r) + " " + n(cy - k) + " " + n(cx - k) + " " + n(cy - r) + " " +
-                       n(cx) + " " + n(cy - r) + " c " + n(cx + k) + " " + n(cy - r) + " " +
-                       n(cx + r) + " " + n(cy - k) + " " + n(cx + r) + " " + n(cy) + " c f\n";
-        } else {
-            content += colorOperator(b.color, true) + " " + pdfNumber(side * 0.12) + " w 1 J 1 j " +
-                       px(0.2) + " " + py(0.52) + " m " + px(0.42) + " " + py(0.28) + " l " +
-                       px(0.8) + " " + py(0.76) + " l S\n";
-        }
+        content += buttonMark(b, w / 2, h / 2, side);
     }
     content += "Q\n";
     auto stream = newCompressedStream(destination, content);
@@ -396,9 +554,34 @@ std::size_t AppearanceBatch::addText(const TextAppearance& appearance)
     const auto index = static_cast<std::size_t>(m_drawing.pageCount());
     PdfCanvas canvas = m_drawing.beginPage(appearance.width, appearance.height,
                                            rotationMatrix(appearance.rotation));
-    drawTextAppearance(canvas, appearance, m_undrawable);
+    TextDrawingOutcome outcome;
+    drawTextAppearance(canvas, appearance, outcome);
     m_drawing.endPage();
+    for (const char32_t c : outcome.undrawable) {
+        if (m_undrawable.find(c) == std::u32string::npos) {
+            m_undrawable.push_back(c);
+        }
+    }
+    if (!outcome.isWhole()) {
+        m_outcomes.resize(index + 1);
+        m_outcomes[index] = std::move(outcome);
+    }
     return index;
+}
+
+TextDrawingOutcome AppearanceBatch::outcome(std::size_t index) const
+{
+    return index < m_outcomes.size() ? m_outcomes[index] : TextDrawingOutcome{};
+}
+
+TextDrawingOutcome measureTextAppearance(const TextAppearance& appearance)
+{
+    PdfDrawingBatch scratch;
+    PdfCanvas canvas = scratch.beginPage(appearance.width, appearance.height);
+    TextDrawingOutcome outcome;
+    drawTextAppearance(canvas, appearance, outcome);
+    scratch.endPage();
+    return outcome;
 }
 
 PdfCanvas AppearanceBatch::addDrawing(double width, double height, PdfMatrix matrix)

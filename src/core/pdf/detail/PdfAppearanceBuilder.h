@@ -42,6 +42,19 @@ struct TextAppearance {
     WidgetLook look;
 };
 
+// What a text appearance could not show of its value.
+struct TextDrawingOutcome {
+    // Characters no installed font has, each once, in the order met; they are left blank.
+    std::u32string undrawable;
+    // The value does not fit its box at the smallest size the drawing allows: its end is cut off.
+    bool isCutOff = false;
+
+    bool isWhole() const { return undrawable.empty() && !isCutOff; }
+};
+
+// What drawing the appearance would leave out, without drawing it anywhere.
+TextDrawingOutcome measureTextAppearance(const TextAppearance& appearance);
+
 // What a check box or radio button looks like in one state.
 struct ButtonAppearance {
     double width = 0;
@@ -81,12 +94,16 @@ class AppearanceBatch {
     // Characters of the text appearances that no installed font can draw, each once, in the order
     // they were met.
     const std::u32string& undrawableCharacters() const { return m_undrawable; }
+    // What the text appearance of a request (an index addText returned) could not show.
+    TextDrawingOutcome outcome(std::size_t index) const;
 
   private:
     void closePendingDrawing();
 
     PdfDrawingBatch m_drawing;
     std::u32string m_undrawable;
+    // By request index, as far as the last request with a problem.
+    std::vector<TextDrawingOutcome> m_outcomes;
     bool m_hasOpenDrawing = false;
 };
 

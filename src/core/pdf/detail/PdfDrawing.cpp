@@ -1,5 +1,7 @@
 #include "core/pdf/detail/PdfDrawing.h"
 
+#include "core/pdf/detail/PdfObjects.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -31,9 +33,9 @@ void appendHex4(std::string& out, std::uint32_t value)
     }
 }
 
-// A text string as PDF writes one in UTF-16: <FEFF…>. Readers put the characters of right-to-left
-// text back into logical order themselves, including those of a replacement text, so a
-// right-to-left cluster's text is given in drawing order (its characters reversed).
+// A text string as PDF writes one in UTF-16: <FEFF…>. poppler puts the characters of a
+// right-to-left replacement text back into logical order itself, as it does with the glyphs
+// around it, so a right-to-left cluster's text is given in drawing order (characters reversed).
 std::string utf16String(const std::u16string& text, bool isRightToLeft)
 {
     std::u16string ordered = text;
@@ -55,6 +57,64 @@ std::string utf16String(const std::u16string& text, bool isRightToLeft)
     return out + ">";
 }
 
+// The text of each glyph of a cluster drawn one glyph per character in reading order (a base
+// with its marks): a glyph that is its character's own glyph stands for that character, the one
+// glyph left (the base in a joining form) for the character left. Empty for anything else (a
+// ligature, a syllable drawn in another order), which needs a replacement text.
+std::vector<std::u16string> glyphTexts(const ShapedRun& run, const ShapedCluster& cluster)
+{
+    std::vector<std::u16string> characters;
+    for (std::size_t i = 0; i < cluster.text.size();) {
+        const bool pair =
+            cluster.text[i] >= 0xD800 && cluster.text[i] <= 0xDBFF && i + 1 < cluster.text.size();
+        characters.push_back(cluster.text.substr(i, pair ? 2 : 1));
+        i += pair ? 2 : 1;
+    }
+    if (characters.size() != cluster.glyphCount || characters.size() < 2) {
+        return {};
+    }
+    auto scalar = [](const std::u16string& c) -> char32_t {
+        return c.size() == 2 ? 0x10000 + ((static_cast<char32_t>(c[0]) - 0xD800) << 10) +
+                                   (static_cast<char32_t>(c[1]) - 0xDC00)
+                             : c[0];
+    };
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> characterOf(cluster.glyphCount, none);
+    std::vector<bool> taken(characters.size(), false);
+    for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
+        const std::uint32_t id = run.glyphs[cluster.firstGlyph + g].id;
+        for (std::size_t k = 0; k < characters.size(); ++k) {
+            if (!taken[k] && id != 0 && run.face->nominalGlyph(scalar(characters[k])) == id) {
+                characterOf[g] = k;
+                taken[k] = true;
+                break;
+            }
+        }
+    }
+    const auto leftGlyphs = std::count(characterOf.begin(), characterOf.end(), none);
+    if (leftGlyphs > 1) {
+        return {};
+    }
+    if (leftGlyphs == 1) {
+        const auto left =
+            static_cast<std::size_t>(std::find(taken.begin(), taken.end(), false) - taken.begin());
+        *std::find(characterOf.begin(), characterOf.end(), none) = left;
+    }
+    // Glyphs follow the reading order: forwards, or backwards in right-to-left text.
+    for (std::size_t g = 1; g < characterOf.size(); ++g) {
+        const bool inOrder = run.isRightToLeft ? characterOf[g] < characterOf[g - 1]
+                                               : characterOf[g] > characterOf[g - 1];
+        if (!inOrder) {
+            return {};
+        }
+    }
+    std::vector<std::u16string> texts;
+    for (const std::size_t k : characterOf) {
+        texts.push_back(characters[k]);
+    }
+    return texts;
+}
+
 std::string rectangle(double x, double y, double width, double height)
 {
     return pdfNumber(x) + " " + pdfNumber(y) + " " + pdfNumber(width) + " " + pdfNumber(height) +
@@ -74,6 +134,15 @@ void PdfCanvas::setColor(double red, double green, double blue)
 void PdfCanvas::setLineWidth(double width)
 {
     m_batch.operators() += pdfNumber(std::max(0.0, width)) + " w\n";
+}
+
+void PdfCanvas::setDash(const std::vector<double>& lengths)
+{
+    std::string operands;
+    for (const double length : lengths) {
+        operands += (operands.empty() ? "" : " ") + pdfNumber(length);
+    }
+    m_batch.operators() += "[" + operands + "] 0 d\n";
 }
 
 std::string PdfCanvas::point(double x, double y) const
@@ -104,9 +173,13 @@ void PdfCanvas::clipRectangle(double x, double y, double width, double height)
 void PdfCanvas::drawText(const TextLayout& layout, double x, double top)
 {
     const double size = layout.size();
-    double lineTop = top;
+    double baseline = top + layout.baseline();
+    const ShapedLine* previous = nullptr;
     for (const auto& line : layout.lines()) {
-        const double baseline = lineTop + line.ascent * size;
+        if (previous != nullptr) {
+            baseline += (previous->descent + line.ascent) * size;
+        }
+        previous = &line;
         double pen = x - layout.left() + line.x * size;
         if (!line.runs.empty()) {
             m_batch.operators() += "BT\n";
@@ -116,7 +189,6 @@ void PdfCanvas::drawText(const TextLayout& layout, double x, double top)
             }
             m_batch.operators() += "ET\n";
         }
-        lineTop += (line.ascent + line.descent) * size;
     }
 }
 
@@ -136,26 +208,43 @@ void PdfCanvas::drawRun(const ShapedRun& run, double size, double x, double base
         }
     };
     double pen = x;
+    // Where each glyph of a cluster goes, and the order they are written in.
+    std::vector<std::pair<double, double>> places;
+    std::vector<std::size_t> order;
     for (const auto& cluster : run.clusters) {
         // One glyph for one character goes through the font's ToUnicode map; anything else (a
         // ligature, a syllable of several glyphs, a glyph already standing for other text) is
-        // marked with its replacement text.
+        // marked with its replacement text, and its glyphs give the map the cluster's text too
+        // for readers that ignore replacement texts.
         const bool isOneCharacter =
             cluster.text.size() == 1 ||
             (cluster.text.size() == 2 && cluster.text[0] >= 0xD800 && cluster.text[0] <= 0xDBFF);
-        const bool isPlain =
-            cluster.glyphCount == 1 && isOneCharacter &&
-            m_batch.claimGlyph(slot, run.glyphs[cluster.firstGlyph].id, cluster.text);
-        if (!isPlain && !cluster.text.empty()) {
-            closeArray();
-            m_batch.operators() += "/Span << /ActualText " +
-                                   utf16String(cluster.text, run.isRightToLeft) + " >> BDC\n";
+        bool isPlain = cluster.glyphCount == 1 && isOneCharacter &&
+                       m_batch.claimGlyph(slot, run.glyphs[cluster.firstGlyph].id, cluster.text);
+        bool claimedEach = false;
+        if (cluster.glyphCount > 1) {
+            // A base and its marks, one glyph each, read through the map glyph by glyph.
+            const auto texts = glyphTexts(run, cluster);
+            claimedEach = !texts.empty();
+            for (std::size_t g = 0; g < texts.size(); ++g) {
+                claimedEach =
+                    m_batch.claimGlyph(slot, run.glyphs[cluster.firstGlyph + g].id, texts[g]) &&
+                    claimedEach;
+            }
         }
+        places.clear();
+        order.clear();
         for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
             const ShapedGlyph& glyph = run.glyphs[cluster.firstGlyph + g];
-            const double gx = pen + glyph.xOffset * size;
-            const double gy = m_height - baseline + glyph.yOffset * size;
-            if (!isInArray || std::fabs(gy - textY) > 0.0001) {
+            places.emplace_back(pen + glyph.xOffset * size,
+                                m_height - baseline + glyph.yOffset * size);
+            pen += glyph.xAdvance * size;
+            order.push_back(g);
+        }
+        auto emit = [&](std::size_t g) {
+            const ShapedGlyph& glyph = run.glyphs[cluster.firstGlyph + g];
+            const auto [gx, gy] = places[g];
+            if (!isInArray || std::fabs(gy - textY) > 0.0001 || std::fabs(gx - textX) > size) {
                 closeArray();
                 m_batch.operators() += "1 0 0 1 " + pdfNumber(gx) + " " + pdfNumber(gy) + " Tm [";
                 isInArray = true;
@@ -167,11 +256,67 @@ void PdfCanvas::drawRun(const ShapedRun& run, double size, double x, double base
             }
             m_batch.appendGlyph(slot, glyph.id);
             textX += pdfGlyphWidth(*run.face, glyph.id) * size;
-            pen += glyph.xAdvance * size;
-        }
-        if (!isPlain && !cluster.text.empty()) {
+        };
+        auto openSpan = [&](const std::u16string& text) {
+            closeArray();
+            m_batch.operators() +=
+                "/Span << /ActualText " + utf16String(text, run.isRightToLeft) + " >> BDC\n";
+            m_batch.m_usesReplacementText = true;
+        };
+        auto closeSpan = [&] {
             closeArray();
             m_batch.operators() += "EMC\n";
+        };
+        if (isPlain || cluster.text.empty()) {
+            for (const std::size_t g : order) {
+                emit(g);
+            }
+        } else if (run.isRightToLeft && order.size() > 1) {
+            // Right to left, readers of the map read a base and its marks written marks first;
+            // poppler reads the replacement text where its span lies, which must hold the base
+            // alone (on the baseline, as wide as the cluster): the marks' own span says nothing.
+            const auto base = static_cast<std::size_t>(
+                std::max_element(order.begin(), order.end(),
+                                 [&](std::size_t a, std::size_t b) {
+                                     return run.glyphs[cluster.firstGlyph + a].xAdvance <
+                                            run.glyphs[cluster.firstGlyph + b].xAdvance;
+                                 }) -
+                order.begin());
+            if (!claimedEach) {
+                std::vector<std::size_t> baseFirst{order[base]};
+                for (std::size_t k = 0; k < order.size(); ++k) {
+                    if (k != base) {
+                        baseFirst.push_back(order[k]);
+                    }
+                }
+                m_batch.noteClusterGlyphs(slot, run.glyphs, cluster, baseFirst);
+            }
+            openSpan({});
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                if (k != base) {
+                    emit(order[k]);
+                }
+            }
+            closeSpan();
+            openSpan(cluster.text);
+            emit(order[base]);
+            closeSpan();
+        } else {
+            openSpan(cluster.text);
+            // Readers place the replacement text where the span's first glyph sits: glyphs on the
+            // baseline (the bases) come before marks raised or lowered off it.
+            if (!claimedEach) {
+                std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                    const bool aOff = run.glyphs[cluster.firstGlyph + a].yOffset != 0;
+                    const bool bOff = run.glyphs[cluster.firstGlyph + b].yOffset != 0;
+                    return !aOff && bOff;
+                });
+                m_batch.noteClusterGlyphs(slot, run.glyphs, cluster, order);
+            }
+            for (const std::size_t g : order) {
+                emit(g);
+            }
+            closeSpan();
         }
     }
     closeArray();
@@ -207,7 +352,7 @@ int PdfDrawingBatch::fontSlot(const FontFace* face)
 {
     const auto [found, isNew] = m_fontSlots.emplace(face, static_cast<int>(m_fonts.size()));
     if (isNew) {
-        m_fonts.push_back({face, {}});
+        m_fonts.push_back({face, {}, {}});
     }
     return found->second;
 }
@@ -221,6 +366,18 @@ bool PdfDrawingBatch::claimGlyph(int slot, std::uint32_t glyph, const std::u16st
         return true;
     }
     return isNew || found->second == text;
+}
+
+void PdfDrawingBatch::noteClusterGlyphs(int slot, const std::vector<ShapedGlyph>& glyphs,
+                                        const ShapedCluster& cluster,
+                                        const std::vector<std::size_t>& order)
+{
+    std::vector<std::uint32_t> written;
+    written.reserve(order.size());
+    for (const std::size_t g : order) {
+        written.push_back(glyphs[cluster.firstGlyph + g].id);
+    }
+    m_fonts[static_cast<std::size_t>(slot)].clusters.emplace(std::move(written), cluster.text);
 }
 
 void PdfDrawingBatch::appendGlyph(int slot, std::uint32_t glyph)
@@ -238,6 +395,12 @@ std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
     m_isOpen = false;
     if (m_pages.empty()) {
         return {};
+    }
+    // Replacement texts came with PDF 1.5, OpenType font files with 1.6.
+    const bool hasOpenType = std::any_of(m_fonts.begin(), m_fonts.end(),
+                                         [](const FontUse& use) { return use.face->isCff(); });
+    if (hasOpenType || m_usesReplacementText) {
+        requirePdfVersion(destination, hasOpenType ? "1.6" : "1.5");
     }
     std::vector<EmbeddedFont> fonts;
     fonts.reserve(m_fonts.size());

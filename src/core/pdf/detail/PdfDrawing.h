@@ -32,6 +32,8 @@ class PdfCanvas {
   public:
     void setColor(double red, double green, double blue);
     void setLineWidth(double width);
+    // Dash and gap lengths for later strokes; none for solid lines.
+    void setDash(const std::vector<double>& lengths);
     void fillRectangle(double x, double y, double width, double height);
     void strokeRectangle(double x, double y, double width, double height);
     void strokeLine(double x0, double y0, double x1, double y1);
@@ -91,11 +93,16 @@ class PdfDrawingBatch {
     // Records what a glyph stands for; false when the glyph already stands for other text.
     bool claimGlyph(int slot, std::uint32_t glyph, const std::u16string& text);
     void appendGlyph(int slot, std::uint32_t glyph);
+    // Records what the glyphs of a cluster marked with a replacement text stand for, for the
+    // font's map of texts; `order` is the order they are written in.
+    void noteClusterGlyphs(int slot, const std::vector<ShapedGlyph>& glyphs,
+                           const ShapedCluster& cluster, const std::vector<std::size_t>& order);
 
     std::vector<Page> m_pages;
     std::vector<FontUse> m_fonts;
     std::map<const FontFace*, int> m_fontSlots;
     bool m_isOpen = false;
+    bool m_usesReplacementText = false;
 };
 
 // A number for a content stream: fixed notation, at most four decimals, no trailing zeros.

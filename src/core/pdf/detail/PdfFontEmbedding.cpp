@@ -8,7 +8,9 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace orvane::pdf::detail {
 
@@ -184,6 +186,7 @@ std::string subsetTag(const FontUse& use)
     return tag;
 }
 
+// Codes whose text is empty stand for nothing: readers must not show a character for them.
 std::string toUnicodeMap(const std::map<std::uint16_t, std::u16string>& texts)
 {
     std::string out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -192,9 +195,7 @@ std::string toUnicodeMap(const std::map<std::uint16_t, std::u16string>& texts)
                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
     std::vector<std::pair<std::uint16_t, const std::u16string*>> entries;
     for (const auto& [code, text] : texts) {
-        if (!text.empty()) {
-            entries.emplace_back(code, &text);
-        }
+        entries.emplace_back(code, &text);
     }
     for (std::size_t i = 0; i < entries.size(); i += 100) {
         const std::size_t count = std::min<std::size_t>(100, entries.size() - i);
@@ -210,6 +211,37 @@ std::string toUnicodeMap(const std::map<std::uint16_t, std::u16string>& texts)
     }
     out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     return out;
+}
+
+// What each used glyph stands for in the font's map: its own character where it was drawn alone;
+// inside a cluster, the first glyph without a text of its own takes what the cluster's other
+// glyphs do not already stand for, and the rest stand for nothing.
+std::map<std::uint32_t, std::u16string> textsOfGlyphs(const FontUse& use)
+{
+    std::map<std::uint32_t, std::u16string> texts;
+    std::set<std::uint32_t> decided;
+    for (const auto& [glyph, text] : use.glyphs) {
+        texts[glyph] = text;
+        if (!text.empty()) {
+            decided.insert(glyph);
+        }
+    }
+    for (const auto& [glyphs, text] : use.clusters) {
+        std::u16string rest = text;
+        for (const std::uint32_t glyph : glyphs) {
+            if (decided.contains(glyph)) {
+                if (const auto at = rest.find(texts[glyph]); at != std::u16string::npos) {
+                    rest.erase(at, texts[glyph].size());
+                }
+            }
+        }
+        for (const std::uint32_t glyph : glyphs) {
+            if (decided.insert(glyph).second) {
+                texts[glyph] = std::exchange(rest, std::u16string());
+            }
+        }
+    }
+    return texts;
 }
 
 QPDFObjectHandle integerArray(std::initializer_list<long long> values)
@@ -469,10 +501,11 @@ EmbeddedFont embedFont(QPDF& destination, const FontUse& use)
     EmbeddedFont embedded;
     std::map<std::uint16_t, std::u16string> texts;
     std::map<std::uint16_t, long long> widths;
+    const auto glyphTexts = textsOfGlyphs(use);
     for (const auto& [glyph, text] : use.glyphs) {
         const auto code = static_cast<std::uint16_t>(subset->newGlyphs.at(glyph));
         embedded.codes[glyph] = code;
-        texts[code] = text;
+        texts.emplace(code, glyphTexts.at(glyph));
         widths[code] = std::lround(pdfGlyphWidth(face, glyph) * 1000);
     }
 

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace orvane::pdf::detail {
@@ -23,6 +25,11 @@ namespace orvane::pdf::detail {
 struct FontUse {
     const FontFace* face = nullptr;
     std::map<std::uint32_t, std::u16string> glyphs;
+    // Clusters drawn with a replacement text: their glyphs in the order written, and the text.
+    // The font's map gives their glyphs this text (the first glyph without a text of its own
+    // takes what the others do not already stand for), so readers that ignore replacement texts
+    // still read every character.
+    std::set<std::pair<std::vector<std::uint32_t>, std::u16string>> clusters;
 };
 
 struct EmbeddedFont {

@@ -260,4 +260,42 @@ std::optional<double> parseNumber(std::string_view text)
     return value;
 }
 
+namespace {
+
+// "1.6" as (1, 6); (0, 0) for text that is no version.
+std::pair<int, int> versionNumbers(const std::string& version)
+{
+    const auto dot = version.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 >= version.size()) {
+        return {0, 0};
+    }
+    const auto major = parseNumber(version.substr(0, dot));
+    const auto minor = parseNumber(version.substr(dot + 1));
+    if (!major || !minor) {
+        return {0, 0};
+    }
+    return {static_cast<int>(*major), static_cast<int>(*minor)};
+}
+
+} // namespace
+
+std::string declaredPdfVersion(QPDF& pdf)
+{
+    std::string version = pdf.getPDFVersion();
+    if (auto catalog = pdf.getRoot().getKey("/Version"); catalog.isName()) {
+        const std::string named = catalog.getName().substr(1);
+        if (versionNumbers(named) > versionNumbers(version)) {
+            version = named;
+        }
+    }
+    return version;
+}
+
+void requirePdfVersion(QPDF& pdf, const std::string& version)
+{
+    if (versionNumbers(declaredPdfVersion(pdf)) < versionNumbers(version)) {
+        pdf.getRoot().replaceKey("/Version", QPDFObjectHandle::newName("/" + version));
+    }
+}
+
 } // namespace orvane::pdf::detail

@@ -5,6 +5,7 @@
 #include "core/pdf/PdfGeometry.h"
 #include "core/pdf/PdfValue.h"
 
+#include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <optional>
@@ -36,6 +37,12 @@ std::optional<double> parseNumber(std::string_view text);
 
 // A normalised rectangle from an array of four finite numbers, or nullopt.
 std::optional<PdfRect> rectOf(QPDFObjectHandle object);
+
+// The version a document declares: its header's, or the catalog's /Version when that is later.
+std::string declaredPdfVersion(QPDF& pdf);
+// Makes the catalog declare at least this version ("1.6") when the document declares less; the
+// writer raises the header to it.
+void requirePdfVersion(QPDF& pdf, const std::string& version);
 
 // The number of levels of dictionaries with /Kids on the longest path down from the node (0 when
 // it has none), measured without recursion for trees the libraries walk recursively (the page

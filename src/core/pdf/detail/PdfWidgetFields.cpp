@@ -413,6 +413,30 @@ WidgetLook widgetLook(QPDFObjectHandle widget)
             const long long r = ((rotation.getIntValue() % 360) + 360) % 360;
             look.rotation = r % 90 == 0 ? static_cast<int>(r) : 0;
         }
+        if (auto caption = mk.getKey("/CA");
+            caption.isString() && !caption.getStringValue().empty()) {
+            look.caption = caption.getStringValue().front();
+        }
+    }
+    if (auto bs = widget.getKey("/BS"); bs.isDictionary()) {
+        if (bs.getKey("/S").isNameAndEquals("/D")) {
+            look.borderStyle = WidgetLook::BorderStyle::dashed;
+            if (auto dash = bs.getKey("/D"); dash.isArray() && dash.getArrayNItems() > 0) {
+                std::vector<double> lengths;
+                for (auto& item : dash.aitems()) {
+                    if (item.isNumber() && std::isfinite(item.getNumericValue())) {
+                        lengths.push_back(std::clamp(item.getNumericValue(), 0.0, 100.0));
+                    }
+                }
+                const bool drawsSomething = std::any_of(lengths.begin(), lengths.end(),
+                                                        [](double length) { return length > 0; });
+                if (!lengths.empty() && lengths.size() <= 8 && drawsSomething) {
+                    look.dash = std::move(lengths);
+                }
+            }
+        } else if (bs.getKey("/S").isNameAndEquals("/U")) {
+            look.borderStyle = WidgetLook::BorderStyle::underline;
+        }
     }
     if (!look.border.isEmpty()) {
         look.borderWidth = 1;

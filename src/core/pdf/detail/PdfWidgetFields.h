@@ -112,10 +112,19 @@ std::optional<PdfRect> annotationRect(QPDFObjectHandle annotation);
 
 // /MK entries: background, border colour and rotation (0, 90, 180 or 270).
 struct WidgetLook {
+    // /BS /S: beveled and inset borders are drawn solid.
+    enum class BorderStyle { solid, dashed, underline };
+
     PdfColor background;
     PdfColor border;
     double borderWidth = 0;
+    BorderStyle borderStyle = BorderStyle::solid;
+    // /BS /D of a dashed border: dash and gap lengths.
+    std::vector<double> dash{3};
     int rotation = 0;
+    // /MK /CA: the ZapfDingbats character a check box or radio button shows when on ('4' check,
+    // '8' cross, 'l' circle, 'H' star, 'n' square, 'u' diamond); none for the kind's default.
+    std::optional<char> caption;
 };
 WidgetLook widgetLook(QPDFObjectHandle widget);
 

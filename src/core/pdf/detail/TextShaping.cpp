@@ -6,6 +6,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 #include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -51,6 +52,9 @@ std::string pdfNameCharacters(std::string_view name)
     }
     return out.empty() ? std::string("Font") : out;
 }
+
+// No glyph's extent packs to this (its top would lie below its bottom).
+constexpr std::uint32_t unknownInkExtent = 0x8000'7FFF;
 
 // A font candidate of a sorted fontconfig list: its file, face and the characters it covers.
 struct Candidate {
@@ -194,6 +198,25 @@ class FontChain {
         return chosen;
     }
 
+    // The first face of the list with a glyph for every character, or null.
+    const FontFace* faceForAll(std::u32string_view characters) const
+    {
+        for (const auto& candidate : m_candidates) {
+            const bool covers = std::all_of(characters.begin(), characters.end(), [&](char32_t c) {
+                return FcCharSetHasChar(candidate.characters, c) != FcFalse;
+            });
+            if (!covers) {
+                continue;
+            }
+            const FontFace* face = fontStore().face(candidate.path, candidate.index);
+            if (std::all_of(characters.begin(), characters.end(),
+                            [&](char32_t c) { return face->hasGlyphFor(c); })) {
+                return face;
+            }
+        }
+        return nullptr;
+    }
+
   private:
     static const FontFace* unknownFace()
     {
@@ -280,6 +303,12 @@ std::size_t codePointLength(const std::u16string& text, std::size_t index)
     return codePointAt(text, index) > 0xFFFF ? 2 : 1;
 }
 
+bool isLineBreakAt(const std::u16string& text, std::size_t index)
+{
+    const char16_t c = text[index];
+    return c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029;
+}
+
 bool isIgnorable(char32_t c)
 {
     const auto type = u_charType(static_cast<UChar32>(c));
@@ -292,6 +321,108 @@ bool isMark(char32_t c)
     const auto type = u_charType(static_cast<UChar32>(c));
     return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK ||
            type == U_ENCLOSING_MARK;
+}
+
+constexpr char32_t zeroWidthJoiner = 0x200D;
+
+// Characters shaping hides when no glyph is needed for them (joiners, variation selectors, tags).
+bool needsNoGlyph(char32_t c)
+{
+    return isIgnorable(c) ||
+           u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+}
+
+// Whether the character belongs to the cluster before it: a mark, a joiner or selector, an emoji
+// modifier, or the character a zero-width joiner joins on.
+bool extendsCluster(char32_t c, char32_t previous)
+{
+    return previous == zeroWidthJoiner || isMark(c) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+}
+
+// The end of the cluster that starts at index.
+std::size_t clusterEnd(const std::u16string& text, std::size_t index)
+{
+    char32_t previous = codePointAt(text, index);
+    std::size_t end = index + codePointLength(text, index);
+    while (end < text.size()) {
+        const char32_t c = codePointAt(text, end);
+        if (!extendsCluster(c, previous) || isLineBreakAt(text, end)) {
+            break;
+        }
+        previous = c;
+        end += codePointLength(text, end);
+    }
+    return end;
+}
+
+// The characters of [start, end) that need a glyph.
+std::u32string drawnCharacters(const std::u16string& text, std::size_t start, std::size_t end)
+{
+    std::u32string characters;
+    for (std::size_t i = start; i < end; i += codePointLength(text, i)) {
+        if (const char32_t c = codePointAt(text, i); !needsNoGlyph(c)) {
+            characters.push_back(c);
+        }
+    }
+    return characters;
+}
+
+bool covers(const FontFace* face, std::u32string_view characters)
+{
+    return face != nullptr && std::all_of(characters.begin(), characters.end(),
+                                          [&](char32_t c) { return face->hasGlyphFor(c); });
+}
+
+std::u16string composed(const std::u16string& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) {
+        return text;
+    }
+    const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(text.data()),
+                                    static_cast<int32_t>(text.size()));
+    const icu::UnicodeString result = nfc->normalize(source, status);
+    if (U_FAILURE(status)) {
+        return text;
+    }
+    return {reinterpret_cast<const char16_t*>(result.getBuffer()),
+            static_cast<std::size_t>(result.length())};
+}
+
+// Clusters of a base and marks that no one face draws as written, but that one face draws
+// composed (a decomposed "ệ" where the face has the precomposed letter), are composed.
+std::u16string composedWhereDrawable(const std::u16string& text, const FontChain& chain)
+{
+    std::u16string out;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t end = clusterEnd(text, i);
+        const std::size_t length = codePointLength(text, i);
+        if (end - i > length) {
+            const std::u32string characters = drawnCharacters(text, i, end);
+            const FontFace* face = chain.faceFor(codePointAt(text, i));
+            if (!covers(face, characters)) {
+                const std::u16string cluster = text.substr(i, end - i);
+                const std::u16string nfc = composed(cluster);
+                const std::u32string nfcCharacters = drawnCharacters(nfc, 0, nfc.size());
+                if (nfc != cluster && !nfc.empty() &&
+                    (covers(face, nfcCharacters) || (chain.faceForAll(characters) == nullptr &&
+                                                     chain.faceForAll(nfcCharacters) != nullptr))) {
+                    out.append(text, copied, i - copied);
+                    out += nfc;
+                    copied = end;
+                }
+            }
+        }
+        i = end;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out.append(text, copied, text.size() - copied);
+    return out;
 }
 
 // A stretch of text with one face, script and direction.
@@ -316,27 +447,57 @@ class Paragraph {
         std::vector<hb_script_t> scripts(n, HB_SCRIPT_COMMON);
         hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
         const FontFace* current = nullptr;
+        auto report = [&](char32_t c) {
+            if (undrawable.find(c) == std::u32string::npos) {
+                undrawable.push_back(c);
+            }
+        };
         for (std::size_t i = 0; i < n;) {
             const char32_t c = codePointAt(text, i);
             const std::size_t length = codePointLength(text, i);
-            hb_script_t script = hb_unicode_script(unicode, c);
-            const bool keep = current != nullptr &&
-                              (isIgnorable(c) || isMark(c) || script == HB_SCRIPT_COMMON ||
-                               script == HB_SCRIPT_INHERITED) &&
-                              (current->hasGlyphFor(c) || isIgnorable(c) || isMark(c));
+            const std::size_t end = clusterEnd(text, i);
+            const bool keep =
+                current != nullptr &&
+                (isIgnorable(c) || isMark(c) || hb_unicode_script(unicode, c) == HB_SCRIPT_COMMON ||
+                 hb_unicode_script(unicode, c) == HB_SCRIPT_INHERITED) &&
+                (current->hasGlyphFor(c) || isIgnorable(c) || isMark(c));
             const FontFace* face = keep ? current : chain.faceFor(c);
-            if (face == nullptr) {
-                if (!isIgnorable(c) && undrawable.find(c) == std::u32string::npos) {
-                    undrawable.push_back(c);
+            if (face == nullptr && !needsNoGlyph(c)) {
+                report(c);
+            }
+            // A base with marks goes, as a whole, to a face that has every character of it.
+            bool isWhole = true;
+            if (end - i > length) {
+                const std::u32string characters = drawnCharacters(text, i, end);
+                if (!covers(face, characters)) {
+                    const FontFace* whole = chain.faceForAll(characters);
+                    isWhole = whole != nullptr;
+                    face = whole != nullptr ? whole : face;
                 }
+            }
+            if (face == nullptr) {
                 face = current != nullptr ? current : chain.primary();
             }
             current = face;
-            for (std::size_t k = 0; k < length; ++k) {
-                faces[i + k] = face;
-                scripts[i + k] = script;
+            for (std::size_t k = i; k < end; k += codePointLength(text, k)) {
+                const char32_t member = codePointAt(text, k);
+                const FontFace* memberFace = face;
+                // No one face has them all: each mark the base's face lacks is drawn by a face
+                // that has it, or is reported.
+                if (!isWhole && k > i && !needsNoGlyph(member) && !face->hasGlyphFor(member)) {
+                    memberFace = chain.faceFor(member);
+                    if (memberFace == nullptr) {
+                        report(member);
+                        memberFace = face;
+                    }
+                }
+                const hb_script_t script = hb_unicode_script(unicode, member);
+                for (std::size_t u = 0; u < codePointLength(text, k); ++u) {
+                    faces[k + u] = memberFace;
+                    scripts[k + u] = script;
+                }
             }
-            i += length;
+            i = end;
         }
         resolveScripts(scripts);
 
@@ -366,6 +527,7 @@ class Paragraph {
     Paragraph& operator=(const Paragraph&) = delete;
 
     const std::u16string& text() const { return m_text; }
+    bool isRightToLeft() const { return (ubidi_getParaLevel(m_bidi) & 1) != 0; }
 
     // Each code unit's share of the width, in ems: a cluster's advance goes to its first unit.
     std::vector<double> advances() const
@@ -593,10 +755,21 @@ void setLineMetrics(ShapedLine& line, const FontFace& primary)
 {
     line.ascent = primary.ascent();
     line.descent = primary.descent();
+    double top = -INFINITY;
+    double bottom = INFINITY;
     for (const auto& run : line.runs) {
         line.ascent = std::max(line.ascent, run.face->ascent());
         line.descent = std::max(line.descent, run.face->descent());
+        for (const auto& glyph : run.glyphs) {
+            const auto [glyphTop, glyphBottom] = run.face->inkExtent(glyph.id);
+            if (glyphTop > glyphBottom) {
+                top = std::max(top, glyph.yOffset + glyphTop);
+                bottom = std::min(bottom, glyph.yOffset + glyphBottom);
+            }
+        }
     }
+    line.inkAscent = std::isfinite(top) ? top : 0;
+    line.inkDescent = std::isfinite(bottom) ? -bottom : 0;
 }
 
 } // namespace
@@ -639,6 +812,12 @@ FontFace::FontFace(const std::string& path, unsigned index) : m_path(path), m_in
         }
     }
     hb_blob_destroy(head);
+
+    m_glyphCount = hb_face_get_glyph_count(m_face);
+    m_inkExtents = std::make_unique<std::atomic<std::uint32_t>[]>(m_glyphCount);
+    for (unsigned g = 0; g < m_glyphCount; ++g) {
+        m_inkExtents[g].store(unknownInkExtent, std::memory_order_relaxed);
+    }
 }
 
 FontFace::~FontFace()
@@ -653,9 +832,38 @@ bool FontFace::hasGlyphFor(char32_t character) const
     return hb_font_get_nominal_glyph(m_font, character, &glyph) != 0;
 }
 
+std::uint32_t FontFace::nominalGlyph(char32_t character) const
+{
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(m_font, character, &glyph) != 0 ? glyph : 0;
+}
+
 double FontFace::advance(std::uint32_t glyph) const
 {
     return hb_font_get_glyph_h_advance(m_font, glyph) / static_cast<double>(m_unitsPerEm);
+}
+
+std::pair<double, double> FontFace::inkExtent(std::uint32_t glyph) const
+{
+    if (glyph >= m_glyphCount) {
+        return {0, 0};
+    }
+    std::uint32_t packed = m_inkExtents[glyph].load(std::memory_order_relaxed);
+    if (packed == unknownInkExtent) {
+        hb_glyph_extents_t extents{};
+        std::int32_t top = 0;
+        std::int32_t bottom = 0;
+        if (hb_font_get_glyph_extents(m_font, glyph, &extents) != 0 && extents.height != 0) {
+            top = std::clamp<std::int32_t>(extents.y_bearing, -32767, 32767);
+            bottom = std::clamp<std::int32_t>(extents.y_bearing + extents.height, -32767, 32767);
+        }
+        packed = static_cast<std::uint32_t>(static_cast<std::uint16_t>(top)) << 16 |
+                 static_cast<std::uint16_t>(bottom);
+        m_inkExtents[glyph].store(packed, std::memory_order_relaxed);
+    }
+    const double unit = 1.0 / static_cast<double>(m_unitsPerEm);
+    return {static_cast<std::int16_t>(packed >> 16) * unit,
+            static_cast<std::int16_t>(packed & 0xFFFF) * unit};
 }
 
 TextFont fontForPdfName(std::string_view name, double size)
@@ -698,11 +906,14 @@ TextLayout::TextLayout(const TextFont& font, std::string_view text, std::optiona
 {
     const FontChain& chain = fontChainFor(font);
     const FontFace& primary = *chain.primary();
-    const std::u16string all = utf16Of(text, !wrapWidth);
+    const std::u16string all = composedWhereDrawable(utf16Of(text, !wrapWidth), chain);
     const double maxWidth =
         wrapWidth ? std::max(1.0, std::isfinite(*wrapWidth) ? *wrapWidth : 1.0) / m_size : 0;
     for (const auto& paragraphText : paragraphsOf(all)) {
         const Paragraph paragraph(paragraphText, chain, m_undrawable);
+        if (m_lines.empty()) {
+            m_isRightToLeft = paragraph.isRightToLeft();
+        }
         std::vector<std::pair<std::size_t, std::size_t>> ranges;
         if (wrapWidth && !paragraphText.empty()) {
             ranges = wrapLines(paragraphText, paragraph.advances(), maxWidth);
@@ -725,10 +936,32 @@ TextLayout::TextLayout(const TextFont& font, std::string_view text, std::optiona
     for (const auto& line : m_lines) {
         m_left = std::min(m_left, line.x);
         right = std::max(right, line.x + line.width);
-        m_height += line.ascent + line.descent;
+        m_lineBoxHeight += line.ascent + line.descent;
     }
     m_width = std::max(0.0, right - m_left);
-    m_baseline = m_lines.empty() ? primary.ascent() : m_lines.front().ascent;
+    if (m_lines.empty()) {
+        m_baseline = primary.ascent();
+        m_height = m_lineBoxHeight;
+        m_inkTop = m_inkBottom = m_baseline;
+        return;
+    }
+    // Marks above the first line and below the last stay inside the box.
+    const double above = std::max(0.0, m_lines.front().inkAscent - m_lines.front().ascent);
+    const double below = std::max(0.0, m_lines.back().inkDescent - m_lines.back().descent);
+    m_height = above + m_lineBoxHeight + below;
+    m_lineBoxTop = above;
+    m_baseline = above + m_lines.front().ascent;
+    double baseline = m_baseline;
+    m_inkTop = INFINITY;
+    m_inkBottom = -INFINITY;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const auto& line = m_lines[i];
+        if (i > 0) {
+            baseline += m_lines[i - 1].descent + line.ascent;
+        }
+        m_inkTop = std::min(m_inkTop, baseline - line.inkAscent);
+        m_inkBottom = std::max(m_inkBottom, baseline + line.inkDescent);
+    }
 }
 
 void TextLayout::setSingleLineSize(double size)

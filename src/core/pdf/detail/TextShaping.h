@@ -6,7 +6,9 @@
 // once per process and never change afterwards, so every thread lays text out without a lock.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,8 +57,13 @@ class FontFace {
     const std::array<int, 4>& boundingBox() const { return m_boundingBox; }
 
     bool hasGlyphFor(char32_t character) const;
+    // The face's own glyph for the character (before shaping); 0 when it has none.
+    std::uint32_t nominalGlyph(char32_t character) const;
     // The glyph's own advance in ems (what a PDF reader takes from the font's widths).
     double advance(std::uint32_t glyph) const;
+    // The top and bottom of the glyph's outline above the baseline, in ems (bottom below zero
+    // for a descender). Marks and accents on capitals reach above the font's ascent.
+    std::pair<double, double> inkExtent(std::uint32_t glyph) const;
 
   private:
     std::string m_path;
@@ -69,6 +76,10 @@ class FontFace {
     double m_ascent = 0.8;
     double m_descent = 0.2;
     std::array<int, 4> m_boundingBox{0, -200, 1000, 800};
+    // Per glyph: top and bottom in font units as two 16-bit halves, filled on first use by any
+    // thread (the outlines are parsed once).
+    unsigned m_glyphCount = 0;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> m_inkExtents;
 };
 
 // Loads the fonts of the usual families and scripts before the first drawing needs them.
@@ -104,6 +115,9 @@ struct ShapedLine {
     double width = 0;
     double ascent = 0;
     double descent = 0;
+    // How far the glyphs' outlines really reach above and below the baseline, in ems.
+    double inkAscent = 0;
+    double inkDescent = 0;
     std::vector<ShapedRun> runs;
 };
 
@@ -116,12 +130,23 @@ class TextLayout {
                std::optional<double> wrapWidth = std::nullopt, int alignment = 0);
 
     // The logical box in points: x offset of its left edge from the layout origin, width, height.
+    // The box holds the lines at the fonts' ascent and descent, and the marks of the first and
+    // last lines that reach beyond them.
     double left() const { return m_left * m_size; }
     double width() const { return m_width * m_size; }
     double height() const { return m_height * m_size; }
+    // The lines' height at the fonts' ascent and descent alone, and where it starts below the
+    // top of the logical box.
+    double lineBoxHeight() const { return m_lineBoxHeight * m_size; }
+    double lineBoxTop() const { return m_lineBoxTop * m_size; }
     // Distance from the top of the logical box to the first baseline.
     double baseline() const { return m_baseline * m_size; }
+    // Distance from the top of the logical box to the top and to the bottom of the ink.
+    double inkTop() const { return m_inkTop * m_size; }
+    double inkBottom() const { return m_inkBottom * m_size; }
     double size() const { return m_size; }
+    // The first paragraph reads from right to left (its first strong character is).
+    bool isRightToLeft() const { return m_isRightToLeft; }
 
     // Draws a single-line layout at another font size (a wrapped one would wrap elsewhere).
     void setSingleLineSize(double size);
@@ -139,7 +164,12 @@ class TextLayout {
     double m_left = 0;
     double m_width = 0;
     double m_height = 0;
+    double m_lineBoxHeight = 0;
+    double m_lineBoxTop = 0;
     double m_baseline = 0;
+    double m_inkTop = 0;
+    double m_inkBottom = 0;
+    bool m_isRightToLeft = false;
 };
 
 } // namespace orvane::pdf::detail

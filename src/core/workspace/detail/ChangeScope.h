@@ -16,6 +16,7 @@ class FormWorkspaceStore::ChangeScope {
     {
         if (m_store.m_changeDepth++ == 0) {
             m_store.m_autosaveNoteInOperation.clear();
+            m_store.m_drawingNoteInOperation.clear();
         }
     }
     ChangeScope(const ChangeScope&) = delete;

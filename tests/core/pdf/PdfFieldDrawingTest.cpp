@@ -1,0 +1,324 @@
+#include "core/common/Text.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFieldWriter.h"
+#include "core/pdf/PdfFlattening.h"
+#include "core/pdf/PdfTextExtractor.h"
+#include "core/pdf/PdfTextFitting.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/PdfOutputInspector.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using B = test::PdfFixtureBuilder;
+
+constexpr double fineDpi = 288;
+
+PdfRect rectOf(const B::Rect& r)
+{
+    return PdfRect::fromCorners(r.llx, r.lly, r.urx, r.ury);
+}
+
+// The flattened copy of a one-page form whose fields get the values, in field order.
+struct Filled {
+    PdfFieldWriteResults results;
+    std::string flat;
+};
+
+Filled filledAndFlattened(const B& form, const std::vector<std::string>& values)
+{
+    auto document = PdfDocument::fromBytes(form.build());
+    std::vector<PdfWidgetValue> writes;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        writes.push_back({0, static_cast<int>(i), values[i]});
+    }
+    Filled filled;
+    filled.results = PdfFieldWriter::writeValues(document, writes);
+    filled.flat = PdfFlattening::flatten(document).value_or("");
+    return filled;
+}
+
+// Capitals with accents in boxes that only just hold them: the accents are part of the value and
+// must be on paper, in a fixed size, a fitted size and the first line of a multi-line field.
+TEST(PdfFieldDrawing, AccentsOnCapitalsAreNotClipped)
+{
+    struct Case {
+        std::string name;
+        std::string appearance;
+        int flags = 0;
+    };
+    const std::vector<Case> cases = {
+        {"10 points", "/Helv 10 Tf 0 g"},
+        {"fitted", "/Helv 0 Tf 0 g"},
+        {"multi-line", "/Helv 10 Tf 0 g", B::multiline},
+    };
+    const B::Rect rect{72, 700, 372, 713};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ink[2] = {};
+        for (int accented = 0; accented < 2; ++accented) {
+            B b;
+            b.page();
+            b.textField({.name = "name",
+                         .rect = rect,
+                         .flags = c.flags,
+                         .defaultAppearance = c.appearance,
+                         .extra = "/MK << /BC [0] >>"});
+            const auto filled = filledAndFlattened(
+                b, {accented != 0 ? "ÅSTRÖM ÉMILE ÑANDÚ" : "ASTROM EMILE NANDU"});
+            ink[accented] = test::inkedPixels(filled.flat, 0, rectOf(rect), fineDpi);
+        }
+        // The ring, the dieresis, the acutes and the tilde.
+        EXPECT_GT(ink[1] - ink[0], 60) << ink[0] << " " << ink[1];
+    }
+}
+
+// A mark the base's face lacks goes with its base to a face that has both (or the composed
+// letter), so the rendering shows it; what no face has is reported, never left blank silently.
+TEST(PdfFieldDrawing, MarksTheBaseFaceLacksAreDrawn)
+{
+    struct Case {
+        std::string marked;
+        std::string bare;
+    };
+    const std::vector<Case> cases = {
+        {"q\u0323\u0307", "q"},       {"x\u0304\u0301", "x"}, {"g\u0332", "g"},
+        {"Vie\u0323\u0302t", "Viet"}, {"1\uFE0F\u20E3", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marked);
+        const B::Rect rect{72, 690, 272, 720};
+        int ink[2] = {};
+        std::u32string undrawable;
+        for (int marked = 0; marked < 2; ++marked) {
+            B b;
+            b.page();
+            b.textField({.name = "f", .rect = rect, .defaultAppearance = "/Helv 14 Tf 0 g"});
+            const auto filled = filledAndFlattened(b, {marked != 0 ? c.marked : c.bare});
+            ink[marked] = test::inkedPixels(filled.flat, 0, rectOf(rect), fineDpi);
+            if (marked != 0) {
+                undrawable = filled.results.undrawableCharacters;
+            }
+        }
+        if (undrawable.empty()) {
+            EXPECT_GT(ink[1] - ink[0], 20) << ink[0] << " " << ink[1];
+        } else {
+            // Only what no installed face has is reported.
+            for (const char32_t character : undrawable) {
+                EXPECT_NE(Text::scalars(c.marked).find(character), std::u32string::npos);
+            }
+        }
+    }
+}
+
+std::string pypdfText(const std::string& path)
+{
+    const auto result =
+        test::runCommand("/usr/bin/python3 -c 'import sys, pypdf; "
+                         "print(pypdf.PdfReader(sys.argv[1]).pages[0].extract_text())' '" +
+                         path + "'");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.output;
+}
+
+std::string pdftotextText(const std::string& path)
+{
+    const auto result = test::runCommand("pdftotext '" + path + "' -");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.output;
+}
+
+// Each script's value, filled and flattened, is read back whole (after NFC) by this program's
+// reader, by poppler's pdftotext (which follows replacement texts) and by pypdf (which reads only
+// the fonts' character maps); a value with characters no installed face has is reported instead.
+TEST(PdfFieldDrawing, EveryScriptReadsBackFromTheFlattenedCopy)
+{
+    struct Case {
+        std::string script;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {"Latin with stacked marks", "Zoë q\u0323\u0307 x\u0304\u0301 Caf\u0065\u0301"},
+        {"Vietnamese, decomposed", "Vie\u0323\u0302t Nam"},
+        {"Greek polytonic", "Ἐν ἀρχῇ ἦν ὁ λόγος"},
+        {"Arabic with harakat", "بِسْمِ اللَّهِ"},
+        {"Hebrew with niqqud", "שָׁלוֹם עֲלֵיכֶם"},
+        {"Devanagari", "हिन्दी किताब"},
+        {"Bengali", "বাংলা ভাষা"},
+        {"Tamil", "தமிழ்நாடு"},
+        {"Thai", "ภาษาไทย"},
+        {"CJK", "東京都 ひらがな 한국어"},
+        {"emoji sequences", "1\uFE0F\u20E3 \U0001F44D\U0001F3FD \U0001F468\u200D\U0001F469"},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        B b;
+        b.page();
+        b.textField({.name = "f", .rect = {40, 700, 560, 724}});
+        const auto filled = filledAndFlattened(b, {c.value});
+        if (!filled.results.undrawableCharacters.empty()) {
+            EXPECT_EQ(c.script, "emoji sequences") << "reported undrawable";
+            continue;
+        }
+        const std::string expected = Text::nfc(c.value);
+        const auto path = dir.write("flat.pdf", filled.flat).string();
+        const auto flatDocument = PdfDocument::fromBytes(filled.flat);
+        const std::vector<std::pair<std::string, std::string>> readings = {
+            {"own reader", PdfTextExtractor::pageText(flatDocument, 0)},
+            {"pdftotext", pdftotextText(path)},
+            {"pypdf", pypdfText(path)},
+        };
+        for (const auto& [reader, text] : readings) {
+            EXPECT_NE(Text::nfc(text).find(expected), std::string::npos)
+                << reader << " read: " << text;
+        }
+    }
+}
+
+// Cut-off text loses its end whichever way it reads: an Arabic value too long for a left-aligned
+// field keeps its first word, at the right edge.
+TEST(PdfFieldDrawing, AnOverlongRightToLeftValueLosesItsEnd)
+{
+    const B::Rect rect{72, 700, 272, 720};
+    B b;
+    b.page();
+    b.textField({.name = "f", .rect = rect});
+    std::string value = "أحمد";
+    for (int i = 0; i < 12; ++i) {
+        value += " مرحبا";
+    }
+    const auto filled = filledAndFlattened(b, {value});
+    // poppler lists the words in drawing order, each with its characters as drawn.
+    const auto boxes = test::textBoxes(filled.flat, 0);
+    ASSERT_FALSE(boxes.empty());
+    const auto rightmost = std::max_element(
+        boxes.begin(), boxes.end(),
+        [](const test::TextBox& l, const test::TextBox& r) { return l.box.maxX() < r.box.maxX(); });
+    auto drawn = Text::scalars(rightmost->text);
+    std::reverse(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, Text::scalars("أحمد"));
+    EXPECT_GE(rightmost->box.minX(), rect.llx);
+    EXPECT_LE(rightmost->box.maxX(), rect.urx);
+}
+
+// An auto-sized comb field sizes its cells' text by what they hold: a Devanagari syllable is
+// taller than a digit and must stay whole inside its cell.
+TEST(PdfFieldDrawing, CombCellsFitWhatTheyHold)
+{
+    const B::Rect rect{72, 700, 152, 716};
+    B b;
+    b.page();
+    b.textField({.name = "f",
+                 .rect = rect,
+                 .maxLen = 4,
+                 .flags = B::comb,
+                 .defaultAppearance = "/Helv 0 Tf 0 g"});
+    const auto filled = filledAndFlattened(b, {"कि12"});
+    ASSERT_TRUE(filled.results.drawingProblems.empty());
+    const PdfRect box = rectOf(rect);
+    // Clipped ink would touch the box's top or bottom edge.
+    const double band = 0.6;
+    EXPECT_EQ(
+        test::inkedPixels(filled.flat, 0, {box.x, box.maxY() - band, box.width, band}, fineDpi), 0);
+    EXPECT_EQ(test::inkedPixels(filled.flat, 0, {box.x, box.y, box.width, band}, fineDpi), 0);
+    EXPECT_GT(test::inkedPixels(filled.flat, 0, {box.x, box.y, box.width / 4, box.height}, fineDpi),
+              40);
+}
+
+// A value that does not fit its box at the smallest size the drawing allows is reported by the
+// write, the flattening and the fitting check alike; one that fits is not.
+TEST(PdfFieldDrawing, ValuesThatDoNotFitAreReported)
+{
+    std::string address;
+    while (address.size() < 317) {
+        address += "1234 Long Meadow Boulevard, Apartment 56, ";
+    }
+    struct Case {
+        std::string name;
+        B::TextField field;
+        std::string value;
+        bool isCutOff;
+    };
+    const std::vector<Case> cases = {
+        {"fixed size", {.name = "a", .rect = {72, 700, 272, 720}}, address, true},
+        {"fitted",
+         {.name = "a", .rect = {72, 700, 272, 720}, .defaultAppearance = "/Helv 0 Tf 0 g"},
+         address,
+         true},
+        {"fitted, short",
+         {.name = "a", .rect = {72, 700, 272, 720}, .defaultAppearance = "/Helv 0 Tf 0 g"},
+         "12 Main St",
+         false},
+        {"multi-line",
+         {.name = "a", .rect = {72, 680, 272, 720}, .flags = B::multiline},
+         address,
+         true},
+        {"multi-line, fits",
+         {.name = "a", .rect = {72, 600, 272, 720}, .flags = B::multiline},
+         "12 Main St, Springfield",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        B b;
+        b.page();
+        b.textField(c.field);
+        const std::string source = b.build();
+
+        auto drawn = PdfDocument::fromBytes(source);
+        const auto written =
+            PdfFieldWriter::writeValues(drawn, std::vector<PdfWidgetValue>{{0, 0, c.value}});
+        auto left = PdfDocument::fromBytes(source);
+        PdfFieldWriter::writeValues(left, std::vector<PdfWidgetValue>{{0, 0, c.value}},
+                                    PdfFieldWriter::PdfAppearances::leftToFlattening);
+        const auto flattened = PdfFlattening::flattenReportingProblems(left);
+        ASSERT_TRUE(flattened);
+        const auto checked = PdfTextFitting(PdfDocument::fromBytes(source)).check({0, 0}, c.value);
+
+        const std::vector<PdfDrawingProblem> expected =
+            c.isCutOff ? std::vector<PdfDrawingProblem>{{0, 0, {}, true}}
+                       : std::vector<PdfDrawingProblem>{};
+        EXPECT_EQ(written.drawingProblems, expected);
+        EXPECT_EQ(flattened->drawingProblems, expected);
+        EXPECT_EQ(checked.has_value(), c.isCutOff);
+    }
+}
+
+// Characters no font has are reported per widget too, with the address of the widget.
+TEST(PdfFieldDrawing, UndrawableCharactersAreReportedPerWidget)
+{
+    B b;
+    b.page();
+    b.textField({.name = "a", .rect = {72, 700, 372, 722}});
+    b.textField({.name = "b", .rect = {72, 650, 372, 672}});
+    auto document = PdfDocument::fromBytes(b.build());
+    const auto results = PdfFieldWriter::writeValues(
+        document, std::vector<PdfWidgetValue>{{0, 0, "fine"}, {0, 1, "x \U000F0000"}});
+    EXPECT_EQ(results.drawingProblems,
+              (std::vector<PdfDrawingProblem>{{0, 1, U"\U000F0000", false}}));
+}
+
+// A filled or flattened file declares the version its new objects need: OpenType font files came
+// with PDF 1.6.
+TEST(PdfFieldDrawing, TheHeaderNamesTheVersionTheDrawingNeeds)
+{
+    B b;
+    b.page();
+    b.textField({.name = "a"});
+    auto document = PdfDocument::fromBytes(b.build());
+    ASSERT_LT(document.serialize().compare(0, 8, "%PDF-1.6"), 0);
+    PdfFieldWriter::writeValue(document, {0, 0, "Ana"});
+    EXPECT_EQ(document.serialize().substr(0, 8), "%PDF-1.6");
+    EXPECT_EQ(PdfFlattening::flatten(document).value_or("").substr(0, 8), "%PDF-1.6");
+}
+
+} // namespace
+} // namespace orvane
