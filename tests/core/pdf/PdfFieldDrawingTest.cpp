@@ -209,6 +209,70 @@ TEST(PdfFieldDrawing, AnOverlongRightToLeftValueLosesItsEnd)
     EXPECT_LE(rightmost->box.maxX(), rect.urx);
 }
 
+// A button without appearances is drawn from its state in the style its widget names: the
+// /MK /CA character, a round border for a radio button, underlined and dashed borders.
+TEST(PdfFieldDrawing, ButtonsAndBordersAreDrawnInTheirStyle)
+{
+    // A 40-point box at (100, 600) with a 1-point border: the mark's square starts at 101.
+    const B::Rect box{100, 600, 140, 640};
+    auto inkAt = [&](const std::string& flat, double fx0, double fy0, double fx1, double fy1) {
+        const double side = 38;
+        return test::inkedPixels(flat, 0,
+                                 PdfRect::fromCorners(101 + fx0 * side, 601 + fy0 * side,
+                                                      101 + fx1 * side, 601 + fy1 * side),
+                                 fineDpi);
+    };
+    auto flattenedButton = [&](const std::string& fieldEntries, const std::string& widgetEntries) {
+        B b;
+        b.page();
+        b.field({.name = "b",
+                 .entries = fieldEntries,
+                 .widget = B::Widget{.rect = box, .entries = widgetEntries}});
+        return PdfFlattening::flatten(PdfDocument::fromBytes(b.build())).value_or("");
+    };
+    const std::string on = "/FT /Btn /V /Yes";
+    const std::string check = flattenedButton(on, "/AS /Yes /MK << /BC [0] /CA (4) >>");
+    const std::string cross = flattenedButton(on, "/AS /Yes /MK << /BC [0] /CA (8) >>");
+    const std::string square = flattenedButton(on, "/AS /Yes /MK << /BC [0] /CA (n) >>");
+    const std::string circle = flattenedButton(on, "/AS /Yes /MK << /BC [0] /CA (l) >>");
+    // The cross reaches the upper left of its square, the check mark does not.
+    EXPECT_GT(inkAt(cross, 0.24, 0.68, 0.32, 0.76), 10);
+    EXPECT_EQ(inkAt(check, 0.24, 0.68, 0.32, 0.76), 0);
+    // A square fills its corners, a circle of the same size does not.
+    EXPECT_GT(inkAt(square, 0.255, 0.255, 0.28, 0.28), 4);
+    EXPECT_EQ(inkAt(circle, 0.255, 0.255, 0.28, 0.28), 0);
+    EXPECT_GT(inkAt(circle, 0.45, 0.45, 0.55, 0.55), 10);
+
+    // A radio button's border is round: nothing in the box's corners.
+    const std::string radio =
+        flattenedButton("/FT /Btn /Ff 49152 /V /Yes", "/AS /Yes /MK << /BC [0] >>");
+    const PdfRect corner = PdfRect::fromCorners(100, 636, 104, 640);
+    EXPECT_EQ(test::inkedPixels(radio, 0, corner, fineDpi), 0);
+    EXPECT_GT(test::inkedPixels(check, 0, corner, fineDpi), 0);
+
+    // Text fields: an underline has no top edge; a dashed border has gaps in it.
+    auto flattenedText = [&](const std::string& border) {
+        B b;
+        b.page();
+        b.textField({.name = "t",
+                     .rect = {72, 700, 272, 720},
+                     .hasAppearance = false,
+                     .extra = "/MK << /BC [0] >> /BS << /W 1 " + border + " >>"});
+        return PdfFlattening::flatten(PdfDocument::fromBytes(b.build())).value_or("");
+    };
+    const PdfRect top = PdfRect::fromCorners(72, 719, 272, 720);
+    const PdfRect bottom = PdfRect::fromCorners(72, 700, 272, 701);
+    const std::string solid = flattenedText("/S /S");
+    const std::string underline = flattenedText("/S /U");
+    const std::string dashed = flattenedText("/S /D /D [3 3]");
+    EXPECT_EQ(test::inkedPixels(underline, 0, top, fineDpi), 0);
+    EXPECT_GT(test::inkedPixels(underline, 0, bottom, fineDpi), 0);
+    const int solidTop = test::inkedPixels(solid, 0, top, fineDpi);
+    const int dashedTop = test::inkedPixels(dashed, 0, top, fineDpi);
+    EXPECT_GT(dashedTop, solidTop / 4);
+    EXPECT_LT(dashedTop, solidTop * 3 / 4);
+}
+
 // An auto-sized comb field sizes its cells' text by what they hold: a Devanagari syllable is
 // taller than a digit and must stay whole inside its cell.
 TEST(PdfFieldDrawing, CombCellsFitWhatTheyHold)
