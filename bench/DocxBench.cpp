@@ -107,4 +107,27 @@ void BM_DocxFill(benchmark::State& state)
 }
 BENCHMARK(BM_DocxFill)->Unit(benchmark::kMillisecond);
 
+// Paragraphs of "Name:" and an underlined run of tabs, every run alike, filled with values that
+// repeat a blank's underscores: the size a filling that went back over the whole text for each
+// place could not reach in time.
+void BM_DocxFillAlikeUnderlinedRuns(benchmark::State& state)
+{
+    std::string body;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        body +=
+            paragraph(run("Name:") + R"(<w:r><w:rPr><w:u w:val="single"/></w:rPr><w:tab/></w:r>)");
+    }
+    const auto form = load(orvane::test::docxArchive(body), "form.docx");
+    std::vector<orvane::DocxFormField> values;
+    for (const auto& field : form.fields) {
+        values.push_back(field.withValue("___"));
+    }
+    for (auto _ : state) {
+        const std::string bytes = filledDocxData(form, values);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["fields"] = static_cast<double>(form.fields.size());
+}
+BENCHMARK(BM_DocxFillAlikeUnderlinedRuns)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -27,16 +27,28 @@ constexpr std::string_view documentEntry = "word/document.xml";
 struct ScanState {
     std::string_view document;
     ScanResult result;
+    // Token texts claimed: a token written again is the same field.
     std::set<std::string, std::less<>> occupied;
 
     void add(DocxFormField field, DocxFieldAnchor anchor)
     {
-        occupied.insert(anchor.original);
+        if (anchor.kind == DocxFieldAnchor::Kind::token) {
+            occupied.insert(anchor.original);
+        }
         result.anchors.insert_or_assign(field.id, std::move(anchor));
         result.fields.push_back(std::move(field));
     }
     bool isOccupied(std::string_view markup) const { return occupied.contains(markup); }
 };
+
+DocxFieldAnchor anchorAt(DocxFieldAnchor::Kind kind, std::string original, std::size_t offset)
+{
+    DocxFieldAnchor anchor;
+    anchor.kind = kind;
+    anchor.original = std::move(original);
+    anchor.offset = offset;
+    return anchor;
+}
 
 DocxFormFieldKind contentControlKind(std::string_view markup)
 {
@@ -63,9 +75,17 @@ void addContentControls(ScanState& state)
         const std::string name = firstAttribute({"w:alias", "w:tag"}, "w:val", markup)
                                      .value_or("Content Control " + std::to_string(i + 1));
         const DocxFormFieldKind kind = contentControlKind(markup);
-        DocxFormField field{stableID("sdt", name, i), kind, name, textContent(markup), false};
-        state.add(std::move(field),
-                  {DocxFieldAnchor::Kind::contentControl, markup, kind, std::string()});
+        // A box's state is its w14:checked, whatever glyph shows it; a placeholder is no value.
+        std::string value = kind == DocxFormFieldKind::contentControlCheckbox
+                                ? (isTickedCheckbox(markup) ? "Yes" : "")
+                            : isShowingPlaceholder(markup) ? ""
+                                                           : textContent(markup);
+        DocxFormField field{stableID("sdt", name, i), kind, name, value, false};
+        DocxFieldAnchor anchor =
+            anchorAt(DocxFieldAnchor::Kind::contentControl, markup, found[i].offset);
+        anchor.fieldKind = kind;
+        anchor.loadedValue = std::move(value);
+        state.add(std::move(field), std::move(anchor));
     }
 }
 
@@ -83,8 +103,7 @@ void addTokenPlaceholders(ScanState& state)
             const std::string label = cleanLabel(match.groups.at(0).value_or(match.text));
             state.add(
                 {stableID(prefix, label, n), DocxFormFieldKind::placeholder, label, "", false},
-                {DocxFieldAnchor::Kind::token, match.text, DocxFormFieldKind::contentControlText,
-                 std::string()});
+                anchorAt(DocxFieldAnchor::Kind::token, match.text, match.offset));
             ++n;
         }
     }
@@ -97,16 +116,15 @@ void addUnderlinePlaceholders(ScanState& state)
     const auto found = underscoreBlanks(pattern, state.document);
     for (std::size_t i = 0; i < found.size(); ++i) {
         const Regex::Match& match = found[i];
-        if (state.isOccupied(match.text)) {
-            continue;
-        }
         std::string raw = match.groups.at(0).value_or("Field");
         const std::string prefix = match.groups.at(0).value_or("");
         raw.erase(std::remove(raw.begin(), raw.end(), ':'), raw.end());
         const std::string label = cleanLabel(raw);
+        DocxFieldAnchor anchor =
+            anchorAt(DocxFieldAnchor::Kind::underline, match.text, match.offset);
+        anchor.labelPrefix = prefix;
         state.add({stableID("underline", label, i), DocxFormFieldKind::underline, label, "", false},
-                  {DocxFieldAnchor::Kind::underline, match.text,
-                   DocxFormFieldKind::contentControlText, prefix});
+                  std::move(anchor));
     }
 }
 
@@ -164,7 +182,7 @@ void addStyledUnderlineFields(ScanState& state)
                     paragraph.substr(text.contentStart, text.contentEnd - text.contentStart));
             }
             const std::string_view run = paragraph.substr(runSpan.offset, runSpan.length);
-            if (run.find("<w:u") == std::string_view::npos || state.isOccupied(run)) {
+            if (run.find("<w:u") == std::string_view::npos) {
                 continue;
             }
             if (!isUnderscoresOnly(textContent(run), false)) {
@@ -174,18 +192,11 @@ void addStyledUnderlineFields(ScanState& state)
                 contextualLabel(Text::trimmed(labelSource(before)), "Underlined Field");
             state.add({stableID("styledUnderline", label, n), DocxFormFieldKind::underline, label,
                        "", false},
-                      {DocxFieldAnchor::Kind::styledUnderlineRun, std::string(run),
-                       DocxFormFieldKind::contentControlText, std::string()});
+                      anchorAt(DocxFieldAnchor::Kind::styledUnderlineRun, std::string(run),
+                               paragraphSpan.offset + runSpan.offset));
             ++n;
         }
     }
-}
-
-bool occursTwice(std::string_view text, std::string_view markup)
-{
-    const std::size_t first = text.find(markup);
-    return first != std::string_view::npos &&
-           text.find(markup, first + 1) != std::string_view::npos;
 }
 
 void addTableBlankFields(ScanState& state)
@@ -206,24 +217,13 @@ void addTableBlankFields(ScanState& state)
                 continue;
             }
             const std::string_view candidate = cellAt(c);
-            if (!isUnderscoresOnly(textContent(candidate), true) || state.isOccupied(candidate)) {
+            if (!isUnderscoresOnly(textContent(candidate), true)) {
                 continue;
-            }
-            DocxFieldAnchor anchor{DocxFieldAnchor::Kind::tableCell, std::string(candidate),
-                                   DocxFormFieldKind::contentControlText, std::string()};
-            // Word and python-docx write every empty cell of a column alike; filling such a cell
-            // alone would put one field's value into all of them. It is found with its label.
-            if (occursTwice(state.document, candidate)) {
-                anchor.labelPrefix =
-                    row.substr(cells[c - 1].offset, cells[c].offset - cells[c - 1].offset);
-                anchor.original = anchor.labelPrefix + anchor.original;
-                if (state.isOccupied(anchor.original)) {
-                    continue;
-                }
             }
             state.add({stableID("table", label, r * 100 + c), DocxFormFieldKind::tableBlank, label,
                        "", false},
-                      std::move(anchor));
+                      anchorAt(DocxFieldAnchor::Kind::tableCell, std::string(candidate),
+                               rows[r].offset + cells[c].offset));
         }
     }
 }
@@ -233,13 +233,25 @@ std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value
     const std::string escaped = escapeXML(value);
     switch (anchor.kind) {
     case DocxFieldAnchor::Kind::contentControl: {
+        if (value == anchor.loadedValue) {
+            return anchor.original;
+        }
         std::string markup = anchor.original;
         if (anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox) {
-            const std::string state = checkboxValue(value) ? "1" : "0";
+            const bool ticked = checkboxValue(value);
+            if (ticked == checkboxValue(anchor.loadedValue)) {
+                return anchor.original;
+            }
+            const std::string state = ticked ? "1" : "0";
             markup = replaceAttribute("w:checked", "w:val", state, markup);
             markup = replaceAttribute("w14:checked", "w14:val", state, markup);
+            return replaceFirstTextRun(markup, checkboxGlyph(markup, ticked), isInline,
+                                       controlRunProperties(markup));
         }
-        return replaceFirstTextRun(markup, escaped, isInline);
+        if (isShowingPlaceholder(markup)) {
+            markup = withoutPlaceholder(markup);
+        }
+        return replaceFirstTextRun(markup, escaped, isInline, controlRunProperties(markup));
     }
     case DocxFieldAnchor::Kind::token:
         return escaped;
@@ -248,33 +260,9 @@ std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value
     case DocxFieldAnchor::Kind::styledUnderlineRun:
         return fillBlankRun(anchor.original, escaped);
     case DocxFieldAnchor::Kind::tableCell:
-        return anchor.labelPrefix +
-               replaceCellText(std::string_view(anchor.original).substr(anchor.labelPrefix.size()),
-                               escaped);
+        return replaceCellText(anchor.original, escaped);
     }
     return anchor.original;
-}
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to)
-{
-    if (from.empty()) {
-        return;
-    }
-    std::size_t found = text.find(from);
-    if (found == std::string::npos) {
-        return;
-    }
-    std::string out;
-    out.reserve(text.size());
-    std::size_t start = 0;
-    while (found != std::string::npos) {
-        out.append(text, start, found - start);
-        out.append(to);
-        start = found + from.size();
-        found = text.find(from, start);
-    }
-    out.append(text, start, std::string::npos);
-    text = std::move(out);
 }
 
 // Every occurrence (overlapping ones too) of each anchor's markup, in one scan of the text with
@@ -381,69 +369,135 @@ std::vector<std::vector<std::size_t>> findAll(std::string_view text,
     return found;
 }
 
-// The result of replacing field after field, built in one pass. Refuses (returns false) whenever
-// the order could matter: places that overlap, markup shared by two fields, or a replacement
-// that holds another field's markup.
-bool replaceInOnePass(std::string_view document, const std::vector<const DocxFieldAnchor*>& anchors,
-                      const std::vector<std::vector<std::size_t>>& occurrences,
-                      const std::vector<std::string>& replacements, std::string& out)
+// One place to rewrite: a field's markup at one position of the template's document.
+struct Place {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::size_t field = 0; // the field's position in the template: earlier fields rewrite first
+    std::vector<std::size_t> inner;
+};
+
+// The places of the given fields as a forest: a place lying inside another (a token in a
+// control, a run in a cell) is its child. A place that only partly overlaps an earlier one
+// (markup the passes cut at different end tags) is left as it is.
+std::vector<std::size_t> nestPlaces(std::vector<Place>& places)
 {
-    struct Edit {
-        std::size_t offset;
-        std::size_t length;
-        std::size_t field;
-    };
-    std::vector<Edit> edits;
-    std::set<std::string_view> originals;
-    for (std::size_t i = 0; i < anchors.size(); ++i) {
-        const std::string& original = anchors[i]->original;
-        if (original.empty()) {
-            return false;
+    std::vector<std::size_t> sorted(places.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        sorted[i] = i;
+    }
+    std::sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
+        const Place& x = places[a];
+        const Place& y = places[b];
+        if (x.offset != y.offset) {
+            return x.offset < y.offset;
         }
-        if (!originals.insert(original).second) {
-            continue; // one after another, the first of equal markups takes every place
+        if (x.length != y.length) {
+            return x.length > y.length;
         }
-        std::size_t nextFree = 0;
-        for (std::size_t at : occurrences[i]) {
-            if (at >= nextFree) {
-                edits.push_back({at, original.size(), i});
-                nextFree = at + original.size();
+        return x.field < y.field;
+    });
+    std::vector<std::size_t> roots;
+    std::vector<std::size_t> open;
+    for (const std::size_t i : sorted) {
+        const Place& place = places[i];
+        while (!open.empty() &&
+               places[open.back()].offset + places[open.back()].length <= place.offset) {
+            open.pop_back();
+        }
+        if (open.empty()) {
+            roots.push_back(i);
+        } else {
+            Place& outer = places[open.back()];
+            if (place.offset + place.length > outer.offset + outer.length) {
+                continue;
             }
+            outer.inner.push_back(i);
         }
+        open.push_back(i);
     }
-    const auto replacementsHold = findAll(
-        [&] {
-            std::string joined;
-            for (const std::string& replacement : replacements) {
-                joined += replacement;
-                joined += '\x01'; // never part of markup, so nothing spans two replacements
-            }
-            return joined;
-        }(),
-        anchors);
-    for (const auto& hits : replacementsHold) {
-        if (!hits.empty()) {
-            return false;
-        }
-    }
-    std::sort(edits.begin(), edits.end(),
-              [](const Edit& a, const Edit& b) { return a.offset < b.offset; });
-    for (std::size_t k = 1; k < edits.size(); ++k) {
-        if (edits[k].offset < edits[k - 1].offset + edits[k - 1].length) {
-            return false;
-        }
-    }
-    out.clear();
-    out.reserve(document.size() + document.size() / 4);
-    std::size_t at = 0;
-    for (const Edit& edit : edits) {
-        out.append(document.substr(at, edit.offset - at));
-        out.append(replacements[edit.field]);
-        at = edit.offset + edit.length;
-    }
-    out.append(document.substr(at));
-    return true;
+    return roots;
 }
+
+struct Rewriter {
+    std::string_view document;
+    const std::vector<const DocxFieldAnchor*>& anchors;
+    const std::vector<std::string>& replacements;
+    const std::vector<Place>& places;
+
+    std::string_view markupOf(const Place& place) const
+    {
+        return document.substr(place.offset, place.length);
+    }
+
+    // The place with its field applied, as applying the fields one after another in template
+    // order would leave it: an earlier field that rewrote part of it leaves it unchanged
+    // otherwise (its markup is gone); later fields inside it are found again in what its own
+    // field wrote. A value is never read as markup.
+    std::string rewrite(const Place& place) const
+    {
+        const std::string_view original = markupOf(place);
+        std::vector<std::string> inner;
+        inner.reserve(place.inner.size());
+        bool isRewrittenInside = false;
+        for (const std::size_t i : place.inner) {
+            inner.push_back(rewrite(places[i]));
+            isRewrittenInside = isRewrittenInside || (places[i].field < place.field &&
+                                                      inner.back() != markupOf(places[i]));
+        }
+        if (isRewrittenInside) {
+            return splice(original, place.offset, place.inner, inner);
+        }
+        const std::string& own = replacements[place.field];
+        if (place.inner.empty() || own == original) {
+            return place.inner.empty() ? own : splice(original, place.offset, place.inner, inner);
+        }
+        // A control's first text element takes its value: places inside it are gone.
+        std::size_t goneFrom = 0;
+        std::size_t goneTo = 0;
+        if (anchors[place.field]->kind == DocxFieldAnchor::Kind::contentControl) {
+            if (const auto text = firstTextElement(original)) {
+                goneFrom = text->contentStart;
+                goneTo = text->contentEnd;
+            }
+        }
+        std::string out;
+        std::size_t from = 0;
+        for (std::size_t k = 0; k < place.inner.size(); ++k) {
+            const Place& child = places[place.inner[k]];
+            const std::size_t relative = child.offset - place.offset;
+            if (relative >= goneFrom && relative + child.length <= goneTo) {
+                continue;
+            }
+            const std::size_t at = own.find(markupOf(child), from);
+            if (at == std::string::npos) {
+                continue;
+            }
+            out.append(own, from, at - from);
+            out.append(inner[k]);
+            from = at + child.length;
+        }
+        out.append(own, from, std::string::npos);
+        return out;
+    }
+
+    // The markup with each inner place replaced by its rewrite, in place.
+    std::string splice(std::string_view original, std::size_t offset,
+                       const std::vector<std::size_t>& innerPlaces,
+                       const std::vector<std::string>& inner) const
+    {
+        std::string out;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < innerPlaces.size(); ++k) {
+            const Place& child = places[innerPlaces[k]];
+            out.append(original.substr(at, child.offset - offset - at));
+            out.append(inner[k]);
+            at = child.offset - offset + child.length;
+        }
+        out.append(original.substr(at));
+        return out;
+    }
+};
 
 } // namespace
 
@@ -588,25 +642,42 @@ std::string filledDocxData(const DocxFormTemplate& docxTemplate,
     }
     const std::string_view document = docxTemplate.documentXML;
     const ParagraphIndex paragraphs(document);
-    const auto occurrences = findAll(document, anchors);
+    std::vector<const DocxFieldAnchor*> tokens;
+    std::vector<std::size_t> tokenFields;
+    std::vector<Place> places;
     std::vector<std::string> replacements;
     replacements.reserve(anchors.size());
     for (std::size_t i = 0; i < anchors.size(); ++i) {
-        const bool isInline = anchors[i]->kind == DocxFieldAnchor::Kind::contentControl &&
-                              !occurrences[i].empty() &&
-                              paragraphs.isInsideParagraph(occurrences[i].front());
-        replacements.push_back(replacementFor(*anchors[i], *anchorValues[i], isInline));
-    }
-
-    std::string text;
-    if (!replaceInOnePass(document, anchors, occurrences, replacements, text)) {
-        // Places overlap (a token inside a control, a run inside a cell): replace one field
-        // after another, each over the text the earlier ones left.
-        text = docxTemplate.documentXML;
-        for (std::size_t i = 0; i < anchors.size(); ++i) {
-            replaceAll(text, anchors[i]->original, replacements[i]);
+        const DocxFieldAnchor& anchor = *anchors[i];
+        const bool isInline = anchor.kind == DocxFieldAnchor::Kind::contentControl &&
+                              paragraphs.isInsideParagraph(anchor.offset);
+        replacements.push_back(replacementFor(anchor, *anchorValues[i], isInline));
+        if (anchor.kind == DocxFieldAnchor::Kind::token) {
+            tokens.push_back(&anchor);
+            tokenFields.push_back(i);
+        } else if (!anchor.original.empty() &&
+                   document.substr(anchor.offset, anchor.original.size()) == anchor.original) {
+            places.push_back({anchor.offset, anchor.original.size(), i, {}});
         }
     }
+    const auto tokenOccurrences = findAll(document, tokens);
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        for (const std::size_t at : tokenOccurrences[t]) {
+            places.push_back({at, tokens[t]->original.size(), tokenFields[t], {}});
+        }
+    }
+    const std::vector<std::size_t> roots = nestPlaces(places);
+    const Rewriter rewriter{document, anchors, replacements, places};
+    std::string text;
+    text.reserve(document.size() + document.size() / 4);
+    std::size_t at = 0;
+    for (const std::size_t root : roots) {
+        const Place& place = places[root];
+        text.append(document.substr(at, place.offset - at));
+        text.append(rewriter.rewrite(place));
+        at = place.offset + place.length;
+    }
+    text.append(document.substr(at));
     DocxPackage package = docxTemplate.package;
     const auto entry = package.entries.find(std::string(documentEntry));
     if (entry != package.entries.end()) {

@@ -18,11 +18,15 @@ struct DocxFieldAnchor {
     Kind kind = Kind::token;
     // The control, token, label-and-underscores, run or cell markup.
     std::string original;
-    // contentControl only.
+    // Where `original` starts in documentXML. Every place but a token is filled there alone, so
+    // that identical blanks keep values of their own; a token fills every copy of its text.
+    std::size_t offset = 0;
     DocxFormFieldKind fieldKind = DocxFormFieldKind::contentControlText;
-    // underline: the label as found, with its colon and spaces. tableCell: the cells from the
-    // label up to a blank cell whose markup repeats in the document (then part of `original`).
+    std::string loadedValue;
+    // underline: the label as found, with its colon and spaces.
     std::string labelPrefix;
+    // contentControl only: its kind, and the value it was loaded with (a control given that
+    // value again is written back as it was).
 
     bool operator==(const DocxFieldAnchor&) const = default;
 };

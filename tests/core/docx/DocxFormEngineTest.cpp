@@ -53,6 +53,25 @@ DocxFormTemplate loadBody(std::string_view body)
     return DocxFormEngine::load(test::docxArchive(body), "form.docx");
 }
 
+std::string filledDocument(const DocxFormTemplate& form, const std::vector<DocxFormField>& fields)
+{
+    const std::string bytes = DocxFormEngine::filledDocxData(form, fields);
+    return DocxPackage::fromArchive(bytes).entries.at("word/document.xml").data;
+}
+
+std::vector<DocxFormField> withValues(const DocxFormTemplate& form,
+                                      const std::map<std::string, std::string>& values)
+{
+    std::vector<DocxFormField> fields;
+    for (const auto& field : form.fields) {
+        const auto found = values.find(field.id);
+        if (found != values.end()) {
+            fields.push_back(field.withValue(found->second));
+        }
+    }
+    return fields;
+}
+
 struct Expected {
     std::string id;
     Kind kind;
@@ -133,12 +152,66 @@ TEST(DocxFormEngine, DetectsEveryKindOfPlaceWithStableIds)
     }
 }
 
-TEST(DocxFormEngine, UnderscoreIndexesCountSkippedMatchesAndKeepTheLabelPrefix)
+TEST(DocxFormEngine, IdenticalBlanksAreToldApartAndKeepTheirOwnValues)
 {
-    const std::string blank = para(run("Name: ____"));
-    const DocxFormTemplate form = loadBody(blank + blank + para(run("City ____")));
+    // Applicant and co-applicant: the same markup twice, for every kind of blank.
+    const std::string cells =
+        "<w:tbl>" + row(cell(para(run("Name"))) + cell("<w:p/>")) + "</w:tbl>";
+    const std::string tabRun = R"(<w:r><w:rPr><w:u w:val="single"/></w:rPr><w:tab/></w:r>)";
+    struct Case {
+        std::string_view name;
+        std::string blank;
+        std::vector<std::string> ids;
+        std::string filled; // the blank with "%" for its value
+    };
+    const std::vector<Case> cases = {
+        {"underscore blanks",
+         para(run("Name: ____")),
+         {"underline-0-name", "underline-1-name"},
+         para(run("Name: %"))},
+        {"underlined runs",
+         para(run("Name:") + tabRun),
+         {"styledUnderline-0-name", "styledUnderline-1-name"},
+         para(run("Name:") + underlinedRun("%"))},
+        {"table rows",
+         cells,
+         {"table-1-name", "table-101-name"},
+         "<w:tbl>" +
+             row(cell(para(run("Name"))) +
+                 "<w:tc><w:tcPr/><w:p/><w:p><w:r><w:t>%</w:t></w:r></w:p></w:tc>") +
+             "</w:tbl>"},
+        {"content controls",
+         para(sdt("", "")),
+         {"sdt-0-contentcontrol1", "sdt-1-contentcontrol2"},
+         para(sdt("", "<w:r><w:t>%</w:t></w:r>"))},
+    };
+    const auto filledWith = [](std::string blank, std::string_view value) {
+        blank.replace(blank.find('%'), 1, value);
+        return blank;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocxFormTemplate form =
+            loadBody(para(run("Applicant")) + c.blank + para(run("Co-applicant")) + c.blank);
+        EXPECT_EQ(form.fields.size(), 2u);
+        if (form.fields.size() != 2) {
+            continue;
+        }
+        EXPECT_EQ(form.fields[0].id, c.ids[0]);
+        EXPECT_EQ(form.fields[1].id, c.ids[1]);
+        const auto names = DocxFormEngine::displayNamesByID(form.fields);
+        EXPECT_NE(names.at(c.ids[0]), names.at(c.ids[1]));
+        EXPECT_EQ(filledDocument(form, withValues(form, {{c.ids[0], "Ada"}, {c.ids[1], "Grace"}})),
+                  test::docxDocumentXML(para(run("Applicant")) + filledWith(c.filled, "Ada") +
+                                        para(run("Co-applicant")) + filledWith(c.filled, "Grace")));
+    }
+}
+
+TEST(DocxFormEngine, UnderscoreBlanksKeepTheirLabelPrefix)
+{
+    const DocxFormTemplate form = loadBody(para(run("Name: ____")) + para(run("City ____")));
     ASSERT_EQ(form.fields.size(), 2u);
-    EXPECT_EQ(form.fields[1].id, "underline-2-city");
+    EXPECT_EQ(form.fields[1].id, "underline-1-city");
     EXPECT_EQ(form.anchors.at("underline-0-name").labelPrefix, "Name: ");
 }
 
@@ -164,25 +237,6 @@ TEST(DocxFormEngine, LabelsAreShortenedToTheirLastClause)
     EXPECT_EQ(contextualLabel("  ", "Fallback"), "Fallback");
     EXPECT_EQ(contextualLabel("  :", "Fallback"), "");
     EXPECT_EQ(contextualLabel("Signature: ", "Fallback"), "Signature");
-}
-
-std::string filledDocument(const DocxFormTemplate& form, const std::vector<DocxFormField>& fields)
-{
-    const std::string bytes = DocxFormEngine::filledDocxData(form, fields);
-    return DocxPackage::fromArchive(bytes).entries.at("word/document.xml").data;
-}
-
-std::vector<DocxFormField> withValues(const DocxFormTemplate& form,
-                                      const std::map<std::string, std::string>& values)
-{
-    std::vector<DocxFormField> fields;
-    for (const auto& field : form.fields) {
-        const auto found = values.find(field.id);
-        if (found != values.end()) {
-            fields.push_back(field.withValue(found->second));
-        }
-    }
-    return fields;
 }
 
 TEST(DocxFormEngine, NamesControlsInOneScanOfUnclosedTags)
@@ -236,6 +290,33 @@ TEST(DocxFormEngine, DISABLED_ManyBlanksAndTokensLoadAndFillInOneScan)
         EXPECT_NE(filled.find("&lt;" + last + "&gt;"), std::string::npos);
         EXPECT_EQ(filled.find("<w:tab/>"), std::string::npos);
         EXPECT_EQ(filled.find("{{"), std::string::npos);
+    }
+
+    // Values that repeat their blank's own markup, and 40,000 underlined runs all alike, were
+    // filled one field after another over the whole text: a minute and more.
+    std::string blanks;
+    for (int i = 0; i < 10'000; ++i) {
+        blanks += para(run("Label " + std::to_string(i) + ": ____"));
+    }
+    std::string alike;
+    for (int i = 0; i < 40'000; ++i) {
+        alike += para(run("Name " + std::to_string(i) + ":") +
+                      R"(<w:r><w:rPr><w:u w:val="single"/></w:rPr><w:tab/></w:r>)");
+    }
+    for (const auto& [name, body, count] :
+         {std::tuple{"underscore blanks given underscores", blanks, 10'000},
+          {"underlined runs all alike", alike, 40'000}}) {
+        SCOPED_TRACE(name);
+        const DocxFormTemplate form = loadBody(body);
+        ASSERT_EQ(form.fields.size(), static_cast<std::size_t>(count));
+        std::vector<DocxFormField> fields;
+        for (std::size_t i = 0; i < form.fields.size(); ++i) {
+            fields.push_back(form.fields[i].withValue("____" + std::to_string(i)));
+        }
+        const std::string filled = filledDocument(form, fields);
+        EXPECT_NE(filled.find("____0<"), std::string::npos);
+        EXPECT_NE(filled.find("____" + std::to_string(count - 1) + "<"), std::string::npos);
+        EXPECT_EQ(filled.find("<w:tab/>"), std::string::npos);
     }
 }
 
@@ -304,6 +385,17 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
          para(run("Name ") + sdt(R"(<w:tag w:val="name"/>)", "")),
          {{"sdt-0-name", "Ada"}},
          para(run("Name ") + sdt(R"(<w:tag w:val="name"/>)", "<w:r><w:t>Ada</w:t></w:r>"))},
+        {"a self-closing inline control content gets a run with the control's properties",
+         para(run("Name ") + R"(<w:sdt><w:sdtPr><w:rPr><w:b/></w:rPr><w:tag w:val="name"/>)" +
+              "</w:sdtPr><w:sdtContent/></w:sdt>"),
+         {{"sdt-0-name", "Ada"}},
+         para(run("Name ") + R"(<w:sdt><w:sdtPr><w:rPr><w:b/></w:rPr><w:tag w:val="name"/>)" +
+              "</w:sdtPr><w:sdtContent><w:r><w:rPr><w:b/></w:rPr><w:t>Ada</w:t></w:r>" +
+              "</w:sdtContent></w:sdt>")},
+        {"a self-closing block control content gets a paragraph",
+         R"(<w:sdt><w:sdtPr><w:tag w:val="note"/></w:sdtPr><w:sdtContent /></w:sdt>)",
+         {{"sdt-0-note", "Hi"}},
+         sdt(R"(<w:tag w:val="note"/>)", "<w:p><w:r><w:t>Hi</w:t></w:r></w:p>")},
         {"a self-closing text element is empty",
          para(sdt(R"(<w:tag w:val="name"/>)", "<w:r><w:t/></w:r><w:r><w:t>keep</w:t></w:r>")),
          {{"sdt-0-name", "Ada"}},
@@ -313,10 +405,12 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
          sdt(R"(<w:tag w:val="x"/>)", para(run("A")) + para(run("{{Name}}"))),
          {{"sdt-0-x", "V"}, {"brace-0-name", "N"}},
          sdt(R"(<w:tag w:val="x"/>)", para(run("V")) + para(run("N")))},
-        {"a value that spells a later token is filled as that token",
-         para(run("{{First}} {{Second}}")),
-         {{"brace-0-first", "{{Second}}"}, {"brace-1-second", "x"}},
-         para(run("x x"))},
+        {"a value is written as typed, never read as another place",
+         para(run("{{First}} {{Second}} Date: ___")),
+         {{"brace-0-first", "{{Second}}"},
+          {"brace-1-second", "Date: ___"},
+          {"underline-0-date", "___"}},
+         para(run("{{Second}} Date: ___ Date: ___"))},
         {"unknown ids leave the document unchanged",
          para(run("{{Name}}")),
          {},
@@ -332,24 +426,96 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
     }
 }
 
-TEST(DocxFormEngine, CheckboxControlsTakeTheirStateFromTheValue)
+std::string checkboxControl(bool ticked, std::string_view states = "")
 {
-    const std::string body =
-        para(sdt(R"(<w:tag w:val="agree"/><w14:checkbox><w14:checked w14:val="0"/></w14:checkbox>)",
-                 R"(<w:r><w:t>☐</w:t></w:r>)"));
-    const DocxFormTemplate form = loadBody(body);
-    ASSERT_EQ(form.fields.at(0).kind, Kind::contentControlCheckbox);
+    return sdt(std::string(R"(<w:tag w:val="agree"/><w14:checkbox><w14:checked w14:val=")") +
+                   (ticked ? "1" : "0") + R"("/>)" + std::string(states) + "</w14:checkbox>",
+               R"(<w:r><w:rPr><w:rFonts w:ascii="MS Gothic"/></w:rPr><w:t>)" +
+                   std::string(ticked ? "\u2612" : "\u2610") + "</w:t></w:r>");
+}
+
+TEST(DocxFormEngine, CheckboxControlsKeepTheirStateAndShowItWithTheirOwnGlyph)
+{
+    // Word's own glyphs, and a control that names others (a tick and an empty circle).
+    const std::string ownStates = R"(<w14:checkedState w14:val="2714" w14:font="Segoe"/>)"
+                                  R"(<w14:uncheckedState w14:val="25CB" w14:font="Segoe"/>)";
     struct Case {
+        std::string_view name;
+        std::string control;
         std::string value;
-        std::string state;
+        std::string expected; // empty: written back as it was
     };
-    for (const Case& c : std::vector<Case>{
-             {"X", "1"}, {" yes ", "1"}, {"On", "1"}, {"1", "1"}, {"No", "0"}, {"", "0"}}) {
-        SCOPED_TRACE(c.value);
-        const std::string document = filledDocument(form, {form.fields[0].withValue(c.value)});
-        EXPECT_NE(document.find(R"(<w14:checked w14:val=")" + c.state + R"("/>)"),
-                  std::string::npos);
-        EXPECT_NE(document.find("<w:t>" + c.value + "</w:t>"), std::string::npos);
+    const std::vector<Case> cases = {
+        {"ticked, left alone", checkboxControl(true), "Yes", ""},
+        {"unticked, left alone", checkboxControl(false), "", ""},
+        {"unticked, set Off", checkboxControl(false), "Off", ""},
+        {"ticked, still ticked by another truth word", checkboxControl(true), " x ", ""},
+        {"ticked, unticked", checkboxControl(true), "Off", checkboxControl(false)},
+        {"unticked, ticked", checkboxControl(false), "Yes", checkboxControl(true)},
+        {"unticked, ticked with a word", checkboxControl(false), "On", checkboxControl(true)},
+        {"own glyph when ticked", checkboxControl(false, ownStates), "1",
+         sdt(R"(<w:tag w:val="agree"/><w14:checkbox><w14:checked w14:val="1"/>)" + ownStates +
+                 "</w14:checkbox>",
+             R"(<w:r><w:rPr><w:rFonts w:ascii="MS Gothic"/></w:rPr><w:t>)"
+             "\u2714</w:t></w:r>")},
+        {"own glyph when unticked", checkboxControl(true, ownStates), "No",
+         sdt(R"(<w:tag w:val="agree"/><w14:checkbox><w14:checked w14:val="0"/>)" + ownStates +
+                 "</w14:checkbox>",
+             R"(<w:r><w:rPr><w:rFonts w:ascii="MS Gothic"/></w:rPr><w:t>)"
+             "\u25CB</w:t></w:r>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocxFormTemplate form = loadBody(para(c.control));
+        ASSERT_EQ(form.fields.size(), 1u);
+        EXPECT_EQ(form.fields[0].kind, Kind::contentControlCheckbox);
+        // Read from w14:checked, never from the glyph.
+        const bool ticked = c.control.find(R"(w14:checked w14:val="1")") != std::string::npos;
+        EXPECT_EQ(form.fields[0].value, ticked ? "Yes" : "");
+        const std::string& expected = c.expected.empty() ? c.control : c.expected;
+        EXPECT_EQ(filledDocument(form, {form.fields[0].withValue(c.value)}),
+                  test::docxDocumentXML(para(expected)));
+    }
+}
+
+TEST(DocxFormEngine, APlaceholderIsNoValueAndGoesWhenAValueIsTyped)
+{
+    const std::string properties = R"(<w:alias w:val="Name"/><w:placeholder>)"
+                                   R"(<w:docPart w:val="DefaultPlaceholder_1"/></w:placeholder>)";
+    const std::string placeholderRun =
+        R"(<w:r><w:rPr><w:rStyle w:val="PlaceholderText"/></w:rPr><w:t>)";
+    const std::string clickHere =
+        para(sdt(properties + "<w:showingPlcHdr/>",
+                 placeholderRun + "Click or tap here to enter text.</w:t></w:r>"));
+    const std::string chooseItem =
+        para(sdt(properties + R"(<w:showingPlcHdr w:val="true"/><w:dropDownList/>)",
+                 placeholderRun + "Choose </w:t></w:r>" + placeholderRun + "an item.</w:t></w:r>"));
+    const std::string notShowing =
+        para(sdt(properties + R"(<w:showingPlcHdr w:val="0"/>)", run("Ada")));
+    struct Case {
+        std::string_view name;
+        std::string body;
+        std::string loadedValue;
+        std::string value;
+        std::string expected; // empty: written back as it was
+    };
+    const std::vector<Case> cases = {
+        {"left alone", clickHere, "", "", ""},
+        {"typed", clickHere, "", "Ada",
+         para(sdt(properties, "<w:r><w:rPr></w:rPr><w:t>Ada</w:t></w:r>"))},
+        {"chosen, over two runs", chooseItem, "", "Blue",
+         para(sdt(
+             properties + "<w:dropDownList/>",
+             "<w:r><w:rPr></w:rPr><w:t>Blue</w:t></w:r><w:r><w:rPr></w:rPr><w:t></w:t></w:r>"))},
+        {"a control that says it shows no placeholder", notShowing, "Ada", "Ada", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocxFormTemplate form = loadBody(c.body);
+        ASSERT_EQ(form.fields.size(), 1u);
+        EXPECT_EQ(form.fields[0].value, c.loadedValue);
+        EXPECT_EQ(filledDocument(form, {form.fields[0].withValue(c.value)}),
+                  test::docxDocumentXML(c.expected.empty() ? c.body : c.expected));
     }
 }
 

@@ -312,6 +312,15 @@ std::vector<TextSpan> textSpans(std::string_view markup)
     return spans;
 }
 
+std::optional<TextSpan> firstTextElement(std::string_view markup)
+{
+    const auto elements = textElements(markup, 1);
+    if (elements.empty()) {
+        return std::nullopt;
+    }
+    return TextSpan{elements[0].contentStart, elements[0].contentEnd, elements[0].end};
+}
+
 std::string normalized(std::string_view text)
 {
     std::u32string kept;
@@ -405,7 +414,7 @@ std::string escapeXML(std::string_view text)
 }
 
 std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
-                                bool isInsideParagraph)
+                                bool isInsideParagraph, std::string_view runProperties)
 {
     const auto elements = textElements(markup, 1);
     if (!elements.empty()) {
@@ -428,10 +437,45 @@ std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
         out.append(markup.substr(element.end));
         return out;
     }
-    const std::string inserted = isInsideParagraph
-                                     ? "<w:r><w:t>" + std::string(text) + "</w:t></w:r>"
-                                     : "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
-    return replaceEvery(markup, "</w:sdtContent>", inserted + "</w:sdtContent>");
+    const std::string newRun =
+        "<w:r>" + std::string(runProperties) + "<w:t>" + std::string(text) + "</w:t></w:r>";
+    const std::string inserted = isInsideParagraph ? newRun : "<w:p>" + newRun + "</w:p>";
+    if (markup.find("</w:sdtContent>") != std::string_view::npos) {
+        return replaceEvery(markup, "</w:sdtContent>", inserted + "</w:sdtContent>");
+    }
+    // lxml and other writers close an empty content as "<w:sdtContent/>".
+    const std::size_t empty = findStartTag(markup, "<w:sdtContent", 0);
+    const std::size_t tagEnd = empty == std::string_view::npos ? empty : markup.find('>', empty);
+    if (tagEnd == std::string_view::npos || markup[tagEnd - 1] != '/') {
+        return std::string(markup);
+    }
+    return std::string(markup.substr(0, empty)) + "<w:sdtContent>" + inserted + "</w:sdtContent>" +
+           std::string(markup.substr(tagEnd + 1));
+}
+
+std::string controlRunProperties(std::string_view control)
+{
+    const std::size_t propertiesEnd = control.find("</w:sdtPr>");
+    if (propertiesEnd == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view properties = control.substr(0, propertiesEnd);
+    const std::size_t start = findStartTag(properties, "<w:rPr", 0);
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t tagEnd = properties.find('>', start);
+    if (tagEnd == std::string_view::npos) {
+        return {};
+    }
+    if (properties[tagEnd - 1] == '/') {
+        return {};
+    }
+    const std::size_t close = properties.find("</w:rPr>", tagEnd);
+    if (close == std::string_view::npos) {
+        return {};
+    }
+    return std::string(properties.substr(start, close + 8 - start));
 }
 
 std::string fillBlankRun(std::string_view run, std::string_view text)
@@ -484,6 +528,95 @@ std::string replaceCellText(std::string_view cell, std::string_view text)
     }
     return replaceEvery(cell, "</w:tc>",
                         "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p></w:tc>");
+}
+
+namespace {
+
+// The control's w:sdtPr, where its own properties are; nested controls come later.
+std::string_view controlProperties(std::string_view control)
+{
+    const std::size_t end = control.find("</w:sdtPr>");
+    return end == std::string_view::npos ? std::string_view() : control.substr(0, end);
+}
+
+bool isFalseWord(std::string_view value)
+{
+    const std::string word = Text::lowercased(Text::trimmed(value));
+    return word == "0" || word == "false" || word == "off";
+}
+
+// The element's whole markup at `start`: "<name .../>" or "<name ...>...</name>".
+std::size_t elementEnd(std::string_view markup, std::size_t start, std::string_view name)
+{
+    const std::size_t tagEnd = markup.find('>', start);
+    if (tagEnd == std::string_view::npos) {
+        return std::string_view::npos;
+    }
+    if (markup[tagEnd - 1] == '/') {
+        return tagEnd + 1;
+    }
+    const std::string closing = "</" + std::string(name) + ">";
+    const std::size_t close = markup.find(closing, tagEnd);
+    return close == std::string_view::npos ? tagEnd + 1 : close + closing.size();
+}
+
+} // namespace
+
+bool isTickedCheckbox(std::string_view control)
+{
+    const auto state = firstAttribute({"w14:checked"}, "w14:val", controlProperties(control));
+    return state && !isFalseWord(*state);
+}
+
+std::string checkboxGlyph(std::string_view control, bool ticked)
+{
+    const auto code = firstAttribute({ticked ? "w14:checkedState" : "w14:uncheckedState"},
+                                     "w14:val", controlProperties(control));
+    if (code && !code->empty() && code->size() <= 6 &&
+        code->find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+        const auto scalar = static_cast<char32_t>(std::stoul(*code, nullptr, 16));
+        const bool isCharacter = scalar >= 0x20 && scalar <= 0x10FFFF &&
+                                 !(scalar >= 0xD800 && scalar <= 0xDFFF) &&
+                                 !(scalar >= 0x7F && scalar <= 0x9F);
+        if (isCharacter) {
+            return escapeXML(Text::fromScalars(std::u32string(1, scalar)));
+        }
+    }
+    return ticked ? "\u2612" : "\u2610";
+}
+
+bool isShowingPlaceholder(std::string_view control)
+{
+    const std::string_view properties = controlProperties(control);
+    const std::size_t at = findStartTag(properties, "<w:showingPlcHdr", 0);
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    const std::size_t end = elementEnd(properties, at, "w:showingPlcHdr");
+    const auto value = firstAttribute(
+        {"w:showingPlcHdr"}, "w:val",
+        properties.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    return !value || !isFalseWord(*value);
+}
+
+std::string withoutPlaceholder(std::string_view control)
+{
+    std::string out(control);
+    const std::size_t at = findStartTag(controlProperties(out), "<w:showingPlcHdr", 0);
+    if (at != std::string::npos) {
+        const std::size_t end = elementEnd(out, at, "w:showingPlcHdr");
+        out.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    out = replaceEvery(out, R"(<w:rStyle w:val="PlaceholderText"/>)", "");
+    // The placeholder may run over several text elements; all of it goes.
+    std::string cleared;
+    std::size_t from = 0;
+    for (const TextElement& element : textElements(out)) {
+        cleared.append(out, from, element.contentStart - from);
+        from = element.contentEnd;
+    }
+    cleared.append(out, from, std::string::npos);
+    return cleared;
 }
 
 std::string replaceAttribute(std::string_view element, std::string_view attribute,

@@ -43,6 +43,8 @@ struct TextSpan {
     std::size_t end = 0;
 };
 std::vector<TextSpan> textSpans(std::string_view markup);
+// The first w:t element, self-closing ones included (their content is empty).
+std::optional<TextSpan> firstTextElement(std::string_view markup);
 
 std::string normalized(std::string_view text);
 std::string stableID(std::string_view prefix, std::string_view label, std::size_t index);
@@ -52,14 +54,28 @@ std::string unescapeXML(std::string_view text);
 std::string escapeXML(std::string_view text);
 
 // The first w:t element's content becomes `text`. Without a text element the text goes at the
-// end of each w:sdtContent: as a run for a control inside a paragraph, else as a paragraph.
+// end of each w:sdtContent (also an empty "<w:sdtContent/>"): as a run with `runProperties` for
+// a control inside a paragraph, else as a paragraph holding that run.
 std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
-                                bool isInsideParagraph = false);
+                                bool isInsideParagraph = false,
+                                std::string_view runProperties = {});
+// The control's own run properties (the w:rPr of its w:sdtPr), which Word gives its content.
+std::string controlRunProperties(std::string_view control);
 // An underlined blank run filled: its tabs go and the text takes the place of its first text
 // element's content, else of its first tab, else goes at the run's end, keeping the run's
 // properties (the underline).
 std::string fillBlankRun(std::string_view run, std::string_view text);
 std::string replaceCellText(std::string_view cell, std::string_view text);
+
+// Check-box controls keep their state in w14:checked and show it as a glyph of their own.
+bool isTickedCheckbox(std::string_view control);
+// The checkedState or uncheckedState glyph the control names, else Word's ☒ or ☐.
+std::string checkboxGlyph(std::string_view control, bool ticked);
+// Whether the control shows its placeholder text (w:showingPlcHdr in its properties).
+bool isShowingPlaceholder(std::string_view control);
+// The control without w:showingPlcHdr, the placeholder's run style and its text: what is left
+// to take a typed value.
+std::string withoutPlaceholder(std::string_view control);
 std::string replaceAttribute(std::string_view element, std::string_view attribute,
                              std::string_view value, std::string_view markup);
 bool checkboxValue(std::string_view value);
