@@ -294,7 +294,48 @@ void DocxFormSheet::applyProfile()
     if (!profile) {
         return;
     }
-    m_model.applyProfile(m_profiles.valueSet(*profile));
+    FormProfileValueSet values = m_profiles.valueSet(*profile);
+    if (!m_model.hasSensitiveMatches(values)) {
+        applyProfileValues(values, false);
+        return;
+    }
+    // The form road's question: sensitive values need an explicit click; Return applies only
+    // the safe ones and Escape nothing.
+    enum class Choice { cancel, applySafeFields, includeSensitiveFields };
+    WindowPanels::Alert alert;
+    alert.kind = WindowPanels::Alert::Kind::question;
+    alert.title = interfaceLocalized(QStringLiteral("Load profile values?"));
+    alert.message = InterfaceLocalization::format(
+        QStringLiteral("%@ includes sensitive matches such as tax, bank, or identity fields. "
+                       "Confirm before filling this form."),
+        {toQString(profile->name)});
+    alert.objectName = QStringLiteral("docx-profile-apply-alert");
+    alert.buttons = {
+        {interfaceLocalized(QStringLiteral("Cancel")), WindowPanels::Alert::Role::reject},
+        {interfaceLocalized(QStringLiteral("Apply Safe Fields")),
+         WindowPanels::Alert::Role::accept},
+        {interfaceLocalized(QStringLiteral("Include Sensitive Fields")),
+         WindowPanels::Alert::Role::accept},
+    };
+    const std::vector<Choice> choices{Choice::cancel, Choice::applySafeFields,
+                                      Choice::includeSensitiveFields};
+    alert.escapeButton = 0;
+    alert.defaultButton = 1;
+    m_panels.ask(this, alert,
+                 [self = QPointer(this), choices,
+                  values = std::move(values)](std::optional<std::size_t> button) {
+                     if (!self || !button || *button >= choices.size() ||
+                         choices[*button] == Choice::cancel) {
+                         return;
+                     }
+                     self->applyProfileValues(values,
+                                              choices[*button] == Choice::includeSensitiveFields);
+                 });
+}
+
+void DocxFormSheet::applyProfileValues(const FormProfileValueSet& values, bool includeSensitive)
+{
+    m_model.applyProfile(values, includeSensitive);
     refreshRows();
     refresh();
 }

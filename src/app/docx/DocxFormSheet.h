@@ -46,6 +46,7 @@ class DocxFormSheet : public QDialog {
     QWidget* buildFooter();
     QWidget* buildRow(std::size_t index);
     void applyProfile();
+    void applyProfileValues(const FormProfileValueSet& values, bool includeSensitive);
     void exportDocx();
     void refresh();
     void refreshRows();

@@ -45,7 +45,8 @@ DocxFormSheetModel::DocxFormSheetModel(std::shared_ptr<const DocxFormTemplate> d
 {
     m_displayNames = DocxFormEngine::displayNamesByID(m_fields);
     // Names never change in the sheet, so neither do the profile matches.
-    const auto mappings = DocxFormEngine::suggestProfileMappings(m_fields);
+    m_profileFieldIDs = DocxFormEngine::suggestProfileMappings(m_fields);
+    const auto& mappings = m_profileFieldIDs;
     m_sensitive.reserve(m_fields.size());
     for (const DocxFormField& field : m_fields) {
         bool sensitive = false;
@@ -139,9 +140,34 @@ bool DocxFormSheetModel::canApplyProfile(bool hasSelectedProfile) const
     return hasSelectedProfile && !m_fields.empty();
 }
 
-void DocxFormSheetModel::applyProfile(const FormProfileValueSet& values)
+bool DocxFormSheetModel::hasSensitiveMatches(const FormProfileValueSet& values) const
 {
-    m_fields = DocxFormEngine::filledFields(m_fields, values);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (!m_sensitive[i]) {
+            continue;
+        }
+        const auto mapped = m_profileFieldIDs.find(m_fields[i].id);
+        if (mapped == m_profileFieldIDs.end()) {
+            continue;
+        }
+        const auto value = values.values.find(mapped->second);
+        if (value != values.values.end() && !value->second.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DocxFormSheetModel::applyProfile(const FormProfileValueSet& values, bool includeSensitive)
+{
+    FormProfileValueSet applied = values;
+    if (!includeSensitive) {
+        std::erase_if(applied.values, [](const auto& entry) {
+            const auto definition = ProfileFieldSchema::definition(entry.first);
+            return definition && definition->isSensitive();
+        });
+    }
+    m_fields = DocxFormEngine::filledFields(m_fields, applied);
     m_status = {std::string(appliedProfileStatus), true};
 }
 

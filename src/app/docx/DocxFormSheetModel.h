@@ -74,9 +74,12 @@ class DocxFormSheetModel {
 
     bool canApplyProfile(bool hasSelectedProfile) const;
     bool canExport() const { return !m_fields.empty(); }
+    // Whether the profile holds a value for a field that matches a sensitive profile field (SSN,
+    // date of birth, signature…): then the sheet asks before applying.
+    bool hasSensitiveMatches(const FormProfileValueSet& values) const;
     // A profile value that is empty never clears a field; values typed before stay where the
-    // profile has nothing for them.
-    void applyProfile(const FormProfileValueSet& values);
+    // profile has nothing for them. Without `includeSensitive`, sensitive values are left out.
+    void applyProfile(const FormProfileValueSet& values, bool includeSensitive);
 
     // "<template name>-filled.docx", cut to 150 bytes at a character boundary, control
     // characters as "-".
@@ -99,6 +102,8 @@ class DocxFormSheetModel {
     std::vector<DocxFormField> m_fields;
     std::map<std::string, std::string> m_displayNames;
     std::vector<bool> m_sensitive;
+    // Field id to the profile field it matches.
+    std::map<std::string, std::string> m_profileFieldIDs;
     std::set<std::size_t> m_revealed;
     Status m_status;
     std::optional<std::string> m_errorMessage;

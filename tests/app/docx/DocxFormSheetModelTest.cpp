@@ -98,8 +98,8 @@ TEST(DocxFormSheetModel, CountsEveryKindAndStartsWithTheEnglishLoadLine)
     EXPECT_EQ(model.counts().contentControls + model.counts().placeholders +
                   model.counts().tablesOrUnderlines,
               model.counts().fields);
-    // The loaded texts of both controls count; the check box's glyph is text too.
-    EXPECT_EQ(model.filledCount(), 2);
+    // The text control's loaded text counts; an unticked box never touched does not.
+    EXPECT_EQ(model.filledCount(), 1);
     EXPECT_EQ(model.status(), (DocxFormSheetModel::Status{"Loaded 5 DOCX fields.", false}));
     EXPECT_TRUE(model.canExport());
     EXPECT_FALSE(model.errorMessage());
@@ -125,9 +125,9 @@ TEST(DocxFormSheetModel, FilledCountIgnoresBlankTextButCountsAnUntickedBox)
     const std::size_t agree = indexOf(model, "Agree");
 
     model.setValue(email, " \n\t ");
-    EXPECT_EQ(model.filledCount(), 2);
+    EXPECT_EQ(model.filledCount(), 1);
     model.setValue(email, "ada@example.com");
-    EXPECT_EQ(model.filledCount(), 3);
+    EXPECT_EQ(model.filledCount(), 2);
     model.setChecked(agree, false);
     EXPECT_EQ(model.fields()[agree].value, "Off");
     EXPECT_EQ(model.filledCount(), 3);
@@ -156,7 +156,27 @@ TEST(DocxFormSheetModel, CheckBoxesReadTheTruthWordsAndWriteYesOrOff)
     model.setChecked(agree, false);
     EXPECT_EQ(model.fields()[agree].value, "Off");
     // The template keeps its own values.
-    EXPECT_EQ(form->docxTemplate->fields[agree].value, "\xE2\x98\x90");
+    EXPECT_EQ(form->docxTemplate->fields[agree].value, "");
+}
+
+TEST(DocxFormSheetModel, ABlankWordFormShowsItsTickedBoxesAndNoPlaceholderAsAValue)
+{
+    const std::string phone = para(sdt(R"(<w:alias w:val="Phone"/><w:showingPlcHdr/>)",
+                                       R"(<w:r><w:rPr><w:rStyle w:val="PlaceholderText"/></w:rPr>)"
+                                       "<w:t>Click or tap here to enter text.</w:t></w:r>"));
+    const auto form =
+        loadForm(phone + para(checkbox("Pets", true)) + para(checkbox("Smoker", false)));
+    DocxFormSheetModel model(form->docxTemplate);
+    EXPECT_EQ(model.filledCount(), 1);
+    EXPECT_EQ(model.fields()[indexOf(model, "Phone")].value, "");
+    EXPECT_TRUE(model.isChecked(indexOf(model, "Pets")));
+    EXPECT_FALSE(model.isChecked(indexOf(model, "Smoker")));
+
+    // Exported untouched, the document says what it said.
+    const CountingWriter writer;
+    const auto output = form->dir / "Lease-filled.docx";
+    model.exportTo(output, writer);
+    EXPECT_EQ(DocxFormOpening::open(output)->documentXML, form->docxTemplate->documentXML);
 }
 
 TEST(DocxFormSheetModel, RepeatedNamesAreNumbered)
@@ -174,15 +194,18 @@ TEST(DocxFormSheetModel, ApplyingAProfileFillsMatchesAndMasksSensitiveValues)
     struct Case {
         std::string_view name;
         FormProfileValueSet profile;
+        bool includeSensitive;
+        bool hasSensitiveMatches;
         std::string_view expectedSSN;
     };
+    const FormProfileValueSet withSSN{
+        {{"first_name", "Grace"}, {"email", "grace@example.com"}, {"ssn", "123-45-6789"}}};
+    const FormProfileValueSet withoutSSN{
+        {{"first_name", "Grace"}, {"email", "grace@example.com"}, {"ssn", ""}}};
     const std::vector<Case> cases{
-        {"with sensitive values",
-         {{{"first_name", "Grace"}, {"email", "grace@example.com"}, {"ssn", "123-45-6789"}}},
-         "123-45-6789"},
-        {"without sensitive values",
-         {{{"first_name", "Grace"}, {"email", "grace@example.com"}, {"ssn", ""}}},
-         ""},
+        {"sensitive values included", withSSN, true, true, "123-45-6789"},
+        {"sensitive values left out", withSSN, false, true, ""},
+        {"no sensitive value to ask about", withoutSSN, true, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name));
@@ -193,7 +216,8 @@ TEST(DocxFormSheetModel, ApplyingAProfileFillsMatchesAndMasksSensitiveValues)
         const std::size_t email = indexOf(model, "Email");
         model.setValue(city, "Rome");
 
-        model.applyProfile(c.profile);
+        EXPECT_EQ(model.hasSensitiveMatches(c.profile), c.hasSensitiveMatches);
+        model.applyProfile(c.profile, c.includeSensitive);
 
         EXPECT_EQ(model.fields()[indexOf(model, "First Name")].value, "Grace");
         EXPECT_EQ(model.fields()[email].value, "grace@example.com");

@@ -101,7 +101,32 @@ TEST(DocxFormSheet, EditsApplyAProfileAndExportThroughThePanel)
     QTest::keyClicks(child<QLineEdit>(*sheet, "docx-field-1"), QStringLiteral("Ada"));
     EXPECT_EQ(child<QLabel>(*sheet, "docx-filled-count")->text(), QStringLiteral("2 / 3 filled"));
 
+    // The SSN is sensitive: the form road's question, Escape applies nothing and Return only
+    // the safe values.
+    h.panel.answerAlert = [](const WindowPanels::Alert& alert) { return alert.escapeButton; };
     child<QPushButton>(*sheet, "docx-apply-profile")->click();
+    const auto asked = h.panel.alertsNamed(QStringLiteral("docx-profile-apply-alert"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Load profile values?"));
+    EXPECT_EQ(asked[0].message,
+              QStringLiteral("Grace includes sensitive matches such as tax, bank, or identity "
+                             "fields. Confirm before filling this form."));
+    ASSERT_TRUE(asked[0].defaultButton && asked[0].escapeButton);
+    EXPECT_EQ(asked[0].buttons[*asked[0].defaultButton].title, QStringLiteral("Apply Safe Fields"));
+    EXPECT_EQ(asked[0].buttons[*asked[0].escapeButton].title, QStringLiteral("Cancel"));
+    EXPECT_EQ(child<QLineEdit>(*sheet, "docx-field-1")->text(), QStringLiteral("Ada"));
+
+    h.panel.answerAlert = [](const WindowPanels::Alert& alert) { return alert.defaultButton; };
+    child<QPushButton>(*sheet, "docx-apply-profile")->click();
+    EXPECT_EQ(child<QLineEdit>(*sheet, "docx-field-1")->text(), QStringLiteral("Grace"));
+    EXPECT_EQ(ssn->text(), QString());
+
+    h.panel.answerAlert = [](const WindowPanels::Alert& alert) {
+        return test::FakeWindowPanels::buttonTitled(alert,
+                                                    QStringLiteral("Include Sensitive Fields"));
+    };
+    child<QPushButton>(*sheet, "docx-apply-profile")->click();
+    EXPECT_EQ(h.panel.alertsNamed(QStringLiteral("docx-profile-apply-alert")).size(), 3u);
     EXPECT_EQ(child<QLineEdit>(*sheet, "docx-field-1")->text(), QStringLiteral("Grace"));
     EXPECT_EQ(ssn->text(), QStringLiteral("123-45-6789"));
     EXPECT_EQ(ssn->echoMode(), QLineEdit::Password);
@@ -121,7 +146,7 @@ TEST(DocxFormSheet, EditsApplyAProfileAndExportThroughThePanel)
     child<QPushButton>(*sheet, "docx-export")->click();
     EXPECT_EQ(child<QLabel>(*sheet, "docx-status")->text(),
               QStringLiteral("Exported filled DOCX."));
-    EXPECT_TRUE(h.panel.alerts.empty());
+    EXPECT_TRUE(h.panel.alertsNamed(QStringLiteral("docx-form-error")).empty());
 
     const auto unzip = test::runTool("unzip -t " + test::shellQuoted(h.panel.chosenFile->string()));
     EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
@@ -137,7 +162,8 @@ TEST(DocxFormSheet, EditsApplyAProfileAndExportThroughThePanel)
     const auto python = test::runTool("/usr/bin/python3 " + test::shellQuoted(script.string()) +
                                       " " + test::shellQuoted(h.panel.chosenFile->string()));
     ASSERT_EQ(python.exitCode, 0) << python.output;
-    EXPECT_EQ(python.output, "Yes|First name: Grace|SSN: 123-45-6789\n1\n");
+    // The ticked box shows its own glyph, not the word the sheet keeps.
+    EXPECT_EQ(python.output, "\xE2\x98\x92|First name: Grace|SSN: 123-45-6789\n1\n");
 }
 
 TEST(DocxFormSheet, AFailedWriteShowsTheAlertAndKeepsTheStatus)
