@@ -9,6 +9,7 @@
 #include "core/common/FileIO.h"
 #include "core/common/Text.h"
 #include "core/docx/detail/DocxMarkup.h"
+#include "core/semantics/LabelWords.h"
 #include "core/semantics/ProfileFieldSchema.h"
 
 namespace orvane::DocxFormEngine {
@@ -540,23 +541,27 @@ std::map<std::string, std::string> suggestProfileMappings(const std::vector<Docx
         std::string id;
         std::string normalizedID;
         std::vector<std::string> aliases;
+        std::vector<std::string> aliasWords; // LabelWords word texts
     };
     std::vector<Definition> definitions;
     for (const ProfileFieldDefinition& definition : ProfileFieldSchema::defaultFields()) {
-        Definition prepared{definition.id, normalized(definition.id), {}};
+        Definition prepared{definition.id, normalized(definition.id), {}, {}};
         for (const std::string& alias : definition.aliases) {
             prepared.aliases.push_back(normalized(alias));
+            prepared.aliasWords.push_back(LabelWords::wordText(alias));
         }
         definitions.push_back(std::move(prepared));
     }
-    // An empty text is never inside another and never holds one.
-    const auto related = [](const std::string& a, const std::string& b) {
-        return !a.empty() && !b.empty() &&
-               (a.find(b) != std::string::npos || b.find(a) != std::string::npos);
+    // A partial match is one of whole words, either way round, as on the PDF road: "name" is
+    // not in "CityName", nor "vin" in "province". A text without words names nothing.
+    const auto related = [](const std::string& label, const std::string& alias) {
+        return LabelWords::containsWordText(label, alias) ||
+               LabelWords::containsWordText(alias, label);
     };
     std::map<std::string, std::string> mappings;
     for (const DocxFormField& field : fields) {
         const std::string key = normalized(field.displayName);
+        const std::string words = LabelWords::wordText(field.displayName);
         double bestScore = 0;
         const Definition* best = nullptr;
         for (const Definition& definition : definitions) {
@@ -567,8 +572,9 @@ std::map<std::string, std::string> suggestProfileMappings(const std::vector<Docx
                            definition.aliases.end() &&
                        !key.empty()) {
                 score = 0.95;
-            } else if (std::any_of(definition.aliases.begin(), definition.aliases.end(),
-                                   [&](const std::string& alias) { return related(key, alias); })) {
+            } else if (std::any_of(
+                           definition.aliasWords.begin(), definition.aliasWords.end(),
+                           [&](const std::string& alias) { return related(words, alias); })) {
                 score = 0.78;
             }
             // Strictly greater: among equal scores the earlier definition wins.

@@ -558,6 +558,29 @@ TEST(DocxFormEngine, ProfileMatchingPrefersIdThenAliasThenSchemaOrder)
     EXPECT_EQ(filled[4].value, "kept"); // an empty profile value never clears a field
 }
 
+TEST(DocxFormEngine, PartialMatchesAreWholeWords)
+{
+    struct Case {
+        std::string_view label;
+        std::optional<std::string> profileField;
+    };
+    const std::vector<Case> cases = {
+        {"VIN", std::nullopt},          // not inside "province"
+        {"CityName", std::nullopt},     // "name" is no word of it
+        {"Trust/estate", std::nullopt}, // nor "state" of "estate"
+        {"City Name", "full_name"},     // the word "name", first in the schema
+        {"Applicant's state", "state"}, {"Your zip code", "zip"}, {"Zip", "zip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto mappings = DocxFormEngine::suggestProfileMappings(
+            {{"f", Kind::placeholder, std::string(c.label), "", false}});
+        const auto found = mappings.find("f");
+        EXPECT_EQ(found == mappings.end() ? std::nullopt : std::optional(found->second),
+                  c.profileField);
+    }
+}
+
 TEST(DocxFormEngine, DisplayNamesAreNumberedOnlyWhenTheyRepeat)
 {
     const auto names = DocxFormEngine::displayNamesByID({
