@@ -37,4 +37,69 @@ std::string docxArchive(std::string_view body)
     return Zip::write(entries, {"OrvaneDesk.TestFixture", "DOCX", "A"});
 }
 
+std::string everyBlankFormScript()
+{
+    return R"py(import sys, docx
+from docx.oxml import OxmlElement
+from docx.oxml.ns import qn
+from docx.shared import Pt
+from lxml import etree
+W14 = 'http://schemas.microsoft.com/office/word/2010/wordml'
+
+def w14(tag):
+    return '{%s}%s' % (W14, tag)
+
+def sdt(paragraph, alias, props=(), content=None, placeholder=None):
+    s = OxmlElement('w:sdt')
+    pr = OxmlElement('w:sdtPr')
+    a = OxmlElement('w:alias'); a.set(qn('w:val'), alias); pr.append(a)
+    t = OxmlElement('w:tag'); t.set(qn('w:val'), alias.lower().replace(' ', '_')); pr.append(t)
+    if placeholder is not None:
+        pr.append(OxmlElement('w:showingPlcHdr'))
+    for p in props:
+        pr.append(p)
+    s.append(pr)
+    c = OxmlElement('w:sdtContent')
+    text = placeholder if placeholder is not None else content
+    if text:
+        r = OxmlElement('w:r')
+        if placeholder is not None:
+            rpr = OxmlElement('w:rPr'); st = OxmlElement('w:rStyle'); st.set(qn('w:val'), 'PlaceholderText'); rpr.append(st); r.append(rpr)
+        te = OxmlElement('w:t'); te.text = text; r.append(te); c.append(r)
+    s.append(c)
+    paragraph._p.append(s)
+
+def checkbox(paragraph, alias, ticked):
+    box = etree.Element(w14('checkbox'), nsmap={'w14': W14})
+    ch = etree.SubElement(box, w14('checked')); ch.set(w14('val'), '1' if ticked else '0')
+    cs = etree.SubElement(box, w14('checkedState')); cs.set(w14('val'), '2612'); cs.set(w14('font'), 'MS Gothic')
+    us = etree.SubElement(box, w14('uncheckedState')); us.set(w14('val'), '2610'); us.set(w14('font'), 'MS Gothic')
+    sdt(paragraph, alias, [box], '\u2612' if ticked else '\u2610')
+
+d = docx.Document()
+d.add_heading('Rental application', 1)
+p = d.add_paragraph('Full name: '); sdt(p, 'Full Name', content='Ada Lovelace')
+p = d.add_paragraph('Nickname: '); sdt(p, 'Nickname')                       # <w:sdtContent/>
+p = d.add_paragraph('Phone: '); sdt(p, 'Phone', placeholder='Click or tap here to enter text.')
+dd = OxmlElement('w:dropDownList')
+for v in ('Blue', 'Green'):
+    li = OxmlElement('w:listItem'); li.set(qn('w:displayText'), v); li.set(qn('w:value'), v); dd.append(li)
+p = d.add_paragraph('Colour: '); sdt(p, 'Colour', [dd], placeholder='Choose an item.')
+p = d.add_paragraph('Pets: '); checkbox(p, 'Pets', True)
+p = d.add_paragraph('Smoker: '); checkbox(p, 'Smoker', False)
+p = d.add_paragraph('Garden: '); checkbox(p, 'Garden', False)
+d.add_paragraph('Email: {{Email}}')
+d.add_paragraph('Company: [Company]')
+d.add_paragraph('Applicant')
+d.add_paragraph('Name: ______________')
+d.add_paragraph('Co-applicant')
+d.add_paragraph('Name: ______________')
+p = d.add_paragraph('Signature:'); r = p.add_run('\t\t\t'); r.underline = True
+t = d.add_table(rows=3, cols=2)
+for i, label in enumerate(('City', 'Reference', 'Reference')):
+    t.cell(i, 0).text = label
+d.save(sys.argv[1])
+)py";
+}
+
 } // namespace orvane::test

@@ -11,4 +11,13 @@ std::string docxDocumentXML(std::string_view body);
 // deflated as Word writes it.
 std::string docxArchive(std::string_view body);
 
+// A python-docx script (run by /usr/bin/python3 with the output path as its argument) that writes
+// a rental application with every kind of blank, in this detection order: the controls "Full
+// Name" (text "Ada Lovelace"), "Nickname" (an empty <w:sdtContent/>, as lxml writes it), "Phone"
+// and "Colour" (showing their placeholders, Colour a drop-down), the check boxes "Pets"
+// (ticked), "Smoker" and "Garden"; the tokens {{Email}} and [Company]; two "Name: ____" lines
+// under "Applicant" and "Co-applicant"; an underlined run of tabs after "Signature:"; a table of
+// "City", "Reference" and "Reference" beside empty cells.
+std::string everyBlankFormScript();
+
 } // namespace orvane::test
