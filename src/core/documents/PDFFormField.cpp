@@ -143,6 +143,9 @@ void to_json(Json& json, const PDFFormField& field)
     if (field.onStateName) {
         json["onStateName"] = *field.onStateName;
     }
+    if (field.buttonOption) {
+        json["buttonOption"] = *field.buttonOption;
+    }
     json["value"] = field.value;
     if (field.semanticProfileFieldID) {
         json["semanticProfileFieldID"] = *field.semanticProfileFieldID;
@@ -178,6 +181,7 @@ void from_json(const Json& json, PDFFormField& field)
     result.maxLength = optional<std::int64_t>(json, "maxLength");
     result.isMultiline = required<bool>(json, "isMultiline");
     result.onStateName = optional<std::string>(json, "onStateName");
+    result.buttonOption = optional<std::string>(json, "buttonOption");
     result.value = required<std::string>(json, "value");
     result.semanticProfileFieldID = optional<std::string>(json, "semanticProfileFieldID");
     if (const auto found = json.find("semanticKind"); found != json.end() && !found->is_null()) {

@@ -56,6 +56,9 @@ struct PDFFormField {
     // Check boxes and radio buttons: the widget's own on-state name as the PDF names it ("Yes",
     // "1", "Married"), which other PDF tools read and write; none when the widget draws none.
     std::optional<std::string> onStateName;
+    // Check boxes and radio buttons: the widget's entry of its field's /Opt, the name other tools
+    // give the button by where its on-state is only a position ("0", "1"); none without one.
+    std::optional<std::string> buttonOption;
     std::optional<std::string> semanticProfileFieldID;
     std::optional<CuratedFormSemanticKind> semanticKind;
     bool hasVerifiedCuratedSemantics = false;

@@ -98,10 +98,12 @@ void setKindAndValue(const PdfWidget& widget, PDFFormField& field)
             field.kind = Kind::radio(field.fieldName);
             field.value = buttonValue(widget);
             field.onStateName = widget.onStateName;
+            field.buttonOption = widget.buttonOption;
         } else if (widget.controlType == PdfWidgetControlType::checkBox) {
             field.kind = Kind::checkbox();
             field.value = buttonValue(widget);
             field.onStateName = widget.onStateName;
+            field.buttonOption = widget.buttonOption;
         } else {
             field.kind = Kind::button();
         }

@@ -139,17 +139,25 @@ struct ExportedEntry {
     std::string value;
 };
 
+bool namesState(const PDFFormField& button)
+{
+    return button.onStateName && *button.onStateName != PDFFormField::offValue;
+}
+
 // The entries of an export, in form order. Buttons are written with their own on-state names,
-// which other PDF tools compare against the form's states: a check box that is on as its state
-// ("1", "Married"), a radio group whose buttons all name their states as one entry, the on
-// button's state or "Off". A group whose buttons do not all name their states keeps one entry
-// per button, which an import of ours tells apart by position.
+// which other PDF tools compare against the form's states. A check box is one entry whatever its
+// widgets: the state of the widget that is on (its own name where it has one, "Book" of a group
+// "Book", "Card", "Both"), else "Off"; other tools apply repeated entries in turn, so one per
+// widget would let the last "Off" win. A radio group whose buttons all name their states is one
+// entry too, the on button's state or "Off"; a group whose buttons do not all name their states
+// keeps one entry per button, which an import of ours tells apart by position.
 std::vector<ExportedEntry> exportedEntries(std::span<const PDFFormField> fields)
 {
-    std::map<std::string, std::vector<const PDFFormField*>> groups;
+    using Type = PDFFormField::Kind::Type;
+    std::map<std::pair<Type, std::string>, std::vector<const PDFFormField*>> groups;
     for (const auto& field : fields) {
-        if (field.kind.type == PDFFormField::Kind::Type::radio) {
-            groups[field.fieldName].push_back(&field);
+        if (field.kind.isButtonLike()) {
+            groups[{field.kind.type, field.fieldName}].push_back(&field);
         }
     }
     std::set<std::string> writtenGroups;
@@ -158,24 +166,20 @@ std::vector<ExportedEntry> exportedEntries(std::span<const PDFFormField> fields)
         if (field.fieldName.empty()) {
             continue;
         }
-        const bool namesState = field.onStateName && *field.onStateName != PDFFormField::offValue;
-        if (field.kind.type == PDFFormField::Kind::Type::checkbox) {
+        if (!field.kind.isButtonLike()) {
+            entries.push_back({&field, field.fieldName, field.value});
+            continue;
+        }
+        const auto& buttons = groups.at({field.kind.type, field.fieldName});
+        const bool isGroup = exchange::detail::isButtonGroupName(field.fieldName, fields);
+        const bool isCheckBox = field.kind.type == Type::checkbox;
+        if (!isGroup ||
+            (!isCheckBox && !std::all_of(buttons.begin(), buttons.end(),
+                                         [](const auto* b) { return namesState(*b); }))) {
             entries.push_back({&field, field.fieldName,
-                               isOn(field.value) && namesState ? *field.onStateName : field.value});
-            continue;
-        }
-        if (field.kind.type != PDFFormField::Kind::Type::radio) {
-            entries.push_back({&field, field.fieldName, field.value});
-            continue;
-        }
-        const auto& buttons = groups.at(field.fieldName);
-        const bool allNamed =
-            exchange::detail::isButtonGroupName(field.fieldName, fields) &&
-            std::all_of(buttons.begin(), buttons.end(), [](const auto* button) {
-                return button->onStateName && *button->onStateName != PDFFormField::offValue;
-            });
-        if (!allNamed) {
-            entries.push_back({&field, field.fieldName, field.value});
+                               isCheckBox && isOn(field.value) && namesState(field)
+                                   ? *field.onStateName
+                                   : field.value});
             continue;
         }
         if (!writtenGroups.insert(field.fieldName).second) {
@@ -183,11 +187,32 @@ std::vector<ExportedEntry> exportedEntries(std::span<const PDFFormField> fields)
         }
         const auto on = std::find_if(buttons.begin(), buttons.end(),
                                      [](const auto* button) { return isOn(button->value); });
-        entries.push_back(
-            {&field, field.fieldName,
-             on == buttons.end() ? std::string(PDFFormField::offValue) : *(*on)->onStateName});
+        std::string value(PDFFormField::offValue);
+        if (on != buttons.end()) {
+            value = namesState(**on) ? *(*on)->onStateName : (*on)->value;
+        }
+        entries.push_back({&field, field.fieldName, std::move(value)});
     }
     return entries;
+}
+
+// A button's state as a PDF name, as other tools write it: "/Married#20jointly".
+std::string fdfName(std::string_view state)
+{
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::string name = "/";
+    for (const char c : state) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F ||
+            std::string_view("#()<>[]{}/%").find(c) != std::string_view::npos) {
+            name += '#';
+            name += digits[byte >> 4];
+            name += digits[byte & 0xFu];
+        } else {
+            name += c;
+        }
+    }
+    return name;
 }
 
 std::vector<std::string> sorted(const std::set<std::string>& names)
@@ -199,8 +224,8 @@ std::vector<std::string> sorted(const std::set<std::string>& names)
 // Our own exports list every button of a radio group in form order; when a file gives a group as
 // many entries as the form has buttons, entry k is button k.
 std::map<std::string, std::string>
-radioButtonValuesByPosition(const std::vector<exchange::detail::FieldDataPair>& pairs,
-                            std::span<const PDFFormField> fields)
+buttonValuesByPosition(const std::vector<exchange::detail::FieldDataPair>& pairs,
+                       std::span<const PDFFormField> fields)
 {
     std::map<std::string, std::vector<const PDFFormField*>> buttonsByName;
     for (const auto& field : fields) {
@@ -233,12 +258,6 @@ bool isPlainOn(std::string_view value)
     return equalIgnoringCase(value, PDFFormField::onValue) || equalIgnoringCase(value, "On");
 }
 
-bool namesOnState(const PDFFormField& button, std::string_view value)
-{
-    return button.onStateName && *button.onStateName != PDFFormField::offValue &&
-           Text::equal(*button.onStateName, value);
-}
-
 // Names from a file meet the form's names under canonical equivalence: an NFD "Pre\u0301nom" is
 // the form's NFC "Prénom". Names the form does not have stay as the file wrote them.
 class FormNames {
@@ -259,86 +278,115 @@ class FormNames {
     std::unordered_map<std::string, std::string> m_byNFC;
 };
 
-// Button values as files write them become the field model's "Yes" and "Off": a check box's own
-// on-state name (or "Yes"/"On") turns it on, and a radio group's value given by name alone turns
-// on the button whose on-state it names ("Yes" or "On" where the group has one button). A value
-// that names no button is an error, so that the import is never reported safe while doing nothing.
+// The file's value names this button: its on-state or, as other tools write a button whose
+// states are only positions, its entry of the field's /Opt.
+bool namesButton(const PDFFormField& button, std::string_view value)
+{
+    return (namesState(button) && Text::equal(*button.onStateName, value)) ||
+           (button.buttonOption && Text::equal(*button.buttonOption, value));
+}
+
+template <typename Buttons> bool sharesOneState(const Buttons& buttons)
+{
+    return std::all_of(buttons.begin(), buttons.end(), [&](const auto* button) {
+        return button->onStateName == buttons.front()->onStateName;
+    });
+}
+
+// Button values as files write them become the field model's "Yes" and "Off", widget by widget.
+// A value naming a button turns on that button (a radio group's first such, every widget of a
+// check box that shares its state) and the others of its name off; "Yes" or "On" turns on a
+// check box whose widgets share one state, or a radio group of one button. A value that names no
+// button is an error, so that the import is never reported safe while doing nothing.
 void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFFormField> fields)
 {
-    std::map<std::string, std::vector<const PDFFormField*>> radioGroups;
-    std::map<std::string, std::vector<const PDFFormField*>> checkBoxes;
+    using Type = PDFFormField::Kind::Type;
+    std::map<std::string, std::vector<const PDFFormField*>> groups;
     for (const auto& field : fields) {
-        if (field.isReadOnly || !result.values.contains(field.fieldName) ||
-            !exchange::detail::isButtonGroupName(field.fieldName, fields)) {
-            continue;
-        }
-        if (field.kind.type == PDFFormField::Kind::Type::radio) {
-            radioGroups[field.fieldName].push_back(&field);
-        } else {
-            checkBoxes[field.fieldName].push_back(&field);
+        if (!field.isReadOnly && result.values.contains(field.fieldName) &&
+            exchange::detail::isButtonGroupName(field.fieldName, fields)) {
+            groups[field.fieldName].push_back(&field);
         }
     }
-    for (const auto& [name, widgets] : checkBoxes) {
+    auto& byButton = result.buttonValues;
+    for (const auto& [name, buttons] : groups) {
         auto& value = result.values.at(name);
-        if (!isOn(value) || value == PDFFormField::onValue) {
+        const bool isRadio = buttons.front()->kind.type == Type::radio;
+        const bool oneState = sharesOneState(buttons);
+        const auto told = [&](const auto* button) {
+            const auto own = byButton.find(button->id);
+            return own == byButton.end() ? nullptr : &own->second;
+        };
+        if (std::any_of(buttons.begin(), buttons.end(), told)) {
+            // Check box widgets told apart by id each take "Yes", "On" or their own name.
+            for (const auto* button : buttons) {
+                auto* own = told(button);
+                if (isRadio || own == nullptr || !isOn(*own)) {
+                    continue;
+                }
+                if (!isPlainOn(*own) && !namesButton(*button, *own)) {
+                    result.issues.push_back(
+                        {name, Severity::error,
+                         "The value \"" + *own + "\" names no state of this check box."});
+                }
+                *own = std::string(PDFFormField::onValue);
+            }
             continue;
         }
-        const bool named = std::any_of(widgets.begin(), widgets.end(), [&](const auto* widget) {
-            return namesOnState(*widget, value);
-        });
-        if (named || isPlainOn(value)) {
-            value = std::string(PDFFormField::onValue);
-        } else {
-            result.issues.push_back(
-                {name, Severity::error,
-                 "The value \"" + value + "\" names no state of this check box."});
-        }
-    }
-    for (const auto& [name, buttons] : radioGroups) {
-        const auto& value = result.values.at(name);
-        auto& byButton = result.radioButtonValues;
-        if (!isOn(value) || std::any_of(buttons.begin(), buttons.end(), [&](const auto* button) {
-                return byButton.contains(button->id);
-            })) {
+        if (!isOn(value)) {
             continue;
         }
-        const auto named = std::find_if(buttons.begin(), buttons.end(), [&](const auto* button) {
-            return namesOnState(*button, value);
-        });
-        const PDFFormField* chosen = named != buttons.end() ? *named : nullptr;
-        if (chosen == nullptr && buttons.size() == 1 && isPlainOn(value)) {
-            chosen = buttons.front();
+        std::vector<const PDFFormField*> chosen;
+        for (const auto* button : buttons) {
+            if (namesButton(*button, value) && (!isRadio || chosen.empty())) {
+                chosen.push_back(button);
+            }
         }
-        if (chosen == nullptr) {
+        if (chosen.empty() && isPlainOn(value) && (isRadio ? buttons.size() == 1 : oneState)) {
+            chosen = buttons;
+        }
+        if (chosen.empty()) {
             result.issues.push_back(
                 {name, Severity::error,
                  "The value \"" + value +
-                     "\" names no button of this radio group. Give the on-state of one button."});
+                     (isRadio ? "\" names no button of this radio group. Give the on-state of one "
+                                "button."
+                              : "\" names no state of this check box.")});
+            continue;
+        }
+        if (!isRadio && oneState) {
+            value = std::string(PDFFormField::onValue);
             continue;
         }
         for (const auto* button : buttons) {
-            byButton[button->id] =
-                std::string(button == chosen ? PDFFormField::onValue : PDFFormField::offValue);
+            const bool on = std::find(chosen.begin(), chosen.end(), button) != chosen.end();
+            byButton[button->id] = std::string(on ? PDFFormField::onValue : PDFFormField::offValue);
         }
     }
 }
 
-void applyToRadioGroup(const PDFFieldExchangeResult& result, const std::string& name,
-                       const std::string& groupValue, std::vector<PDFFormField>& fields)
+// The buttons of one name take the file's value, or each its own where the file tells them
+// apart; then a radio group keeps at most one button on.
+void applyToButtonGroup(const PDFFieldExchangeResult& result, const std::string& name,
+                        const std::string& groupValue, std::vector<PDFFormField>& fields)
 {
     std::vector<PDFFormField*> buttons;
     for (auto& field : fields) {
-        if (field.kind.type == PDFFormField::Kind::Type::radio && field.fieldName == name &&
-            !field.isReadOnly) {
+        if (field.kind.isButtonLike() && field.fieldName == name && !field.isReadOnly) {
             buttons.push_back(&field);
         }
     }
+    if (buttons.empty()) {
+        return;
+    }
+    const bool isRadio = buttons.front()->kind.type == PDFFormField::Kind::Type::radio;
     const bool knowsButtons = std::any_of(buttons.begin(), buttons.end(), [&](const auto* button) {
-        return result.radioButtonValues.contains(button->id);
+        return result.buttonValues.contains(button->id);
     });
     if (!knowsButtons) {
-        // Off turns the whole group off; an on-state by name alone cannot say which button.
-        if (!isOn(groupValue)) {
+        // A check box's widgets share the value. Off turns a whole radio group off; an on-state
+        // by name alone cannot say which button.
+        if (!isRadio || !isOn(groupValue)) {
             for (auto* button : buttons) {
                 button->value = groupValue;
             }
@@ -347,17 +395,17 @@ void applyToRadioGroup(const PDFFieldExchangeResult& result, const std::string& 
     }
     bool turnedOn = false;
     for (auto* button : buttons) {
-        const auto own = result.radioButtonValues.find(button->id);
-        if (own != result.radioButtonValues.end() && isOn(own->second) && !turnedOn) {
+        const auto own = result.buttonValues.find(button->id);
+        if (own != result.buttonValues.end() && isOn(own->second) && (!isRadio || !turnedOn)) {
             button->value = std::string(PDFFormField::onValue);
             turnedOn = true;
-        } else if (own != result.radioButtonValues.end()) {
+        } else if (own != result.buttonValues.end()) {
             button->value = std::string(PDFFormField::offValue);
         }
     }
     if (turnedOn) {
         for (auto* button : buttons) {
-            if (!result.radioButtonValues.contains(button->id)) {
+            if (!result.buttonValues.contains(button->id)) {
                 button->value = std::string(PDFFormField::offValue);
             }
         }
@@ -375,7 +423,9 @@ std::string fdfData(std::span<const PDFFormField> fields)
             text += '\n';
         }
         first = false;
-        text += "<< /T " + fdfString(entry.name) + " /V " + fdfString(entry.value) + " >>";
+        const bool isState = entry.field->kind.isButtonLike() && !entry.value.empty();
+        text += "<< /T " + fdfString(entry.name) + " /V " +
+                (isState ? fdfName(entry.value) : fdfString(entry.value)) + " >>";
     }
     text += "\n] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
     return text;
@@ -465,7 +515,7 @@ PDFFieldExchangeResult importData(std::string_view data, PDFFieldExchangeFormat 
     }
     const auto values = exchange::detail::mergeRepeatedNames(pairs, fields, format);
     PDFFieldExchangeResult result = compare(values, fields, format);
-    result.radioButtonValues = radioButtonValuesByPosition(pairs, fields);
+    result.buttonValues = buttonValuesByPosition(pairs, fields);
     resolveButtonValues(result, fields);
     for (const auto& name : unreadable) {
         result.issues.push_back({formName(name), Severity::error,
@@ -542,9 +592,13 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
     // Ids and names may repeat; the first field in form order answers for them.
     std::unordered_map<std::string, const PDFFormField*> byID;
     std::unordered_map<std::string, const PDFFormField*> byName;
+    std::unordered_map<std::string, std::vector<const PDFFormField*>> buttonsByName;
     for (const auto& field : fields) {
         byID.try_emplace(Text::nfc(field.id), &field);
         byName.try_emplace(Text::nfc(field.fieldName), &field);
+        if (field.kind.isButtonLike()) {
+            buttonsByName[field.fieldName].push_back(&field);
+        }
     }
 
     PDFFieldExchangeResult result;
@@ -601,9 +655,11 @@ PDFFieldExchangeResult importFieldData(std::string_view data, PDFFieldExchangeFo
             matched.insert(field->fieldName);
         }
         // Only an id names one button; a name reaches the group's first button whichever is meant.
-        if (isByID && isGroup && field->kind.type == PDFFormField::Kind::Type::radio) {
-            const auto [own, inserted] =
-                result.radioButtonValues.try_emplace(field->id, entry.value);
+        // The widgets of a check box are told apart where their states differ.
+        if (isByID && isGroup &&
+            (field->kind.type == PDFFormField::Kind::Type::radio ||
+             !sharesOneState(buttonsByName.at(field->fieldName)))) {
+            const auto [own, inserted] = result.buttonValues.try_emplace(field->id, entry.value);
             if (!inserted) {
                 own->second = exchange::detail::reconciledValue(own->second, entry.value, true)
                                   .value_or(own->second);
@@ -640,7 +696,7 @@ std::vector<PDFFormField> applying(const PDFFieldExchangeResult& result,
     if (!result.isSafeToApply()) {
         return applied;
     }
-    std::set<std::string> radioGroups;
+    std::set<std::string> buttonGroups;
     for (auto& field : applied) {
         if (!reaches(result, field) || field.isReadOnly) {
             continue;
@@ -649,15 +705,16 @@ std::vector<PDFFormField> applying(const PDFFieldExchangeResult& result,
             field.value = result.unnamedFieldValues.at(field.id);
             continue;
         }
-        const auto value = result.values.find(field.fieldName);
-        if (field.kind.type == PDFFormField::Kind::Type::radio) {
-            radioGroups.insert(field.fieldName);
+        if (field.kind.type == PDFFormField::Kind::Type::radio ||
+            (field.kind.isButtonLike() &&
+             exchange::detail::isButtonGroupName(field.fieldName, fields))) {
+            buttonGroups.insert(field.fieldName);
             continue;
         }
-        field.value = value->second;
+        field.value = result.values.at(field.fieldName);
     }
-    for (const auto& name : radioGroups) {
-        applyToRadioGroup(result, name, result.values.at(name), applied);
+    for (const auto& name : buttonGroups) {
+        applyToButtonGroup(result, name, result.values.at(name), applied);
     }
     return applied;
 }

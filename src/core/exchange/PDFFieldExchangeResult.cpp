@@ -108,7 +108,7 @@ void to_json(Json& json, const PDFFieldExchangeResult& result)
     json = Json::object();
     json["format"] = result.format;
     json["values"] = result.values;
-    json["radioButtonValues"] = result.radioButtonValues;
+    json["buttonValues"] = result.buttonValues;
     if (!result.unnamedFieldValues.empty()) {
         json["unnamedFieldValues"] = result.unnamedFieldValues;
     }
@@ -128,8 +128,8 @@ void from_json(const Json& json, PDFFieldExchangeResult& result)
     }
     decoded.format = json.at("format").get<PDFFieldExchangeFormat>();
     decoded.values = required<std::map<std::string, std::string>>(json, "values");
-    decoded.radioButtonValues =
-        Decoding::optional<std::map<std::string, std::string>>(json, "radioButtonValues")
+    decoded.buttonValues =
+        Decoding::optional<std::map<std::string, std::string>>(json, "buttonValues")
             .value_or(std::map<std::string, std::string>{});
     decoded.unnamedFieldValues =
         Decoding::optional<std::map<std::string, std::string>>(json, "unnamedFieldValues")

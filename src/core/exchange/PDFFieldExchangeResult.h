@@ -46,10 +46,10 @@ struct PDFFieldExchangeResult {
     PDFFieldExchangeFormat format = PDFFieldExchangeFormat::fdf;
     // Keyed by field name.
     std::map<std::string, std::string> values;
-    // Keyed by field id: the state of each radio button where the file tells the buttons of a
-    // group apart (a row per button, or one entry per button in form order). A group's value by
-    // name cannot say which button is on.
-    std::map<std::string, std::string> radioButtonValues;
+    // Keyed by field id: the state of each radio button, or each widget of a check box, where the
+    // file tells them apart (a row per button, one entry per button in form order, or a value
+    // naming one button's state or /Opt entry). A plain "Yes" by name cannot say which is on.
+    std::map<std::string, std::string> buttonValues;
     // Keyed by field id: the values of fields without a name, which a value by name cannot reach
     // (CSV and JSON rows give them by id).
     std::map<std::string, std::string> unnamedFieldValues;

@@ -165,6 +165,13 @@ void ensureButtonStates(QPDF& pdf, QPDFObjectHandle widget, const std::string& o
     ap.removeKey("/D");
 }
 
+// "Yes", or the button's own name as files give it: its on-state or its /Opt entry.
+bool turnsOn(QPDFObjectHandle widget, const std::string& value)
+{
+    return value == onValue || (value != offValue && (value == pdf::detail::buttonOnState(widget) ||
+                                                      value == pdf::detail::buttonOption(widget)));
+}
+
 PdfFieldWriteResult writeButton(QPDF& pdf, QPDFObjectHandle widget, WidgetKind kind, bool on)
 {
     auto field = pdf::detail::terminalField(widget);
@@ -345,7 +352,7 @@ PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidge
             }
             case WidgetKind::checkBox:
             case WidgetKind::radioButton:
-                results.push_back(writeButton(pdf, *widget, kind, request.value == onValue));
+                results.push_back(writeButton(pdf, *widget, kind, turnsOn(*widget, request.value)));
                 break;
             case WidgetKind::pushButton:
             case WidgetKind::signature:

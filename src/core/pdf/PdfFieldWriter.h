@@ -48,8 +48,9 @@ struct PdfFieldWriteResults : std::vector<PdfFieldWriteResult> {
 //
 // Text fields: the value becomes the field's /V, shown by every widget of the field. Choice
 // fields: a value that names an option's label is stored as that option's export value; the
-// widgets show the label. Check boxes and radio buttons: "Yes" turns the addressed widget on
-// (its own on-state in /V and /AS), anything else turns it off; turning a radio button on turns
+// widgets show the label. Check boxes and radio buttons: "Yes", the widget's own on-state or its
+// entry of the field's /Opt turns the addressed widget on (its own on-state in /V and /AS),
+// anything else turns it off; turning a radio button on turns
 // every other button of its group off, so a group keeps one on-state. A button that has no
 // appearance for its new state gets a generated check mark or dot.
 //

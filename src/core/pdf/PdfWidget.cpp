@@ -48,12 +48,14 @@ PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index,
         widget.controlType = PdfWidgetControlType::radioButton;
         widget.isButtonOn = pdf::detail::isButtonOn(annotation);
         widget.onStateName = pdf::detail::normalOnState(annotation);
+        widget.buttonOption = pdf::detail::buttonOption(annotation);
         break;
     case WidgetKind::checkBox:
         widget.fieldType = PdfFieldType::button;
         widget.controlType = PdfWidgetControlType::checkBox;
         widget.isButtonOn = pdf::detail::isButtonOn(annotation);
         widget.onStateName = pdf::detail::normalOnState(annotation);
+        widget.buttonOption = pdf::detail::buttonOption(annotation);
         break;
     case WidgetKind::unknown:
         break;

@@ -55,6 +55,9 @@ struct PdfWidget {
     // ascending order. Other widgets' /AP /N is a stream that finding this out would read from
     // the file, for every text field of a form.
     std::optional<std::string> onStateName;
+    // Check boxes and radio buttons only: the entry of the field's /Opt at this widget's position,
+    // the name other tools give this button by; none without one.
+    std::optional<std::string> buttonOption;
     // Check boxes and radio buttons only: /AS is a state other than "Off"; without /AS, /V names
     // this widget's on-state (its /AP state, else for a check box any state but "Off" and for a
     // radio button its position in the group). False for every other widget.

@@ -1,5 +1,7 @@
+#include "core/documents/PDFFormScanner.h"
 #include "core/exchange/PDFFieldDataExchange.h"
 #include "core/exchange/detail/FieldDataReaders.h"
+#include "core/pdf/PdfDocument.h"
 
 #include "SampleForm.h"
 #include "support/PdfFixtureBuilder.h"
@@ -24,6 +26,16 @@ std::string quoted(const std::filesystem::path& path)
 {
     // Temporary paths hold no single quote.
     return "'" + path.string() + "'";
+}
+
+// Runs pdftk; "" when it succeeds, else what it wrote to its error output.
+std::string pdftk(const test::TempDir& folder, const std::string& arguments)
+{
+    const auto errors = folder / "stderr.txt";
+    if (std::system(("pdftk " + arguments + " 2>" + quoted(errors)).c_str()) == 0) {
+        return "";
+    }
+    return "pdftk " + arguments + " failed: " + test::readAll(errors);
 }
 
 // One page holding the sample form's fields: four text fields (case_number read-only), the check
@@ -100,15 +112,11 @@ TEST(FieldDataInterop, PdftkFillsTheFormFromOurFDFAndXFDF)
             folder.write("data." + extension, PDFFieldDataExchange::exportData(fields, format));
         const auto filled = folder / ("filled-" + extension + ".pdf");
         const auto dump = folder / ("dump-" + extension + ".txt");
-        ASSERT_EQ(std::system(("pdftk " + quoted(form) + " fill_form " + quoted(data) + " output " +
-                               quoted(filled) + " 2>" + quoted(folder / "stderr.txt"))
-                                  .c_str()),
-                  0)
-            << test::readAll(folder / "stderr.txt");
-        ASSERT_EQ(std::system(
-                      ("pdftk " + quoted(filled) + " dump_data_fields_utf8 output " + quoted(dump))
-                          .c_str()),
-                  0);
+        ASSERT_EQ(pdftk(folder,
+                        quoted(form) + " fill_form " + quoted(data) + " output " + quoted(filled)),
+                  "");
+        ASSERT_EQ(pdftk(folder, quoted(filled) + " dump_data_fields_utf8 output " + quoted(dump)),
+                  "");
         const auto values = dumpedValues(test::readAll(dump));
         // The dump writes the value's line break as it is, so its line ends at the line feed.
         EXPECT_EQ(values.at("full_name"), "a(b)c\\d\r");
@@ -121,10 +129,7 @@ TEST(FieldDataInterop, PdftkFillsTheFormFromOurFDFAndXFDF)
 
         // And what pdftk reads back from the filled form comes back to the same fields.
         const auto generated = folder / ("generated-" + extension + ".fdf");
-        ASSERT_EQ(
-            std::system(
-                ("pdftk " + quoted(filled) + " generate_fdf output " + quoted(generated)).c_str()),
-            0);
+        ASSERT_EQ(pdftk(folder, quoted(filled) + " generate_fdf output " + quoted(generated)), "");
         auto blank = fields;
         for (auto& field : blank) {
             field.value = field.kind.isButtonLike() ? "Off" : "";
@@ -181,11 +186,7 @@ TEST(FieldDataInterop, ReadsTheFDFPdftkGenerates)
     const auto form = folder / "form.pdf";
     writeNestedFormPDF(form);
     const auto fdf = folder / "data.fdf";
-    ASSERT_EQ(std::system(("pdftk " + quoted(form) + " generate_fdf output " + quoted(fdf) + " 2>" +
-                           quoted(folder / "stderr.txt"))
-                              .c_str()),
-              0)
-        << test::readAll(folder / "stderr.txt");
+    ASSERT_EQ(pdftk(folder, quoted(form) + " generate_fdf output " + quoted(fdf)), "");
     const std::string prefix = "topmostSubform[0].Page1[0].";
     std::vector<std::string> unreadable;
     auto pairs = exchange::detail::parseFDF(test::readAll(fdf), &unreadable);
@@ -197,6 +198,76 @@ TEST(FieldDataInterop, ReadsTheFDFPdftkGenerates)
                          {prefix + "c1_Married[0]", "Married"},
                          {prefix + "f1_01[0]", "caf\u00e9 (1)"}}));
     EXPECT_TRUE(unreadable.empty());
+}
+
+// Buttons as published forms make them: a check box "Selection" of three widgets whose
+// on-states differ ("Book", "Card", "Both"), and a radio group "Gender" whose on-states are only
+// positions, with its names in /Opt.
+void writeButtonGroupsPDF(const std::filesystem::path& path)
+{
+    using B = test::PdfFixtureBuilder;
+    const auto widget = [](const std::string& state, double x) {
+        return B::FieldNode{.widget =
+                                B::Widget{.rect = {x, 600, x + 12, 612},
+                                          .entries = "/AS /Off",
+                                          .appearances = {{state, "0 0 12 12 re f"}, {"Off", ""}}}};
+    };
+    B b;
+    b.page();
+    b.field({.name = "Selection",
+             .entries = "/FT /Btn /V /Off",
+             .kids = {widget("Book", 72), widget("Card", 112), widget("Both", 152)}});
+    b.field({.name = "Gender",
+             .entries = "/FT /Btn /Ff 49152 /V /Off /Opt [(M) (F) (X)]",
+             .kids = {widget("0", 72), widget("1", 112), widget("2", 152)}});
+    b.writeTo(path);
+}
+
+// Our FDF and XFDF, filled into the form by pdftk, turn on the same widgets; and the FDF pdftk
+// generates from that filled form, with the radio group's value given by its /Opt name, comes
+// back to the same widgets.
+TEST(FieldDataInterop, ButtonGroupsSurviveTheWayThroughPdftk)
+{
+    if (!hasPdftk()) {
+        GTEST_SKIP() << "pdftk is not on PATH (Debian package pdftk-java); interoperability of "
+                        "button groups is not checked.";
+    }
+    const test::TempDir folder;
+    const auto form = folder / "form.pdf";
+    writeButtonGroupsPDF(form);
+    const auto blank = PDFFormScanner::scan(PdfDocument::open(form));
+    ASSERT_EQ(blank.size(), 6u);
+    EXPECT_EQ(blank[3].buttonOption, "M");
+    for (const std::size_t on : {std::size_t{0}, std::size_t{2}}) {
+        for (const std::size_t choice : {std::size_t{3}, std::size_t{5}}) {
+            auto fields = blank;
+            fields[on].value = "Yes";
+            fields[choice].value = "Yes";
+            for (const auto format : {PDFFieldExchangeFormat::fdf, PDFFieldExchangeFormat::xfdf}) {
+                const std::string extension(PDFFieldExchangeFormats::fileExtension(format));
+                SCOPED_TRACE(extension + " " + std::to_string(on) + " " + std::to_string(choice));
+                const auto data = folder.write("data." + extension,
+                                               PDFFieldDataExchange::exportData(fields, format));
+                const auto filled = folder / "filled.pdf";
+                ASSERT_EQ(pdftk(folder, quoted(form) + " fill_form " + quoted(data) + " output " +
+                                            quoted(filled)),
+                          "");
+                EXPECT_EQ(test::valuesByID(PDFFormScanner::scan(PdfDocument::open(filled))),
+                          test::valuesByID(fields));
+
+                const auto generated = folder / "generated.fdf";
+                ASSERT_EQ(
+                    pdftk(folder, quoted(filled) + " generate_fdf output " + quoted(generated)),
+                    "");
+                const auto result = PDFFieldDataExchange::importData(
+                    test::readAll(generated), PDFFieldExchangeFormat::fdf, blank, std::nullopt,
+                    std::nullopt);
+                EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+                EXPECT_EQ(test::valuesByID(PDFFieldDataExchange::applying(result, blank)),
+                          test::valuesByID(fields));
+            }
+        }
+    }
 }
 
 } // namespace

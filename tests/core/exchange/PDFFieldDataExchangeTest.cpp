@@ -15,6 +15,7 @@ namespace {
 using test::blankedSampleForm;
 using test::makeField;
 using test::sampleForm;
+using test::valuesByID;
 using Kind = PDFFormField::Kind;
 using Severity = PDFFieldExchangeIssue::Severity;
 using Names = std::vector<std::string>;
@@ -38,15 +39,6 @@ std::string sentenceThrownBy(const std::function<void()>& call)
 std::string fdfFile(const std::string& entries)
 {
     return "%FDF-1.2\n1 0 obj << /FDF << /Fields [ " + entries + " ] >> >> endobj\n";
-}
-
-std::map<std::string, std::string> valuesByID(const std::vector<PDFFormField>& fields)
-{
-    std::map<std::string, std::string> values;
-    for (const auto& field : fields) {
-        values[field.id] = field.value;
-    }
-    return values;
 }
 
 PDFFieldExchangeResult importAny(const std::string& data, PDFFieldExchangeFormat format,
@@ -80,10 +72,10 @@ TEST(PDFFieldDataExchange, FDFBytesOfTheSampleForm)
               "<< /T (full_name) /V (a\\(b\\)c\\\\d\\r\\n) >>\n"
               "<< /T (city) /V <FEFF005A00FC0072006900630068002F004E006F007200640020002600200"
               "03C0043006F003E> >>\n"
-              "<< /T (agree) /V (Yes) >>\n"
-              "<< /T (choice) /V (Off) >>\n"
-              "<< /T (choice) /V (Yes) >>\n"
-              "<< /T (choice) /V (Off) >>\n"
+              "<< /T (agree) /V /Yes >>\n"
+              "<< /T (choice) /V /Off >>\n"
+              "<< /T (choice) /V /Yes >>\n"
+              "<< /T (choice) /V /Off >>\n"
               "<< /T (case_number) /V (CN-1) >>\n"
               "<< /T (bank_account) /V (12345678) >>\n"
               "] >> >>\n"
@@ -198,7 +190,7 @@ TEST(PDFFieldDataExchange, EveryFormatReimportsItsOwnExport)
             expected["case_number"] = "CN-1";
         }
         EXPECT_EQ(result.values, expected);
-        EXPECT_EQ(result.radioButtonValues,
+        EXPECT_EQ(result.buttonValues,
                   (std::map<std::string, std::string>{{"0_choice_72_580", "Off"},
                                                       {"0_choice_120_580", "Yes"},
                                                       {"0_choice_168_580", "Off"}}));
@@ -640,8 +632,8 @@ TEST(PDFFieldDataExchange, ButtonsTravelUnderTheirOwnOnStateNames)
     auto fields = namedStatesForm();
     fields[2].value = "Yes";
     fields[4].value = "Yes";
-    EXPECT_NE(PDFFieldDataExchange::fdfData(fields).find("<< /T (agree) /V (1) >>\n"
-                                                         "<< /T (choice) /V (Married) >>\n"
+    EXPECT_NE(PDFFieldDataExchange::fdfData(fields).find("<< /T (agree) /V /1 >>\n"
+                                                         "<< /T (choice) /V /Married >>\n"
                                                          "<< /T (case_number)"),
               std::string::npos);
     EXPECT_NE(PDFFieldDataExchange::xfdfData(fields).find(
@@ -658,8 +650,134 @@ TEST(PDFFieldDataExchange, ButtonsTravelUnderTheirOwnOnStateNames)
         EXPECT_EQ(valuesByID(PDFFieldDataExchange::applying(result, blank)), valuesByID(fields));
     }
     // A group with no button on leaves as "Off".
-    EXPECT_NE(PDFFieldDataExchange::fdfData(blank).find("<< /T (choice) /V (Off) >>\n<< /T (case"),
+    EXPECT_NE(PDFFieldDataExchange::fdfData(blank).find("<< /T (choice) /V /Off >>\n<< /T (case"),
               std::string::npos);
+}
+
+// Buttons as published forms make them: a check box "Selection" of three widgets whose on-states
+// differ, a radio group "Gender" whose on-states are positions with names in /Opt, and a check box
+// "Colour" of two widgets named the same way.
+std::vector<PDFFormField> buttonGroupsForm()
+{
+    std::vector<PDFFormField> fields;
+    const auto add = [&fields](const std::string& name, PDFFormField::Kind kind,
+                               const std::string& state, std::optional<std::string> option) {
+        fields.push_back(makeField("0_" + name + "_" + std::to_string(fields.size()), name, name,
+                                   std::move(kind), "Off"));
+        fields.back().onStateName = state;
+        fields.back().buttonOption = std::move(option);
+    };
+    for (const std::string state : {"Book", "Card", "Both"}) {
+        add("Selection", Kind::checkbox(), state, std::nullopt);
+    }
+    for (const auto& [state, option] : {std::pair{"0", "M"}, {"1", "F"}, {"2", "X"}}) {
+        add("Gender", Kind::radio("Gender"), state, option);
+    }
+    for (const auto& [state, option] : {std::pair{"0", "Red"}, {"1", "Blue"}}) {
+        add("Colour", Kind::checkbox(), state, option);
+    }
+    return fields;
+}
+
+std::vector<std::string> valuesOf(const std::vector<PDFFormField>& fields)
+{
+    std::vector<std::string> values;
+    for (const auto& field : fields) {
+        values.push_back(field.value);
+    }
+    return values;
+}
+
+// A value names one widget by its on-state or by its /Opt name, and turns on that widget alone;
+// whichever way the file writes it.
+TEST(PDFFieldDataExchange, ButtonGroupValuesTurnOnTheWidgetTheyName)
+{
+    const auto fields = buttonGroupsForm();
+    struct Case {
+        std::string name;
+        std::string field;
+        std::string value;
+        std::vector<std::string> widgets;
+        std::optional<std::string> error;
+    };
+    const std::vector<Case> cases = {
+        {"check box widget by its state",
+         "Selection",
+         "Card",
+         {"Off", "Yes", "Off", "Off", "Off", "Off", "Off", "Off"},
+         {}},
+        {"radio button by its /Opt name",
+         "Gender",
+         "F",
+         {"Off", "Off", "Off", "Off", "Yes", "Off", "Off", "Off"},
+         {}},
+        {"radio button by its state",
+         "Gender",
+         "2",
+         {"Off", "Off", "Off", "Off", "Off", "Yes", "Off", "Off"},
+         {}},
+        {"check box widget by its /Opt name",
+         "Colour",
+         "Blue",
+         {"Off", "Off", "Off", "Off", "Off", "Off", "Off", "Yes"},
+         {}},
+        {"Yes names none of differing widgets",
+         "Selection",
+         "Yes",
+         {"Off", "Off", "Off", "Off", "Off", "Off", "Off", "Off"},
+         "The value \"Yes\" names no state of this check box."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::pair<PDFFieldExchangeFormat, std::string>> files = {
+            {PDFFieldExchangeFormat::csv, "field_name,value\n" + c.field + "," + c.value + "\n"},
+            {PDFFieldExchangeFormat::fdf,
+             fdfFile("<< /T (" + c.field + ") /V (" + c.value + ") >>")},
+            {PDFFieldExchangeFormat::fdf,
+             fdfFile("<< /T (" + c.field + ") /V /" + c.value + " >>")},
+            {PDFFieldExchangeFormat::xfdf, "<xfdf><fields><field name=\"" + c.field + "\"><value>" +
+                                               c.value + "</value></field></fields></xfdf>"},
+        };
+        for (const auto& [format, data] : files) {
+            SCOPED_TRACE(data);
+            const auto result = importAny(data, format, fields);
+            EXPECT_EQ(result.firstErrorMessage(), c.error);
+            EXPECT_EQ(valuesOf(PDFFieldDataExchange::applying(result, fields)), c.widgets);
+        }
+    }
+}
+
+// A check box of several widgets leaves as one entry, its on widget's state, as other tools
+// expect (they apply repeated entries in turn, and a last "Off" would win); every format brings
+// the same widgets back.
+TEST(PDFFieldDataExchange, ButtonGroupsLeaveAsOneEntryAndComeBack)
+{
+    auto fields = buttonGroupsForm();
+    fields[2].value = "Yes";
+    fields[4].value = "Yes";
+    fields[6].value = "Yes";
+    EXPECT_NE(PDFFieldDataExchange::fdfData(fields).find("[\n<< /T (Selection) /V /Both >>\n"
+                                                         "<< /T (Gender) /V /1 >>\n"
+                                                         "<< /T (Colour) /V /0 >>\n]"),
+              std::string::npos);
+    EXPECT_NE(PDFFieldDataExchange::xfdfData(fields).find(
+                  "<fields><field name=\"Selection\" type=\"checkbox\"><value>Both</value></field>"
+                  "<field name=\"Gender\" type=\"radio\"><value>1</value></field>"
+                  "<field name=\"Colour\" type=\"checkbox\"><value>0</value></field></fields>"),
+              std::string::npos);
+    const auto blank = buttonGroupsForm();
+    for (const auto format : PDFFieldExchangeFormats::allCases) {
+        SCOPED_TRACE(PDFFieldExchangeFormats::displayName(format));
+        const auto result = importAny(exportAny(fields, format), format, blank);
+        EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+        EXPECT_EQ(valuesOf(PDFFieldDataExchange::applying(result, blank)), valuesOf(fields));
+    }
+    // None on leaves as "Off" and turns every widget off.
+    EXPECT_NE(PDFFieldDataExchange::fdfData(blank).find("<< /T (Selection) /V /Off >>"),
+              std::string::npos);
+    const auto off =
+        importAny(PDFFieldDataExchange::fdfData(blank), PDFFieldExchangeFormat::fdf, fields);
+    EXPECT_EQ(valuesOf(PDFFieldDataExchange::applying(off, fields)), valuesOf(blank));
 }
 
 TEST(PDFFieldDataExchange, NamesFromFilesMatchTheFormUnderCanonicalEquivalence)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,15 @@ inline std::vector<PDFFormField> blankedSampleForm()
         }
     }
     return fields;
+}
+
+inline std::map<std::string, std::string> valuesByID(const std::vector<PDFFormField>& fields)
+{
+    std::map<std::string, std::string> values;
+    for (const auto& field : fields) {
+        values[field.id] = field.value;
+    }
+    return values;
 }
 
 } // namespace orvane::test

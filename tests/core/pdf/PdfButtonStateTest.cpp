@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,6 +159,47 @@ TEST(PdfButtonState, ScannerWriterAndFlatteningAgreeOnEveryKindOfButton)
             EXPECT_TRUE(views.writerAgrees);
             EXPECT_EQ(views.inked, expected);
         }
+    }
+}
+
+// A button also takes the name other tools give it, its on-state or its entry of the field's /Opt,
+// as "Yes"; any other name turns it off.
+TEST(PdfButtonState, AButtonTakesItsOwnNamesAsWellAsYes)
+{
+    constexpr B::Rect thirdRect{180, 600, 194, 614};
+    B b;
+    b.page();
+    b.field({.name = "Gender",
+             .entries = "/FT /Btn " + radioFlags + " /V /Off /Opt [(M) (F) (X)]",
+             .kids = {{.widget = widget(firstRect, "/AS /Off", states("0"))},
+                      {.widget = widget(secondRect, "/AS /Off", states("1"))},
+                      {.widget = widget(thirdRect, "/AS /Off", states("2"))}}});
+    const auto form = b.build();
+    std::vector<std::optional<std::string>> options;
+    for (const auto& w : PdfWidget::readPage(PdfDocument::fromBytes(form), 0)) {
+        options.push_back(w.buttonOption);
+    }
+    EXPECT_EQ(options, (std::vector<std::optional<std::string>>{"M", "F", "X"}));
+
+    struct Case {
+        std::string_view value;
+        int annotationIndex;
+        std::vector<bool> on;
+    };
+    const std::vector<Case> cases = {
+        {"Yes", 0, {true, false, false}},  {"F", 1, {false, true, false}},
+        {"2", 2, {false, false, true}},    {"X", 0, {false, false, false}},
+        {"Off", 1, {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto document = PdfDocument::fromBytes(form);
+        PdfFieldWriter::writeValue(document, {0, c.annotationIndex, std::string(c.value)});
+        std::vector<bool> on;
+        for (const auto& w : PdfWidget::readPage(PdfDocument::fromBytes(document.serialize()), 0)) {
+            on.push_back(w.isButtonOn);
+        }
+        EXPECT_EQ(on, c.on);
     }
 }
 

@@ -339,6 +339,27 @@ std::string buttonOnState(QPDFObjectHandle widget)
     return "Yes";
 }
 
+std::optional<std::string> buttonOption(QPDFObjectHandle widget)
+{
+    auto options = inheritedFieldValue(widget, "/Opt");
+    if (!options.isArray()) {
+        return std::nullopt;
+    }
+    const auto kids = widgetsOfField(terminalField(widget));
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        if (sameObject(kids[i], widget)) {
+            auto option = static_cast<int>(i) < options.getArrayNItems()
+                              ? options.getArrayItem(static_cast<int>(i))
+                              : QPDFObjectHandle::newNull();
+            if (option.isString()) {
+                return option.getUTF8Value();
+            }
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 bool isButtonOn(QPDFObjectHandle widget)
 {
     if (const auto state = appearanceStateOf(widget)) {

@@ -96,6 +96,10 @@ std::optional<std::string> onStateOf(QPDFObjectHandle widget);
 // check box its field's /V when that names a state other than Off, for a radio button its
 // position among the field's widgets (a name no sibling uses), else "Yes".
 std::string buttonOnState(QPDFObjectHandle widget);
+// A check box's or radio button's entry of its field's /Opt: the text at the widget's position
+// among the field's widgets, the name other tools give the button by (its on-state then often
+// being only "0", "1", ...). None without /Opt or without a text entry there.
+std::optional<std::string> buttonOption(QPDFObjectHandle widget);
 // The one answer to "is this button on" for the reading records, the field writer and the
 // flattening: /AS when present (anything but Off is on), else whether the field's /V names this
 // widget's buttonOnState.
