@@ -4,6 +4,8 @@
 #include <tesseract/publictypes.h>
 #include <tesseract/resultiterator.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -157,6 +159,10 @@ TesseractTextRecognizer::recognize(const PdfRasterImage& image, VisualRecognitio
             static_cast<std::size_t>(image.bytesPerRow) * static_cast<std::size_t>(image.height)) {
         throw recognitionError();
     }
+    // tesseract's OpenMP loops only burn CPU here, and they ask for their own thread counts, which
+    // omp_set_num_threads does not override: with no active level allowed, every parallel region
+    // this thread starts runs on this thread alone. The setting belongs to this thread only.
+    omp_set_max_active_levels(0);
     auto& api = m_impl->api;
     api.SetPageSegMode(segmentationFor(attempt));
     api.SetImage(image.pixels.data(), image.width, image.height, 1, image.bytesPerRow);

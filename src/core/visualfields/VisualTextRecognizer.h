@@ -40,8 +40,9 @@ class VisualTextRecognizer {
 // tesseract with the English model, found through TESSDATA_PREFIX or Debian's tessdata folder.
 // Starting it costs 0.1 to 0.2 seconds, about a third of reading a page, so a run reuses one for
 // every page, and a finished run hands it back for the next (recognition keeps no state from one
-// image to the next). Never share one between threads. The process should start with
-// OMP_THREAD_LIMIT=1 (the launcher sets it): tesseract's OpenMP threads only burn CPU here.
+// image to the next). Never share one between threads. Recognition runs on the calling thread
+// alone: tesseract's OpenMP threads only burn CPU here, so the recogniser allows that thread no
+// parallel region of more than one thread (other threads of the process are left as they are).
 class TesseractTextRecognizer final : public VisualTextRecognizer {
   public:
     // nullptr when the engine or its English model cannot start.
