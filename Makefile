@@ -16,12 +16,8 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-# What the program sets for itself when it starts (src/app/shell/ProcessEnvironment.cpp), given
-# here so that it need not execute itself again, and so that the benchmarks time it as it runs.
-START_ENV = OMP_THREAD_LIMIT=1 MIMALLOC_LARGE_OS_PAGES=1
-
 run: build
-	$(START_ENV) ./$(BUILD_DIR)/orvane-desk
+	./$(BUILD_DIR)/orvane-desk
 
 test: build
 	bash scripts/run-tests $(BUILD_DIR) $(JOBS)
@@ -29,9 +25,9 @@ test: build
 bench: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target orvane_bench orvane_app_bench \
 		orvane_speed_targets
-	$(START_ENV) ./$(BUILD_DIR)/bench/orvane_bench
-	$(START_ENV) QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/orvane_app_bench
-	$(START_ENV) ./$(BUILD_DIR)/bench/orvane_speed_targets
+	./$(BUILD_DIR)/bench/orvane_bench
+	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/orvane_app_bench
+	./$(BUILD_DIR)/bench/orvane_speed_targets
 
 # The thread-safety tests in a build of their own: the stores that several threads share, drawing
 # on several threads at once, batch records written on all cores, and a form loading on a worker
@@ -39,7 +35,7 @@ bench: configure
 # is left out (scripts/tsan-suppressions.txt).
 TSAN_DIR ?= build-tsan
 TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan-suppressions.txt" \
-	QT_QPA_PLATFORM=offscreen OMP_THREAD_LIMIT=1 ORVANE_RESOURCE_DIR=$(CURDIR)/resources
+	QT_QPA_PLATFORM=offscreen ORVANE_RESOURCE_DIR=$(CURDIR)/resources
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_APP=ON -DORVANE_SANITIZE_THREAD=ON
 	cmake --build $(TSAN_DIR) --parallel $(JOBS) --target business_tests batch_tests common_tests pdf_write_tests semantics_tests app_workspace_load_tests

@@ -1,11 +1,11 @@
-#include "core/common/ProcessMemory.h"
+#include "app/shell/ProcessAllocator.h"
 
 #include <benchmark/benchmark.h>
 
 // The benchmarks run with the memory settings of the application.
 int main(int argc, char** argv)
 {
-    orvane::ProcessMemory::keepFreedMemoryForReuse();
+    orvane::app::ProcessAllocator::configure();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

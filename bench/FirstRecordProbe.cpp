@@ -3,7 +3,7 @@
 // PdfFonts::warmUp runs first on another thread, as the app does at start, and only the record is
 // timed.
 
-#include "core/common/ProcessMemory.h"
+#include "app/shell/ProcessAllocator.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfFlattening.h"
@@ -21,7 +21,7 @@
 int main(int argc, char** argv)
 {
     using namespace orvane;
-    ProcessMemory::keepFreedMemoryForReuse();
+    app::ProcessAllocator::configure();
     const bool warm = argc > 1 && std::string_view(argv[1]) == "warm";
     const auto form =
         PdfDocument::fromBytes(test::PdfFixtureBuilder::generatedForm(140, 4).build());

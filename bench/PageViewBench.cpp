@@ -1,5 +1,5 @@
+#include "app/shell/ProcessAllocator.h"
 #include "app/workspace/PdfFormView.h"
-#include "core/common/ProcessMemory.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "support/PdfFixtureBuilder.h"
@@ -155,7 +155,7 @@ BENCHMARK(BM_PageViewCacheAfterScrollingHundredPages)->Iterations(1)->Unit(bench
 int main(int argc, char** argv)
 {
     // The application's memory settings.
-    orvane::ProcessMemory::keepFreedMemoryForReuse();
+    orvane::app::ProcessAllocator::configure();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -9,8 +9,8 @@
 
 #include "BenchForms.h"
 #include "BenchPeers.h"
+#include "app/shell/ProcessAllocator.h"
 #include "core/batch/BatchFormEngine.h"
-#include "core/common/ProcessMemory.h"
 #include "core/documents/FormIdentifier.h"
 #include "core/documents/PDFFormDiagnostics.h"
 #include "core/documents/PDFFormScanner.h"
@@ -660,7 +660,7 @@ void firstRecordTarget()
 int main(int argc, char** argv)
 {
     // The application's memory settings, which its figures depend on.
-    ProcessMemory::keepFreedMemoryForReuse();
+    app::ProcessAllocator::configure();
     pthread_getaffinity_np(pthread_self(), sizeof startingCpus, &startingCpus);
     if (argc > 1 && std::string_view(argv[1]) == "ten-thousand") {
         return tenThousandRecords();

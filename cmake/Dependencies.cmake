@@ -29,14 +29,21 @@ find_package(benchmark QUIET)
 # The programs people run (the application and the benchmarks that time it) allocate through
 # mimalloc. Reading a form builds and drops tens of thousands of small objects, and mimalloc takes
 # about a sixth off that beside glibc's allocator, with heaps of its own per thread for the batch.
-# Nothing calls it by name: it replaces malloc for the whole process, so it must be linked even
-# though no symbol of it is referenced. The sanitizers bring allocators of their own, and the
-# tests keep glibc's, whose books they read to check for growth.
+# Nothing calls it for memory by name: it replaces malloc for the whole process, so it must be
+# linked even though no symbol of it is referenced. orvane_allocator also holds the settings those
+# programs make at their start (src/app/shell/ProcessAllocator.h); the core links neither and
+# stays allocator-neutral. The sanitizers bring allocators of their own, and the tests keep
+# glibc's, whose books some read to check for growth.
 find_package(mimalloc 2 REQUIRED)
-add_library(orvane_allocator INTERFACE)
+add_library(orvane_allocator STATIC ${PROJECT_SOURCE_DIR}/src/app/shell/ProcessAllocator.cpp)
+target_include_directories(orvane_allocator PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(orvane_allocator PRIVATE orvane_warnings)
 if(NOT ORVANE_SANITIZE AND NOT ORVANE_SANITIZE_THREAD)
     set(CMAKE_LINK_LIBRARY_USING_ALWAYS_LINKED
         "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
     set(CMAKE_LINK_LIBRARY_USING_ALWAYS_LINKED_SUPPORTED TRUE)
-    target_link_libraries(orvane_allocator INTERFACE "$<LINK_LIBRARY:ALWAYS_LINKED,mimalloc>")
+    target_link_libraries(orvane_allocator PUBLIC "$<LINK_LIBRARY:ALWAYS_LINKED,mimalloc>")
+    target_compile_definitions(orvane_allocator PRIVATE ORVANE_WITH_MIMALLOC=1)
+else()
+    target_compile_definitions(orvane_allocator PRIVATE ORVANE_WITH_MIMALLOC=0)
 endif()
