@@ -3,7 +3,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench tsan sanitize format format-check clean
+.PHONY: all deps configure build run test test-allocator bench tsan sanitize format format-check clean
 
 all: build
 
@@ -21,6 +21,16 @@ run: build
 
 test: build
 	bash scripts/run-tests $(BUILD_DIR) $(JOBS)
+
+# The core's tests (the batch's among them) again, as users run the program: with its allocator
+# (mimalloc) linked in and its settings made at the start (src/app/shell/ProcessAllocator.h), in
+# a build of their own.
+ALLOCATOR_DIR ?= build-allocator
+test-allocator: deps
+	cmake -S . -B $(ALLOCATOR_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVANE_WERROR=$(WERROR) \
+		-DORVANE_BUILD_APP=OFF -DORVANE_TEST_PROGRAM_ALLOCATOR=ON
+	cmake --build $(ALLOCATOR_DIR) --parallel $(JOBS)
+	bash scripts/run-tests $(ALLOCATOR_DIR) $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target orvane_bench orvane_app_bench \

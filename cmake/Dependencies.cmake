@@ -32,8 +32,9 @@ find_package(benchmark QUIET)
 # Nothing calls it for memory by name: it replaces malloc for the whole process, so it must be
 # linked even though no symbol of it is referenced. orvane_allocator also holds the settings those
 # programs make at their start (src/app/shell/ProcessAllocator.h); the core links neither and
-# stays allocator-neutral. The sanitizers bring allocators of their own, and the tests keep
-# glibc's, whose books some read to check for growth.
+# stays allocator-neutral. The sanitizers bring allocators of their own. The tests keep glibc's,
+# whose books some read to check for growth, unless ORVANE_TEST_PROGRAM_ALLOCATOR runs them with
+# the program's allocator and its settings (`make test-allocator`).
 find_package(mimalloc 2 REQUIRED)
 add_library(orvane_allocator STATIC ${PROJECT_SOURCE_DIR}/src/app/shell/ProcessAllocator.cpp)
 target_include_directories(orvane_allocator PUBLIC ${PROJECT_SOURCE_DIR}/src)
