@@ -16,7 +16,9 @@ unsigned byteAt(std::string_view bytes, std::size_t index)
 }
 
 // UTF-16 text without a byte-order mark is mostly ASCII delimiters, letters and line breaks, so
-// one byte of at least half its units is zero; a stray NUL in UTF-8 text is not that pattern.
+// one byte of at least half its units is zero and the other byte almost never is. NULs inside the
+// values of UTF-8 text come in runs that fill both bytes of a unit alike, so they never make the
+// pattern, however many there are.
 bool looksLikeUtf16WithoutMark(std::string_view bytes)
 {
     if (bytes.size() < 2) {
@@ -28,7 +30,14 @@ bool looksLikeUtf16WithoutMark(std::string_view bytes)
         zerosFirst += byteAt(bytes, i) == 0 ? 1u : 0u;
         zerosSecond += byteAt(bytes, i + 1) == 0 ? 1u : 0u;
     }
-    return std::max(zerosFirst, zerosSecond) * 2 >= bytes.size() / 2;
+    const std::size_t more = std::max(zerosFirst, zerosSecond);
+    const std::size_t fewer = std::min(zerosFirst, zerosSecond);
+    return more * 2 >= bytes.size() / 2 && fewer * 8 <= more;
+}
+
+bool hasUtf8Mark(std::string_view bytes)
+{
+    return bytes.starts_with("\xEF\xBB\xBF");
 }
 
 } // namespace
@@ -90,7 +99,7 @@ std::optional<std::string> decodeUtf16(std::string_view bytes)
 
 std::optional<std::string> decodeUtf8OrUtf16(std::string_view bytes)
 {
-    if (Text::isValidUtf8(bytes) && !looksLikeUtf16WithoutMark(bytes)) {
+    if (Text::isValidUtf8(bytes) && (hasUtf8Mark(bytes) || !looksLikeUtf16WithoutMark(bytes))) {
         return std::string(bytes);
     }
     return decodeUtf16(bytes);

@@ -18,6 +18,7 @@ TEST(TextEncoding, DecodesUtf8FirstThenUtf16)
         std::string bytes;
         std::optional<std::string> text;
     };
+    const std::string nulRun = "name,notes\nAda," + std::string(65, '\0') + "x\n";
     const Case cases[] = {
         {"utf-8 with bom", "\xEF\xBB\xBFname,\xC3\xA9", "\xEF\xBB\xBFname,\xC3\xA9"},
         {"utf-16le bom",
@@ -39,6 +40,13 @@ TEST(TextEncoding, DecodesUtf8FirstThenUtf16)
         {"latin-1 even length", "name\ncaf\xE9!", std::nullopt},
         // A NUL alone does not make UTF-16: the text stays the UTF-8 it is.
         {"utf-8 with one nul", "name,city\nAda,Par\0is\n"s, "name,city\nAda,Par\0is\n"s},
+        // Nor does a run of them inside one value, whatever the file's length.
+        {"utf-8 with many nuls in a value", nulRun, nulRun},
+        {"utf-8 bom before units that look like utf-16",
+         "\xEF\xBB\xBF"
+         "a\0,\0b\0c"s,
+         "\xEF\xBB\xBF"
+         "a\0,\0b\0c"s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
