@@ -24,22 +24,16 @@ std::map<std::string, PDFFieldContext> contexts(const PdfDocument& document,
                                                 std::span<const PDFFormField> fields,
                                                 std::int64_t maxCharactersPerPage)
 {
-    // Made on the first page read, so a list without fields reads nothing; a document the text
-    // layer cannot read has no page text.
-    std::optional<PdfTextExtractor> extractor;
-    bool unreadable = false;
+    // Only the pages that hold fields are read; a page the text layer cannot read has no text.
     const auto pageText = [&](std::int64_t pageIndex) -> std::optional<std::string> {
-        if (!extractor && !unreadable) {
-            try {
-                extractor.emplace(document);
-            } catch (const Error&) {
-                unreadable = true;
-            }
-        }
-        if (unreadable || pageIndex < 0 || pageIndex >= extractor->pageCount()) {
+        if (pageIndex < 0 || pageIndex >= document.pageCount()) {
             return std::nullopt;
         }
-        return extractor->text(static_cast<int>(pageIndex));
+        try {
+            return PdfTextExtractor::pageText(document, static_cast<int>(pageIndex));
+        } catch (const Error&) {
+            return std::nullopt;
+        }
     };
     return documents::detail::pageTextContexts(pageText, fields, maxCharactersPerPage);
 }

@@ -1,7 +1,7 @@
 #include "core/pdf/PdfTextExtractor.h"
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
-#include "core/pdf/detail/PdfPoppler.h"
+#include "core/pdf/detail/PdfPageTextCopy.h"
 
 #include <algorithm>
 
@@ -34,17 +34,26 @@ struct DisplayWord {
 } // namespace
 
 struct PdfTextExtractor::Impl {
-    std::unique_ptr<pdf::detail::PopplerDocument> poppler;
+    // One copy per page, in page order.
+    std::vector<pdf::detail::PdfPageTextCopy> pages;
+
+    std::unique_ptr<poppler::page> page(int pageIndex) const
+    {
+        if (pageIndex < 0 || static_cast<std::size_t>(pageIndex) >= pages.size()) {
+            return nullptr;
+        }
+        return pages[static_cast<std::size_t>(pageIndex)].poppler->page(0);
+    }
 
     std::vector<DisplayWord> displayWords(int pageIndex) const
     {
         std::vector<DisplayWord> result;
-        const auto page = poppler->page(pageIndex);
-        if (!page) {
+        const auto shownPage = page(pageIndex);
+        if (!shownPage) {
             return result;
         }
-        const auto& geometry = poppler->geometry[static_cast<std::size_t>(pageIndex)];
-        for (const auto& box : page->text_list()) {
+        const auto& geometry = pages[static_cast<std::size_t>(pageIndex)].poppler->geometry.front();
+        for (const auto& box : shownPage->text_list()) {
             const auto r = box.bbox();
             const PdfRect shown{r.x(), r.y(), r.width(), r.height()};
             result.push_back(
@@ -56,7 +65,13 @@ struct PdfTextExtractor::Impl {
 
 PdfTextExtractor::PdfTextExtractor(const PdfDocument& document) : m_impl(std::make_unique<Impl>())
 {
-    m_impl->poppler = pdf::detail::loadIntoPoppler(document, true);
+    if (document.isLocked()) {
+        throw pdf::detail::pdfError(PdfDocumentError::locked);
+    }
+    const int pages = document.pageCount();
+    for (int p = 0; p < pages; ++p) {
+        m_impl->pages.push_back(pdf::detail::loadPageTextIntoPoppler(document, p));
+    }
 }
 
 PdfTextExtractor::PdfTextExtractor(PdfTextExtractor&&) noexcept = default;
@@ -73,28 +88,31 @@ std::string PdfTextExtractor::pageText(const PdfDocument& document, int pageInde
     }
     auto& kept = pdf::detail::PdfDocumentAccess::pageTexts(document);
     if (const auto found = kept.find(pageIndex); found != kept.end()) {
-        return found->second;
+        return found->second.text;
     }
-    std::string text;
-    if (const auto loaded = pdf::detail::loadPageTextIntoPoppler(document, pageIndex)) {
-        const auto page = loaded->page(0);
-        text = page ? utf8(page->text()) : std::string();
-    } else {
-        // Nested too deep to copy alone: the whole document's copy is written, not copied.
-        text = PdfTextExtractor(document).text(pageIndex);
-    }
-    kept.emplace(pageIndex, text);
-    return text;
+    const auto copy = pdf::detail::loadPageTextIntoPoppler(document, pageIndex);
+    const auto page = copy.poppler->page(0);
+    return kept
+        .emplace(pageIndex,
+                 pdf::detail::KeptPageText{page ? utf8(page->text()) : "", copy.isComplete})
+        .first->second.text;
+}
+
+bool PdfTextExtractor::leftOutText(const PdfDocument& document)
+{
+    const auto& kept = pdf::detail::PdfDocumentAccess::pageTexts(document);
+    return std::any_of(kept.begin(), kept.end(),
+                       [](const auto& entry) { return !entry.second.isComplete; });
 }
 
 int PdfTextExtractor::pageCount() const
 {
-    return static_cast<int>(m_impl->poppler->geometry.size());
+    return static_cast<int>(m_impl->pages.size());
 }
 
 std::string PdfTextExtractor::text(int pageIndex) const
 {
-    const auto page = m_impl->poppler->page(pageIndex);
+    const auto page = m_impl->page(pageIndex);
     return page ? utf8(page->text()) : std::string();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/pdf/PdfGeometry.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,10 +32,28 @@ struct PdfTextLine {
     bool operator==(const PdfTextLine&) const = default;
 };
 
+// How much of one page its text reading takes in. A real form's page stays far below each limit;
+// what passes one is left out of the page's text (see leftOutText), so that a hostile page costs
+// seconds at most and bounded memory.
+struct PdfTextLimits {
+    // The page's content streams and form XObjects, decoded, counted for every listing.
+    static constexpr std::size_t contentBytes = 8 * 1024 * 1024;
+    // Every other stream the page uses (fonts' programs and maps, functions), decoded.
+    static constexpr std::size_t streamBytes = 32 * 1024 * 1024;
+    // The streams of the fonts the page's resources list, counted for every listing: each one is
+    // read whole, with its map, wherever it is listed.
+    static constexpr std::size_t fontBytes = 32 * 1024 * 1024;
+    // Fonts the page's resources list, together.
+    static constexpr std::size_t fonts = 500;
+    // Entries of one dictionary.
+    static constexpr std::size_t dictionaryEntries = 10'000;
+};
+
 // The text drawn by the pages' content. Widget annotations are left out, so field values never
-// count as page text; other annotations' appearances are included. Works on its own copy of the
-// document: once made it no longer needs the PdfDocument, but it is not safe to share between
-// threads.
+// count as page text; other annotations' appearances are included. Each page is read through a
+// copy of that page alone, within PdfTextLimits, so that every way of reading a page gives the same
+// text. Works on its own copies: once made it no longer needs the PdfDocument, but it is not safe
+// to share between threads.
 class PdfTextExtractor {
   public:
     // Throws Error locked while the document is locked, damaged when it cannot be read.
@@ -43,11 +62,14 @@ class PdfTextExtractor {
     PdfTextExtractor& operator=(PdfTextExtractor&&) noexcept;
     ~PdfTextExtractor();
 
-    // The text of one page as text(pageIndex) gives it, read through a copy of that page alone,
-    // so that a long document costs no more than a short one. The document keeps the answer
-    // until it is changed, so asking again is free. "" for a page index out of range. Throws
-    // Error locked while the document is locked, damaged when the page cannot be read.
+    // The text of one page as text(pageIndex) gives it, reading that page alone, so that a long
+    // document costs no more than a short one. The document keeps the answer until it is changed,
+    // so asking again is free. "" for a page index out of range. Throws Error locked while the
+    // document is locked, damaged when the page cannot be read.
     static std::string pageText(const PdfDocument& document, int pageIndex);
+    // Whether a page text the document keeps from pageText left part of its page out, past
+    // PdfTextLimits.
+    static bool leftOutText(const PdfDocument& document);
 
     int pageCount() const;
     // The page's text in reading order with line breaks; "" for a page index out of range.

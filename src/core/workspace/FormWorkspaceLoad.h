@@ -40,6 +40,8 @@ struct FormWorkspaceLoad {
     FormAutosaveReadResult autosave;
     std::size_t skippedValues = 0;
     std::map<std::string, PDFFieldContext> contexts;
+    // Part of a page whose text the load read passed the text reader's limits and was left out.
+    bool leftOutPageText = false;
     std::optional<VisualFieldTemplateMatch> templateMatch;
     std::vector<VisualFormField> restoredVisualFields;
     std::vector<std::string> sensitiveFieldIDs;

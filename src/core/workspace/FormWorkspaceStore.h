@@ -288,7 +288,8 @@ class FormWorkspaceStore {
     std::vector<VisualFormField>
     qualityCheckedVisualTemplateFields(const std::vector<VisualFormField>& fields,
                                        bool& detectionUnavailable) const;
-    std::string loadStatusMessage(bool hasSnapshot, std::size_t skippedValues) const;
+    std::string loadStatusMessage(bool hasSnapshot, std::size_t skippedValues,
+                                  bool leftOutPageText) const;
     std::optional<std::size_t>
     searchFrom(const std::function<bool(const PDFFormField&)>& test) const;
     void markChanged(FormWorkspaceChanges changes);

@@ -7,6 +7,7 @@
 #include "core/documents/PDFFormScanner.h"
 #include "core/exchange/FormFieldDataExporter.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfTextExtractor.h"
 #include "core/workspace/detail/ChangeScope.h"
 #include "core/workspace/detail/StoreSentences.h"
 
@@ -25,6 +26,10 @@ namespace {
 constexpr std::string_view keyringUnreadableSentence =
     "The keyring could not be read: sensitive values stay empty for now and their saved values "
     "are kept.";
+
+constexpr std::string_view leftOutPageTextSentence =
+    "Part of the page text was not read because the page is larger than the text reader's "
+    "limits; form recognition and suggestions may miss it.";
 
 } // namespace
 
@@ -80,6 +85,7 @@ FormWorkspaceLoad FormWorkspaceLoader::prepare(const std::filesystem::path& url)
         }
         load.contexts = PDFFieldContextExtractor::contexts(
             document, load.fields, PDFFieldContextExtractor::workspaceCharactersPerPage);
+        load.leftOutPageText = PdfTextExtractor::leftOutText(document);
         load.templateMatch = m_visualTemplateStore.bestTemplateMatch(sourceName, load.formID);
         load.sensitiveFieldIDs = FormFieldDataExporter::sensitiveFieldIDs(load.fields);
         load.snapshotURL = m_autosaveStore.snapshotURL(url);
@@ -155,10 +161,11 @@ void FormWorkspaceStore::adopt(FormWorkspaceLoad load)
                 FormWorkspaceChange::selection | FormWorkspaceChange::visualFields |
                 FormWorkspaceChange::batchMappings | FormWorkspaceChange::profileMappings |
                 FormWorkspaceChange::autosave);
-    setStatus(loadStatusMessage(snapshot.has_value(), load.skippedValues));
+    setStatus(loadStatusMessage(snapshot.has_value(), load.skippedValues, load.leftOutPageText));
 }
 
-std::string FormWorkspaceStore::loadStatusMessage(bool hasSnapshot, std::size_t skippedValues) const
+std::string FormWorkspaceStore::loadStatusMessage(bool hasSnapshot, std::size_t skippedValues,
+                                                  bool leftOutPageText) const
 {
     const auto fieldCount = std::to_string(m_fields.size());
     std::string status;
@@ -186,6 +193,10 @@ std::string FormWorkspaceStore::loadStatusMessage(bool hasSnapshot, std::size_t 
     } else if (skippedValues > 1) {
         status += " " + std::to_string(skippedValues) +
                   " saved values were skipped because the form no longer has their fields.";
+    }
+    if (leftOutPageText) {
+        status += ' ';
+        status += leftOutPageTextSentence;
     }
     if (m_snapshotFileUnreadable) {
         status += " The autosave file could not be read; it will be kept beside the new one.";

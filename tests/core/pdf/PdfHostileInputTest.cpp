@@ -15,6 +15,7 @@
 #include "core/pdf/PdfTextExtractor.h"
 #include "core/pdf/PdfWidget.h"
 #include "core/pdf/detail/PdfPoppler.h"
+#include "support/HandWrittenPdf.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
 
@@ -127,25 +128,6 @@ std::string withRawText(std::string bytes, const std::string& placeholder, std::
     return bytes.replace(at, placeholder.size(), text);
 }
 
-// A file written by hand: object n + 1 is objects[n], object 1 the catalog.
-std::string handWritten(const std::vector<std::string>& objects)
-{
-    std::string out = "%PDF-1.7\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t offset : offsets) {
-        const std::string digits = std::to_string(offset);
-        out += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-    }
-    return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-}
-
 std::string reference(std::size_t objectNumber)
 {
     return std::to_string(objectNumber) + " 0 R";
@@ -163,7 +145,7 @@ std::string deepPageTree(std::size_t levels)
     }
     objects.push_back("<< /Type /Page /MediaBox [0 0 612 792] /Parent " +
                       reference(objects.size()) + " >>");
-    return handWritten(objects);
+    return test::handWrittenPdf(objects);
 }
 
 // A page whose resources lead into a chain of objects, each holding the next one 24 dictionaries
@@ -186,7 +168,7 @@ std::string deepResources(std::size_t objectCount)
         }
         objects.push_back(open + next + close);
     }
-    return handWritten(objects);
+    return test::handWrittenPdf(objects);
 }
 
 // A text widget below a chain of fields, each the only kid of the one before.
@@ -205,7 +187,7 @@ std::string deepFieldTree(std::size_t levels)
     }
     objects.push_back("<< /Type /Annot /Subtype /Widget /Rect [72 700 272 720] /Parent " +
                       reference(objects.size()) + " >>");
-    return handWritten(objects);
+    return test::handWrittenPdf(objects);
 }
 
 // A 200 by 200 page with the given content, resources, annotations and further objects
@@ -219,7 +201,7 @@ std::string pageDrawing(const std::string& content, const std::string& resources
             resources + " /Annots " + annots + " >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
     objects.insert(objects.end(), more.begin(), more.end());
-    return handWritten(objects);
+    return test::handWrittenPdf(objects);
 }
 
 std::string formXObject(const std::string& content)
@@ -245,7 +227,7 @@ std::string repeatedPage(std::size_t listings, bool withField = true)
     for (std::size_t i = 0; i < listings; ++i) {
         kids += "3 0 R ";
     }
-    return handWritten(
+    return test::handWrittenPdf(
         {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
          "<< /Type /Pages /Count " + std::to_string(listings) + " /Kids [" + kids + "] >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]" +
@@ -602,7 +584,7 @@ TEST(PdfHostileInput, DamagedDocumentsGiveAnErrorOrASoundResult)
                 font + " >> >> >>",
             "<< /Length 25 >>\nstream\nBT /F1 12 Tf (x) Tj ET\nendstream"};
         objects.insert(objects.end(), more.begin(), more.end());
-        return handWritten(objects);
+        return test::handWrittenPdf(objects);
     };
     cases.push_back({"page tree node as a font", pageWithFont("2 0 R", {})});
     cases.push_back({"page of another page tree as a font",
@@ -755,7 +737,7 @@ TEST(PdfHostileInput, PagesListedThousandsOfTimesAreRefused)
 TEST(PdfHostileInput, PageTextLeavesOutPagesNamedAsResources)
 {
     // The page copied alone must not take the page tree or another page with it.
-    const auto document = PdfDocument::fromBytes(handWritten(
+    const auto document = PdfDocument::fromBytes(test::handWrittenPdf(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 2 /Kids [3 0 R 5 0 R] >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
          " /Resources << /Font << /F1 2 0 R /F2 5 0 R /F3 6 0 R >> /XObject << /X 2 0 R >> >> >>",

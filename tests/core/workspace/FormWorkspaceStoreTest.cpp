@@ -4,6 +4,7 @@
 #include "core/common/FileIO.h"
 #include "core/common/Uuid.h"
 #include "core/profiles/KeychainProfileValueStore.h"
+#include "support/HostileTextPages.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,30 @@ TEST(FormWorkspaceStore, LoadReportsFieldsAndSelectsTheFirst)
     store->load(workspace.writeForm(flat, "flat.pdf"));
     EXPECT_EQ(store->statusMessage(), "No interactive AcroForm fields were found.");
     EXPECT_FALSE(store->selectedFieldID().has_value());
+}
+
+TEST(FormWorkspaceStore, LoadSaysWhenPageTextPassedTheReadersLimits)
+{
+    WorkspaceHarness workspace;
+    auto store = workspace.makeStore();
+    struct Case {
+        std::string_view name;
+        std::size_t inflatedMebibytes;
+        bool isLeftOut;
+    };
+    const std::vector<Case> cases = {{"small page", 1, false}, {"4 GiB of content", 4096, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->load(workspace.writeFile("inflating.pdf",
+                                        test::formWithInflatingContent(c.inflatedMebibytes)));
+        const std::string status = store->statusMessage();
+        EXPECT_EQ(status.starts_with("Loaded 1 fields."), true) << status;
+        EXPECT_EQ(status.find("Part of the page text was not read") != std::string::npos,
+                  c.isLeftOut)
+            << status;
+        ASSERT_EQ(store->fieldContexts().size(), 1U);
+        EXPECT_NE(store->fieldContexts().begin()->second.text.find("Visible"), std::string::npos);
+    }
 }
 
 TEST(FormWorkspaceStore, FileThatIsNotAPdfLeavesTheOpenFormAsItWas)

@@ -18,6 +18,17 @@
 
 namespace orvane {
 
+namespace pdf::detail {
+
+// A page's text as read once for the document.
+struct KeptPageText {
+    std::string text;
+    // False when part of the page passed the reading limits and was left out.
+    bool isComplete = true;
+};
+
+} // namespace pdf::detail
+
 struct PdfDocument::Impl {
     // qpdf reads from this buffer in place, so it never changes after the document is parsed.
     // Copies share it: a batch makes one copy per record, and each would otherwise duplicate the
@@ -35,7 +46,7 @@ struct PdfDocument::Impl {
     // Set once someone got write access: a copy must then come from a serialisation.
     bool isModified = false;
     // Page text by page index, read once; cleared whenever someone gets write access.
-    std::map<int, std::string> pageTexts;
+    std::map<int, pdf::detail::KeptPageText> pageTexts;
     // The serialisation, made once; cleared whenever someone gets write access.
     std::optional<std::string> serialized;
 };
@@ -48,7 +59,7 @@ struct PdfDocumentAccess {
     // For layers that change the document. Throws Error locked while locked.
     static QPDF& mutableQpdf(PdfDocument& document);
     // The page texts the document has kept; the document stays logically unchanged.
-    static std::map<int, std::string>& pageTexts(const PdfDocument& document)
+    static std::map<int, KeptPageText>& pageTexts(const PdfDocument& document)
     {
         return document.m_impl->pageTexts;
     }

@@ -7,6 +7,7 @@
 
 #include <poppler-document.h>
 #include <poppler-page.h>
+#include <qpdf/QPDFObjectHandle.hh>
 
 #include <memory>
 #include <string>
@@ -24,18 +25,19 @@ struct PopplerDocument {
     std::unique_ptr<poppler::page> page(int pageIndex) const;
 };
 
-// Loads a decrypted copy of the document into poppler, optionally without widget annotations
-// (and without the form dictionary, so poppler builds no appearances for them). Throws Error
-// locked while locked, damaged when poppler cannot read the copy.
+// Silences poppler's messages and keeps its global tables built for the life of the process.
+// Call before loading a document into poppler.
+void setUpPoppler();
+
+// Loads `loaded.bytes` into poppler. Throws Error damaged when poppler cannot read them.
+void loadBytes(PopplerDocument& loaded);
+
+// Loads a decrypted copy of the document into poppler for drawing, optionally without widget
+// annotations (and without the form dictionary, so poppler builds no appearances for them).
+// Throws Error locked while locked, damaged when poppler cannot read the copy.
 std::unique_ptr<PopplerDocument> loadIntoPoppler(const PdfDocument& document, bool withoutWidgets);
-// Loads one page alone into poppler for reading its text, without widget annotations: its
-// content, resources, other annotations, boxes and rotation, with one-pixel stand-ins for its
-// images, so that the cost follows the page's text and not the document. An unchanged,
-// unencrypted document that parsed cleanly gets an update appended to its own bytes that lists
-// that page alone; any other gets a copy of the page. Not for drawing. Null when the page nests
-// too deep to copy alone. Throws Error locked while locked, pageOutOfRange, damaged when the page
-// cannot be copied or read.
-std::unique_ptr<PopplerDocument> loadPageTextIntoPoppler(const PdfDocument& document,
-                                                         int pageIndex);
+
+// A page box as a PDF rectangle array.
+QPDFObjectHandle boxArray(const PdfRect& rect);
 
 } // namespace orvane::pdf::detail

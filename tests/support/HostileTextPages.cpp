@@ -1,0 +1,153 @@
+#include "support/HostileTextPages.h"
+
+#include "support/HandWrittenPdf.h"
+
+namespace orvane::test {
+namespace {
+
+const std::string helvetica =
+    "/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding";
+
+std::string shownAt(int y, const std::string& font, const std::string& text)
+{
+    return "BT /" + font + " 12 Tf 72 " + std::to_string(y) + " Td (" + text + ") Tj ET ";
+}
+
+// Catalog, page tree and page (objects 1 to 3), then `others` from object 4 on.
+std::vector<std::string> onePage(const std::string& contents, const std::string& resources,
+                                 const std::vector<std::string>& others,
+                                 const std::string& pageEntries = "")
+{
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R" +
+            std::string(pageEntries.empty() ? ""
+                                            : " /AcroForm "
+                                              "<< /Fields [6 0 R] >>") +
+            " >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + contents +
+            " /Resources " + resources + pageEntries + " >>"};
+    objects.insert(objects.end(), others.begin(), others.end());
+    return objects;
+}
+
+std::string repeated(const std::string& text, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+std::string visibleContent()
+{
+    return streamObject("", shownAt(700, "F0", "Visible"));
+}
+
+std::string fontsSharing(std::size_t fonts, const std::string& map)
+{
+    std::string out = "<< /Font <<";
+    for (std::size_t i = 0; i < fonts; ++i) {
+        out += " /F" + std::to_string(i) + " << " + helvetica + " /ToUnicode " + map + " >>";
+    }
+    return out + " >> >>";
+}
+
+} // namespace
+
+std::vector<HostileTextPage> hostileTextPages()
+{
+    std::vector<HostileTextPage> pages;
+    pages.push_back({"a ToUnicode map shared by 100 fonts, 64 MiB inflated",
+                     handWrittenPdf(onePage(
+                         "4 0 R", fontsSharing(100, "5 0 R"),
+                         {visibleContent(), streamObject("/Filter /FlateDecode", flateZeros(64))})),
+                     {"Visible"},
+                     true});
+    pages.push_back({"a ToUnicode map of 4 GiB inflated",
+                     handWrittenPdf(onePage("4 0 R", fontsSharing(1, "5 0 R"),
+                                            {visibleContent(), streamObject("/Filter /FlateDecode",
+                                                                            flateZeros(4096))})),
+                     {"Visible"},
+                     true});
+    pages.push_back(
+        {"a content array listing a 256 MiB stream 40 times",
+         handWrittenPdf(
+             onePage("[4 0 R" + repeated(" 5 0 R", 40) + "]", fontsSharing(1, "null"),
+                     {visibleContent(), streamObject("/Filter /FlateDecode", flateZeros(256))})),
+         {"Visible"},
+         true});
+    pages.push_back({"a content stream of 4 GiB inflated",
+                     handWrittenPdf(onePage("[4 0 R 5 0 R]", fontsSharing(1, "null"),
+                                            {visibleContent(), streamObject("/Filter /FlateDecode",
+                                                                            flateZeros(4096))})),
+                     {"Visible"},
+                     true});
+    std::string manyKeys = "<< " + helvetica;
+    for (int key = 0; key < 100'000; ++key) {
+        manyKeys += " /K" + std::to_string(key) + " 0";
+    }
+    pages.push_back(
+        {"a font dictionary with 100,000 keys",
+         handWrittenPdf(
+             onePage("4 0 R", "<< /Font << /F0 << " + helvetica + " >> /F1 5 0 R >> >>",
+                     {streamObject("", shownAt(700, "F0", "Visible") + shownAt(600, "F1", "Keys")),
+                      manyKeys + " >>"})),
+         {"Visible"},
+         true});
+    // The first font, named to sort first, is sound.
+    std::string unclosedFonts = "<< /Font << /A0 << " + helvetica + " >>";
+    std::vector<std::string> unclosed = {visibleContent()};
+    for (std::size_t font = 0; font < 5000; ++font) {
+        unclosedFonts += " /F" + std::to_string(font) + " " + std::to_string(font + 5) + " 0 R";
+        unclosed.push_back("<< " + helvetica + " /Name (never closed >>");
+    }
+    unclosed[0] = streamObject("", shownAt(700, "A0", "Visible"));
+    pages.push_back({"5,000 fonts that open a string that never closes",
+                     handWrittenPdf(onePage("4 0 R", unclosedFonts + " >> >>", unclosed)),
+                     {"Visible"},
+                     true});
+    pages.push_back(
+        {"a path operator with too few operands",
+         handWrittenPdf(onePage("4 0 R", fontsSharing(1, "null"),
+                                {streamObject("", shownAt(700, "F0", "Before") + "99 l " +
+                                                      shownAt(600, "F0", "After"))})),
+         {"Before"}});
+    pages.push_back({"a stray dictionary opening",
+                     handWrittenPdf(onePage("4 0 R", fontsSharing(1, "null"),
+                                            {streamObject("", shownAt(700, "F0", "Before") + "<< " +
+                                                                  shownAt(600, "F0", "After"))})),
+                     {"Before"}});
+    // Objects 5 and 6, the fonts, are stored in the object stream 7 that the first one's map names.
+    pages.push_back(
+        {"a ToUnicode map naming the object stream its font is stored in",
+         handWrittenPdfWithObjectStream(
+             onePage("4 0 R", "<< /Font << /F0 5 0 R /F1 6 0 R >> >>",
+                     {streamObject("", shownAt(700, "F0", "Named") + shownAt(600, "F1", "Stored")),
+                      "<< " + helvetica + " /ToUnicode 7 0 R >>", "<< " + helvetica + " >>"}),
+             {5, 6}),
+         {"Named", "Stored"}});
+    pages.push_back(
+        {"a ToUnicode map naming the page's own form XObject",
+         handWrittenPdf(onePage(
+             "4 0 R", "<< /Font << /F0 6 0 R >> /XObject << /X 5 0 R >> >>",
+             {streamObject("", shownAt(700, "F0", "Visible") + "/X Do"),
+              streamObject("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << "
+                           "/Font << /F0 6 0 R >> >>",
+                           shownAt(600, "F0", "Inside")),
+              "<< " + helvetica + " /ToUnicode 5 0 R >>"})),
+         {"Visible", "Inside"}});
+    return pages;
+}
+
+std::string formWithInflatingContent(std::size_t mebibytes)
+{
+    return handWrittenPdf(onePage(
+        "[4 0 R 5 0 R]", fontsSharing(1, "null"),
+        {visibleContent(), streamObject("/Filter /FlateDecode", flateZeros(mebibytes)),
+         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [72 600 272 620] /P 3 0 R >>"},
+        " /Annots [6 0 R]"));
+}
+
+} // namespace orvane::test

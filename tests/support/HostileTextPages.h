@@ -1,0 +1,26 @@
+#pragma once
+
+// One-page PDFs that cost a page-text reader far more than their size, or that read differently
+// by different paths, each with the text a reader must still find on it.
+
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+struct HostileTextPage {
+    std::string name;
+    std::string bytes;
+    // Words the page's text holds however the rest of it is read.
+    std::vector<std::string> shown;
+    // Whether a bounded reader must leave part of the page out.
+    bool passesLimits = false;
+};
+
+std::vector<HostileTextPage> hostileTextPages();
+
+// A one-page form with one text field whose page lists a content stream that inflates to
+// `mebibytes` MiB after the text "Visible".
+std::string formWithInflatingContent(std::size_t mebibytes);
+
+} // namespace orvane::test
