@@ -17,10 +17,17 @@ namespace {
 
 constexpr std::string_view detectionFailed = interfaceKey("Detection failed.");
 
-bool overlaps(const Rect& a, const Rect& b)
+// A candidate repeats a confirmed field when their common part covers most of the smaller of the
+// two, as detection's own merge counts duplicates; one that only touches a confirmed field (a
+// neighbouring blank) is a blank of its own.
+constexpr double duplicateOverlap = 0.72;
+
+bool repeats(const Rect& a, const Rect& b)
 {
-    return std::min(a.maxX(), b.maxX()) > std::max(a.minX(), b.minX()) &&
-           std::min(a.maxY(), b.maxY()) > std::max(a.minY(), b.minY());
+    const double width = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
+    const double height = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+    const double smaller = std::min(std::abs(a.width * a.height), std::abs(b.width * b.height));
+    return width > 0 && height > 0 && smaller > 0 && width * height / smaller > duplicateOverlap;
 }
 
 bool isBlank(const std::string& value)
@@ -60,8 +67,8 @@ VisualFieldsWorkspaceModel::VisualFieldsWorkspaceModel(Inputs inputs,
                                                        VisualFieldsDetectionRunner& runner)
     : m_document(std::move(inputs.document)), m_sourceName(std::move(inputs.sourceName)),
       m_supportsTemplatePersistence(inputs.supportsTemplatePersistence),
-      m_onFieldsChanged(std::move(inputs.onFieldsChanged)), m_runner(runner),
-      m_fields(std::move(inputs.initialFields)),
+      m_isPhotoCanvas(inputs.isPhotoCanvas), m_onFieldsChanged(std::move(inputs.onFieldsChanged)),
+      m_runner(runner), m_fields(std::move(inputs.initialFields)),
       m_self(std::make_shared<VisualFieldsWorkspaceModel*>(this))
 {
     if (m_document) {
@@ -140,6 +147,7 @@ void VisualFieldsWorkspaceModel::persistConfirmedFields(std::string_view status)
 
 void VisualFieldsWorkspaceModel::rememberForUndo()
 {
+    m_typing.reset();
     m_undo.push_back({m_fields, m_selectedFieldID});
     if (m_undo.size() > undoLimit) {
         m_undo.erase(m_undo.begin());
@@ -243,6 +251,7 @@ void VisualFieldsWorkspaceModel::select(std::optional<std::string> fieldID)
         return;
     }
     m_selectedFieldID = std::move(fieldID);
+    m_typing.reset();
     changed();
 }
 
@@ -326,7 +335,7 @@ void VisualFieldsWorkspaceModel::detectionEnded(DetectionPurpose purpose,
             const auto overlapsKept = [&kept](const VisualFormField& candidate) {
                 return std::any_of(kept.begin(), kept.end(), [&](const VisualFormField& field) {
                     return field.pageIndex == candidate.pageIndex &&
-                           overlaps(field.bounds, candidate.bounds);
+                           repeats(field.bounds, candidate.bounds);
                 });
             };
             const std::size_t firstNew = kept.size();
@@ -395,6 +404,12 @@ void VisualFieldsWorkspaceModel::saveTemplate()
         return;
     }
     if (m_isDetecting) {
+        return;
+    }
+    if (m_isPhotoCanvas) {
+        setStatus(interfaceKey("Photo layouts are not saved as templates. The fields stay with the "
+                               "open photo."));
+        changed();
         return;
     }
     if (!m_observations.empty()) {
@@ -466,6 +481,7 @@ void VisualFieldsWorkspaceModel::done()
 void VisualFieldsWorkspaceModel::setLabel(std::string label)
 {
     if (const auto index = selectedFieldIndex(); index && m_fields[*index].label != label) {
+        rememberTyping(m_fields[*index].id, TextEntry::label);
         m_fields[*index].label = std::move(label);
         changed();
     }
@@ -474,8 +490,20 @@ void VisualFieldsWorkspaceModel::setLabel(std::string label)
 void VisualFieldsWorkspaceModel::setValue(std::string value)
 {
     if (const auto index = selectedFieldIndex(); index && m_fields[*index].value != value) {
+        rememberTyping(m_fields[*index].id, TextEntry::value);
         m_fields[*index].value = std::move(value);
         changed();
+    }
+}
+
+void VisualFieldsWorkspaceModel::rememberTyping(const std::string& fieldID, TextEntry entry)
+{
+    // Keystrokes in one entry of one field are one step back, like any other edit; the run ends
+    // with the next edit, selection or step through the history.
+    TypingRun run{fieldID, entry};
+    if (m_typing != run) {
+        rememberForUndo();
+        m_typing = std::move(run);
     }
 }
 
@@ -601,6 +629,7 @@ void VisualFieldsWorkspaceModel::stepThroughHistory(std::vector<Snapshot>& from,
     m_selectedFieldID = std::move(from.back().selectedFieldID);
     from.pop_back();
     m_draggingFieldID.reset();
+    m_typing.reset();
     setStatus(status);
     persistConfirmedFields(status);
     changed();

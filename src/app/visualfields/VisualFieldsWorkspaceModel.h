@@ -73,6 +73,9 @@ class VisualFieldsWorkspaceModel {
         std::vector<VisualFormField> initialFields;
         bool supportsTemplatePersistence = false;
         OnFieldsChanged onFieldsChanged;
+        // A photo canvas: its caller keeps the fields with the photo but stores no layout, so
+        // Save Template says so instead of reporting a save.
+        bool isPhotoCanvas = false;
     };
 
     enum class GeometryComponent { x, y, width, height };
@@ -173,7 +176,8 @@ class VisualFieldsWorkspaceModel {
     // A drag on the page: every step stores, confirms and selects; only the last one reports.
     void updateFieldBounds(const std::string& fieldID, const Rect& bounds, bool commit);
 
-    // Steps back through the field list's changes and forward again; each reports.
+    // Steps back through the user's edits one at a time (a run of typing in one entry is one),
+    // and forward again; each reports.
     void undo();
     void redo();
 
@@ -188,12 +192,19 @@ class VisualFieldsWorkspaceModel {
         std::optional<std::string> selectedFieldID;
     };
     enum class DetectionPurpose { detectFields, templateQuality };
+    enum class TextEntry { label, value };
+    struct TypingRun {
+        std::string fieldID;
+        TextEntry entry = TextEntry::value;
+        bool operator==(const TypingRun&) const = default;
+    };
 
     void changed();
     void setStatus(std::string_view english, std::vector<std::int64_t> counts = {},
                    bool isLookedUp = true);
     void persistConfirmedFields(std::string_view status);
     void rememberForUndo();
+    void rememberTyping(const std::string& fieldID, TextEntry entry);
     // Puts the field list back as `from` last kept it, keeping the present one in `to`.
     void stepThroughHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to,
                             std::string_view status);
@@ -206,6 +217,7 @@ class VisualFieldsWorkspaceModel {
     std::shared_ptr<const PdfDocument> m_document;
     std::string m_sourceName;
     bool m_supportsTemplatePersistence = false;
+    bool m_isPhotoCanvas = false;
     OnFieldsChanged m_onFieldsChanged;
     VisualFieldsDetectionRunner& m_runner;
     bool m_hasInteractiveFields = false;
@@ -222,6 +234,8 @@ class VisualFieldsWorkspaceModel {
     std::vector<Snapshot> m_redo;
     // The field a drag is moving; its first step is remembered for undo, not every step.
     std::optional<std::string> m_draggingFieldID;
+    // The entry being typed into: its keystrokes share one undo step.
+    std::optional<TypingRun> m_typing;
     // Shared with the runner's callbacks, so a run that ends after the model is gone is dropped.
     std::shared_ptr<VisualFieldsWorkspaceModel*> m_self;
 };

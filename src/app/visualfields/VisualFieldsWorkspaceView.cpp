@@ -392,12 +392,14 @@ QWidget* VisualFieldsWorkspaceView::buildInspector()
     m_labelEdit->setPlaceholderText(interfaceText("Label"));
     connect(m_labelEdit, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_model->setLabel(toStdString(text)); });
+    m_labelEdit->installEventFilter(this);
     fieldColumn->addWidget(m_labelEdit);
     m_valueEdit = new QLineEdit(block);
     m_valueEdit->setObjectName(QStringLiteral("visual-field-value"));
     m_valueEdit->setPlaceholderText(interfaceText("Value"));
     connect(m_valueEdit, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_model->setValue(toStdString(text)); });
+    m_valueEdit->installEventFilter(this);
     fieldColumn->addWidget(m_valueEdit);
     m_confirmed = new QCheckBox(interfaceText("Confirmed"), block);
     m_confirmed->setObjectName(QStringLiteral("visual-field-confirmed"));
@@ -447,6 +449,7 @@ QWidget* VisualFieldsWorkspaceView::buildInspector()
                 m_model->setGeometry(component, value);
             }
         });
+        spin->installEventFilter(this);
         entry->addWidget(spin);
         pair->addLayout(entry);
         m_geometry[i] = spin;
@@ -544,8 +547,8 @@ QWidget* VisualFieldsWorkspaceView::buildFooter()
     m_export = new QPushButton(symbolIcon("square.and.arrow.down"),
                                interfaceText("Export Overlay PDF"), footer);
     m_export->setObjectName(QStringLiteral("visual-fields-export"));
+    // No default button: Return in an entry commits that entry and nothing else.
     m_export->setAutoDefault(false);
-    m_export->setDefault(true);
     connect(m_export, &QPushButton::clicked, this, [this] { exportOverlay(); });
     row->addWidget(m_export);
     return footer;
@@ -729,6 +732,15 @@ bool VisualFieldsWorkspaceView::handleEditingKey(QKeyEvent* event)
 
 bool VisualFieldsWorkspaceView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The entries' own undo would take back only their text, out of order with the editor's
+        // other edits: the editor's history serves Undo and Redo everywhere in the window.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->ignore();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         // In the list the up and down keys walk the rows; on the page they nudge the field.
@@ -740,6 +752,14 @@ bool VisualFieldsWorkspaceView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void VisualFieldsWorkspaceView::reject()
+{
+    // Escape, the close button and the window manager close the editor as Done does, so typed
+    // label and value text reaches the caller.
+    m_model->done();
+    QDialog::reject();
 }
 
 void VisualFieldsWorkspaceView::keyPressEvent(QKeyEvent* event)

@@ -43,6 +43,9 @@ class VisualFieldsWorkspaceView : public QDialog {
 
     VisualFieldsWorkspaceModel& model() { return *m_model; }
 
+  public slots:
+    void reject() override;
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

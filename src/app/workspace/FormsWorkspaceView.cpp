@@ -355,6 +355,7 @@ void FormsWorkspaceView::showVisualFieldsWorkspace()
         inputs.sourceName = canvas->sourceName;
         inputs.initialFields = m_model->photoFields();
         inputs.supportsTemplatePersistence = true;
+        inputs.isPhotoCanvas = true;
         inputs.onFieldsChanged = [this](std::vector<VisualFormField> fields,
                                         std::optional<std::string>,
                                         bool) { m_model->setPhotoFields(std::move(fields)); };

@@ -84,12 +84,13 @@ struct Report {
 
 struct Editor {
     explicit Editor(std::vector<VisualFormField> initial = {}, bool withWidget = false,
-                    std::string sourceName = "form.pdf")
+                    std::string sourceName = "form.pdf", bool isPhotoCanvas = false)
         : model({threePageDocument(withWidget), std::move(sourceName), std::move(initial), true,
                  [this](std::vector<VisualFormField> fields, std::optional<std::string> status,
                         bool persist) {
                      reports.push_back({std::move(fields), std::move(status), persist});
-                 }},
+                 },
+                 isPhotoCanvas},
                 runner)
     {
     }
@@ -300,6 +301,49 @@ TEST(VisualFieldsWorkspaceModel, UndoStepsBackThroughEditsAndANewEditDropsRedo)
     EXPECT_FALSE(e.model.canUndo());
 }
 
+TEST(VisualFieldsWorkspaceModel, TypingIsOneStepBackOfItsOwnInTheOrderOfTheEdits)
+{
+    Editor e({field("a", {72, 500, 100, 20}), field("b", {72, 400, 100, 20})});
+    e.model.moveSelectedField(2, 0);
+    // Keystrokes, as the entry hands them over.
+    for (const char* text : {"A", "AC", "ACC", "ACCT"}) {
+        e.model.setValue(text);
+    }
+    e.model.setLabel("Account");
+    e.model.select("b");
+    e.model.setValue("x");
+
+    // Each undo takes back one action, the newest first; the move stays until its own turn.
+    e.model.undo();
+    EXPECT_EQ(e.model.fields()[1].value, "");
+    EXPECT_EQ(e.model.fields()[0].value, "ACCT");
+    e.model.undo();
+    EXPECT_EQ(e.model.fields()[0].label, "Label a");
+    EXPECT_EQ(e.model.fields()[0].value, "ACCT");
+    e.model.undo();
+    EXPECT_EQ(e.model.fields()[0].value, "");
+    EXPECT_EQ(e.model.fields()[0].bounds, (Rect{74, 500, 100, 20}));
+    // What the caller hears keeps the move: the confirmed field is not emptied of its place.
+    ASSERT_FALSE(e.reports.empty());
+    ASSERT_EQ(ids(e.reports.back().fields), std::vector<std::string>{"a"});
+    EXPECT_EQ(e.reports.back().fields[0].bounds, (Rect{74, 500, 100, 20}));
+    e.model.undo();
+    EXPECT_EQ(e.model.fields()[0].bounds, (Rect{72, 500, 100, 20}));
+    EXPECT_FALSE(e.model.canUndo());
+
+    e.model.redo();
+    e.model.redo();
+    EXPECT_EQ(e.model.fields()[0].value, "ACCT");
+    EXPECT_EQ(ids(e.reports.back().fields), std::vector<std::string>{"a"});
+    EXPECT_EQ(e.reports.back().fields[0].value, "ACCT");
+
+    // Typing after an undo is a new edit: it drops what could be redone.
+    e.model.setValue("ACCT 2");
+    EXPECT_FALSE(e.model.canRedo());
+    e.model.undo();
+    EXPECT_EQ(e.model.fields()[0].value, "ACCT");
+}
+
 TEST(VisualFieldsWorkspaceModel, ConfirmationLabelAndValue)
 {
     Editor e({field("a", {72, 500, 100, 20}, true), field("b", {72, 400, 100, 20})});
@@ -434,6 +478,20 @@ TEST(VisualFieldsWorkspaceModel, DetectionKeepsConfirmedFieldsAndTheCandidatesBe
     EXPECT_FALSE(fresh.model.selectedFieldID());
 }
 
+TEST(VisualFieldsWorkspaceModel, DetectionDropsOnlyCandidatesThatRepeatAConfirmedField)
+{
+    // The address field was made a point taller than its box; the city blank under it is a
+    // blank of its own, the candidate on the address is a repeat.
+    Editor e({field("address", {57, 491, 331, 25}, true)});
+    e.model.detectFields();
+    VisualFieldsDetectionOutcome outcome;
+    outcome.result.fields = {field("address-again", {58, 492, 330, 14}),
+                             field("city", {57, 468, 331, 24})};
+    e.runner.finish(outcome);
+    EXPECT_EQ(ids(e.model.fields()), (std::vector<std::string>{"address", "city"}));
+    EXPECT_EQ(e.model.statusMessage().counts, std::vector<std::int64_t>{1});
+}
+
 TEST(VisualFieldsWorkspaceModel, DetectionFailuresKeepTheFields)
 {
     using Kind = VisualFieldsDetectionOutcome::Kind;
@@ -556,6 +614,14 @@ TEST(VisualFieldsWorkspaceModel, TemplateSaveIsGatedByQuality)
     EXPECT_TRUE(e.reports.back().persistTemplate);
     EXPECT_EQ(ids(e.reports.back().fields), (std::vector<std::string>{"blank", "later"}));
     EXPECT_EQ(e.model.statusMessage().english, "Saved visual field template.");
+
+    // A photo's caller keeps no layouts: the save says so and reports nothing.
+    Editor photo({blank}, false, "form.jpg", true);
+    photo.model.saveTemplate();
+    EXPECT_TRUE(photo.reports.empty());
+    EXPECT_TRUE(photo.runner.bytes.empty());
+    EXPECT_EQ(photo.model.statusMessage().english,
+              "Photo layouts are not saved as templates. The fields stay with the open photo.");
 
     Editor failing({blank});
     failing.model.saveTemplate();

@@ -7,6 +7,7 @@
 #include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -107,6 +108,41 @@ TEST(VisualFieldsWorkspaceView, PlacesNudgesFillsAndExportsAField)
     EXPECT_EQ(f.reports.back().second, "Saved confirmed visual fields.");
     ASSERT_EQ(f.reports.back().first.size(), 1u);
     EXPECT_EQ(f.reports.back().first[0].value, "Jane Doe");
+}
+
+TEST(VisualFieldsWorkspaceView, KeysInTheEntriesNeverLoseOrExportTypedText)
+{
+    EditorFixture f;
+    f.child<QPushButton>("visual-fields-add")->click();
+    auto* preview = f.child<VisualPDFPreview>("visual-pdf-preview");
+    preview->setFocus();
+    QTest::keyClick(preview, Qt::Key_Right);
+    auto* value = f.child<QLineEdit>("visual-field-value");
+    value->setFocus();
+    QTest::keyClicks(value, "ACCT");
+
+    // Return commits the entry; no button of the editor answers it.
+    QTest::keyClick(value, Qt::Key_Return);
+    QTest::keyClick(f.child<QDoubleSpinBox>("visual-field-geometry-w"), Qt::Key_Return);
+    EXPECT_TRUE(f.panel.saveRequests.empty());
+    EXPECT_TRUE(f.view.isVisible());
+
+    // Undo in the entry takes back the typing, not the move before it.
+    QTest::keyClick(value, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(value->text(), QString());
+    EXPECT_EQ(f.child<QLabel>("visual-field-bounds")->text(), QStringLiteral("122, 620, 220 x 22"));
+    QTest::keyClick(value, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(value->text(), QStringLiteral("ACCT"));
+
+    // The first Escape lets go of the selection, the second closes the editor as Done does.
+    QTest::keyClick(value, Qt::Key_Escape);
+    EXPECT_TRUE(f.view.isVisible());
+    QTest::keyClick(&f.view, Qt::Key_Escape);
+    EXPECT_FALSE(f.view.isVisible());
+    ASSERT_FALSE(f.reports.empty());
+    EXPECT_EQ(f.reports.back().second, "Saved confirmed visual fields.");
+    ASSERT_EQ(f.reports.back().first.size(), 1u);
+    EXPECT_EQ(f.reports.back().first[0].value, "ACCT");
 }
 
 TEST(VisualFieldsWorkspaceView, DetectsOnAWorkerAndShowsTheCandidates)
