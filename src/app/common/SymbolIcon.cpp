@@ -66,6 +66,31 @@ void drawWiden(QPainter& painter, qreal unit, const QColor& color)
     drawArrow(painter, unit, color, 8, 1.5);
 }
 
+void drawMoveLeft(QPainter& painter, qreal unit, const QColor& color)
+{
+    drawArrow(painter, unit, color, 14, 2);
+}
+
+void drawMoveRight(QPainter& painter, qreal unit, const QColor& color)
+{
+    drawArrow(painter, unit, color, 2, 14);
+}
+
+// The same arrows turned a quarter, head at the top or the bottom.
+void drawMoveUp(QPainter& painter, qreal unit, const QColor& color)
+{
+    painter.translate(16 * unit, 0);
+    painter.rotate(90);
+    drawArrow(painter, unit, color, 14, 2);
+}
+
+void drawMoveDown(QPainter& painter, qreal unit, const QColor& color)
+{
+    painter.translate(16 * unit, 0);
+    painter.rotate(90);
+    drawArrow(painter, unit, color, 2, 14);
+}
+
 void drawNarrow(QPainter& painter, qreal unit, const QColor& color)
 {
     drawArrow(painter, unit, color, 1, 6.5);
@@ -197,9 +222,12 @@ constexpr Entry entries[] = {
     {"textformat.abc.dottedunderline", "format-text-underline-symbolic", QStyle::SP_FileIcon},
     // The Visual Fields editor's header and geometry buttons.
     {"plus", "list-add", QStyle::SP_FileDialogNewFolder},
-    {"arrow.left", "go-previous", QStyle::SP_ArrowLeft},
-    {"arrow.right", "go-next", QStyle::SP_ArrowRight},
-    {"arrow.up", "go-up", QStyle::SP_ArrowUp},
+    // The style's arrows are small grey triangles that read as disabled buttons: without a
+    // themed icon the move arrows are drawn in the text colour.
+    {"arrow.left", "go-previous", QStyle::SP_ArrowLeft, drawMoveLeft},
+    {"arrow.right", "go-next", QStyle::SP_ArrowRight, drawMoveRight},
+    {"arrow.up", "go-up", QStyle::SP_ArrowUp, drawMoveUp},
+    {"arrow.down", "go-down", QStyle::SP_ArrowDown, drawMoveDown},
     // No theme names widening or narrowing a box, and the style's extension arrows are a few
     // pixels wide: both are drawn.
     {"arrow.left.and.right", nullptr, QStyle::SP_ArrowRight, drawWiden},

@@ -31,10 +31,9 @@ PdfRect VisualPDFFieldOverlayModel::labelRect(const PdfRect& viewRect, double me
 {
     const double width = std::min(std::max(measuredTextWidth + 8, labelMinimumWidth),
                                   std::max(paneWidth - viewRect.minX() - 8, labelMinimumWidth));
-    // The tag's lower edge sits 3 points above the field but never closer than 16 points to the
-    // pane's top, so a field at the very top keeps its tag readable.
-    const double bottom = std::max(viewRect.minY() - 3, 16.0);
-    return {viewRect.minX(), bottom - labelHeight, width, labelHeight};
+    // Inside the field, along its top: the field is the blank, so the tag hides none of the
+    // form's printed text (above a field sits its label). The handle is drawn over the tag.
+    return {viewRect.minX(), viewRect.minY(), width, labelHeight};
 }
 
 Rect VisualPDFFieldOverlayModel::roundedToWholePoints(const Rect& r)

@@ -57,8 +57,8 @@ class VisualPDFFieldOverlayModel {
     static PdfRect resizeHandleRect(const PdfRect& viewRect);
     // The visible 8 x 8 handle.
     static PdfRect handleRect(const PdfRect& viewRect);
-    // The selected field's name tag: just above the field, kept inside the pane's top, as wide
-    // as the measured text allows within the pane.
+    // The selected field's name tag: inside the field along its top edge, as wide as the
+    // measured text allows within the pane.
     static PdfRect labelRect(const PdfRect& viewRect, double measuredTextWidth, double paneWidth);
     // x, y, width and height each rounded to whole points, halves away from zero.
     static Rect roundedToWholePoints(const Rect& r);

@@ -129,15 +129,14 @@ TEST(VisualPDFFieldOverlayModel, ResizingKeepsTheLowerLeftCornerAndAMinimumSize)
               (Rect{100, 500, 24, 12}));
 }
 
-TEST(VisualPDFFieldOverlayModel, SelectedLabelStaysInsideThePane)
+TEST(VisualPDFFieldOverlayModel, SelectedLabelCoversNoTextAboveTheField)
 {
-    // Just above the field, at least 72 wide.
-    EXPECT_EQ(Model::labelRect({100, 300, 50, 20}, 30, 800), (PdfRect{100, 282, 72, 15}));
-    // Held 16 points below the pane's top.
-    EXPECT_EQ(Model::labelRect({100, 5, 50, 20}, 30, 800), (PdfRect{100, 1, 72, 15}));
+    // Inside the field along its top, at least 72 wide: the printed label above stays visible.
+    EXPECT_EQ(Model::labelRect({100, 300, 50, 20}, 30, 800), (PdfRect{100, 300, 72, 15}));
+    EXPECT_EQ(Model::labelRect({100, 5, 50, 20}, 30, 800), (PdfRect{100, 5, 72, 15}));
     // A long label is cut at 8 points before the right edge, never below 72.
-    EXPECT_EQ(Model::labelRect({600, 300, 50, 20}, 400, 800), (PdfRect{600, 282, 192, 15}));
-    EXPECT_EQ(Model::labelRect({760, 300, 30, 20}, 400, 800), (PdfRect{760, 282, 72, 15}));
+    EXPECT_EQ(Model::labelRect({600, 300, 50, 20}, 400, 800), (PdfRect{600, 300, 192, 15}));
+    EXPECT_EQ(Model::labelRect({760, 300, 30, 20}, 400, 800), (PdfRect{760, 300, 72, 15}));
 }
 
 TEST(VisualPDFFieldOverlayModel, StylesTellSelectedConfirmedAndUnconfirmed)
