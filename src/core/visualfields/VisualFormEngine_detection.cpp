@@ -184,8 +184,9 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
     VisualFieldDetectionResult result;
     PageBoundsByIndex pageBounds;
     std::vector<VisualFormField> candidates;
-    // Labels that head a drawn line from above already have their field under them.
-    std::vector<std::string> labelsAbove;
+    // Lines that name a drawn line or box already have their field there.
+    std::vector<std::string> namingLabels;
+    std::vector<std::string> boxIDs;
     detail::PageTextReader reader(document, recognizer);
     for (std::int64_t i = 0; i < total; ++i) {
         if (shouldCancel && shouldCancel()) {
@@ -208,8 +209,16 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
             } catch (const Error&) {
                 paths = {};
             }
+            // Boxes first: where a box and a line describe one blank, the box has its shape.
+            auto boxFields = detail::detectBoxFields(detail::collectVectorLines(paths, mediaBox),
+                                                     mediaBox, i, observations, &namingLabels);
+            for (const auto& field : boxFields) {
+                boxIDs.push_back(field.id);
+            }
+            candidates.insert(candidates.end(), std::make_move_iterator(boxFields.begin()),
+                              std::make_move_iterator(boxFields.end()));
             auto vectorFields =
-                detail::detectVectorFields(paths, mediaBox, i, observations, &labelsAbove);
+                detail::detectVectorFields(paths, mediaBox, i, observations, &namingLabels);
             candidates.insert(candidates.end(), std::make_move_iterator(vectorFields.begin()),
                               std::make_move_iterator(vectorFields.end()));
             result.observations.insert(result.observations.end(),
@@ -220,12 +229,31 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
             onProgress(i + 1, total);
         }
     }
-    auto labelFields = detail::labelFields(result.observations, pageBounds, labelsAbove);
+    auto labelFields = detail::labelFields(result.observations, pageBounds, namingLabels);
     candidates.insert(candidates.end(), std::make_move_iterator(labelFields.begin()),
                       std::make_move_iterator(labelFields.end()));
     const auto merged = detail::mergeVisualFields(std::move(candidates));
+    // A field that is a drawn box has the size the form gave it: a comb of two digits or a
+    // one-letter code box is narrower than the quality score's 40 points, and still a blank.
+    std::vector<VisualFormField> drawn;
+    std::vector<VisualFormField> guessed;
+    for (const auto& field : merged) {
+        const bool isBox = std::find(boxIDs.begin(), boxIDs.end(), field.id) != boxIDs.end();
+        (isBox ? drawn : guessed).push_back(field);
+    }
     result.fields =
-        detail::autoDetectedFieldsPassingQuality(merged, result.observations, pageBounds);
+        detail::autoDetectedFieldsPassingQuality(guessed, result.observations, pageBounds);
+    const auto reports = qualityReports(drawn, result.observations, pageBounds);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const Rect b = detail::standardized(drawn[i].bounds);
+        const std::int64_t sizePenalty = b.width < 40 || b.height < 10 ? 20 : 0;
+        const std::int64_t score = std::min<std::int64_t>(reports[i].score + sizePenalty, 100);
+        if (score >= minimumAutoDetectedFieldScore) {
+            drawn[i].confidence = static_cast<double>(score) / 100;
+            result.fields.push_back(std::move(drawn[i]));
+        }
+    }
+    detail::sortFieldsInReadingOrder(result.fields);
     return result;
 }
 

@@ -49,6 +49,22 @@ void stableInsertionSort(std::vector<T>& items, Precedes precedes)
     }
 }
 
+// A line that opens with a box glyph as recognition reads one ("[_] Trust/estate") names the
+// option of a check box, not a blank to write in.
+bool isCheckBoxOption(std::string_view text)
+{
+    static const Regex box("^\\s*(\\[[ _]?\\]|\\|_\\||\u25A1|\u25A0)\\s*\\S");
+    return box.search(text);
+}
+
+// Bars and brackets that recognition reads from rules and box edges beside the words.
+std::string withoutRecognitionNoise(const std::string& label)
+{
+    static const Regex atEnds("^[|\\[\\]{}]+\\s*|\\s*[|\\[\\]{}]+$");
+    std::string cleaned = atEnds.replaceAll(label, "");
+    return cleaned.size() >= 2 ? cleaned : label;
+}
+
 bool isLabelTrimmed(const std::string& grapheme)
 {
     return grapheme == ":" || grapheme == "-" || grapheme == "_" || grapheme == "." ||
@@ -311,11 +327,14 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
             known != pageBoundsByIndex.end() ? known->second : detail::estimatedPageBounds(rows);
         detail::sortObservationsInReadingOrder(rows);
         for (const auto& o : rows) {
-            const auto label = normalizedLabelCandidate(o.text);
-            if (!label || std::find(skippedLabels.begin(), skippedLabels.end(), o.id) !=
-                              skippedLabels.end()) {
+            auto label = normalizedLabelCandidate(o.text);
+            if (!label ||
+                std::find(skippedLabels.begin(), skippedLabels.end(), o.id) !=
+                    skippedLabels.end() ||
+                isCheckBoxOption(o.text) || looksLikeSentence(o.text)) {
                 continue;
             }
+            label = withoutRecognitionNoise(*label);
             const auto blank = detail::explicitBlankBounds(o.text, o.bounds, pageBounds);
             const Rect rect =
                 blank ? *blank : detail::candidateFieldBounds(o.bounds, pageBounds, rows);

@@ -15,6 +15,7 @@ constexpr double straightTolerance = 0.8;
 constexpr double minimumHorizontalLength = 24;
 constexpr double minimumVerticalLength = 12;
 constexpr double bandHeight = 14;
+constexpr double thinRule = 2;
 // A label this far above a line (its lowest point over the line) leaves room to write under it.
 constexpr double minimumRoomUnderLabel = 12;
 constexpr double maximumRoomUnderLabel = 36;
@@ -73,6 +74,13 @@ class LineCollector {
         if (!cut) {
             return;
         }
+        m_lines.rectangles.push_back(*cut);
+        // A rectangle thinner than a stroke is a rule drawn by filling: a vertical one is a
+        // line of its own (a wide one gives its line through its top and bottom edges).
+        if (cut->width <= thinRule && cut->height >= minimumVerticalLength) {
+            addLine({midX(*cut), cut->minY()}, {midX(*cut), cut->maxY()});
+            return;
+        }
         addLine({cut->minX(), cut->minY()}, {cut->maxX(), cut->minY()});
         addLine({cut->minX(), cut->maxY()}, {cut->maxX(), cut->maxY()});
     }
@@ -98,6 +106,7 @@ class LineCollector {
             if (const auto band = intersection({left, y, length, bandHeight}, m_page)) {
                 m_lines.horizontalLines.push_back(*band);
             }
+            m_lines.horizontalSegments.push_back({left, left + length, y});
         } else if (std::abs(a.x - b.x) <= straightTolerance) {
             const double bottom = std::min(a.y, b.y);
             const double length = std::max(a.y, b.y) - bottom;
@@ -108,6 +117,7 @@ class LineCollector {
             if (const auto strip = intersection({x - 1, bottom, 2, length}, m_page)) {
                 m_lines.verticalLines.push_back(*strip);
             }
+            m_lines.verticalSegments.push_back({bottom, bottom + length, x});
         }
     }
 
@@ -192,7 +202,8 @@ labelForVectorLine(const Rect& band, std::span<const VisualTextObservation> obse
         }
     };
     for (const auto& o : observations) {
-        auto label = normalizedLabelCandidate(o.text);
+        // A drawn line is a blank already: any text that names it (not a sentence) is its label.
+        auto label = namingLabel(o.text);
         if (!label) {
             continue;
         }
@@ -235,7 +246,7 @@ bool containsExistingValue(const Rect& r, const VisualTextObservation& label,
 std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
                                                 const Rect& pageBounds, std::int64_t pageIndex,
                                                 std::span<const VisualTextObservation> observations,
-                                                std::vector<std::string>* labelsAbove)
+                                                std::vector<std::string>* namingLabels)
 {
     const VectorLines lines = collectVectorLines(paths, pageBounds);
     const Rect inner = insetBy(pageBounds, 18, 24);
@@ -272,8 +283,8 @@ std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
             field.confidence = 0;
             field.isConfirmed = false;
             fields.push_back(std::move(field));
-            if (label->roomAbove && labelsAbove != nullptr) {
-                labelsAbove->push_back(label->observation->id);
+            if (namingLabels != nullptr) {
+                namingLabels->push_back(label->observation->id);
             }
             break;
         }

@@ -60,6 +60,25 @@ PdfDocument namePage(std::size_t pageCount = 1)
     return PdfDocument::fromBytes(builder.build());
 }
 
+TEST(VisualFormEngineDetection, AnAmountColumnGivesItsBoxesAndNothingOverTheLeaders)
+{
+    // An income line: its text and leaders run to a line number, then the amount box at the
+    // right edge; the amount is the box, and the label names no second field of its own.
+    PdfFixtureBuilder b;
+    b.page()
+        .text(72, 500, "Total amount . . . . . . . . . . . . . . . . . . 9", 9)
+        .rectangle(468, 496, 108, 14)
+        .text(72, 470, "Amount you owe . . . . . . . . . . . . . . . . . 10", 9)
+        .rectangle(468, 466, 108, 14);
+    const auto result =
+        VisualFormEngine::detectFields(PdfDocument::fromBytes(b.build()), 8, nullptr);
+    ASSERT_EQ(result.fields.size(), 2u);
+    EXPECT_EQ(result.fields[0].label, "Total amount");
+    test::expectRectNear(result.fields[0].bounds, {468, 496, 108, 14});
+    EXPECT_EQ(result.fields[1].label, "Amount you owe");
+    test::expectRectNear(result.fields[1].bounds, {468, 466, 108, 14});
+}
+
 TEST(VisualFormEngineDetection, LabelledLineGivesOneVectorField)
 {
     const auto result = VisualFormEngine::detectFields(namePage(), 8, nullptr);

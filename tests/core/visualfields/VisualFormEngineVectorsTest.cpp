@@ -64,7 +64,13 @@ TEST(VisualFormEngineVectors, LabelledLinesBecomeFields)
          nameLabel,
          {{120, 700, 280, 14}}},
         {"label too far to the left", "291 700 m 500 700 l S", nameLabel, {}},
-        {"no label", "120 700 m 400 700 l S", {observation("Comments", {72, 700, 38, 12})}, {}},
+        // A drawn line needs no colon or keyword from the text that names it, but a sentence
+        // instructs rather than names.
+        {"a sentence names no line",
+         "120 700 m 400 700 l S",
+         {observation("Enter the total of these lines.", {12, 700, 100, 12})},
+         {}},
+        {"no text at all", "120 700 m 400 700 l S", {}, {}},
         {"value already written",
          "120 700 m 400 700 l S",
          {observation("Name:", {72, 700, 38, 12}), observation("John Smith", {130, 702, 70, 12})},
@@ -177,6 +183,107 @@ TEST(VisualFormEngineVectors, LabelWithTheLowestGapAndOffsetWins)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->label, "Name");
     EXPECT_EQ(label->observation, &text[1]);
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+using test::letterPage;
+using test::observation;
+
+struct DrawnCase {
+    std::string_view name;
+    std::string operators;
+    std::vector<VisualTextObservation> text;
+    // Expected fields in reading order: label and rectangle (within a point).
+    std::vector<std::pair<std::string, Rect>> expected;
+};
+
+// What real forms draw for their blanks: boxes in an amount column, combs for identification
+// numbers, table cells closed on four sides, names written inside a box's top.
+TEST(VisualFormEngineBoxes, DrawnBoxesBecomeFieldsNamedByTheirText)
+{
+    const std::vector<DrawnCase> cases = {
+        {"an amount column: a box at the right edge named across dot leaders",
+         "468 496 108 14 re S",
+         {observation("Wages, salaries, tips . . . . . . . . . . . 1a", {72, 498, 300, 9})},
+         {{"Wages, salaries, tips", {468, 496, 108, 14}}}},
+        {"a comb: digit cells side by side are one box per group, named from above",
+         // Three cells of 14 points, a gap, then two: the bottom and top rules of each group and
+         // a tick at every cell boundary.
+         "418 396 m 460 396 l S 418 420 m 460 420 l S "
+         "418 396 m 418 420 l S 432 396 m 432 420 l S 446 396 m 446 420 l S "
+         "460 396 m 460 420 l S "
+         "475 396 m 503 396 l S 475 420 m 503 420 l S "
+         "475 396 m 475 420 l S 489 396 m 489 420 l S 503 396 m 503 420 l S",
+         {observation("Social security number", {420, 424, 78, 7})},
+         {{"Social security number", {418, 396, 42, 24}},
+          {"Social security number", {475, 396, 28, 24}}}},
+        {"a table row closed on four sides: one field per cell",
+         "72 600 m 540 600 l S 72 620 m 540 620 l S 72 600 m 72 620 l S "
+         "228 600 m 228 620 l S 384 600 m 384 620 l S 540 600 m 540 620 l S",
+         {observation("First name", {74, 624, 40, 7}), observation("Last name", {230, 624, 40, 7}),
+          observation("Relationship", {386, 624, 50, 7})},
+         {{"First name", {72, 600, 156, 20}},
+          {"Last name", {228, 600, 156, 20}},
+          {"Relationship", {384, 600, 156, 20}}}},
+        {"a name written inside the box's top: the room under it",
+         "72 460 300 36 re S",
+         {observation("5 Address (number, street, and apt. or suite no.)", {76, 487, 200, 6})},
+         {{"5 Address (number, street, and apt. or suite no.)", {72, 460, 300, 26}}}},
+        {"a check box is no text box", "72 700 8 8 re S 90 650 10 10 re S", {}, {}},
+        {"a box with printed text in it is no blank",
+         "72 700 200 14 re S",
+         {observation("Department of the Treasury", {76, 702, 120, 9})},
+         {}},
+        {"a rule drawn as a thin filled rectangle closes a cell",
+         "72 600 200 0.5 re f 72 620 200 0.5 re f 72 600 0.5 20.5 re f 271.5 600 0.5 20.5 re f",
+         {observation("Date", {74, 624, 20, 7})},
+         {{"Date", {72.25, 600, 199.5, 20}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lines =
+            VisualFormEngine::detail::collectVectorLines(pathsOf(c.operators), letterPage);
+        auto fields = VisualFormEngine::detail::detectBoxFields(lines, letterPage, 0, c.text);
+        VisualFormEngine::detail::sortFieldsInReadingOrder(fields);
+        ASSERT_EQ(fields.size(), c.expected.size());
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            EXPECT_EQ(fields[i].label, c.expected[i].first);
+            test::expectRectNear(fields[i].bounds, c.expected[i].second, 1);
+            EXPECT_EQ(fields[i].source, VisualFormFieldSource::pdfText);
+        }
+    }
+}
+
+TEST(VisualFormEngineBoxes, SentencesAndCheckBoxOptionsNameNoBlank)
+{
+    using VisualFormEngine::detail::namingLabel;
+    EXPECT_EQ(namingLabel("Exempt payee code (if any)"), "Exempt payee code (if any)");
+    EXPECT_EQ(namingLabel("| Social security number"), "Social security number");
+    EXPECT_EQ(namingLabel("Total tax . . . . . . . 24"), "Total tax");
+    EXPECT_EQ(namingLabel("5 Address (number, street, and apt. or suite no.). See instructions."),
+              "5 Address (number, street, and apt. or suite no.)");
+    EXPECT_EQ(namingLabel("Under penalties of perjury, I certify that:"), std::nullopt);
+    EXPECT_EQ(namingLabel("Enter your TIN in the appropriate box."), std::nullopt);
+    EXPECT_EQ(namingLabel("12"), std::nullopt) << "a line number names nothing";
+    EXPECT_EQ(namingLabel("SECTION 3: REQUEST"), std::nullopt);
+    EXPECT_EQ(namingLabel("FROM THE ARMED FORCES OF THE UNITED STATES"), std::nullopt);
+    EXPECT_EQ(namingLabel("SOCIAL SECURITY NUMBER"), "SOCIAL SECURITY NUMBER");
+
+    // The label pass: a sentence ending in a colon, and a check box's option, give no field; a
+    // label read with a bar beside it keeps its words.
+    const std::vector<VisualTextObservation> page = {
+        observation("Under penalties of perjury, I certify that:", {36, 700, 160, 8}),
+        observation("[_] Trust/estate", {36, 600, 60, 8}),
+        observation("| Account number:", {36, 500, 70, 8}),
+    };
+    const auto fields = VisualFormEngine::detectFields(page, {{0, letterPage}});
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].label, "Account number");
 }
 
 } // namespace

@@ -66,11 +66,22 @@ autoDetectedFieldsPassingQuality(std::span<const VisualFormField> candidates,
                                  std::span<const VisualTextObservation> observations,
                                  const PageBounds& pageBoundsByIndex);
 
+// A straight drawn segment: from `from` to `to` along x at height `at` (horizontal), or along y
+// at x = `at` (vertical).
+struct LineSegment {
+    double from = 0;
+    double to = 0;
+    double at = 0;
+};
+
 // Drawn lines of one page: horizontal segments as 14-point bands above them, vertical ones as
-// 2-point strips, both cut to the page.
+// 2-point strips, both cut to the page; the same segments as drawn, and the rectangles.
 struct VectorLines {
     std::vector<Rect> horizontalLines;
     std::vector<Rect> verticalLines;
+    std::vector<LineSegment> horizontalSegments;
+    std::vector<LineSegment> verticalSegments;
+    std::vector<Rect> rectangles;
 };
 
 // Reads the "m", "l", "re" and "h" operators in page space (each with the transformation matrix in
@@ -89,12 +100,29 @@ labelForVectorLine(const Rect& band, std::span<const VisualTextObservation> obse
 bool containsExistingValue(const Rect& r, const VisualTextObservation& label,
                            std::span<const VisualTextObservation> observations);
 // The fields of one page's drawn lines, merged and in reading order, confidence 0. The ids of
-// the labels that head a field from above go to labelsAbove when given: the field beside such a
-// label would lie over the line above it.
+// the lines that name a field go to namingLabels when given: the label pass gives them no
+// field of their own.
 std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
                                                 const Rect& pageBounds, std::int64_t pageIndex,
                                                 std::span<const VisualTextObservation> observations,
-                                                std::vector<std::string>* labelsAbove = nullptr);
+                                                std::vector<std::string>* namingLabels = nullptr);
+
+// Boxes a page draws for writing in: rectangles and the cells that two horizontal and two
+// vertical lines close, with the narrow cells of a comb (one digit each) joined into one box.
+// Boxes as small as a check box are left out.
+std::vector<Rect> collectBoxes(const VectorLines& lines, const Rect& pageBounds);
+// A text line read as the name of a drawn blank: its label with leader dots and what follows
+// them, and recognition noise at its ends (bars, box glyphs), taken off; nothing for a
+// sentence or a heading, which instruct or divide rather than name.
+std::optional<std::string> namingLabel(std::string_view text);
+bool looksLikeSentence(std::string_view text);
+// The fields of one page's boxes, confidence 0: an empty box is a field named by the text on its
+// left or just above it; a box whose name is written inside its top gives the room under it.
+// The ids of the lines that name a field go to namingLabels.
+std::vector<VisualFormField> detectBoxFields(const VectorLines& lines, const Rect& pageBounds,
+                                             std::int64_t pageIndex,
+                                             std::span<const VisualTextObservation> observations,
+                                             std::vector<std::string>* namingLabels = nullptr);
 
 // The label pass, with the lines whose ids are in skippedLabels read as text but never as labels.
 std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> observations,

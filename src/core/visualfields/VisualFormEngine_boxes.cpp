@@ -1,0 +1,331 @@
+#include "core/visualfields/VisualFormEngine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "core/common/Regex.h"
+#include "core/common/Text.h"
+#include "core/visualfields/detail/FieldGeometry.h"
+
+namespace orvane::VisualFormEngine::detail {
+
+namespace {
+
+// Segments closer than this continue each other; ends this close meet.
+constexpr double joinTolerance = 1.5;
+constexpr double sameLine = 0.8;
+constexpr double minimumBoxWidth = 10;
+constexpr double minimumBoxHeight = 8;
+// Taller boxes are panels and sections, not blanks.
+constexpr double maximumBoxHeight = 60;
+// A box no larger than this either way is a check box.
+constexpr double checkBoxSide = 16;
+// Side by side, cells narrower than this hold one character each: a comb.
+constexpr double combCellWidth = 24;
+// Text this far from a box on its left, dot leaders included, still names it.
+constexpr double maximumLabelGap = 250;
+constexpr double maximumLabelRise = 14;
+// Room under a name written inside a box's top that still takes a line of writing.
+constexpr double minimumRoomUnderName = 9;
+constexpr std::string_view unnamedLabel = "Visual Field";
+
+std::vector<LineSegment> joined(std::vector<LineSegment> segments)
+{
+    std::sort(segments.begin(), segments.end(), [](const LineSegment& a, const LineSegment& b) {
+        return a.at != b.at ? a.at < b.at : a.from < b.from;
+    });
+    std::vector<LineSegment> out;
+    for (const auto& s : segments) {
+        if (!out.empty() && std::abs(s.at - out.back().at) <= sameLine &&
+            s.from <= out.back().to + joinTolerance) {
+            out.back().to = std::max(out.back().to, s.to);
+            continue;
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+// The cells closed by two horizontal lines and the vertical lines that reach from one to the
+// other, with no third horizontal line across them.
+std::vector<Rect> gridCells(const std::vector<LineSegment>& horizontal,
+                            const std::vector<LineSegment>& vertical)
+{
+    std::vector<Rect> cells;
+    for (std::size_t i = 0; i < horizontal.size(); ++i) {
+        const auto& a = horizontal[i];
+        for (std::size_t j = i + 1; j < horizontal.size(); ++j) {
+            const auto& b = horizontal[j];
+            const double height = b.at - a.at;
+            if (height > maximumBoxHeight) {
+                break;
+            }
+            if (height < minimumBoxHeight) {
+                continue;
+            }
+            const double left = std::max(a.from, b.from);
+            const double right = std::min(a.to, b.to);
+            if (right - left < minimumBoxWidth) {
+                continue;
+            }
+            std::vector<double> sides;
+            for (const auto& v : vertical) {
+                if (v.at >= left - joinTolerance && v.at <= right + joinTolerance &&
+                    v.from <= a.at + joinTolerance && v.to >= b.at - joinTolerance) {
+                    sides.push_back(std::clamp(v.at, left, right));
+                }
+            }
+            std::sort(sides.begin(), sides.end());
+            for (std::size_t k = 1; k < sides.size(); ++k) {
+                const double l = sides[k - 1];
+                const double r = sides[k];
+                if (r - l < 4) {
+                    continue;
+                }
+                const bool crossed = std::any_of(
+                    horizontal.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                    horizontal.begin() + static_cast<std::ptrdiff_t>(j), [&](const LineSegment& m) {
+                        return m.at > a.at + joinTolerance && m.at < b.at - joinTolerance &&
+                               std::min(m.to, r) - std::max(m.from, l) >= 0.5 * (r - l);
+                    });
+                if (!crossed) {
+                    cells.push_back({l, a.at, r - l, height});
+                }
+            }
+        }
+    }
+    return cells;
+}
+
+bool sameBox(const Rect& a, const Rect& b)
+{
+    return std::abs(a.minX() - b.minX()) <= joinTolerance &&
+           std::abs(a.maxX() - b.maxX()) <= joinTolerance &&
+           std::abs(a.minY() - b.minY()) <= joinTolerance &&
+           std::abs(a.maxY() - b.maxY()) <= joinTolerance;
+}
+
+// Runs of narrow cells on one row, each starting where the last ends, become one box.
+std::vector<Rect> joinedCombs(std::vector<Rect> boxes)
+{
+    std::sort(boxes.begin(), boxes.end(), [](const Rect& a, const Rect& b) {
+        return std::abs(a.minY() - b.minY()) > joinTolerance ? a.minY() < b.minY()
+                                                             : a.minX() < b.minX();
+    });
+    std::vector<Rect> out;
+    bool lastIsComb = false;
+    for (const auto& box : boxes) {
+        const bool narrow = box.width < combCellWidth;
+        if (!out.empty() && narrow && lastIsComb &&
+            std::abs(box.minY() - out.back().minY()) <= joinTolerance &&
+            std::abs(box.maxY() - out.back().maxY()) <= joinTolerance &&
+            std::abs(box.minX() - out.back().maxX()) <= joinTolerance) {
+            out.back() = unionOf(out.back(), box);
+            continue;
+        }
+        out.push_back(box);
+        lastIsComb = narrow;
+    }
+    return out;
+}
+
+bool isLetter(const std::string& grapheme)
+{
+    static const Regex letter("\\p{L}");
+    return letter.search(grapheme);
+}
+
+const VisualTextObservation* nameOnLeft(const Rect& box,
+                                        std::span<const VisualTextObservation> observations)
+{
+    const VisualTextObservation* best = nullptr;
+    double bestGap = 0;
+    for (const auto& o : observations) {
+        const double gap = box.minX() - o.bounds.maxX();
+        const double y = midY(o.bounds);
+        if (gap < -4 || gap > maximumLabelGap || y < box.minY() - 2 || y > box.maxY() + 2 ||
+            !namingLabel(o.text)) {
+            continue;
+        }
+        if (best == nullptr || gap < bestGap) {
+            best = &o;
+            bestGap = gap;
+        }
+    }
+    return best;
+}
+
+const VisualTextObservation* nameAbove(const Rect& box,
+                                       std::span<const VisualTextObservation> observations)
+{
+    const VisualTextObservation* best = nullptr;
+    double bestRise = 0;
+    for (const auto& o : observations) {
+        const double rise = o.bounds.minY() - box.maxY();
+        if (rise < -3 || rise > maximumLabelRise || o.bounds.minX() >= box.maxX() ||
+            o.bounds.maxX() <= box.minX() || !namingLabel(o.text)) {
+            continue;
+        }
+        if (best == nullptr || rise < bestRise) {
+            best = &o;
+            bestRise = rise;
+        }
+    }
+    return best;
+}
+
+VisualFormField boxField(const std::string& label, std::int64_t pageIndex, const Rect& bounds)
+{
+    VisualFormField field;
+    field.id = stableID(label, pageIndex, bounds);
+    field.label = label;
+    field.pageIndex = pageIndex;
+    field.bounds = bounds;
+    field.source = VisualFormFieldSource::pdfText;
+    field.confidence = 0;
+    field.isConfirmed = false;
+    return field;
+}
+
+} // namespace
+
+bool looksLikeSentence(std::string_view text)
+{
+    static const Regex words("\\S+");
+    static const Regex closing("[.:]\\s*$");
+    const std::size_t count = words.allMatches(text).size();
+    if (count >= 12) {
+        return true;
+    }
+    // A statement or a lead-in ends with a full stop or a colon; a name rarely runs to five words.
+    if (count >= 5 && closing.search(text)) {
+        return true;
+    }
+    // Headings: "SECTION 3: REQUEST", "Part II Certification", or four words and more in capitals.
+    static const Regex heading("^\\s*(section|part)\\s+[0-9ivx]+\\b", Regex::caseInsensitive);
+    static const Regex lowercase("\\p{Ll}");
+    if (heading.search(text) || (count >= 4 && !lowercase.search(text))) {
+        return true;
+    }
+    // Instructions open with a verb or a condition.
+    constexpr std::array<std::string_view, 10> openers{
+        "if ", "see ", "enter ", "check ", "attach ", "complete ", "note", "do ", "under ", "for "};
+    const std::string lower = Text::lowercased(Text::trimmed(text));
+    return count >= 4 && std::any_of(openers.begin(), openers.end(),
+                                     [&](std::string_view w) { return lower.starts_with(w); });
+}
+
+std::optional<std::string> namingLabel(std::string_view text)
+{
+    static const Regex leaders("(\\s*\\.){3,}.*$|\\s*\u2026.*$");
+    static const Regex noiseAtStart("^[\\s|\\[\\]{}_\u25A1\u25A0]+");
+    static const Regex noiseAtEnd("[\\s|\\[\\]{}_\u25A1\u25A0]+$");
+    static const Regex whiteSpaceRuns("\\s+");
+    std::string cleaned = whiteSpaceRuns.replaceAll(text, " ");
+    cleaned = leaders.replaceAll(cleaned, "");
+    cleaned = noiseAtStart.replaceAll(cleaned, "");
+    cleaned = noiseAtEnd.replaceAll(cleaned, "");
+    // A name followed by a sentence ("5 Address (...). See instructions.") is the name alone.
+    static const Regex nextSentence("\\.\\s+(?=\\p{Lu})");
+    if (const auto next = nextSentence.firstMatch(cleaned)) {
+        cleaned.erase(next->offset);
+    }
+    if (looksLikeSentence(cleaned)) {
+        return std::nullopt;
+    }
+    // The trimming of every label: colons, dashes, underscores and full stops at the ends.
+    auto label = normalizedLabelCandidate(cleaned + ":");
+    if (!label) {
+        return std::nullopt;
+    }
+    const auto characters = Text::graphemes(*label);
+    if (std::none_of(characters.begin(), characters.end(), isLetter)) {
+        return std::nullopt;
+    }
+    return label;
+}
+
+std::vector<Rect> collectBoxes(const VectorLines& lines, const Rect& pageBounds)
+{
+    const auto horizontal = joined(lines.horizontalSegments);
+    const auto vertical = joined(lines.verticalSegments);
+    std::vector<Rect> boxes;
+    const auto add = [&boxes](const Rect& r) {
+        if (r.width < 4 || r.height < minimumBoxHeight || r.height > maximumBoxHeight) {
+            return;
+        }
+        if (std::none_of(boxes.begin(), boxes.end(),
+                         [&](const Rect& b) { return sameBox(b, r); })) {
+            boxes.push_back(r);
+        }
+    };
+    for (const auto& r : lines.rectangles) {
+        add(standardized(r));
+    }
+    for (const auto& cell : gridCells(horizontal, vertical)) {
+        add(cell);
+    }
+    const double widest = 0.95 * standardized(pageBounds).width;
+    std::vector<Rect> out;
+    for (const auto& box : joinedCombs(std::move(boxes))) {
+        const bool isCheckBox = box.width <= checkBoxSide && box.height <= checkBoxSide;
+        if (!isCheckBox && box.width >= minimumBoxWidth && box.width <= widest) {
+            out.push_back(box);
+        }
+    }
+    return out;
+}
+
+std::vector<VisualFormField> detectBoxFields(const VectorLines& lines, const Rect& pageBounds,
+                                             std::int64_t pageIndex,
+                                             std::span<const VisualTextObservation> observations,
+                                             std::vector<std::string>* namingLabels)
+{
+    std::vector<VisualFormField> fields;
+    for (const auto& box : collectBoxes(lines, pageBounds)) {
+        // Text is looked for a point inside the edges, which recognition may read as bars.
+        const Rect inner = insetBy(box, 1, 1);
+        std::vector<const VisualTextObservation*> inside;
+        for (const auto& o : observations) {
+            const auto common = intersection(inner, o.bounds);
+            if (common && area(*common) >= 0.4 * std::max(area(o.bounds), 1.0)) {
+                inside.push_back(&o);
+            }
+        }
+        const VisualTextObservation* name = nullptr;
+        Rect blank = box;
+        if (inside.empty()) {
+            name = nameOnLeft(box, observations);
+            if (name == nullptr) {
+                name = nameAbove(box, observations);
+            }
+        } else {
+            // A name written in the box's top leaves the room under it for writing.
+            double lowest = box.maxY();
+            for (const auto* o : inside) {
+                lowest = std::min(lowest, o->bounds.minY());
+            }
+            if (lowest - box.minY() < minimumRoomUnderName + 1) {
+                continue;
+            }
+            blank = {box.x, box.minY(), box.width, lowest - 1 - box.minY()};
+            name =
+                *std::min_element(inside.begin(), inside.end(), [](const auto* a, const auto* b) {
+                    return observationPrecedes(*a, *b);
+                });
+        }
+        if (blank.width < minimumBoxWidth || blank.height < minimumBoxHeight) {
+            continue;
+        }
+        const auto label = name != nullptr ? namingLabel(name->text) : std::nullopt;
+        fields.push_back(boxField(label ? *label : std::string(unnamedLabel), pageIndex, blank));
+        if (name != nullptr && namingLabels != nullptr) {
+            namingLabels->push_back(name->id);
+        }
+    }
+    return fields;
+}
+
+} // namespace orvane::VisualFormEngine::detail
