@@ -34,9 +34,10 @@ test-allocator: deps
 
 bench: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target orvane_bench orvane_app_bench \
-		orvane_speed_targets
+		orvane_speed_targets orvane_visual_real_forms
 	./$(BUILD_DIR)/bench/orvane_bench
 	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/orvane_app_bench
+	./$(BUILD_DIR)/bench/orvane_visual_real_forms
 	./$(BUILD_DIR)/bench/orvane_speed_targets
 
 # The thread-safety tests in a build of their own: the stores that several threads share, drawing

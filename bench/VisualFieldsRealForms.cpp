@@ -1,0 +1,449 @@
+// Visual Fields detection on real forms: each official form in the folder (ORVANE_OFFICIAL_FORMS,
+// else the shared forms folder beside the checkout) loses its widgets and its interactive form,
+// so only the printed page is left, and detection on that flat copy is scored against the removed
+// widgets' rectangles. The same on a 200 dpi rendering of page 1 opened as a photo. Prints one row
+// per form and the totals; ORVANE_VISUAL_FIELDS_DUMP=1 also lists the boxes missed and the fields
+// that lie on none.
+
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfPageGeometry.h"
+#include "core/pdf/PdfPageRasterizer.h"
+#include "core/visualfields/VisualFormEngine.h"
+#include "core/visualfields/VisualPhotoFormEngine.h"
+#include "core/visualfields/VisualTextRecognizer.h"
+#include "core/visualfields/detail/PageText.h"
+#include "support/TempDir.h"
+
+#include <leptonica/allheaders.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orvane;
+using Clock = std::chrono::steady_clock;
+
+enum class BoxKind { text, check };
+
+struct TruthBox {
+    std::int64_t page = 0;
+    Rect bounds;
+    BoxKind kind = BoxKind::text;
+};
+
+struct FlatCopy {
+    std::string bytes;
+    std::vector<TruthBox> truth;
+    int pages = 0;
+};
+
+std::optional<QPDFObjectHandle> inherited(QPDFObjectHandle field, const char* key)
+{
+    for (int depth = 0; depth < 32 && field.isDictionary(); ++depth) {
+        if (field.hasKey(key)) {
+            return field.getKey(key);
+        }
+        field = field.getKey("/Parent");
+    }
+    return std::nullopt;
+}
+
+// Text boxes are text and choice widgets; check boxes are check box and radio widgets. Push
+// buttons, signatures and hidden widgets are neither.
+std::optional<BoxKind> kindOf(QPDFObjectHandle widget)
+{
+    if (widget.getKey("/F").isInteger() && (widget.getKey("/F").getIntValueAsInt() & 2) != 0) {
+        return std::nullopt;
+    }
+    auto type = inherited(widget, "/FT");
+    if (!type || !type->isName()) {
+        return std::nullopt;
+    }
+    auto flags = inherited(widget, "/Ff");
+    const int ff = flags && flags->isInteger() ? flags->getIntValueAsInt() : 0;
+    if (type->getName() == "/Tx" || type->getName() == "/Ch") {
+        return BoxKind::text;
+    }
+    if (type->getName() == "/Btn" && (ff & (1 << 16)) == 0) {
+        return BoxKind::check;
+    }
+    return std::nullopt;
+}
+
+// The form without its widgets and interactive form dictionary, and the widgets' rectangles.
+FlatCopy flatCopy(const std::filesystem::path& file)
+{
+    QPDF pdf;
+    pdf.processFile(file.string().c_str());
+    FlatCopy copy;
+    const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    copy.pages = static_cast<int>(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        auto page = pages[i].getObjectHandle();
+        auto annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        auto kept = QPDFObjectHandle::newArray();
+        for (auto annot : annots.aitems()) {
+            if (!annot.isDictionary() || annot.getKey("/Subtype").isName() == false ||
+                annot.getKey("/Subtype").getName() != "/Widget") {
+                kept.appendItem(annot);
+                continue;
+            }
+            const auto kind = kindOf(annot);
+            auto rect = annot.getKey("/Rect");
+            if (!kind || !rect.isRectangle() ||
+                i >= static_cast<std::size_t>(VisualFormEngine::detectionPageLimit)) {
+                continue;
+            }
+            const auto r = rect.getArrayAsRectangle();
+            const Rect bounds{std::min(r.llx, r.urx), std::min(r.lly, r.ury),
+                              std::abs(r.urx - r.llx), std::abs(r.ury - r.lly)};
+            if (bounds.width > 1 && bounds.height > 1) {
+                copy.truth.push_back({static_cast<std::int64_t>(i), bounds, *kind});
+            }
+        }
+        page.replaceKey("/Annots", kept);
+    }
+    pdf.getRoot().removeKey("/AcroForm");
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setPreserveEncryption(false);
+    writer.setStaticID(true);
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    copy.bytes.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    return copy;
+}
+
+double area(const Rect& r)
+{
+    return std::abs(r.width) * std::abs(r.height);
+}
+
+double iou(const Rect& a, const Rect& b)
+{
+    const double x0 = std::max(a.minX(), b.minX());
+    const double x1 = std::min(a.maxX(), b.maxX());
+    const double y0 = std::max(a.minY(), b.minY());
+    const double y1 = std::min(a.maxY(), b.maxY());
+    if (x1 <= x0 || y1 <= y0) {
+        return 0;
+    }
+    const double common = (x1 - x0) * (y1 - y0);
+    return common / (area(a) + area(b) - common);
+}
+
+bool containsCentre(const Rect& outer, const Rect& inner)
+{
+    const double x = inner.minX() + std::abs(inner.width) / 2;
+    const double y = inner.minY() + std::abs(inner.height) / 2;
+    return x >= outer.minX() && x <= outer.maxX() && y >= outer.minY() && y <= outer.maxY();
+}
+
+struct Counts {
+    int text = 0;
+    int check = 0;
+    int detected = 0;
+    // Matched one to one: a box is found by at most one field and a field finds at most one box.
+    int textFound = 0;
+    int checkFound = 0;
+    int detectedRight = 0;
+    int textFoundStrict = 0;
+    int detectedRightStrict = 0;
+    double detectSeconds = 0;
+    double recogniserSeconds = 0;
+
+    Counts& operator+=(const Counts& o)
+    {
+        text += o.text;
+        check += o.check;
+        detected += o.detected;
+        textFound += o.textFound;
+        checkFound += o.checkFound;
+        detectedRight += o.detectedRight;
+        textFoundStrict += o.textFoundStrict;
+        detectedRightStrict += o.detectedRightStrict;
+        detectSeconds += o.detectSeconds;
+        recogniserSeconds += o.recogniserSeconds;
+        return *this;
+    }
+};
+
+// Greedy one-to-one matching, best overlap first, counted into `counts`.
+void match(const std::vector<TruthBox>& truth, const std::vector<VisualFormField>& fields,
+           bool strict, Counts& counts)
+{
+    struct Pair {
+        std::size_t t;
+        std::size_t f;
+        double score;
+    };
+    std::vector<Pair> pairs;
+    for (std::size_t t = 0; t < truth.size(); ++t) {
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (fields[f].pageIndex != truth[t].page) {
+                continue;
+            }
+            const double overlap = iou(truth[t].bounds, fields[f].bounds);
+            const bool matches = strict ? overlap >= 0.5
+                                        : overlap >= 0.3 ||
+                                              containsCentre(fields[f].bounds, truth[t].bounds) ||
+                                              containsCentre(truth[t].bounds, fields[f].bounds);
+            if (matches) {
+                pairs.push_back({t, f, overlap});
+            }
+        }
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair& a, const Pair& b) { return a.score > b.score; });
+    std::vector<bool> truthUsed(truth.size());
+    std::vector<bool> fieldUsed(fields.size());
+    const auto dump = [&] {
+        const char* wanted = std::getenv("ORVANE_VISUAL_FIELDS_DUMP");
+        if (strict || wanted == nullptr || *wanted == '\0') {
+            return;
+        }
+        for (std::size_t t = 0; t < truth.size(); ++t) {
+            if (!truthUsed[t]) {
+                const auto& b = truth[t].bounds;
+                std::printf("  missed  p%lld %6.1f %6.1f %6.1f %5.1f %s\n",
+                            static_cast<long long>(truth[t].page), b.x, b.y, b.width, b.height,
+                            truth[t].kind == BoxKind::text ? "text" : "check");
+            }
+        }
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (!fieldUsed[f]) {
+                const auto& b = fields[f].bounds;
+                std::printf("  invented p%lld %6.1f %6.1f %6.1f %5.1f %s [%s]\n",
+                            static_cast<long long>(fields[f].pageIndex), b.x, b.y, b.width,
+                            b.height, fields[f].label.c_str(),
+                            fields[f].source == VisualFormFieldSource::ocr ? "label" : "drawn");
+            }
+        }
+    };
+    for (const auto& p : pairs) {
+        if (truthUsed[p.t] || fieldUsed[p.f]) {
+            continue;
+        }
+        truthUsed[p.t] = true;
+        fieldUsed[p.f] = true;
+        const bool isText = truth[p.t].kind == BoxKind::text;
+        if (strict) {
+            counts.textFoundStrict += isText ? 1 : 0;
+            ++counts.detectedRightStrict;
+        } else {
+            counts.textFound += isText ? 1 : 0;
+            counts.checkFound += isText ? 0 : 1;
+            ++counts.detectedRight;
+        }
+    }
+    dump();
+}
+
+// Detection on the document, and the recogniser alone on the same renderings of the same pages.
+Counts measure(const std::string& name, const PdfDocument& document, int pages,
+               const std::vector<TruthBox>& truth)
+{
+    if (std::getenv("ORVANE_VISUAL_FIELDS_DUMP") != nullptr) {
+        std::printf("%s\n", name.c_str());
+    }
+    Counts counts;
+    for (const auto& box : truth) {
+        (box.kind == BoxKind::text ? counts.text : counts.check) += 1;
+    }
+    auto start = Clock::now();
+    const auto result = VisualFormEngine::detectFields(document, pages);
+    counts.detectSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    counts.detected = static_cast<int>(result.fields.size());
+    match(truth, result.fields, false, counts);
+    match(truth, result.fields, true, counts);
+
+    auto recognizer = TesseractTextRecognizer::startOrReuse();
+    if (recognizer) {
+        const PdfPageRasterizer rasterizer(document);
+        for (int page = 0; page < pages; ++page) {
+            const auto geometry = PdfPageGeometry::read(document, page);
+            if (!geometry) {
+                continue;
+            }
+            const auto image = rasterizer.render(
+                page, VisualFormEngine::detail::PageTextReader::renderScale(*geometry),
+                PdfPixelFormat::gray8);
+            start = Clock::now();
+            const auto lines = recognizer->recognize(image, VisualRecognitionAttempt::primary);
+            counts.recogniserSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        }
+        TesseractTextRecognizer::keepForReuse(std::move(recognizer));
+    }
+    return counts;
+}
+
+// Page 1 of the flat copy at 200 dpi as a greyscale PNG, and the truth of page 1 moved onto the
+// photo canvas that image becomes.
+struct Photo {
+    std::filesystem::path file;
+    std::vector<TruthBox> truth;
+};
+
+std::optional<Photo> photoOfFirstPage(const PdfDocument& flat, const std::vector<TruthBox>& truth,
+                                      const test::TempDir& dir, const std::string& name)
+{
+    const auto geometry = PdfPageGeometry::read(flat, 0);
+    if (!geometry) {
+        return std::nullopt;
+    }
+    constexpr double scale = 200.0 / 72.0;
+    const auto image = PdfPageRasterizer(flat).render(0, scale, PdfPixelFormat::gray8);
+    PIX* pix = pixCreate(image.width, image.height, 8);
+    for (int y = 0; y < image.height; ++y) {
+        l_uint32* row = pixGetData(pix) + y * pixGetWpl(pix);
+        for (int x = 0; x < image.width; ++x) {
+            SET_DATA_BYTE(row, x,
+                          image.pixels[static_cast<std::size_t>(y * image.bytesPerRow + x)]);
+        }
+    }
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    const bool failed = pixWriteMemPng(&data, &size, pix, 0) != 0;
+    pixDestroy(&pix);
+    if (failed) {
+        return std::nullopt;
+    }
+    Photo photo;
+    photo.file = dir.write(name + ".png", std::string(reinterpret_cast<const char*>(data), size));
+    lept_free(data);
+    const Rect canvas = VisualPhotoFormEngine::pageBoundsForImage(
+        {static_cast<double>(image.width), static_cast<double>(image.height)});
+    const double toCanvas = canvas.width / geometry->displayWidth();
+    for (const auto& box : truth) {
+        if (box.page != 0) {
+            continue;
+        }
+        const auto d = geometry->toDisplay(
+            PdfRect{box.bounds.x, box.bounds.y, box.bounds.width, box.bounds.height});
+        // Display space runs down the page; the canvas, like every page, up.
+        photo.truth.push_back({0,
+                               {d.x * toCanvas, canvas.height - (d.y + d.height) * toCanvas,
+                                d.width * toCanvas, d.height * toCanvas},
+                               box.kind});
+    }
+    return photo;
+}
+
+double percent(int part, int whole)
+{
+    return whole == 0 ? 0 : 100.0 * part / whole;
+}
+
+void printHeader(const char* title)
+{
+    std::printf("\n%s\n", title);
+    std::printf("%-28s %5s %5s %5s | %7s %7s %7s | %7s %7s | %8s %8s %5s\n", "form", "text",
+                "check", "found", "Rtext", "Rcheck", "P", "Rtext.5", "P.5", "detect", "ocr", "x");
+    std::printf("%-28s %5s %5s %5s | %7s %7s %7s | %7s %7s | %8s %8s %5s\n", "", "boxes", "boxes",
+                "", "(.3/c)", "(.3/c)", "(.3/c)", "(.5)", "(.5)", "ms", "ms", "");
+}
+
+void printRow(const std::string& name, const Counts& c)
+{
+    std::printf(
+        "%-28s %5d %5d %5d | %6.1f%% %6.1f%% %6.1f%% | %6.1f%% %6.1f%% | %8.0f %8.0f %5.2f\n",
+        name.c_str(), c.text, c.check, c.detected, percent(c.textFound, c.text),
+        percent(c.checkFound, c.check), percent(c.detectedRight, c.detected),
+        percent(c.textFoundStrict, c.text), percent(c.detectedRightStrict, c.detected),
+        1000 * c.detectSeconds, 1000 * c.recogniserSeconds,
+        c.recogniserSeconds > 0 ? c.detectSeconds / c.recogniserSeconds : 0.0);
+}
+
+std::filesystem::path formsFolder()
+{
+    if (const char* folder = std::getenv("ORVANE_OFFICIAL_FORMS"); folder != nullptr && *folder) {
+        return folder;
+    }
+    return ORVANE_DEFAULT_OFFICIAL_FORMS;
+}
+
+} // namespace
+
+// An argument keeps only the forms whose file names contain it.
+int main(int argc, char** argv)
+{
+    const auto folder = formsFolder();
+    const std::string only = argc > 1 ? argv[1] : "";
+    std::vector<std::filesystem::path> forms;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".pdf" &&
+            entry.path().filename().string().find(only) != std::string::npos) {
+            forms.push_back(entry.path());
+        }
+    }
+    if (forms.empty()) {
+        std::printf("Visual Fields on real forms: no PDF forms in %s (set ORVANE_OFFICIAL_FORMS)\n",
+                    folder.c_str());
+        return 0;
+    }
+    std::sort(forms.begin(), forms.end());
+    // Started once before the timings, as the editor does when it opens.
+    TesseractTextRecognizer::prepareForReuse();
+
+    const test::TempDir photos;
+    std::vector<std::pair<std::string, Counts>> flatRows;
+    std::vector<std::pair<std::string, Counts>> photoRows;
+    for (const auto& file : forms) {
+        const std::string name = file.stem().string();
+        FlatCopy copy;
+        try {
+            copy = flatCopy(file);
+        } catch (const std::exception& e) {
+            std::printf("%s: cannot make the flat copy: %s\n", name.c_str(), e.what());
+            continue;
+        }
+        const PdfDocument flat = PdfDocument::fromBytes(copy.bytes);
+        const int pages = static_cast<int>(
+            std::min<std::int64_t>(copy.pages, VisualFormEngine::detectionPageLimit));
+        flatRows.emplace_back(name, measure(name, flat, pages, copy.truth));
+        if (const auto photo = photoOfFirstPage(flat, copy.truth, photos, name)) {
+            const auto canvas = VisualPhotoFormEngine::loadPhoto(photo->file);
+            photoRows.emplace_back(name,
+                                   measure(name + " (photo)", canvas.document, 1, photo->truth));
+        }
+    }
+
+    const auto printTable = [](const char* title, const auto& rows) {
+        printHeader(title);
+        Counts total;
+        for (const auto& [name, counts] : rows) {
+            printRow(name, counts);
+            total += counts;
+        }
+        printRow("all forms", total);
+    };
+    printTable("Visual Fields on real forms, flat copies (widgets and AcroForm removed), first "
+               "8 pages",
+               flatRows);
+    printTable("Visual Fields on real forms, page 1 rendered at 200 dpi and opened as a photo",
+               photoRows);
+    std::printf("\nR: boxes found (text, check); P: fields that lie on a box; matched one to one "
+                "at IoU >= 0.3 or a centre inside the other (.3/c), or IoU >= 0.5 (.5).\n"
+                "x: detection time over the recogniser alone on the same renderings.\n"
+                "Targets (text boxes, .3/c): recall >= 75 %%, precision >= 80 %%, x <= 1.5.\n");
+    return 0;
+}
