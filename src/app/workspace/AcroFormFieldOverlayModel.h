@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/common/FieldOutlineStyle.h"
-#include "app/common/PdfViewMapping.h"
+#include "app/common/pageview/PdfViewMapping.h"
 #include "core/documents/PDFFormField.h"
 #include "core/documents/PDFFormWidgetIndex.h"
 #include "core/validation/ValidationIssue.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/common/PdfPageView.h"
+#include "app/common/pageview/PdfPageView.h"
 #include "app/workspace/AcroFormFieldOverlayModel.h"
 
 #include <functional>

@@ -1,5 +1,5 @@
-#include "app/common/PageImageCache.h"
-#include "app/common/PageRenderQueue.h"
+#include "app/common/pageview/PageImageCache.h"
+#include "app/common/pageview/PageRenderQueue.h"
 
 #include "PdfPageTestForms.h"
 

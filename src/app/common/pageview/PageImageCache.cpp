@@ -1,4 +1,4 @@
-#include "app/common/PageImageCache.h"
+#include "app/common/pageview/PageImageCache.h"
 
 #include <algorithm>
 

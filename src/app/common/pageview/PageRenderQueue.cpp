@@ -1,4 +1,4 @@
-#include "app/common/PageRenderQueue.h"
+#include "app/common/pageview/PageRenderQueue.h"
 
 #include "core/common/Error.h"
 

@@ -1,4 +1,4 @@
-#include "app/common/PdfPageLayout.h"
+#include "app/common/pageview/PdfPageLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/common/PdfPageView.h"
+#include "app/common/pageview/PdfPageView.h"
 
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/common/FieldOutlineStyle.h"
-#include "app/common/PageImageCache.h"
-#include "app/common/PageRenderQueue.h"
-#include "app/common/PdfPageLayout.h"
-#include "app/common/PdfViewMapping.h"
+#include "app/common/pageview/PageImageCache.h"
+#include "app/common/pageview/PageRenderQueue.h"
+#include "app/common/pageview/PdfPageLayout.h"
+#include "app/common/pageview/PdfViewMapping.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "app/common/PdfViewMapping.h"
+#include "app/common/pageview/PdfViewMapping.h"
 
 namespace orvane::app {
 

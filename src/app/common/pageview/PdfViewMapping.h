@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/common/PdfPageLayout.h"
+#include "app/common/pageview/PdfPageLayout.h"
 
 #include <cstdint>
 #include <optional>
