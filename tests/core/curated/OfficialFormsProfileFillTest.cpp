@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,8 +39,6 @@ struct FillCase {
     std::string file;
     // Field name to the value the profile must write there.
     std::map<std::string, std::string> written;
-    // Why a row still fails, when it does for a reason outside the catalogue.
-    std::string knownFailure = {};
 };
 
 const std::string irs1 = "topmostSubform[0].Page1[0].";
@@ -63,9 +60,6 @@ std::vector<FillCase> fillCases()
         // The box takes 11 characters, so the number keeps its dashes.
         {irs1 + "f1_05[0]", "123-45-6789"},
     };
-    // The SSN box of these forms takes 9 characters: the fill must write the digits alone.
-    const std::string knownSingleBoxSSN = "the profile fill does not yet write an SSN's digits "
-                                          "alone into a 9-character box";
     const std::string i140 = "form1[0].#subform[1].";
     const std::string ss5 = "topmostSubform[0].Page5[0].";
     const std::string va = "F[0].Page_1[0].";
@@ -87,8 +81,7 @@ std::vector<FillCase> fillCases()
              {irs1 + "Address_ReadOrder[0].f1_24[0]", "62704"},
              {irs2 + "f2_44[0]", "217-555-0142"},
              {irs2 + "f2_45[0]", "jordan.rivera@example.com"},
-         },
-         knownSingleBoxSSN},
+         }},
         {"f1040-2024.pdf",
          {
              {irs1 + "f1_04[0]", "Jordan"},
@@ -100,8 +93,7 @@ std::vector<FillCase> fillCases()
              {irs1 + "Address_ReadOrder[0].f1_14[0]", "62704"},
              {irs2 + "f2_37[0]", "217-555-0142"},
              {irs2 + "f2_38[0]", "jordan.rivera@example.com"},
-         },
-         knownSingleBoxSSN},
+         }},
         // The payer fills it; no box is about the profile's person.
         {"f1099nec-2025-04.pdf", {}},
         {"fw8ben-2021-10.pdf",
@@ -120,8 +112,7 @@ std::vector<FillCase> fillCases()
              {"US Social Security Number", "123456789"},
              {"Employees E-mail Address", "jordan.rivera@example.com"},
              {"Telephone Number", "217-555-0142"},
-         },
-         knownSingleBoxSSN},
+         }},
         {"i-140-2024-06.pdf",
          {
              {i140 + "Pt3Line1a_FamilyName[0]", "Rivera"},
@@ -131,8 +122,7 @@ std::vector<FillCase> fillCases()
              {i140 + "Line2e_State[0]", "IL"},
              {i140 + "Line2f_ZipCode[0]", "62704"},
              {i140 + "Line12_SSN[0]", "123456789"},
-         },
-         knownSingleBoxSSN},
+         }},
         {"ss-5-2011-08.pdf",
          {
              {ss5 + "firstname[0]", "Jordan"},
@@ -182,10 +172,6 @@ TEST(OfficialFormsProfileFill, EveryBoxGetsTheRightValueAndNoOtherBoxChanges)
 {
     for (const FillCase& c : fillCases()) {
         SCOPED_TRACE(c.file);
-        if (!c.knownFailure.empty()) {
-            std::printf("[ KNOWN    ] %s: %s\n", c.file.c_str(), c.knownFailure.c_str());
-            continue;
-        }
         test::WorkspaceHarness workspace;
         workspace.store->load(officialForms / c.file);
         std::map<std::string, std::string> before;
