@@ -178,9 +178,10 @@ std::map<std::string, std::string> written(const FormWorkspaceStore& store)
     return values;
 }
 
-// Revisions without curated data: a value goes only into a box whose own label names it; a name
-// a whole row of boxes shares, or a word inside another word ("estate"), gives nothing; no check
-// box takes text; an SSN box of nine takes the digits.
+// The label road alone, as on a revision the curated catalogue does not know (the store is given
+// an empty catalogue): a value goes only into a box whose own label names it; a name a whole row
+// of boxes shares, or a word inside another word ("estate"), gives nothing; no check box takes
+// text.
 TEST(FormWorkspaceProfileFill, OfficialRevisionsGetOnlyTheValuesTheirBoxesName)
 {
     const std::string page1 = "topmostSubform[0].Page1[0].";
@@ -205,7 +206,12 @@ TEST(FormWorkspaceProfileFill, OfficialRevisionsGetOnlyTheValuesTheirBoxesName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         WorkspaceHarness workspace;
-        auto store = workspace.makeStore();
+        auto store = std::make_unique<FormWorkspaceStore>(FormWorkspaceStore::Collaborators{
+            .autosaveStore = workspace.autosave(),
+            .visualTemplateStore = VisualFieldTemplateStore(workspace.folders, test::fixedNow),
+            .now = test::fixedNow,
+            .curatedCatalogue = std::make_shared<const CuratedFormSemanticsCatalog>(),
+        });
         store->load(officialForms / c.file);
         store->applyProfile(newUserProfile(), true);
         EXPECT_EQ(written(*store), c.expected) << store->statusMessage();
