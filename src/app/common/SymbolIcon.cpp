@@ -174,7 +174,6 @@ constexpr Entry entries[] = {
     {"checkmark", "object-select-symbolic", QStyle::SP_DialogApplyButton},
     {"checkmark.seal.fill", "emblem-ok-symbolic", QStyle::SP_DialogApplyButton},
     {"text.magnifyingglass", "edit-find-symbolic", QStyle::SP_FileDialogContentsView},
-    {"arrow.down", "go-down-symbolic", QStyle::SP_ArrowDown},
     {"gearshape", "preferences-system", QStyle::SP_FileDialogDetailedView},
     {"rectangle.dashed", "edit-select-all", QStyle::SP_FileDialogContentsView},
     {"doc", "text-x-generic", QStyle::SP_FileIcon},
@@ -222,12 +221,12 @@ constexpr Entry entries[] = {
     {"textformat.abc.dottedunderline", "format-text-underline-symbolic", QStyle::SP_FileIcon},
     // The Visual Fields editor's header and geometry buttons.
     {"plus", "list-add", QStyle::SP_FileDialogNewFolder},
-    // The style's arrows are small grey triangles that read as disabled buttons: without a
-    // themed icon the move arrows are drawn in the text colour.
-    {"arrow.left", "go-previous", QStyle::SP_ArrowLeft, drawMoveLeft},
-    {"arrow.right", "go-next", QStyle::SP_ArrowRight, drawMoveRight},
-    {"arrow.up", "go-up", QStyle::SP_ArrowUp, drawMoveUp},
-    {"arrow.down", "go-down", QStyle::SP_ArrowDown, drawMoveDown},
+    // The style's arrows, and the themes' navigation arrows, are pale grey and read as disabled
+    // buttons: the move arrows are drawn in the text colour, like widen and narrow.
+    {"arrow.left", nullptr, QStyle::SP_ArrowLeft, drawMoveLeft},
+    {"arrow.right", nullptr, QStyle::SP_ArrowRight, drawMoveRight},
+    {"arrow.up", nullptr, QStyle::SP_ArrowUp, drawMoveUp},
+    {"arrow.down", nullptr, QStyle::SP_ArrowDown, drawMoveDown},
     // No theme names widening or narrowing a box, and the style's extension arrows are a few
     // pixels wide: both are drawn.
     {"arrow.left.and.right", nullptr, QStyle::SP_ArrowRight, drawWiden},

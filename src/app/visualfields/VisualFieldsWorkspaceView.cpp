@@ -423,13 +423,12 @@ QWidget* VisualFieldsWorkspaceView::buildInspector()
         {interfaceKey("W"), Model::GeometryComponent::width},
         {interfaceKey("H"), Model::GeometryComponent::height},
     }};
-    QHBoxLayout* pair = nullptr;
+    // One row of four: in two rows the column ran past the sheet's default height and Save
+    // Template needed a scroll.
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(8);
+    geometryColumn->addLayout(pair);
     for (std::size_t i = 0; i < components.size(); ++i) {
-        if (i % 2 == 0) {
-            pair = new QHBoxLayout;
-            pair->setSpacing(8);
-            geometryColumn->addLayout(pair);
-        }
         auto* entry = new QVBoxLayout;
         entry->setSpacing(3);
         entry->addWidget(textLabel(interfaceText(components[i].first), caption2Size, true, geometry,
@@ -443,6 +442,9 @@ QWidget* VisualFieldsWorkspaceView::buildInspector()
         spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
         spin->setGroupSeparatorShown(true);
         spin->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        // Four share the column's width; the range would otherwise ask for seven digits each.
+        spin->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        spin->setMinimumWidth(44);
         const auto component = components[i].second;
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this, component](double value) {
             if (!m_rendering) {

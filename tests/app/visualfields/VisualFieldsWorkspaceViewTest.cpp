@@ -128,10 +128,10 @@ TEST(VisualFieldsWorkspaceView, KeysInTheEntriesNeverLoseOrExportTypedText)
     EXPECT_TRUE(f.view.isVisible());
 
     // Undo in the entry takes back the typing, not the move before it.
-    QTest::keyClick(value, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keySequence(value, QKeySequence(QKeySequence::Undo));
     EXPECT_EQ(value->text(), QString());
     EXPECT_EQ(f.child<QLabel>("visual-field-bounds")->text(), QStringLiteral("122, 620, 220 x 22"));
-    QTest::keyClick(value, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keySequence(value, QKeySequence(QKeySequence::Redo));
     EXPECT_EQ(value->text(), QStringLiteral("ACCT"));
 
     // The first Escape lets go of the selection, the second closes the editor as Done does.
