@@ -1,9 +1,9 @@
-// Ten thousand records generated through the wizard's run path (package work on a worker,
+// Twenty thousand records generated through the wizard's run path (package work on a worker,
 // progress reports, staging and delivery) beside the engine alone doing the same work on one
 // call. The GUI event loop's longest stall during the run is measured by a heartbeat timer.
 // Run each benchmark in its own process for a clean peak memory:
-//   orvane_app_bench --benchmark_filter=BM_WizardRunTenThousand
-//   orvane_app_bench --benchmark_filter=BM_EngineAloneTenThousand
+//   orvane_app_bench --benchmark_filter=BM_WizardRunTwentyThousand
+//   orvane_app_bench --benchmark_filter=BM_EngineAloneTwentyThousand
 #include "app/wizard/BusinessWizardRunController.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/business/BatchFormEngineArchives.h"
@@ -32,7 +32,7 @@ namespace {
 using namespace orvane;
 using namespace orvane::app;
 
-constexpr int wizardRecords = 10'000;
+constexpr int wizardRecords = 20'000;
 
 double peakResidentMegabytes()
 {
@@ -79,7 +79,7 @@ struct WizardBatch {
     }
 };
 
-void BM_WizardRunTenThousand(benchmark::State& state)
+void BM_WizardRunTwentyThousand(benchmark::State& state)
 {
     const WizardBatch batch;
     DirectFormOutputWriter writer;
@@ -135,10 +135,10 @@ void BM_WizardRunTenThousand(benchmark::State& state)
     state.counters["peak_MB"] = peakResidentMegabytes();
     state.counters["longest_GUI_stall_ms"] = longestStall;
 }
-BENCHMARK(BM_WizardRunTenThousand)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WizardRunTwentyThousand)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The same generation, package and file written by the engine and the archive directly.
-void BM_EngineAloneTenThousand(benchmark::State& state)
+void BM_EngineAloneTwentyThousand(benchmark::State& state)
 {
     const WizardBatch batch;
     const PdfDocument document = PdfDocument::fromBytes(batch.templateBytes);
@@ -158,6 +158,6 @@ void BM_EngineAloneTenThousand(benchmark::State& state)
         static_cast<double>(state.iterations()) * wizardRecords, benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = peakResidentMegabytes();
 }
-BENCHMARK(BM_EngineAloneTenThousand)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_EngineAloneTwentyThousand)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/wizard/BusinessWizardSession.h"
 #include "app/wizard/BusinessWizardView.h"
 #include "app/wizard/BusinessWizardWorker.h"
+#include "core/batch/BatchFormEngine.h"
 #include "core/common/FileIO.h"
 #include "core/spreadsheet/XLSXWorkbookWriter.h"
 #include "support/FakeWindowPanels.h"
@@ -136,6 +137,33 @@ void BM_WizardImportCSV100kRows(benchmark::State& state)
     importWithHeartbeat(state, false, 100'000);
 }
 BENCHMARK(BM_WizardImportCSV100kRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_WizardImportCSV20kRows(benchmark::State& state)
+{
+    importWithHeartbeat(state, false, 20'000);
+}
+BENCHMARK(BM_WizardImportCSV20kRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_WizardImportXLSX20kRows(benchmark::State& state)
+{
+    importWithHeartbeat(state, true, 20'000);
+}
+BENCHMARK(BM_WizardImportXLSX20kRows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same files read by the loaders alone, without the window.
+void BM_EngineAloneImport20kRows(benchmark::State& state)
+{
+    test::TempDir dir;
+    const auto csv = writeCSV(dir, 20'000);
+    const auto xlsx = writeXLSX(dir, 20'000);
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        rows = BatchFormEngine::loadDelimitedFile(csv).rowCount() +
+               BatchFormEngine::loadDelimitedFile(xlsx).rowCount();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_EngineAloneImport20kRows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_WizardImportXLSX10kRows(benchmark::State& state)
 {
