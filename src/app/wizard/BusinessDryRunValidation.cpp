@@ -116,14 +116,19 @@ Panel panel(bool isValidating, std::span<const BatchRowResult> rows,
 }
 
 ReviewStatus reviewStatus(bool isValidating, std::span<const BatchRowResult> rows,
-                          std::int64_t tableRowCount)
+                          std::int64_t tableRowCount, const std::set<std::string>& unfilledFields)
 {
     if (isValidating) {
         return {ReviewStatus::Kind::checking, 0};
     }
     std::int64_t errors = 0;
     for (const BatchRowResult& row : rows) {
-        errors += row.errorCount() > 0 ? 1 : 0;
+        errors += std::ranges::any_of(row.issues,
+                                      [&](const BatchValidationIssue& issue) {
+                                          return isDataError(issue, unfilledFields);
+                                      })
+                      ? 1
+                      : 0;
     }
     if (errors > 0) {
         return {ReviewStatus::Kind::blocked, errors};

@@ -81,8 +81,10 @@ struct ReviewStatus {
     Kind kind = Kind::none;
     std::int64_t count = 0;
 };
+// Counts the data's own errors, as the panel does.
 ReviewStatus reviewStatus(bool isValidating, std::span<const BatchRowResult> rows,
-                          std::int64_t tableRowCount);
+                          std::int64_t tableRowCount,
+                          const std::set<std::string>& unfilledFields = {});
 
 } // namespace BusinessDryRunValidation
 

@@ -463,9 +463,9 @@ void BusinessWizardRunBinding::refreshPanels()
     m_dataValidation->display(BusinessDryRunValidation::panel(
         session.isValidating, session.validationRows, m_frame.review().unfilledFieldIDs()));
     m_reviewValidation->setVisible(session.table != nullptr);
-    m_reviewValidation->display(
-        BusinessDryRunValidation::reviewStatus(session.isValidating, session.validationRows,
-                                               session.table ? session.table->rowCount() : 0));
+    m_reviewValidation->display(BusinessDryRunValidation::reviewStatus(
+        session.isValidating, session.validationRows, session.table ? session.table->rowCount() : 0,
+        m_frame.review().unfilledFieldIDs()));
 
     if (m_frame.view.showingBatchHelp && !m_helpSheet) {
         m_helpSheet = new BusinessBatchHelpSheet(&m_view);

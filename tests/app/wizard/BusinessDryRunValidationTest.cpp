@@ -163,6 +163,11 @@ TEST(BusinessDryRunValidation, PanelListsWarningRowsAndLeavesMappingErrorsOut)
     panel = BusinessDryRunValidation::panel(false, rows);
     EXPECT_EQ(panel.kind, BusinessDryRunValidation::Panel::Kind::errors);
     EXPECT_EQ(panel.errorRowCount, 1);
+
+    using Review = BusinessDryRunValidation::ReviewStatus;
+    EXPECT_EQ(BusinessDryRunValidation::reviewStatus(false, rows, 13, {"unmapped"}).kind,
+              Review::Kind::passed);
+    EXPECT_EQ(BusinessDryRunValidation::reviewStatus(false, rows, 13).kind, Review::Kind::blocked);
 }
 
 TEST(BusinessDryRunValidation, OnlyTheNewestRunIsStored)
