@@ -226,7 +226,8 @@ struct DrawnAppearances {
 
 // Returns what the drawing could not show. Left to flattening, the widgets that would be drawn
 // lose their appearances instead.
-DrawnAppearances drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHandle>& fields,
+DrawnAppearances drawTextAppearances(QPDF& pdf, std::vector<pdf::detail::DrawnAppearanceSet>& sets,
+                                     const std::vector<QPDFObjectHandle>& fields,
                                      const std::vector<QPDFObjectHandle>& writtenWidgets,
                                      PdfAppearances appearances = PdfAppearances::drawn)
 {
@@ -270,10 +271,15 @@ DrawnAppearances drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHand
     }
     const auto forms = batch.finish(pdf);
     DrawnAppearances drawn{batch.undrawableCharacters(), {}};
+    pdf::detail::DrawnAppearanceSet set{batch.drawing().resources(),
+                                        {},
+                                        batch.drawing().fontUses(),
+                                        batch.drawing().embeddedFonts()};
     for (std::size_t i = 0; i < targets.size(); ++i) {
         auto ap = QPDFObjectHandle::newDictionary();
         ap.replaceKey("/N", forms[i]);
         targets[i].replaceKey("/AP", ap);
+        set.widgetForms.emplace_back(targets[i], forms[i]);
         auto outcome = batch.outcome(i);
         if (outcome.isWhole()) {
             continue;
@@ -283,6 +289,8 @@ DrawnAppearances drawTextAppearances(QPDF& pdf, const std::vector<QPDFObjectHand
                                       std::move(outcome.undrawable), outcome.isCutOff});
         }
     }
+    // Fields written one at a time share one subset per face, as if written at once.
+    pdf::detail::shareFonts(pdf, sets, std::move(set));
     return drawn;
 }
 
@@ -374,7 +382,8 @@ PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidge
             const auto all = takeOverAppearances(pdf);
             textWidgets.insert(textWidgets.end(), all.begin(), all.end());
         }
-        auto drawn = drawTextAppearances(pdf, fieldsToDraw, textWidgets, appearances);
+        auto drawn = drawTextAppearances(pdf, pdf::detail::PdfDocumentAccess::drawnSets(document),
+                                         fieldsToDraw, textWidgets, appearances);
         results.undrawableCharacters = std::move(drawn.undrawable);
         results.drawingProblems = std::move(drawn.problems);
     } catch (const Error&) {
@@ -426,7 +435,8 @@ std::vector<bool> redrawAppearances(PdfDocument& document,
                 results[textSlots[j]] = true;
             }
         }
-        drawTextAppearances(pdf, {}, textWidgets);
+        drawTextAppearances(pdf, pdf::detail::PdfDocumentAccess::drawnSets(document), {},
+                            textWidgets);
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {

@@ -109,6 +109,40 @@ TEST(BusinessDryRunValidation, CombFieldTooLongAndInvalidCheckBoxAreErrorRows)
     EXPECT_EQ(review.count, 3);
 }
 
+// With the template's bytes the check measures each value in its box: an address too long for
+// its field is a warning of its row before the run, as the run's own row will say.
+TEST(BusinessDryRunValidation, ValuesThatDoNotFitTheirBoxesAreWarnings)
+{
+    PdfFixtureBuilder builder;
+    builder.page();
+    builder.textField({.name = "address", .rect = {72, 700, 272, 720}});
+    const std::string bytes = builder.build();
+    const PdfDocument document = PdfDocument::fromBytes(bytes);
+    BusinessDryRunInput input;
+    input.fields = PDFFormScanner::scan(document);
+    ASSERT_EQ(input.fields.size(), 1U);
+    std::string address;
+    while (address.size() < 317) {
+        address += "1234 Long Meadow Boulevard, Apartment 56, ";
+    }
+    input.table = std::make_shared<const BatchDataTable>(
+        BatchDataTable{"people.csv", {"Address"}, {BatchDataRow{{"Address", address}}}});
+    BatchFieldMapping mapping;
+    mapping.fieldID = input.fields[0].id;
+    mapping.fieldName = input.fields[0].fieldName;
+    mapping.displayName = input.fields[0].displayName;
+    mapping.sourceColumn = "Address";
+    mapping.score = 1;
+    input.mappings.push_back(mapping);
+
+    EXPECT_EQ(BusinessDryRunValidation::rows(input).at(0).warningCount(), 0);
+    input.templateBytes = std::make_shared<const std::string>(bytes);
+    const auto rows = BusinessDryRunValidation::rows(input);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].warningCount(), 1);
+    EXPECT_EQ(rows[0].errorCount(), 0);
+}
+
 TEST(BusinessDryRunValidation, PanelListsTenErrorRowsAndNotesMore)
 {
     struct Case {

@@ -273,6 +273,44 @@ TEST(PdfFieldDrawing, ButtonsAndBordersAreDrawnInTheirStyle)
     EXPECT_LT(dashedTop, solidTop * 3 / 4);
 }
 
+// Fields written one at a time, as the workspace writes each edit, share one subset per face as
+// if they had been written at once: the flattened copy is no larger, and reads back every value.
+TEST(PdfFieldDrawing, FieldsWrittenOneAtATimeShareOneSubsetPerFace)
+{
+    B b;
+    b.page();
+    std::vector<PdfWidgetValue> values;
+    const std::vector<std::string> words = {"Quartz", "Mjolnir", "Vexed", "Jockey", "Whiz",
+                                            "Fjord",  "Zebra",   "Kayak", "Glyph",  "Bunny"};
+    for (int i = 0; i < 40; ++i) {
+        const double y = 760 - 18 * i;
+        b.textField({.name = "f" + std::to_string(i), .rect = {72, y - 14, 372, y}});
+        values.push_back({0, i,
+                          words[static_cast<std::size_t>(i) % words.size()] + " " +
+                              std::to_string(1000 + i * 37) + " Łódź"});
+    }
+    const std::string source = b.build();
+    auto atOnce = PdfDocument::fromBytes(source);
+    PdfFieldWriter::writeValues(atOnce, values);
+    auto oneByOne = PdfDocument::fromBytes(source);
+    for (const auto& value : values) {
+        PdfFieldWriter::writeValue(oneByOne, value);
+    }
+    const std::string flatAtOnce = PdfFlattening::flatten(atOnce).value_or("");
+    const std::string flatOneByOne = PdfFlattening::flatten(oneByOne).value_or("");
+    EXPECT_LT(flatOneByOne.size(), flatAtOnce.size() * 5 / 4)
+        << flatOneByOne.size() << " " << flatAtOnce.size();
+    EXPECT_LT(oneByOne.serialize().size(), atOnce.serialize().size() * 5 / 4);
+
+    test::TempDir dir;
+    const std::string text = pdftotextText(dir.write("flat.pdf", flatOneByOne).string());
+    for (const auto& value : values) {
+        EXPECT_NE(text.find(value.value), std::string::npos) << value.value << "\n" << text;
+    }
+    EXPECT_EQ(test::inkedPixels(flatOneByOne, 0, {72, 40, 300, 730}, 72),
+              test::inkedPixels(flatAtOnce, 0, {72, 40, 300, 730}, 72));
+}
+
 // An auto-sized comb field sizes its cells' text by what they hold: a Devanagari syllable is
 // taller than a digit and must stay whole inside its cell.
 TEST(PdfFieldDrawing, CombCellsFitWhatTheyHold)

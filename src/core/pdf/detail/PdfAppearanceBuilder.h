@@ -96,6 +96,8 @@ class AppearanceBatch {
     const std::u32string& undrawableCharacters() const { return m_undrawable; }
     // What the text appearance of a request (an index addText returned) could not show.
     TextDrawingOutcome outcome(std::size_t index) const;
+    // After finish: the fonts and resources the forms use.
+    const PdfDrawingBatch& drawing() const { return m_drawing; }
 
   private:
     void closePendingDrawing();

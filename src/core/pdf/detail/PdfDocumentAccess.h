@@ -7,6 +7,8 @@
 #include "core/pdf/PdfAnnotation.h"
 #include "core/pdf/PdfDocument.h"
 
+#include "core/pdf/detail/PdfFontSharing.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -49,6 +51,8 @@ struct PdfDocument::Impl {
     std::map<int, pdf::detail::KeptPageText> pageTexts;
     // The serialisation, made once; cleared whenever someone gets write access.
     std::optional<std::string> serialized;
+    // The drawings this layer put into the document, whose fonts later drawings share.
+    std::vector<pdf::detail::DrawnAppearanceSet> drawnSets;
 };
 
 namespace pdf::detail {
@@ -62,6 +66,10 @@ struct PdfDocumentAccess {
     static std::map<int, KeptPageText>& pageTexts(const PdfDocument& document)
     {
         return document.m_impl->pageTexts;
+    }
+    static std::vector<DrawnAppearanceSet>& drawnSets(PdfDocument& document)
+    {
+        return document.m_impl->drawnSets;
     }
 };
 

@@ -25,14 +25,6 @@ QPDFObjectHandle numberArray(std::span<const double> values)
     return QPDFObjectHandle::newArray(items);
 }
 
-void appendHex4(std::string& out, std::uint32_t value)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        out += digits[(value >> shift) & 0xF];
-    }
-}
-
 // A text string as PDF writes one in UTF-16: <FEFF…>. poppler puts the characters of a
 // right-to-left replacement text back into logical order itself, as it does with the glyphs
 // around it, so a right-to-left cluster's text is given in drawing order (characters reversed).
@@ -402,7 +394,8 @@ std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
     if (hasOpenType || m_usesReplacementText) {
         requirePdfVersion(destination, hasOpenType ? "1.6" : "1.5");
     }
-    std::vector<EmbeddedFont> fonts;
+    std::vector<EmbeddedFont>& fonts = m_embedded;
+    fonts.clear();
     fonts.reserve(m_fonts.size());
     auto fontDictionary = QPDFObjectHandle::newDictionary();
     for (std::size_t i = 0; i < m_fonts.size(); ++i) {
@@ -414,6 +407,7 @@ std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
         resources.replaceKey("/Font", fontDictionary);
     }
     resources = destination.makeIndirectObject(resources);
+    m_resources = resources;
 
     std::vector<QPDFObjectHandle> forms;
     forms.reserve(m_pages.size());
@@ -443,6 +437,14 @@ std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
         forms.push_back(form);
     }
     return forms;
+}
+
+void appendHex4(std::string& out, std::uint32_t value)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += digits[(value >> shift) & 0xF];
+    }
 }
 
 std::string pdfNumber(double value)

@@ -71,6 +71,12 @@ class PdfDrawingBatch {
     // copy of each font. Throws std::runtime_error when a font cannot be embedded.
     std::vector<QPDFObjectHandle> importInto(QPDF& destination);
 
+    // After importInto: the glyphs used per font slot, the fonts embedded for them (font /F1 is
+    // slot 0) and the resource dictionary the forms share.
+    const std::vector<FontUse>& fontUses() const { return m_fonts; }
+    const std::vector<EmbeddedFont>& embeddedFonts() const { return m_embedded; }
+    QPDFObjectHandle resources() const { return m_resources; }
+
   private:
     friend class PdfCanvas;
 
@@ -100,10 +106,15 @@ class PdfDrawingBatch {
 
     std::vector<Page> m_pages;
     std::vector<FontUse> m_fonts;
+    std::vector<EmbeddedFont> m_embedded;
+    QPDFObjectHandle m_resources;
     std::map<const FontFace*, int> m_fontSlots;
     bool m_isOpen = false;
     bool m_usesReplacementText = false;
 };
+
+// Four upper-case hex digits of the value's low 16 bits, as glyph codes are written.
+void appendHex4(std::string& out, std::uint32_t value);
 
 // A number for a content stream: fixed notation, at most four decimals, no trailing zeros.
 std::string pdfNumber(double value);

@@ -1,0 +1,176 @@
+#include "core/pdf/detail/PdfFontSharing.h"
+
+#include "core/pdf/detail/PdfWidgetFields.h"
+
+#include <qpdf/Constants.h>
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+namespace orvane::pdf::detail {
+
+namespace {
+
+bool isShown(QPDFObjectHandle widget, QPDFObjectHandle form)
+{
+    auto normal = widget.getKey("/AP");
+    normal = normal.isDictionary() ? normal.getKey("/N") : QPDFObjectHandle::newNull();
+    return normal.isStream() && sameObject(normal, form);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// Rewrites the glyph codes of the fonts named in `remaps` (slot to old code to new code) in a
+// content stream this layer wrote: glyph codes are the hex strings inside TJ arrays, written after
+// a "/F<n> <size> Tf"; replacement texts sit outside arrays and stay as they are.
+std::string
+remappedContent(const std::string& content,
+                const std::map<int, std::unordered_map<std::uint16_t, std::uint16_t>>& remaps)
+{
+    std::string out;
+    out.reserve(content.size());
+    const std::unordered_map<std::uint16_t, std::uint16_t>* current = nullptr;
+    bool inArray = false;
+    for (std::size_t i = 0; i < content.size();) {
+        const char c = content[i];
+        if (c == '/' && i + 1 < content.size() && content[i + 1] == 'F' && !inArray) {
+            std::size_t end = i + 2;
+            int slot = 0;
+            while (end < content.size() && content[end] >= '0' && content[end] <= '9') {
+                slot = slot * 10 + (content[end] - '0');
+                ++end;
+            }
+            const std::size_t lineEnd = content.find('\n', end);
+            if (end > i + 2 && lineEnd != std::string::npos &&
+                content.compare(lineEnd - 3, 3, " Tf") == 0) {
+                const auto found = remaps.find(slot - 1);
+                current = found == remaps.end() ? nullptr : &found->second;
+            }
+            out.append(content, i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == '[') {
+            inArray = true;
+        } else if (c == ']') {
+            inArray = false;
+        } else if (c == '<' && inArray && current != nullptr) {
+            const std::size_t close = content.find('>', i);
+            if (close == std::string::npos) {
+                break;
+            }
+            out += '<';
+            for (std::size_t k = i + 1; k + 3 < close; k += 4) {
+                std::uint32_t code = 0;
+                for (std::size_t d = 0; d < 4; ++d) {
+                    code = code << 4 |
+                           static_cast<std::uint32_t>(std::max(0, hexValue(content[k + d])));
+                }
+                const auto mapped = current->find(static_cast<std::uint16_t>(code));
+                appendHex4(out, mapped == current->end() ? code : mapped->second);
+            }
+            out += '>';
+            i = close + 1;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+void mergeInto(FontUse& into, const FontUse& use)
+{
+    for (const auto& [glyph, text] : use.glyphs) {
+        auto [found, isNew] = into.glyphs.emplace(glyph, text);
+        if (!isNew && found->second.empty()) {
+            found->second = text;
+        }
+    }
+    into.clusters.insert(use.clusters.begin(), use.clusters.end());
+}
+
+} // namespace
+
+void shareFonts(QPDF& pdf, std::vector<DrawnAppearanceSet>& sets, DrawnAppearanceSet added)
+{
+    sets.push_back(std::move(added));
+    if (sets.size() < 2) {
+        return;
+    }
+    // Forms replaced since (a field drawn again) no longer count.
+    for (auto& set : sets) {
+        std::erase_if(set.widgetForms,
+                      [](const auto& entry) { return !isShown(entry.first, entry.second); });
+    }
+    std::erase_if(sets, [](const DrawnAppearanceSet& set) { return set.widgetForms.empty(); });
+
+    // Faces in the order first met, each with the sets and slots using it.
+    std::vector<const FontFace*> faces;
+    std::map<const FontFace*, std::vector<std::pair<std::size_t, std::size_t>>> users;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        for (std::size_t slot = 0; slot < sets[s].fonts.size(); ++slot) {
+            const FontFace* face = sets[s].fonts[slot].face;
+            auto& list = users[face];
+            if (list.empty()) {
+                faces.push_back(face);
+            }
+            list.emplace_back(s, slot);
+        }
+    }
+    std::vector<std::map<int, std::unordered_map<std::uint16_t, std::uint16_t>>> remaps(
+        sets.size());
+    for (const FontFace* face : faces) {
+        const auto& list = users[face];
+        const bool shared = std::all_of(list.begin(), list.end(), [&](const auto& user) {
+            return sets[user.first].embedded[user.second].font.isSameObjectAs(
+                sets[list.front().first].embedded[list.front().second].font);
+        });
+        if (shared) {
+            continue;
+        }
+        FontUse all{face, {}, {}};
+        for (const auto& [s, slot] : list) {
+            mergeInto(all, sets[s].fonts[slot]);
+        }
+        EmbeddedFont embedded = embedFont(pdf, all);
+        for (const auto& [s, slot] : list) {
+            auto& remap = remaps[s][static_cast<int>(slot)];
+            for (const auto& [glyph, code] : sets[s].embedded[slot].codes) {
+                remap[code] = embedded.codes.at(glyph);
+            }
+            sets[s].fonts[slot] = all;
+            sets[s].embedded[slot] = embedded;
+            sets[s].resources.getKey("/Font").replaceKey("/F" + std::to_string(slot + 1),
+                                                         embedded.font);
+        }
+    }
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        if (remaps[s].empty()) {
+            continue;
+        }
+        for (auto& [widget, form] : sets[s].widgetForms) {
+            const auto data = form.getStreamData(qpdf_dl_generalized);
+            const std::string content(reinterpret_cast<const char*>(data->getBuffer()),
+                                      data->getSize());
+            form.replaceStreamData(flateCompressed(remappedContent(content, remaps[s])),
+                                   QPDFObjectHandle::newName("/FlateDecode"),
+                                   QPDFObjectHandle::newNull());
+        }
+    }
+}
+
+} // namespace orvane::pdf::detail
