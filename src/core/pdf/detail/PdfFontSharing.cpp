@@ -103,6 +103,31 @@ void mergeInto(FontUse& into, const FontUse& use)
     into.clusters.insert(use.clusters.begin(), use.clusters.end());
 }
 
+// Whether a font's glyphs, with the same texts, hold every glyph the newest drawing's slots of
+// its face used.
+bool covers(const FontUse& font, const std::vector<std::pair<std::size_t, std::size_t>>& users,
+            const std::vector<DrawnAppearanceSet>& sets, std::size_t newest)
+{
+    for (const auto& [s, slot] : users) {
+        if (s != newest) {
+            continue;
+        }
+        const FontUse& use = sets[s].fonts[slot];
+        for (const auto& [glyph, text] : use.glyphs) {
+            const auto found = font.glyphs.find(glyph);
+            if (found == font.glyphs.end() || (!text.empty() && found->second != text)) {
+                return false;
+            }
+        }
+        for (const auto& cluster : use.clusters) {
+            if (!font.clusters.contains(cluster)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void shareFonts(QPDF& pdf, std::vector<DrawnAppearanceSet>& sets, DrawnAppearanceSet added)
@@ -142,12 +167,31 @@ void shareFonts(QPDF& pdf, std::vector<DrawnAppearanceSet>& sets, DrawnAppearanc
         if (shared) {
             continue;
         }
+        // Usually all but the newest drawing share a subset already, and it holds the glyphs the
+        // newest drew (another keystroke in the same field): only the newest is rewritten.
+        const std::size_t newest = sets.size() - 1;
+        std::vector<std::pair<std::size_t, std::size_t>> rewritten = list;
         FontUse all{face, {}, {}};
-        for (const auto& [s, slot] : list) {
-            mergeInto(all, sets[s].fonts[slot]);
+        EmbeddedFont embedded;
+        const auto older = std::find_if(list.begin(), list.end(),
+                                        [&](const auto& user) { return user.first != newest; });
+        const bool olderShare =
+            older != list.end() && std::all_of(list.begin(), list.end(), [&](const auto& user) {
+                return user.first == newest ||
+                       sets[user.first].embedded[user.second].font.isSameObjectAs(
+                           sets[older->first].embedded[older->second].font);
+            });
+        if (olderShare && covers(sets[older->first].fonts[older->second], list, sets, newest)) {
+            all = sets[older->first].fonts[older->second];
+            embedded = sets[older->first].embedded[older->second];
+            std::erase_if(rewritten, [&](const auto& user) { return user.first != newest; });
+        } else {
+            for (const auto& [s, slot] : list) {
+                mergeInto(all, sets[s].fonts[slot]);
+            }
+            embedded = embedFont(pdf, all);
         }
-        EmbeddedFont embedded = embedFont(pdf, all);
-        for (const auto& [s, slot] : list) {
+        for (const auto& [s, slot] : rewritten) {
             auto& remap = remaps[s][static_cast<int>(slot)];
             for (const auto& [glyph, code] : sets[s].embedded[slot].codes) {
                 remap[code] = embedded.codes.at(glyph);
