@@ -107,15 +107,15 @@ void BM_DocxFill(benchmark::State& state)
 }
 BENCHMARK(BM_DocxFill)->Unit(benchmark::kMillisecond);
 
-// Paragraphs of "Name:" and an underlined run of tabs, every run alike, filled with values that
+// Paragraphs of "Name n:" and an underlined run of tabs, every run alike, filled with values that
 // repeat a blank's underscores: the size a filling that went back over the whole text for each
 // place could not reach in time.
 void BM_DocxFillAlikeUnderlinedRuns(benchmark::State& state)
 {
     std::string body;
     for (std::int64_t i = 0; i < state.range(0); ++i) {
-        body +=
-            paragraph(run("Name:") + R"(<w:r><w:rPr><w:u w:val="single"/></w:rPr><w:tab/></w:r>)");
+        body += paragraph(run("Name " + std::to_string(i) + ":") +
+                          R"(<w:r><w:rPr><w:u w:val="single"/></w:rPr><w:tab/></w:r>)");
     }
     const auto form = load(orvane::test::docxArchive(body), "form.docx");
     std::vector<orvane::DocxFormField> values;
