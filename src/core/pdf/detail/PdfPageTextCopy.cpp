@@ -145,6 +145,7 @@ class PageTextCopier {
 
   private:
     QPDFObjectHandle copiedStream(QPDFObjectHandle source, int nesting);
+    QPDFObjectHandle copiedAsStored(QPDFObjectHandle source);
     // A resource /Font dictionary: each font listed is loaded on its own, with all its streams,
     // so the fonts and their streams count once per listing.
     QPDFObjectHandle copiedFonts(QPDFObjectHandle fonts, int nesting);
@@ -235,8 +236,13 @@ void PageTextCopier::copyEntries(QPDFObjectHandle into, QPDFObjectHandle source,
         if (skipped.contains(key)) {
             continue;
         }
-        into.replaceKey(key, key == "/Font" && item.isDictionary() ? copiedFonts(item, nesting + 1)
-                                                                   : copied(item, nesting + 1));
+        if (key == "/Font" && item.isDictionary()) {
+            into.replaceKey(key, copiedFonts(item, nesting + 1));
+        } else if (key == "/FontFile2" && item.isStream()) {
+            into.replaceKey(key, copiedAsStored(item));
+        } else {
+            into.replaceKey(key, copied(item, nesting + 1));
+        }
     }
 }
 
@@ -270,6 +276,22 @@ QPDFObjectHandle PageTextCopier::copiedStream(QPDFObjectHandle source, int nesti
         skipped.insert({"/Filter", "/DecodeParms"});
     }
     copyEntries(copy.getDict(), dictionary, nesting, skipped);
+    return copy;
+}
+
+// poppler reads no TrueType program to read text, so these are copied as stored, neither decoded
+// nor counted: most of a font-heavy page's bytes, and poppler never inflates them.
+QPDFObjectHandle PageTextCopier::copiedAsStored(QPDFObjectHandle source)
+{
+    const QPDFObjGen id = source.getObjGen();
+    if (const auto found = m_copied.find(id); found != m_copied.end()) {
+        return found->second;
+    }
+    auto dictionary = source.getDict();
+    auto copy = QPDFObjectHandle::newStream(&m_into);
+    copy.replaceStreamData(source.getRawStreamData(), copied(dictionary.getKey("/Filter"), 1),
+                           copied(dictionary.getKey("/DecodeParms"), 1));
+    m_copied.emplace(id, copy);
     return copy;
 }
 
