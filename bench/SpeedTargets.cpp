@@ -1,6 +1,7 @@
 // Prints the four speed targets of the PDF layer with our figures and the peers' beside them:
 //   1 record cost: fill, flatten and write a 95-text-field two-page form
-//   2 scan: open, scan, identify and diagnose, beside pypdf's field listing
+//   2 form load: open, scan, identify, diagnose and the page text around the fields, beside
+//     pypdf's field listing plus pdftotext's first page
 //   3 batch: scaling with the cores, ten thousand records' memory, recovery beside pypdf
 //   4 the first record of a fresh process, with the font set-up warmed up
 // Every figure is the median of several runs, with the load average read beside it: on a busy
@@ -12,6 +13,7 @@
 #include "app/shell/ProcessAllocator.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/documents/FormIdentifier.h"
+#include "core/documents/PDFFieldContextExtractor.h"
 #include "core/documents/PDFFormDiagnostics.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
@@ -355,16 +357,18 @@ with open(sys.argv[3], "wb") as out:
         "(an npm package, not in Debian)");
 }
 
-// ---- 2 scan ------------------------------------------------------------------------------------
+// ---- 2 form load -------------------------------------------------------------------------------
 
 struct ScanForm {
     std::string name;
     std::filesystem::path pdf;
 };
 
-// readsAll: the report's values worked out on first read (the document fingerprint, the first
-// page's text length and the missing appearances) are read as well.
-double openScanIdentifyDiagnoseMs(const std::filesystem::path& pdf, bool readsAll)
+// What a form's load in the window does with the document: open it, scan its widgets, identify it
+// with its file name, diagnose it and read the page text around its fields. readsAll: the report's
+// values worked out on first read (the document fingerprint, the first page's text length and the
+// missing appearances) are read as well.
+double formLoadMs(const std::filesystem::path& pdf, bool readsAll)
 {
     const std::string fileName = pdf.filename().string();
     // A window reads the catalogue once when it opens, not once per form.
@@ -372,10 +376,13 @@ double openScanIdentifyDiagnoseMs(const std::filesystem::path& pdf, bool readsAl
         CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
     return medianMs(runs, [&] {
         const auto document = PdfDocument::open(pdf);
-        const auto scanned = PDFFormScanner::scan(document, catalogue);
+        const auto scanned = PDFFormScanner::scanWithWidgets(document, catalogue);
         const auto formID = FormIdentifier::identify(document, fileName);
-        const auto report = PDFFormDiagnostics::analyze(document, scanned);
-        sink = report.acroFormFieldCount + (formID ? 1 : 0);
+        const auto report = PDFFormDiagnostics::analyze(document, scanned.fields);
+        const auto contexts = PDFFieldContextExtractor::contexts(
+            document, scanned.fields, PDFFieldContextExtractor::workspaceCharactersPerPage);
+        sink = report.acroFormFieldCount + (formID ? 1 : 0) +
+               static_cast<std::int64_t>(contexts.size());
         if (readsAll) {
             sink = sink + (report.templateFingerprint.has_value() ? 1 : 0) +
                    report.firstPageTextLength.value() + report.missingAppearanceCount.value();
@@ -383,11 +390,31 @@ double openScanIdentifyDiagnoseMs(const std::filesystem::path& pdf, bool readsAl
     });
 }
 
+// What pdftotext takes for the first page of a file beyond what it takes for a blank page: the
+// page text a load reads to identify a form, without the process's start.
+std::optional<double> pdftotextFirstPageMs(const std::filesystem::path& pdf,
+                                           const std::filesystem::path& blank)
+{
+    const auto command = [](const std::filesystem::path& file) {
+        return "pdftotext -l 1 '" + file.string() + "' /dev/null";
+    };
+    const auto page = peerProcessMs(command(pdf));
+    const auto start = peerProcessMs(command(blank));
+    if (!page || !start) {
+        return std::nullopt;
+    }
+    return std::max(0.0, *page - *start);
+}
+
 void scanTarget()
 {
-    section("2 Scan: open + scan + identify + diagnose beside pypdf's get_fields() (target: "
-            "never slower, >= 5x over the corpus)");
+    section("2 Form load: open, scan, identify, diagnose and field contexts beside pypdf's "
+            "get_fields() plus pdftotext -l 1 beyond a blank page (target: never slower, >= 2x "
+            "over the corpus)");
     const test::TempDir dir;
+    test::PdfFixtureBuilder blankPage;
+    blankPage.page();
+    const auto blank = dir.write("blank.pdf", blankPage.build());
     std::vector<ScanForm> forms = {
         {"one field, whole fonts in resources",
          dir.write("fonts.pdf", bench::fontHeavyOnePageForm())},
@@ -411,48 +438,55 @@ void scanTarget()
             forms.push_back({pdf.filename().string(), pdf});
         }
     }
-    // pypdf, a single-threaded process, runs on the same CPU as ours.
+    // The peers, single-threaded processes, run on the same CPU as ours.
     pinToFastestCpu();
     double oursTotal = 0;
     double peerTotal = 0;
-    std::printf("  %d rounds per form, each timing ours and then pypdf; medians over the rounds, "
-                "the ratio the median of the rounds' ratios\n",
+    std::printf("  %d rounds per form, each timing ours and then the peers; medians over the "
+                "rounds, the ratio the median of the rounds' ratios\n",
                 scanRounds);
-    std::printf("  %-40s %8s %9s %9s %11s %16s\n", "form", "size", "ours", "pypdf", "pypdf/ours",
-                "ours, all read");
+    std::printf("  %-36s %8s %9s %9s %10s %9s %11s %14s\n", "form", "size", "ours", "pypdf",
+                "pdftotext", "peers", "peers/ours", "ours, all read");
     double allReadTotal = 0;
     for (const auto& form : forms) {
         // The host's speed drifts over seconds; timing both sides in each round, a moment apart,
         // lets the drift fall on both alike.
         std::vector<double> ours;
-        std::vector<double> peer;
+        std::vector<double> pypdf;
+        std::vector<double> pdftotext;
         std::vector<double> ratio;
         for (int round = 0; round < scanRounds; ++round) {
-            ours.push_back(openScanIdentifyDiagnoseMs(form.pdf, false));
-            peer.push_back(bench::median(bench::pypdfFieldListingMs(form.pdf, runs)));
-            if (peer.back() == 0) {
+            ours.push_back(formLoadMs(form.pdf, false));
+            const double fields = bench::median(bench::pypdfFieldListingMs(form.pdf, runs));
+            const auto text = pdftotextFirstPageMs(form.pdf, blank);
+            if (fields == 0 || !text) {
+                pypdf.clear();
                 break;
             }
-            ratio.push_back(peer.back() / ours.back());
+            pypdf.push_back(fields);
+            pdftotext.push_back(*text);
+            ratio.push_back((fields + *text) / ours.back());
         }
-        const double allRead = openScanIdentifyDiagnoseMs(form.pdf, true);
+        const double allRead = formLoadMs(form.pdf, true);
         char size[32];
         std::snprintf(size, sizeof size, "%.0f KB",
                       static_cast<double>(std::filesystem::file_size(form.pdf)) / 1024.0);
-        if (peer.back() == 0) {
-            std::printf("  %-40s %8s %6.1f ms %9s\n", form.name.c_str(), size, bench::median(ours),
+        if (pypdf.empty()) {
+            std::printf("  %-36s %8s %6.1f ms %9s\n", form.name.c_str(), size, bench::median(ours),
                         "failed");
             continue;
         }
+        const double peers = bench::median(pypdf) + bench::median(pdftotext);
         oursTotal += bench::median(ours);
-        peerTotal += bench::median(peer);
+        peerTotal += peers;
         allReadTotal += allRead;
-        std::printf("  %-40s %8s %6.1f ms %6.1f ms %10.1fx %13.1f ms\n", form.name.c_str(), size,
-                    bench::median(ours), bench::median(peer), bench::median(ratio), allRead);
+        std::printf("  %-36s %8s %6.1f ms %6.1f ms %7.1f ms %6.1f ms %10.1fx %11.1f ms\n",
+                    form.name.c_str(), size, bench::median(ours), bench::median(pypdf),
+                    bench::median(pdftotext), peers, bench::median(ratio), allRead);
     }
     if (oursTotal > 0) {
-        std::printf("  %-40s %8s %6.1f ms %6.1f ms %10.1fx %13.1f ms\n", "corpus", "", oursTotal,
-                    peerTotal, peerTotal / oursTotal, allReadTotal);
+        std::printf("  %-36s %8s %6.1f ms %9s %10s %6.1f ms %10.1fx %11.1f ms\n", "corpus", "",
+                    oursTotal, "", "", peerTotal, peerTotal / oursTotal, allReadTotal);
     }
     unpin();
 }
