@@ -138,6 +138,12 @@ class PageTextCopier {
   public:
     PageTextCopier(QPDF& into, const StoredObjects& stored) : m_into(into), m_stored(stored) {}
 
+    // Whether the value may be read: it is direct, or an object whose strings close.
+    bool isReadable(QPDFObjectHandle value) const
+    {
+        return !value.isIndirect() || m_stored.closesStrings(value.getObjGen());
+    }
+
     QPDFObjectHandle copied(QPDFObjectHandle source, int nesting = 0);
     // The page's content streams decoded into one stream.
     QPDFObjectHandle content(QPDFObjectHandle contents);
@@ -236,7 +242,9 @@ void PageTextCopier::copyEntries(QPDFObjectHandle into, QPDFObjectHandle source,
         if (skipped.contains(key)) {
             continue;
         }
-        if (key == "/Font" && item.isDictionary()) {
+        if (!isReadable(item)) {
+            leaveOut();
+        } else if (key == "/Font" && item.isDictionary()) {
             into.replaceKey(key, copiedFonts(item, nesting + 1));
         } else if (key == "/FontFile2" && item.isStream()) {
             into.replaceKey(key, copiedAsStored(item));
@@ -378,7 +386,9 @@ QPDFObjectHandle PageTextCopier::content(QPDFObjectHandle contents)
         streams.push_back(contents);
     } else if (contents.isArray()) {
         for (auto item : contents.aitems()) {
-            if (item.isStream()) {
+            if (!isReadable(item)) {
+                leaveOut();
+            } else if (item.isStream()) {
                 streams.push_back(item);
             }
         }
@@ -455,7 +465,8 @@ PdfPageTextCopy loadPageTextIntoPoppler(const PdfDocument& document, int pageInd
         if (auto annots = source->getKey("/Annots"); annots.isArray()) {
             auto kept = QPDFObjectHandle::newArray();
             for (auto annotation : annots.aitems()) {
-                if (annotation.isDictionary() && !isWidget(annotation)) {
+                if (copier.isReadable(annotation) && annotation.isDictionary() &&
+                    !isWidget(annotation)) {
                     kept.appendItem(copier.copied(annotation));
                 }
             }
