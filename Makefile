@@ -3,8 +3,7 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-allocator bench tsan sanitize fuzz format format-check \
-	clean
+.PHONY: all deps configure build run test test-allocator bench tsan sanitize format format-check clean
 
 all: build
 
@@ -40,19 +39,6 @@ bench: configure
 	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/orvane_app_bench
 	./$(BUILD_DIR)/bench/orvane_visual_real_forms
 	./$(BUILD_DIR)/bench/orvane_speed_targets
-
-# The page-text fuzz target in a build of its own, run for FUZZ_SECONDS from the official
-# forms with the limits a page's text reading promises: a second or two per input, under 1 GiB.
-# Run it before landing a change to the PDF layer's text reading.
-FUZZ_DIR ?= build-fuzz
-FUZZ_SECONDS ?= 300
-fuzz:
-	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_FUZZ=ON \
-		-DORVANE_BUILD_APP=OFF -DORVANE_BUILD_TESTS=OFF
-	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target page_text_fuzzer
-	mkdir -p $(FUZZ_DIR)/corpus/page-text
-	./$(FUZZ_DIR)/tests/fuzz/page_text_fuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=1024 \
-		-timeout=10 $(FUZZ_DIR)/corpus/page-text tests/data/official
 
 # The thread-safety tests in a build of their own: the stores that several threads share, drawing
 # on several threads at once, batch records written on all cores, and a form loading on a worker

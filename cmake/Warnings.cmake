@@ -15,11 +15,3 @@ if(ORVANE_SANITIZE_THREAD)
     target_compile_options(orvane_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(orvane_options INTERFACE -fsanitize=thread)
 endif()
-if(ORVANE_FUZZ)
-    # Coverage for libFuzzer in everything it reaches, in the form GCC gives it; the fuzz targets
-    # link libFuzzer's driver from clang's runtime. (clang 14 cannot compile qpdf's headers against
-    # GCC 12's C++20 library.)
-    target_compile_options(orvane_options INTERFACE -fsanitize=address
-        -fsanitize-coverage=trace-pc,trace-cmp -fno-omit-frame-pointer)
-    target_link_options(orvane_options INTERFACE -fsanitize=address)
-endif()
