@@ -54,7 +54,11 @@ template <typename T> std::optional<T> integer(const Json& value)
         // Limits::max() + 1 is a power of two, so it is exact as a double where max() is not.
         const double lower = static_cast<double>(Limits::min());
         const double upperExclusive = (static_cast<double>(Limits::max() / 2) + 1.0) * 2.0;
-        if (std::trunc(number) != number || number < lower || number >= upperExclusive) {
+        // Past 53 bits an integer the parser could not keep as one ("-9223372036854775809") is
+        // read as a double rounded onto the bound itself; the bound then says nothing exact.
+        const bool lowerIsRounded = Limits::digits >= std::numeric_limits<double>::digits;
+        if (std::trunc(number) != number || number < lower || (lowerIsRounded && number == lower) ||
+            number >= upperExclusive) {
             return std::nullopt;
         }
         return static_cast<T>(number);
