@@ -5,6 +5,7 @@
 #include "core/pdf/PdfTextExtractor.h"
 #include "core/workspace/FormOutputWriting.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/RecordingWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -98,24 +99,6 @@ struct Editor {
     FakeRunner runner;
     std::vector<Report> reports;
     Model model;
-};
-
-class RecordingWriter : public FormOutputWriting {
-  public:
-    void write(std::string_view bytes, const std::filesystem::path& destination,
-               FormOutputOperation operation) const override
-    {
-        if (fails) {
-            throw Error("OrvaneDesk.FileIO", 3, "The file could not be written.");
-        }
-        written = std::string(bytes);
-        path = destination;
-        kind = operation;
-    }
-    bool fails = false;
-    mutable std::string written;
-    mutable std::filesystem::path path;
-    mutable FormOutputOperation kind = FormOutputOperation::editablePDF;
 };
 
 TEST(VisualFieldsWorkspaceModel, StartsFromTheCallersFields)
@@ -650,12 +633,13 @@ TEST(VisualFieldsWorkspaceModel, ExportDrawsConfirmedValuesAndNamesTheFileAfterT
     auto unconfirmed = field("b", {120, 600, 200, 14});
     unconfirmed.value = "Hidden Value";
     Editor e({confirmed, unconfirmed});
-    RecordingWriter writer;
+    test::RecordingWriter writer;
     e.model.exportOverlayPDF("/tmp/out.pdf", writer);
-    EXPECT_EQ(writer.kind, FormOutputOperation::visualPDF);
-    EXPECT_EQ(writer.path, "/tmp/out.pdf");
+    ASSERT_EQ(writer.writes.size(), 1u);
+    EXPECT_EQ(writer.writes[0].operation, FormOutputOperation::visualPDF);
+    EXPECT_EQ(writer.writes[0].destination, "/tmp/out.pdf");
     EXPECT_EQ(e.model.statusMessage().english, "Exported visual-field overlay PDF.");
-    const auto lines = PdfTextExtractor(PdfDocument::fromBytes(writer.written)).lines(0);
+    const auto lines = PdfTextExtractor(PdfDocument::fromBytes(writer.writes[0].bytes)).lines(0);
     std::string text;
     for (const auto& line : lines) {
         text += line.text + "\n";
@@ -663,7 +647,7 @@ TEST(VisualFieldsWorkspaceModel, ExportDrawsConfirmedValuesAndNamesTheFileAfterT
     EXPECT_NE(text.find("Jane Doe"), std::string::npos);
     EXPECT_EQ(text.find("Hidden Value"), std::string::npos);
 
-    writer.fails = true;
+    writer.failure = Error("OrvaneDesk.FileIO", 3, "The file could not be written.");
     e.model.exportOverlayPDF("/tmp/out.pdf", writer);
     EXPECT_EQ(e.model.errorMessage(), "The file could not be written.");
 }

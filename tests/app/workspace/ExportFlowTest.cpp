@@ -7,6 +7,7 @@
 #include "FlowFixture.h"
 #include "core/assistant/FormAssistantTemplateRules.h"
 #include "core/common/Error.h"
+#include "support/RecordingWriter.h"
 
 namespace orvane::app {
 namespace {
@@ -15,26 +16,7 @@ using orvane::test::PdfFixtureBuilder;
 using test::FakeWindowPanels;
 using test::WorkspaceHarness;
 
-// Records writes instead of touching the disk; throws when `failure` is set.
-class RecordingWriter final : public FormOutputWriting {
-  public:
-    struct Write {
-        std::string bytes;
-        std::filesystem::path destination;
-        FormOutputOperation operation;
-    };
-    mutable std::vector<Write> writes;
-    std::optional<Error> failure;
-
-    void write(std::string_view bytes, const std::filesystem::path& destination,
-               FormOutputOperation operation) const override
-    {
-        if (failure) {
-            throw *failure;
-        }
-        writes.push_back({std::string(bytes), destination, operation});
-    }
-};
+using test::RecordingWriter;
 
 struct ExportHarness {
     WorkspaceHarness workspace;

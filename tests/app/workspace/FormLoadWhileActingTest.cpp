@@ -29,7 +29,7 @@ TEST(FormWorkspaceStoreBridge, FlowsDuringALoadActOnTheOpenFormUntilTheNewOneIsA
     store.load(seven);
     const std::string nameID = orvane::test::fieldNamed(store, "name").id;
 
-    orvane::test::RecordingOutputWriter writer;
+    orvane::test::RecordingWriter writer;
     app::test::FakeWindowPanels panels;
     panels.chosenFile = workspace.dir / "out.fdf";
     const auto csv = workspace.dir / "values.csv";

@@ -15,7 +15,7 @@ namespace {
 
 using test::fieldNamed;
 using test::PdfFixtureBuilder;
-using test::RecordingOutputWriter;
+using test::RecordingWriter;
 using test::WorkspaceHarness;
 
 TEST(FormWorkspaceStore, FreshStoreIsEmpty)
@@ -466,7 +466,7 @@ TEST(FormWorkspaceStore, ExportsReachTheWriterWithTheirKinds)
     auto store = workspace.makeStore();
     store->load(workspace.writeForm(test::sevenFieldForm()));
     store->updateField(fieldNamed(*store, "name").id, "Jane");
-    RecordingOutputWriter writer;
+    RecordingWriter writer;
     const auto out = workspace.dir / "out";
 
     struct Case {
@@ -525,7 +525,7 @@ TEST(FormWorkspaceStore, ExportAndImportFailuresCarryTheirCodes)
     flat.page().text(72, 700, "No fields here");
     auto flatStore = workspace.makeStore();
     flatStore->load(workspace.writeForm(flat, "flat.pdf"));
-    RecordingOutputWriter writer;
+    RecordingWriter writer;
     const auto out = workspace.dir / "out";
 
     struct Case {
@@ -638,7 +638,7 @@ TEST(FormWorkspaceStore, ImportedFdfRoundTripsThroughTheStore)
     store->load(form);
     store->updateField(fieldNamed(*store, "name").id, "Zoë");
     store->updateField(fieldNamed(*store, "choice", 1).id, "Yes");
-    RecordingOutputWriter writer;
+    RecordingWriter writer;
     store->exportFDF(workspace.dir / "data.fdf", writer);
     const std::string fdf = writer.writes.at(0).bytes;
 

@@ -11,7 +11,7 @@ namespace orvane {
 namespace {
 
 using test::PdfFixtureBuilder;
-using test::RecordingOutputWriter;
+using test::RecordingWriter;
 using test::WorkspaceHarness;
 
 // Scores fields by id; without scores, reports that no detection is available.
@@ -193,7 +193,7 @@ TEST(FormWorkspaceVisualFields, FlattenedExportDrawsOnlyConfirmedFields)
     VisualWorkspace workspace;
     auto store = workspace.makeStore();
     store->load(workspace.writeForm(flatPage(), "flat.pdf"));
-    RecordingOutputWriter writer;
+    RecordingWriter writer;
     const auto out = workspace.dir / "out.pdf";
 
     store->replaceVisualFields({visualField("a", "Unconfirmed", false)}, std::nullopt, false);

@@ -12,6 +12,7 @@
 #include "core/pdf/PdfWidget.h"
 #include "core/workspace/FormWorkspaceStore.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/RecordingWriter.h"
 #include "support/WorkspaceHarness.h"
 
 namespace orvane::test {
@@ -36,27 +37,6 @@ inline PdfFixtureBuilder sevenFieldForm()
                  .flags = PdfFixtureBuilder::readOnly});
     return b;
 }
-
-// Records every write instead of touching the disk; throws when `failure` is set.
-class RecordingOutputWriter final : public FormOutputWriting {
-  public:
-    struct Write {
-        std::string bytes;
-        std::filesystem::path destination;
-        FormOutputOperation operation;
-    };
-    mutable std::vector<Write> writes;
-    std::optional<Error> failure;
-
-    void write(std::string_view bytes, const std::filesystem::path& destination,
-               FormOutputOperation operation) const override
-    {
-        if (failure) {
-            throw *failure;
-        }
-        writes.push_back({std::string(bytes), destination, operation});
-    }
-};
 
 inline const PDFFormField& fieldNamed(const FormWorkspaceStore& store, std::string_view name,
                                       std::size_t occurrence = 0)
