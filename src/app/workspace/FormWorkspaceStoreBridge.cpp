@@ -14,7 +14,7 @@ struct FormWorkspaceStoreBridge::PendingLoad {
 
 FormWorkspaceStoreBridge::FormWorkspaceStoreBridge(std::unique_ptr<FormWorkspaceStore> store,
                                                    QObject* parent)
-    : QObject(parent), m_store(std::move(store))
+    : PersonalFormSource(parent), m_store(std::move(store))
 {
     m_subscription = m_store->subscribe([this](FormWorkspaceChanges changes) { refresh(changes); });
     refresh({});
@@ -30,28 +30,43 @@ FormWorkspaceStoreBridge::~FormWorkspaceStoreBridge()
 
 void FormWorkspaceStoreBridge::refresh(FormWorkspaceChanges changes)
 {
-    m_document = m_store->document();
-    m_fields = m_store->fields();
-    m_sourceURL = m_store->sourceURL();
-    m_effectiveVisualFields = m_store->effectiveVisualFields();
-    m_issues = m_store->validationIssues();
-    m_selectedFieldID = m_store->selectedFieldID();
-    m_formID = m_store->formID();
-    m_diagnostic = m_store->pdfDiagnostic();
-    m_statusMessage = m_store->statusMessage();
-    m_isAutosaved = m_store->autosaveUpdatedAt().has_value();
-    m_filledCount = m_store->filledCount();
-    m_requiredUnfilledCount = m_store->requiredUnfilledCount();
-    m_confirmedVisualFieldCount = m_store->confirmedVisualFieldCount();
-    m_visualTemplateOffer.reset();
-    if (const auto& match = m_store->pendingVisualTemplateMatch()) {
-        m_visualTemplateOffer = VisualTemplateOffer{
-            match->summary(), static_cast<std::int64_t>(match->templateValue.fields.size())};
+    using Change = FormWorkspaceChange;
+    // No flags (at start, after a failed load): copy everything.
+    const bool all = changes.isEmpty();
+    const auto has = [&](Change change) { return all || changes.contains(change); };
+    if (has(Change::document)) {
+        m_document = m_store->document();
+        m_sourceURL = m_store->sourceURL();
+        m_formID = m_store->formID();
+        m_diagnostic = m_store->pdfDiagnostic();
+    }
+    if (has(Change::fields)) {
+        m_fields = m_store->fields();
+        m_filledCount = m_store->filledCount();
+        m_requiredUnfilledCount = m_store->requiredUnfilledCount();
+    }
+    if (has(Change::issues)) {
+        m_issues = m_store->validationIssues();
+    }
+    if (has(Change::selection)) {
+        m_selectedFieldID = m_store->selectedFieldID();
+    }
+    if (has(Change::status)) {
+        m_statusMessage = m_store->statusMessage();
+    }
+    if (has(Change::autosave)) {
+        m_isAutosaved = m_store->autosaveUpdatedAt().has_value();
+    }
+    if (has(Change::visualFields)) {
+        m_effectiveVisualFields = m_store->effectiveVisualFields();
+        m_confirmedVisualFieldCount = m_store->confirmedVisualFieldCount();
+        m_visualTemplateOffer.reset();
+        if (const auto& match = m_store->pendingVisualTemplateMatch()) {
+            m_visualTemplateOffer = VisualTemplateOffer{
+                match->summary(), static_cast<std::int64_t>(match->templateValue.fields.size())};
+        }
     }
     emit changed(changes);
-    if (onChange) {
-        onChange();
-    }
 }
 
 void FormWorkspaceStoreBridge::selectField(const std::string& fieldID)
@@ -82,9 +97,6 @@ void FormWorkspaceStoreBridge::showStatus(std::string status)
 {
     m_statusMessage = std::move(status);
     emit changed(FormWorkspaceChange::status);
-    if (onChange) {
-        onChange();
-    }
 }
 
 void FormWorkspaceStoreBridge::load(const std::filesystem::path& file,

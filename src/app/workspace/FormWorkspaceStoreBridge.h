@@ -12,12 +12,13 @@
 
 namespace orvane::app {
 
-// The Personal form's store as the window reads it. Values are copied out after every change,
-// so views draw from the copies. The store lives on the GUI thread only: a load is prepared on a
+// The Personal form's store as the window reads it. After each change the values the store's
+// change flags name are copied out, so views draw from the copies; `changed` then tells every
+// listener, with the same flags. The store lives on the GUI thread only: a load is prepared on a
 // worker thread as one value (from its own reading of the file) and the store adopts it in one
 // step when it comes back, so the store never changes under the GUI thread's feet. While a load
 // runs, the window disables every action (the bars' `loading` input).
-class FormWorkspaceStoreBridge : public QObject, public PersonalFormSource {
+class FormWorkspaceStoreBridge : public PersonalFormSource {
     Q_OBJECT
 
   public:
@@ -65,8 +66,6 @@ class FormWorkspaceStoreBridge : public QObject, public PersonalFormSource {
               std::function<void(std::string)> failed) override;
 
   signals:
-    // The copies changed, with what the store changed (nothing for a failed load).
-    void changed(orvane::FormWorkspaceChanges changes);
     // A load starts or has ended (before the adopted form's `changed`).
     void loadingChanged(bool loading);
 

@@ -122,7 +122,7 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
         });
     m_model->onChange = [this] { render(); };
     m_model->onPhotoStatus = [this](const std::string& status) { m_personal->showStatus(status); };
-    m_personal->onChange = [this] { render(); };
+    connect(m_personal.get(), &PersonalFormSource::changed, this, [this] { render(); });
 
     m_openForm = new QAction(symbolIcon("folder"), interfaceText("1 Open"), this);
     m_openForm->setObjectName(QStringLiteral("open-form-action"));
@@ -238,8 +238,7 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
 
 FormsWorkspaceView::~FormsWorkspaceView()
 {
-    // The sources report into widgets that are going away.
-    m_personal->onChange = nullptr;
+    // The model reports into widgets that are going away.
     m_model->onChange = nullptr;
 }
 

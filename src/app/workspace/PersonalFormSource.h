@@ -6,6 +6,9 @@
 #include "core/documents/PDFFormWidgetIndex.h"
 #include "core/validation/ValidationIssue.h"
 #include "core/visualfields/VisualFormField.h"
+#include "core/workspace/FormWorkspaceStore.h"
+
+#include <QObject>
 
 #include <filesystem>
 #include <functional>
@@ -22,10 +25,14 @@ class PdfDocument;
 namespace orvane::app {
 
 // What the window reads of the Personal form and asks of it: the workspace store's published
-// values and operations, behind an interface so the window is tested with a fake.
-class PersonalFormSource {
+// values and operations, behind an interface so the window is tested with a fake. Every listener
+// hears of changes through its one signal.
+class PersonalFormSource : public QObject {
+    Q_OBJECT
+
   public:
-    virtual ~PersonalFormSource() = default;
+    explicit PersonalFormSource(QObject* parent = nullptr) : QObject(parent) {}
+    ~PersonalFormSource() override = default;
 
     virtual const PdfDocument* document() const = 0;
     virtual std::span<const PDFFormField> fields() const = 0;
@@ -70,8 +77,9 @@ class PersonalFormSource {
                       std::function<void(FormLoadSummary)> loaded,
                       std::function<void(std::string)> failed) = 0;
 
-    // Called after every change of a published value.
-    std::function<void()> onChange;
+  signals:
+    // Published values changed; `changes` names which (empty: any of them).
+    void changed(orvane::FormWorkspaceChanges changes);
 };
 
 } // namespace orvane::app

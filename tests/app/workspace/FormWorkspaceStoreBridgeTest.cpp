@@ -34,7 +34,7 @@ TEST(FormWorkspaceStoreBridge, LoadsOnAWorkerAndSummarisesTheForm)
     test::WorkspaceHarness workspace;
     FormWorkspaceStoreBridge bridge(workspace.makeStore());
     int changes = 0;
-    bridge.onChange = [&] { ++changes; };
+    QObject::connect(&bridge, &FormWorkspaceStoreBridge::changed, [&] { ++changes; });
     const auto file = workspace.writeForm(test::sevenFieldForm(), "seven.pdf");
 
     const auto result = loadAndWait(bridge, file);
@@ -54,6 +54,34 @@ TEST(FormWorkspaceStoreBridge, LoadsOnAWorkerAndSummarisesTheForm)
     const std::string id = bridge.fields()[2].id;
     bridge.selectField(id);
     EXPECT_EQ(bridge.selectedFieldID(), id);
+}
+
+// Each change copies what its flags name and tells listeners with the same flags: a selection
+// leaves the copied field list alone, a typed value replaces it.
+TEST(FormWorkspaceStoreBridge, CopiesWhatTheChangeNames)
+{
+    test::WorkspaceHarness workspace;
+    FormWorkspaceStoreBridge bridge(workspace.makeStore());
+    ASSERT_TRUE(loadAndWait(bridge, workspace.writeForm(test::sevenFieldForm())).summary);
+    std::vector<FormWorkspaceChanges> heard;
+    QObject::connect(&bridge, &FormWorkspaceStoreBridge::changed,
+                     [&](FormWorkspaceChanges changes) { heard.push_back(changes); });
+
+    const PDFFormField* fieldsBefore = bridge.fields().data();
+    const std::string id = bridge.fields()[0].id;
+    bridge.selectField(id);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(heard[0].contains(FormWorkspaceChange::selection));
+    EXPECT_FALSE(heard[0].contains(FormWorkspaceChange::fields));
+    EXPECT_EQ(bridge.selectedFieldID(), id);
+    EXPECT_EQ(bridge.fields().data(), fieldsBefore);
+
+    const std::int64_t filledBefore = bridge.filledCount();
+    bridge.store().updateField(id, "Jane Doe");
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_TRUE(heard.back().contains(FormWorkspaceChange::fields));
+    EXPECT_EQ(bridge.fields()[0].value, "Jane Doe");
+    EXPECT_EQ(bridge.filledCount(), filledBefore + 1);
 }
 
 TEST(FormWorkspaceStoreBridge, AFileThatIsNoPdfKeepsTheOpenForm)

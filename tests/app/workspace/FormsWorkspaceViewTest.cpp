@@ -60,13 +60,13 @@ class FakePersonalForm final : public PersonalFormSource {
     {
         offerActions.push_back("apply");
         offer.reset();
-        onChange();
+        emit changed({});
     }
     void dismissPendingVisualTemplate() override
     {
         offerActions.push_back("dismiss");
         offer.reset();
-        onChange();
+        emit changed({});
     }
     std::shared_ptr<const PdfDocument> sharedDocument() const override
     {
@@ -84,12 +84,12 @@ class FakePersonalForm final : public PersonalFormSource {
     {
         visualFields = std::move(fields);
         shownStatus = status.value_or("");
-        onChange();
+        emit changed({});
     }
     void showStatus(std::string status) override
     {
         shownStatus = std::move(status);
-        onChange();
+        emit changed({});
     }
     std::vector<VisualFormField> visualFields;
     std::optional<std::filesystem::path> source;
@@ -98,7 +98,7 @@ class FakePersonalForm final : public PersonalFormSource {
     {
         selections.push_back(id);
         selected = id;
-        onChange();
+        emit changed({});
     }
     void load(const std::filesystem::path& file, std::function<void(FormLoadSummary)> loaded,
               std::function<void(std::string)> failed) override
@@ -111,7 +111,7 @@ class FakePersonalForm final : public PersonalFormSource {
         PDFFormScan scan = PDFFormScanner::scanWithWidgets(*openDocument);
         openFields = std::move(scan.fields);
         openWidgets = std::move(scan.widgets);
-        onChange();
+        emit changed({});
         loaded(FormLoadSummary::pdf(file.filename().string(),
                                     static_cast<std::int64_t>(openFields.size()), 1, std::nullopt,
                                     false, 0, "none", std::nullopt));
