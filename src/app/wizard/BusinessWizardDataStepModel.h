@@ -81,7 +81,7 @@ class BusinessWizardDataStepModel {
     void setInputLayout(BusinessDataLayout layout);
     void toggleAdvancedImport();
 
-    // --- what the step shows
+    // What the step shows
     BusinessWizardText descriptionLine() const;
     // What the reader left out of the table now imported (rows past its limit, formulas without
     // a value), shown with the description line: the reader's findings sit in a closed group and

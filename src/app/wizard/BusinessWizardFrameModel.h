@@ -23,7 +23,6 @@
 #include <vector>
 
 // How a step is added to the wizard
-// ---------------------------------
 // The frame model owns the navigation (step order, the primary button, the footer sentence) and
 // the wizard's shared view state (`BusinessWizardViewState`). A step is
 //   1. a view-model of its own that takes `BusinessWizardFrameModel&` and reads/writes
@@ -176,7 +175,7 @@ class BusinessWizardFrameModel {
     BusinessWizardViewState view;
     BusinessWizardLaterSteps laterSteps;
 
-    // --- derived values
+    // Derived values
     // The DOCX template's file when there is one, else the PDF template's.
     std::optional<std::filesystem::path> activeTemplateURL() const;
     std::vector<VisualFormField> confirmedVisualFields() const;
@@ -207,7 +206,7 @@ class BusinessWizardFrameModel {
     // The header's subtitle.
     std::string_view subtitle() const;
 
-    // --- actions
+    // Actions
     void advance();
     void back();
     // Resets at once, or waits in `view.pendingTaskChange` for "Change workflow?".

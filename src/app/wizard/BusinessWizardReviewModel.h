@@ -24,7 +24,7 @@ class BusinessWizardReviewModel {
   public:
     explicit BusinessWizardReviewModel(BusinessWizardFrameModel& frame);
 
-    // --- derived values (recomputed on every call)
+    // Derived values (recomputed on every call)
     // One unmapped entry per mappable field, in template order: every DOCX field, the PDF fields
     // that are not read-only, or the confirmed Visual Fields.
     std::vector<BatchFieldMapping> mappingDefinitions() const;
@@ -51,7 +51,7 @@ class BusinessWizardReviewModel {
     bool hasSavedMapping() const;
     bool isGenerateReviewReady() const;
 
-    // --- operations
+    // Operations
     void applyAutomaticMappings(const BatchDataTable& table);
     // One entry per definition, each from `list` when it names the field (its column emptied
     // below 0.8); then synchronises and starts a dry run.
@@ -68,7 +68,7 @@ class BusinessWizardReviewModel {
     void saveCurrentMapping();
     void setLargeBatchConfirmed(bool confirmed);
 
-    // --- lines the widgets show
+    // Lines the widgets show
     // The records line: "%@ records ready. %@ of %@ fields are selected for generation."
     BusinessWizardText readyLine() const;
     // The data step's line under its preview; none without mappings.

@@ -40,7 +40,7 @@ constexpr std::uintmax_t maximumDataFileBytes = 104'857'600;
 using ShouldCancel = std::function<bool()>;
 using OnProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
-// --- data tables
+// Data tables
 
 // Throws batchError for unbalanced quotes, an empty table, Markdown or prose, one long text
 // column and a record of the wrong width; nothing partial is returned.
@@ -51,7 +51,7 @@ BatchDataTable parseDelimitedText(std::string_view text, std::string_view source
 // to the spreadsheet reader; anything else is refused before reading.
 BatchDataTable loadDelimitedFile(const std::filesystem::path& path);
 
-// --- field value files (one record per file: field id, value and an optional note per line)
+// Field value files (one record per file: field id, value and an optional note per line)
 
 // The folder's csv, tsv and txt files in file-browser order; hidden files are skipped.
 BatchFieldValueFileImport loadFieldValueFiles(const std::filesystem::path& directory,
@@ -60,7 +60,7 @@ BatchFieldValueFileImport loadFieldValueFiles(std::span<const std::filesystem::p
                                               std::span<const PDFFormField> fields,
                                               std::string_view sourceName);
 
-// --- mapping
+// Mapping
 
 // In field order; each column goes to one field at most. Read-only fields and fields that need a
 // person's explicit choice are never mapped.
@@ -100,7 +100,7 @@ std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mapping
                                              std::span<const DocxFormField> fields,
                                              std::span<const std::string> headers);
 
-// --- generation
+// Generation
 
 // One file per record into `outputDirectory`, then "Merged-Batch-Output.pdf" (the generated
 // records in record order, one bookmark each), the reports, "source-data.xlsx" and the ZIP as the
@@ -142,7 +142,7 @@ std::string outputFileName(const BatchDataRow& row, std::int64_t rowNumber,
                            std::string_view pathExtension);
 std::string sanitizeFileComponent(std::string_view text);
 
-// --- reports and archives
+// Reports and archives
 
 // Cells holding a comma, a double quote, a line feed or a carriage return are quoted; every
 // record ends with CR LF.
@@ -152,7 +152,7 @@ void writeReports(const BatchGenerationResult& result, const std::filesystem::pa
 // "source-data.xlsx" with the table's headers and rows. Throws the workbook writer's error.
 void writeBatchSourceXLSX(const BatchDataTable& table, const std::filesystem::path& directory);
 
-// --- recovery
+// Recovery
 
 // One completed PDF, opened only when recovery reaches it and closed right after, so that
 // thousands of documents never hold their files or memory at once.
@@ -192,7 +192,7 @@ std::string recoveryOutputStem(std::string_view sourceName);
 // "0001-invoice-12" for the first row read from "Invoice 12.pdf".
 std::string recoveryRecordID(std::string_view sourceName, std::int64_t rowNumber);
 
-// --- dry run
+// Dry run
 
 // One result per row, in row order, validated on all cores. A cancelled run returns the results
 // of the rows before the first row not done. `onProgress` runs on the caller's thread.
