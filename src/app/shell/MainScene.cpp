@@ -112,7 +112,6 @@ void MainScene::build()
 
     auto window = std::make_unique<FormWorkspaceWindow>();
     installCommands(*window);
-    ++m_buildCount;
     m_window = std::move(window);
 }
 

@@ -41,8 +41,6 @@ class MainScene : public QObject {
 
     // The identifier the current content was built in.
     const QString& builtLanguageIdentifier() const { return m_builtIdentifier; }
-    // How many times the content was built (tests watch rebuilds through it).
-    int buildCount() const { return m_buildCount; }
 
     void presentSettings();
 
@@ -62,7 +60,6 @@ class MainScene : public QObject {
     QPointer<WebsiteFormsSettingsView> m_settingsView;
     QString m_builtIdentifier;
     QTranslator m_standardDialogTexts;
-    int m_buildCount = 0;
     bool m_startupTasksRan = false;
     bool m_rebuildQueued = false;
 

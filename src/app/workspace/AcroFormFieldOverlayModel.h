@@ -64,7 +64,6 @@ class AcroFormFieldOverlayModel {
 
     std::size_t fieldCount() const { return m_fields.size(); }
     const std::optional<std::string>& selectedFieldID() const { return m_selectedFieldID; }
-    const std::optional<std::string>& lastScrolledFieldID() const { return m_lastScrolledFieldID; }
 
     // The outlines of the fields whose rectangles meet the pane, in field order.
     std::vector<FieldOutline> outlines(const PdfViewMapping& mapping) const;

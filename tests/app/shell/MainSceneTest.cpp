@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -161,16 +162,16 @@ TEST_F(MainSceneTest, ChoosingAnotherLanguageRebuildsTheContentOnce)
 {
     m_scene->show();
     settle();
-    FormWorkspaceWindow* first = shownWindow();
+    QPointer<FormWorkspaceWindow> first = shownWindow();
     first->resize(1300, 800);
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     m_scene->presentSettings();
 
     chooseInPicker(AppLanguage::german);
     settle();
-    EXPECT_EQ(m_scene->buildCount(), 2);
+    EXPECT_TRUE(first.isNull()) << "the content was rebuilt";
     EXPECT_EQ(m_scene->builtLanguageIdentifier(), QStringLiteral("de"));
-    FormWorkspaceWindow* rebuilt = shownWindow();
+    QPointer<FormWorkspaceWindow> rebuilt = shownWindow();
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_EQ(rebuilt->size(), QSize(1300, 800));
     // Qt's standard dialogs speak the new language too.
@@ -187,16 +188,17 @@ TEST_F(MainSceneTest, ChoosingAnotherLanguageRebuildsTheContentOnce)
     m_scene->presentSettings();
     chooseInPicker(AppLanguage::german);
     settle();
-    EXPECT_EQ(m_scene->buildCount(), 2);
+    EXPECT_EQ(shownWindow(), rebuilt.data());
     EXPECT_NE(settingsView(), nullptr);
 
     const QString systemIdentifier = AppLanguages::resolvedLocaleIdentifier(AppLanguage::system);
     m_preferences->setAppLanguage(*AppLanguages::fromRawValue(systemIdentifier));
     settle();
-    const int builds = m_scene->buildCount();
+    const QPointer<FormWorkspaceWindow> beforeSystem = shownWindow();
     m_preferences->setAppLanguage(AppLanguage::system);
     settle();
-    EXPECT_EQ(m_scene->buildCount(), builds);
+    EXPECT_FALSE(beforeSystem.isNull());
+    EXPECT_EQ(shownWindow(), beforeSystem.data());
 }
 
 } // namespace

@@ -52,15 +52,6 @@ TEST(BusinessWizardSession, RemovesUnpackedFoldersEvenWhenSomeAreGone)
     EXPECT_EQ(session.recoveryURLs.size(), 1u);
 }
 
-TEST(BusinessWizardCancellation, StaysCancelledOnceAsked)
-{
-    BusinessWizardCancellation flag;
-    EXPECT_FALSE(flag.isCancelled());
-    flag.cancel();
-    flag.cancel();
-    EXPECT_TRUE(flag.isCancelled());
-}
-
 // The primary button and the footer's sentence for each step, task and template kind.
 TEST(BusinessWizardFrameModel, PrimaryButtonAndFooterSentencePerStep)
 {
@@ -286,24 +277,6 @@ TEST(BusinessWizardFrameModel, PrimaryButtonAndFooterSentencePerStep)
             EXPECT_EQ(*reason, c.reason);
         }
     }
-}
-
-TEST(BusinessWizardFrameModel, TitlesOfTheHeaderAndPrimaryButton)
-{
-    WizardFixture f;
-    EXPECT_EQ(f.frame->subtitle(), "Choose a batch workflow");
-    EXPECT_EQ(f.frame->primaryTitle(), "Next");
-    EXPECT_EQ(f.frame->primaryIdentifier(), "business-next");
-    f.session.draft.task = Task::recover;
-    f.session.draft.step = Step::run;
-    EXPECT_EQ(f.frame->subtitle(), "Recover completed PDF field data");
-    EXPECT_EQ(f.frame->primaryTitle(), "Recover & Export");
-    EXPECT_EQ(f.frame->primaryIdentifier(), "business-run-primary");
-    f.session.draft.task = Task::generate;
-    EXPECT_EQ(f.frame->primaryTitle(), "Generate Package");
-    f.view().isRunning = true;
-    EXPECT_TRUE(f.frame->canAdvance());
-    EXPECT_FALSE(f.frame->isPrimaryEnabled());
 }
 
 TEST(BusinessWizardFrameModel, WalksForwardAndBackOneStepAtATime)

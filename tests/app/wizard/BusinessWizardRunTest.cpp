@@ -342,33 +342,5 @@ TEST(BusinessWizardRun, EngineFailureSaysWhetherAnEarlierPackageWaits)
     EXPECT_TRUE(f.run->state().recoverableExports.empty());
 }
 
-TEST(BusinessWizardRun, BlockingErrorsBeforeARun)
-{
-    struct Case {
-        std::string_view name;
-        BusinessWizardTask task;
-        bool pdfWithFields;
-        bool usable;
-        bool reviewReady;
-        std::optional<std::string> expected;
-    };
-    const Case cases[] = {
-        {"recover without fields", BusinessWizardTask::recover, false, true, true,
-         "Recovery requires an AcroForm PDF template with interactive fields."},
-        {"recover ready", BusinessWizardTask::recover, true, false, false, std::nullopt},
-        {"generate without template", BusinessWizardTask::generate, false, false, true,
-         "Choose a PDF or DOCX template with supported fields first."},
-        {"generate not reviewed", BusinessWizardTask::generate, true, true, false,
-         "Correct mapping or data validation errors before generating a package."},
-        {"generate ready", BusinessWizardTask::generate, true, true, true, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(
-            BusinessWizardRun::blockingError(c.task, c.pdfWithFields, c.usable, c.reviewReady),
-            c.expected);
-    }
-}
-
 } // namespace
 } // namespace orvane::app

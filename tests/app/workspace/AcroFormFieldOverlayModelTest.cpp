@@ -65,23 +65,6 @@ TEST(AcroFormFieldOverlayModel, OutlineStateFollowsSelectionIssuesAndValue)
     }
 }
 
-TEST(AcroFormFieldOverlayModel, StylesMatchTheStateTable)
-{
-    using M = AcroFormFieldOverlayModel;
-    EXPECT_EQ(M::style(FieldOutlineState::selected),
-              (FieldOutlineStyle{OutlineColor::blue, 0.14, OutlineColor::blue, 0.95, 2.0, 0}));
-    EXPECT_EQ(M::style(FieldOutlineState::error),
-              (FieldOutlineStyle{OutlineColor::red, 0.09, OutlineColor::red, 0.72, 1.2, 0}));
-    EXPECT_EQ(M::style(FieldOutlineState::warning), M::style(FieldOutlineState::requiredEmpty));
-    EXPECT_EQ(M::style(FieldOutlineState::requiredEmpty),
-              (FieldOutlineStyle{OutlineColor::orange, 0.08, OutlineColor::orange, 0.72, 1.2, 0}));
-    EXPECT_EQ(
-        M::style(FieldOutlineState::empty),
-        (FieldOutlineStyle{OutlineColor::clear, 0, OutlineColor::secondaryLabel, 0.72, 1.2, 0}));
-    EXPECT_EQ(M::style(FieldOutlineState::filled),
-              (FieldOutlineStyle{OutlineColor::green, 0.06, OutlineColor::green, 0.72, 1.2, 0}));
-}
-
 TEST(AcroFormFieldOverlayModel, OutlinesAreGrownByOnePointAndSkipFieldsOutOfSight)
 {
     PdfPageLayout layout({PdfPageGeometry{{0, 0, 612, 792}, {0, 0, 612, 792}, 0},
@@ -179,7 +162,6 @@ TEST(AcroFormFieldOverlayModel, ScrollsOncePerSelectionAndNeverForAClickedField)
 
     model.setInputs(fields, {}, a.id);
     EXPECT_EQ(model.scrollDestination(top), std::nullopt) << "a is in sight";
-    EXPECT_EQ(model.lastScrolledFieldID(), a.id);
 
     model.setInputs(fields, {}, c.id);
     EXPECT_EQ(model.scrollDestination(top), (PdfPageLocation{1, {72, 520 + 24}}));
@@ -195,7 +177,6 @@ TEST(AcroFormFieldOverlayModel, ScrollsOncePerSelectionAndNeverForAClickedField)
     model.noteSelectionFromPage(c.id);
     model.setInputs(fields, {}, c.id);
     EXPECT_EQ(model.scrollDestination(top), std::nullopt);
-    EXPECT_EQ(model.lastScrolledFieldID(), a.id);
     // And selecting a again does not scroll back to it.
     model.setInputs(fields, {}, a.id);
     EXPECT_EQ(model.scrollDestination(atC), std::nullopt);

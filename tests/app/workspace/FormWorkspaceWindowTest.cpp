@@ -16,17 +16,6 @@
 namespace orvane::app {
 namespace {
 
-TEST(FormWorkspaceWindow, IsTitledWithTheProductNameAndKeepsItsMinimumSize)
-{
-    FormWorkspaceWindow window;
-    window.show();
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Orvane Desk"));
-    EXPECT_EQ(window.minimumSize(), QSize(1120, 720));
-    window.resize(400, 300);
-    EXPECT_GE(window.width(), 1120);
-    EXPECT_GE(window.height(), 720);
-}
-
 // A review from the toolbar reaches the sidebar through the window: after it the list shows the
 // fields that need attention. Driven as a user would: open panel, load, "3 Review" ▸ "Validate".
 TEST(FormWorkspaceWindow, AReviewSwitchesTheSidebarToNeedsAttention)

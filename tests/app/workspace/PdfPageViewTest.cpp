@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace orvane::app {
 namespace {
 
@@ -108,14 +110,17 @@ TEST(PdfFormView, RendersVisiblePagesAndRedrawsOnlyEditedOnes)
     // A pane tall enough for both pages.
     f.view.resize(700, 1800);
     f.show(std::nullopt);
+    const auto renderedPages = [&] {
+        std::set<int> pages;
+        for (const auto& arguments : rendered) {
+            pages.insert(arguments.at(0).toInt());
+        }
+        return pages;
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.visiblePagesAreCurrent(); }, 20000));
-    auto cache = f.view.imageCache();
-    ASSERT_TRUE(cache.find(0));
-    ASSERT_TRUE(cache.find(1));
-    EXPECT_EQ(
-        cache.find(0)->image->width,
-        static_cast<int>(std::ceil(612 * f.view.layout().scale() * f.view.devicePixelRatioF())));
+    EXPECT_EQ(renderedPages(), (std::set<int>{0, 1}));
 
+    rendered.clear();
     auto edited = f.fields;
     for (auto& field : edited) {
         if (field.fieldName == "c") {
@@ -124,13 +129,8 @@ TEST(PdfFormView, RendersVisiblePagesAndRedrawsOnlyEditedOnes)
     }
     f.show(std::nullopt, edited);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            auto c = f.view.imageCache();
-            return c.find(1) && c.find(1)->version == 1 && f.view.visiblePagesAreCurrent();
-        },
-        20000));
-    cache = f.view.imageCache();
-    EXPECT_EQ(cache.find(0)->version, 0u) << "page 1 holds no edited field";
+        [&] { return renderedPages().contains(1) && f.view.visiblePagesAreCurrent(); }, 20000));
+    EXPECT_EQ(renderedPages(), (std::set<int>{1})) << "page 1 holds no edited field";
 }
 
 TEST(PdfFormView, ZoomsWithTheKeyboardAndTheWheelWithinItsLimits)

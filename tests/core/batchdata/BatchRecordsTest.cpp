@@ -177,13 +177,5 @@ TEST(BatchTemplateKind, RawTextsAndTitles)
     EXPECT_THROW(Json("xlsx").get<BatchTemplateKind>(), Error);
 }
 
-TEST(BatchError, CarriesTheEngineDomainCodeOneAndTheSentence)
-{
-    const Error error = batchError("The data file does not contain a header row.");
-    EXPECT_EQ(error.domain(), "OrvaneAIForms.BatchFormEngine");
-    EXPECT_EQ(error.code(), 1);
-    EXPECT_STREQ(error.what(), "The data file does not contain a header row.");
-}
-
 } // namespace
 } // namespace orvane

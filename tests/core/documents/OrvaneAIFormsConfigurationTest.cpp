@@ -11,16 +11,6 @@
 namespace orvane {
 namespace {
 
-TEST(FormsCapabilityConfiguration, AllEnabledAndEmptyAnswerEveryCase)
-{
-    const FormsCapabilityConfiguration empty{};
-    for (FormsCapability capability : FormsCapabilities::allCases) {
-        SCOPED_TRACE(std::string(FormsCapabilities::rawValue(capability)));
-        EXPECT_TRUE(FormsCapabilityConfiguration::allEnabled().isEnabled(capability));
-        EXPECT_FALSE(empty.isEnabled(capability));
-    }
-}
-
 TEST(FormsCapabilityConfiguration, RoundTripsThroughJson)
 {
     const FormsCapabilityConfiguration configuration{

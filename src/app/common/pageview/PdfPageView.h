@@ -69,7 +69,6 @@ class PdfPageView : public QAbstractScrollArea {
 
     // True once every page in sight has an up-to-date image.
     bool visiblePagesAreCurrent() const;
-    const PageImageCache& imageCache() const { return m_cache; }
 
     static QColor color(OutlineColor color, double alpha);
 
