@@ -633,7 +633,7 @@ TEST(VisualFieldsWorkspaceModel, ExportDrawsConfirmedValuesAndNamesTheFileAfterT
     auto unconfirmed = field("b", {120, 600, 200, 14});
     unconfirmed.value = "Hidden Value";
     Editor e({confirmed, unconfirmed});
-    test::RecordingWriter writer;
+    orvane::test::RecordingWriter writer;
     e.model.exportOverlayPDF("/tmp/out.pdf", writer);
     ASSERT_EQ(writer.writes.size(), 1u);
     EXPECT_EQ(writer.writes[0].operation, FormOutputOperation::visualPDF);

@@ -16,7 +16,7 @@ using orvane::test::PdfFixtureBuilder;
 using test::FakeWindowPanels;
 using test::WorkspaceHarness;
 
-using test::RecordingWriter;
+using orvane::test::RecordingWriter;
 
 struct ExportHarness {
     WorkspaceHarness workspace;
