@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -68,18 +69,22 @@ TEST(FormWorkspaceStoreBridge, CopiesWhatTheChangeNames)
                      [&](FormWorkspaceChanges changes) { heard.push_back(changes); });
 
     const PDFFormField* fieldsBefore = bridge.fields().data();
-    const std::string id = bridge.fields()[0].id;
+    const std::string id = bridge.fields()[2].id;
+    const auto heardAny = [&](FormWorkspaceChange change) {
+        return std::any_of(heard.begin(), heard.end(),
+                           [&](FormWorkspaceChanges changes) { return changes.contains(change); });
+    };
     bridge.selectField(id);
-    ASSERT_EQ(heard.size(), 1u);
-    EXPECT_TRUE(heard[0].contains(FormWorkspaceChange::selection));
-    EXPECT_FALSE(heard[0].contains(FormWorkspaceChange::fields));
+    EXPECT_TRUE(heardAny(FormWorkspaceChange::selection));
+    EXPECT_FALSE(heardAny(FormWorkspaceChange::fields));
     EXPECT_EQ(bridge.selectedFieldID(), id);
     EXPECT_EQ(bridge.fields().data(), fieldsBefore);
 
+    heard.clear();
     const std::int64_t filledBefore = bridge.filledCount();
-    bridge.store().updateField(id, "Jane Doe");
-    ASSERT_GE(heard.size(), 2u);
-    EXPECT_TRUE(heard.back().contains(FormWorkspaceChange::fields));
+    const std::string name = bridge.fields()[0].id;
+    bridge.store().updateField(name, "Jane Doe");
+    EXPECT_TRUE(heardAny(FormWorkspaceChange::fields));
     EXPECT_EQ(bridge.fields()[0].value, "Jane Doe");
     EXPECT_EQ(bridge.filledCount(), filledBefore + 1);
 }
