@@ -31,6 +31,8 @@ std::string trimmed(std::string_view s);
 // Removes only U+0020 and U+0009 at both ends.
 std::string trimmedSpacesAndTabs(std::string_view s);
 bool isBlank(std::string_view s);
+// The value of one ASCII hexadecimal digit (either case), or -1 for any other byte.
+int hexDigitValue(char c);
 
 // Extended grapheme clusters.
 std::size_t graphemeCount(std::string_view s);

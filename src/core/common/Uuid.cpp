@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 
 #include "core/common/Error.h"
+#include "core/common/Text.h"
 
 namespace orvane::Uuid {
 namespace {
@@ -15,20 +16,6 @@ constexpr std::size_t textLength = 36;
 bool isHyphenPosition(std::size_t i)
 {
     return i == 8 || i == 13 || i == 18 || i == 23;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 } // namespace
@@ -70,7 +57,7 @@ std::optional<std::string> parse(std::string_view text)
             }
             continue;
         }
-        const int value = hexValue(canonical[i]);
+        const int value = Text::hexDigitValue(canonical[i]);
         if (value < 0) {
             return std::nullopt;
         }

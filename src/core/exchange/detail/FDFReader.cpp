@@ -23,20 +23,6 @@ constexpr std::array<char32_t, 33> pdfDocHigh = {
     0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
     0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0xFFFD, 0x20AC};
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 bool isPdfWhitespace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0';
@@ -343,9 +329,10 @@ class FdfParser {
         const auto raw = regularRun();
         std::string decoded;
         for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] == '#' && i + 2 < raw.size() && hexDigit(raw[i + 1]) >= 0 &&
-                hexDigit(raw[i + 2]) >= 0) {
-                decoded += static_cast<char>(hexDigit(raw[i + 1]) * 16 + hexDigit(raw[i + 2]));
+            if (raw[i] == '#' && i + 2 < raw.size() && Text::hexDigitValue(raw[i + 1]) >= 0 &&
+                Text::hexDigitValue(raw[i + 2]) >= 0) {
+                decoded += static_cast<char>(Text::hexDigitValue(raw[i + 1]) * 16 +
+                                             Text::hexDigitValue(raw[i + 2]));
                 i += 2;
             } else {
                 decoded += raw[i];
@@ -364,7 +351,7 @@ class FdfParser {
             if (isPdfWhitespace(c)) {
                 continue;
             }
-            const int digit = hexDigit(c);
+            const int digit = Text::hexDigitValue(c);
             if (digit < 0) {
                 damaged(m_index - 1);
             }

@@ -1,5 +1,6 @@
 #include "core/pdf/detail/PdfFontSharing.h"
 
+#include "core/common/Text.h"
 #include "core/pdf/detail/PdfWidgetFields.h"
 
 #include <qpdf/Constants.h>
@@ -17,20 +18,6 @@ bool isShown(QPDFObjectHandle widget, QPDFObjectHandle form)
     auto normal = widget.getKey("/AP");
     normal = normal.isDictionary() ? normal.getKey("/N") : QPDFObjectHandle::newNull();
     return normal.isStream() && sameObject(normal, form);
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 // Rewrites the glyph codes of the fonts named in `remaps` (slot to old code to new code) in a
@@ -76,8 +63,8 @@ remappedContent(const std::string& content,
             for (std::size_t k = i + 1; k + 3 < close; k += 4) {
                 std::uint32_t code = 0;
                 for (std::size_t d = 0; d < 4; ++d) {
-                    code = code << 4 |
-                           static_cast<std::uint32_t>(std::max(0, hexValue(content[k + d])));
+                    code = code << 4 | static_cast<std::uint32_t>(
+                                           std::max(0, Text::hexDigitValue(content[k + d])));
                 }
                 const auto mapped = current->find(static_cast<std::uint16_t>(code));
                 appendHex4(out, mapped == current->end() ? code : mapped->second);
