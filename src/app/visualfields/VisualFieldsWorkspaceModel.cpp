@@ -442,9 +442,14 @@ void VisualFieldsWorkspaceModel::finishTemplateGate(
                   {static_cast<std::int64_t>(failing)});
         return;
     }
+    std::optional<std::string> refusal;
     if (m_onFieldsChanged) {
-        m_onFieldsChanged(m_fields, std::string(interfaceKey("Saved visual field template.")),
-                          true);
+        refusal = m_onFieldsChanged(
+            m_fields, std::string(interfaceKey("Saved visual field template.")), true);
+    }
+    if (refusal) {
+        setStatus(*refusal);
+        return;
     }
     setStatus(interfaceKey("Saved visual field template."));
 }

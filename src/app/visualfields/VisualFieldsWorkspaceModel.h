@@ -62,10 +62,12 @@ class VisualFieldsDetectionRunner {
 class VisualFieldsWorkspaceModel {
   public:
     // The fields, the English status for the caller's status line, and whether the caller should
-    // keep the list as a reusable layout (only Save Template asks that).
-    using OnFieldsChanged =
-        std::function<void(std::vector<VisualFormField> fields, std::optional<std::string> status,
-                           bool persistTemplate)>;
+    // keep the list as a reusable layout (only Save Template asks that). The caller answers with
+    // the English sentence of a layout it could not keep, so the editor never reports a save
+    // that did not happen.
+    using OnFieldsChanged = std::function<std::optional<std::string>(
+        std::vector<VisualFormField> fields, std::optional<std::string> status,
+        bool persistTemplate)>;
 
     struct Inputs {
         std::shared_ptr<const PdfDocument> document;

@@ -84,13 +84,17 @@ void FormWorkspaceStoreBridge::dismissPendingVisualTemplate()
     m_store->dismissPendingVisualTemplate();
 }
 
-void FormWorkspaceStoreBridge::replaceVisualFields(std::vector<VisualFormField> fields,
-                                                   const std::optional<std::string>& status,
-                                                   bool persistTemplate)
+std::optional<std::string>
+FormWorkspaceStoreBridge::replaceVisualFields(std::vector<VisualFormField> fields,
+                                              const std::optional<std::string>& status,
+                                              bool persistTemplate)
 {
-    if (!m_loading) {
-        m_store->replaceVisualFields(std::move(fields), status, persistTemplate);
+    if (m_loading) {
+        return persistTemplate
+                   ? std::optional<std::string>("Visual field template could not be saved.")
+                   : std::nullopt;
     }
+    return m_store->replaceVisualFields(std::move(fields), status, persistTemplate);
 }
 
 void FormWorkspaceStoreBridge::showStatus(std::string status)

@@ -56,9 +56,9 @@ class FormWorkspaceStoreBridge : public PersonalFormSource {
     }
     void applyPendingVisualTemplate() override;
     void dismissPendingVisualTemplate() override;
-    void replaceVisualFields(std::vector<VisualFormField> fields,
-                             const std::optional<std::string>& status,
-                             bool persistTemplate) override;
+    std::optional<std::string> replaceVisualFields(std::vector<VisualFormField> fields,
+                                                   const std::optional<std::string>& status,
+                                                   bool persistTemplate) override;
     void showStatus(std::string status) override;
 
     void selectField(const std::string& fieldID) override;

@@ -343,10 +343,12 @@ void FormsWorkspaceView::showVisualFieldsWorkspace()
         inputs.initialFields = m_business->visualFields();
         inputs.onFieldsChanged = [business = QPointer<BusinessWorkspace>(m_business)](
                                      std::vector<VisualFormField> fields,
-                                     std::optional<std::string>, bool) {
+                                     std::optional<std::string>,
+                                     bool) -> std::optional<std::string> {
             if (business) {
                 business->setVisualFields(std::move(fields));
             }
+            return std::nullopt;
         };
     } else if (const auto& canvas = m_model->photoCanvas()) {
         // An open photo takes precedence over the open PDF.
@@ -357,7 +359,10 @@ void FormsWorkspaceView::showVisualFieldsWorkspace()
         inputs.isPhotoCanvas = true;
         inputs.onFieldsChanged = [this](std::vector<VisualFormField> fields,
                                         std::optional<std::string>,
-                                        bool) { m_model->setPhotoFields(std::move(fields)); };
+                                        bool) -> std::optional<std::string> {
+            m_model->setPhotoFields(std::move(fields));
+            return std::nullopt;
+        };
     } else if (auto document = m_personal->sharedDocument()) {
         inputs.document = std::move(document);
         const auto& url = m_personal->sourceURL();
@@ -366,7 +371,7 @@ void FormsWorkspaceView::showVisualFieldsWorkspace()
         inputs.supportsTemplatePersistence = true;
         inputs.onFieldsChanged = [this](std::vector<VisualFormField> fields,
                                         std::optional<std::string> status, bool persistTemplate) {
-            m_personal->replaceVisualFields(std::move(fields), status, persistTemplate);
+            return m_personal->replaceVisualFields(std::move(fields), status, persistTemplate);
         };
     } else {
         // Nothing to edit: no sheet.

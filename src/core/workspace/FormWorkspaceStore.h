@@ -231,8 +231,10 @@ class FormWorkspaceStore {
     void clearAllFields();
 
     // Visual Fields, layout templates and batch mappings.
-    void replaceVisualFields(std::vector<VisualFormField> fields,
-                             const std::optional<std::string>& status, bool persistTemplate);
+    // Answers with the sentence of a template save that was asked for and did not happen.
+    std::optional<std::string> replaceVisualFields(std::vector<VisualFormField> fields,
+                                                   const std::optional<std::string>& status,
+                                                   bool persistTemplate);
     void applyPendingVisualTemplate();
     void dismissPendingVisualTemplate();
     // The offered template's fields while an offer exists and no Visual Fields do.

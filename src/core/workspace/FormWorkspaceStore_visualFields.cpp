@@ -138,9 +138,10 @@ FormWorkspaceStore::persistVisualTemplate(const std::vector<VisualFormField>& fi
     return std::nullopt;
 }
 
-void FormWorkspaceStore::replaceVisualFields(std::vector<VisualFormField> fields,
-                                             const std::optional<std::string>& status,
-                                             bool persistTemplate)
+std::optional<std::string>
+FormWorkspaceStore::replaceVisualFields(std::vector<VisualFormField> fields,
+                                        const std::optional<std::string>& status,
+                                        bool persistTemplate)
 {
     ChangeScope scope(*this);
     m_visualFields = std::move(fields);
@@ -165,6 +166,7 @@ void FormWorkspaceStore::replaceVisualFields(std::vector<VisualFormField> fields
         m_templateNotice.reset();
     }
     setStatus(std::move(text));
+    return templateFailure;
 }
 
 void FormWorkspaceStore::applyPendingVisualTemplate()

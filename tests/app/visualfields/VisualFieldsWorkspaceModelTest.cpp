@@ -90,6 +90,7 @@ struct Editor {
                  [this](std::vector<VisualFormField> fields, std::optional<std::string> status,
                         bool persist) {
                      reports.push_back({std::move(fields), std::move(status), persist});
+                     return persist ? refusal : std::nullopt;
                  },
                  isPhotoCanvas},
                 runner)
@@ -98,6 +99,8 @@ struct Editor {
 
     FakeRunner runner;
     std::vector<Report> reports;
+    // What the caller answers when asked to keep a template.
+    std::optional<std::string> refusal;
     Model model;
 };
 
@@ -597,6 +600,13 @@ TEST(VisualFieldsWorkspaceModel, TemplateSaveIsGatedByQuality)
     EXPECT_TRUE(e.reports.back().persistTemplate);
     EXPECT_EQ(ids(e.reports.back().fields), (std::vector<std::string>{"blank", "later"}));
     EXPECT_EQ(e.model.statusMessage().english, "Saved visual field template.");
+
+    // A layout the caller could not keep is never reported as saved.
+    e.refusal = "Visual field template could not be saved.";
+    e.model.saveTemplate();
+    e.runner.finish(read);
+    EXPECT_TRUE(e.reports.back().persistTemplate);
+    EXPECT_EQ(e.model.statusMessage().english, "Visual field template could not be saved.");
 
     // A photo's caller keeps no layouts: the save says so and reports nothing.
     Editor photo({blank}, false, "form.jpg", true);

@@ -35,7 +35,10 @@ struct EditorFixture {
                 {},
                 true,
                 [this](std::vector<VisualFormField> fields, std::optional<std::string> status,
-                       bool) { reports.emplace_back(std::move(fields), std::move(status)); }},
+                       bool) -> std::optional<std::string> {
+                    reports.emplace_back(std::move(fields), std::move(status));
+                    return std::nullopt;
+                }},
                panel, writer)
     {
         view.show();

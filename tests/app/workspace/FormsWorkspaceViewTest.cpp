@@ -79,12 +79,14 @@ class FakePersonalForm final : public PersonalFormSource {
     {
         return visualFields;
     }
-    void replaceVisualFields(std::vector<VisualFormField> fields,
-                             const std::optional<std::string>& status, bool) override
+    std::optional<std::string> replaceVisualFields(std::vector<VisualFormField> fields,
+                                                   const std::optional<std::string>& status,
+                                                   bool) override
     {
         visualFields = std::move(fields);
         shownStatus = status.value_or("");
         emit changed({});
+        return std::nullopt;
     }
     void showStatus(std::string status) override
     {

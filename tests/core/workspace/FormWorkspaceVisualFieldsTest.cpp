@@ -88,10 +88,11 @@ TEST(FormWorkspaceVisualFields, TemplateGateKeepsConfirmedFieldsScoringAtLeast85
 
     workspace.services->scores = std::map<std::string, std::int64_t>{
         {"low", 84}, {"pass", 85}, {"best", 100}, {"unconfirmed", 100}};
-    store->replaceVisualFields({visualField("low", "a", true), visualField("pass", "b", true),
-                                visualField("best", "c", true),
-                                visualField("unconfirmed", "d", false)},
-                               "Saved visual field template.", true);
+    EXPECT_EQ(store->replaceVisualFields(
+                  {visualField("low", "a", true), visualField("pass", "b", true),
+                   visualField("best", "c", true), visualField("unconfirmed", "d", false)},
+                  "Saved visual field template.", true),
+              std::nullopt);
     EXPECT_EQ(store->statusMessage(), "Saved visual field template.");
     auto saved = templates.loadTemplates();
     ASSERT_EQ(saved.size(), 1U);
@@ -117,8 +118,10 @@ TEST(FormWorkspaceVisualFields, TemplateGateKeepsConfirmedFieldsScoringAtLeast85
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         workspace.services->scores = c.scores;
-        store->replaceVisualFields({visualField("low", "a", true)}, "Saved visual field template.",
-                                   true);
+        // The refusal goes back to the editor, which would otherwise report the save.
+        EXPECT_EQ(store->replaceVisualFields({visualField("low", "a", true)},
+                                             "Saved visual field template.", true),
+                  std::optional<std::string>(c.status));
         EXPECT_EQ(store->statusMessage(), c.status);
         EXPECT_EQ(store->visualFields().size(), 1U); // the fields stay set all the same
     }
