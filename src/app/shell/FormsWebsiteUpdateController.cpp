@@ -15,10 +15,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
+#include "app/common/BackgroundWork.h"
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
 #include "app/shell/UpdatePrompter.h"
@@ -557,19 +557,13 @@ void FormsWebsiteUpdateController::verifyThen(const QString& path,
     const QString hash = toQString(*m_download->sha256);
     const std::int64_t size = *m_download->sizeBytes;
     std::shared_ptr<std::atomic<bool>> cancelled = m_cancelled;
-    QPointer<FormsWebsiteUpdateController> self(this);
-    // Hashing a large file stays off the GUI thread; the answer comes back as a queued call.
-    QThreadPool::globalInstance()->start([path, hash, size, cancelled, self, next] {
-        const Verification verification = verifyArtifact(path, hash, size, *cancelled);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, next, verification] {
-                if (self) {
-                    next(verification);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    // Hashing a large file stays off the GUI thread. A file that cannot be hashed is unreadable.
+    BackgroundWork::run(
+        this,
+        [path, hash, size, cancelled] { return verifyArtifact(path, hash, size, *cancelled); },
+        [next = std::move(next)](BackgroundWork::Result<Verification> result) {
+            next(result.value.value_or(Verification::unreadable));
+        });
 }
 
 void FormsWebsiteUpdateController::openArtifact()

@@ -1,8 +1,8 @@
 #include "app/shell/OrvaneAIFormsSharedApp.h"
 
 #include <QApplication>
-#include <QThreadPool>
 
+#include "app/common/BackgroundWork.h"
 #include "app/common/QtConversions.h"
 #include "app/shell/FormsInterfacePreferences.h"
 #include "app/shell/FormsWebsiteUpdateController.h"
@@ -34,7 +34,7 @@ WebsiteExportRecoveryStore& sharedExportRecoveryStore()
 OrvaneAIFormsSharedApp::OrvaneAIFormsSharedApp()
 {
     // Font discovery takes up to a second; done now on a worker, no keystroke waits for it.
-    QThreadPool::globalInstance()->start([] { PdfFonts::warmUp(); });
+    BackgroundWork::start([] { PdfFonts::warmUp(); });
     MainScene::Tasks tasks;
     tasks.startupPurge = [] {
         WebsiteExportRecoveryStore& store = sharedExportRecoveryStore();

@@ -1,5 +1,6 @@
 #include "app/visualfields/VisualFieldsWorkspaceView.h"
 
+#include "app/common/BackgroundWork.h"
 #include "app/common/ContentUnavailableView.h"
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/InterfaceText.h"
@@ -29,7 +30,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -157,7 +157,7 @@ class VisualFieldsWorkspaceView::Runner : public VisualFieldsDetectionRunner {
 
     void prepare() override
     {
-        QThreadPool::globalInstance()->start([] { TesseractTextRecognizer::prepareForReuse(); });
+        BackgroundWork::start([] { TesseractTextRecognizer::prepareForReuse(); });
     }
 
     void start(std::string pdfBytes,
@@ -165,30 +165,29 @@ class VisualFieldsWorkspaceView::Runner : public VisualFieldsDetectionRunner {
     {
         m_cancel = std::make_shared<std::atomic<bool>>(false);
         auto cancelFlag = m_cancel;
-        QPointer<VisualFieldsWorkspaceView> view(m_view);
-        QThreadPool::globalInstance()->start(
-            [bytes = std::move(pdfBytes), cancelFlag, view, done = std::move(done)]() mutable {
-                auto outcome = Model::runDetection(
+        const BackgroundWork::Receiver view(m_view);
+        BackgroundWork::run(
+            view,
+            [bytes = std::move(pdfBytes), cancelFlag, view, self = m_view] {
+                return Model::runDetection(
                     bytes, [cancelFlag] { return cancelFlag->load(); },
-                    [view](std::int64_t pagesDone, std::int64_t total) {
-                        QMetaObject::invokeMethod(
-                            view.data(),
-                            [view, pagesDone, total] {
-                                if (view) {
-                                    view->m_progress->setRange(0, static_cast<int>(total));
-                                    view->m_progress->setValue(static_cast<int>(pagesDone));
-                                }
-                            },
-                            Qt::QueuedConnection);
+                    [view, self](std::int64_t pagesDone, std::int64_t total) {
+                        // Runs only while the view lives.
+                        view.post([self, pagesDone, total] {
+                            self->m_progress->setRange(0, static_cast<int>(total));
+                            self->m_progress->setValue(static_cast<int>(pagesDone));
+                        });
                     });
-                QMetaObject::invokeMethod(
-                    view.data(),
-                    [view, done = std::move(done), outcome = std::move(outcome)]() mutable {
-                        if (view) {
-                            done(std::move(outcome));
-                        }
-                    },
-                    Qt::QueuedConnection);
+            },
+            [done = std::move(done)](BackgroundWork::Result<VisualFieldsDetectionOutcome> result) {
+                if (result.error) {
+                    VisualFieldsDetectionOutcome failed;
+                    failed.kind = VisualFieldsDetectionOutcome::Kind::failed;
+                    failed.errorSentence = result.error->what();
+                    done(std::move(failed));
+                    return;
+                }
+                done(std::move(*result.value));
             });
     }
 

@@ -1,16 +1,8 @@
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 
-#include "core/common/Error.h"
+#include "app/common/BackgroundWork.h"
 
 namespace orvane::app {
-
-struct FormWorkspaceStoreBridge::PendingLoad {
-    std::filesystem::path file;
-    std::function<void(FormLoadSummary)> loaded;
-    std::function<void(std::string)> failed;
-    std::optional<FormWorkspaceLoad> result;
-    std::optional<std::string> error;
-};
 
 FormWorkspaceStoreBridge::FormWorkspaceStoreBridge(std::unique_ptr<FormWorkspaceStore> store,
                                                    QObject* parent)
@@ -18,14 +10,6 @@ FormWorkspaceStoreBridge::FormWorkspaceStoreBridge(std::unique_ptr<FormWorkspace
 {
     m_subscription = m_store->subscribe([this](FormWorkspaceChanges changes) { refresh(changes); });
     refresh({});
-}
-
-FormWorkspaceStoreBridge::~FormWorkspaceStoreBridge()
-{
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
-    m_subscription.reset();
 }
 
 void FormWorkspaceStoreBridge::refresh(FormWorkspaceChanges changes)
@@ -112,39 +96,27 @@ void FormWorkspaceStoreBridge::load(const std::filesystem::path& file,
     }
     m_loading = true;
     emit loadingChanged(true);
-    m_pending = std::make_unique<PendingLoad>(
-        PendingLoad{file, std::move(loaded), std::move(failed), std::nullopt, std::nullopt});
     // The worker owns a copy of the loader and reads the file itself; it never sees the store.
-    m_worker = std::thread([this, pending = m_pending.get(), loader = m_store->loader()] {
-        try {
-            pending->result = loader.prepare(pending->file);
-        } catch (const Error& e) {
-            // A failed load leaves the store as it was.
-            pending->error = e.what();
-        }
-        QMetaObject::invokeMethod(this, "finishLoad", Qt::QueuedConnection);
-    });
-}
-
-void FormWorkspaceStoreBridge::finishLoad()
-{
-    // The worker has posted its last word; joining orders its writes before the reads below.
-    m_worker.join();
-    const std::unique_ptr<PendingLoad> pending = std::move(m_pending);
-    m_loading = false;
-    emit loadingChanged(false);
-    if (!pending->result) {
-        refresh({});
-        pending->failed(pending->error.value_or(sentence(FormWorkspaceStoreError::cannotOpen)));
-        return;
-    }
-    m_store->adopt(std::move(*pending->result));
-    const FormWorkspaceStore& s = *m_store;
-    pending->loaded(FormLoadSummary::pdf(
-        pending->file.filename().string(), s.totalCount(), s.requiredUnfilledCount(), s.formID(),
-        s.autosaveUpdatedAt().has_value(),
-        static_cast<std::int64_t>(s.effectiveVisualFields().size()), s.visualFieldsDebugSummary(),
-        s.pdfDiagnostic()));
+    BackgroundWork::run(
+        this, [file, loader = m_store->loader()] { return loader.prepare(file); },
+        [this, file, loaded = std::move(loaded),
+         failed = std::move(failed)](BackgroundWork::Result<FormWorkspaceLoad> result) {
+            m_loading = false;
+            emit loadingChanged(false);
+            if (result.error) {
+                // A failed load leaves the store as it was.
+                refresh({});
+                failed(result.error->what());
+                return;
+            }
+            m_store->adopt(std::move(*result.value));
+            const FormWorkspaceStore& s = *m_store;
+            loaded(FormLoadSummary::pdf(file.filename().string(), s.totalCount(),
+                                        s.requiredUnfilledCount(), s.formID(),
+                                        s.autosaveUpdatedAt().has_value(),
+                                        static_cast<std::int64_t>(s.effectiveVisualFields().size()),
+                                        s.visualFieldsDebugSummary(), s.pdfDiagnostic()));
+        });
 }
 
 } // namespace orvane::app

@@ -7,7 +7,6 @@
 #include <QObject>
 
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace orvane::app {
@@ -24,8 +23,6 @@ class FormWorkspaceStoreBridge : public PersonalFormSource {
   public:
     explicit FormWorkspaceStoreBridge(std::unique_ptr<FormWorkspaceStore> store,
                                       QObject* parent = nullptr);
-    // Waits for a load that is still being prepared; its result is dropped.
-    ~FormWorkspaceStoreBridge() override;
 
     bool isLoading() const { return m_loading; }
     // For the store's other operations, on the GUI thread.
@@ -62,6 +59,7 @@ class FormWorkspaceStoreBridge : public PersonalFormSource {
     void showStatus(std::string status) override;
 
     void selectField(const std::string& fieldID) override;
+    // A load still being prepared when the bridge goes ends on its own; nobody hears of it.
     void load(const std::filesystem::path& file, std::function<void(FormLoadSummary)> loaded,
               std::function<void(std::string)> failed) override;
 
@@ -69,20 +67,12 @@ class FormWorkspaceStoreBridge : public PersonalFormSource {
     // A load starts or has ended (before the adopted form's `changed`).
     void loadingChanged(bool loading);
 
-  private slots:
-    void finishLoad();
-
   private:
-    struct PendingLoad;
-
     void refresh(FormWorkspaceChanges changes);
 
     std::unique_ptr<FormWorkspaceStore> m_store;
     Subscription m_subscription;
     bool m_loading = false;
-    // Written by the worker, read here only after joining it.
-    std::unique_ptr<PendingLoad> m_pending;
-    std::thread m_worker;
 
     std::shared_ptr<const PdfDocument> m_document;
     std::vector<PDFFormField> m_fields;

@@ -10,6 +10,7 @@
 #include "core/visualfields/VisualPhotoFormEngine.h"
 
 #include "app/common/ApplicationEvents.h"
+#include "app/common/BackgroundWork.h"
 #include "app/common/ContentUnavailableView.h"
 #include "app/common/FormsWebsiteOutputWriter.h"
 #include "app/common/InterfaceText.h"
@@ -30,7 +31,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace orvane::app {
@@ -61,45 +61,45 @@ QWidget* unavailable(std::string_view symbol, std::string_view title, std::strin
     return new ContentUnavailableView(q(title), q(symbol), interfaceText(detail), parent);
 }
 
-// Decodes the photo on a worker; its one-page PDF is parsed again on the window's thread, so no
-// PDF object crosses threads. Exactly one callback runs, unless the window is gone by then.
+// A photo canvas on its way from the worker: the one-page PDF travels as bytes and is parsed again
+// on the window's thread, so no PDF object crosses threads.
+struct PhotoCanvasBytes {
+    std::filesystem::path sourceURL;
+    std::string sourceName;
+    VisualPhotoPixelSize pixelSize;
+    Rect pageBounds;
+    std::string pdf;
+    std::vector<VisualPhotoQualityWarning> warnings;
+};
+
+// Decodes the photo on a worker. Exactly one callback runs, unless the window is gone by then.
 void loadPhotoCanvas(QObject* receiver, const std::filesystem::path& file,
                      std::function<void(std::shared_ptr<const VisualPhotoFormCanvas>)> loaded,
                      std::function<void(std::string)> failed)
 {
-    QPointer<QObject> target(receiver);
-    QThreadPool::globalInstance()->start([target, file, loaded, failed] {
-        std::optional<VisualPhotoFormCanvas> canvas;
-        std::string error;
-        try {
-            canvas.emplace(VisualPhotoFormEngine::loadPhoto(file));
-        } catch (const Error& e) {
-            error = e.what();
-        }
-        std::string pdf = canvas ? canvas->document.bytes() : std::string();
-        auto deliver = [target, loaded, failed, error, pdf = std::move(pdf),
-                        url = canvas ? canvas->sourceURL : std::filesystem::path(),
-                        name = canvas ? canvas->sourceName : std::string(),
-                        pixelSize = canvas ? canvas->pixelSize : VisualPhotoPixelSize{},
-                        pageBounds = canvas ? canvas->pageBounds : Rect{},
-                        warnings =
-                            canvas ? canvas->warnings : std::vector<VisualPhotoQualityWarning>{}] {
-            if (!target) {
+    BackgroundWork::run(
+        receiver,
+        [file] {
+            VisualPhotoFormCanvas canvas = VisualPhotoFormEngine::loadPhoto(file);
+            return PhotoCanvasBytes{canvas.sourceURL,  canvas.sourceName,       canvas.pixelSize,
+                                    canvas.pageBounds, canvas.document.bytes(), canvas.warnings};
+        },
+        [loaded = std::move(loaded),
+         failed = std::move(failed)](BackgroundWork::Result<PhotoCanvasBytes> result) {
+            if (result.error) {
+                failed(result.error->what());
                 return;
             }
-            if (!error.empty()) {
-                failed(error);
-                return;
-            }
+            PhotoCanvasBytes& canvas = *result.value;
             try {
                 loaded(std::make_shared<const VisualPhotoFormCanvas>(VisualPhotoFormCanvas{
-                    url, name, pixelSize, pageBounds, PdfDocument::fromBytes(pdf), warnings}));
+                    std::move(canvas.sourceURL), std::move(canvas.sourceName), canvas.pixelSize,
+                    canvas.pageBounds, PdfDocument::fromBytes(canvas.pdf),
+                    std::move(canvas.warnings)}));
             } catch (const Error& e) {
                 failed(e.what());
             }
-        };
-        QMetaObject::invokeMethod(target.data(), std::move(deliver), Qt::QueuedConnection);
-    });
+        });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/workspace/WorkspaceFixture.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <fstream>
@@ -106,7 +107,7 @@ TEST(FormWorkspaceStoreBridge, AFileThatIsNoPdfKeepsTheOpenForm)
     EXPECT_EQ(bridge.fields().size(), 7u);
 }
 
-TEST(FormWorkspaceStoreBridge, GoingAwayMidLoadWaitsForTheWorker)
+TEST(FormWorkspaceStoreBridge, GoingAwayMidLoadDropsTheResult)
 {
     test::WorkspaceHarness workspace;
     const auto file = workspace.writeForm(test::PdfFixtureBuilder::generatedForm(300, 30));
@@ -117,6 +118,7 @@ TEST(FormWorkspaceStoreBridge, GoingAwayMidLoadWaitsForTheWorker)
             file, [&](FormLoadSummary) { called = true; }, [&](std::string) { called = true; });
     }
     // The result was for a bridge that no longer exists: nobody hears of it.
+    QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
 }
