@@ -3,6 +3,7 @@
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/detail/PdfAppearanceBuilder.h"
+#include "core/pdf/detail/PdfCompression.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfDrawing.h"
 #include "core/pdf/detail/PdfObjects.h"

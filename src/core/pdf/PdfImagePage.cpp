@@ -1,6 +1,7 @@
 #include "core/pdf/PdfImagePage.h"
 
 #include "core/common/Error.h"
+#include "core/pdf/detail/PdfCompression.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfDrawing.h"
 

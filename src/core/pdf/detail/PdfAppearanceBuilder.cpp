@@ -1,6 +1,7 @@
 #include "core/pdf/detail/PdfAppearanceBuilder.h"
 
 #include "core/common/Text.h"
+#include "core/pdf/detail/PdfCompression.h"
 
 #include <algorithm>
 #include <cmath>

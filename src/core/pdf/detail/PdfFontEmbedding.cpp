@@ -1,6 +1,6 @@
 #include "core/pdf/detail/PdfFontEmbedding.h"
 
-#include "core/pdf/detail/PdfDrawing.h"
+#include "core/pdf/detail/PdfCompression.h"
 
 #include <hb-subset.h>
 #include <hb.h>

@@ -1,6 +1,7 @@
 #include "core/pdf/detail/PdfFontSharing.h"
 
 #include "core/common/Text.h"
+#include "core/pdf/detail/PdfCompression.h"
 #include "core/pdf/detail/PdfWidgetFields.h"
 
 #include <qpdf/Constants.h>
