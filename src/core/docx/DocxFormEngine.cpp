@@ -8,6 +8,7 @@
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"
 #include "core/common/Text.h"
+#include "core/common/XmlText.h"
 #include "core/docx/detail/DocxMarkup.h"
 #include "core/semantics/LabelWords.h"
 #include "core/semantics/ProfileFieldSchema.h"
@@ -179,7 +180,7 @@ void addStyledUnderlineFields(ScanState& state)
                 if (!before.empty()) {
                     before += ' ';
                 }
-                before += unescapeXML(
+                before += XmlText::unescaped(
                     paragraph.substr(text.contentStart, text.contentEnd - text.contentStart));
             }
             const std::string_view run = paragraph.substr(runSpan.offset, runSpan.length);
@@ -231,7 +232,7 @@ void addTableBlankFields(ScanState& state)
 
 std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value, bool isInline)
 {
-    const std::string escaped = escapeXML(value);
+    const std::string escaped = XmlText::escaped(value);
     switch (anchor.kind) {
     case DocxFieldAnchor::Kind::contentControl: {
         if (value == anchor.loadedValue) {

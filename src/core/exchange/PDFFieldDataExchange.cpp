@@ -1,6 +1,7 @@
 #include "core/exchange/PDFFieldDataExchange.h"
 
 #include "core/common/Text.h"
+#include "core/common/XmlText.h"
 #include "core/exchange/FormFieldDataExporter.h"
 #include "core/exchange/PDFFieldDataExchangeError.h"
 #include "core/exchange/detail/FieldDataReaders.h"
@@ -71,55 +72,6 @@ std::string fdfString(std::string_view text)
         }
     }
     return hex + ">";
-}
-
-// Carriage returns, and in attributes line feeds and tabs, are written as character references:
-// an XML reader would otherwise turn them into line feeds or blanks and the values would not come
-// back as they left. The characters XML cannot carry at all, not even as references (the other
-// C0 controls, U+FFFE and U+FFFF), are left out, or no XML reader would accept the file.
-std::string xmlEscaped(std::string_view text, bool isAttribute)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&apos;";
-            break;
-        case '\r':
-            escaped += "&#13;";
-            break;
-        case '\n':
-            escaped += isAttribute ? "&#10;" : "\n";
-            break;
-        case '\t':
-            escaped += isAttribute ? "&#9;" : "\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                break;
-            }
-            if (text.substr(i, 3) == "\xEF\xBF\xBE" || text.substr(i, 3) == "\xEF\xBF\xBF") {
-                i += 2;
-                break;
-            }
-            escaped += c;
-        }
-    }
-    return escaped;
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b)
@@ -464,9 +416,11 @@ std::string xfdfData(std::span<const PDFFormField> fields)
     text += xfdfNamespace;
     text += "\" xml:space=\"preserve\"><fields>";
     for (const auto& entry : exportedEntries(fields)) {
-        text += "<field name=\"" + xmlEscaped(entry.name, true) + "\" type=\"";
+        text += "<field name=\"" +
+                XmlText::escaped(entry.name, XmlText::WhiteSpace::exactInAttribute) + "\" type=\"";
         text += FormFieldDataExporter::kindName(entry.field->kind);
-        text += "\"><value>" + xmlEscaped(entry.value, false) + "</value></field>";
+        text += "\"><value>" + XmlText::escaped(entry.value, XmlText::WhiteSpace::exactInText) +
+                "</value></field>";
     }
     text += "</fields></xfdf>\n";
     return text;

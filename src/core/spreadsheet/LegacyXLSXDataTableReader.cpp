@@ -6,6 +6,7 @@
 #include "core/common/Error.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/common/XmlText.h"
 #include "core/common/Zip.h"
 #include "core/spreadsheet/SpreadsheetWorkbookModel.h"
 #include "core/spreadsheet/detail/XlsxCells.h"
@@ -106,7 +107,7 @@ std::optional<std::string> attribute(std::string_view name, std::string_view ele
     if (!match || !match->groups.at(0)) {
         return std::nullopt;
     }
-    return unescapeXML(*match->groups.at(0));
+    return XmlText::unescaped(*match->groups.at(0));
 }
 
 std::string joinedRuns(std::string_view markup)
@@ -114,41 +115,13 @@ std::string joinedRuns(std::string_view markup)
     std::string text;
     for (const Element& run : elements(markup, "t", true)) {
         if (run.content) {
-            text += spreadsheet::detail::decodedCellText(unescapeXML(*run.content));
+            text += spreadsheet::detail::decodedCellText(XmlText::unescaped(*run.content));
         }
     }
     return text;
 }
 
-std::string replaceEvery(std::string_view text, std::string_view from, std::string_view to)
-{
-    std::string out;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t found = text.find(from, start);
-        if (found == std::string_view::npos) {
-            out.append(text.substr(start));
-            return out;
-        }
-        out.append(text.substr(start, found - start));
-        out.append(to);
-        start = found + from.size();
-    }
-}
-
 } // namespace
-
-std::string unescapeXML(std::string_view text)
-{
-    if (text.find('&') == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string out = replaceEvery(text, "&lt;", "<");
-    out = replaceEvery(out, "&gt;", ">");
-    out = replaceEvery(out, "&quot;", "\"");
-    out = replaceEvery(out, "&apos;", "'");
-    return replaceEvery(out, "&amp;", "&");
-}
 
 std::size_t columnIndexFromCellReference(std::string_view reference)
 {
@@ -203,7 +176,7 @@ SpreadsheetCellValue cellValue(std::string_view cell, const SharedStrings& share
     }
     const auto values = elements(cell, "v", false);
     const std::string raw = !values.empty() && values.front().content
-                                ? unescapeXML(*values.front().content)
+                                ? XmlText::unescaped(*values.front().content)
                                 : std::string();
     if (type && *type == "s") {
         const auto index = Text::parseInteger(raw);

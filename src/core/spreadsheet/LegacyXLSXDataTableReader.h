@@ -33,6 +33,5 @@ std::vector<std::vector<SpreadsheetCellValue>> parseRows(std::string_view sheetX
                                                          const SharedStrings& sharedStrings);
 SpreadsheetCellValue cellValue(std::string_view cell, const SharedStrings& sharedStrings);
 std::size_t columnIndexFromCellReference(std::string_view reference);
-std::string unescapeXML(std::string_view text);
 
 } // namespace orvane::LegacyXLSXDataTableReader

@@ -4,6 +4,7 @@
 #include "core/common/FileIO.h"
 #include "core/common/Hashing.h"
 #include "core/common/Text.h"
+#include "core/common/XmlText.h"
 #include "core/common/Zip.h"
 #include "core/spreadsheet/detail/XlsxCells.h"
 
@@ -169,47 +170,6 @@ std::string columnName(std::size_t zeroBasedColumn)
     return name;
 }
 
-std::string escape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            continue; // not a character XML 1.0 can carry
-        }
-        // U+FFFE and U+FFFF are not XML characters either.
-        if (byte == 0xEF && i + 2 < text.size() &&
-            static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xBE ||
-             static_cast<unsigned char>(text[i + 2]) == 0xBF)) {
-            i += 2;
-            continue;
-        }
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string worksheetXML(const std::vector<std::vector<std::string>>& rows, bool wideStatusColumn)
 {
     std::string xml = std::string(declaration) + "<worksheet xmlns=\"" +
@@ -224,7 +184,8 @@ std::string worksheetXML(const std::vector<std::vector<std::string>>& rows, bool
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             xml += "<c r=\"" + columnName(c) + number +
                    R"(" t="inlineStr"><is><t xml:space="preserve">)" +
-                   escape(spreadsheet::detail::encodedCellText(rows[r][c])) + "</t></is></c>";
+                   XmlText::escaped(spreadsheet::detail::encodedCellText(rows[r][c])) +
+                   "</t></is></c>";
         }
         xml += "</row>";
     }

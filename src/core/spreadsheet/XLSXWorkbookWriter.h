@@ -34,7 +34,5 @@ std::string exampleRowFingerprint(const std::vector<std::string>& headers,
 // The text of one worksheet part, on one line.
 std::string worksheetXML(const std::vector<std::vector<std::string>>& rows, bool wideStatusColumn);
 std::string columnName(std::size_t zeroBasedColumn);
-// XML escaping that also drops the characters XML 1.0 cannot carry.
-std::string escape(std::string_view text);
 
 } // namespace orvane::XLSXWorkbookWriter

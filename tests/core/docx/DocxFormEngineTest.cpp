@@ -337,6 +337,11 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
          para(run("[Company]")),
          {{"bracket-0-company", R"(A&B <"x">)"}},
          para(run("A&amp;B &lt;&quot;x&quot;&gt;"))},
+        {"characters XML cannot carry are left out",
+         para(run("[Company]")),
+         {{"bracket-0-company", "A\x01"
+                                "B\xEF\xBF\xBF"}},
+         para(run("AB"))},
         {"an underscore blank keeps its label",
          para(run("Date of birth: ______ end")),
          {{"underline-0-dateofbirth", "1990-01-01"}},

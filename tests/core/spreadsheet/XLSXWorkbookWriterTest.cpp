@@ -45,16 +45,12 @@ TEST(XLSXWorkbookWriter, ExampleRowFingerprintTrimsHeadersAndSkipsUnnamedColumns
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
-TEST(XLSXWorkbookWriter, ColumnNamesAndEscaping)
+TEST(XLSXWorkbookWriter, ColumnNames)
 {
     EXPECT_EQ(XLSXWorkbookWriter::columnName(0), "A");
     EXPECT_EQ(XLSXWorkbookWriter::columnName(26), "AA");
     EXPECT_EQ(XLSXWorkbookWriter::columnName(701), "ZZ");
     EXPECT_EQ(XLSXWorkbookWriter::columnName(702), "AAA");
-    EXPECT_EQ(XLSXWorkbookWriter::escape("&amp; <b> \"q\" 'a'"),
-              "&amp;amp; &lt;b&gt; &quot;q&quot; &apos;a&apos;");
-    EXPECT_EQ(XLSXWorkbookWriter::escape(std::string("a\x01\x1F\tb\nc\xEF\xBF\xBE", 11)),
-              "a\tb\nc");
 }
 
 TEST(XLSXWorkbookWriter, WritesEightEntriesThatOurReaderReadsBack)

@@ -6,6 +6,7 @@
 
 #include "core/common/Error.h"
 #include "core/common/Text.h"
+#include "core/common/XmlText.h"
 
 namespace orvane::DocxFormEngine::detail {
 namespace {
@@ -270,7 +271,7 @@ std::optional<std::string> firstAttribute(const std::vector<std::string_view>& e
                 const std::size_t valueStart = at + needle.size();
                 const std::size_t close = markup.find('"', valueStart);
                 if (close != std::string_view::npos && close > valueStart) {
-                    return unescapeXML(markup.substr(valueStart, close - valueStart));
+                    return XmlText::unescaped(markup.substr(valueStart, close - valueStart));
                 }
             }
             // A later start tag before the same '>' sees a part of the same attributes.
@@ -295,7 +296,7 @@ std::string textContent(std::string_view markup)
             joined += ' ';
         }
         first = false;
-        joined += unescapeXML(
+        joined += XmlText::unescaped(
             markup.substr(element.contentStart, element.contentEnd - element.contentStart));
     }
     return Text::trimmed(joined);
@@ -371,46 +372,6 @@ std::string contextualLabel(std::string_view text, std::string_view fallback)
         }
     }
     return Text::trimmed(tail);
-}
-
-std::string unescapeXML(std::string_view text)
-{
-    if (text.find('&') == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string out = replaceEvery(text, "&lt;", "<");
-    out = replaceEvery(out, "&gt;", ">");
-    out = replaceEvery(out, "&quot;", "\"");
-    out = replaceEvery(out, "&apos;", "'");
-    return replaceEvery(out, "&amp;", "&");
-}
-
-std::string escapeXML(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
@@ -579,7 +540,7 @@ std::string checkboxGlyph(std::string_view control, bool ticked)
                                  !(scalar >= 0xD800 && scalar <= 0xDFFF) &&
                                  !(scalar >= 0x7F && scalar <= 0x9F);
         if (isCharacter) {
-            return escapeXML(Text::fromScalars(std::u32string(1, scalar)));
+            return XmlText::escaped(Text::fromScalars(std::u32string(1, scalar)));
         }
     }
     return ticked ? "\u2612" : "\u2610";

@@ -50,8 +50,6 @@ std::string normalized(std::string_view text);
 std::string stableID(std::string_view prefix, std::string_view label, std::size_t index);
 std::string cleanLabel(std::string_view label);
 std::string contextualLabel(std::string_view text, std::string_view fallback);
-std::string unescapeXML(std::string_view text);
-std::string escapeXML(std::string_view text);
 
 // The first w:t element's content becomes `text`. Without a text element the text goes at the
 // end of each w:sdtContent (also an empty "<w:sdtContent/>"): as a run with `runProperties` for

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Escaping for the XML the core writes and reads by hand (XFDF, DOCX, XLSX parts).
+namespace orvane::XmlText {
+
+// How white space is written. An XML reader turns a bare carriage return into a line feed, and in
+// an attribute value any line feed or tab into a blank; a format whose values must come back as
+// they left writes those as character references.
+enum class WhiteSpace {
+    asIs,
+    // Carriage returns as references.
+    exactInText,
+    // Carriage returns, line feeds and tabs as references.
+    exactInAttribute,
+};
+
+// The five predefined entities for & < > " ', and white space as asked. The characters XML 1.0
+// cannot carry at all, not even as references (the other C0 controls, U+FFFE and U+FFFF), are left
+// out, or no XML reader would accept the file.
+std::string escaped(std::string_view text, WhiteSpace whiteSpace = WhiteSpace::asIs);
+
+// Replaces the five predefined entities; character references are left as they are.
+std::string unescaped(std::string_view text);
+
+} // namespace orvane::XmlText
