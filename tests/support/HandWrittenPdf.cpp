@@ -2,16 +2,12 @@
 
 #include "support/ZipFixtureBuilder.h"
 
+#include "core/pdf/PdfFileUpdate.h"
+
 #include <cstdint>
 
 namespace orvane::test {
 namespace {
-
-std::string offsetLine(std::size_t offset)
-{
-    const std::string digits = std::to_string(offset);
-    return std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-}
 
 std::string objectText(std::size_t number, const std::string& body)
 {
@@ -33,19 +29,12 @@ std::string bigEndian(std::size_t value, int width)
 
 std::string handWrittenPdf(const std::vector<std::string>& objects)
 {
-    std::string out = "%PDF-1.7\n";
-    std::vector<std::size_t> offsets;
+    std::vector<PdfFileUpdate::WrittenObject> numbered;
     for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += objectText(i + 1, objects[i]);
+        numbered.push_back({static_cast<std::int64_t>(i + 1), objects[i]});
     }
-    const std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t offset : offsets) {
-        out += offsetLine(offset);
-    }
-    return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return PdfFileUpdate::wholeFile("%PDF-1.7\n", numbered,
+                                    "/Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R");
 }
 
 std::string handWrittenPdfWithObjectStream(const std::vector<std::string>& objects,

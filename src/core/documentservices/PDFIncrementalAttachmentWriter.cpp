@@ -2,6 +2,7 @@
 
 #include "core/common/Text.h"
 #include "core/documentservices/PDFDocumentMetadataError.h"
+#include "core/pdf/PdfFileUpdate.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -537,7 +538,7 @@ PDFIncrementalAttachmentWriter::rewrite(const std::vector<PDFAttachmentEntry>& e
         refuse(reasonSizeTooLarge);
     }
 
-    std::vector<std::pair<std::int64_t, std::string>> objects;
+    std::vector<PdfFileUpdate::WrittenObject> objects;
     std::int64_t next = m_size;
     std::string names = "<< /Names [";
     for (const auto& named : sorted) {
@@ -597,29 +598,12 @@ PDFIncrementalAttachmentWriter::rewrite(const std::vector<PDFAttachmentEntry>& e
         newSize = nameArray + 1;
     }
 
-    std::string output = m_source;
-    if (output.empty() || output.back() != '\n') {
-        output += '\n';
-    }
-    std::map<std::int64_t, std::size_t> offsets;
-    for (const auto& [number, body] : objects) {
-        offsets[number] = output.size();
-        output += decimal(number) + " 0 obj\n" + body + "\nendobj\n";
-    }
-    const std::size_t xref = output.size();
-    output += "xref\n";
-    for (const auto& [number, offset] : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        output += decimal(number) + " 1\n" + entry;
-    }
-    output += "trailer\n<< /Size " + decimal(newSize) + " /Root " + decimal(m_rootNumber) + " " +
-              decimal(m_rootGeneration) + " R /Prev " + decimal(m_previousXrefOffset);
+    std::string trailer = "/Size " + decimal(newSize) + " /Root " + decimal(m_rootNumber) + " " +
+                          decimal(m_rootGeneration) + " R /Prev " + decimal(m_previousXrefOffset);
     if (m_info) {
-        output += " /Info " + decimal(m_info->first) + " " + decimal(m_info->second) + " R";
+        trailer += " /Info " + decimal(m_info->first) + " " + decimal(m_info->second) + " R";
     }
-    output += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return output;
+    return PdfFileUpdate::appendedUpdate(m_source, objects, trailer);
 }
 
 } // namespace orvane

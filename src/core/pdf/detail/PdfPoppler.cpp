@@ -1,5 +1,6 @@
 #include "core/pdf/detail/PdfPoppler.h"
 
+#include "core/pdf/PdfFileUpdate.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 
@@ -22,18 +23,11 @@ void ignorePopplerMessage(const std::string&, void*) {}
 // A one-page PDF with a correct cross-reference table.
 std::string smallestPdf()
 {
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"};
-    std::string out = "%PDF-1.4\n";
-    std::string xref = "xref\n0 4\n0000000000 65535 f \n";
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        const std::string offset = std::to_string(out.size());
-        xref += std::string(10 - offset.size(), '0') + offset + " 00000 n \n";
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::string start = std::to_string(out.size());
-    return out + xref + "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
+    const PdfFileUpdate::WrittenObject objects[] = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>"}};
+    return PdfFileUpdate::wholeFile("%PDF-1.4\n", objects, "/Size 4 /Root 1 0 R");
 }
 
 void removeWidgets(QPDF& qpdf)
