@@ -1,0 +1,40 @@
+#pragma once
+
+// Internal to the XLSX reader: what its workbook parts give the worksheet reading.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/common/Zip.h"
+#include "core/spreadsheet/SpreadsheetWorkbookModel.h"
+#include "core/spreadsheet/detail/XlsxCells.h"
+#include "core/spreadsheet/detail/XmlStream.h"
+
+namespace orvane::XLSXWorkbookReader::detail {
+
+constexpr std::string_view mappingSheetName = "_FormsMapping";
+
+struct Styles {
+    std::vector<std::optional<long long>> cellFormatNumberFormats;
+    std::map<long long, std::string> customFormats;
+};
+
+using SharedStrings = std::vector<std::shared_ptr<const std::string>>;
+
+// Streams one part through expat; a part that is not well-formed XML is an archive failure.
+void streamPart(const Zip::Reader& reader, const Zip::Entry& entry,
+                spreadsheet::detail::XmlStream::Handler& handler,
+                const std::string& failureSentence);
+
+// One worksheet's cells, merged ranges and warnings.
+std::pair<SpreadsheetSheet, std::vector<SpreadsheetImportDiagnostic>>
+parseSheet(const Zip::Reader& reader, const Zip::Entry& entry, const std::string& name,
+           const std::optional<SharedStrings>& shared, const std::optional<Styles>& styles,
+           spreadsheet::detail::ExcelDateSystem dateSystem);
+
+} // namespace orvane::XLSXWorkbookReader::detail
