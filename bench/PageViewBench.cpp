@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -116,8 +118,8 @@ void BM_PageViewThousandOverlayUpdates(benchmark::State& state)
 }
 BENCHMARK(BM_PageViewThousandOverlayUpdates)->Unit(benchmark::kMillisecond);
 
-// Scrolls a 100-page form from top to bottom, letting every stop render, and reports the most
-// the page cache ever held.
+// Scrolls a 100-page form from top to bottom, letting every stop render, and reports how many
+// page images were drawn and the memory the process held at its peak.
 void BM_PageViewCacheAfterScrollingHundredPages(benchmark::State& state)
 {
     const auto document = PdfDocument::fromBytes(formBytes(400, 100));
@@ -126,9 +128,9 @@ void BM_PageViewCacheAfterScrollingHundredPages(benchmark::State& state)
     for (auto _ : state) {
         PdfFormView view;
         showAtLetterScale(view);
+        std::size_t renders = 0;
+        QObject::connect(&view, &orvane::app::PdfPageView::pageRendered, [&renders] { ++renders; });
         view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr});
-        std::size_t peakBytes = 0;
-        std::size_t peakImages = 0;
         auto* bar = view.verticalScrollBar();
         for (int y = 0;; y += paneHeight) {
             bar->setValue(y);
@@ -136,15 +138,15 @@ void BM_PageViewCacheAfterScrollingHundredPages(benchmark::State& state)
                 state.SkipWithError("pages never arrived");
                 return;
             }
-            peakBytes = std::max(peakBytes, view.imageCache().byteCount());
-            peakImages = std::max(peakImages, view.imageCache().imageCount());
             if (bar->value() >= bar->maximum()) {
                 break;
             }
         }
-        state.counters["peak_cache_MB"] = static_cast<double>(peakBytes) / (1024.0 * 1024.0);
-        state.counters["peak_images"] = static_cast<double>(peakImages);
-        state.counters["limit_MB"] =
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        state.counters["pages_rendered"] = static_cast<double>(renders);
+        state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        state.counters["cache_limit_MB"] =
             static_cast<double>(PdfFormView::imageCacheByteLimit) / (1024.0 * 1024.0);
     }
 }
