@@ -6,8 +6,9 @@
 #include <thread>
 #include <utility>
 
-// The search that tells locked items apart is in the part of the API libsecret marks as open to
-// change; it has stayed as it is since libsecret 0.7.
+// The calls by D-Bus path (the search that tells locked items apart, storing without an unlock)
+// are in the part of the API libsecret marks as open to change; they have stayed as they are
+// since libsecret 0.7.
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
@@ -88,7 +89,7 @@ class Deadline {
 KeyringStatus statusFor(const GError* error)
 {
     if (error == nullptr) {
-        // libsecret reports a dismissed unlock prompt as a plain failure.
+        // A refusal that came without an error.
         return KeyringStatus::interactionNotAllowed;
     }
     if (error->domain == G_IO_ERROR) {
@@ -124,47 +125,45 @@ KeyringStatus statusFor(const GError* error)
 struct HashTableDeleter {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
+using HashTable = std::unique_ptr<GHashTable, HashTableDeleter>;
 
 struct ServiceDeleter {
     void operator()(SecretService* service) const { g_object_unref(service); }
 };
+using Service = std::unique_ptr<SecretService, ServiceDeleter>;
 
 struct PathsDeleter {
     void operator()(gchar** paths) const { g_strfreev(paths); }
 };
 using Paths = std::unique_ptr<gchar*, PathsDeleter>;
 
-// Whether the keyring holds an item for the attributes that it would not give: a locked
-// collection, or an unlock that was refused or never answered. libsecret's lookup reads such an
-// item as no value, without an error, which would pass for "nothing saved". The service is asked
-// afresh (its search splits unlocked from locked items), since the lock state libsecret keeps
-// for an item it has seen before is not told when the keyring locks.
-bool holdsUnreadableItem(const SecretSchema& schema, const char* service, const char* account,
-                         std::chrono::milliseconds timeout)
+struct StringDeleter {
+    void operator()(gchar* text) const { g_free(text); }
+};
+
+// The default collection by its alias, as libsecret names it.
+constexpr const char* defaultCollectionPath = "/org/freedesktop/secrets/aliases/default";
+
+// The service, or why it cannot be had.
+struct Connection {
+    Service service;
+    KeyringStatus failure = KeyringStatus::internalFailure;
+};
+
+Connection connect(SecretServiceFlags flags, GCancellable* cancellable)
 {
-    const Deadline deadline(timeout);
     GError* rawError = nullptr;
-    const std::unique_ptr<SecretService, ServiceDeleter> secretService(
-        secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &rawError));
-    ErrorHandle error(rawError);
-    if (error || !secretService) {
-        return true;
+    Service service(secret_service_get_sync(flags, cancellable, &rawError));
+    const ErrorHandle error(rawError);
+    if (error || !service) {
+        return {nullptr, statusFor(error.get())};
     }
-    const std::unique_ptr<GHashTable, HashTableDeleter> attributes(
-        secret_attributes_build(&schema, "service", service, "account", account, nullptr));
-    rawError = nullptr;
-    gchar** rawUnlocked = nullptr;
-    gchar** rawLocked = nullptr;
-    const gboolean searched = secret_service_search_for_dbus_paths_sync(
-        secretService.get(), &schema, attributes.get(), deadline.cancellable(), &rawUnlocked,
-        &rawLocked, &rawError);
-    const Paths unlocked(rawUnlocked);
-    const Paths locked(rawLocked);
-    error.reset(rawError);
-    if (searched == FALSE || error) {
-        return true;
-    }
-    return locked && locked.get()[0] != nullptr;
+    return {std::move(service)};
+}
+
+bool isEmpty(const Paths& paths)
+{
+    return !paths || paths.get()[0] == nullptr;
 }
 
 bool isUtf8(std::string_view bytes)
@@ -197,6 +196,9 @@ Error KeychainProfileValueStore::keychainError(int status)
                  "Keyring operation failed with status " + std::to_string(status) + ".");
 }
 
+// The keyring is never asked to unlock: its prompt would hold the caller until it is answered,
+// and libsecret cancelling a prompt at the deadline trips a GLib assertion. A locked collection
+// refuses the item instead, and the caller keeps the value out of the file and says so.
 void KeychainProfileValueStore::save(std::string_view value, std::string_view profileID,
                                      std::string_view fieldID)
 {
@@ -207,18 +209,36 @@ void KeychainProfileValueStore::save(std::string_view value, std::string_view pr
     const SecretValueHandle secret(
         secret_value_new(value.data(), static_cast<gssize>(value.size()), textContentType));
 
-    GError* rawError = nullptr;
-    gboolean stored = FALSE;
-    {
-        const Deadline deadline(m_timeout);
-        // Storing with the same attributes replaces the item, so a pair never has two.
-        stored = secret_password_store_binary_sync(&profileValueSchema(), SECRET_COLLECTION_DEFAULT,
-                                                   itemLabel, secret.get(), deadline.cancellable(),
-                                                   &rawError, "service", m_service.c_str(),
-                                                   "account", account.c_str(), nullptr);
+    const Deadline deadline(m_timeout);
+    const Connection connection = connect(SECRET_SERVICE_NONE, deadline.cancellable());
+    const Service& service = connection.service;
+    if (!service) {
+        throw keychainError(static_cast<int>(connection.failure));
     }
+    GVariantBuilder attributes;
+    g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+    // The schema's name, as libsecret's own store writes it, so that an item stored either way
+    // is replaced in place.
+    g_variant_builder_add(&attributes, "{ss}", "xdg:schema", profileValueSchema().name);
+    g_variant_builder_add(&attributes, "{ss}", "service", m_service.c_str());
+    g_variant_builder_add(&attributes, "{ss}", "account", account.c_str());
+    const HashTable properties(
+        g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, [](gpointer variant) {
+            g_variant_unref(static_cast<GVariant*>(variant));
+        }));
+    g_hash_table_insert(properties.get(), const_cast<gchar*>("org.freedesktop.Secret.Item.Label"),
+                        g_variant_ref_sink(g_variant_new_string(itemLabel)));
+    g_hash_table_insert(properties.get(),
+                        const_cast<gchar*>("org.freedesktop.Secret.Item.Attributes"),
+                        g_variant_ref_sink(g_variant_builder_end(&attributes)));
+
+    GError* rawError = nullptr;
+    // Replacing the item with the same attributes keeps one item per pair.
+    const std::unique_ptr<gchar, StringDeleter> path(secret_service_create_item_dbus_path_sync(
+        service.get(), defaultCollectionPath, properties.get(), secret.get(),
+        SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &rawError));
     const ErrorHandle error(rawError);
-    if (stored == FALSE || error) {
+    if (!path || error) {
         throw keychainError(static_cast<int>(statusFor(error.get())));
     }
 }
@@ -229,27 +249,47 @@ std::optional<std::string> KeychainProfileValueStore::load(std::string_view prof
     return lookup(profileID, fieldID).value;
 }
 
+// Searches for the item first, which never prompts: libsecret's own lookup asks the keyring to
+// unlock a locked item (see save), and answers a dismissed prompt with no value and no error.
 SecureProfileValueStoring::Lookup KeychainProfileValueStore::lookup(std::string_view profileID,
                                                                     std::string_view fieldID) const
 {
     const std::string account = accountKey(profileID, fieldID);
-    GError* rawError = nullptr;
-    SecretValue* rawValue = nullptr;
-    {
-        const Deadline deadline(m_timeout);
-        rawValue = secret_password_lookup_binary_sync(&profileValueSchema(), deadline.cancellable(),
-                                                      &rawError, "service", m_service.c_str(),
-                                                      "account", account.c_str(), nullptr);
+    const Deadline deadline(m_timeout);
+    const Connection connection = connect(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable());
+    const Service& service = connection.service;
+    if (!service) {
+        return {std::nullopt, true};
     }
-    const ErrorHandle error(rawError);
-    const SecretValueHandle secret(rawValue);
+    const HashTable attributes(secret_attributes_build(
+        &profileValueSchema(), "service", m_service.c_str(), "account", account.c_str(), nullptr));
+    GError* rawError = nullptr;
+    gchar** rawUnlocked = nullptr;
+    gchar** rawLocked = nullptr;
+    // Without the schema's name: a locked collection read from disk (a keyring daemon started
+    // after the item was stored) holds its attributes hashed, and gnome-keyring matches none of
+    // its items against the name, so the item would pass for one never saved.
+    const gboolean searched = secret_service_search_for_dbus_paths_sync(
+        service.get(), nullptr, attributes.get(), deadline.cancellable(), &rawUnlocked, &rawLocked,
+        &rawError);
+    const Paths unlocked(rawUnlocked);
+    const Paths locked(rawLocked);
+    ErrorHandle error(rawError);
+    if (searched == FALSE || error) {
+        return {std::nullopt, true};
+    }
+    if (isEmpty(unlocked)) {
+        return {std::nullopt, !isEmpty(locked)};
+    }
+    rawError = nullptr;
+    const SecretValueHandle secret(secret_service_get_secret_for_dbus_path_sync(
+        service.get(), unlocked.get()[0], deadline.cancellable(), &rawError));
+    error.reset(rawError);
     if (error) {
         return {std::nullopt, true};
     }
     if (!secret) {
-        // No value is a failure when the item is there but locked away.
-        return {std::nullopt, holdsUnreadableItem(profileValueSchema(), m_service.c_str(),
-                                                  account.c_str(), m_timeout)};
+        return {};
     }
     gsize length = 0;
     const gchar* bytes = secret_value_get(secret.get(), &length);

@@ -14,7 +14,7 @@ namespace orvane {
 enum class KeyringStatus : int {
     // No session bus, or nothing on it provides the Secret Service.
     notAvailable = -25291,
-    // The collection is locked and cannot be unlocked without a prompt, or the prompt was refused.
+    // The collection is locked (the store never asks the keyring to unlock it), or it refused.
     interactionNotAllowed = -25308,
     // The Secret Service did not answer in time.
     timedOut = -25317,
@@ -26,7 +26,8 @@ enum class KeyringStatus : int {
 
 // Sensitive profile values in the desktop's Secret Service (libsecret), one item per profile and
 // field under a schema of our own: attribute "service" = the store's service, "account" =
-// accountKey(profileID, fieldID). Items go to the default collection.
+// accountKey(profileID, fieldID). Items go to the default collection. No call asks the keyring to
+// unlock, so none waits on the user.
 class KeychainProfileValueStore final : public SecureProfileValueStoring {
   public:
     static constexpr std::string_view errorDomain = "OrvaneAIForms.KeychainProfileValueStore";
@@ -44,8 +45,8 @@ class KeychainProfileValueStore final : public SecureProfileValueStoring {
     // None for a missing item, a value that is not UTF-8 and any failure.
     std::optional<std::string> load(std::string_view profileID,
                                     std::string_view fieldID) const override;
-    // Failed for every error of the Secret Service; a missing item or a value that is not UTF-8
-    // is none.
+    // Failed for every error of the Secret Service and for an item in a locked collection; a
+    // missing item or a value that is not UTF-8 is none.
     Lookup lookup(std::string_view profileID, std::string_view fieldID) const override;
     void deleteValue(std::string_view profileID, std::string_view fieldID) override;
 

@@ -11,12 +11,15 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+// The search by D-Bus path, which tells locked items apart.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include "core/common/Error.h"
 #include "core/common/Json.h"
 #include "core/common/Uuid.h"
 #include "core/profiles/FormProfileStore.h"
+#include "support/OwnKeyring.h"
 #include "support/TempDir.h"
 
 namespace orvane {
@@ -46,20 +49,34 @@ std::string uniqueService()
     return "com.orvane.OrvaneAIForms.tests." + Uuid::generate();
 }
 
+// Counts locked items too, and matches no schema name: a locked collection read from disk holds
+// its attributes hashed, and gnome-keyring matches no name against them.
 int itemCount(const std::string& service, const std::string& account)
 {
     GError* error = nullptr;
-    GList* items =
-        secret_password_search_sync(&schema(), SECRET_SEARCH_ALL, nullptr, &error, "service",
-                                    service.c_str(), "account", account.c_str(), nullptr);
+    SecretService* secretService = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    GHashTable* attributes = secret_attributes_build(&schema(), "service", service.c_str(),
+                                                     "account", account.c_str(), nullptr);
+    gchar** unlocked = nullptr;
+    gchar** locked = nullptr;
+    if (secretService != nullptr) {
+        secret_service_search_for_dbus_paths_sync(secretService, nullptr, attributes, nullptr,
+                                                  &unlocked, &locked, &error);
+        g_object_unref(secretService);
+    }
+    g_hash_table_unref(attributes);
     if (error != nullptr) {
         ADD_FAILURE() << error->message;
         g_error_free(error);
         return -1;
     }
-    const int count = static_cast<int>(g_list_length(items));
-    g_list_free_full(items, g_object_unref);
-    return count;
+    const auto count = [](gchar** paths) {
+        return paths == nullptr ? 0 : static_cast<int>(g_strv_length(paths));
+    };
+    const int total = count(unlocked) + count(locked);
+    g_strfreev(unlocked);
+    g_strfreev(locked);
+    return total;
 }
 
 class KeychainProfileValueStoreTest : public ::testing::Test {
@@ -84,7 +101,15 @@ TEST_F(KeychainProfileValueStoreTest, KeepsOneItemPerPairAndReplacesItInPlace)
     EXPECT_EQ(account, profileID + ".ssn");
     EXPECT_EQ(store.load(profileID, "ssn"), std::nullopt);
 
+    // An item that libsecret's own store wrote is replaced in place too.
+    SecretValue* raw = secret_value_new("0", 1, "text/plain");
+    GError* error = nullptr;
+    ASSERT_TRUE(secret_password_store_binary_sync(&schema(), SECRET_COLLECTION_DEFAULT, "raw", raw,
+                                                  nullptr, &error, "service", service.c_str(),
+                                                  "account", account.c_str(), nullptr));
+    secret_value_unref(raw);
     store.save("123-45-6789", profileID, "ssn");
+    EXPECT_EQ(itemCount(service, account), 1);
     store.save("s3cr3t-\u03c0\u00df-\U0001f511", profileID, "ssn");
     EXPECT_EQ(itemCount(service, account), 1);
     EXPECT_EQ(store.load(profileID, "ssn"), "s3cr3t-\u03c0\u00df-\U0001f511");
@@ -163,7 +188,7 @@ class KeyringLocked : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        if (std::getenv("ORVANE_TEST_OWN_KEYRING") == nullptr) {
+        if (!test::OwnKeyring::isOwn()) {
             GTEST_SKIP() << "runs only in its own process with a keyring of its own";
         }
     }
@@ -186,8 +211,10 @@ class KeyringLocked : public ::testing::Test {
     }
 };
 
-// A locked keyring answers a lookup with no value and no error; that is a failed read, not "no
-// value", and the profile store keeps the value it could not read.
+// A locked keyring answers libsecret's lookup with no value and no error; that is a failed read,
+// not "no value", and the profile store keeps the value it could not read. The same holds for a
+// keyring daemon started afresh, which reads the collection from disk, locked, with its item
+// attributes hashed. Nothing asks the keyring to unlock.
 TEST_F(KeyringLocked, ALookupOfALockedItemFailsAndNothingIsLost)
 {
     const std::string service = uniqueService();
@@ -204,19 +231,32 @@ TEST_F(KeyringLocked, ALookupOfALockedItemFailsAndNothingIsLost)
     EXPECT_FALSE(store.lookup(saved.id, "ein").failed);
 
     lockEveryCollection();
-    const auto started = std::chrono::steady_clock::now();
-    const auto locked = store.lookup(saved.id, "ssn");
-    EXPECT_TRUE(locked.failed);
-    EXPECT_EQ(locked.value, std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-    EXPECT_FALSE(store.lookup(saved.id, "ein").failed);
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "keyring daemon started afresh" : "keyring locked");
+        if (restarted) {
+            test::OwnKeyring::restartDaemon(false);
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const auto locked = store.lookup(saved.id, "ssn");
+        EXPECT_TRUE(locked.failed);
+        EXPECT_EQ(locked.value, std::nullopt);
+        EXPECT_FALSE(store.lookup(saved.id, "ein").failed);
+        // A locked collection refuses a new item at once instead of waiting on a prompt.
+        try {
+            store.save("12-3456789", saved.id, "ein");
+            ADD_FAILURE() << "a value was stored in a locked keyring";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.code(), static_cast<int>(KeyringStatus::interactionNotAllowed));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 
-    const auto read = profiles.readValues(profiles.profiles()[0]);
-    EXPECT_EQ(read.unreadableFieldIDs, std::set<std::string>{"ssn"});
-    profiles.saveProfile("Jo", FormProfileType::personal, {{"city", "City", "Chicago", false, {}}},
-                         saved.id);
-    EXPECT_EQ(itemCount(service, account), 1);
-    ASSERT_EQ(profiles.profiles()[0].fields.size(), 2u);
+        const auto read = profiles.readValues(profiles.profiles()[0]);
+        EXPECT_EQ(read.unreadableFieldIDs, std::set<std::string>{"ssn"});
+        profiles.saveProfile("Jo", FormProfileType::personal,
+                             {{"city", "City", "Chicago", false, {}}}, saved.id);
+        EXPECT_EQ(itemCount(service, account), 1);
+        ASSERT_EQ(profiles.profiles()[0].fields.size(), 2u);
+    }
 }
 
 // These run in processes of their own (see CMakeLists.txt) whose session bus is unusable.

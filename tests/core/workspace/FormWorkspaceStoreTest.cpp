@@ -5,6 +5,7 @@
 #include "core/common/Uuid.h"
 #include "core/profiles/KeychainProfileValueStore.h"
 #include "support/HostileTextPages.h"
+#include "support/OwnKeyring.h"
 
 #include <gtest/gtest.h>
 
@@ -780,6 +781,40 @@ TEST(FormWorkspaceStore, UnreadableKeyringLeavesTheSavedSensitiveValueAlone)
     auto store = workspace.makeStore();
     store->load(form);
     EXPECT_EQ(fieldNamed(*store, "ssn").value, "123456789");
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+}
+
+// Runs with a keyring daemon of its own (see CMakeLists.txt). Opened while the keyring is locked
+// (a daemon started without unlocking it), the form says the keyring could not be read, an edit's
+// autosave keeps the saved SSN, and the SSN comes back once the keyring is unlocked.
+TEST(FormWorkspaceStoreKeyringLocked, AnEditKeepsTheSensitiveValueTheKeyringHolds)
+{
+    if (!test::OwnKeyring::isOwn()) {
+        GTEST_SKIP() << "runs only in its own process with a keyring of its own";
+    }
+    WorkspaceHarness workspace;
+    workspace.secretStore = std::make_shared<KeychainProfileValueStore>(
+        "com.orvane.OrvaneAIForms.tests." + Uuid::generate(), std::chrono::seconds(5));
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "ssn").id, "987-65-4321");
+    }
+    test::OwnKeyring::restartDaemon(false);
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        EXPECT_EQ(fieldNamed(*store, "ssn").value, "");
+        EXPECT_NE(store->statusMessage().find("The keyring could not be read"), std::string::npos)
+            << store->statusMessage();
+        store->updateField(fieldNamed(*store, "name").id, "Jane");
+        EXPECT_EQ(store->autosaveRevision(), 2);
+    }
+    test::OwnKeyring::restartDaemon(true);
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "987-65-4321");
     EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
 }
 

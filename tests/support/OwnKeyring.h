@@ -1,0 +1,19 @@
+#pragma once
+
+namespace orvane::test {
+
+// The keyring daemon of a test that runs with a keyring of its own (tests/support/
+// run-with-own-keyring sets ORVANE_TEST_OWN_KEYRING). Never call these in a shared session.
+namespace OwnKeyring {
+
+// Whether this process runs with a keyring daemon of its own.
+bool isOwn();
+
+// Replaces the session's keyring daemon with a new one that reads the keyring files afresh:
+// locked, as after a login that did not unlock it, or unlocked with the test password. The
+// process's libsecret connection is dropped, as in a program started after the new daemon.
+void restartDaemon(bool unlocked);
+
+} // namespace OwnKeyring
+
+} // namespace orvane::test
