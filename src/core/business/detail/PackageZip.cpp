@@ -16,8 +16,8 @@ namespace orvane::business::detail {
 
 namespace {
 
-// libzip's own default is the slowest level, 9, which takes several times as long for members
-// that barely shrink further.
+// zlib's usual level: libzip's own default, 9, is the slowest and barely shrinks the members
+// further.
 constexpr zip_uint32_t deflateLevel = 6;
 
 std::string libzipMessage(int code)
