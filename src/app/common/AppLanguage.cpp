@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 
 namespace orvane::app::AppLanguages {
 namespace {
@@ -41,13 +42,13 @@ const Entry& entry(AppLanguage language)
 
 QString rawValue(AppLanguage language)
 {
-    return QString::fromUtf8(entry(language).raw);
+    return toQString(entry(language).raw);
 }
 
 std::optional<AppLanguage> fromRawValue(const QString& raw)
 {
     for (const Entry& candidate : entries) {
-        if (raw == QString::fromUtf8(candidate.raw)) {
+        if (raw == toQString(candidate.raw)) {
             return candidate.language;
         }
     }
@@ -56,7 +57,7 @@ std::optional<AppLanguage> fromRawValue(const QString& raw)
 
 QString displayName(AppLanguage language)
 {
-    const QString name = QString::fromUtf8(entry(language).name);
+    const QString name = toQString(entry(language).name);
     return language == AppLanguage::system ? InterfaceLocalization::string(name) : name;
 }
 

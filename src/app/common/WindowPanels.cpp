@@ -209,9 +209,8 @@ void WindowPanels::showError(QWidget* parent, const QString& message,
                              std::function<void()> dismissed)
 {
     const auto& name = OrvaneAIFormsConfiguration::appName;
-    const Alert alert = Alert::notice(
-        Alert::Kind::warning, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-        message, QStringLiteral("workspace-error-alert"));
+    const Alert alert = Alert::notice(Alert::Kind::warning, toQString(name), message,
+                                      QStringLiteral("workspace-error-alert"));
     ask(parent, alert, [dismissed = std::move(dismissed)](std::optional<std::size_t>) {
         if (dismissed) {
             dismissed();

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 #include "app/common/SymbolIcon.h"
 #include "app/govforms/GovernmentFormFlow.h"
 
@@ -74,7 +75,7 @@ GovernmentFormConfirmationDialog::GovernmentFormConfirmationDialog(const Governm
     formLabel->setFixedWidth(110);
     formLabel->setWordWrap(false);
     formLine->addWidget(formLabel, 0, Qt::AlignTop);
-    auto* formTitle = new QLabel(QString::fromStdString(form.title), this);
+    auto* formTitle = new QLabel(toQString(form.title), this);
     formTitle->setWordWrap(true);
     formTitle->setObjectName(QStringLiteral("government-form-title"));
     formLine->addWidget(formTitle, 1);
@@ -85,7 +86,7 @@ GovernmentFormConfirmationDialog::GovernmentFormConfirmationDialog(const Governm
     addressBlock->addWidget(
         captionLabel(interfaceLocalized(QStringLiteral("Download address")), this, true));
     // A read-only text box wraps a long address anywhere and lets it be selected and copied.
-    auto* address = new QPlainTextEdit(QString::fromStdString(form.url), this);
+    auto* address = new QPlainTextEdit(toQString(form.url), this);
     address->setObjectName(QStringLiteral("government-form-address"));
     address->setReadOnly(true);
     address->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -6,16 +6,9 @@
 
 #include <system_error>
 
+#include "app/common/QtConversions.h"
+
 namespace orvane::app {
-
-namespace {
-
-QString pathText(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());
-}
-
-} // namespace
 
 QString governmentFormDownloadErrorSentence(GovernmentFormDownloadError error,
                                             const QString& detail)
@@ -75,7 +68,7 @@ bool GovernmentFormDownloader::start(const QUrl& url, Kind kind,
     m_abortReason.reset();
     m_abortDetail.clear();
 
-    m_file = std::make_unique<QFile>(pathText(m_partial));
+    m_file = std::make_unique<QFile>(pathToQString(m_partial));
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const QString reason = m_file->errorString();
         m_file.reset();
@@ -173,7 +166,7 @@ void GovernmentFormDownloader::onFinished()
         fail(GovernmentFormDownloadError::invalidSize);
         return;
     }
-    QFile check(pathText(m_partial));
+    QFile check(pathToQString(m_partial));
     QByteArray head;
     if (check.open(QIODevice::ReadOnly)) {
         head = check.read(5);
@@ -187,7 +180,7 @@ void GovernmentFormDownloader::onFinished()
     std::error_code error;
     std::filesystem::rename(m_partial, m_destination, error);
     if (error) {
-        fail(GovernmentFormDownloadError::fileFailed, QString::fromStdString(error.message()));
+        fail(GovernmentFormDownloadError::fileFailed, toQString(error.message()));
         return;
     }
     m_partial.clear();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
 
@@ -17,13 +18,13 @@ std::string lowerPathExtension(const QUrl& url)
 {
     const QString fileName = url.fileName();
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? std::string{} : fileName.mid(dot + 1).toLower().toStdString();
+    return dot < 0 ? std::string{} : toStdString(fileName.mid(dot + 1).toLower());
 }
 
 bool isDirectPDF(const GovernmentFormLink& link)
 {
     return link.fileType == FormLibraryFileType::pdf &&
-           lowerPathExtension(QUrl(QString::fromStdString(link.url))) == "pdf";
+           lowerPathExtension(QUrl(toQString(link.url))) == "pdf";
 }
 
 std::filesystem::path privateFolder(const std::filesystem::path& parent, std::string_view name)
@@ -40,7 +41,7 @@ std::filesystem::path privateFolder(const std::filesystem::path& parent, std::st
 QString sanitizedGovernmentFormFilename(const QString& title, std::size_t maximumBytes)
 {
     std::string result;
-    for (const std::string& grapheme : Text::graphemes(title.toStdString())) {
+    for (const std::string& grapheme : Text::graphemes(toStdString(title))) {
         const bool keep = grapheme == " " || grapheme == "-" || grapheme == "_" ||
                           Text::isLetter(grapheme) || Text::isNumber(grapheme);
         const std::string piece = keep ? grapheme : std::string("-");
@@ -50,7 +51,7 @@ QString sanitizedGovernmentFormFilename(const QString& title, std::size_t maximu
         result += piece;
     }
     result = Text::trimmed(result);
-    return result.empty() ? QStringLiteral("Government-Form") : QString::fromStdString(result);
+    return result.empty() ? QStringLiteral("Government-Form") : toQString(result);
 }
 
 GovernmentFormFlow::GovernmentFormFlow(GovernmentFormHost& host, QNetworkAccessManager& network,
@@ -114,7 +115,7 @@ void GovernmentFormFlow::finishGovernmentFormConfirmation()
     } else if (isDirectPDF(*link)) {
         downloadAndOpenGovernmentPDF(*link);
     } else {
-        m_host.openExternalURL(QUrl(QString::fromStdString(link->url)));
+        m_host.openExternalURL(QUrl(toQString(link->url)));
     }
     emit changed();
 }
@@ -125,24 +126,22 @@ void GovernmentFormFlow::downloadAndOpenGovernmentPDF(const GovernmentFormLink& 
     try {
         const auto folder = privateFolder(m_temporaryRoot, "Orvane Desk");
         destination =
-            folder /
-            (sanitizedGovernmentFormFilename(QString::fromStdString(link.title)).toStdString() +
-             "-" + Uuid::generate() + ".pdf");
+            folder / (toStdString(sanitizedGovernmentFormFilename(toQString(link.title))) + "-" +
+                      Uuid::generate() + ".pdf");
     } catch (const std::filesystem::filesystem_error& error) {
         m_downloading = link;
         m_downloadKind = GovernmentFormDownloader::Kind::pdf;
         GovernmentFormDownloader::Result result;
         result.error = GovernmentFormDownloadError::fileFailed;
-        result.sentence = governmentFormDownloadErrorSentence(
-            *result.error, QString::fromStdString(error.code().message()));
+        result.sentence =
+            governmentFormDownloadErrorSentence(*result.error, toQString(error.code().message()));
         onDownloadFinished(result);
         return;
     }
     m_downloading = link;
     m_downloadKind = GovernmentFormDownloader::Kind::pdf;
     m_fraction.reset();
-    m_downloader.start(QUrl(QString::fromStdString(link.url)), GovernmentFormDownloader::Kind::pdf,
-                       destination);
+    m_downloader.start(QUrl(toQString(link.url)), GovernmentFormDownloader::Kind::pdf, destination);
 }
 
 void GovernmentFormFlow::openDownloadedDocxForm(const GovernmentFormLink& link)
@@ -154,7 +153,7 @@ void GovernmentFormFlow::openDownloadedDocxForm(const GovernmentFormLink& link)
     std::filesystem::create_directories(m_temporaryRoot, error);
     const auto destination =
         m_temporaryRoot / ("OrvaneAIForms-Downloaded-" + Uuid::generate() + ".docx");
-    m_downloader.start(QUrl(QString::fromStdString(link.url)), GovernmentFormDownloader::Kind::docx,
+    m_downloader.start(QUrl(toQString(link.url)), GovernmentFormDownloader::Kind::docx,
                        destination);
 }
 
@@ -221,7 +220,7 @@ void GovernmentFormFlow::dismissError()
 void GovernmentFormFlow::openFailedFormPage()
 {
     if (m_failed) {
-        m_host.openExternalURL(QUrl(QString::fromStdString(m_failed->url)));
+        m_host.openExternalURL(QUrl(toQString(m_failed->url)));
     }
     m_errorMessage.reset();
     emit changed();
@@ -237,7 +236,7 @@ GovernmentFormConfirmation GovernmentFormConfirmation::forLink(const GovernmentF
                                           : interfaceKey(QStringLiteral("Open Download Page"));
     result.primaryActionIcon =
         downloads ? QStringLiteral("arrow.down.doc") : QStringLiteral("safari");
-    result.headerIcon = QString::fromUtf8(FormLibraryFileTypes::systemImage(link.fileType));
+    result.headerIcon = toQString(FormLibraryFileTypes::systemImage(link.fileType));
     result.notice =
         result.usesDirectPDFDownload
             ? interfaceKey(QStringLiteral(
@@ -286,9 +285,9 @@ std::string_view iconNameForLink(const GovernmentFormLink& link,
 QString entryLabel(const GovernmentFormLink& link, const GovernmentFormIntelligence& intelligence)
 {
     const QString separator = QStringLiteral(" \u00B7 ");
-    return QString::fromStdString(link.title) + separator +
-           QString::fromUtf8(FormLibraryFileTypes::rawValue(link.fileType)) + separator +
-           QString::fromStdString(intelligence.menuSuffix());
+    return toQString(link.title) + separator +
+           toQString(FormLibraryFileTypes::rawValue(link.fileType)) + separator +
+           toQString(intelligence.menuSuffix());
 }
 
 } // namespace GovernmentFormsMenuModel

@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 #include "app/common/SymbolIcon.h"
 #include "app/govforms/GovernmentFormFlow.h"
 
@@ -19,34 +20,34 @@ void fill(QMenu* menu, const std::function<void(const GovernmentFormLink&)>& onP
         submenu->deleteLater();
     }
     menu->clear();
-    const std::string localeName = locale.name().toStdString();
+    const std::string localeName = toStdString(locale.name());
     const auto region = GovernmentFormsCatalog::regionCode(localeName);
     for (const auto& country :
          GovernmentFormsCatalog::countriesPrioritizingCurrentLocale(localeName)) {
         const bool isHome = region && *region == country.id;
         QMenu* countryMenu = menu->addMenu(
             SymbolIcon::icon(isHome ? QStringLiteral("location.fill") : QStringLiteral("globe")),
-            interfaceLocalized(QString::fromStdString(country.displayName)));
+            interfaceLocalized(toQString(country.displayName)));
         countryMenu->setToolTipsVisible(true);
         for (const auto& category : country.categories) {
             QMenu* categoryMenu = countryMenu->addMenu(
                 SymbolIcon::icon(
-                    QString::fromUtf8(GovernmentFormsMenuModel::iconNameForCategory(category.id))),
-                QString::fromStdString(category.title));
+                    toQString(GovernmentFormsMenuModel::iconNameForCategory(category.id))),
+                toQString(category.title));
             categoryMenu->setToolTipsVisible(true);
             for (const auto& link : category.forms) {
                 const auto intelligence = GovernmentFormsCatalog::intelligence(link);
                 QAction* action = categoryMenu->addAction(
-                    SymbolIcon::icon(QString::fromUtf8(
-                        GovernmentFormsMenuModel::iconNameForLink(link, intelligence))),
+                    SymbolIcon::icon(
+                        toQString(GovernmentFormsMenuModel::iconNameForLink(link, intelligence))),
                     GovernmentFormsMenuModel::entryLabel(link, intelligence));
-                action->setObjectName(QString::fromStdString(link.id));
+                action->setObjectName(toQString(link.id));
                 action->setToolTip(InterfaceLocalization::format(
                     QStringLiteral("%@\n%@ \u00B7 %@\n%@"),
-                    {QString::fromStdString(link.agency),
-                     QString::fromUtf8(FormLibraryFileTypes::rawValue(link.fileType)),
-                     QString::fromUtf8(FormLibrarySourceTrusts::rawValue(link.sourceTrust)),
-                     QString::fromStdString(intelligence.note)}));
+                    {toQString(link.agency),
+                     toQString(FormLibraryFileTypes::rawValue(link.fileType)),
+                     toQString(FormLibrarySourceTrusts::rawValue(link.sourceTrust)),
+                     toQString(intelligence.note)}));
                 QObject::connect(action, &QAction::triggered, menu,
                                  [onPick, link] { onPick(link); });
             }

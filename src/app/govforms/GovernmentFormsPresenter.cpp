@@ -6,6 +6,7 @@
 #include <QProgressDialog>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 #include "app/common/WindowPanels.h"
 #include "app/govforms/GovernmentFormConfirmationDialog.h"
 #include "app/govforms/GovernmentFormsMenu.h"
@@ -44,7 +45,7 @@ class GovernmentFormsPresenter::Host : public GovernmentFormHost {
     static GovernmentFormsPresenter::Done wrap(Done done)
     {
         return [done = std::move(done)](std::optional<std::string> failure) {
-            done(failure ? std::optional<QString>(QString::fromStdString(*failure)) : std::nullopt);
+            done(failure ? std::optional<QString>(toQString(*failure)) : std::nullopt);
         };
     }
 

@@ -87,9 +87,8 @@ std::vector<ProfileManagerModel::SummaryRow> ProfileManagerModel::selectedProfil
         if (rows.size() == summaryFieldLimit) {
             break;
         }
-        rows.push_back({toQString(field.label), field.isSensitive
-                                                    ? QString::fromUtf8(mask)
-                                                    : toQString(field.value.value_or(""))});
+        rows.push_back({toQString(field.label),
+                        field.isSensitive ? toQString(mask) : toQString(field.value.value_or(""))});
     }
     return rows;
 }
@@ -146,7 +145,7 @@ void ProfileManagerModel::syncSelection()
     const auto& secure = read.values.values;
     if (!read.unreadableFieldIDs.empty()) {
         // Shown empty, but saved all the same: the store keeps them on the next save.
-        m_errorMessage = QString::fromUtf8(unreadableSecretsMessage);
+        m_errorMessage = toQString(unreadableSecretsMessage);
     }
     std::map<std::string, QString> values;
     for (const auto& field : profile->fields) {
@@ -175,7 +174,7 @@ void ProfileManagerModel::saveProfile()
         m_profileType = saved.type;
         m_savesAsNewProfile = false;
     } catch (const Error& error) {
-        m_errorMessage = QString::fromUtf8(error.what());
+        m_errorMessage = toQString(error.what());
     }
     emit changed();
 }
@@ -191,7 +190,7 @@ void ProfileManagerModel::deleteSelected()
         m_store.deleteProfile(id);
     } catch (const Error& error) {
         // The editor stays as it was, unless the store's selection moved before it failed.
-        m_errorMessage = QString::fromUtf8(error.what());
+        m_errorMessage = toQString(error.what());
         emit changed();
         return;
     }

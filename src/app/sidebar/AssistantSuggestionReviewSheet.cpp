@@ -2,6 +2,7 @@
 
 #include "app/common/ContentUnavailableView.h"
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 #include "app/sidebar/SidebarStyle.h"
 
 #include <QCheckBox>
@@ -183,8 +184,7 @@ void AssistantSuggestionReviewSheet::rebuildRows()
                 }
             });
             column->addWidget(confirm, 0, Qt::AlignLeft);
-            confirm->setObjectName(QStringLiteral("suggestion-remember-") +
-                                   QString::fromStdString(id));
+            confirm->setObjectName(QStringLiteral("suggestion-remember-") + toQString(id));
         }
         rowLayout->addLayout(column, 1);
         m_rows->addWidget(rowWidget);

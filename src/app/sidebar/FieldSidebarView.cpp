@@ -456,7 +456,7 @@ void FieldSidebarView::updateScopeButton()
             scope == m_model.scope()
                 ? menu->addAction(SidebarStyle::icon(QStringLiteral("checkmark")), title)
                 : menu->addAction(title);
-        action->setData(QString::fromLatin1(FieldListScopes::rawValue(scope).data()));
+        action->setData(toQString(FieldListScopes::rawValue(scope)));
         connect(action, &QAction::triggered, this, [this, scope] {
             // The menu is rebuilt by the choice, so it happens after the menu has closed.
             QMetaObject::invokeMethod(

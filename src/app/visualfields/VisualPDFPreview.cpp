@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/common/QtConversions.h"
+
 namespace orvane::app {
 
 namespace {
@@ -63,7 +65,7 @@ void VisualPDFPreview::paintOverlay(QPainter& painter, const PdfViewMapping& map
         if (!outline.isSelected) {
             continue;
         }
-        const QString label = QString::fromStdString(outline.field->label);
+        const QString label = toQString(outline.field->label);
         const QRectF tag = toQt(
             Model::labelRect(outline.rect, metrics.horizontalAdvance(label), mapping.viewWidth));
         painter.fillRect(tag, color(OutlineColor::blue, 0.88));

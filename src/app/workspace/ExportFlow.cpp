@@ -141,8 +141,8 @@ ExportReviewRow placeholder(const char* text, const char* icon)
     ExportReviewRow row;
     row.kind = ExportReviewRow::Kind::placeholder;
     row.id = text;
-    row.text = interfaceLocalized(QString::fromUtf8(text));
-    row.iconName = QString::fromUtf8(icon);
+    row.text = interfaceLocalized(toQString(text));
+    row.iconName = toQString(icon);
     return row;
 }
 
@@ -312,7 +312,7 @@ void ExportFlow::exportTo(ExportAction action, const std::filesystem::path& dest
             break;
         }
     } catch (const Error& error) {
-        emit errorRaised(interfaceLocalized(QString::fromUtf8(error.what())));
+        emit errorRaised(interfaceLocalized(toQString(error.what())));
     }
 }
 

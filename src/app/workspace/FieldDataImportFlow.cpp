@@ -105,7 +105,7 @@ template <typename Inspect> void FieldDataImportFlow::inspect(Inspect inspectByt
         m_pending = std::move(result);
     } catch (const Error& error) {
         m_pending.reset();
-        emit errorRaised(interfaceLocalized(QString::fromUtf8(error.what())));
+        emit errorRaised(interfaceLocalized(toQString(error.what())));
         return;
     }
     emit reviewShown();

@@ -2,6 +2,7 @@
 
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/InterfaceText.h"
+#include "app/common/QtConversions.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -49,7 +50,7 @@ FormLoadSummaryDialog::FormLoadSummaryDialog(const FormLoadSummary& summary, QWi
     headline.setPointSizeF(headline.pointSizeF() * 1.1);
     title->setFont(headline);
     titles->addWidget(title);
-    auto* source = secondaryLabel(QString::fromStdString(summary.sourceName), this);
+    auto* source = secondaryLabel(toQString(summary.sourceName), this);
     source->setObjectName(QStringLiteral("form-load-summary-source"));
     source->setWordWrap(true);
     titles->addWidget(source);
@@ -63,7 +64,7 @@ FormLoadSummaryDialog::FormLoadSummaryDialog(const FormLoadSummary& summary, QWi
         auto* row = new QHBoxLayout;
         auto* label = new QLabel(interfaceText(line.label), box);
         // Values are shown as they stand, in every language.
-        auto* value = secondaryLabel(QString::fromStdString(line.value), box);
+        auto* value = secondaryLabel(toQString(line.value), box);
         value->setObjectName(QStringLiteral("form-load-summary-value"));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // A long value (the Visual Fields debug line) wraps under itself instead of being cut.
@@ -76,7 +77,7 @@ FormLoadSummaryDialog::FormLoadSummaryDialog(const FormLoadSummary& summary, QWi
     column->addWidget(box);
 
     if (const auto note = FormLoadSummaryContent::note(summary)) {
-        QString shown = QString::fromStdString(*note);
+        QString shown = toQString(*note);
         if (FormLoadSummaryContent::noteIsFixedText(summary)) {
             QStringList sentences = shown.split(QLatin1Char('\n'));
             for (QString& sentence : sentences) {

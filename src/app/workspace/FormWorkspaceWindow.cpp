@@ -2,6 +2,7 @@
 
 #include "app/common/FormsWebsiteOutputWriter.h"
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 #include "app/common/WindowPanels.h"
 #include "app/docx/DocxFormSheet.h"
 #include "app/profiles/FormProfileStoreBridge.h"
@@ -34,9 +35,7 @@ FormWorkspaceWindow::~FormWorkspaceWindow() = default;
 FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("main"));
-    setWindowTitle(
-        QString::fromUtf8(OrvaneAIFormsConfiguration::appName.data(),
-                          static_cast<qsizetype>(OrvaneAIFormsConfiguration::appName.size())));
+    setWindowTitle(toQString(OrvaneAIFormsConfiguration::appName));
     setMinimumSize(minimumWidth, minimumHeight);
     const XdgFolders folders = XdgFolders::fromEnvironment();
     auto bridge = std::make_unique<FormWorkspaceStoreBridge>(FormWorkspaceStore::standard(folders));
@@ -63,7 +62,7 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
     m_flows = new PersonalWorkspaceFlows(
         personal.store(), *m_profiles->store,
         {*m_profiles->panels, FormsWebsiteOutputWriter::shared()}, this,
-        [this](const QString& message) { m_content->model().showError(message.toStdString()); });
+        [this](const QString& message) { m_content->model().showError(toStdString(message)); });
     m_content->savedProfiles = [this] {
         std::vector<WorkspaceBarsInputs::Profile> list;
         for (const auto& profile : m_profiles->store->profiles()) {

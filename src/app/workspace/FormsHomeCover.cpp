@@ -2,6 +2,7 @@
 
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/InterfaceText.h"
+#include "app/common/QtConversions.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 
 #include <QFrame>
@@ -26,8 +27,7 @@ QColor rgb(double r, double g, double b)
 
 QString appName()
 {
-    return QString::fromUtf8(OrvaneAIFormsConfiguration::appName.data(),
-                             static_cast<qsizetype>(OrvaneAIFormsConfiguration::appName.size()));
+    return toQString(OrvaneAIFormsConfiguration::appName);
 }
 
 QFont fontOf(const QWidget* widget, double pointSize, QFont::Weight weight)
@@ -323,8 +323,7 @@ FormsHomeCover::FormsHomeCover(std::function<void()> onPersonal,
     const auto makeCard = [&](HomeCard::Style style, const Card& c) {
         auto* card =
             new HomeCard(style, c.icon, c.tint, c.title, c.subtitle, c.actionTitle, content);
-        card->setObjectName(
-            QString::fromLatin1(c.objectName.data(), static_cast<qsizetype>(c.objectName.size())));
+        card->setObjectName(toQString(c.objectName));
         connect(card, &HomeCard::clicked, this, [action = c.action] { action(); });
         return card;
     };

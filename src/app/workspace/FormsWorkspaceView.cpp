@@ -1,6 +1,7 @@
 #include "app/workspace/FormsWorkspaceView.h"
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 #include "app/docx/DocxFormLoader.h"
 #include "app/govforms/GovernmentFormsPresenter.h"
 #include "core/common/Error.h"
@@ -52,13 +53,11 @@ QFrame* divider(QWidget* parent, QFrame::Shape shape)
 QWidget* unavailable(std::string_view symbol, std::string_view title, std::string_view detail,
                      QWidget* parent)
 {
-    const auto q = [](std::string_view t) {
-        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
-    };
     if (detail.empty()) {
-        return new ContentUnavailableView(q(title), q(symbol), parent);
+        return new ContentUnavailableView(toQString(title), toQString(symbol), parent);
     }
-    return new ContentUnavailableView(q(title), q(symbol), interfaceText(detail), parent);
+    return new ContentUnavailableView(toQString(title), toQString(symbol), interfaceText(detail),
+                                      parent);
 }
 
 // A photo canvas on its way from the worker: the one-page PDF travels as bytes and is parsed again
@@ -459,8 +458,8 @@ void FormsWorkspaceView::showSheets()
     if (const auto offer = m_personal->pendingVisualTemplateOffer()) {
         m_presentingSheet = true;
         const QString message =
-            interfaceFormat("%@\n\nTemplate fields: %@", {QString::fromStdString(offer->summary),
-                                                          QString::number(offer->fieldCount)});
+            interfaceFormat("%@\n\nTemplate fields: %@",
+                            {toQString(offer->summary), QString::number(offer->fieldCount)});
         QPointer<FormsWorkspaceView> self(this);
         m_panels->askApplyVisualTemplate(window(), message, [self](bool apply) {
             if (!self) {

@@ -123,7 +123,7 @@ void ProfileApplyFlow::applyPendingProfile(bool includeSensitive)
     m_pendingProfileID.reset();
     if (includeSensitive && !read.unreadableFieldIDs.empty()) {
         emit errorRaised(
-            interfaceLocalized(QString::fromUtf8(ProfileManagerModel::unreadableSecretsMessage)));
+            interfaceLocalized(toQString(ProfileManagerModel::unreadableSecretsMessage)));
     }
 }
 
@@ -147,7 +147,7 @@ void ProfileApplyFlow::saveCurrentFormAsProfile()
     try {
         m_profiles.saveProfile(name, FormProfileType::personal, drafts, std::nullopt);
     } catch (const Error& error) {
-        emit errorRaised(interfaceLocalized(QString::fromUtf8(error.what())));
+        emit errorRaised(interfaceLocalized(toQString(error.what())));
     }
 }
 

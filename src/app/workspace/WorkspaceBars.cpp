@@ -2,6 +2,7 @@
 
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/InterfaceText.h"
+#include "app/common/QtConversions.h"
 
 #include <QAction>
 #include <QFontDatabase>
@@ -15,11 +16,6 @@
 namespace orvane::app {
 
 namespace {
-
-QString qstring(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 QFrame* verticalDivider(QWidget* parent, int height)
 {
@@ -97,8 +93,7 @@ WorkspaceModeBar::WorkspaceModeBar(WorkspaceBarActions actions, QWidget* parent)
         const WorkspaceMode mode = WorkspaceModes::allCases[i];
         auto* segment = new QPushButton(interfaceText(WorkspaceModes::title(mode)), m_switch);
         const auto id = WorkspaceModes::id(mode);
-        segment->setObjectName(QStringLiteral("forms-mode-") +
-                               QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size())));
+        segment->setObjectName(QStringLiteral("forms-mode-") + toQString(id));
         segment->setCheckable(true);
         segment->setFixedHeight(36);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -200,7 +195,7 @@ void StepToolbar::fillMenu(QMenu* menu, const std::vector<ToolbarMenuEntry>& ent
         }
         // Profile names are shown as they stand; every other title is an English key.
         const QString title = entry.role == ToolbarMenuEntry::Role::applyProfile
-                                  ? qstring(entry.title)
+                                  ? toQString(entry.title)
                                   : interfaceText(entry.title);
         QAction* action = menu->addAction(symbolIcon(entry.icon), title);
         action->setEnabled(entry.isEnabled);
@@ -274,7 +269,7 @@ void WorkspaceStatusBar::apply(const WorkspaceBarsState& state)
     m_task->setVisible(!state.businessTaskTitle.empty());
     m_task->setText(interfaceText(state.businessTaskTitle));
     m_badge->setVisible(state.formBadge.has_value());
-    m_badge->setText(state.formBadge ? qstring(*state.formBadge) : QString());
+    m_badge->setText(state.formBadge ? toQString(*state.formBadge) : QString());
     m_autosaved->setVisible(state.showsAutosaved);
 }
 

@@ -1,5 +1,6 @@
 #include "app/common/pageview/PdfPageView.h"
 
+#include "app/common/QtConversions.h"
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
 
@@ -174,7 +175,7 @@ void PdfPageView::sendSnapshot()
     } catch (const Error& error) {
         m_queue->clearDocument();
         for (std::size_t i = 0; i < m_geometry.size(); ++i) {
-            m_pageErrors[static_cast<int>(i)] = QString::fromUtf8(error.what());
+            m_pageErrors[static_cast<int>(i)] = toQString(error.what());
         }
         return;
     }
@@ -321,7 +322,7 @@ void PdfPageView::deliver(PageRenderResult result)
         return;
     }
     if (!result.image) {
-        m_pageErrors[page] = QString::fromUtf8(result.error.c_str());
+        m_pageErrors[page] = toQString(result.error);
     } else {
         m_pageErrors.erase(page);
         m_cache.insert(
