@@ -83,6 +83,8 @@ class FieldSidebarView : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    static void call(const std::function<void()>& action);
+
     QWidget* buildHeader();
     QWidget* buildNoFormOpen();
     QWidget* buildNoInteractiveFields();
