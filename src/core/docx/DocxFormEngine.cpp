@@ -543,44 +543,67 @@ std::map<std::string, std::string> suggestProfileMappings(const std::vector<Docx
         std::string normalizedID;
         std::vector<std::string> aliases;
         std::vector<std::string> aliasWords; // LabelWords word texts
+        std::string idWords;
     };
     std::vector<Definition> definitions;
     for (const ProfileFieldDefinition& definition : ProfileFieldSchema::defaultFields()) {
-        Definition prepared{definition.id, normalized(definition.id), {}, {}};
+        Definition prepared{definition.id,
+                            normalized(definition.id),
+                            {},
+                            {},
+                            LabelWords::wordText(Text::replaceAll(definition.id, "_", " "))};
         for (const std::string& alias : definition.aliases) {
             prepared.aliases.push_back(normalized(alias));
             prepared.aliasWords.push_back(LabelWords::wordText(alias));
         }
         definitions.push_back(std::move(prepared));
     }
-    // A partial match is one of whole words, either way round, as on the PDF road: "name" is
-    // not in "CityName", nor "vin" in "province". A text without words names nothing.
-    const auto related = [](const std::string& label, const std::string& alias) {
-        return LabelWords::containsWordText(label, alias) ||
-               LabelWords::containsWordText(alias, label);
-    };
     std::map<std::string, std::string> mappings;
     for (const DocxFormField& field : fields) {
         const std::string key = normalized(field.displayName);
         const std::string words = LabelWords::wordText(field.displayName);
+        // A partial match is one of whole words, either way round, as on the PDF road: "name" is
+        // not in "CityName", nor "vin" in "province". A text without words names nothing. A term
+        // that holds the whole label covers all of it.
+        const auto wholeLabel = LabelWords::findWordText(words, words);
+        const auto relatedHit = [&](const std::string& term) -> std::optional<LabelWords::TermHit> {
+            if (const auto hit = LabelWords::findWordText(words, term)) {
+                return hit;
+            }
+            return LabelWords::containsWordText(term, words) ? wholeLabel : std::nullopt;
+        };
         double bestScore = 0;
+        LabelWords::TermHit bestHit;
         const Definition* best = nullptr;
         for (const Definition& definition : definitions) {
             double score = 0;
+            LabelWords::TermHit hit = wholeLabel.value_or(LabelWords::TermHit{});
             if (!key.empty() && definition.normalizedID == key) {
                 score = 1.0;
             } else if (std::find(definition.aliases.begin(), definition.aliases.end(), key) !=
                            definition.aliases.end() &&
                        !key.empty()) {
                 score = 0.95;
-            } else if (std::any_of(
-                           definition.aliasWords.begin(), definition.aliasWords.end(),
-                           [&](const std::string& alias) { return related(words, alias); })) {
-                score = 0.78;
+            } else {
+                std::optional<LabelWords::TermHit> related;
+                for (const std::string& alias : definition.aliasWords) {
+                    const auto aliasHit = relatedHit(alias);
+                    if (aliasHit && (!related || LabelWords::isMoreSpecific(*aliasHit, *related))) {
+                        related = aliasHit;
+                    }
+                }
+                if (related) {
+                    score = 0.78;
+                    const auto idHit = LabelWords::findWordText(words, definition.idWords);
+                    hit = idHit && LabelWords::isMoreSpecific(*idHit, *related) ? *idHit : *related;
+                }
             }
-            // Strictly greater: among equal scores the earlier definition wins.
-            if (score > bestScore) {
+            // Among equal scores the more specific match wins (as on the PDF road), then the
+            // earlier definition.
+            if (score > bestScore ||
+                (score > 0 && score == bestScore && LabelWords::isMoreSpecific(hit, bestHit))) {
                 bestScore = score;
+                bestHit = hit;
                 best = &definition;
             }
         }

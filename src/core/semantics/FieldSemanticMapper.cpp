@@ -82,29 +82,37 @@ std::vector<FieldSemanticMatch> suggestMappings(std::span<const FieldSemanticSub
         if (text.empty()) {
             continue;
         }
-        // The first alias hit in schema order beats every id hit, so an id hit is only a fallback.
-        const PreparedDefinition* aliasHit = nullptr;
-        const PreparedDefinition* idHit = nullptr;
-        for (const auto& entry : prepared) {
-            const bool hitsAlias = std::any_of(entry.aliases.begin(), entry.aliases.end(),
-                                               [&](const std::string& alias) {
-                                                   return LabelWords::containsWordText(text, alias);
-                                               });
-            if (hitsAlias) {
-                aliasHit = &entry;
-                break;
+        // An alias hit beats every id hit, so an id hit is only a fallback. Among hits of one
+        // kind the more specific one wins (LabelWords::isMoreSpecific, over the definition's
+        // aliases and id words), then the earlier definition in schema order.
+        struct Candidate {
+            const PreparedDefinition* entry = nullptr;
+            LabelWords::TermHit hit;
+        };
+        std::optional<Candidate> aliasHit;
+        std::optional<Candidate> idHit;
+        const auto keepBetter = [](std::optional<Candidate>& kept, const Candidate& candidate) {
+            if (!kept || LabelWords::isMoreSpecific(candidate.hit, kept->hit)) {
+                kept = candidate;
             }
-            if (idHit == nullptr && LabelWords::containsWordText(text, entry.idWords)) {
-                idHit = &entry;
+        };
+        for (const auto& entry : prepared) {
+            const auto idTermHit = LabelWords::findWordText(text, entry.idWords);
+            if (const auto aliasTermHit = LabelWords::mostSpecificHit(text, entry.aliases)) {
+                const bool idIsMoreSpecific =
+                    idTermHit && LabelWords::isMoreSpecific(*idTermHit, *aliasTermHit);
+                keepBetter(aliasHit, {&entry, idIsMoreSpecific ? *idTermHit : *aliasTermHit});
+            } else if (idTermHit) {
+                keepBetter(idHit, {&entry, *idTermHit});
             }
         }
-        const PreparedDefinition* chosen = aliasHit != nullptr ? aliasHit : idHit;
-        if (chosen == nullptr) {
+        const std::optional<Candidate>& chosenHit = aliasHit ? aliasHit : idHit;
+        if (!chosenHit) {
             continue;
         }
+        const PreparedDefinition* chosen = chosenHit->entry;
         result.push_back({std::string(field.id), chosen->definition->id,
-                          aliasHit != nullptr ? aliasScore : idScore,
-                          chosen->definition->isSensitive()});
+                          aliasHit ? aliasScore : idScore, chosen->definition->isSensitive()});
     }
     return result;
 }

@@ -74,6 +74,43 @@ bool containsWordText(std::string_view labelWordText, std::string_view termWordT
     return !termWordText.empty() && labelWordText.find(termWordText) != std::string_view::npos;
 }
 
+std::optional<TermHit> findWordText(std::string_view labelWordText, std::string_view termWordText)
+{
+    if (termWordText.empty()) {
+        return std::nullopt;
+    }
+    const auto found = labelWordText.find(termWordText);
+    if (found == std::string_view::npos) {
+        return std::nullopt;
+    }
+    // Every word stands after one blank, so blanks count words.
+    const auto blanks = [](std::string_view text) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
+    };
+    return TermHit{blanks(labelWordText.substr(0, found)), blanks(termWordText) - 1};
+}
+
+bool isMoreSpecific(const TermHit& hit, const TermHit& other)
+{
+    if (hit.wordCount != other.wordCount) {
+        return hit.wordCount > other.wordCount;
+    }
+    return hit.firstWord < other.firstWord;
+}
+
+std::optional<TermHit> mostSpecificHit(std::string_view labelWordText,
+                                       std::span<const std::string> termWordTexts)
+{
+    std::optional<TermHit> best;
+    for (const auto& term : termWordTexts) {
+        const auto hit = findWordText(labelWordText, term);
+        if (hit && (!best || isMoreSpecific(*hit, *best))) {
+            best = hit;
+        }
+    }
+    return best;
+}
+
 bool containsTerm(std::string_view label, std::string_view term)
 {
     return containsWordText(wordText(label), wordText(term));

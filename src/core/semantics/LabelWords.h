@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +27,27 @@ std::string wordText(std::string_view text);
 // True when the term's words occur among the label's words as a contiguous run, in order. Both
 // sides are word texts (wordText); a term without words never matches.
 bool containsWordText(std::string_view labelWordText, std::string_view termWordText);
+
+// Where a term's words first occur among a label's words: the index of the first of them and how
+// many there are.
+struct TermHit {
+    std::size_t firstWord = 0;
+    std::size_t wordCount = 0;
+};
+
+// The first run of the term's words among the label's words (both word texts); none when
+// containsWordText is false.
+std::optional<TermHit> findWordText(std::string_view labelWordText, std::string_view termWordText);
+
+// Whether one hit in a label names it more specifically than another: more of its words, or as
+// many words earlier in the label. Between profile keys the label names equally well, the more
+// specific hit wins: "Email address" is an e-mail, "City name" a city, "Business name" a
+// business's name.
+bool isMoreSpecific(const TermHit& hit, const TermHit& other);
+
+// The most specific hit among several terms' word texts; none when the label holds none of them.
+std::optional<TermHit> mostSpecificHit(std::string_view labelWordText,
+                                       std::span<const std::string> termWordTexts);
 
 // The same from plain texts: does the label name the term by whole words?
 bool containsTerm(std::string_view label, std::string_view term);

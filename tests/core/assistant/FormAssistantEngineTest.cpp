@@ -110,15 +110,16 @@ TEST(FormAssistantEngine, TD1KeywordTableAndKnownFormAliases)
         field(td1 + "f1_8[0]", "Employee number"),
         field(td1 + "f1_9[0]", "Notes"),
     };
+    // The profile holds no business name, so that box is only a clue.
     EXPECT_EQ(suggest(fields, "td1"), (std::vector<Row>{
-                                          {td1 + "f1_20[0]", "full_name", Confidence::high,
-                                           Reason::knownFormRule, 0.9, true, false},
                                           {td1 + "f1_8[0]", "employee_id", Confidence::high,
                                            Reason::knownFormRule, 0.9, true, true},
                                           {td1 + "f1_1[0]", "last_name", Confidence::high,
                                            Reason::knownFormRule, 1.0, true, false},
                                           {td1 + "p3[0]", "state", Confidence::high,
                                            Reason::knownFormRule, 1.0, true, false},
+                                          {td1 + "f1_20[0]", "business_name", Confidence::low,
+                                           Reason::knownFormRule, 0.9, false, false},
                                           {td1 + "f1_3[0]", "date_of_birth", Confidence::low,
                                            Reason::knownFormRule, 1.0, false, true},
                                       }));
@@ -137,7 +138,7 @@ TEST(FormAssistantEngine, TD1KeywordTableAndKnownFormAliases)
         EXPECT_FALSE(s.requiresSensitiveConfirmation);
         filled.push_back(s.profileFieldID);
     }
-    EXPECT_EQ(filled, (std::vector<std::string>{"full_name", "last_name", "state"}));
+    EXPECT_EQ(filled, (std::vector<std::string>{"last_name", "state"}));
 }
 
 TEST(FormAssistantEngine, W4MachineNamesAndLongestSupportTableKeyword)
@@ -348,10 +349,10 @@ TEST(FormAssistantEngine, LabelsNameProfileFieldsByWholeWordsAndButtonsTakeNoTex
         EXPECT_EQ(rows[0].profileFieldID, "state");
         EXPECT_EQ(rows[0].confidence, Confidence::high);
     }
-    // "sin" is no word of "Business Name", so the TD1 table gives the name, not the SIN.
+    // "sin" is no word of "Business Name", so the box names the business's name, not the SIN.
     const auto business = suggest({field(td1 + "f1_5[0]", "Business Name")}, "td1");
     ASSERT_EQ(business.size(), 1u);
-    EXPECT_EQ(business[0].profileFieldID, "full_name");
+    EXPECT_EQ(business[0].profileFieldID, "business_name");
     // Page text near a generic name is searched by whole words too.
     const auto near = suggest({field(page1 + "f1_07[0]", "Line 7")}, "w9",
                               contexts({{page1 + "f1_07[0]", "Trust/estate telephone"}}));

@@ -42,8 +42,8 @@ TEST(FieldSemanticMapper, ScoresLabelsAndMachineNames)
         bool expectedSensitive = false;
     };
     const std::vector<Case> cases = {
-        {"business name goes to the earlier full name row", "Business Name", "", "full_name", 0.9},
-        {"dba name too", "DBA Name", "", "full_name", 0.9},
+        {"the longer alias business name beats name", "Business Name", "", "business_name", 0.9},
+        {"as many words, the earlier hit: dba before name", "DBA Name", "", "dba_name", 0.9},
         {"a-number alias", "A-Number", "", "alien_number", 0.9, true},
         {"alien number by its id words", "Alien Number", "", "alien_number", 0.7, true},
         {"zipcode is not the word zip", "Zipcode", "", std::nullopt},
@@ -53,9 +53,9 @@ TEST(FieldSemanticMapper, ScoresLabelsAndMachineNames)
         {"padded machine index is another word", "Text1", "topmostSubform[0].Page1[0].f1_01[0]",
          std::nullopt},
         {"date of birth beats date", "Date of Birth", "", "date_of_birth", 0.9, true},
-        {"email address goes to address", "Email Address", "", "address_line_1", 0.9},
-        {"bank account type goes to bank account", "Bank Account Type", "", "bank_account", 0.9,
-         true},
+        {"email before address", "Email Address", "", "email", 0.9},
+        {"street and address alike", "Street Address", "", "address_line_1", 0.9},
+        {"bank account type by its id words", "Bank Account Type", "", "bank_account_type", 0.9},
         {"account type", "Account Type", "", "bank_account_type", 0.9},
         {"hyphen splits words", "Applicant Social-Security Number", "", "ssn", 0.9, true},
         {"upper case and punctuation", "EMPLOYEE'S FIRST-NAME", "", "first_name", 0.9},
