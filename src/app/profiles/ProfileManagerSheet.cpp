@@ -68,6 +68,8 @@ ProfileManagerSheet::ProfileManagerSheet(FormProfileStore& store,
 
     connect(&m_model, &ProfileManagerModel::changed, this, &ProfileManagerSheet::refresh);
     refresh();
+    // The profile selected on opening is told about once the sheet is up.
+    QMetaObject::invokeMethod(this, &ProfileManagerSheet::showErrorIfAny, Qt::QueuedConnection);
 }
 
 QWidget* ProfileManagerSheet::buildHeader()
@@ -118,6 +120,8 @@ QWidget* ProfileManagerSheet::buildList()
                                   ? std::nullopt
                                   : std::optional<std::string>(toStdString(
                                         selected.first()->data(Qt::UserRole).toString())));
+        // A profile whose sensitive values the keyring would not give says so at once.
+        showErrorIfAny();
     });
     column->addWidget(m_list, 1);
     return pane;

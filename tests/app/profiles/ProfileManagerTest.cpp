@@ -263,5 +263,34 @@ TEST(ProfileManagerSheet, ClickingARowLoadsThatProfileIntoTheEditor)
     EXPECT_EQ(list->count(), 2);
 }
 
+// A profile whose SSN the keyring would not give is shown without it, and the sheet says so when
+// it opens on that profile and when the user selects it.
+TEST(ProfileManagerSheet, SaysWhenTheKeyringWouldNotGiveASensitiveValue)
+{
+    ManagerHarness h;
+    const auto now = fixedNow();
+    h.store.saveProfile("Locked", FormProfileType::personal,
+                        {{"ssn", "SSN", "123-45-6789", true, now}});
+    h.store.saveProfile("Plain", FormProfileType::personal, {{"city", "City", "B", false, now}});
+    h.secrets.failingLookups = true;
+    const QString sentence = QString::fromUtf8(ProfileManagerModel::unreadableSecretsMessage);
+
+    ProfileManagerSheet sheet(h.store, {}, h.panels);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(h.panels.alertsNamed(QStringLiteral("profile-error-alert")).empty())
+        << "the profile selected on opening has no sensitive value";
+
+    auto* list = sheet.findChild<QListWidget*>(QStringLiteral("profileList"));
+    list->item(0)->setSelected(true);
+    const auto alerts = h.panels.alertsNamed(QStringLiteral("profile-error-alert"));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, sentence);
+    EXPECT_EQ(sheet.findChild<QLineEdit*>(QStringLiteral("profileValue_ssn"))->text(), QString());
+
+    ProfileManagerSheet reopened(h.store, {}, h.panels);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.panels.alertsNamed(QStringLiteral("profile-error-alert")).size(), 2u);
+}
+
 } // namespace
 } // namespace orvane::app
