@@ -116,6 +116,17 @@ std::optional<std::string> BusinessWizardDataTemplates::csvBytes() const
     return std::nullopt;
 }
 
+std::map<std::string, std::string> BusinessWizardDataTemplates::columnsByFieldID() const
+{
+    std::map<std::string, std::string> columns;
+    if (const auto made = templateColumns()) {
+        for (std::size_t i = 0; i < made->guide.size() && i < made->headers.size(); ++i) {
+            columns.emplace(made->guide[i].fieldID, made->headers[i]);
+        }
+    }
+    return columns;
+}
+
 std::string BusinessWizardDataTemplates::proposedFileName(std::string_view extension) const
 {
     const auto url = m_frame.activeTemplateURL();

@@ -5,6 +5,7 @@
 #include "core/spreadsheet/SpreadsheetWorkbookExport.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ class BusinessWizardDataTemplates {
     // none without a template that has any.
     std::optional<Columns> templateColumns() const;
     std::optional<std::string> csvBytes() const;
+    // The column each field has in both templates, by field id; empty without a template.
+    std::map<std::string, std::string> columnsByFieldID() const;
     // "<template file's base name>-data-template.<extension>", "form" without a file.
     std::string proposedFileName(std::string_view extension) const;
     // False, with the wizard's alert, when there is nothing to download; checked before a panel.

@@ -1,6 +1,7 @@
 #include "app/wizard/BusinessWizardReviewModel.h"
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/wizard/BusinessWizardDataTemplates.h"
 #include "app/wizard/BusinessWizardFrameModel.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/common/Error.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 
 namespace orvane::app {
 
@@ -19,6 +21,39 @@ constexpr double confidenceThreshold = 0.8;
 std::string number(std::size_t count)
 {
     return std::to_string(count);
+}
+
+// Gives each field the column its own data template names for it, when the table has that
+// column, and takes it from any other field a suggestion gave it to.
+void adoptOwnColumns(std::vector<BatchFieldMapping>& suggestions,
+                     const std::vector<BatchFieldMapping>& definitions,
+                     const std::map<std::string, std::string>& ownColumns,
+                     const std::vector<std::string>& headers)
+{
+    const std::set<std::string> present(headers.begin(), headers.end());
+    std::map<std::string, std::string> adopted;
+    for (const auto& [fieldID, column] : ownColumns) {
+        if (present.contains(column)) {
+            adopted.emplace(column, fieldID);
+        }
+    }
+    std::erase_if(suggestions, [&](const BatchFieldMapping& m) {
+        const auto owner = adopted.find(m.sourceColumn);
+        return owner != adopted.end() && owner->second != m.fieldID;
+    });
+    for (const auto& definition : definitions) {
+        const auto own = ownColumns.find(definition.fieldID);
+        if (own == ownColumns.end() || !adopted.contains(own->second)) {
+            continue;
+        }
+        auto found =
+            std::ranges::find(suggestions, definition.fieldID, &BatchFieldMapping::fieldID);
+        if (found == suggestions.end()) {
+            found = suggestions.insert(suggestions.end(), definition);
+        }
+        found->sourceColumn = own->second;
+        found->score = 1.0;
+    }
 }
 
 } // namespace
@@ -283,7 +318,15 @@ void BusinessWizardReviewModel::applyAutomaticMappings(const BatchDataTable& tab
         suggestions = BatchFormEngine::suggestMappings(std::span<const VisualFormField>(visual),
                                                        table.headers);
     }
-    const auto corrections = BatchFormEngine::mappingsRequiringConfirmation(suggestions);
+    // The wizard's own data templates name each field's column: a table made from one maps back
+    // by those names, which correct nothing.
+    const auto ownColumns = BusinessWizardDataTemplates(m_frame).columnsByFieldID();
+    adoptOwnColumns(suggestions, mappingDefinitions(), ownColumns, table.headers);
+    auto corrections = BatchFormEngine::mappingsRequiringConfirmation(suggestions);
+    std::erase_if(corrections, [&](const BatchFieldMapping& correction) {
+        const auto own = ownColumns.find(correction.fieldID);
+        return own != ownColumns.end() && own->second == correction.sourceColumn;
+    });
     if (corrections.empty()) {
         setReviewMappings(suggestions);
     } else {

@@ -1,9 +1,13 @@
 #include "app/wizard/BusinessWizardDataTemplates.h"
 #include "app/wizard/BusinessWizardDataStepModel.h"
+#include "app/wizard/BusinessWizardReviewModel.h"
+#include "core/docx/DocxFormTemplate.h"
 
 #include "WizardFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace orvane::app {
 namespace {
@@ -64,6 +68,56 @@ TEST(BusinessWizardDataTemplates, SavedTemplatesImportBackToTheSameColumns)
         EXPECT_EQ(outcome.table.rowCount(), 0) << "example and blank rows are no records";
         EXPECT_TRUE(std::ranges::find(outcome.availableSheetNames, "Field Guide") ==
                     outcome.availableSheetNames.end());
+    }
+}
+
+// A downloaded CSV template names its columns so that a filled copy maps back by itself: every
+// field gets its own column and no "Apply automatic field corrections?" comes up, since there is
+// nothing to correct.
+TEST(BusinessWizardDataTemplates, ADownloadedCSVMapsBackWithoutCorrections)
+{
+    const std::vector<PDFFormField> pdfFields = {
+        textField("0_name", "topmostSubform[0].Page1[0].f1_01[0]", "Line 1 - Name"),
+        textField("0_mail", "mail", "Email"), textField("0_city", "city", "City, state, ZIP"),
+        textField("0_note", "note", "Notes")};
+    auto docx = std::make_shared<DocxFormTemplate>();
+    docx->fields = {{"name", DocxFormFieldKind::placeholder, "Full name", "", false},
+                    {"mail", DocxFormFieldKind::placeholder, "Email address", "", false},
+                    {"note", DocxFormFieldKind::placeholder, "Notes", "", false}};
+    for (const bool isDocx : {false, true}) {
+        SCOPED_TRACE(isDocx ? "DOCX" : "PDF");
+        WizardFixture f;
+        if (isDocx) {
+            BusinessWizardInputs in;
+            in.docxTemplate = docx;
+            in.sourceName = "letter.docx";
+            in.templateURL = f.folder / "letter.docx";
+            f.frame->setInputs(std::move(in));
+        } else {
+            f.openPdf(pdfFields);
+        }
+        f.session.draft.task = BusinessWizardTask::generate;
+        BusinessWizardDataTemplates templates(*f.frame);
+        const auto path = f.folder / "template.csv";
+        templates.saveCSV(path);
+        auto outcome = BusinessWizardDataStepModel::importData(
+            path, BusinessDataLayout::multipleRecordsPerFile, f.folder / "tmp");
+        const auto table = test::tableOf(outcome.table.headers, 2);
+        f.session.table = std::make_shared<const BatchDataTable>(table);
+        f.frame->review().applyAutomaticMappings(table);
+        EXPECT_FALSE(f.view().pendingMappingCorrection)
+            << f.frame->review().pendingMappingCorrectionMessage().arguments.at(0);
+        const std::size_t fieldCount = isDocx ? docx->fields.size() : pdfFields.size();
+        ASSERT_EQ(table.headers.size(), fieldCount);
+        std::set<std::string> mapped;
+        for (const auto& id :
+             isDocx ? std::vector<std::string>{"name", "mail", "note"}
+                    : std::vector<std::string>{"0_name", "0_mail", "0_city", "0_note"}) {
+            const auto column = f.frame->review().mappingSelection(id);
+            EXPECT_FALSE(column.empty()) << id;
+            mapped.insert(column);
+        }
+        EXPECT_EQ(mapped.size(), fieldCount) << "one column for each field";
     }
 }
 
