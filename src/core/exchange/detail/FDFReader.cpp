@@ -91,6 +91,10 @@ std::optional<std::string> textString(std::string_view bytes)
     return Text::fromScalars(scalars);
 }
 
+// A dictionary's entry. A struct rather than a std::pair: clang (the fuzz build) cannot complete
+// std::pair<std::string, FdfObject> inside FdfObject's own vector of them.
+struct FdfEntry;
+
 struct FdfObject {
     enum class Type { null, number, string, name, array, dictionary, reference, keyword };
 
@@ -99,18 +103,25 @@ struct FdfObject {
     // reference.
     std::string text;
     std::vector<FdfObject> items;
-    std::vector<std::pair<std::string, FdfObject>> entries;
+    std::vector<FdfEntry> entries;
 
-    const FdfObject* find(std::string_view key) const
-    {
-        for (const auto& [name, value] : entries) {
-            if (name == key) {
-                return &value;
-            }
-        }
-        return nullptr;
-    }
+    const FdfObject* find(std::string_view key) const;
 };
+
+struct FdfEntry {
+    std::string name;
+    FdfObject value;
+};
+
+const FdfObject* FdfObject::find(std::string_view key) const
+{
+    for (const auto& [name, value] : entries) {
+        if (name == key) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
 
 [[noreturn]] void damaged(std::size_t offset)
 {
@@ -319,7 +330,7 @@ class FdfParser {
             }
             ++m_index;
             auto key = name();
-            dictionary.entries.emplace_back(std::move(key), parseObject(depth + 1));
+            dictionary.entries.push_back({std::move(key), parseObject(depth + 1)});
         }
     }
 
