@@ -3,7 +3,8 @@ BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-allocator bench tsan sanitize format format-check clean
+.PHONY: all deps configure build run test test-allocator bench tsan sanitize fuzz format format-check \
+	clean
 
 all: build
 
@@ -78,6 +79,25 @@ sanitize: deps
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	CTEST_ARGS="--label-exclude ocr|repeat|long" bash scripts/run-tests $(SANITIZE_DIR) $(JOBS)
+
+# The page-text fuzz target in a build of its own (clang-16 with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer), run for FUZZ_SECONDS from small generated pages and the official
+# forms, within the bounds a page's text reading promises: 10 s per input, 1 GiB. Not part of CI
+# (a build of its own, minutes on two cores): run it before landing a change to the PDF layer's
+# reading of page text. What it finds is kept in $(FUZZ_DIR)/findings/, the inputs it grew in
+# $(FUZZ_DIR)/corpus/page-text/ for the next run.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	bash scripts/install-deps --fuzz
+	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DORVANE_FUZZ=ON -DORVANE_BUILD_APP=OFF -DORVANE_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target page_text_fuzzer page_text_seeds
+	./$(FUZZ_DIR)/tests/fuzz/page_text_seeds $(FUZZ_DIR)/seeds/page-text
+	mkdir -p $(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/findings
+	./$(FUZZ_DIR)/tests/fuzz/page_text_fuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=1024 \
+		-timeout=10 -dict=tests/fuzz/pdf.dict -artifact_prefix=$(FUZZ_DIR)/findings/ \
+		$(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/seeds/page-text tests/data/official
 
 # clang-format with the repository's .clang-format over every source we write.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
