@@ -80,24 +80,27 @@ sanitize: deps
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	CTEST_ARGS="--label-exclude ocr|repeat|long" bash scripts/run-tests $(SANITIZE_DIR) $(JOBS)
 
-# The page-text fuzz target in a build of its own (clang-16 with libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer), run for FUZZ_SECONDS from small generated pages and the official
-# forms, within the bounds a page's text reading promises: 10 s per input, 1 GiB. Not part of CI
-# (a build of its own, minutes on two cores): run it before landing a change to the PDF layer's
-# reading of page text. What it finds is kept in $(FUZZ_DIR)/findings/, the inputs it grew in
-# $(FUZZ_DIR)/corpus/page-text/ for the next run.
+# The fuzz targets in a build of their own (clang-16 with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer), each run for FUZZ_SECONDS: the page text read as a form's load reads
+# it, from small generated pages and the official forms, within the bounds that reading promises
+# (10 s per input, 1 GiB), and the field-data readers (FDF, XFDF, CSV, JSON). Not part of CI (a
+# build of its own, minutes on two cores): run it before landing a change to either. What it
+# finds is kept in $(FUZZ_DIR)/findings/, the inputs it grew in $(FUZZ_DIR)/corpus/ for the next run.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=1024 -timeout=10 \
+	-artifact_prefix=$(FUZZ_DIR)/findings/
 fuzz:
 	bash scripts/install-deps --fuzz
 	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DORVANE_FUZZ=ON -DORVANE_BUILD_APP=OFF -DORVANE_BUILD_TESTS=OFF
-	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target page_text_fuzzer page_text_seeds
-	./$(FUZZ_DIR)/tests/fuzz/page_text_seeds $(FUZZ_DIR)/seeds/page-text
-	mkdir -p $(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/findings
-	./$(FUZZ_DIR)/tests/fuzz/page_text_fuzzer -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=1024 \
-		-timeout=10 -dict=tests/fuzz/pdf.dict -artifact_prefix=$(FUZZ_DIR)/findings/ \
+	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target page_text_fuzzer field_data_fuzzer fuzz_seeds
+	./$(FUZZ_DIR)/tests/fuzz/fuzz_seeds $(FUZZ_DIR)/seeds
+	mkdir -p $(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/corpus/field-data $(FUZZ_DIR)/findings
+	./$(FUZZ_DIR)/tests/fuzz/page_text_fuzzer $(FUZZ_RUN) -dict=tests/fuzz/pdf.dict \
 		$(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/seeds/page-text tests/data/official
+	./$(FUZZ_DIR)/tests/fuzz/field_data_fuzzer $(FUZZ_RUN) \
+		$(FUZZ_DIR)/corpus/field-data $(FUZZ_DIR)/seeds/field-data
 
 # clang-format with the repository's .clang-format over every source we write.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
