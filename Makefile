@@ -88,6 +88,8 @@ sanitize: deps
 # finds is kept in $(FUZZ_DIR)/findings/, the inputs it grew in $(FUZZ_DIR)/corpus/ for the next run.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# An undefined-behaviour report stops the run as a crash does.
+FUZZ_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=1024 -timeout=10 \
 	-artifact_prefix=$(FUZZ_DIR)/findings/
 fuzz:
@@ -97,9 +99,9 @@ fuzz:
 	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target page_text_fuzzer field_data_fuzzer fuzz_seeds
 	./$(FUZZ_DIR)/tests/fuzz/fuzz_seeds $(FUZZ_DIR)/seeds
 	mkdir -p $(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/corpus/field-data $(FUZZ_DIR)/findings
-	./$(FUZZ_DIR)/tests/fuzz/page_text_fuzzer $(FUZZ_RUN) -dict=tests/fuzz/pdf.dict \
+	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/page_text_fuzzer $(FUZZ_RUN) -dict=tests/fuzz/pdf.dict \
 		$(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/seeds/page-text tests/data/official
-	./$(FUZZ_DIR)/tests/fuzz/field_data_fuzzer $(FUZZ_RUN) \
+	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/field_data_fuzzer $(FUZZ_RUN) \
 		$(FUZZ_DIR)/corpus/field-data $(FUZZ_DIR)/seeds/field-data
 
 # clang-format with the repository's .clang-format over every source we write.
