@@ -210,15 +210,17 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
                 paths = {};
             }
             // Boxes first: where a box and a line describe one blank, the box has its shape.
-            auto boxFields = detail::detectBoxFields(detail::collectVectorLines(paths, mediaBox),
-                                                     mediaBox, i, observations, &namingLabels);
+            const auto vectorLines = detail::collectVectorLines(paths, mediaBox);
+            const auto boxes = detail::collectBoxes(vectorLines, mediaBox);
+            auto boxFields =
+                detail::detectBoxFields(vectorLines, mediaBox, i, observations, &namingLabels);
             for (const auto& field : boxFields) {
                 boxIDs.push_back(field.id);
             }
             candidates.insert(candidates.end(), std::make_move_iterator(boxFields.begin()),
                               std::make_move_iterator(boxFields.end()));
             auto vectorFields =
-                detail::detectVectorFields(paths, mediaBox, i, observations, &namingLabels);
+                detail::detectVectorFields(paths, mediaBox, i, observations, &namingLabels, boxes);
             candidates.insert(candidates.end(), std::make_move_iterator(vectorFields.begin()),
                               std::make_move_iterator(vectorFields.end()));
             result.observations.insert(result.observations.end(),
@@ -229,7 +231,18 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
             onProgress(i + 1, total);
         }
     }
+    // A blank guessed from a label that lies mostly on a drawn blank is that blank found twice:
+    // the drawn one has the form's own shape, wherever the guess falls in reading order. The
+    // label pass's own test for a repeat applies.
+    const auto drawnFields = detail::mergeVisualFields(std::move(candidates));
     auto labelFields = detail::labelFields(result.observations, pageBounds, namingLabels);
+    std::erase_if(labelFields, [&](const VisualFormField& guess) {
+        return std::any_of(drawnFields.begin(), drawnFields.end(), [&](const VisualFormField& d) {
+            return d.pageIndex == guess.pageIndex &&
+                   detail::overlapRatio(d.bounds, guess.bounds) > 0.45;
+        });
+    });
+    candidates = drawnFields;
     candidates.insert(candidates.end(), std::make_move_iterator(labelFields.begin()),
                       std::make_move_iterator(labelFields.end()));
     const auto merged = detail::mergeVisualFields(std::move(candidates));

@@ -49,12 +49,20 @@ void stableInsertionSort(std::vector<T>& items, Precedes precedes)
     }
 }
 
-// A line that opens with a box glyph as recognition reads one ("[_] Trust/estate") names the
-// option of a check box, not a blank to write in.
+// A line that opens with a box glyph as recognition reads one ("[_] Trust/estate", or a cent
+// sign for a small empty square) names the option of a check box, not a blank to write in.
 bool isCheckBoxOption(std::string_view text)
 {
-    static const Regex box("^\\s*(\\[[ _]?\\]|\\|_\\||\u25A1|\u25A0)\\s*\\S");
+    static const Regex box("^\\s*(\\[[ _]?\\]|\\|_\\||\u25A1|\u25A0|\u00A2)\\s*\\S");
     return box.search(text);
+}
+
+// A line that opens with a word in lower case ("employees in the United States,") carries on
+// the sentence of the line above; a one-letter item mark ("b Taxable amount") does not count.
+bool continuesSentence(std::string_view text)
+{
+    static const Regex lowerWord("^\\s*\\p{Ll}{2}");
+    return lowerWord.search(text);
 }
 
 // Bars and brackets that recognition reads from rules and box edges beside the words.
@@ -335,6 +343,9 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
                 continue;
             }
             label = withoutRecognitionNoise(*label);
+            if (continuesSentence(*label)) {
+                continue;
+            }
             const auto blank = detail::explicitBlankBounds(o.text, o.bounds, pageBounds);
             const Rect rect =
                 blank ? *blank : detail::candidateFieldBounds(o.bounds, pageBounds, rows);

@@ -189,6 +189,21 @@ bool isLikelyTableGridLine(const Rect& band, std::span<const Rect> verticalLines
     return crossing >= 3;
 }
 
+bool isBoxEdge(const Rect& band, std::span<const Rect> boxes)
+{
+    constexpr double edgeTolerance = 1.5;
+    double along = 0;
+    for (const auto& box : boxes) {
+        if (std::abs(band.minY() - box.minY()) > edgeTolerance &&
+            std::abs(band.minY() - box.maxY()) > edgeTolerance) {
+            continue;
+        }
+        along +=
+            std::max(0.0, std::min(band.maxX(), box.maxX()) - std::max(band.minX(), box.minX()));
+    }
+    return along >= 0.5 * band.width;
+}
+
 std::optional<VectorLineLabel>
 labelForVectorLine(const Rect& band, std::span<const VisualTextObservation> observations)
 {
@@ -246,7 +261,8 @@ bool containsExistingValue(const Rect& r, const VisualTextObservation& label,
 std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
                                                 const Rect& pageBounds, std::int64_t pageIndex,
                                                 std::span<const VisualTextObservation> observations,
-                                                std::vector<std::string>* namingLabels)
+                                                std::vector<std::string>* namingLabels,
+                                                std::span<const Rect> boxes)
 {
     const VectorLines lines = collectVectorLines(paths, pageBounds);
     const Rect inner = insetBy(pageBounds, 18, 24);
@@ -255,7 +271,7 @@ std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
         if (band.width < minimumHorizontalLength || !containsPoint(inner, midX(band), midY(band))) {
             continue;
         }
-        if (isLikelyTableGridLine(band, lines.verticalLines)) {
+        if (isLikelyTableGridLine(band, lines.verticalLines) || isBoxEdge(band, boxes)) {
             continue;
         }
         const auto label = labelForVectorLine(band, observations);

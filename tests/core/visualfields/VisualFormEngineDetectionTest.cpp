@@ -79,6 +79,26 @@ TEST(VisualFormEngineDetection, AnAmountColumnGivesItsBoxesAndNothingOverTheLead
     test::expectRectNear(result.fields[1].bounds, {468, 466, 108, 14});
 }
 
+TEST(VisualFormEngineDetection, StackedBoxesGiveOneFieldEachAndNoneOnTheirEdges)
+{
+    // Name boxes one under another with a small gap, each named on its left, the lower one by a
+    // two-line name: the boxes are the blanks, not the rules of their edges, and the name's
+    // other line guesses no second blank over them.
+    PdfFixtureBuilder b;
+    b.page()
+        .text(40, 382, "Family Name", 9)
+        .rectangle(120, 378, 174, 18)
+        .text(40, 366, "Given Name", 9)
+        .text(40, 357, "(First Name)", 9)
+        .rectangle(120, 354, 174, 18);
+    const auto result =
+        VisualFormEngine::detectFields(PdfDocument::fromBytes(b.build()), 8, nullptr);
+    ASSERT_EQ(result.fields.size(), 2u);
+    EXPECT_EQ(result.fields[0].label, "Family Name");
+    test::expectRectNear(result.fields[0].bounds, {120, 378, 174, 18});
+    test::expectRectNear(result.fields[1].bounds, {120, 354, 174, 18});
+}
+
 TEST(VisualFormEngineDetection, LabelledLineGivesOneVectorField)
 {
     const auto result = VisualFormEngine::detectFields(namePage(), 8, nullptr);

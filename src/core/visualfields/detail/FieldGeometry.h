@@ -101,11 +101,15 @@ bool containsExistingValue(const Rect& r, const VisualTextObservation& label,
                            std::span<const VisualTextObservation> observations);
 // The fields of one page's drawn lines, merged and in reading order, confidence 0. The ids of
 // the lines that name a field go to namingLabels when given: the label pass gives them no
-// field of their own.
+// field of their own. A line that is the top or bottom edge of one of `boxes` gives none: the
+// box is the blank, written inside, not on or over its edge.
 std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
                                                 const Rect& pageBounds, std::int64_t pageIndex,
                                                 std::span<const VisualTextObservation> observations,
-                                                std::vector<std::string>* namingLabels = nullptr);
+                                                std::vector<std::string>* namingLabels = nullptr,
+                                                std::span<const Rect> boxes = {});
+// Whether most of a horizontal line band lies along the top or bottom edges of the boxes.
+bool isBoxEdge(const Rect& band, std::span<const Rect> boxes);
 
 // Boxes a page draws for writing in: rectangles and the cells that two horizontal and two
 // vertical lines close, with the narrow cells of a comb (one digit each) joined into one box.
