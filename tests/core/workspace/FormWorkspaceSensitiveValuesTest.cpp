@@ -1,0 +1,176 @@
+#include "core/workspace/FormWorkspaceStore.h"
+
+#include "WorkspaceFixture.h"
+#include "core/common/Uuid.h"
+#include "core/profiles/KeychainProfileValueStore.h"
+#include "support/OwnKeyring.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using test::fieldNamed;
+using test::PdfFixtureBuilder;
+using test::WorkspaceHarness;
+TEST(FormWorkspaceStore, SensitiveValuesStayOutOfEveryFileAndReturnAfterRestart)
+{
+    WorkspaceHarness workspace;
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "ssn").id, "123-45-6789");
+        EXPECT_EQ(store->autosaveRevision(), 1);
+    }
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(workspace.folders.dataHome)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().string());
+        const auto text = test::readAll(entry.path());
+        EXPECT_EQ(text.find("6789"), std::string::npos);
+        EXPECT_EQ(text.find("123-45"), std::string::npos);
+        EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    EXPECT_EQ(workspace.secrets->items.size(), 1U);
+
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "123-45-6789");
+}
+
+// Against the session's Secret Service (the test runner starts a throwaway keyring).
+TEST(FormWorkspaceStore, SensitiveValueComesBackFromTheDesktopKeyring)
+{
+    WorkspaceHarness workspace;
+    workspace.secretStore = std::make_shared<KeychainProfileValueStore>(
+        "com.orvane.OrvaneAIForms.tests." + Uuid::generate(), std::chrono::seconds(5));
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "ssn").id, "987-65-4321");
+        ASSERT_EQ(store->autosaveRevision(), 1) << store->statusMessage();
+    }
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(workspace.folders.dataHome)) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(test::readAll(entry.path()).find("4321"), std::string::npos) << entry.path();
+        }
+    }
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "987-65-4321");
+    // Deleting the snapshot takes its keyring item along.
+    const auto snapshotID = workspace.autosave().loadSnapshot(form)->id;
+    workspace.autosave().deleteSnapshot(form);
+    EXPECT_FALSE(workspace.secretStore->load(snapshotID, fieldNamed(*store, "ssn").id));
+}
+
+TEST(FormWorkspaceStore, DocumentThatForbidsFillingKeepsValuesOutOfThePdf)
+{
+    WorkspaceHarness workspace;
+    PdfFixtureBuilder b;
+    b.page().textField({.name = "name"});
+    b.encryptOwnerOnly("owner", false);
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(b));
+    EXPECT_EQ(store->statusMessage(),
+              "Loaded 1 fields. This PDF does not allow form filling: values are kept in "
+              "autosave but not written into the PDF.");
+    store->updateField(fieldNamed(*store, "name").id, "Jane");
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+    EXPECT_EQ(store->autosaveRevision(), 1);
+    EXPECT_EQ(store->statusMessage(), "Updated " + fieldNamed(*store, "name").displayName +
+                                          ". This PDF does not allow form filling, so the value "
+                                          "was not written into it.");
+    for (const auto& widget : PdfWidget::readAll(*store->document())) {
+        EXPECT_NE(widget.stringValue, "Jane");
+    }
+}
+
+TEST(FormWorkspaceStore, KeyringRefusalStillSavesTheRestAndSaysSo)
+{
+    WorkspaceHarness workspace;
+    auto store = workspace.makeStore();
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    store->load(form);
+    store->updateField(fieldNamed(*store, "name").id, "Jane");
+    workspace.secrets->failSaveNumber(workspace.secrets->saveCalls + 1, -25291);
+    store->updateField(fieldNamed(*store, "ssn").id, "123456789");
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "123456789");
+    EXPECT_EQ(store->autosaveRevision(), 2);
+    EXPECT_NE(store->statusMessage().find("Sensitive values were not autosaved because the "
+                                          "keyring is not available."),
+              std::string::npos);
+    const auto snapshot = test::readAll(workspace.autosave().snapshotURL(form));
+    EXPECT_EQ(snapshot.find("123456789"), std::string::npos);
+
+    store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
+    EXPECT_EQ(store->autosaveRevision(), 3);
+    EXPECT_EQ(store->statusMessage().find("keyring"), std::string::npos);
+}
+
+TEST(FormWorkspaceStore, UnreadableKeyringLeavesTheSavedSensitiveValueAlone)
+{
+    WorkspaceHarness workspace;
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "ssn").id, "123456789");
+    }
+    workspace.secrets->failingLookups = true;
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        EXPECT_EQ(fieldNamed(*store, "ssn").value, "");
+        EXPECT_NE(store->statusMessage().find("The keyring could not be read"), std::string::npos);
+        store->updateField(fieldNamed(*store, "name").id, "Jane");
+    }
+    workspace.secrets->failingLookups = false;
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "123456789");
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+}
+
+// Runs with a keyring daemon of its own (see CMakeLists.txt). Opened while the keyring is locked
+// (a daemon started without unlocking it), the form says the keyring could not be read, an edit's
+// autosave keeps the saved SSN, and the SSN comes back once the keyring is unlocked.
+TEST(FormWorkspaceStoreKeyringLocked, AnEditKeepsTheSensitiveValueTheKeyringHolds)
+{
+    if (!test::OwnKeyring::isOwn()) {
+        GTEST_SKIP() << "runs only in its own process with a keyring of its own";
+    }
+    WorkspaceHarness workspace;
+    workspace.secretStore = std::make_shared<KeychainProfileValueStore>(
+        "com.orvane.OrvaneAIForms.tests." + Uuid::generate(), std::chrono::seconds(5));
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "ssn").id, "987-65-4321");
+    }
+    test::OwnKeyring::restartDaemon(false);
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        EXPECT_EQ(fieldNamed(*store, "ssn").value, "");
+        EXPECT_NE(store->statusMessage().find("The keyring could not be read"), std::string::npos)
+            << store->statusMessage();
+        store->updateField(fieldNamed(*store, "name").id, "Jane");
+        EXPECT_EQ(store->autosaveRevision(), 2);
+    }
+    test::OwnKeyring::restartDaemon(true);
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "987-65-4321");
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+}
+
+} // namespace
+} // namespace orvane
