@@ -2,17 +2,20 @@
 #include "app/workspace/PdfFormView.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFieldWriter.h"
 #include "support/PdfFixtureBuilder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -20,21 +23,39 @@ namespace {
 
 using orvane::PdfDocument;
 using orvane::app::PdfFormView;
+using orvane::app::PdfPageView;
 
 constexpr int paneWidth = 846; // 612 points at 1.33, plus the margins
 constexpr int paneHeight = 1000;
 
-bool waitUntilCurrent(const PdfFormView& view, int timeoutMs = 60000)
+// Runs the event loop until `done` holds, blocking between events rather than spinning, so the
+// GUI thread's CPU time counts only its work.
+template <typename Done> bool waitFor(Done done, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!view.visiblePagesAreCurrent()) {
+    QTimer wake;
+    wake.start(20);
+    while (!done()) {
         if (timer.elapsed() > timeoutMs) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+bool waitUntilCurrent(const PdfFormView& view)
+{
+    return waitFor([&] { return view.visiblePagesAreCurrent(); });
+}
+
+// CPU time of the calling thread: what the GUI thread spends, without its waits.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // Sizes the view so its pane, scroll bar aside, shows a Letter page at 1.33 pixels per point.
@@ -151,6 +172,62 @@ void BM_PageViewCacheAfterScrollingHundredPages(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PageViewCacheAfterScrollingHundredPages)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A value typed into the first text field of the official 1040 until its page shows it: the
+// GUI thread's time for the view's part (the value written into the document by the store is
+// measured apart), and the time until the page is drawn again, the view's pause after typing
+// included.
+void BM_PageViewEditOfficial1040(benchmark::State& state)
+{
+    auto document = PdfDocument::open(ORVANE_TEST_DATA_DIR "/official/f1040-2025.pdf");
+    auto scan = orvane::PDFFormScanner::scanWithWidgets(document);
+    auto& fields = scan.fields;
+    const auto text = std::find_if(fields.begin(), fields.end(), [](const auto& field) {
+        return field.kind.type == orvane::PDFFormField::Kind::Type::text && !field.isReadOnly &&
+               field.pageIndex == 0;
+    });
+    if (text == fields.end()) {
+        state.SkipWithError("no text field on page 1");
+        return;
+    }
+    const std::size_t index = static_cast<std::size_t>(text - fields.begin());
+    PdfFormView view;
+    showAtLetterScale(view);
+    view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr});
+    if (!waitUntilCurrent(view)) {
+        state.SkipWithError("pages never arrived");
+        return;
+    }
+    double writeSeconds = 0;
+    double viewSeconds = 0;
+    int edits = 0;
+    bool redrawn = false;
+    QObject::connect(&view, &PdfPageView::pageRendered, [&](int page) { redrawn |= page == 0; });
+    for (auto _ : state) {
+        redrawn = false;
+        fields[index].value = "Edit " + std::to_string(++edits);
+        QElapsedTimer timer;
+        timer.start();
+        const double writeStart = threadSeconds();
+        const auto writes = scan.widgets.writes(fields, std::span(&index, 1));
+        orvane::PdfFieldWriter::writeValues(document, writes);
+        const double viewStart = threadSeconds();
+        writeSeconds += viewStart - writeStart;
+        view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr});
+        if (!waitFor([&] { return redrawn && view.visiblePagesAreCurrent(); })) {
+            state.SkipWithError("the edited page never arrived");
+            return;
+        }
+        viewSeconds += threadSeconds() - viewStart;
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["write_gui_ms"] = 1000 * writeSeconds / edits;
+    state.counters["view_gui_ms"] = 1000 * viewSeconds / edits;
+}
+BENCHMARK(BM_PageViewEditOfficial1040)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
