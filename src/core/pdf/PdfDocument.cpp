@@ -197,6 +197,15 @@ std::string writeReadingCopy(QPDF& qpdf, std::size_t sizeHint)
     return out;
 }
 
+PdfDocument PdfDocumentAccess::adopt(std::unique_ptr<QPDF> qpdf)
+{
+    auto impl = std::make_unique<PdfDocument::Impl>();
+    impl->bytes = std::make_shared<const std::string>();
+    impl->qpdf = std::move(qpdf);
+    impl->isModified = true;
+    return PdfDocument(std::move(impl));
+}
+
 QPDF& PdfDocumentAccess::mutableQpdf(PdfDocument& document)
 {
     if (!document.m_impl->qpdf) {

@@ -71,6 +71,8 @@ struct PdfDocumentAccess {
     {
         return document.m_impl->drawnSets;
     }
+    // A document over a QPDF built in memory (no file bytes behind it), unencrypted and modified.
+    static PdfDocument adopt(std::unique_ptr<QPDF> qpdf);
 };
 
 Error pdfError(PdfDocumentError error);

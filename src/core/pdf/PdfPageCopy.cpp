@@ -1,0 +1,276 @@
+#include "core/pdf/PdfPageCopy.h"
+
+#include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfObjects.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane::PdfPageCopy {
+namespace {
+
+using pdf::detail::PdfDocumentAccess;
+
+// Deeper than any real page's objects nest; what lies deeper is left out. It also bounds the
+// copier's recursion and the walk up a widget's fields.
+constexpr int maxNesting = 100;
+
+// Copies objects into another document with their stream data as stored, so the copy never
+// reads from the source again. Each object is copied once however often it is listed. Pages met
+// on the way (a link's destination, an annotation's /P) become null, except the copied page
+// itself, and a field tree is only entered from the widgets of the page (fieldOf).
+class PageCopier {
+  public:
+    explicit PageCopier(QPDF& into) : m_into(into) {}
+
+    // `source` is copied as `copy` wherever it is met (the page an annotation names).
+    void copyAs(QPDFObjectHandle source, QPDFObjectHandle copy)
+    {
+        m_copied.emplace(source.getObjGen(), copy);
+    }
+
+    QPDFObjectHandle copied(QPDFObjectHandle source, int nesting = 0);
+    // A widget with its field and the field's ancestors, up to the top field. The fields keep
+    // only the kids copied from this page.
+    QPDFObjectHandle widget(QPDFObjectHandle source);
+    // The top fields reached from the page's widgets, in the order first met, by source object.
+    const std::vector<std::pair<QPDFObjGen, QPDFObjectHandle>>& topFields() const
+    {
+        return m_topFields;
+    }
+
+  private:
+    QPDFObjectHandle copiedStream(QPDFObjectHandle source, int nesting);
+    void copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, int nesting,
+                     const std::set<std::string>& skipped = {});
+
+    QPDF& m_into;
+    std::map<QPDFObjGen, QPDFObjectHandle> m_copied;
+    // Fields copied without their kids, by source object.
+    std::map<QPDFObjGen, QPDFObjectHandle> m_fields;
+    std::vector<std::pair<QPDFObjGen, QPDFObjectHandle>> m_topFields;
+};
+
+QPDFObjectHandle PageCopier::copied(QPDFObjectHandle source, int nesting)
+{
+    if (nesting > maxNesting) {
+        return QPDFObjectHandle::newNull();
+    }
+    if (source.isIndirect()) {
+        const QPDFObjGen id = source.getObjGen();
+        if (const auto found = m_copied.find(id); found != m_copied.end()) {
+            return found->second;
+        }
+        if (source.isPageObject() || source.isPagesObject()) {
+            return QPDFObjectHandle::newNull();
+        }
+        if (source.isStream()) {
+            return copiedStream(source, nesting);
+        }
+        // Registered before its entries are copied, so that a loop back to it ends here.
+        if (source.isDictionary()) {
+            auto copy = m_into.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            m_copied.emplace(id, copy);
+            copyEntries(copy, source, nesting);
+            return copy;
+        }
+        if (source.isArray()) {
+            auto copy = m_into.makeIndirectObject(QPDFObjectHandle::newArray());
+            m_copied.emplace(id, copy);
+            for (auto item : source.aitems()) {
+                copy.appendItem(copied(item, nesting + 1));
+            }
+            return copy;
+        }
+        // A fresh object: a copy never points back into the source document.
+        return source.shallowCopy();
+    }
+    if (source.isDictionary()) {
+        auto copy = QPDFObjectHandle::newDictionary();
+        copyEntries(copy, source, nesting);
+        return copy;
+    }
+    if (source.isArray()) {
+        auto copy = QPDFObjectHandle::newArray();
+        for (auto item : source.aitems()) {
+            copy.appendItem(copied(item, nesting + 1));
+        }
+        return copy;
+    }
+    return source.shallowCopy();
+}
+
+void PageCopier::copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, int nesting,
+                             const std::set<std::string>& skipped)
+{
+    for (auto [key, item] : source.getDictAsMap()) {
+        if (!skipped.contains(key)) {
+            into.replaceKey(key, copied(item, nesting + 1));
+        }
+    }
+}
+
+QPDFObjectHandle PageCopier::copiedStream(QPDFObjectHandle source, int nesting)
+{
+    auto copy = QPDFObjectHandle::newStream(&m_into);
+    m_copied.emplace(source.getObjGen(), copy);
+    auto dictionary = copy.getDict();
+    copyEntries(dictionary, source.getDict(), nesting, {"/Length"});
+    try {
+        // As stored: filters stay, so nothing is inflated or deflated again. An encrypted
+        // source gives its data decrypted.
+        copy.replaceStreamData(source.getRawStreamData(), dictionary.getKey("/Filter"),
+                               dictionary.getKey("/DecodeParms"));
+    } catch (const std::exception&) {
+        // Data that cannot be read draws nothing in the document either.
+        copy.replaceStreamData(std::string(), QPDFObjectHandle::newNull(),
+                               QPDFObjectHandle::newNull());
+    }
+    return copy;
+}
+
+QPDFObjectHandle PageCopier::widget(QPDFObjectHandle source)
+{
+    if (source.isIndirect()) {
+        if (const auto found = m_copied.find(source.getObjGen()); found != m_copied.end()) {
+            return found->second;
+        }
+    }
+    auto copy = m_into.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    if (source.isIndirect()) {
+        m_copied.emplace(source.getObjGen(), copy);
+    }
+    copyEntries(copy, source, 0, {"/Parent"});
+    QPDFObjectHandle child = copy;
+    QPDFObjGen childSource = source.getObjGen();
+    QPDFObjectHandle parent = pdf::detail::keyOf(source, "/Parent");
+    for (int depth = 0; parent.isDictionary() && parent.isIndirect() && depth < maxNesting;
+         ++depth) {
+        const QPDFObjGen id = parent.getObjGen();
+        const auto found = m_fields.find(id);
+        const bool isKnown = found != m_fields.end();
+        QPDFObjectHandle field = isKnown ? found->second : QPDFObjectHandle();
+        if (!isKnown) {
+            field = m_into.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            m_fields.emplace(id, field);
+            copyEntries(field, parent, 0, {"/Kids", "/Parent"});
+        }
+        child.replaceKey("/Parent", field);
+        auto kids = field.getKey("/Kids");
+        if (!kids.isArray()) {
+            kids = QPDFObjectHandle::newArray();
+            field.replaceKey("/Kids", kids);
+        }
+        kids.appendItem(child);
+        if (isKnown) {
+            // Its ancestors were copied with it; a loop in /Parent ends here too.
+            return copy;
+        }
+        child = field;
+        childSource = id;
+        parent = pdf::detail::keyOf(parent, "/Parent");
+    }
+    m_topFields.emplace_back(childSource, child);
+    return copy;
+}
+
+bool isWidget(QPDFObjectHandle annotation)
+{
+    return pdf::detail::nameOf(pdf::detail::keyOf(annotation, "/Subtype")) == "Widget";
+}
+
+// The interactive form of the copy: the source's defaults (resources, appearance, quadding,
+// whether appearances are to be made), and as /Fields those top fields of the page's widgets
+// that the source lists; widgets whose fields it does not list stay outside, as in the source.
+void copyInteractiveForm(QPDF& source, QPDF& into, PageCopier& copier)
+{
+    auto form = pdf::detail::keyOf(source.getRoot(), "/AcroForm");
+    if (!form.isDictionary()) {
+        return;
+    }
+    std::set<QPDFObjGen> listed;
+    if (auto fields = form.getKey("/Fields"); fields.isArray()) {
+        for (auto field : fields.aitems()) {
+            if (field.isIndirect()) {
+                listed.insert(field.getObjGen());
+            }
+        }
+    }
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (const char* key : {"/NeedAppearances", "/DR", "/DA", "/Q"}) {
+        if (auto value = form.getKey(key); !value.isNull()) {
+            copy.replaceKey(key, copier.copied(value));
+        }
+    }
+    auto fields = QPDFObjectHandle::newArray();
+    for (const auto& [id, field] : copier.topFields()) {
+        if (listed.contains(id)) {
+            fields.appendItem(field);
+        }
+    }
+    copy.replaceKey("/Fields", fields);
+    into.getRoot().replaceKey("/AcroForm", into.makeIndirectObject(copy));
+}
+
+} // namespace
+
+PdfDocument pageAlone(const PdfDocument& document, int pageIndex)
+{
+    QPDF* source = PdfDocumentAccess::qpdf(document);
+    if (source == nullptr) {
+        throw pdf::detail::pdfError(PdfDocumentError::locked);
+    }
+    auto page = pdf::detail::page(document, pageIndex);
+    if (!page) {
+        throw pdf::detail::pdfError(PdfDocumentError::pageOutOfRange);
+    }
+    try {
+        auto into = std::make_unique<QPDF>();
+        into->setSuppressWarnings(true);
+        into->emptyPDF();
+        PageCopier copier(*into);
+        auto copy = into->makeIndirectObject(QPDFObjectHandle::newDictionary());
+        copier.copyAs(*page, copy);
+        // Article beads lead to other pages, a thumbnail is never drawn, and the annotations are
+        // copied below.
+        for (auto [key, value] : page->getDictAsMap()) {
+            if (key != "/Parent" && key != "/Annots" && key != "/B" && key != "/Thumb") {
+                copy.replaceKey(key, copier.copied(value));
+            }
+        }
+        for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
+            if (!copy.hasKey(key)) {
+                if (auto value = pdf::detail::inheritedPageValue(*page, key); !value.isNull()) {
+                    copy.replaceKey(key, copier.copied(value));
+                }
+            }
+        }
+        if (auto annotations = page->getKey("/Annots"); annotations.isArray()) {
+            auto kept = QPDFObjectHandle::newArray();
+            for (auto annotation : annotations.aitems()) {
+                if (annotation.isDictionary()) {
+                    kept.appendItem(isWidget(annotation) ? copier.widget(annotation)
+                                                         : copier.copied(annotation));
+                }
+            }
+            copy.replaceKey("/Annots", kept);
+        }
+        copyInteractiveForm(*source, *into, copier);
+        if (auto layers = pdf::detail::keyOf(source->getRoot(), "/OCProperties");
+            layers.isDictionary()) {
+            into->getRoot().replaceKey("/OCProperties", copier.copied(layers));
+        }
+        QPDFPageDocumentHelper(*into).addPage(QPDFPageObjectHelper(copy), false);
+        return PdfDocumentAccess::adopt(std::move(into));
+    } catch (const std::exception&) {
+        pdf::detail::rethrowAsPdfError();
+    }
+}
+
+} // namespace orvane::PdfPageCopy
