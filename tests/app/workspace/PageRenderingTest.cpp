@@ -2,6 +2,7 @@
 #include "app/common/pageview/PageRenderQueue.h"
 
 #include "PdfPageTestForms.h"
+#include "core/pdf/PdfPageCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,13 @@ TEST(PageImageCache, DropsTheLeastRecentlyUsedPagesPastItsLimit)
     EXPECT_TRUE(cache.find(9));
 }
 
+PageRenderQueue::Opening opening(std::string bytes)
+{
+    return [bytes = std::make_shared<const std::string>(std::move(bytes))] {
+        return PdfDocument::fromBytes(bytes);
+    };
+}
+
 class Collected {
   public:
     void add(PageRenderResult result)
@@ -70,9 +78,7 @@ TEST(PageRenderQueue, RendersRequestedPagesInOrderFromItsOwnCopy)
 {
     Collected collected;
     PageRenderQueue queue([&](PageRenderResult r) { collected.add(std::move(r)); });
-    const auto bytes =
-        std::make_shared<const std::string>(test::PdfFixtureBuilder::generatedForm(6, 3).build());
-    queue.setDocument(bytes, 1);
+    queue.setDocument(opening(test::PdfFixtureBuilder::generatedForm(6, 3).build()), 1);
     queue.request({{2, 0.5, 4}, {0, 0.25, 0}, {7, 1, 0}});
 
     const auto results = collected.waitFor(3);
@@ -89,11 +95,39 @@ TEST(PageRenderQueue, RendersRequestedPagesInOrderFromItsOwnCopy)
     EXPECT_FALSE(results[2].error.empty());
 }
 
+// An edited page comes from the copy of it the view hands over, the others still from the
+// document; a new document drops the copies.
+TEST(PageRenderQueue, RendersAPageFromItsCopyUntilTheNextDocument)
+{
+    Collected collected;
+    PageRenderQueue queue([&](PageRenderResult r) { collected.add(std::move(r)); });
+    const std::string letterPages = test::PdfFixtureBuilder::generatedForm(6, 3).build();
+    queue.setDocument(opening(letterPages), 1);
+    test::PdfFixtureBuilder small;
+    small.page({.mediaBox = test::PdfFixtureBuilder::Rect{0, 0, 300, 400}});
+    const PdfDocument other = PdfDocument::fromBytes(small.build());
+    queue.setPageCopy(1, PdfPageCopy::pageAlone(other, 0));
+    queue.request({{0, 0.5, 0}, {1, 0.5, 1}});
+
+    auto results = collected.waitFor(2);
+    ASSERT_EQ(results.size(), 2u);
+    ASSERT_TRUE(results[0].image && results[1].image);
+    EXPECT_EQ(results[0].image->width, 306);
+    EXPECT_EQ(results[1].image->width, 150);
+
+    queue.setDocument(opening(letterPages), 2);
+    queue.request({{1, 0.5, 0}});
+    results = collected.waitFor(3);
+    ASSERT_EQ(results.size(), 3u);
+    ASSERT_TRUE(results[2].image);
+    EXPECT_EQ(results[2].image->width, 306);
+}
+
 TEST(PageRenderQueue, ReportsBytesThatAreNoPdfOncePerRequest)
 {
     Collected collected;
     PageRenderQueue queue([&](PageRenderResult r) { collected.add(std::move(r)); });
-    queue.setDocument(std::make_shared<const std::string>("not a pdf"), 3);
+    queue.setDocument(opening("not a pdf"), 3);
     queue.request({{0, 1, 0}});
     const auto results = collected.waitFor(1);
     ASSERT_EQ(results.size(), 1u);
@@ -113,9 +147,7 @@ TEST(PageRenderQueue, NewRequestsReplacePendingOnesAndStoppingWaitsForTheWorker)
             std::lock_guard pass(gate);
             collected.add(std::move(r));
         });
-        queue.setDocument(std::make_shared<const std::string>(
-                              test::PdfFixtureBuilder::generatedForm(4, 4).build()),
-                          1);
+        queue.setDocument(opening(test::PdfFixtureBuilder::generatedForm(4, 4).build()), 1);
         queue.request({{0, 0.1, 0}, {1, 0.1, 0}, {2, 0.1, 0}});
         // Wait until the worker has taken page 0.
         while (queue.pending().size() == 3) {

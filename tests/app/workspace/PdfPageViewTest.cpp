@@ -2,6 +2,7 @@
 
 #include "PdfPageTestForms.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfImagePage.h"
 
 #include <QApplication>
@@ -55,6 +56,35 @@ struct FormViewFixture {
 
     // Lets a delayed click report run (or not).
     static void settle() { QTest::qWait(PdfFormView::clickReportDelayMs * 3); }
+
+    // Types a value into the document as the store does, and returns the fields as they now are.
+    std::vector<PDFFormField> write(const std::string& name, const std::string& value)
+    {
+        auto edited = fields;
+        std::size_t index = 0;
+        while (edited[index].fieldName != name) {
+            ++index;
+        }
+        edited[index].value = value;
+        PdfFieldWriter::writeValues(document, scan.widgets.writes(edited, std::span(&index, 1)));
+        return edited;
+    }
+
+    // Dark pixels drawn inside a field's box, its outline left aside: the value's text.
+    int inkIn(const std::string& name) const
+    {
+        const auto& field = test::fieldNamed(fields, name);
+        const auto box = *view.mapping().toView(field.pageIndex, field.bounds);
+        const QImage shown = view.viewport()->grab().toImage();
+        int ink = 0;
+        for (int y = static_cast<int>(box.minY()) + 3; y < static_cast<int>(box.maxY()) - 3; ++y) {
+            for (int x = static_cast<int>(box.minX()) + 3; x < static_cast<int>(box.maxX()) - 3;
+                 ++x) {
+                ink += shown.valid(x, y) && qGray(shown.pixel(x, y)) < 96 ? 1 : 0;
+            }
+        }
+        return ink;
+    }
 };
 
 TEST(PdfFormView, ClickingAFieldSelectsItOnceAndTheSelectedFieldNotAgain)
@@ -120,17 +150,35 @@ TEST(PdfFormView, RendersVisiblePagesAndRedrawsOnlyEditedOnes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.visiblePagesAreCurrent(); }, 20000));
     EXPECT_EQ(renderedPages(), (std::set<int>{0, 1}));
 
+    EXPECT_EQ(f.inkIn("c"), 0);
+
     rendered.clear();
-    auto edited = f.fields;
-    for (auto& field : edited) {
-        if (field.fieldName == "c") {
-            field.value = "Typed";
-        }
-    }
-    f.show(std::nullopt, edited);
+    f.show(std::nullopt, f.write("c", "Typed"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return renderedPages().contains(1) && f.view.visiblePagesAreCurrent(); }, 20000));
     EXPECT_EQ(renderedPages(), (std::set<int>{1})) << "page 1 holds no edited field";
+    EXPECT_GT(f.inkIn("c"), 0) << "the typed value is drawn";
+
+    // Typed again: the page shows the document as it is now, not as it was first copied.
+    rendered.clear();
+    f.write("c", "");
+    f.show(std::nullopt, f.write("c", "Typed again, longer"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return renderedPages().contains(1) && f.view.visiblePagesAreCurrent(); }, 20000));
+    EXPECT_GT(f.inkIn("c"), 0);
+}
+
+// A document whose values were written before the view got it (the Visual Fields editor opened
+// after typing) shows them.
+TEST(PdfFormView, ShowsValuesWrittenBeforeTheDocumentCame)
+{
+    FormViewFixture f;
+    f.view.resize(700, 1800);
+    const auto edited = f.write("c", "Typed");
+    f.show(std::nullopt, edited);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.view.visiblePagesAreCurrent(); }, 20000));
+    EXPECT_GT(f.inkIn("c"), 0);
+    EXPECT_GT(f.inkIn("b"), 0) << "the other page as well";
 }
 
 TEST(PdfFormView, ZoomsWithTheKeyboardAndTheWheelWithinItsLimits)

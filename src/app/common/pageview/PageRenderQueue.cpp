@@ -13,19 +13,31 @@ PageRenderQueue::~PageRenderQueue()
     m_pending.clear();
 }
 
-void PageRenderQueue::setDocument(std::shared_ptr<const std::string> bytes, std::uint64_t snapshot)
+void PageRenderQueue::setDocument(Opening open, std::uint64_t snapshot)
 {
+    auto document = std::make_shared<Source>();
+    document->open = std::move(open);
     std::lock_guard lock(m_mutex);
-    m_bytes = std::move(bytes);
+    m_document = std::move(document);
     m_snapshot = snapshot;
+    m_pageCopies.clear();
     m_pending.clear();
 }
 
 void PageRenderQueue::clearDocument()
 {
     std::lock_guard lock(m_mutex);
-    m_bytes.reset();
+    m_document.reset();
+    m_pageCopies.clear();
     m_pending.clear();
+}
+
+void PageRenderQueue::setPageCopy(int pageIndex, PdfDocument copy)
+{
+    auto source = std::make_shared<Source>();
+    source->document.emplace(std::move(copy));
+    std::lock_guard lock(m_mutex);
+    m_pageCopies[pageIndex] = std::move(source);
 }
 
 void PageRenderQueue::request(std::vector<PageRenderRequest> requests)
@@ -44,45 +56,59 @@ std::vector<PageRenderRequest> PageRenderQueue::pending() const
     return m_pending;
 }
 
+void PageRenderQueue::Source::load()
+{
+    if (isLoaded) {
+        return;
+    }
+    isLoaded = true;
+    try {
+        if (!document && open) {
+            document.emplace(open());
+        }
+        if (document) {
+            rasterizer.emplace(*document);
+        }
+    } catch (const Error& error) {
+        loadError = error.what();
+    }
+}
+
 void PageRenderQueue::renderPending()
 {
     for (;;) {
         PageRenderRequest next;
-        std::shared_ptr<const std::string> bytes;
+        std::shared_ptr<Source> source;
+        int sourcePage = 0;
         std::uint64_t snapshot = 0;
         {
             std::lock_guard lock(m_mutex);
-            if (m_stopping || m_pending.empty() || !m_bytes) {
+            if (m_stopping || m_pending.empty() || !m_document) {
                 m_isRendering = false;
                 return;
             }
             next = m_pending.front();
             m_pending.erase(m_pending.begin());
-            bytes = m_bytes;
             snapshot = m_snapshot;
-        }
-
-        if (snapshot != m_loadedSnapshot) {
-            m_rasterizer.reset();
-            m_document.reset();
-            m_loadError.clear();
-            try {
-                m_document.emplace(PdfDocument::fromBytes(*bytes));
-                m_rasterizer.emplace(*m_document);
-            } catch (const Error& error) {
-                m_loadError = error.what();
+            if (const auto copy = m_pageCopies.find(next.pageIndex); copy != m_pageCopies.end()) {
+                source = copy->second;
+            } else {
+                source = m_document;
+                sourcePage = next.pageIndex;
             }
-            m_loadedSnapshot = snapshot;
         }
 
-        PageRenderResult result{snapshot, next, nullptr, m_loadError};
-        if (m_rasterizer) {
+        source->load();
+        PageRenderResult result{snapshot, next, nullptr, source->loadError};
+        if (source->rasterizer) {
             try {
-                result.image = std::make_shared<const PdfRasterImage>(
-                    m_rasterizer->render(next.pageIndex, next.pixelScale, PdfPixelFormat::argb32));
+                result.image = std::make_shared<const PdfRasterImage>(source->rasterizer->render(
+                    sourcePage, next.pixelScale, PdfPixelFormat::argb32));
             } catch (const Error& error) {
                 result.error = error.what();
             }
+        } else if (result.error.empty()) {
+            result.error = sentence(PdfDocumentError::cannotRender);
         }
         m_deliver(std::move(result));
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,7 +25,7 @@ struct PageRenderRequest {
 };
 
 struct PageRenderResult {
-    // The document snapshot the page was rendered from.
+    // The document the page was rendered from (or a copy of one of its pages).
     std::uint64_t snapshot = 0;
     PageRenderRequest request;
     // Null when the page could not be rendered; `error` then says why.
@@ -32,14 +33,18 @@ struct PageRenderResult {
     std::string error;
 };
 
-// Renders pages on one worker thread of its own, from a private copy of the document that it
-// parses from bytes there (the caller's document never leaves its thread). The caller replaces
-// the list of wanted pages whenever the view moves; the worker takes them in the given order,
-// so visible pages go first and pages scrolled past are never rendered.
+// Renders pages on one worker thread of its own. A page comes from the document, opened on the
+// worker (from bytes it shares, so the caller's document never leaves its thread), or, once the
+// page was edited, from a copy of that page alone that the caller took (PdfPageCopy), so an edit
+// never costs the whole document. The caller replaces the list of wanted pages whenever the view
+// moves; the worker takes them in the given order, so visible pages go first and pages scrolled
+// past are never rendered.
 class PageRenderQueue {
   public:
     // Called on the worker thread, once per rendered (or failed) page.
     using Delivery = std::function<void(PageRenderResult)>;
+    // Opens the document on the worker; it may throw Error.
+    using Opening = std::function<PdfDocument()>;
 
     explicit PageRenderQueue(Delivery deliver);
     // Waits for the page being rendered, if any.
@@ -47,15 +52,30 @@ class PageRenderQueue {
     PageRenderQueue(const PageRenderQueue&) = delete;
     PageRenderQueue& operator=(const PageRenderQueue&) = delete;
 
-    // Later requests render from these bytes (a serialised document); pending requests are
-    // dropped. Snapshot numbers only grow.
-    void setDocument(std::shared_ptr<const std::string> bytes, std::uint64_t snapshot);
+    // Later requests render from this document; pending requests and page copies are dropped.
+    // Snapshot numbers only grow. Without a way to open it, only pages with a copy render.
+    void setDocument(Opening open, std::uint64_t snapshot);
     void clearDocument();
+    // Later requests of this page render from `copy`, a document of that page alone, until the
+    // next copy of the page or the next document. The worker owns it from now on.
+    void setPageCopy(int pageIndex, PdfDocument copy);
     // Replaces every pending request.
     void request(std::vector<PageRenderRequest> requests);
     std::vector<PageRenderRequest> pending() const;
 
   private:
+    // A document and its rasteriser, made on the worker when first needed; only the worker
+    // touches them.
+    struct Source {
+        std::optional<PdfDocument> document;
+        Opening open;
+        std::optional<PdfPageRasterizer> rasterizer;
+        std::string loadError;
+        bool isLoaded = false;
+
+        void load();
+    };
+
     // On the worker: renders pending pages until none is left.
     void renderPending();
 
@@ -64,16 +84,11 @@ class PageRenderQueue {
     bool m_stopping = false;
     // A renderPending job is posted and has not yet found the list empty.
     bool m_isRendering = false;
-    std::shared_ptr<const std::string> m_bytes;
+    std::shared_ptr<Source> m_document;
     std::uint64_t m_snapshot = 0;
+    // Shared with the worker while it renders from one: a replaced copy goes with its last user.
+    std::map<int, std::shared_ptr<Source>> m_pageCopies;
     std::vector<PageRenderRequest> m_pending;
-
-    // The worker's own document and rasteriser, rebuilt when the snapshot changes; only the
-    // worker touches them.
-    std::uint64_t m_loadedSnapshot = 0;
-    std::optional<PdfDocument> m_document;
-    std::optional<PdfPageRasterizer> m_rasterizer;
-    std::string m_loadError;
 
     // Last: destroyed first, so the running job ends before the state above goes.
     Workers::Serial m_worker;

@@ -3,6 +3,7 @@
 #include "app/common/QtConversions.h"
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfPageCopy.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -50,7 +51,7 @@ PdfPageView::PdfPageView(QWidget* parent) : QAbstractScrollArea(parent)
 
     m_editRefresh.setSingleShot(true);
     m_editRefresh.setInterval(editRefreshDelayMs);
-    connect(&m_editRefresh, &QTimer::timeout, this, [this] { sendSnapshot(); });
+    connect(&m_editRefresh, &QTimer::timeout, this, [this] { applyEdits(); });
 
     QPointer<PdfPageView> self(this);
     m_queue = std::make_unique<PageRenderQueue>([self](PageRenderResult result) {
@@ -116,6 +117,7 @@ void PdfPageView::loadDocument(const PdfDocument* document)
 {
     m_document = document;
     m_editRefresh.stop();
+    m_pendingEdits.clear();
     m_cache.clear();
     m_pageErrors.clear();
     m_geometry.clear();
@@ -131,6 +133,27 @@ void PdfPageView::loadDocument(const PdfDocument* document)
         }
     }
     m_pageVersions.assign(m_geometry.size(), 0);
+    m_copyVersions.assign(m_geometry.size(), std::nullopt);
+    // A document changed before it came here is shown page by page from copies, as edits are:
+    // opening it whole on the worker would need its serialisation here.
+    const bool isChanged = document != nullptr && document->isModified();
+    m_isEdited.assign(m_geometry.size(), isChanged);
+    ++m_snapshot;
+    if (m_geometry.empty()) {
+        m_queue->clearDocument();
+    } else if (isChanged) {
+        m_queue->setDocument(nullptr, m_snapshot);
+    } else {
+        try {
+            // Parsed on the worker from the bytes the document shares.
+            m_queue->setDocument(document->copyLater(), m_snapshot);
+        } catch (const Error& error) {
+            m_queue->clearDocument();
+            for (std::size_t i = 0; i < m_geometry.size(); ++i) {
+                m_pageErrors[static_cast<int>(i)] = toQString(error.what());
+            }
+        }
+    }
     // A new document is always scaled to the pane again.
     m_fitToPane = true;
     m_zoom = 1;
@@ -138,8 +161,7 @@ void PdfPageView::loadDocument(const PdfDocument* document)
     relayout();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
-    sendSnapshot();
-    m_documentFirstSnapshot = m_snapshot;
+    requestVisiblePages();
     documentChanged(document);
     viewport()->update();
 }
@@ -151,7 +173,7 @@ void PdfPageView::refreshPages(const std::vector<int>& pageIndexes)
     }
     for (int page : pageIndexes) {
         if (page >= 0 && page < static_cast<int>(m_pageVersions.size())) {
-            // Marked now, drawn when the worker has the edited document.
+            // Marked now, drawn once the edits pause.
             m_pendingEdits.insert(page);
         }
     }
@@ -160,32 +182,33 @@ void PdfPageView::refreshPages(const std::vector<int>& pageIndexes)
     }
 }
 
-void PdfPageView::sendSnapshot()
+void PdfPageView::applyEdits()
 {
     m_editRefresh.stop();
-    if (m_document == nullptr || m_geometry.empty()) {
-        m_queue->clearDocument();
-        m_pendingEdits.clear();
-        return;
-    }
-    std::shared_ptr<const std::string> bytes;
-    try {
-        // Serialised here, on the document's own thread; the worker parses its own copy.
-        bytes = std::make_shared<const std::string>(m_document->serialize());
-    } catch (const Error& error) {
-        m_queue->clearDocument();
-        for (std::size_t i = 0; i < m_geometry.size(); ++i) {
-            m_pageErrors[static_cast<int>(i)] = toQString(error.what());
-        }
-        return;
-    }
     for (int page : m_pendingEdits) {
-        ++m_pageVersions[static_cast<std::size_t>(page)];
+        const auto index = static_cast<std::size_t>(page);
+        ++m_pageVersions[index];
+        m_isEdited[index] = true;
         m_pageErrors.erase(page);
     }
     m_pendingEdits.clear();
-    m_queue->setDocument(std::move(bytes), ++m_snapshot);
     requestVisiblePages();
+}
+
+bool PdfPageView::copyEditedPage(int pageIndex)
+{
+    const auto index = static_cast<std::size_t>(pageIndex);
+    if (!m_isEdited[index] || m_copyVersions[index] == m_pageVersions[index]) {
+        return true;
+    }
+    try {
+        m_queue->setPageCopy(pageIndex, PdfPageCopy::pageAlone(*m_document, pageIndex));
+    } catch (const Error& error) {
+        m_pageErrors[pageIndex] = toQString(error.what());
+        return false;
+    }
+    m_copyVersions[index] = m_pageVersions[index];
+    return true;
 }
 
 void PdfPageView::setFitToPane(bool fit)
@@ -305,7 +328,7 @@ void PdfPageView::requestVisiblePages()
             continue;
         }
         const auto entry = m_cache.find(page);
-        if (entry && isCurrent(*entry)) {
+        if ((entry && isCurrent(*entry)) || !copyEditedPage(page)) {
             continue;
         }
         requests.push_back({page, scale, m_pageVersions[static_cast<std::size_t>(page)]});
@@ -316,7 +339,7 @@ void PdfPageView::requestVisiblePages()
 void PdfPageView::deliver(PageRenderResult result)
 {
     const int page = result.request.pageIndex;
-    if (result.snapshot < m_documentFirstSnapshot || page < 0 ||
+    if (result.snapshot != m_snapshot || page < 0 ||
         page >= static_cast<int>(m_pageVersions.size()) ||
         result.request.version != m_pageVersions[static_cast<std::size_t>(page)]) {
         return;

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -26,8 +27,10 @@ namespace orvane::app {
 // The page view shared by the workspace and the Visual Fields editor: the pages of one PDF in a
 // continuous column fitted to the pane's width. Pages are rendered on a worker from a private
 // copy of the document, visible pages first, and kept in a bounded cache; until a page's image
-// arrives, a blank page (or its older image) stands in, so scrolling never waits. Subclasses
-// draw an overlay over the pages and handle the mouse.
+// arrives, a blank page (or its older image) stands in, so scrolling never waits. An edited page
+// is rendered from a copy of that page alone, so an edit costs the GUI thread about the page's
+// size, never a serialisation of the whole document. Subclasses draw an overlay over the pages
+// and handle the mouse.
 class PdfPageView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -93,7 +96,9 @@ class PdfPageView : public QAbstractScrollArea {
     void relayout();
     void updateScrollBars();
     void requestVisiblePages();
-    void sendSnapshot();
+    void applyEdits();
+    // Hands the worker a copy of an edited page as it is now, unless it has one of this version.
+    bool copyEditedPage(int pageIndex);
     void deliver(PageRenderResult result);
     double pixelScale() const;
     bool isCurrent(const PageImageCache::Entry& entry) const;
@@ -108,10 +113,12 @@ class PdfPageView : public QAbstractScrollArea {
     std::vector<std::uint64_t> m_pageVersions;
     std::map<int, QString> m_pageErrors;
     std::set<int> m_pendingEdits;
-    // Snapshots handed to the worker; results of snapshots before the current document's first
-    // one belong to another document.
+    // Per page: whether the worker's document no longer shows it as it is (it was edited, or the
+    // document came already changed), and the version of the page copy the worker has for it.
+    std::vector<bool> m_isEdited;
+    std::vector<std::optional<std::uint64_t>> m_copyVersions;
+    // The document handed to the worker; results of earlier ones belong to another document.
     std::uint64_t m_snapshot = 0;
-    std::uint64_t m_documentFirstSnapshot = 0;
     QTimer m_editRefresh;
     std::unique_ptr<PageRenderQueue> m_queue;
 };
