@@ -84,9 +84,11 @@ struct WorkspaceHarness {
     }
 
     // Empty for a name the form does not have.
-    std::string id(std::string_view fieldName) const
+    std::string id(std::string_view fieldName) const { return idIn(*store, fieldName); }
+    // The same for a store of the test's own (one a bridge owns).
+    static std::string idIn(const FormWorkspaceStore& workspace, std::string_view fieldName)
     {
-        for (const auto& candidate : store->fields()) {
+        for (const auto& candidate : workspace.fields()) {
             if (candidate.fieldName == fieldName) {
                 return candidate.id;
             }

@@ -2,6 +2,7 @@
 
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
+#include "app/profiles/FormProfileStoreBridge.h"
 #include "core/common/Error.h"
 #include "core/profiles/FormProfileBuilder.h"
 #include "core/profiles/FormProfileStore.h"
@@ -9,13 +10,14 @@
 
 namespace orvane::app {
 
-ProfileManagerModel::ProfileManagerModel(FormProfileStore& store,
+ProfileManagerModel::ProfileManagerModel(FormProfileStoreBridge& profiles,
                                          std::vector<PDFFormField> currentFields, Clock now,
                                          QObject* parent)
-    : QObject(parent), m_store(store), m_currentFields(std::move(currentFields)),
-      m_now(std::move(now)), m_lastSelectedID(store.selectedProfileID()),
-      m_subscription(store.subscribe([this] { onStoreChanged(); }))
+    : QObject(parent), m_store(profiles.store()), m_currentFields(std::move(currentFields)),
+      m_now(std::move(now)), m_lastSelectedID(m_store.selectedProfileID())
 {
+    connect(&profiles, &FormProfileStoreBridge::changed, this,
+            &ProfileManagerModel::onStoreChanged);
     syncSelection();
 }
 

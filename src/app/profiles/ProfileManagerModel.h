@@ -13,7 +13,6 @@
 
 #include "app/common/InterfaceLocalization.h"
 #include "core/common/Clock.h"
-#include "core/common/Subscription.h"
 #include "core/documents/PDFFormField.h"
 #include "core/profiles/FormProfile.h"
 
@@ -22,6 +21,8 @@ class FormProfileStore;
 }
 
 namespace orvane::app {
+
+class FormProfileStoreBridge;
 
 // The profile manager's editor state and rules: list rows, the editor of one profile's values by
 // schema field, merging values captured from the open form, save and delete through the store.
@@ -41,8 +42,9 @@ class ProfileManagerModel : public QObject {
         QString value; // the mask for a sensitive field
     };
 
-    // The store must outlive the model; `currentFields` are the open form's fields (may be empty).
-    ProfileManagerModel(FormProfileStore& store, std::vector<PDFFormField> currentFields,
+    // Works on the bridge's store and follows it through the bridge's signal. The bridge must
+    // outlive the model; `currentFields` are the open form's fields (may be empty).
+    ProfileManagerModel(FormProfileStoreBridge& profiles, std::vector<PDFFormField> currentFields,
                         Clock now = std::chrono::system_clock::now, QObject* parent = nullptr);
 
     FormProfileStore& store() const { return m_store; }
@@ -95,7 +97,6 @@ class ProfileManagerModel : public QObject {
     bool m_savesAsNewProfile = false;
     std::optional<QString> m_errorMessage;
     std::optional<std::string> m_lastSelectedID;
-    Subscription m_subscription;
 };
 
 } // namespace orvane::app

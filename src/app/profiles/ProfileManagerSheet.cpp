@@ -42,10 +42,10 @@ QLabel* secondaryCaption(const QString& text)
 
 } // namespace
 
-ProfileManagerSheet::ProfileManagerSheet(FormProfileStore& store,
+ProfileManagerSheet::ProfileManagerSheet(FormProfileStoreBridge& profiles,
                                          std::vector<PDFFormField> currentFields,
                                          WindowPanels& panels, QWidget* parent)
-    : QDialog(parent), m_model(store, std::move(currentFields)), m_panels(panels)
+    : QDialog(parent), m_model(profiles, std::move(currentFields)), m_panels(panels)
 {
     setObjectName(QStringLiteral("profileManagerSheet"));
     setWindowTitle(interfaceLocalized(QStringLiteral("Profile Manager")));

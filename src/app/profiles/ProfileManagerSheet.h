@@ -25,8 +25,8 @@ class ProfileManagerSheet : public QDialog {
     Q_OBJECT
 
   public:
-    // The store and the panels must outlive the sheet.
-    ProfileManagerSheet(FormProfileStore& store, std::vector<PDFFormField> currentFields,
+    // The bridge and the panels must outlive the sheet.
+    ProfileManagerSheet(FormProfileStoreBridge& profiles, std::vector<PDFFormField> currentFields,
                         WindowPanels& panels, QWidget* parent = nullptr);
 
     // The open form's profile binding, so values captured from it land where a fill takes them.

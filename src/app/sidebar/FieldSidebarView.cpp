@@ -30,10 +30,10 @@ void FieldSidebarView::call(const std::function<void()>& action)
     }
 }
 
-FieldSidebarView::FieldSidebarView(FormWorkspaceStore& store, FormProfileStore* profileStore,
+FieldSidebarView::FieldSidebarView(FormWorkspaceStore& store, FormProfileStoreBridge* profiles,
                                    FieldSidebarActions actions, QWidget* parent)
-    : QWidget(parent), m_store(store), m_profileStore(profileStore), m_actions(std::move(actions)),
-      m_editing(store)
+    : QWidget(parent), m_store(store), m_profileStore(profiles ? &profiles->store() : nullptr),
+      m_actions(std::move(actions)), m_editing(store)
 {
     setObjectName(QStringLiteral("field-sidebar"));
     setAutoFillBackground(true);
@@ -56,9 +56,8 @@ FieldSidebarView::FieldSidebarView(FormWorkspaceStore& store, FormProfileStore* 
     m_states->addWidget(m_working);
     layout->addWidget(m_states, 1);
 
-    if (profileStore) {
-        m_profileBridge = new FormProfileStoreBridge(*profileStore, this);
-        connect(m_profileBridge, &FormProfileStoreBridge::changed, this, [this] {
+    if (profiles) {
+        connect(profiles, &FormProfileStoreBridge::changed, this, [this] {
             if (m_storeBusy) {
                 return;
             }

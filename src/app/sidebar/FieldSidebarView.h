@@ -47,15 +47,16 @@ struct FieldSidebarActions {
 // to Visual Fields for pages without fields, and otherwise the assistant summary, the search row
 // with its scope menu, the field list with the selected field's inline editor, and the footer.
 // Writes form data only through the store. The host calls storeChanged() after every change of
-// the workspace store (its bridge's signal), on the GUI thread; profile changes are heard here.
+// the workspace store (its bridge's signal), on the GUI thread; profile changes it hears through
+// the profile store's bridge.
 class FieldSidebarView : public QWidget {
     Q_OBJECT
 
   public:
     static constexpr int scrollAnimationMs = 180;
 
-    // The stores must outlive the sidebar; the profile store may be absent.
-    FieldSidebarView(FormWorkspaceStore& store, FormProfileStore* profileStore,
+    // The store and the profile store's bridge must outlive the sidebar; profiles may be absent.
+    FieldSidebarView(FormWorkspaceStore& store, FormProfileStoreBridge* profiles,
                      FieldSidebarActions actions, QWidget* parent = nullptr);
     ~FieldSidebarView() override;
 
@@ -109,7 +110,6 @@ class FieldSidebarView : public QWidget {
     FieldSidebarActions m_actions;
     FieldSidebarModel m_model;
     StoreFieldEditing m_editing;
-    FormProfileStoreBridge* m_profileBridge = nullptr;
     // What the last redraw saw, to tell a new form and a moved selection apart.
     // Weak, so a new document can never share the old one's identity.
     std::optional<std::string> m_shownSelection;

@@ -60,8 +60,7 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
     connect(profileEvents, &FormProfileStoreBridge::changed, m_content,
             &FormsWorkspaceView::refresh);
     m_flows = new PersonalWorkspaceFlows(
-        personal.store(), *m_profiles->store,
-        {*m_profiles->panels, FormsWebsiteOutputWriter::shared()}, this,
+        personal, *profileEvents, {*m_profiles->panels, FormsWebsiteOutputWriter::shared()}, this,
         [this](const QString& message) { m_content->model().showError(toStdString(message)); });
     m_content->savedProfiles = [this] {
         std::vector<WorkspaceBarsInputs::Profile> list;
@@ -97,8 +96,8 @@ FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
             }
         });
     };
-    auto* sidebar = new FieldSidebarView(personal.store(), m_profiles->store.get(),
-                                         std::move(sidebarActions), m_content);
+    auto* sidebar =
+        new FieldSidebarView(personal.store(), profileEvents, std::move(sidebarActions), m_content);
     fieldPane->addWidget(sidebar);
     connect(&personal, &FormWorkspaceStoreBridge::loadingChanged, sidebar,
             &FieldSidebarView::setStoreBusy);

@@ -5,19 +5,22 @@
 #include <vector>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/profiles/FormProfileStoreBridge.h"
 #include "app/profiles/ProfileManagerSheet.h"
 #include "app/workspace/ExportReviewSheet.h"
+#include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "core/profiles/FormProfileStore.h"
 #include "core/workspace/FormWorkspaceStore.h"
 
 namespace orvane::app {
 
-PersonalWorkspaceFlows::PersonalWorkspaceFlows(FormWorkspaceStore& store,
-                                               FormProfileStore& profiles, Services services,
+PersonalWorkspaceFlows::PersonalWorkspaceFlows(FormWorkspaceStoreBridge& workspace,
+                                               FormProfileStoreBridge& profiles, Services services,
                                                QWidget* window, ErrorPresenter showError)
-    : QObject(window), m_store(store), m_profiles(profiles), m_window(window),
-      m_panels(services.panels), m_exports(store, services.panels, services.writer),
-      m_review(store), m_profileApply(store, profiles), m_import(store, services.panels)
+    : QObject(window), m_workspace(workspace), m_profiles(profiles), m_window(window),
+      m_panels(services.panels), m_exports(workspace.store(), services.panels, services.writer),
+      m_review(workspace.store()), m_profileApply(workspace.store(), profiles.store()),
+      m_import(workspace.store(), services.panels)
 {
     m_exports.setPanelParent(window);
     m_import.setPanelParent(window);
@@ -57,14 +60,13 @@ void PersonalWorkspaceFlows::presentExportReview()
             &ExportFlow::continueExportReview);
     connect(sheet, &ExportReviewSheet::fieldSelected, &m_exports, &ExportFlow::locateField);
     // The issue list follows the store while the sheet is open.
-    auto subscription = std::make_shared<Subscription>(
-        m_store.subscribe([this, sheet](FormWorkspaceChanges changes) {
-            if (changes.contains(FormWorkspaceChange::issues) && m_reviewSheet == sheet &&
-                m_exports.isShowingExportReviewSheet()) {
-                sheet->setContent(m_exports.exportReviewContent());
-            }
-        }));
-    connect(sheet, &QObject::destroyed, this, [subscription] {});
+    connect(&m_workspace, &PersonalFormSource::changed, sheet,
+            [this, sheet](FormWorkspaceChanges changes) {
+                if ((changes.isEmpty() || changes.contains(FormWorkspaceChange::issues)) &&
+                    m_reviewSheet == sheet && m_exports.isShowingExportReviewSheet()) {
+                    sheet->setContent(m_exports.exportReviewContent());
+                }
+            });
     sheet->open();
 }
 
@@ -176,8 +178,9 @@ void PersonalWorkspaceFlows::confirmClearAll(std::function<void()> clear)
 
 void PersonalWorkspaceFlows::showProfileManager()
 {
-    auto* sheet = new ProfileManagerSheet(m_profiles, m_store.fields(), m_panels, m_window);
-    sheet->setCurrentBindings(m_store.profileBindings());
+    FormWorkspaceStore& store = m_workspace.store();
+    auto* sheet = new ProfileManagerSheet(m_profiles, store.fields(), m_panels, m_window);
+    sheet->setCurrentBindings(store.profileBindings());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }

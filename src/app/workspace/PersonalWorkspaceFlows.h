@@ -16,10 +16,13 @@ class QWidget;
 namespace orvane::app {
 
 class ExportReviewSheet;
+class FormProfileStoreBridge;
+class FormWorkspaceStoreBridge;
 
 // The Personal workspace's export, review, import and profile flows, presented over one window:
 // the review sheet and the profile manager as window-modal sheets, the confirmations as alerts,
-// failures through the window's one error alert.
+// failures through the window's one error alert. The flows act on the stores and hear of their
+// changes through the bridges' signals only.
 class PersonalWorkspaceFlows : public QObject {
     Q_OBJECT
 
@@ -31,9 +34,9 @@ class PersonalWorkspaceFlows : public QObject {
         const FormOutputWriting& writer;
     };
 
-    // Stores, services and window must outlive this object.
-    PersonalWorkspaceFlows(FormWorkspaceStore& store, FormProfileStore& profiles, Services services,
-                           QWidget* window, ErrorPresenter showError);
+    // Bridges, services and window must outlive this object.
+    PersonalWorkspaceFlows(FormWorkspaceStoreBridge& workspace, FormProfileStoreBridge& profiles,
+                           Services services, QWidget* window, ErrorPresenter showError);
     ~PersonalWorkspaceFlows() override;
 
     ExportFlow& exports() { return m_exports; }
@@ -53,8 +56,8 @@ class PersonalWorkspaceFlows : public QObject {
     void presentProfileConfirmation();
     void presentImportReview();
 
-    FormWorkspaceStore& m_store;
-    FormProfileStore& m_profiles;
+    FormWorkspaceStoreBridge& m_workspace;
+    FormProfileStoreBridge& m_profiles;
     QPointer<QWidget> m_window;
     WindowPanels& m_panels;
     ExportFlow m_exports;

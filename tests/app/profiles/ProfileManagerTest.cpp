@@ -1,3 +1,4 @@
+#include "app/profiles/FormProfileStoreBridge.h"
 #include "app/profiles/ProfileManagerModel.h"
 #include "app/profiles/ProfileManagerSheet.h"
 
@@ -5,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <gtest/gtest.h>
 
@@ -36,13 +38,14 @@ struct ManagerHarness {
     orvane::test::TempDir dir;
     orvane::test::InMemoryProfileValueStore secrets;
     FormProfileStore store{dir / "profiles.json", secrets, fixedNow};
+    FormProfileStoreBridge bridge{store};
     orvane::test::FakeWindowPanels panels;
 };
 
 TEST(ProfileManagerModel, EmptyStoreEnablesSaveOnlyForANonBlankSchemaValue)
 {
     ManagerHarness h;
-    ProfileManagerModel model(h.store, {}, fixedNow);
+    ProfileManagerModel model(h.bridge, {}, fixedNow);
 
     EXPECT_FALSE(model.canDelete());
     EXPECT_FALSE(model.canSave());
@@ -83,7 +86,7 @@ TEST(ProfileManagerModel, EmptyStoreEnablesSaveOnlyForANonBlankSchemaValue)
 TEST(ProfileManagerModel, SavingWithASelectionReplacesItInPlace)
 {
     ManagerHarness h;
-    ProfileManagerModel model(h.store, {}, fixedNow);
+    ProfileManagerModel model(h.bridge, {}, fixedNow);
     model.setFieldValue("city", QStringLiteral("Springfield"));
     model.saveProfile();
     const std::string id = h.store.profiles()[0].id;
@@ -107,7 +110,7 @@ TEST(ProfileManagerModel, SavingWithASelectionReplacesItInPlace)
 TEST(ProfileManagerModel, MergeReplacesCapturedFieldsOnlyAndSavesNothing)
 {
     ManagerHarness h;
-    ProfileManagerModel model(h.store,
+    ProfileManagerModel model(h.bridge,
                               {formField("f1", "City", "Shelbyville"),
                                formField("f2", "Social security number", "987-65-4321"),
                                formField("f3", "Notes", "ignored")},
@@ -134,7 +137,7 @@ TEST(ProfileManagerModel, SavingMergedFormValuesAddsAProfile)
     h.store.saveProfile("Home", FormProfileType::personal,
                         {{"city", "City", "Springfield", false, fixedNow()}}, std::nullopt);
     const std::string home = h.store.profiles()[0].id;
-    ProfileManagerModel model(h.store, {formField("f2", "Social security number", "987-65-4321")},
+    ProfileManagerModel model(h.bridge, {formField("f2", "Social security number", "987-65-4321")},
                               fixedNow);
     ASSERT_EQ(h.store.selectedProfileID(), home);
 
@@ -160,7 +163,7 @@ TEST(ProfileManagerModel, DeletingMovesToTheNextProfileAndTheLastEmptiesTheEdito
     const auto now = fixedNow();
     h.store.saveProfile("First", FormProfileType::client, {{"city", "City", "A", false, now}});
     h.store.saveProfile("Second", FormProfileType::employee, {{"city", "City", "B", false, now}});
-    ProfileManagerModel model(h.store, {}, fixedNow);
+    ProfileManagerModel model(h.bridge, {}, fixedNow);
     EXPECT_EQ(model.profileName(), QStringLiteral("Second"));
 
     model.deleteSelected();
@@ -175,10 +178,32 @@ TEST(ProfileManagerModel, DeletingMovesToTheNextProfileAndTheLastEmptiesTheEdito
     EXPECT_EQ(h.store.statusMessage(), "Deleted First.");
 }
 
+// The editor follows the store's selection as the profile store's bridge tells of it, never
+// behind the bridge's back.
+TEST(ProfileManagerModel, FollowsTheStoreThroughTheBridge)
+{
+    ManagerHarness h;
+    const auto now = fixedNow();
+    h.store.saveProfile("First", FormProfileType::client, {{"city", "City", "A", false, now}});
+    h.store.saveProfile("Second", FormProfileType::employee, {{"city", "City", "B", false, now}});
+    ProfileManagerModel model(h.bridge, {}, fixedNow);
+    ASSERT_EQ(model.profileName(), QStringLiteral("Second"));
+
+    {
+        const QSignalBlocker quiet(h.bridge);
+        h.store.setSelectedProfileID(h.store.profiles()[0].id);
+    }
+    EXPECT_EQ(model.profileName(), QStringLiteral("Second"));
+
+    emit h.bridge.changed();
+    EXPECT_EQ(model.profileName(), QStringLiteral("First"));
+    EXPECT_EQ(model.fieldValue("city"), QStringLiteral("A"));
+}
+
 TEST(ProfileManagerModel, FailedSaveKeepsTheEditorAndReportsTheSentence)
 {
     ManagerHarness h;
-    ProfileManagerModel model(h.store, {}, fixedNow);
+    ProfileManagerModel model(h.bridge, {}, fixedNow);
     h.secrets.failingSave = {1, -25};
     model.setProfileName(QStringLiteral("Draft"));
     model.setFieldValue("ssn", QStringLiteral("123-45-6789"));
@@ -199,7 +224,7 @@ TEST(ProfileManagerSheet, SensitiveValuesStayMaskedUntilRevealed)
     h.store.saveProfile(
         "Jane", FormProfileType::personal,
         {{"ssn", "SSN", "123-45-6789", true, now}, {"city", "City", "X", false, now}});
-    ProfileManagerSheet sheet(h.store, {}, h.panels);
+    ProfileManagerSheet sheet(h.bridge, {}, h.panels);
 
     auto* ssn = sheet.findChild<QLineEdit*>(QStringLiteral("profileValue_ssn"));
     auto* city = sheet.findChild<QLineEdit*>(QStringLiteral("profileValue_city"));
@@ -231,7 +256,7 @@ TEST(ProfileManagerSheet, SelectedProfileBoxStaysBelowTheFieldEditor)
         fields.push_back({id, id, "value", false, now});
     }
     h.store.saveProfile("Full", FormProfileType::personal, fields);
-    ProfileManagerSheet sheet(h.store, {}, h.panels);
+    ProfileManagerSheet sheet(h.bridge, {}, h.panels);
     sheet.show();
     QCoreApplication::processEvents();
     const auto* editor = sheet.findChild<QWidget*>(QStringLiteral("profileFields"));
@@ -248,7 +273,7 @@ TEST(ProfileManagerSheet, ClickingARowLoadsThatProfileIntoTheEditor)
     const auto now = fixedNow();
     h.store.saveProfile("First", FormProfileType::client, {{"city", "City", "A", false, now}});
     h.store.saveProfile("Second", FormProfileType::custom, {{"city", "City", "B", false, now}});
-    ProfileManagerSheet sheet(h.store, {}, h.panels);
+    ProfileManagerSheet sheet(h.bridge, {}, h.panels);
     auto* list = sheet.findChild<QListWidget*>(QStringLiteral("profileList"));
     auto* city = sheet.findChild<QLineEdit*>(QStringLiteral("profileValue_city"));
     ASSERT_EQ(list->count(), 2);

@@ -1,6 +1,7 @@
 #include "app/sidebar/FieldSidebarView.h"
 
 #include "app/common/ApplicationEvents.h"
+#include "app/profiles/FormProfileStoreBridge.h"
 #include "app/sidebar/AssistantSuggestionReviewSheet.h"
 #include "app/sidebar/AssistantSummaryView.h"
 #include "app/sidebar/ExpandedFieldEditor.h"
@@ -31,9 +32,10 @@ struct SidebarFixture {
     test::WorkspaceHarness workspace;
     test::InMemoryProfileValueStore secrets;
     FormProfileStore profiles{workspace.dir / "profiles.json", secrets, test::fixedNow};
+    FormProfileStoreBridge profileBridge{profiles};
     int reviews = 0;
     int clears = 0;
-    FieldSidebarView sidebar{*workspace.store, &profiles,
+    FieldSidebarView sidebar{*workspace.store, &profileBridge,
                              FieldSidebarActions{.onClearAll = [this] { ++clears; },
                                                  .onOpenVisualFields = {},
                                                  .onReview = [this] { ++reviews; },

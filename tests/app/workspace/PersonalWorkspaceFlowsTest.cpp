@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "FlowFixture.h"
+#include "app/profiles/FormProfileStoreBridge.h"
 #include "app/workspace/ExportReviewSheet.h"
+#include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "core/workspace/FormOutputWriting.h"
 
 namespace orvane::app {
@@ -15,11 +18,26 @@ namespace {
 
 struct FlowsHarness {
     test::WorkspaceHarness workspace;
+    FormWorkspaceStoreBridge bridge{workspace.makeStore()};
+    FormWorkspaceStore& store = bridge.store();
+    FormProfileStoreBridge profiles{workspace.profiles};
     test::FakeWindowPanels panels;
     DirectFormOutputWriter writer;
     QWidget window;
+    QStringList errors;
     PersonalWorkspaceFlows flows{
-        *workspace.store, workspace.profiles, {panels, writer}, &window, [](const QString&) {}};
+        bridge, profiles, {panels, writer}, &window, [this](const QString& message) {
+            errors << message;
+        }};
+
+    void open(const test::PdfFixtureBuilder& form)
+    {
+        store.load(workspace.writeForm(form, "My Form.pdf"));
+    }
+    std::string id(std::string_view fieldName) const
+    {
+        return test::WorkspaceHarness::idIn(store, fieldName);
+    }
 };
 
 using Alert = WindowPanels::Alert;
@@ -29,14 +47,12 @@ using Alert = WindowPanels::Alert;
 TEST(PersonalWorkspaceFlows, ReturnInTheProfileAlertAppliesNothingSensitive)
 {
     FlowsHarness h;
-    h.workspace.open(test::taxLikeForm());
+    h.open(test::taxLikeForm());
     const FormProfile profile = h.workspace.profiles.saveProfile(
         "Jane", FormProfileType::personal,
         {{"city", "City", "Springfield", false, test::fixedNow()},
          {"bank_account", "Bank Account Number", "000123456", true, test::fixedNow()}});
-    const auto value = [&h](std::string_view name) {
-        return h.workspace.store->field(h.workspace.id(name))->value;
-    };
+    const auto value = [&h](std::string_view name) { return h.store.field(h.id(name))->value; };
 
     h.panels.answerAlert = [](const Alert& alert) { return alert.escapeButton; };
     h.flows.profileApply().requestApplyProfile(profile);
@@ -87,56 +103,73 @@ TEST(PersonalWorkspaceFlows, ReturnInTheClearAlertClearsNothing)
 
 TEST(PersonalWorkspaceFlows, ReviewSheetOpensOverTheWindowAndForwardsContinue)
 {
-    test::WorkspaceHarness workspace;
-    workspace.open(test::taxLikeForm());
-    test::FakeWindowPanels panels;
-    DirectFormOutputWriter writer;
-    panels.chosenFile = workspace.dir / "out.pdf";
-    QWidget window;
-    QStringList errors;
-    PersonalWorkspaceFlows flows(*workspace.store, workspace.profiles, {panels, writer}, &window,
-                                 [&errors](const QString& message) { errors << message; });
+    FlowsHarness h;
+    h.open(test::taxLikeForm());
+    h.panels.chosenFile = h.workspace.dir / "out.pdf";
 
-    flows.exports().requestExport(ExportAction::editablePDF);
+    h.flows.exports().requestExport(ExportAction::editablePDF);
 
-    auto* sheet = window.findChild<ExportReviewSheet*>();
+    auto* sheet = h.window.findChild<ExportReviewSheet*>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     sheet->findChild<QPushButton*>(QStringLiteral("exportReviewContinue"))->click();
 
     EXPECT_FALSE(sheet->isVisible());
-    ASSERT_EQ(panels.saveRequests.size(), 1u);
-    EXPECT_TRUE(std::filesystem::exists(workspace.dir / "out.pdf"));
-    EXPECT_TRUE(errors.isEmpty());
+    ASSERT_EQ(h.panels.saveRequests.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(h.workspace.dir / "out.pdf"));
+    EXPECT_TRUE(h.errors.isEmpty());
 
     // A failure reaches the window's one error alert.
-    panels.chosenFile = workspace.dir / "missing-folder" / "out.fdf";
-    flows.exports().requestExport(ExportAction::fdf);
-    ASSERT_EQ(errors.size(), 1);
+    h.panels.chosenFile = h.workspace.dir / "missing-folder" / "out.fdf";
+    h.flows.exports().requestExport(ExportAction::fdf);
+    ASSERT_EQ(h.errors.size(), 1);
 }
 
 TEST(PersonalWorkspaceFlows, ClickingAnIssueClosesTheSheetAndSelectsItsField)
 {
-    test::WorkspaceHarness workspace;
-    workspace.open(test::taxLikeForm(orvane::test::PdfFixtureBuilder::required));
-    test::FakeWindowPanels panels;
-    DirectFormOutputWriter writer;
-    QWidget window;
-    PersonalWorkspaceFlows flows(*workspace.store, workspace.profiles, {panels, writer}, &window,
-                                 [](const QString&) {});
+    FlowsHarness h;
+    h.open(test::taxLikeForm(orvane::test::PdfFixtureBuilder::required));
 
-    flows.exports().requestExport(ExportAction::flattenedPDF);
-    auto* sheet = window.findChild<ExportReviewSheet*>();
+    h.flows.exports().requestExport(ExportAction::flattenedPDF);
+    auto* sheet = h.window.findChild<ExportReviewSheet*>();
     ASSERT_NE(sheet, nullptr);
     const auto rows = sheet->findChildren<QPushButton*>(QStringLiteral("issueRow"));
     ASSERT_FALSE(rows.isEmpty());
     rows.first()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    EXPECT_FALSE(flows.exports().isShowingExportReviewSheet());
-    EXPECT_EQ(workspace.store->selectedFieldID(), workspace.id("name"));
-    EXPECT_TRUE(panels.saveRequests.empty());
+    EXPECT_FALSE(h.flows.exports().isShowingExportReviewSheet());
+    EXPECT_EQ(h.store.selectedFieldID(), h.id("name"));
+    EXPECT_TRUE(h.panels.saveRequests.empty());
+}
+
+// While the review sheet is open its issue list follows the form, as the bridge tells of it:
+// a change the bridge does not pass on leaves the sheet alone, and the bridge's next word
+// brings it up to date.
+TEST(PersonalWorkspaceFlows, TheReviewSheetFollowsTheFormThroughTheBridge)
+{
+    FlowsHarness h;
+    h.open(test::taxLikeForm(orvane::test::PdfFixtureBuilder::required));
+    h.flows.exports().requestExport(ExportAction::flattenedPDF);
+    auto* sheet = h.window.findChild<ExportReviewSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    const auto issueRows = [sheet] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sheet->findChildren<QPushButton*>(QStringLiteral("issueRow")).size();
+    };
+    const auto before = issueRows();
+    ASSERT_GT(before, 0);
+
+    {
+        const QSignalBlocker quiet(h.bridge);
+        h.store.updateField(h.id("name"), "Jane Doe");
+        h.store.validateFieldAfterFocusExit(h.id("name"));
+    }
+    EXPECT_EQ(issueRows(), before) << "the store itself is not listened to";
+
+    emit h.bridge.changed(FormWorkspaceChange::issues);
+    EXPECT_LT(issueRows(), before);
 }
 
 } // namespace
