@@ -58,11 +58,16 @@ bool isCheckBoxOption(std::string_view text)
 }
 
 // A line that opens with a word in lower case ("employees in the United States,") carries on
-// the sentence of the line above; a one-letter item mark ("b Taxable amount") does not count.
-bool continuesSentence(std::string_view text)
+// the sentence of the line above (a one-letter item mark, "b Taxable amount", does not count);
+// one that breaks off after a comma, a semicolon or a word that needs more ("Does your name
+// match the") runs on into the next line. Either is part of a sentence, not a name.
+bool isSentenceFragment(std::string_view text)
 {
     static const Regex lowerWord("^\\s*\\p{Ll}{2}");
-    return lowerWord.search(text);
+    static const Regex brokenOff(
+        "([,;!]|\\b(the|of|or|and|if|to|a|an|for|with|by|as|in|on|at|from|is|are))\\s*$",
+        Regex::caseInsensitive);
+    return lowerWord.search(text) || brokenOff.search(text);
 }
 
 // Bars and brackets that recognition reads from rules and box edges beside the words.
@@ -343,7 +348,7 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
                 continue;
             }
             label = withoutRecognitionNoise(*label);
-            if (continuesSentence(*label)) {
+            if (isSentenceFragment(*label)) {
                 continue;
             }
             const auto blank = detail::explicitBlankBounds(o.text, o.bounds, pageBounds);

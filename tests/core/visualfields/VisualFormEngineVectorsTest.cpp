@@ -275,13 +275,15 @@ TEST(VisualFormEngineBoxes, SentencesAndCheckBoxOptionsNameNoBlank)
     EXPECT_EQ(namingLabel("SOCIAL SECURITY NUMBER"), "SOCIAL SECURITY NUMBER");
 
     // The label pass: a sentence ending in a colon, a check box's option (its box read as
-    // brackets or as a cent sign) and a sentence carried on from the line above give no field; a
-    // label read with a bar beside it keeps its words.
+    // brackets or as a cent sign), a sentence carried on from the line above and one that runs
+    // on into the next line give no field; a label read with a bar beside it keeps its words.
     const std::vector<VisualTextObservation> page = {
         observation("Under penalties of perjury, I certify that:", {36, 700, 160, 8}),
         observation("[_] Trust/estate", {36, 600, 60, 8}),
         observation("\u00A2 Trust/estate", {36, 400, 60, 8}),
         observation("employees in the United States,", {36, 300, 120, 8}),
+        observation("Does your name match the", {36, 250, 100, 8}),
+        observation("U.S. State-issued non-driver identity card; or", {36, 200, 170, 8}),
         observation("| Account number:", {36, 500, 70, 8}),
     };
     const auto fields = VisualFormEngine::detectFields(page, {{0, letterPage}});
