@@ -159,17 +159,6 @@ std::vector<std::vector<std::string>> mappingRows(const SpreadsheetWorkbookExpor
 
 } // namespace
 
-std::string columnName(std::size_t zeroBasedColumn)
-{
-    std::string name;
-    std::size_t n = zeroBasedColumn + 1;
-    while (n > 0) {
-        name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
-        n = (n - 1) / 26;
-    }
-    return name;
-}
-
 std::string worksheetXML(const std::vector<std::vector<std::string>>& rows, bool wideStatusColumn)
 {
     std::string xml = std::string(declaration) + "<worksheet xmlns=\"" +
@@ -182,7 +171,7 @@ std::string worksheetXML(const std::vector<std::vector<std::string>>& rows, bool
         const std::string number = std::to_string(r + 1);
         xml += "<row r=\"" + number + "\">";
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            xml += "<c r=\"" + columnName(c) + number +
+            xml += "<c r=\"" + spreadsheet::detail::columnName(c) + number +
                    R"(" t="inlineStr"><is><t xml:space="preserve">)" +
                    XmlText::escaped(spreadsheet::detail::encodedCellText(rows[r][c])) +
                    "</t></is></c>";

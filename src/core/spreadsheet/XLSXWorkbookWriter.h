@@ -33,6 +33,5 @@ std::string exampleRowFingerprint(const std::vector<std::string>& headers,
 
 // The text of one worksheet part, on one line.
 std::string worksheetXML(const std::vector<std::vector<std::string>>& rows, bool wideStatusColumn);
-std::string columnName(std::size_t zeroBasedColumn);
 
 } // namespace orvane::XLSXWorkbookWriter

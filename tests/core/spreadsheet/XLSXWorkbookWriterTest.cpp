@@ -6,6 +6,7 @@
 #include "core/common/Zip.h"
 #include "core/spreadsheet/LegacyXLSXDataTableReader.h"
 #include "core/spreadsheet/XLSXWorkbookReader.h"
+#include "core/spreadsheet/detail/XlsxCells.h"
 #include "support/TempDir.h"
 #include "support/XlsxFixtureBuilder.h"
 #include "support/ZipFixtureBuilder.h"
@@ -47,10 +48,10 @@ TEST(XLSXWorkbookWriter, ExampleRowFingerprintTrimsHeadersAndSkipsUnnamedColumns
 
 TEST(XLSXWorkbookWriter, ColumnNames)
 {
-    EXPECT_EQ(XLSXWorkbookWriter::columnName(0), "A");
-    EXPECT_EQ(XLSXWorkbookWriter::columnName(26), "AA");
-    EXPECT_EQ(XLSXWorkbookWriter::columnName(701), "ZZ");
-    EXPECT_EQ(XLSXWorkbookWriter::columnName(702), "AAA");
+    EXPECT_EQ(spreadsheet::detail::columnName(0), "A");
+    EXPECT_EQ(spreadsheet::detail::columnName(26), "AA");
+    EXPECT_EQ(spreadsheet::detail::columnName(701), "ZZ");
+    EXPECT_EQ(spreadsheet::detail::columnName(702), "AAA");
 }
 
 TEST(XLSXWorkbookWriter, WritesEightEntriesThatOurReaderReadsBack)
