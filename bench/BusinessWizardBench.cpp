@@ -1,38 +1,34 @@
-// Twenty thousand records generated through the wizard's run path (package work on a worker,
-// progress reports, staging and delivery) beside the engine alone doing the same work on one
-// call. The GUI event loop's longest stall during the run is measured by a heartbeat timer.
-// Run each benchmark in its own process for a clean peak memory:
-//   orvane_app_bench --benchmark_filter=BM_WizardRunTwentyThousand
+// Generation and recovery through the shown wizard as a user would run them (package work on a
+// worker, progress reports, staging and delivery, the review of recovered data), beside the engine
+// alone doing the same work. A heartbeat timer on the GUI thread gives the longest time the window
+// could not answer (target: under 50 ms). Run each benchmark in its own process for a clean peak
+// memory, e.g.
+//   orvane_app_bench --benchmark_filter=BM_WizardRun/20000
 //   orvane_app_bench --benchmark_filter=BM_EngineAloneTwentyThousand
-#include "app/wizard/BusinessWizardRunController.h"
+#include "BusinessWizardBenchWindow.h"
+#include "GuiStallProbe.h"
+
+#include "app/wizard/BusinessWizardDataStepModel.h"
+#include "app/wizard/BusinessWizardReviewModel.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/business/BatchFormEngineArchives.h"
-#include "core/common/FileIO.h"
-#include "core/documents/PDFFormScanner.h"
-#include "core/pdf/PdfDocument.h"
-#include "core/workspace/FormOutputWriting.h"
-#include "support/PdfFixtureBuilder.h"
-#include "support/TempDir.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QMenu>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
 namespace {
 
 using namespace orvane;
 using namespace orvane::app;
+using orvane::bench::BusinessWizardBenchWindow;
+using orvane::bench::GuiStallProbe;
 
-constexpr int wizardRecords = 20'000;
+constexpr int stepTimeoutMs = 1'800'000;
 
 double peakResidentMegabytes()
 {
@@ -41,123 +37,225 @@ double peakResidentMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// A W-9-sized form (24 widgets on one page), every text field and check box mapped.
-struct WizardBatch {
-    std::string templateBytes;
-    std::vector<PDFFormField> fields;
-    std::vector<BatchFieldMapping> mappings;
-    std::shared_ptr<BatchDataTable> table =
-        std::make_shared<BatchDataTable>(BatchDataTable{"people.csv", {}, {}});
-
-    WizardBatch()
-    {
-        templateBytes = test::PdfFixtureBuilder::generatedForm(24, 1).build();
-        fields = PDFFormScanner::scan(PdfDocument::fromBytes(templateBytes));
-        std::vector<std::string> checkboxColumns;
-        for (const PDFFormField& field : fields) {
-            const bool checkbox = field.kind.type == PDFFormField::Kind::Type::checkbox;
-            if (field.kind.type != PDFFormField::Kind::Type::text && !checkbox) {
-                continue;
-            }
-            const std::string column = "c" + std::to_string(table->headers.size());
-            table->headers.push_back(column);
-            if (checkbox) {
-                checkboxColumns.push_back(column);
-            }
-            mappings.push_back({field.id, field.fieldName, field.displayName, column, 1.0, {}});
-        }
-        for (int r = 0; r < wizardRecords; ++r) {
-            std::map<std::string, std::string> row;
-            for (const std::string& column : table->headers) {
-                const bool checkbox = std::find(checkboxColumns.begin(), checkboxColumns.end(),
-                                                column) != checkboxColumns.end();
-                row[column] =
-                    checkbox ? (r % 2 == 0 ? "yes" : "no") : "Person " + std::to_string(r);
-            }
-            table->rows.push_back(std::move(row));
-        }
-    }
-};
-
-void BM_WizardRunTwentyThousand(benchmark::State& state)
+double elapsedMs(const QElapsedTimer& clock)
 {
-    const WizardBatch batch;
-    DirectFormOutputWriter writer;
-    double longestStall = 0;
-    for (auto _ : state) {
-        test::TempDir home;
-        BusinessWizardRunController controller(
-            std::make_shared<WebsiteExportRecoveryStore>(home / "Export Jobs"), writer);
-        BusinessWizardRunRequest request;
-        request.task = BusinessWizardTask::generate;
-        request.hasPDFTemplateWithFields = request.hasUsableTemplate = true;
-        request.isGenerateReviewReady = true;
-        request.forcedOutputDirectory = home.path();
-        request.snapshot = [&batch] {
-            BusinessWizardRunSnapshot snapshot;
-            snapshot.templateBytes = batch.templateBytes;
-            snapshot.fields = batch.fields;
-            snapshot.mappings = batch.mappings;
-            snapshot.table = batch.table;
-            return snapshot;
-        };
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
 
-        QEventLoop loop;
-        QObject::connect(&controller, &BusinessWizardRunController::changed, &loop, [&] {
-            if (!controller.state().isRunning) {
-                loop.quit();
-            }
-        });
-        QString failure;
-        QObject::connect(&controller, &BusinessWizardRunController::errorRaised, &loop,
-                         [&](const QString& message) { failure = message; });
-        QElapsedTimer clock;
-        qint64 lastBeat = 0;
-        QTimer heartbeat;
-        heartbeat.setInterval(1);
-        QObject::connect(&heartbeat, &QTimer::timeout, &loop, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longestStall = std::max(longestStall, static_cast<double>(now - lastBeat) / 1e6);
-            lastBeat = now;
-        });
-        clock.start();
-        heartbeat.start();
-        controller.run(request);
-        loop.exec();
-        heartbeat.stop();
-        if (!failure.isEmpty() || !controller.state().didCompleteRun) {
-            state.SkipWithError(failure.toStdString().c_str());
+// Imports, checks, reviews and generates `records` records; the stall is that of the run step.
+void BM_WizardRun(benchmark::State& state)
+{
+    const auto records = static_cast<std::size_t>(state.range(0));
+    test::TempDir dir;
+    const auto csv = bench::writeWizardCSV(dir, records);
+    for (auto _ : state) {
+        BusinessWizardBenchWindow window(dir, BusinessWizardTask::generate);
+        auto& model = window.model();
+        auto& session = window.session;
+        model.data().importChosenData(csv);
+        const bool checked = GuiStallProbe::waitUntil(
+            [&] {
+                return !session.isImporting && !session.isValidating && session.table &&
+                       std::ssize(session.validationRows) == session.table->rowCount();
+            },
+            stepTimeoutMs);
+        model.advance();
+        model.review().setLargeBatchConfirmed(true);
+        model.advance();
+        if (!checked || model.step() != BusinessWizardStep::run) {
+            state.SkipWithError("the run step was not reached");
             return;
         }
+        GuiStallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        probe.start();
+        model.advance();
+        const bool ended =
+            GuiStallProbe::waitUntil([&] { return !model.view.isRunning; }, stepTimeoutMs);
+        const double runMs = elapsedMs(clock);
+        GuiStallProbe::settle(300);
+        probe.stop();
+        if (!ended || !model.view.didCompleteRun) {
+            state.SkipWithError(
+                model.view.errorMessage.value_or("the run did not complete").c_str());
+            return;
+        }
+        state.counters["records"] = static_cast<double>(records);
+        state.counters["run_ms"] = runMs;
+        state.counters["longest_GUI_stall_ms"] = probe.longestStallMs();
+        state.counters["stall_target_ms"] = 50;
     }
-    state.counters["records/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * wizardRecords, benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = peakResidentMegabytes();
-    state.counters["longest_GUI_stall_ms"] = longestStall;
 }
-BENCHMARK(BM_WizardRunTwentyThousand)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WizardRun)
+    ->Arg(2'000)
+    ->Arg(20'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // The same generation, package and file written by the engine and the archive directly.
-void BM_EngineAloneTwentyThousand(benchmark::State& state)
+void BM_EngineAloneRun(benchmark::State& state)
 {
-    const WizardBatch batch;
-    const PdfDocument document = PdfDocument::fromBytes(batch.templateBytes);
+    const auto records = static_cast<std::size_t>(state.range(0));
+    test::TempDir dir;
+    const auto table = BatchFormEngine::loadDelimitedFile(bench::writeWizardCSV(dir, records));
+    const PdfDocument document = PdfDocument::fromBytes(bench::wizardTemplateBytes());
+    const auto fields = PDFFormScanner::scan(document);
+    const auto mappings =
+        BatchFormEngine::suggestMappings(std::span<const PDFFormField>(fields), table.headers);
     const BatchOutputSettings settings{.includeIndividualPDFs = true, .includeReports = true};
     for (auto _ : state) {
         test::TempDir home;
         const auto working = home / "working";
         std::filesystem::create_directory(working);
-        const auto result = BatchFormEngine::generate(
-            document, "people.csv", std::nullopt, *batch.table, batch.mappings, working, settings);
+        const auto result = BatchFormEngine::generate(document, "people.csv", std::nullopt, table,
+                                                      mappings, working, settings);
         const std::string package = BatchFormEngine::generationArchiveData(
-            result, batch.mappings, "sha256:unknown", std::nullopt, BatchTemplateKind::pdf,
-            BusinessDataLayout::multipleRecordsPerFile, batch.table.get(), std::nullopt);
+            result, mappings, "sha256:unknown", std::nullopt, BatchTemplateKind::pdf,
+            BusinessDataLayout::multipleRecordsPerFile, &table, std::nullopt);
         FileIO::writeAtomically(home / "Generated-Forms.zip", package);
     }
-    state.counters["records/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * wizardRecords, benchmark::Counter::kIsRate);
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(records),
+                           benchmark::Counter::kIsRate);
     state.counters["peak_MB"] = peakResidentMegabytes();
 }
-BENCHMARK(BM_EngineAloneTwentyThousand)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_EngineAloneRun)
+    ->Arg(2'000)
+    ->Arg(20'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// `count` completed copies of one filled form in `folder`.
+std::vector<std::filesystem::path> writeCompletedPDFs(const std::filesystem::path& folder,
+                                                      std::size_t count)
+{
+    test::PdfFixtureBuilder builder;
+    builder.page();
+    for (std::size_t c = 0; c < bench::wizardColumns.size(); ++c) {
+        const double top = 740 - 30.0 * static_cast<double>(c);
+        builder.textField({.name = bench::wizardColumns[c],
+                           .rect = {72, top - 20, 372, top},
+                           .value = bench::wizardCell(c, c)});
+    }
+    const std::string bytes = builder.build();
+    std::filesystem::create_directories(folder);
+    std::vector<std::filesystem::path> files;
+    for (std::size_t i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "form-%06zu.pdf", i);
+        files.push_back(folder / name);
+        FileIO::writeAtomically(files.back(), bytes);
+    }
+    return files;
+}
+
+// Chooses a folder of `count` completed PDFs, reviews the recovered data with its statistics
+// open, and recovers them into a package; the stall of each of the three steps is reported.
+void BM_WizardRecover(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    test::TempDir dir;
+    writeCompletedPDFs(dir / "completed", count);
+    for (auto _ : state) {
+        BusinessWizardBenchWindow window(dir, BusinessWizardTask::recover);
+        auto& model = window.model();
+        auto& session = window.session;
+        window.panels->chosenFile = dir / "completed";
+
+        GuiStallProbe check;
+        QElapsedTimer clock;
+        clock.start();
+        check.start();
+        model.laterSteps.chooseRecoveryPDFs();
+        auto* menu = window.view->findChild<QMenu*>(QStringLiteral("business-recovery-input-menu"));
+        if (menu == nullptr || menu->actions().size() < 2) {
+            state.SkipWithError("no choice of completed PDFs");
+            return;
+        }
+        menu->actions().at(1)->trigger();
+        menu->close();
+        const bool chosen = GuiStallProbe::waitUntil(
+            [&] { return !model.view.isCheckingRecoveryInputs && session.recovery; },
+            stepTimeoutMs);
+        const double checkMs = elapsedMs(clock);
+        GuiStallProbe::settle(200);
+        check.stop();
+        if (!chosen) {
+            state.SkipWithError("the completed PDFs were not checked");
+            return;
+        }
+
+        GuiStallProbe review;
+        review.start();
+        model.advance();
+        GuiStallProbe::settle(200);
+        if (auto* statistics = window.view->findChild<QToolButton*>(
+                QStringLiteral("business-recovery-statistics"))) {
+            statistics->click();
+        }
+        GuiStallProbe::settle(300);
+        review.stop();
+
+        model.advance();
+        GuiStallProbe run;
+        clock.restart();
+        run.start();
+        model.advance();
+        const bool ended =
+            GuiStallProbe::waitUntil([&] { return !model.view.isRunning; }, stepTimeoutMs);
+        const double runMs = elapsedMs(clock);
+        GuiStallProbe::settle(300);
+        run.stop();
+        if (!ended || !model.view.didCompleteRun) {
+            state.SkipWithError(
+                model.view.errorMessage.value_or("the recovery did not complete").c_str());
+            return;
+        }
+        state.counters["pdfs"] = static_cast<double>(count);
+        state.counters["check_ms"] = checkMs;
+        state.counters["run_ms"] = runMs;
+        state.counters["check_stall_ms"] = check.longestStallMs();
+        state.counters["review_stall_ms"] = review.longestStallMs();
+        state.counters["run_stall_ms"] = run.longestStallMs();
+        state.counters["stall_target_ms"] = 50;
+    }
+    state.counters["peak_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_WizardRecover)
+    ->Arg(2'000)
+    ->Arg(20'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// The same PDFs recovered by the engine alone.
+void BM_EngineAloneRecover(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    test::TempDir dir;
+    const auto files = writeCompletedPDFs(dir / "completed", count);
+    std::vector<BatchFormEngine::BatchRecoveryDocument> documents;
+    for (const auto& file : files) {
+        documents.push_back({file.filename().string(), [file] { return PdfDocument::open(file); }});
+    }
+    for (auto _ : state) {
+        const auto result =
+            BatchFormEngine::recoverFieldData(documents, std::nullopt, std::nullopt, true);
+        benchmark::DoNotOptimize(result.rows.size());
+    }
+    state.counters["pdfs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(count),
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EngineAloneRecover)
+    ->Arg(2'000)
+    ->Arg(20'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
