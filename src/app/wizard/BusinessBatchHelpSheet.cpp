@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 
 namespace orvane::app {
 
@@ -28,7 +29,7 @@ BusinessBatchHelpSheet::BusinessBatchHelpSheet(QWidget* parent) : QDialog(parent
     heading->setObjectName(QStringLiteral("business-batch-help-title"));
     stack->addWidget(heading);
 
-    auto* guide = new QLabel(interfaceLocalized(QString::fromUtf8(guideText)));
+    auto* guide = new QLabel(interfaceLocalized(toQString(guideText)));
     guide->setObjectName(QStringLiteral("business-batch-help-guide"));
     guide->setWordWrap(true);
     // 520 points of content; the label takes the height its wrapped lines need.

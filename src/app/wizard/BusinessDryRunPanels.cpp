@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 
 namespace orvane::app {
 
@@ -28,9 +29,8 @@ QLabel* statusLabel(const char* objectName)
 void setStatus(QLabel* label, const char* symbol, const char* color, const QString& text)
 {
     label->setTextFormat(Qt::RichText);
-    label->setText(
-        QStringLiteral("<span style=\"color:%1\">%2&nbsp;%3</span>")
-            .arg(QString::fromLatin1(color), QString::fromUtf8(symbol), text.toHtmlEscaped()));
+    label->setText(QStringLiteral("<span style=\"color:%1\">%2&nbsp;%3</span>")
+                       .arg(QString::fromLatin1(color), toQString(symbol), text.toHtmlEscaped()));
 }
 
 QString number(std::int64_t value)
@@ -131,13 +131,12 @@ void BusinessDryRunPanel::display(const BusinessDryRunValidation::Panel& panel)
     m_warningDisclosure->setText(InterfaceLocalization::format(
         QStringLiteral("Show data warnings (%@)"), {number(panel.warningRowCount)}));
     for (const auto& [row, message] : panel.listedWarnings) {
-        captionIn(m_warningRows,
-                  InterfaceLocalization::format(QStringLiteral("Row %@: %@"),
-                                                {number(row), QString::fromStdString(message)}));
+        captionIn(m_warningRows, InterfaceLocalization::format(QStringLiteral("Row %@: %@"),
+                                                               {number(row), toQString(message)}));
     }
     for (const auto& [row, message] : panel.listedErrors) {
         caption(InterfaceLocalization::format(QStringLiteral("Row %@: %@"),
-                                              {number(row), QString::fromStdString(message)}));
+                                              {number(row), toQString(message)}));
     }
     if (panel.showsMoreErrorsNote) {
         caption(interfaceLocalized(QStringLiteral(

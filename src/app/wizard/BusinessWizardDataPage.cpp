@@ -59,7 +59,7 @@ BusinessWizardDataPage::BusinessWizardDataPage(BusinessWizardFrameModel& model,
     m_tutorial->setObjectName(QStringLiteral("business-data-import-tutorial"));
     m_tutorial->setFlat(true);
     connect(m_tutorial, &QPushButton::clicked, this, [] {
-        QDesktopServices::openUrl(QUrl(QString::fromUtf8(FormsDistribution::formsTutorialURL)));
+        QDesktopServices::openUrl(QUrl(toQString(FormsDistribution::formsTutorialURL)));
     });
     titleRow->addWidget(m_tutorial);
     titleRow->addStretch(1);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 #include "app/common/SymbolIcon.h"
 #include "app/wizard/BusinessWizardRunController.h"
 
@@ -125,12 +126,12 @@ BusinessWizardRunStep::BusinessWizardRunStep(BusinessWizardRunController& contro
     auto* startNew = button(interfaceKey(QStringLiteral("Start New")), "business-start-new");
     connect(open, &QPushButton::clicked, this, [this] {
         if (const auto& url = m_controller.state().completedPackageURL) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(url->string())));
+            QDesktopServices::openUrl(QUrl::fromLocalFile(pathToQString(*url)));
         }
     });
     connect(reveal, &QPushButton::clicked, this, [this] {
         if (const auto& url = m_controller.state().completedPackageURL) {
-            showInFolder(QString::fromStdString(url->string()));
+            showInFolder(pathToQString(*url));
         }
     });
     connect(again, &QPushButton::clicked, this, &BusinessWizardRunStep::runAgainRequested);
@@ -199,7 +200,7 @@ void BusinessWizardRunStep::refresh()
                                             ? QStringLiteral("Recover and Export")
                                             : QStringLiteral("Generate Package")));
     if (state.resultMessage) {
-        m_line->setText(QString::fromStdString(*state.resultMessage));
+        m_line->setText(toQString(*state.resultMessage));
     } else if (m_outputLockMessage) {
         m_line->setText(*m_outputLockMessage);
     } else {
@@ -209,7 +210,7 @@ void BusinessWizardRunStep::refresh()
 
     m_progress->setVisible(state.isRunning);
     m_phase->setText(state.isCancelling ? interfaceLocalized(QStringLiteral("Cancelling..."))
-                                        : QString::fromStdString(state.runPhase));
+                                        : toQString(state.runPhase));
     const bool counted = state.runTotal >= 1;
     m_counter->setVisible(counted);
     m_counter->setText(QStringLiteral("%1 / %2").arg(state.runCompleted).arg(state.runTotal));
