@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/wizard/BusinessWizardProgressReporter.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
@@ -171,12 +172,16 @@ void BusinessDryRunScheduler::refresh(std::optional<BusinessDryRunInput> input)
     m_background([this, shared, token, newest = m_token, main = m_main,
                   alive = std::weak_ptr<int>(m_alive)] {
         const auto stale = [&] { return newest->load() != token; };
-        const auto progress = [&](std::int64_t done, std::int64_t total) {
-            main([this, alive, newest, token, done, total] {
+        const BusinessWizardProgressReporter reporter(
+            [this, alive, newest, token](const std::string&, std::int64_t done,
+                                         std::int64_t total) {
                 if (!alive.expired() && newest->load() == token && onProgress) {
                     onProgress(done, total);
                 }
-            });
+            },
+            main);
+        const auto progress = [&](std::int64_t done, std::int64_t total) {
+            reporter.update({}, done, total);
         };
         auto rows = std::make_shared<std::vector<BatchRowResult>>(
             BusinessDryRunValidation::rows(*shared, stale, progress));

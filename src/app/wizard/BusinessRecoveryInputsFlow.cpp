@@ -2,13 +2,12 @@
 
 #include <system_error>
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 #include "app/wizard/BusinessRecoveryReview.h"
+#include "app/wizard/BusinessWizardProgressReporter.h"
 #include "core/common/Error.h"
 
 namespace orvane::app {
@@ -19,14 +18,14 @@ QString localizedCompatibility(const BusinessRecoveryReview::Compatibility& comp
 {
     QStringList arguments;
     for (const std::string& argument : compatibility.arguments) {
-        arguments << QString::fromStdString(argument);
+        arguments << toQString(argument);
     }
-    const QString key = QString::fromStdString(compatibility.message);
+    const QString key = toQString(compatibility.message);
     const QString sentence = arguments.isEmpty() ? interfaceLocalized(key)
                                                  : InterfaceLocalization::format(key, arguments);
     return compatibility.detail.empty()
                ? sentence
-               : sentence + QLatin1Char(' ') + QString::fromStdString(compatibility.detail);
+               : sentence + QLatin1Char(' ') + toQString(compatibility.detail);
 }
 
 void removeFolders(const std::vector<std::filesystem::path>& folders)
@@ -39,7 +38,11 @@ void removeFolders(const std::vector<std::filesystem::path>& folders)
 
 } // namespace
 
-BusinessRecoveryInputsFlow::BusinessRecoveryInputsFlow(QObject* parent) : QObject(parent) {}
+BusinessRecoveryInputsFlow::BusinessRecoveryInputsFlow(BusinessWizardWorker& worker,
+                                                       QObject* parent)
+    : QObject(parent), m_worker(worker)
+{
+}
 
 BusinessRecoveryInputsFlow::~BusinessRecoveryInputsFlow()
 {
@@ -67,69 +70,63 @@ void BusinessRecoveryInputsFlow::choose(std::vector<std::filesystem::path> chose
     m_cancelled = std::make_shared<std::atomic<bool>>(false);
     emit busyChanged(true);
     QPointer<BusinessRecoveryInputsFlow> self(this);
-    QThreadPool::globalInstance()->start([self, cancelled = m_cancelled, chosen = std::move(chosen),
-                                          fields = std::move(fields), formID = std::move(formID),
-                                          temporaryFolder = std::move(temporaryFolder)] {
-        const auto deliver = [self](std::function<void(BusinessRecoveryInputsFlow&)> call) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, call = std::move(call)] {
-                    if (self) {
-                        call(*self);
-                    }
-                },
-                Qt::QueuedConnection);
+    // What the worker hands back: the flow leaves its busy state, then `then` runs.
+    const auto finish = [self](std::function<void(BusinessRecoveryInputsFlow&)> then) {
+        return [self, then = std::move(then)] {
+            if (self) {
+                self->m_busy = false;
+                emit self->busyChanged(false);
+                then(*self);
+            }
         };
+    };
+    auto reporter = std::make_shared<BusinessWizardProgressReporter>(
+        [self](const std::string&, std::int64_t done, std::int64_t total) {
+            if (self) {
+                emit self->progressed(done, total);
+            }
+        },
+        m_worker.mainPoster());
+    m_worker.start([finish, reporter, cancelled = m_cancelled, chosen = std::move(chosen),
+                    fields = std::move(fields), formID = std::move(formID),
+                    temporaryFolder =
+                        std::move(temporaryFolder)]() -> BusinessWizardWorker::Continuation {
         const auto shouldCancel = [&] { return cancelled->load(); };
-        const auto finish = [&](std::function<void(BusinessRecoveryInputsFlow&)> then) {
-            deliver([then = std::move(then)](BusinessRecoveryInputsFlow& flow) {
-                flow.m_busy = false;
-                emit flow.busyChanged(false);
-                then(flow);
-            });
-        };
         BusinessRecoveryReview::Gathered gathered;
         try {
             gathered = BusinessRecoveryReview::gather(chosen, temporaryFolder);
         } catch (const std::exception& error) {
-            const QString message = QString::fromStdString(error.what());
-            finish([message](BusinessRecoveryInputsFlow& flow) { emit flow.failed(message); });
-            return;
+            const QString message = toQString(error.what());
+            return finish(
+                [message](BusinessRecoveryInputsFlow& flow) { emit flow.failed(message); });
         }
         if (gathered.pdfURLs.empty() || shouldCancel()) {
             removeFolders(gathered.temporaryRoots);
-            finish([](BusinessRecoveryInputsFlow&) {});
-            return;
+            return finish([](BusinessRecoveryInputsFlow&) {});
         }
-        const auto total = static_cast<qint64>(gathered.pdfURLs.size());
-        const auto progress = [&](std::int64_t done, std::int64_t) {
-            deliver([done, total](BusinessRecoveryInputsFlow& flow) {
-                emit flow.progressed(done, total);
-            });
+        const auto progress = [&](std::int64_t done, std::int64_t total) {
+            reporter->update({}, done, total);
         };
-        BusinessRecoveryChoice choice;
+        auto choice = std::make_shared<BusinessRecoveryChoice>();
         const auto compatibility = BusinessRecoveryReview::evaluateRecoveryCompatibility(
             fields, gathered.pdfURLs, shouldCancel, progress);
-        choice.matchesTemplate = compatibility.matchesTemplate;
-        choice.compatibilityMessage = localizedCompatibility(compatibility);
-        if (choice.matchesTemplate && !shouldCancel()) {
+        choice->matchesTemplate = compatibility.matchesTemplate;
+        choice->compatibilityMessage = localizedCompatibility(compatibility);
+        if (choice->matchesTemplate && !shouldCancel()) {
             try {
-                choice.recovery =
-                    BusinessRecoveryReview::preview(gathered.pdfURLs, formID, shouldCancel, {});
+                choice->recovery = std::make_shared<const BatchRecoveryResult>(
+                    BusinessRecoveryReview::preview(gathered.pdfURLs, formID, shouldCancel, {}));
             } catch (const Error& error) {
-                choice.previewError = QString::fromStdString(error.what());
+                choice->previewError = toQString(error.what());
             }
         }
         if (shouldCancel()) {
             removeFolders(gathered.temporaryRoots);
-            finish([](BusinessRecoveryInputsFlow&) {});
-            return;
+            return finish([](BusinessRecoveryInputsFlow&) {});
         }
-        choice.pdfURLs = std::move(gathered.pdfURLs);
-        choice.temporaryRoots = std::move(gathered.temporaryRoots);
-        finish([choice = std::move(choice)](BusinessRecoveryInputsFlow& flow) {
-            emit flow.chosen(choice);
-        });
+        choice->pdfURLs = std::move(gathered.pdfURLs);
+        choice->temporaryRoots = std::move(gathered.temporaryRoots);
+        return finish([choice](BusinessRecoveryInputsFlow& flow) { emit flow.chosen(*choice); });
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include "app/wizard/BusinessWizardWorker.h"
 #include "core/batchdata/BatchRecoveryResult.h"
 #include "core/documents/PDFFormField.h"
 
@@ -23,8 +24,9 @@ struct BusinessRecoveryChoice {
     bool matchesTemplate = false;
     // Already in the interface language.
     QString compatibilityMessage;
-    // The preview; none when the check failed or a PDF could not be read for it.
-    std::optional<BatchRecoveryResult> recovery;
+    // The preview; none when the check failed or a PDF could not be read for it. Shared
+    // read-only with the wizard's session: thousands of rows are never copied on the GUI thread.
+    std::shared_ptr<const BatchRecoveryResult> recovery;
     // "Could not read <name>." for the wizard's alert.
     std::optional<QString> previewError;
 };
@@ -37,7 +39,8 @@ class BusinessRecoveryInputsFlow : public QObject {
     Q_OBJECT
 
   public:
-    explicit BusinessRecoveryInputsFlow(QObject* parent = nullptr);
+    // The work runs on `worker`, which outlives the flow.
+    explicit BusinessRecoveryInputsFlow(BusinessWizardWorker& worker, QObject* parent = nullptr);
     ~BusinessRecoveryInputsFlow() override;
 
     bool isBusy() const { return m_busy; }
@@ -55,6 +58,7 @@ class BusinessRecoveryInputsFlow : public QObject {
     void failed(const QString& message);
 
   private:
+    BusinessWizardWorker& m_worker;
     bool m_busy = false;
     std::shared_ptr<std::atomic<bool>> m_cancelled;
 };

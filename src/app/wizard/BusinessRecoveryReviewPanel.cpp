@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/InterfaceLocalization.h"
+#include "app/common/QtConversions.h"
 #include "app/wizard/BusinessRecoveryReview.h"
 
 namespace orvane::app {
@@ -35,7 +36,7 @@ QLabel* caption(const QString& text = {})
 
 QString decimalText(const RecoveryStatistics::Decimal& value)
 {
-    return QString::fromStdString(RecoveryStatistics::text(value));
+    return toQString(RecoveryStatistics::text(value));
 }
 
 } // namespace
@@ -83,7 +84,7 @@ BusinessRecoveryReviewPanel::BusinessRecoveryReviewPanel(QWidget* parent) : QWid
     m_field->setObjectName(QStringLiteral("business-statistics-field"));
     m_field->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_field, &QComboBox::activated, this, [this](int index) {
-        m_statisticsColumn = m_field->itemData(index).toString().toStdString();
+        m_statisticsColumn = toStdString(m_field->itemData(index).toString());
         m_statisticsNumeric = false;
         refreshStatistics();
     });
@@ -181,7 +182,7 @@ void BusinessRecoveryReviewPanel::display(const BusinessRecoveryReviewContent& c
     m_content = content;
     if (!content.matchesTemplate) {
         // No preview is prepared for PDFs that do not match: say why instead of promising one.
-        m_count->setText(QString::fromStdString(content.compatibilityMessage));
+        m_count->setText(toQString(content.compatibilityMessage));
         m_count->setStyleSheet(QStringLiteral("color: #d93025;"));
         m_preparing->hide();
         m_body->hide();
@@ -193,7 +194,7 @@ void BusinessRecoveryReviewPanel::display(const BusinessRecoveryReviewContent& c
             "%@ PDFs match this template and will be exported as one CSV/XLSX ZIP package."),
         {number(content.pdfCount)}));
     m_preparing->setVisible(!content.recovery);
-    m_body->setVisible(content.recovery.has_value());
+    m_body->setVisible(content.recovery != nullptr);
     if (!content.recovery) {
         return;
     }
@@ -206,7 +207,7 @@ void BusinessRecoveryReviewPanel::display(const BusinessRecoveryReviewContent& c
         editors.first->setChecked(
             BusinessRecoveryReview::isColumnSelected(content.selectedColumns, column));
         const QString alias =
-            QString::fromStdString(BusinessRecoveryReview::columnAlias(content.aliases, column));
+            toQString(BusinessRecoveryReview::columnAlias(content.aliases, column));
         // Never rewrite the field being typed in.
         if (!editors.second->hasFocus() && editors.second->text() != alias) {
             const QSignalBlocker blockEdit(editors.second);
@@ -239,7 +240,7 @@ void BusinessRecoveryReviewPanel::rebuildColumns(const std::vector<std::string>&
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
-        const QString name = QString::fromStdString(column);
+        const QString name = toQString(column);
         auto* tick = new QCheckBox;
         tick->setAccessibleName(name);
         auto* label = new QLabel(name);
@@ -266,13 +267,18 @@ void BusinessRecoveryReviewPanel::refreshStatistics()
     m_statisticsButton->setArrowType(m_statisticsExpanded ? Qt::DownArrow : Qt::RightArrow);
     m_statisticsButton->setAccessibleDescription(interfaceLocalized(
         m_statisticsExpanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed")));
-    m_statistics->setVisible(m_statisticsExpanded && m_content.recovery.has_value());
+    m_statistics->setVisible(m_statisticsExpanded && m_content.recovery != nullptr);
     if (!m_content.recovery || !m_statisticsExpanded) {
         return;
     }
     const BatchRecoveryResult& result = *m_content.recovery;
-    const auto statistics =
-        BusinessRecoveryReview::statistics(result, m_statisticsColumn, m_statisticsNumeric);
+    // Every recovered row is read once per choice of column, not on each redraw of the wizard.
+    const StatisticsKey key{m_content.recovery, m_statisticsColumn, m_statisticsNumeric};
+    if (!m_statisticsShown || m_statisticsShown->first != key) {
+        m_statisticsShown.emplace(key, BusinessRecoveryReview::statistics(
+                                           result, m_statisticsColumn, m_statisticsNumeric));
+    }
+    const auto& statistics = m_statisticsShown->second;
     m_recovered->setText(InterfaceLocalization::format(
         QStringLiteral("Recovered: %@ / %@ PDFs · %@ records"),
         {number(result.recoveredDocuments), number(result.totalDocuments),
@@ -281,9 +287,9 @@ void BusinessRecoveryReviewPanel::refreshStatistics()
         const QSignalBlocker block(m_field);
         m_field->clear();
         for (const std::string& column : result.columns) {
-            m_field->addItem(QString::fromStdString(column), QString::fromStdString(column));
+            m_field->addItem(toQString(column), toQString(column));
         }
-        m_field->setCurrentIndex(m_field->findData(QString::fromStdString(statistics.column)));
+        m_field->setCurrentIndex(m_field->findData(toQString(statistics.column)));
     }
     const auto& summary = statistics.summary;
     m_fill->setText(InterfaceLocalization::format(
@@ -322,7 +328,7 @@ void BusinessRecoveryReviewPanel::refreshStatistics()
             auto* row = new QWidget;
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
-            line->addWidget(new QLabel(QString::fromStdString(summary.categories[i].value)));
+            line->addWidget(new QLabel(toQString(summary.categories[i].value)));
             line->addStretch(1);
             line->addWidget(new QLabel(locale.toString(summary.categories[i].count)));
             m_categoryRows->addWidget(row);

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <QWidget>
 
+#include "app/wizard/BusinessRecoveryReview.h"
 #include "core/batchdata/BatchRecoveryResult.h"
 #include "core/business/BusinessWizardTask.h"
 
@@ -27,7 +31,8 @@ struct BusinessRecoveryReviewContent {
     // A failed template check shows its sentence in place of the count and the preview.
     bool matchesTemplate = true;
     std::string compatibilityMessage;
-    std::optional<BatchRecoveryResult> recovery;
+    // Shared read-only with the wizard's session.
+    std::shared_ptr<const BatchRecoveryResult> recovery;
     std::set<std::string> selectedColumns;
     std::map<std::string, std::string> aliases;
     BusinessDataLayout layout = BusinessDataLayout::multipleRecordsPerFile;
@@ -61,6 +66,8 @@ class BusinessRecoveryReviewPanel : public QWidget {
     std::string m_statisticsColumn;
     bool m_statisticsNumeric = false;
     bool m_statisticsExpanded = false;
+    using StatisticsKey = std::tuple<std::shared_ptr<const BatchRecoveryResult>, std::string, bool>;
+    std::optional<std::pair<StatisticsKey, BusinessRecoveryReview::Statistics>> m_statisticsShown;
 
     QLabel* m_count = nullptr;
     QLabel* m_preparing = nullptr;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace orvane::app {
 
@@ -306,7 +307,7 @@ void BusinessWizardDataStepModel::clearImportedData()
     session.availableHeaderRows.clear();
     session.selectedHeaderRow.reset();
     session.importDiagnostics.clear();
-    session.validationRows.clear();
+    m_frame.worker().discard(std::exchange(session.validationRows, {}));
     session.isValidating = false;
     if (m_frame.host().onMappingsChanged) {
         m_frame.host().onMappingsChanged({});
@@ -321,12 +322,7 @@ void BusinessWizardDataStepModel::discardTable()
         return;
     }
     // The last holder frees it; a run under way may still hold it.
-    auto old = std::move(table);
-    table.reset();
-    m_frame.worker().start([old = std::move(old)]() mutable -> BusinessWizardWorker::Continuation {
-        old.reset();
-        return {};
-    });
+    m_frame.worker().discard(std::exchange(table, nullptr));
 }
 
 void BusinessWizardDataStepModel::importFieldValueFiles(const std::filesystem::path& folder)

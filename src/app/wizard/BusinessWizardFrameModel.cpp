@@ -7,6 +7,7 @@
 #include "core/batch/BatchFormEngine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orvane::app {
 
@@ -88,7 +89,7 @@ void BusinessWizardFrameModel::templateChanged()
     m_session.removeRecoveryTemporaryRoots();
     m_session.recoveryCompatibilityMessage.reset();
     m_session.recoveryInputsMatchTemplate = false;
-    m_session.recovery.reset();
+    m_services.worker.discard(std::exchange(m_session.recovery, nullptr));
     m_session.recoveryColumnAliases.clear();
     m_session.draft.selectedRecoveryColumns.clear();
     view.resultMessage.reset();
@@ -139,12 +140,10 @@ std::int64_t BusinessWizardFrameModel::recordCount() const
     return m_session.table ? m_session.table->rowCount() : 0;
 }
 
-std::vector<BatchRowResult> BusinessWizardFrameModel::validationErrorRows() const
+bool BusinessWizardFrameModel::hasValidationErrors() const
 {
-    std::vector<BatchRowResult> rows;
-    std::ranges::copy_if(m_session.validationRows, std::back_inserter(rows),
-                         [](const BatchRowResult& row) { return row.errorCount() > 0; });
-    return rows;
+    return std::ranges::any_of(m_session.validationRows,
+                               [](const BatchRowResult& row) { return row.errorCount() > 0; });
 }
 
 std::size_t BusinessWizardFrameModel::dataErrorRowCount() const
@@ -289,7 +288,7 @@ std::optional<BusinessWizardText> BusinessWizardFrameModel::blockingReason() con
         if (const auto errors = dataErrorRowCount(); errors > 0) {
             return errorRows(errors);
         }
-        if (!validationErrorRows().empty()) {
+        if (hasValidationErrors()) {
             // Every error is on a field the mapping leaves unfilled: new data would not help.
             return plain(interfaceKey(
                 "Choose at least one field to fill and resolve mappings before generating."));
@@ -417,7 +416,7 @@ void BusinessWizardFrameModel::reset(BusinessWizardTask newTask)
     m_session.recoveryURLs.clear();
     m_session.recoveryCompatibilityMessage.reset();
     m_session.recoveryInputsMatchTemplate = false;
-    m_session.recovery.reset();
+    m_services.worker.discard(std::exchange(m_session.recovery, nullptr));
     m_session.recoveryColumnAliases.clear();
     draft.selectedRecoveryColumns.clear();
     view.resultMessage.reset();

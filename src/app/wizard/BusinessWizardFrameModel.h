@@ -184,7 +184,8 @@ class BusinessWizardFrameModel {
     BusinessWizardStep step() const { return m_session.draft.step; }
     // Recovery PDFs for recover, the table's rows otherwise.
     std::int64_t recordCount() const;
-    std::vector<BatchRowResult> validationErrorRows() const;
+    // Whether a row of the newest dry run has an error.
+    bool hasValidationErrors() const;
     // Rows with an error the data itself holds: an error on a field the mapping leaves unfilled
     // comes from the mapping, which only the review step can mend, so it never holds the way
     // there.
@@ -198,6 +199,8 @@ class BusinessWizardFrameModel {
     // While a run or a repeated export is under way the workflow stays put: Back, the choice of a
     // task, "Start New" and another template wait for it to end, so no run goes on out of sight.
     bool isWorkflowLocked() const { return view.isRunning; }
+    // A run or the check of completed PDFs reports progress many times a second.
+    bool isReportingProgress() const { return view.isRunning || view.isCheckingRecoveryInputs; }
     bool isBackEnabled() const { return step() != BusinessWizardStep::task && !isWorkflowLocked(); }
     // "Next", or "Generate Package" / "Recover & Export" on the run step.
     std::string_view primaryTitle() const;

@@ -181,7 +181,7 @@ BusinessWizardPackageOutcome recover(const BusinessWizardRunSnapshot& snapshot,
     checkCancellation(cancellation);
     outcome.sentence = "Recovered " + std::to_string(result.recoveredDocuments) + " PDFs into " +
                        snapshot.outputFile.filename().string() + ".";
-    outcome.recovery = std::move(result);
+    outcome.recovery = std::make_shared<const BatchRecoveryResult>(std::move(result));
     return outcome;
 }
 

@@ -59,7 +59,7 @@ struct BusinessWizardRunSnapshot {
 struct BusinessWizardPackageOutcome {
     std::string sentence;
     std::string packageBytes;
-    std::optional<BatchRecoveryResult> recovery;
+    std::shared_ptr<const BatchRecoveryResult> recovery;
 };
 
 namespace BusinessWizardPackageWork {

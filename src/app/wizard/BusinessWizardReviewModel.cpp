@@ -291,7 +291,7 @@ bool BusinessWizardReviewModel::isGenerateReviewReady() const
         static_cast<std::int64_t>(session.validationRows.size()) != session.table->rowCount()) {
         return false;
     }
-    if (!m_frame.validationErrorRows().empty()) {
+    if (m_frame.hasValidationErrors()) {
         return false;
     }
     return session.table->rowCount() <= 1000 || session.largeBatchConfirmed;

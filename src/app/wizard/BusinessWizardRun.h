@@ -85,7 +85,7 @@ class BusinessWizardRun {
     // Told where a run (not a repeated export) delivered its package.
     std::function<void(const std::filesystem::path&)> onPackageCompleted;
     // The recovered data of a successful run, none after a generation run.
-    std::function<void(const std::optional<BatchRecoveryResult>&)> onRunSucceeded;
+    std::function<void(const std::shared_ptr<const BatchRecoveryResult>&)> onRunSucceeded;
 
     // The sentence that keeps a run from starting: a recovery needs a PDF template with fields;
     // a generation needs a usable template and a reviewed batch. None when it may start.
@@ -120,7 +120,7 @@ class BusinessWizardRun {
     struct Delivered {
         std::string sentence;
         std::filesystem::path outputFile;
-        std::optional<BatchRecoveryResult> recovery;
+        std::shared_ptr<const BatchRecoveryResult> recovery;
     };
     void stageAndDeliver(std::shared_ptr<const BusinessWizardPackageOutcome> outcome,
                          std::shared_ptr<const BusinessWizardRunSnapshot> snapshot);

@@ -1,6 +1,7 @@
 #include "app/wizard/BusinessWizardRunBinding.h"
 
 #include "app/common/InterfaceText.h"
+#include "app/common/QtConversions.h"
 #include "app/common/WindowPanels.h"
 #include "app/wizard/BusinessBatchHelpSheet.h"
 #include "app/wizard/BusinessDryRunPanels.h"
@@ -15,13 +16,12 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMetaObject>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <system_error>
+#include <utility>
 
 namespace orvane::app {
 
@@ -49,8 +49,7 @@ class BusinessWizardRunPage final : public BusinessWizardPage {
     {
         m_step->setTask(m_frame.task());
         const auto& lock = m_frame.inputs().outputLockMessage;
-        m_step->setOutputLockMessage(lock ? std::optional(QString::fromStdString(*lock))
-                                          : std::nullopt);
+        m_step->setOutputLockMessage(lock ? std::optional(toQString(*lock)) : std::nullopt);
     }
 
   private:
@@ -75,13 +74,13 @@ class BusinessWizardRecoveryReviewPage final : public BusinessWizardPage {
                 [this](const QString& name, bool selected) {
                     auto& draft = m_frame.session().draft;
                     BusinessRecoveryReview::setColumnSelected(draft.selectedRecoveryColumns,
-                                                              name.toStdString(), selected);
+                                                              toStdString(name), selected);
                     m_frame.changed();
                 });
         connect(m_panel, &BusinessRecoveryReviewPanel::columnAliasChanged, this,
                 [this](const QString& name, const QString& alias) {
                     BusinessRecoveryReview::setColumnAlias(m_frame.session().recoveryColumnAliases,
-                                                           name.toStdString(), alias.toStdString());
+                                                           toStdString(name), toStdString(alias));
                     m_frame.changed();
                 });
         connect(m_panel, &BusinessRecoveryReviewPanel::layoutChanged, this,
@@ -99,7 +98,7 @@ class BusinessWizardRecoveryReviewPage final : public BusinessWizardPage {
         content.pdfCount = static_cast<std::int64_t>(session.recoveryURLs.size());
         content.matchesTemplate = session.recoveryInputsMatchTemplate;
         content.compatibilityMessage = session.recoveryCompatibilityMessage.value_or(
-            interfaceLocalized(QStringLiteral("Select at least one completed PDF.")).toStdString());
+            toStdString(interfaceLocalized(QStringLiteral("Select at least one completed PDF."))));
         content.recovery = session.recovery;
         content.selectedColumns = session.draft.selectedRecoveryColumns;
         content.aliases = session.recoveryColumnAliases;
@@ -147,21 +146,16 @@ BusinessWizardRunBinding::BusinessWizardRunBinding(
             m_frame.host().onPackageCompleted(package);
         }
     };
-    model.onRunSucceeded = [this](const std::optional<BatchRecoveryResult>& recovery) {
-        m_frame.session().recovery = recovery;
+    model.onRunSucceeded = [this](const std::shared_ptr<const BatchRecoveryResult>& recovery) {
+        m_frame.worker().discard(std::exchange(m_frame.session().recovery, recovery));
     };
     connect(m_run, &BusinessWizardRunController::changed, this, [this] { adoptRunState(); });
     connect(m_run, &BusinessWizardRunController::errorRaised, this,
-            [this](const QString& message) { m_frame.showError(message.toStdString()); });
+            [this](const QString& message) { m_frame.showError(toStdString(message)); });
 
     // The dry run, on a worker (large tables never freeze the window).
-    m_dryRun = std::make_unique<BusinessDryRunScheduler>(
-        [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
-        [self = QPointer<BusinessWizardRunBinding>(this)](std::function<void()> call) {
-            if (self) {
-                QMetaObject::invokeMethod(self.data(), std::move(call), Qt::QueuedConnection);
-            }
-        });
+    m_dryRun = std::make_unique<BusinessDryRunScheduler>(m_frame.worker().backgroundPoster(),
+                                                         m_frame.worker().mainPoster());
     m_dryRun->onUpdate = [this](bool isValidating, std::vector<BatchRowResult> rows) {
         // Clearing the imported data renews the frame's token and empties the rows itself.
         if (m_frame.view.validationToken != m_dryRunToken) {
@@ -170,7 +164,8 @@ BusinessWizardRunBinding::BusinessWizardRunBinding(
         auto& session = m_frame.session();
         session.isValidating = isValidating;
         if (!isValidating) {
-            session.validationRows = std::move(rows);
+            // The rows replaced are freed off the GUI thread.
+            m_frame.worker().discard(std::exchange(session.validationRows, std::move(rows)));
         }
         m_frame.changed();
     };
@@ -180,7 +175,7 @@ BusinessWizardRunBinding::BusinessWizardRunBinding(
     m_view.reviewValidationSlot()->addWidget(m_reviewValidation);
 
     // The completed PDFs of the recover task.
-    m_recoveryInputs = new BusinessRecoveryInputsFlow(this);
+    m_recoveryInputs = new BusinessRecoveryInputsFlow(m_frame.worker(), this);
     connect(m_recoveryInputs, &BusinessRecoveryInputsFlow::busyChanged, this, [this](bool busy) {
         m_frame.view.isCheckingRecoveryInputs = busy;
         m_frame.view.recoveryCheckCompleted = 0;
@@ -196,7 +191,7 @@ BusinessWizardRunBinding::BusinessWizardRunBinding(
     connect(m_recoveryInputs, &BusinessRecoveryInputsFlow::chosen, this,
             [this](const BusinessRecoveryChoice& choice) { adoptRecoveryChoice(choice); });
     connect(m_recoveryInputs, &BusinessRecoveryInputsFlow::failed, this,
-            [this](const QString& message) { m_frame.showError(message.toStdString()); });
+            [this](const QString& message) { m_frame.showError(toStdString(message)); });
 
     // Pages.
     m_view.setStepPage(
@@ -421,14 +416,14 @@ void BusinessWizardRunBinding::adoptRecoveryChoice(const BusinessRecoveryChoice&
     session.removeRecoveryTemporaryRoots();
     session.recoveryURLs = choice.pdfURLs;
     session.recoveryTemporaryRoots = choice.temporaryRoots;
-    session.recoveryCompatibilityMessage = choice.compatibilityMessage.toStdString();
+    session.recoveryCompatibilityMessage = toStdString(choice.compatibilityMessage);
     session.recoveryInputsMatchTemplate = choice.matchesTemplate;
     if (!choice.matchesTemplate) {
-        session.recovery.reset();
+        m_frame.worker().discard(std::exchange(session.recovery, nullptr));
         session.recoveryColumnAliases.clear();
         session.draft.selectedRecoveryColumns.clear();
     } else if (choice.previewError) {
-        session.recovery.reset();
+        m_frame.worker().discard(std::exchange(session.recovery, nullptr));
         session.draft.selectedRecoveryColumns.clear();
         m_frame.showError(choice.previewError->toStdString());
     } else {
@@ -450,8 +445,9 @@ void BusinessWizardRunBinding::schedulePanels()
         return;
     }
     m_panelsScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(m_panelsPace.delay(m_frame.isReportingProgress()), this, [this] {
         m_panelsScheduled = false;
+        m_panelsPace.mark();
         refreshPanels();
     });
 }
@@ -459,13 +455,24 @@ void BusinessWizardRunBinding::schedulePanels()
 void BusinessWizardRunBinding::refreshPanels()
 {
     const auto& session = m_frame.session();
-    // The data step tells of the data's own errors; the mapping's wait in the review step.
-    m_dataValidation->display(BusinessDryRunValidation::panel(
-        session.isValidating, session.validationRows, m_frame.review().unfilledFieldIDs()));
     m_reviewValidation->setVisible(session.table != nullptr);
-    m_reviewValidation->display(BusinessDryRunValidation::reviewStatus(
-        session.isValidating, session.validationRows, session.table ? session.table->rowCount() : 0,
-        m_frame.review().unfilledFieldIDs()));
+    // Reading every record's result is done again only when the dry run or the mapping changed,
+    // not for each progress report of a run.
+    ShownValidation shown{m_frame.view.validationToken,
+                          session.isValidating,
+                          session.validationRows.data(),
+                          session.validationRows.size(),
+                          session.table ? session.table->rowCount() : 0,
+                          m_frame.review().unfilledFieldIDs()};
+    if (shown != m_shownValidation) {
+        // The data step tells of the data's own errors; the mapping's wait in the review step.
+        m_dataValidation->display(BusinessDryRunValidation::panel(
+            session.isValidating, session.validationRows, shown.unfilledFieldIDs));
+        m_reviewValidation->display(
+            BusinessDryRunValidation::reviewStatus(session.isValidating, session.validationRows,
+                                                   shown.tableRowCount, shown.unfilledFieldIDs));
+        m_shownValidation = std::move(shown);
+    }
 
     if (m_frame.view.showingBatchHelp && !m_helpSheet) {
         m_helpSheet = new BusinessBatchHelpSheet(&m_view);

@@ -2,6 +2,7 @@
 
 #include "app/wizard/BusinessDryRunValidation.h"
 #include "app/wizard/BusinessWizardRunController.h"
+#include "app/wizard/BusinessWizardWidgets.h"
 #include "core/common/Subscription.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,18 @@ class BusinessWizardRunBinding : public QObject {
     BusinessDryRunReviewStatus* m_reviewValidation = nullptr;
     QPointer<BusinessBatchHelpSheet> m_helpSheet;
     bool m_panelsScheduled = false;
+    BusinessWizardWidgets::RedrawPace m_panelsPace;
+    // What the dry run's panels were drawn from.
+    struct ShownValidation {
+        std::string token;
+        bool isValidating = false;
+        const BatchRowResult* rows = nullptr;
+        std::size_t rowCount = 0;
+        std::int64_t tableRowCount = 0;
+        std::set<std::string> unfilledFieldIDs;
+        bool operator==(const ShownValidation&) const = default;
+    };
+    std::optional<ShownValidation> m_shownValidation;
     bool m_recoveryCancelled = false;
     Subscription m_subscription;
 };

@@ -1,12 +1,11 @@
 #include "app/wizard/BusinessWizardRunController.h"
 
-#include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
 #include "app/wizard/BusinessWizardOutputFile.h"
+#include "app/wizard/BusinessWizardWorker.h"
 #include "core/common/Error.h"
 
 namespace orvane::app {
@@ -17,12 +16,11 @@ std::string localize(const std::string& key, const std::vector<std::string>& arg
 {
     QStringList arguments;
     for (const std::string& argument : args) {
-        arguments << QString::fromStdString(argument);
+        arguments << toQString(argument);
     }
-    const QString text =
-        args.empty() ? InterfaceLocalization::string(QString::fromStdString(key))
-                     : InterfaceLocalization::format(QString::fromStdString(key), arguments);
-    return text.toStdString();
+    const QString text = args.empty() ? InterfaceLocalization::string(toQString(key))
+                                      : InterfaceLocalization::format(toQString(key), arguments);
+    return toStdString(text);
 }
 
 } // namespace
@@ -30,21 +28,14 @@ std::string localize(const std::string& key, const std::vector<std::string>& arg
 BusinessWizardRunController::BusinessWizardRunController(
     std::shared_ptr<WebsiteExportRecoveryStore> store, const FormOutputWriting& writer,
     QObject* parent)
-    : QObject(parent)
+    : QObject(parent), m_worker(BusinessWizardWorker::threadPool())
 {
     BusinessWizardRun::Environment environment;
     environment.store = std::move(store);
     environment.writer = &writer;
-    environment.background = [](std::function<void()> work) {
-        QThreadPool::globalInstance()->start(std::move(work));
-    };
-    // Queued to this object: a call that arrives after it is gone is dropped by Qt.
-    environment.main =
-        [self = QPointer<BusinessWizardRunController>(this)](std::function<void()> call) {
-            if (self) {
-                QMetaObject::invokeMethod(self.data(), std::move(call), Qt::QueuedConnection);
-            }
-        };
+    // A call that arrives after this controller (and so its worker) is gone is dropped.
+    environment.background = m_worker->backgroundPoster();
+    environment.main = m_worker->mainPoster();
     environment.localize = &localize;
     m_model = std::make_unique<BusinessWizardRun>(std::move(environment));
     // The state is told first, so whoever shows the failure sees the run already settled.
@@ -52,7 +43,7 @@ BusinessWizardRunController::BusinessWizardRunController(
         emit changed();
         if (const auto message = m_model->state().errorMessage) {
             m_model->setErrorMessage(std::nullopt);
-            emit errorRaised(QString::fromStdString(*message));
+            emit errorRaised(toQString(*message));
         }
     };
 }

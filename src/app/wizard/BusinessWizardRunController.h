@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "app/wizard/BusinessWizardRun.h"
+#include "app/wizard/BusinessWizardWorker.h"
 
 namespace orvane::app {
 
@@ -59,6 +60,9 @@ class BusinessWizardRunController : public QObject {
   private:
     void runInto(const BusinessWizardRunRequest& request, const std::filesystem::path& folder);
 
+    // Outlives the run, whose posting functions call it; calls posted after both are gone are
+    // dropped.
+    std::unique_ptr<BusinessWizardWorker> m_worker;
     std::unique_ptr<BusinessWizardRun> m_model;
     ChooseFolder m_chooseFolder;
 };

@@ -51,7 +51,8 @@ class BusinessWizardSession {
     std::vector<std::filesystem::path> recoveryTemporaryRoots;
     std::optional<std::string> recoveryCompatibilityMessage;
     bool recoveryInputsMatchTemplate = false;
-    std::optional<BatchRecoveryResult> recovery;
+    // Shared read-only with the review and the run that made it: never copied on the GUI thread.
+    std::shared_ptr<const BatchRecoveryResult> recovery;
     std::map<std::string, std::string> recoveryColumnAliases;
     std::optional<std::string> mappingTemplateMessage;
     bool largeBatchConfirmed = false;

@@ -212,7 +212,7 @@ BusinessWizardView::BusinessWizardView(BusinessWizardSession& session, BusinessW
     m_help->setFlat(true);
     m_help->setToolTip(interfaceText("Open data import tutorial"));
     connect(m_help, &QPushButton::clicked, this, [] {
-        QDesktopServices::openUrl(QUrl(QString::fromUtf8(FormsDistribution::formsTutorialURL)));
+        QDesktopServices::openUrl(QUrl(toQString(FormsDistribution::formsTutorialURL)));
     });
     footerRow->addWidget(m_help);
     m_blocking = new QLabel(footer);
@@ -319,8 +319,9 @@ void BusinessWizardView::scheduleRefresh()
         return;
     }
     m_refreshScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(m_refreshPace.delay(m_model->isReportingProgress()), this, [this] {
         m_refreshScheduled = false;
+        m_refreshPace.mark();
         refresh();
     });
 }

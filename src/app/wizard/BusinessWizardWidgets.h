@@ -3,11 +3,13 @@
 #include "app/wizard/BusinessWizardText.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <string_view>
 
 class QFrame;
@@ -54,6 +56,28 @@ QVBoxLayout* pageColumn(QWidget* page, const QString& objectName, int spacing, Q
 // A symbol and a text side by side (a status line).
 QWidget* statusLabel(QWidget* parent, std::string_view symbolName, const QColor& color,
                      const QString& text, const QString& objectName = {});
+
+// Spaces the redraws that a stream of progress reports asks for (a run, a check of completed
+// PDFs), so the GUI thread is not spent redrawing on every turn of its event loop; any other
+// change is drawn at the next turn.
+class RedrawPace {
+  public:
+    static constexpr int minimumIntervalMs = 30;
+    // How long to wait before the next redraw: none when the last was long enough ago or when no
+    // progress is being reported.
+    int delay(bool reportingProgress) const
+    {
+        if (!reportingProgress || !m_last.isValid()) {
+            return 0;
+        }
+        return static_cast<int>(std::max<qint64>(0, minimumIntervalMs - m_last.elapsed()));
+    }
+    // A redraw happens now.
+    void mark() { m_last.start(); }
+
+  private:
+    QElapsedTimer m_last;
+};
 
 } // namespace BusinessWizardWidgets
 

@@ -4,11 +4,32 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
-#include <atomic>
+#include <sys/resource.h>
 
 namespace orvane::app {
 
 namespace {
+
+// Linux keeps a nice value per thread, and threads started from this one inherit it.
+void lowerThisThreadPriority()
+{
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        (void)::setpriority(PRIO_PROCESS, 0, 10);
+    }
+}
+
+// Only the wizard's work runs here, so lowering these threads' priority slows nobody else's.
+QThreadPool& wizardThreads()
+{
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool(QCoreApplication::instance());
+        threads->setMaxThreadCount(QThreadPool::globalInstance()->maxThreadCount());
+        return threads;
+    }();
+    return *pool;
+}
 
 class ThreadPoolWorker final : public BusinessWizardWorker {
   public:
@@ -18,7 +39,8 @@ class ThreadPoolWorker final : public BusinessWizardWorker {
 
     void start(Work work) override
     {
-        QThreadPool::globalInstance()->start([alive = m_alive, work = std::move(work)] {
+        wizardThreads().start([alive = m_alive, work = std::move(work)] {
+            lowerThisThreadPriority();
             Continuation next = work();
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -49,6 +71,21 @@ class ThreadPoolWorker final : public BusinessWizardWorker {
 };
 
 } // namespace
+
+BusinessWizardWorker::Post BusinessWizardWorker::backgroundPoster()
+{
+    return [this](std::function<void()> work) {
+        start([work = std::move(work)]() -> Continuation {
+            work();
+            return {};
+        });
+    };
+}
+
+BusinessWizardWorker::Post BusinessWizardWorker::mainPoster()
+{
+    return [this](std::function<void()> task) { post(std::move(task)); };
+}
 
 std::unique_ptr<BusinessWizardWorker> BusinessWizardWorker::threadPool()
 {

@@ -5,13 +5,14 @@
 
 namespace orvane::app {
 
-// Where the wizard's long work runs: off the GUI thread, with its result applied back on the GUI
-// thread. Behind an interface so view-model tests run the work when they choose.
+// The one way the wizard runs long work: off the GUI thread, with its result applied back on the
+// GUI thread. Behind an interface so view-model tests run the work when they choose.
 class BusinessWizardWorker {
   public:
     // What the work hands back to the GUI thread.
     using Continuation = std::function<void()>;
     using Work = std::function<Continuation()>;
+    using Post = std::function<void(std::function<void()>)>;
 
     virtual ~BusinessWizardWorker() = default;
     // Runs `work` on a worker thread over its own copies of the data; the continuation it returns
@@ -21,7 +22,32 @@ class BusinessWizardWorker {
     // callable from any thread, dropped when this worker is gone by then.
     virtual void post(std::function<void()> task) = 0;
 
-    // The application's thread pool, answering through the Qt event loop.
+    // `start` for work that hands nothing back, and `post`, as plain posting functions for the
+    // parts of the wizard that take them; they use this worker, which must outlive them.
+    Post backgroundPoster();
+    Post mainPoster();
+
+    // Frees a large value (a table, a dry run's rows, a recovery) on a worker, so the GUI thread
+    // never waits for it.
+    template <typename T> void discard(T value)
+    {
+        if constexpr (requires { value.empty(); }) {
+            if (value.empty()) {
+                return;
+            }
+        } else if (!value) {
+            return;
+        }
+        auto held = std::make_shared<T>(std::move(value));
+        start([held]() mutable -> Continuation {
+            held.reset();
+            return {};
+        });
+    }
+
+    // The wizard's threads, answering through the Qt event loop. They run below the GUI
+    // thread's priority, and so do the threads the engines start from them, so a run on every
+    // core still leaves the window free to answer.
     static std::unique_ptr<BusinessWizardWorker> threadPool();
 };
 

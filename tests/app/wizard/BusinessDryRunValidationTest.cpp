@@ -109,6 +109,37 @@ TEST(BusinessDryRunValidation, CombFieldTooLongAndInvalidCheckBoxAreErrorRows)
     EXPECT_EQ(review.count, 3);
 }
 
+// A dry run of many records hands the GUI thread its progress as one waiting call, not one call
+// per record, so a large table never floods the window's event loop.
+TEST(BusinessDryRunValidation, ProgressOfManyRecordsWaitsAsOneCall)
+{
+    std::vector<BatchDataRow> rows;
+    for (int r = 0; r < 500; ++r) {
+        rows.push_back({{"Code", "123456789"}, {"Agree", "yes"}});
+    }
+    test::WizardTestQueues queues;
+    BusinessDryRunScheduler scheduler(queues.backgroundPoster(), queues.mainPoster());
+    std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+    std::size_t checked = 0;
+    scheduler.onProgress = [&](std::int64_t done, std::int64_t total) {
+        progress.emplace_back(done, total);
+    };
+    scheduler.onUpdate = [&](bool isValidating, std::vector<BatchRowResult> result) {
+        if (!isValidating) {
+            checked = result.size();
+        }
+    };
+    scheduler.refresh(combAndCheckBoxInput(std::move(rows)));
+    ASSERT_EQ(queues.background.size(), 1u);
+    queues.step(); // the whole dry run, on the worker
+    // One progress call and the rows.
+    EXPECT_EQ(queues.main.size(), 2u);
+    queues.drain();
+    EXPECT_EQ(checked, 500u);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress.back(), std::make_pair(std::int64_t{500}, std::int64_t{500}));
+}
+
 // With the template's bytes the check measures each value in its box: an address too long for
 // its field is a warning of its row before the run, as the run's own row will say.
 TEST(BusinessDryRunValidation, ValuesThatDoNotFitTheirBoxesAreWarnings)

@@ -78,7 +78,7 @@ struct FakeEngine {
         }
         return {"Generated " + std::to_string(records) + " forms in " +
                     snapshot.outputFile.filename().string() + ".",
-                packageBytes(), std::nullopt};
+                packageBytes(), nullptr};
     }
 };
 

@@ -58,14 +58,15 @@ struct ViewFixture {
         return view->findChild<T*>(QString::fromLatin1(name));
     }
     static void settle() { QApplication::processEvents(); }
-    // Turns the event loop until `done` holds or a minute has passed.
-    static bool settleUntil(const std::function<bool()>& done)
+    // Runs the wizard's work and turns the event loop until `done` holds or a minute has passed.
+    bool settleUntil(const std::function<bool()>& done) const
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
             }
+            worker->runAll();
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -197,7 +198,7 @@ TEST(BusinessWizardView, TheRunStepDeliversThePackageOnceTheDryRunPassed)
 
     // Leaving the data step maps the columns; the dry run on a worker then lets the review pass.
     frame.advance();
-    ASSERT_TRUE(ViewFixture::settleUntil(
+    ASSERT_TRUE(f.settleUntil(
         [&] { return !f.session.isValidating && f.session.validationRows.size() == 2; }));
     auto* valid = f.find<QWidget>("business-review-data-valid");
     ASSERT_TRUE(valid);
@@ -210,7 +211,7 @@ TEST(BusinessWizardView, TheRunStepDeliversThePackageOnceTheDryRunPassed)
     ASSERT_TRUE(primary && primary->isVisible());
     QTest::mouseClick(primary, Qt::LeftButton);
     EXPECT_TRUE(frame.view.isRunning);
-    ASSERT_TRUE(ViewFixture::settleUntil([&] { return !frame.view.isRunning; }));
+    ASSERT_TRUE(f.settleUntil([&] { return !frame.view.isRunning; }));
 
     const auto package = f.folder / "out" / "Generated-Forms.zip";
     EXPECT_TRUE(frame.view.didCompleteRun);
@@ -283,7 +284,7 @@ TEST(BusinessWizardView, ChooseFilesTakesSeveralCompletedPDFsAndZIPsAtOnce)
     ASSERT_FALSE(f.panels->openRequests.empty());
     EXPECT_EQ(f.panels->openRequests.back().objectName, "business-recovery-panel");
     EXPECT_FALSE(f.panels->openRequests.back().folder);
-    ASSERT_TRUE(ViewFixture::settleUntil([&] { return !frame.view.isCheckingRecoveryInputs; }));
+    ASSERT_TRUE(f.settleUntil([&] { return !frame.view.isCheckingRecoveryInputs; }));
 
     std::vector<std::string> names;
     for (const auto& url : f.session.recoveryURLs) {
