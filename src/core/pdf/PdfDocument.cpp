@@ -13,7 +13,9 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include <cstdint>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -257,6 +259,60 @@ std::string aes256Key(QPDF& qpdf)
     return qpdf.getEncryptionKey();
 }
 
+bool isPdfWhiteSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// Whether "<number> <generation> obj" starts at the offset, after white space and comments.
+bool startsObject(std::string_view bytes, std::int64_t offset, QPDFObjGen id)
+{
+    if (offset < 0 || static_cast<std::uint64_t>(offset) >= bytes.size()) {
+        return false;
+    }
+    std::size_t at = static_cast<std::size_t>(offset);
+    const auto skipSpace = [&] {
+        while (at < bytes.size() && (isPdfWhiteSpace(bytes[at]) || bytes[at] == '%')) {
+            if (bytes[at] == '%') {
+                while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') {
+                    ++at;
+                }
+            } else {
+                ++at;
+            }
+        }
+    };
+    const auto readsNumber = [&](int expected) {
+        skipSpace();
+        const std::string text = std::to_string(expected);
+        if (bytes.substr(at, text.size()) != text) {
+            return false;
+        }
+        at += text.size();
+        return at < bytes.size() && (isPdfWhiteSpace(bytes[at]) || bytes[at] == '%');
+    };
+    if (!readsNumber(id.getObj()) || !readsNumber(id.getGen())) {
+        return false;
+    }
+    skipSpace();
+    return bytes.substr(at, 3) == "obj";
+}
+
+// qpdf rebuilds the cross-reference table of a damaged file when a read first meets an object
+// that is not where the table says, and the objects read before keep what the old table gave
+// them: a page would read differently by what was read first. Meeting such an object at once
+// settles the table for every reader.
+void settleCrossReferences(QPDF& qpdf, std::string_view bytes)
+{
+    for (const auto& [id, entry] : qpdf.getXRefTable()) {
+        if (entry.getType() == 1 && entry.getOffset() != 0 &&
+            !startsObject(bytes, entry.getOffset(), id)) {
+            (void)qpdf.getObject(id).getTypeCode();
+            return;
+        }
+    }
+}
+
 // Parses and touches the page tree, so that a document that cannot list its pages fails here
 // rather than later in a reader that is not allowed to fail. `knownKey` is the document's AES-256
 // key from an earlier parse of the same bytes, if any.
@@ -273,6 +329,7 @@ std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& 
         qpdf->processMemoryFile("document.pdf", bytes.data(), bytes.size(),
                                 QUtil::hex_encode(knownKey).c_str());
     }
+    settleCrossReferences(*qpdf, bytes);
     if (pdf::detail::kidsTreeDepth(qpdf->getRoot().getKey("/Pages"), maxPageTreeDepth) >
         maxPageTreeDepth) {
         throw pdf::detail::pdfError(PdfDocumentError::damaged);

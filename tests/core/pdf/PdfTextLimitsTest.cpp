@@ -1,10 +1,12 @@
 #include "core/pdf/PdfTextExtractor.h"
 
+#include "core/common/FileIO.h"
 #include "core/pdf/PdfDocument.h"
 #include "support/HostileTextPages.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace orvane {
@@ -24,6 +26,21 @@ TEST(PdfTextLimits, HostilePagesReadWithinTheLimitsAndAlike)
         }
         EXPECT_EQ(PdfTextExtractor::leftOutText(document), page.passesLimits);
     }
+}
+
+// A damaged file whose objects stand elsewhere than its cross-reference table says: qpdf rebuilds
+// the table when a read first meets such an object, and the page read before and after that must
+// still be one text. The official OSHA 301 with a third of its bytes copied from 10 KB further on
+// over them, as a fuzz run found it.
+TEST(PdfTextLimits, APageOfAFileWithAMisplacedTableReadsAlikeByEveryReader)
+{
+    const std::string form = FileIO::readFile(std::filesystem::path(ORVANE_TEST_DATA_DIR) /
+                                              "official" / "osha301-2004-04.pdf");
+    std::string damaged = form;
+    damaged.replace(130'517, 363'155, form.substr(140'645, 363'155));
+    const auto document = PdfDocument::fromBytes(damaged);
+    const std::string text = PdfTextExtractor::pageText(document, 0);
+    EXPECT_EQ(text, PdfTextExtractor(document).text(0));
 }
 
 } // namespace
