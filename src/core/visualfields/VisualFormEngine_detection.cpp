@@ -1,6 +1,7 @@
 #include "core/visualfields/VisualFormEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -59,6 +60,7 @@ std::vector<VisualTextObservation> PageTextReader::observations(int pageIndex,
     if (m_recognizer == nullptr) {
         return selectableTextObservations(pageIndex);
     }
+    m_image.reset();
     std::optional<PdfRasterImage> image;
     try {
         if (!m_rasterizer) {
@@ -82,9 +84,11 @@ std::vector<VisualTextObservation> PageTextReader::observations(int pageIndex,
         auto found =
             recognizedObservations(lines, *image, geometry, pageIndex, minimumTextHeight(attempt));
         if (!found.empty()) {
+            m_image = std::move(image);
             return found;
         }
     }
+    m_image = std::move(image);
     return selectableTextObservations(pageIndex);
 }
 
@@ -112,6 +116,46 @@ std::vector<VisualTextObservation> PageTextReader::selectableTextObservations(in
         return {};
     }
     return found;
+}
+
+bool isPaintedArea(const Rect& pageRect, const PdfRasterImage& image,
+                   const PdfPageGeometry& geometry)
+{
+    // Paper renders white; the light tints that forms shade cells with render well below this.
+    constexpr std::uint8_t darkestPaper = 240;
+    if (image.format != PdfPixelFormat::gray8) {
+        return false;
+    }
+    const Rect inner = insetBy(pageRect, 2, 2);
+    if (inner.width <= 0 || inner.height <= 0) {
+        return false;
+    }
+    const PdfRect d = geometry.toDisplay(PdfRect{inner.x, inner.y, inner.width, inner.height});
+    const int x0 = std::clamp(static_cast<int>(d.x * image.scale), 0, image.width);
+    const int x1 = std::clamp(static_cast<int>((d.x + d.width) * image.scale), 0, image.width);
+    const int y0 = std::clamp(static_cast<int>(d.y * image.scale), 0, image.height);
+    const int y1 = std::clamp(static_cast<int>((d.y + d.height) * image.scale), 0, image.height);
+    std::array<std::size_t, 256> counts{};
+    std::size_t total = 0;
+    for (int y = y0; y < y1; ++y) {
+        const auto* row = image.pixels.data() +
+                          static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytesPerRow);
+        for (int x = x0; x < x1; ++x) {
+            ++counts[row[static_cast<std::size_t>(x)]];
+            ++total;
+        }
+    }
+    if (total == 0) {
+        return false;
+    }
+    std::size_t seen = 0;
+    for (std::size_t level = 0; level < counts.size(); ++level) {
+        seen += counts[level];
+        if (2 * seen >= total) {
+            return level < darkestPaper;
+        }
+    }
+    return false;
 }
 
 std::vector<VisualTextObservation>
@@ -214,13 +258,22 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
             const auto boxes = detail::collectBoxes(vectorLines, mediaBox);
             auto boxFields =
                 detail::detectBoxFields(vectorLines, mediaBox, i, observations, &namingLabels);
+            auto vectorFields =
+                detail::detectVectorFields(paths, mediaBox, i, observations, &namingLabels, boxes);
+            // A blank on a painted area (a shaded cell, a heading's dark tab) is not paper to
+            // write on.
+            if (const auto* image = reader.rendering()) {
+                const auto painted = [&](const VisualFormField& field) {
+                    return detail::isPaintedArea(field.bounds, *image, *geometry);
+                };
+                std::erase_if(boxFields, painted);
+                std::erase_if(vectorFields, painted);
+            }
             for (const auto& field : boxFields) {
                 boxIDs.push_back(field.id);
             }
             candidates.insert(candidates.end(), std::make_move_iterator(boxFields.begin()),
                               std::make_move_iterator(boxFields.end()));
-            auto vectorFields =
-                detail::detectVectorFields(paths, mediaBox, i, observations, &namingLabels, boxes);
             candidates.insert(candidates.end(), std::make_move_iterator(vectorFields.begin()),
                               std::make_move_iterator(vectorFields.end()));
             result.observations.insert(result.observations.end(),

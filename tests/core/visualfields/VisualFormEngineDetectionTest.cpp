@@ -270,6 +270,32 @@ TEST(VisualFormEngineDetection, RecognisedTextIsPlacedInPageSpace)
     test::expectRectNear(result.fields[0].bounds, {220, 800, 280, 14});
 }
 
+TEST(VisualFormEngineDetection, PaintedBoxesAndRowsAreNoBlanks)
+{
+    // An amount column whose first cell and first row are shaded (nothing to enter there) and
+    // whose second cell is paper, as in a tax form; a heading's dark tab beside its title.
+    PdfFixtureBuilder builder;
+    builder.page().content("q 0.8 g 400 600 100 18 re f Q 400 600 100 18 re S "
+                           "q 0.8 g 120 520 200 14 re f Q 120 520 m 320 520 l S "
+                           "400 560 100 18 re S 120 480 m 320 480 l S "
+                           "q 0 g 36 420 40 14 re f Q");
+    const auto document = PdfDocument::fromBytes(builder.build());
+    FakeRecognizer recognizer;
+    // Display points: y runs down from the page's top (792).
+    recognizer.lines[VisualRecognitionAttempt::primary] = {
+        {"Amount withheld", {300, 792 - 612, 80, 9}, 0.9},
+        {"Total amount", {300, 792 - 572, 70, 9}, 0.9},
+        {"Account name", {40, 792 - 524, 70, 9}, 0.9},
+        {"Account number", {40, 792 - 484, 76, 9}, 0.9},
+    };
+    const auto result = VisualFormEngine::detectFields(document, 8, &recognizer);
+    ASSERT_EQ(result.fields.size(), 2u);
+    EXPECT_EQ(result.fields[0].label, "Total amount");
+    test::expectRectNear(result.fields[0].bounds, {400, 560, 100, 18});
+    EXPECT_EQ(result.fields[1].label, "Account number");
+    EXPECT_NEAR(result.fields[1].bounds.minY(), 480, 0.01);
+}
+
 TEST(VisualFormEngineDetection, HugePageIsRecognisedAtALowerScale)
 {
     PdfFixtureBuilder builder;

@@ -37,12 +37,21 @@ class PageTextReader {
 
     static double renderScale(const PdfPageGeometry& geometry);
 
+    // The rendering that the last recognition read; nullptr when it read none.
+    const PdfRasterImage* rendering() const { return m_image ? &*m_image : nullptr; }
+
   private:
     const PdfDocument& m_document;
     VisualTextRecognizer* m_recognizer = nullptr;
     std::optional<PdfPageRasterizer> m_rasterizer;
+    std::optional<PdfRasterImage> m_image;
     std::optional<PdfTextExtractor> m_text;
 };
+
+// Whether the inside of a page rectangle is painted rather than paper: the middle grey of the
+// rendering there is darker than paper, so text written on it does not count.
+bool isPaintedArea(const Rect& pageRect, const PdfRasterImage& image,
+                   const PdfPageGeometry& geometry);
 
 // Recognised lines placed in page space; lines lower than minimumHeightShare of the image height
 // are left out.
