@@ -1,5 +1,6 @@
 #include "app/common/pageview/PdfPageView.h"
 
+#include "app/common/BackgroundWork.h"
 #include "app/common/QtConversions.h"
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
@@ -8,7 +9,6 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -53,19 +53,10 @@ PdfPageView::PdfPageView(QWidget* parent) : QAbstractScrollArea(parent)
     m_editRefresh.setInterval(editRefreshDelayMs);
     connect(&m_editRefresh, &QTimer::timeout, this, [this] { applyEdits(); });
 
-    QPointer<PdfPageView> self(this);
-    m_queue = std::make_unique<PageRenderQueue>([self](PageRenderResult result) {
-        // Runs on the worker: hand the image to the GUI thread.
-        if (self) {
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, result = std::move(result)]() mutable {
-                    if (self) {
-                        self->deliver(std::move(result));
-                    }
-                },
-                Qt::QueuedConnection);
-        }
+    m_queue = std::make_unique<PageRenderQueue>([this, receiver = BackgroundWork::Receiver(this)](
+                                                    PageRenderResult result) {
+        // Runs on the worker: the image goes to the GUI thread.
+        receiver.post([this, result = std::move(result)]() mutable { deliver(std::move(result)); });
     });
 }
 
