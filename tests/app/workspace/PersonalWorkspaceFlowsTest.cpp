@@ -38,6 +38,20 @@ struct FlowsHarness {
     {
         return test::WorkspaceHarness::idIn(store, fieldName);
     }
+
+    // The review sheet of a flattened export, over a form whose empty name is required.
+    ExportReviewSheet* reviewSheetWithIssues()
+    {
+        open(test::taxLikeForm(orvane::test::PdfFixtureBuilder::required));
+        flows.exports().requestExport(ExportAction::flattenedPDF);
+        return window.findChild<ExportReviewSheet*>();
+    }
+    // The issue rows the sheet shows once the rows it dropped are gone.
+    static QList<QPushButton*> issueRows(ExportReviewSheet& sheet)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sheet.findChildren<QPushButton*>(QStringLiteral("issueRow"));
+    }
 };
 
 using Alert = WindowPanels::Alert;
@@ -129,12 +143,9 @@ TEST(PersonalWorkspaceFlows, ReviewSheetOpensOverTheWindowAndForwardsContinue)
 TEST(PersonalWorkspaceFlows, ClickingAnIssueClosesTheSheetAndSelectsItsField)
 {
     FlowsHarness h;
-    h.open(test::taxLikeForm(orvane::test::PdfFixtureBuilder::required));
-
-    h.flows.exports().requestExport(ExportAction::flattenedPDF);
-    auto* sheet = h.window.findChild<ExportReviewSheet*>();
+    auto* sheet = h.reviewSheetWithIssues();
     ASSERT_NE(sheet, nullptr);
-    const auto rows = sheet->findChildren<QPushButton*>(QStringLiteral("issueRow"));
+    const auto rows = FlowsHarness::issueRows(*sheet);
     ASSERT_FALSE(rows.isEmpty());
     rows.first()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -150,26 +161,19 @@ TEST(PersonalWorkspaceFlows, ClickingAnIssueClosesTheSheetAndSelectsItsField)
 TEST(PersonalWorkspaceFlows, TheReviewSheetFollowsTheFormThroughTheBridge)
 {
     FlowsHarness h;
-    h.open(test::taxLikeForm(orvane::test::PdfFixtureBuilder::required));
-    h.flows.exports().requestExport(ExportAction::flattenedPDF);
-    auto* sheet = h.window.findChild<ExportReviewSheet*>();
+    auto* sheet = h.reviewSheetWithIssues();
     ASSERT_NE(sheet, nullptr);
-    const auto issueRows = [sheet] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return sheet->findChildren<QPushButton*>(QStringLiteral("issueRow")).size();
-    };
-    const auto before = issueRows();
+    const auto before = FlowsHarness::issueRows(*sheet).size();
     ASSERT_GT(before, 0);
 
     {
         const QSignalBlocker quiet(h.bridge);
         h.store.updateField(h.id("name"), "Jane Doe");
-        h.store.validateFieldAfterFocusExit(h.id("name"));
     }
-    EXPECT_EQ(issueRows(), before) << "the store itself is not listened to";
+    EXPECT_EQ(FlowsHarness::issueRows(*sheet).size(), before) << "the store is not listened to";
 
     emit h.bridge.changed(FormWorkspaceChange::issues);
-    EXPECT_LT(issueRows(), before);
+    EXPECT_LT(FlowsHarness::issueRows(*sheet).size(), before);
 }
 
 } // namespace
