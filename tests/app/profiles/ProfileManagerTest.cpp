@@ -300,7 +300,7 @@ TEST(ProfileManagerSheet, SaysWhenTheKeyringWouldNotGiveASensitiveValue)
     h.secrets.failingLookups = true;
     const QString sentence = QString::fromUtf8(ProfileManagerModel::unreadableSecretsMessage);
 
-    ProfileManagerSheet sheet(h.store, {}, h.panels);
+    ProfileManagerSheet sheet(h.bridge, {}, h.panels);
     QCoreApplication::processEvents();
     EXPECT_TRUE(h.panels.alertsNamed(QStringLiteral("profile-error-alert")).empty())
         << "the profile selected on opening has no sensitive value";
@@ -312,7 +312,7 @@ TEST(ProfileManagerSheet, SaysWhenTheKeyringWouldNotGiveASensitiveValue)
     EXPECT_EQ(alerts[0].message, sentence);
     EXPECT_EQ(sheet.findChild<QLineEdit*>(QStringLiteral("profileValue_ssn"))->text(), QString());
 
-    ProfileManagerSheet reopened(h.store, {}, h.panels);
+    ProfileManagerSheet reopened(h.bridge, {}, h.panels);
     QCoreApplication::processEvents();
     EXPECT_EQ(h.panels.alertsNamed(QStringLiteral("profile-error-alert")).size(), 2u);
 }
