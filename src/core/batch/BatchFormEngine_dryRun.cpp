@@ -63,6 +63,40 @@ BatchValidationIssue warning(const std::string& fieldID, std::string message)
     return {fieldID, "warning", std::move(message)};
 }
 
+bool isCheckboxWord(std::string_view word)
+{
+    return word.empty() || isOneOf(word, yesWords) || isOneOf(word, otherCheckboxWords);
+}
+
+// The widgets of one button field: one name, one kind. A widget without a name is its own field.
+bool isSameButtonField(const PDFFormField& a, const PDFFormField& b)
+{
+    return a.kind.type == b.kind.type && !a.fieldName.empty() && a.fieldName == b.fieldName;
+}
+
+// The buttons of the mapped button's field that a cell names as field-data files name them (by
+// on-state or /Opt entry): a radio group's first such button, every such widget of a check box.
+// None for a check-box word, which keeps its meaning for the mapped button alone.
+std::vector<std::size_t> namedButtons(std::span<const PDFFormField> fields, std::size_t mapped,
+                                      std::string_view cell)
+{
+    const std::string name = Text::trimmed(cell);
+    if (isCheckboxWord(Text::lowercased(name))) {
+        return {};
+    }
+    const PDFFormField& field = fields[mapped];
+    std::vector<std::size_t> named;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if ((i == mapped || isSameButtonField(fields[i], field)) && fields[i].isNamedBy(name)) {
+            named.push_back(i);
+            if (field.kind.type == PDFFormField::Kind::Type::radio) {
+                break;
+            }
+        }
+    }
+    return named;
+}
+
 } // namespace
 
 MappingIndex mappingIndex(std::span<const BatchFieldMapping> mappings)
@@ -192,6 +226,24 @@ std::vector<std::optional<std::string>> rowValues(std::span<const PDFFormField> 
             values[i] = normalizedValue(*cells[i], fields[i].kind);
         }
     }
+    // A cell naming a button of its field turns that button on and the field's others off, as an
+    // imported field-data file does.
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!cells[i] || !fields[i].kind.isButtonLike()) {
+            continue;
+        }
+        const std::vector<std::size_t> named = namedButtons(fields, i, *cells[i]);
+        if (named.empty()) {
+            continue;
+        }
+        for (std::size_t j = 0; j < fields.size(); ++j) {
+            if (j == i || isSameButtonField(fields[j], fields[i])) {
+                values[j] = std::string(std::find(named.begin(), named.end(), j) != named.end()
+                                            ? PDFFormField::onValue
+                                            : PDFFormField::offValue);
+            }
+        }
+    }
     std::vector<bool> inSplit(fields.size(), false);
     for (const SplitBoxes& split : splitBoxes(fields)) {
         const SplitFill fill = splitFill(split, fields, row, mappings);
@@ -310,14 +362,14 @@ std::vector<BatchValidationIssue> invalidCheckboxValueIssues(std::span<const PDF
                                                              const MappingIndex& mappings)
 {
     std::vector<BatchValidationIssue> issues;
-    for (const PDFFormField& field : fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const PDFFormField& field = fields[i];
         const auto raw = cellFor(row, mappings, field.id);
         if (!raw) {
             continue;
         }
         if (field.kind.isButtonLike()) {
-            const std::string word = lowerTrimmed(*raw);
-            if (!word.empty() && !isOneOf(word, yesWords) && !isOneOf(word, otherCheckboxWords)) {
+            if (!isCheckboxWord(lowerTrimmed(*raw)) && namedButtons(fields, i, *raw).empty()) {
                 issues.push_back({field.id, "error",
                                   field.displayName +
                                       " must be Yes/No, TRUE/FALSE, 1/0, X, or blank; received \"" +

@@ -3,6 +3,7 @@
 #include "core/common/Decoding.h"
 #include "core/common/EnumCoding.h"
 #include "core/common/Hashing.h"
+#include "core/common/Text.h"
 
 #include <array>
 #include <utility>
@@ -43,6 +44,12 @@ bool PDFFormField::Kind::operator==(const Kind& other) const
     default:
         return true;
     }
+}
+
+bool PDFFormField::isNamedBy(std::string_view name) const
+{
+    return (onStateName && *onStateName != offValue && Text::equal(*onStateName, name)) ||
+           (buttonOption && Text::equal(*buttonOption, name));
 }
 
 PDFFormField PDFFormField::withDisplayName(std::string newDisplayName) const

@@ -63,6 +63,11 @@ struct PDFFormField {
     std::optional<CuratedFormSemanticKind> semanticKind;
     bool hasVerifiedCuratedSemantics = false;
 
+    // Whether a value from outside names this check box or radio button as field-data files and
+    // other tools do: by its on-state (never "Off") or by its /Opt entry, under canonical
+    // equivalence.
+    bool isNamedBy(std::string_view name) const;
+
     PDFFormField withDisplayName(std::string newDisplayName) const;
     // A present id makes the kind `profile`; an absent one clears both.
     PDFFormField withSemanticProfileFieldID(std::optional<std::string> profileFieldID) const;

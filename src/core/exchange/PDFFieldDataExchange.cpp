@@ -230,14 +230,6 @@ class FormNames {
     std::unordered_map<std::string, std::string> m_byNFC;
 };
 
-// The file's value names this button: its on-state or, as other tools write a button whose
-// states are only positions, its entry of the field's /Opt.
-bool namesButton(const PDFFormField& button, std::string_view value)
-{
-    return (namesState(button) && Text::equal(*button.onStateName, value)) ||
-           (button.buttonOption && Text::equal(*button.buttonOption, value));
-}
-
 template <typename Buttons> bool sharesOneState(const Buttons& buttons)
 {
     return std::all_of(buttons.begin(), buttons.end(), [&](const auto* button) {
@@ -276,7 +268,7 @@ void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFForm
                 if (isRadio || own == nullptr || !isOn(*own)) {
                     continue;
                 }
-                if (!isPlainOn(*own) && !namesButton(*button, *own)) {
+                if (!isPlainOn(*own) && !button->isNamedBy(*own)) {
                     result.issues.push_back(
                         {name, Severity::error,
                          "The value \"" + *own + "\" names no state of this check box."});
@@ -290,7 +282,7 @@ void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFForm
         }
         std::vector<const PDFFormField*> chosen;
         for (const auto* button : buttons) {
-            if (namesButton(*button, value) && (!isRadio || chosen.empty())) {
+            if (button->isNamedBy(value) && (!isRadio || chosen.empty())) {
                 chosen.push_back(button);
             }
         }

@@ -60,13 +60,16 @@ SplitFill splitFill(const SplitBoxes& split, std::span<const PDFFormField> field
                     const MappingIndex& mappings);
 
 // What the row puts into each field, by field index: the normalised cell of a mapped field whose
-// column the row has, none elsewhere. A whole SSN or EIN gives each box of a split number its
-// part, from a column mapped to every box or to one box of the split (which then feeds the
-// others); a number that does not split leaves every box of a fed split alone. A single
-// identifier box whose maximum length is the value's digit count takes the digits alone.
+// column the row has, none elsewhere. A button cell that is no check-box word but names a button
+// of the mapped button's field (its on-state or /Opt entry) turns that button on and the field's
+// other buttons off. A whole SSN or EIN gives each box of a split number its part, from a column
+// mapped to every box or to one box of the split (which then feeds the others); a number that
+// does not split leaves every box of a fed split alone. A single identifier box whose maximum
+// length is the value's digit count takes the digits alone.
 std::vector<std::optional<std::string>> rowValues(std::span<const PDFFormField> fields,
                                                   const Row& row, const MappingIndex& mappings);
-// The template fields with the row's mapped cells put in; sibling radio buttons are untouched.
+// The template fields with the row's mapped cells put in; sibling radio buttons are untouched
+// unless a cell names a button.
 std::vector<PDFFormField> fieldsForRow(std::span<const PDFFormField> fields, const Row& row,
                                        const MappingIndex& mappings);
 std::vector<DocxFormField> docxFieldsForRow(std::span<const DocxFormField> fields, const Row& row,
@@ -78,7 +81,8 @@ std::vector<BatchValidationIssue> maxLengthIssues(std::span<const PDFFormField> 
 std::vector<BatchValidationIssue> identifierSplitIssues(std::span<const PDFFormField> fields,
                                                         const Row& row,
                                                         const MappingIndex& mappings);
-// Reads the template fields and the raw, untrimmed cells.
+// Reads the template fields and the raw, untrimmed cells. A button cell that names a button of its
+// field is accepted.
 std::vector<BatchValidationIssue> invalidCheckboxValueIssues(std::span<const PDFFormField> fields,
                                                              const Row& row,
                                                              const MappingIndex& mappings);

@@ -1,0 +1,323 @@
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/batch/BatchFormEngine.h"
+#include "core/batch/detail/DryRunChecks.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/PdfOutputInspector.h"
+#include "support/TempDir.h"
+
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+namespace orvane {
+namespace {
+
+using test::PdfFixtureBuilder;
+
+// Buttons as published forms make them: a check box "Selection" of three widgets whose on-states
+// differ ("Book", "Card", "Both"), a radio group "Gender" whose on-states are only positions with
+// its names in /Opt, and a lone check box "agree". With `lastOn`, each button field has its last
+// widget on ("Both", "2").
+PdfDocument buttonForm(bool lastOn = false)
+{
+    const auto field = [lastOn](const std::string& name, const std::string& entries,
+                                const std::vector<std::string>& states, double y) {
+        PdfFixtureBuilder::FieldNode node{
+            .name = name, .entries = entries + " /V /" + (lastOn ? states.back() : "Off")};
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            const bool on = lastOn && i + 1 == states.size();
+            const double x = 72 + 40 * static_cast<double>(i);
+            node.kids.push_back({.widget = PdfFixtureBuilder::Widget{
+                                     .rect = {x, y, x + 12, y + 12},
+                                     .entries = "/AS /" + (on ? states[i] : "Off"),
+                                     .appearances = {{states[i], "0 0 12 12 re f"}, {"Off", ""}}}});
+        }
+        return node;
+    };
+    PdfFixtureBuilder b;
+    b.page();
+    b.textField({.name = "full_name", .rect = {72, 700, 372, 720}});
+    b.field(field("Selection", "/FT /Btn", {"Book", "Card", "Both"}, 600));
+    b.field(field("Gender", "/FT /Btn /Ff 49152 /Opt [(Choice1) (Choice2) (Choice3)]",
+                  {"0", "1", "2"}, 560));
+    b.checkBox({.name = "agree", .rect = {72, 520, 84, 532}});
+    return PdfDocument::fromBytes(b.build());
+}
+
+// Per field name, its /V and its widgets' /AS in page order, as a reader of the file sees them.
+struct ButtonStates {
+    std::string value;
+    std::vector<std::string> appearanceStates;
+    bool operator==(const ButtonStates&) const = default;
+};
+
+std::map<std::string, ButtonStates> buttonStates(const std::string& bytes)
+{
+    const auto pdf = test::openStrict(bytes);
+    std::map<std::string, ButtonStates> states;
+    for (auto& page : QPDFPageDocumentHelper(*pdf).getAllPages()) {
+        auto annots = page.getObjectHandle().getKey("/Annots");
+        for (int i = 0; i < annots.getArrayNItems(); ++i) {
+            auto widget = annots.getArrayItem(i);
+            auto field = widget.hasKey("/T") ? widget : widget.getKey("/Parent");
+            if (field.getKey("/FT").getName() != "/Btn") {
+                continue;
+            }
+            auto& entry = states[field.getKey("/T").getUTF8Value()];
+            entry.value = field.getKey("/V").getName();
+            entry.appearanceStates.push_back(widget.getKey("/AS").getName());
+        }
+    }
+    return states;
+}
+
+bool hasPdftk()
+{
+    return std::system("command -v pdftk >/dev/null 2>&1") == 0;
+}
+
+// The FieldValue that `pdftk dump_data_fields_utf8` gives a field.
+std::string dumpedValue(const std::string& dump, const std::string& name)
+{
+    const auto field = dump.find("FieldName: " + name + "\n");
+    const auto value = dump.find("FieldValue: ", field);
+    if (field == std::string::npos || value == std::string::npos) {
+        return "(none)";
+    }
+    const auto start = value + std::string_view("FieldValue: ").size();
+    return dump.substr(start, dump.find('\n', start) - start);
+}
+
+const PDFFormField& fieldNamed(const std::vector<PDFFormField>& fields, const std::string& name)
+{
+    for (const PDFFormField& field : fields) {
+        if (field.fieldName == name) {
+            return field;
+        }
+    }
+    throw std::out_of_range(name);
+}
+
+struct CellCase {
+    std::string_view name;
+    std::string selection;
+    std::string gender;
+    std::string agree;
+    // The ends of the errors of Selection, Gender and agree; none when the record has no issue.
+    std::vector<std::string> errors;
+    ButtonStates selectionStates;
+    ButtonStates genderStates;
+    ButtonStates agreeStates;
+};
+
+// A column mapped to one widget of a button field may name any widget of that field by its
+// on-state or its /Opt entry, as field-data files do: that widget turns on and the field's other
+// widgets off, in the dry run and in the files written. The check-box words keep their meaning
+// for the mapped widget; a cell that names nothing of the field is still refused.
+TEST(BatchButtonCells, ACellNamingAWidgetSelectsItInTheDryRunAndTheFile)
+{
+    const PdfDocument form = buttonForm();
+    const auto fields = PDFFormScanner::scan(form);
+    ASSERT_EQ(fields.size(), 8U);
+    EXPECT_EQ(fields[4].buttonOption.value_or(""), "Choice1");
+    // One column per field, on the field's first widget, as the suggestion maps them.
+    const std::vector<std::string> headers = {"full_name", "Selection", "Gender", "agree"};
+    const auto mappings = BatchFormEngine::suggestMappings(fields, headers);
+    ASSERT_EQ(mappings.size(), 4U);
+    EXPECT_EQ(mappings[1].fieldID, fieldNamed(fields, "Selection").id);
+    EXPECT_EQ(mappings[2].fieldID, fieldNamed(fields, "Gender").id);
+
+    const std::string buttonNames[] = {"Selection", "Gender", "agree"};
+    const ButtonStates allOff{"/Off", {"/Off", "/Off", "/Off"}};
+    const CellCase cases[] = {
+        {"names by on-state and by /Opt entry",
+         "Card",
+         "Choice2",
+         "Yes",
+         {},
+         {"/Card", {"/Off", "/Card", "/Off"}},
+         {"/1", {"/Off", "/1", "/Off"}},
+         {"/Yes", {"/Yes"}}},
+        {"surrounding blanks are trimmed like the yes words",
+         " Both ",
+         "Choice3 ",
+         "no",
+         {},
+         {"/Both", {"/Off", "/Off", "/Both"}},
+         {"/2", {"/Off", "/Off", "/2"}},
+         {"/Off", {"/Off"}}},
+        {"yes words turn on the mapped widget, as before",
+         "x",
+         "TRUE",
+         "1",
+         {},
+         {"/Book", {"/Book", "/Off", "/Off"}},
+         {"/0", {"/0", "/Off", "/Off"}},
+         {"/Yes", {"/Yes"}}},
+        {"a cell naming nothing of its field is refused",
+         "card",
+         "Card",
+         "Book",
+         {"received \"card\".", "received \"Card\".", "received \"Book\"."},
+         allOff,
+         allOff,
+         {"/Off", {"/Off"}}},
+    };
+    const test::TempDir folder;
+    for (const CellCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BatchDataTable table{"data.csv",
+                                   headers,
+                                   {BatchDataRow{{"full_name", "Ana"},
+                                                 {"Selection", c.selection},
+                                                 {"Gender", c.gender},
+                                                 {"agree", c.agree}}}};
+        std::vector<std::string> errors;
+        const auto dryRun = BatchFormEngine::dryRun(form, fields, std::nullopt, table, mappings);
+        ASSERT_EQ(dryRun.size(), 1U);
+        for (const auto& issue : dryRun[0].issues) {
+            errors.push_back(issue.message);
+        }
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < c.errors.size(); ++i) {
+            expected.push_back(fieldNamed(fields, buttonNames[i]).displayName +
+                               " must be Yes/No, TRUE/FALSE, 1/0, X, or blank; " + c.errors[i]);
+        }
+        EXPECT_EQ(errors, expected);
+
+        // The values the dry run checks are those the file gets.
+        const auto filled = batch::detail::fieldsForRow(fields, table.rows[0],
+                                                        batch::detail::mappingIndex(mappings));
+        std::map<std::string, std::vector<std::string>> values;
+        for (const PDFFormField& field : filled) {
+            if (field.kind.isButtonLike()) {
+                values[field.fieldName].push_back(field.value);
+            }
+        }
+        const auto onOff = [](const ButtonStates& states) {
+            std::vector<std::string> shown;
+            for (const auto& state : states.appearanceStates) {
+                shown.push_back(state == "/Off" ? "Off" : "Yes");
+            }
+            return shown;
+        };
+        EXPECT_EQ(values["Selection"], onOff(c.selectionStates));
+        EXPECT_EQ(values["Gender"], onOff(c.genderStates));
+        EXPECT_EQ(values["agree"], onOff(c.agreeStates));
+
+        const auto output = folder / std::string(c.name);
+        const auto result = BatchFormEngine::generate(
+            form, "data.csv", std::nullopt, table, mappings, output,
+            {.flattenOutput = false, .includeIndividualPDFs = true, .includeReports = false});
+        ASSERT_EQ(result.rows.size(), 1U);
+        if (!c.errors.empty()) {
+            EXPECT_EQ(result.rows[0].status, BatchRowStatus::skipped);
+            continue;
+        }
+        EXPECT_EQ(result.rows[0].status, BatchRowStatus::generated)
+            << result.rows[0].message.value_or("");
+        ASSERT_TRUE(result.rows[0].outputFileName);
+        const auto states = buttonStates(test::readAll(output / *result.rows[0].outputFileName));
+        EXPECT_EQ(states.at("Selection"), c.selectionStates);
+        EXPECT_EQ(states.at("Gender"), c.genderStates);
+        EXPECT_EQ(states.at("agree"), c.agreeStates);
+        if (hasPdftk()) {
+            // Another tool reads the same choice, giving the radio button by its /Opt name.
+            const auto dump =
+                test::runCommand("pdftk '" + (output / *result.rows[0].outputFileName).string() +
+                                 "' dump_data_fields_utf8");
+            ASSERT_EQ(dump.exitCode, 0) << dump.output;
+            const std::string gender = c.genderStates.value.substr(1);
+            EXPECT_EQ(dumpedValue(dump.output, "Selection"), c.selectionStates.value.substr(1));
+            EXPECT_EQ(dumpedValue(dump.output, "Gender"),
+                      gender == "Off" ? gender : "Choice" + std::to_string(std::stoi(gender) + 1));
+        }
+    }
+}
+
+// A column mapped to every widget of a field, or to a widget other than the one it names, says
+// the same; a form that had another widget on shows only the named one.
+TEST(BatchButtonCells, ANamedWidgetReplacesTheTemplatesChoice)
+{
+    const PdfDocument form = buttonForm(true);
+    const auto fields = PDFFormScanner::scan(form);
+    ASSERT_EQ(fields.size(), 8U);
+    ASSERT_EQ(fields[3].value, "Yes");
+    ASSERT_EQ(fields[6].value, "Yes");
+    std::vector<BatchFieldMapping> mappings;
+    for (const std::size_t i : {1U, 2U, 3U}) {
+        mappings.push_back({fields[i].id, fields[i].fieldName, fields[i].displayName, "Selection",
+                            1.0, std::nullopt});
+    }
+    mappings.push_back(
+        {fields[6].id, fields[6].fieldName, fields[6].displayName, "Gender", 1.0, std::nullopt});
+    const BatchDataTable table{"data.csv",
+                               {"Selection", "Gender"},
+                               {BatchDataRow{{"Selection", "Card"}, {"Gender", "Choice1"}}}};
+
+    const auto dryRun = BatchFormEngine::dryRun(form, fields, std::nullopt, table, mappings);
+    ASSERT_EQ(dryRun.size(), 1U);
+    EXPECT_TRUE(dryRun[0].issues.empty()) << dryRun[0].issues.front().message;
+
+    const test::TempDir folder;
+    const auto result = BatchFormEngine::generate(
+        form, "data.csv", std::nullopt, table, mappings, folder.path(),
+        {.flattenOutput = false, .includeIndividualPDFs = true, .includeReports = false});
+    ASSERT_EQ(result.rows.size(), 1U);
+    ASSERT_TRUE(result.rows[0].outputFileName) << result.rows[0].message.value_or("");
+    const auto states = buttonStates(test::readAll(folder / *result.rows[0].outputFileName));
+    EXPECT_EQ(states.at("Selection"), (ButtonStates{"/Card", {"/Off", "/Card", "/Off"}}));
+    EXPECT_EQ(states.at("Gender"), (ButtonStates{"/0", {"/0", "/Off", "/Off"}}));
+}
+
+// OSHA's Form 301 names its radio buttons ("Male", "Female"; "AM", "PM", "Unsure"): a table
+// giving those names fills the form as they say.
+TEST(BatchButtonCells, OfficialFormTakesItsOwnButtonNames)
+{
+    const PdfDocument form = PdfDocument::open(std::filesystem::path(ORVANE_TEST_DATA_DIR) /
+                                               "official/osha301-2004-04.pdf");
+    const auto fields = PDFFormScanner::scan(form);
+    const std::map<std::string, std::string> cells = {{"301 Gender", "Female"},
+                                                      {"301 Time of Event AMPM", "PM"}};
+    std::vector<BatchFieldMapping> mappings;
+    std::vector<std::string> headers;
+    for (const auto& [name, cell] : cells) {
+        const PDFFormField& first = fieldNamed(fields, name);
+        mappings.push_back({first.id, name, first.displayName, name, 1.0, std::nullopt});
+        headers.push_back(name);
+    }
+    const BatchDataTable table{"data.csv", headers, {BatchDataRow(cells)}};
+    EXPECT_TRUE(
+        BatchFormEngine::dryRun(form, fields, std::nullopt, table, mappings)[0].issues.empty());
+
+    const test::TempDir folder;
+    const auto result = BatchFormEngine::generate(
+        form, "data.csv", std::nullopt, table, mappings, folder.path(),
+        {.flattenOutput = false, .includeIndividualPDFs = true, .includeReports = false});
+    ASSERT_EQ(result.rows.size(), 1U);
+    ASSERT_TRUE(result.rows[0].outputFileName) << result.rows[0].message.value_or("");
+    const auto states = buttonStates(test::readAll(folder / *result.rows[0].outputFileName));
+    for (const auto& [name, cell] : cells) {
+        SCOPED_TRACE(name);
+        const ButtonStates& written = states.at(name);
+        EXPECT_EQ(written.value, "/" + cell);
+        EXPECT_EQ(std::count(written.appearanceStates.begin(), written.appearanceStates.end(),
+                             "/" + cell),
+                  1);
+        EXPECT_EQ(
+            std::count(written.appearanceStates.begin(), written.appearanceStates.end(), "/Off"),
+            static_cast<long>(written.appearanceStates.size()) - 1);
+    }
+}
+
+} // namespace
+} // namespace orvane
