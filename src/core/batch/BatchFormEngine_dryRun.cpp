@@ -76,18 +76,31 @@ bool isSameButtonField(const PDFFormField& a, const PDFFormField& b)
 
 // The buttons of the mapped button's field that a cell names as field-data files name them (by
 // on-state or /Opt entry): a radio group's first such button, every such widget of a check box.
-// None for a check-box word, which keeps its meaning for the mapped button alone.
+// A check-box word keeps its meaning for a lone button; in a group whose buttons are named "Yes"
+// and "No" (or "1", "2", ...) the word names its button, or the "No" a table gives would turn the
+// group's "Yes" off and leave the form saying nothing.
 std::vector<std::size_t> namedButtons(std::span<const PDFFormField> fields, std::size_t mapped,
                                       std::string_view cell)
 {
     const std::string name = Text::trimmed(cell);
-    if (isCheckboxWord(Text::lowercased(name))) {
-        return {};
-    }
     const PDFFormField& field = fields[mapped];
+    const auto inField = [&](std::size_t i) {
+        return i == mapped || isSameButtonField(fields[i], field);
+    };
+    if (isCheckboxWord(Text::lowercased(name))) {
+        std::size_t widgets = 0;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (inField(i)) {
+                ++widgets;
+            }
+        }
+        if (widgets < 2) {
+            return {};
+        }
+    }
     std::vector<std::size_t> named;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if ((i == mapped || isSameButtonField(fields[i], field)) && fields[i].isNamedBy(name)) {
+        if (inField(i) && fields[i].isNamedBy(name)) {
             named.push_back(i);
             if (field.kind.type == PDFFormField::Kind::Type::radio) {
                 break;

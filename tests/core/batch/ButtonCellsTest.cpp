@@ -279,15 +279,17 @@ TEST(BatchButtonCells, ANamedWidgetReplacesTheTemplatesChoice)
     EXPECT_EQ(states.at("Gender"), (ButtonStates{"/0", {"/0", "/Off", "/Off"}}));
 }
 
-// OSHA's Form 301 names its radio buttons ("Male", "Female"; "AM", "PM", "Unsure"): a table
-// giving those names fills the form as they say.
+// OSHA's Form 301 names its radio buttons ("Male", "Female"; "AM", "PM", "Unsure"; "Yes", "No"):
+// a table giving those names fills the form as they say, the words "Yes" and "No" among them.
 TEST(BatchButtonCells, OfficialFormTakesItsOwnButtonNames)
 {
     const PdfDocument form = PdfDocument::open(std::filesystem::path(ORVANE_TEST_DATA_DIR) /
                                                "official/osha301-2004-04.pdf");
     const auto fields = PDFFormScanner::scan(form);
     const std::map<std::string, std::string> cells = {{"301 Gender", "Female"},
-                                                      {"301 Time of Event AMPM", "PM"}};
+                                                      {"301 Time of Event AMPM", "PM"},
+                                                      {"301 Hospitalized", "No"},
+                                                      {"301 ER", "Yes"}};
     std::vector<BatchFieldMapping> mappings;
     std::vector<std::string> headers;
     for (const auto& [name, cell] : cells) {
