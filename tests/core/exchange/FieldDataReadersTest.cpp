@@ -255,6 +255,13 @@ TEST(XFDFReader, ReadsFieldsAsTheEventsArrive)
               "<field name=\"other\"/></field>"),
          {{"outer.inner", "1"}, {"outer.other", ""}},
          ""},
+        // The text after the inner field's start once went into the value that start had cleared
+        // (a use after free that AddressSanitizer reports).
+        {"a field started inside a value ends that value",
+         xfdf("<field name=\"a\"><value>a value longer than a short string<field name=\"b\">"
+              "text that is outside any value</field></value></field>"),
+         {{"a.b", ""}},
+         ""},
         {"field without a name records nothing",
          xfdf("<field><value>1</value></field><field name=\"n\"><value>2</value></field>"),
          {{"n", "2"}},

@@ -52,6 +52,9 @@ struct XFDFParserDelegate {
             }
             fieldNames.push_back(std::move(partial));
             hasChildField.push_back(false);
+            // A field element inside a value (damaged XFDF) ends that value: what follows is not
+            // it.
+            inValue = false;
             value.reset();
             richText.clear();
             hasRichText = false;
