@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -177,8 +178,27 @@ BusinessWizardRunStep::BusinessWizardRunStep(BusinessWizardRunController& contro
     stack->addStretch(1);
 
     connect(&m_controller, &BusinessWizardRunController::changed, this,
-            &BusinessWizardRunStep::refresh);
+            &BusinessWizardRunStep::scheduleRefresh);
     refresh();
+}
+
+void BusinessWizardRunStep::scheduleRefresh()
+{
+    // A run reports progress many times a second: its progress is drawn at a steady pace, and
+    // every other change (a run starting or ending, Cancel) at once.
+    const auto& state = m_controller.state();
+    if (!state.isRunning || !m_shownRunning || state.isCancelling != m_shownCancelling) {
+        refresh();
+        return;
+    }
+    if (m_refreshScheduled) {
+        return;
+    }
+    m_refreshScheduled = true;
+    QTimer::singleShot(m_refreshPace.delay(true), this, [this] {
+        m_refreshScheduled = false;
+        refresh();
+    });
 }
 
 void BusinessWizardRunStep::setTask(std::optional<BusinessWizardTask> task)
@@ -195,7 +215,10 @@ void BusinessWizardRunStep::setOutputLockMessage(std::optional<QString> message)
 
 void BusinessWizardRunStep::refresh()
 {
+    m_refreshPace.mark();
     const BusinessWizardRun::State& state = m_controller.state();
+    m_shownRunning = state.isRunning;
+    m_shownCancelling = state.isCancelling;
     m_title->setText(interfaceLocalized(m_task == BusinessWizardTask::recover
                                             ? QStringLiteral("Recover and Export")
                                             : QStringLiteral("Generate Package")));
@@ -225,15 +248,16 @@ void BusinessWizardRunStep::refresh()
     m_cancel->setVisible(!state.isRepeatedExport);
 
     m_result->setVisible(state.resultMessage.has_value());
-    if (state.didCompleteRun) {
-        m_outcome->setObjectName(QStringLiteral("business-run-success"));
-        m_outcome->setText(interfaceLocalized(QStringLiteral("Completed")));
-        m_outcome->setStyleSheet(QStringLiteral("color: #1e8e3e;"));
-    } else {
-        m_outcome->setObjectName(QStringLiteral("business-run-cancelled"));
-        m_outcome->setText(interfaceLocalized(QStringLiteral("Cancelled")));
-        m_outcome->setStyleSheet(QStringLiteral("color: #e8710a;"));
+    // A style sheet is set only when the outcome changes: setting one restyles the label.
+    const QString outcome = state.didCompleteRun ? QStringLiteral("business-run-success")
+                                                 : QStringLiteral("business-run-cancelled");
+    if (m_outcome->objectName() != outcome) {
+        m_outcome->setObjectName(outcome);
+        m_outcome->setStyleSheet(state.didCompleteRun ? QStringLiteral("color: #1e8e3e;")
+                                                      : QStringLiteral("color: #e8710a;"));
     }
+    m_outcome->setText(state.didCompleteRun ? interfaceLocalized(QStringLiteral("Completed"))
+                                            : interfaceLocalized(QStringLiteral("Cancelled")));
     m_resultButtons->setVisible(state.didCompleteRun && state.completedPackageURL.has_value() &&
                                 !state.isRunning);
 

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "app/wizard/BusinessWizardWidgets.h"
 #include "core/business/BusinessWizardTask.h"
 
 class QLabel;
@@ -33,6 +34,7 @@ class BusinessWizardRunStep : public QWidget {
 
   private:
     void refresh();
+    void scheduleRefresh();
 
     BusinessWizardRunController& m_controller;
     std::optional<BusinessWizardTask> m_task;
@@ -46,6 +48,10 @@ class BusinessWizardRunStep : public QWidget {
     QPushButton* m_cancel = nullptr;
     QWidget* m_result = nullptr;
     QLabel* m_outcome = nullptr;
+    bool m_refreshScheduled = false;
+    bool m_shownRunning = false;
+    bool m_shownCancelling = false;
+    BusinessWizardWidgets::RedrawPace m_refreshPace;
     QWidget* m_resultButtons = nullptr;
     QWidget* m_pending = nullptr;
     QLabel* m_pendingLabel = nullptr;
