@@ -440,16 +440,8 @@ void BusinessWizardRunBinding::adoptRecoveryChoice(const BusinessRecoveryChoice&
 
 void BusinessWizardRunBinding::schedulePanels()
 {
-    // Progress reports come many times a second; the panels are drawn once per turn.
-    if (m_panelsScheduled) {
-        return;
-    }
-    m_panelsScheduled = true;
-    QTimer::singleShot(m_panelsPace.delay(m_frame.isReportingProgress()), this, [this] {
-        m_panelsScheduled = false;
-        m_panelsPace.mark();
-        refreshPanels();
-    });
+    // Many changes in one turn make one drawing, spaced while progress is reported.
+    m_panelsPace.schedule(m_frame.isReportingProgress());
 }
 
 void BusinessWizardRunBinding::refreshPanels()

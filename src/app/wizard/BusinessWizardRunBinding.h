@@ -75,8 +75,7 @@ class BusinessWizardRunBinding : public QObject {
     BusinessDryRunPanel* m_dataValidation = nullptr;
     BusinessDryRunReviewStatus* m_reviewValidation = nullptr;
     QPointer<BusinessBatchHelpSheet> m_helpSheet;
-    bool m_panelsScheduled = false;
-    BusinessWizardWidgets::RedrawPace m_panelsPace;
+    BusinessWizardWidgets::RedrawPace m_panelsPace{[this] { refreshPanels(); }};
     // What the dry run's panels were drawn from.
     struct ShownValidation {
         std::string token;

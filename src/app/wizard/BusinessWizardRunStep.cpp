@@ -191,14 +191,7 @@ void BusinessWizardRunStep::scheduleRefresh()
         refresh();
         return;
     }
-    if (m_refreshScheduled) {
-        return;
-    }
-    m_refreshScheduled = true;
-    QTimer::singleShot(m_refreshPace.delay(true), this, [this] {
-        m_refreshScheduled = false;
-        refresh();
-    });
+    m_refreshPace.schedule(true);
 }
 
 void BusinessWizardRunStep::setTask(std::optional<BusinessWizardTask> task)

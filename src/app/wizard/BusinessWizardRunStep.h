@@ -48,10 +48,9 @@ class BusinessWizardRunStep : public QWidget {
     QPushButton* m_cancel = nullptr;
     QWidget* m_result = nullptr;
     QLabel* m_outcome = nullptr;
-    bool m_refreshScheduled = false;
     bool m_shownRunning = false;
     bool m_shownCancelling = false;
-    BusinessWizardWidgets::RedrawPace m_refreshPace;
+    BusinessWizardWidgets::RedrawPace m_refreshPace{[this] { refresh(); }};
     QWidget* m_resultButtons = nullptr;
     QWidget* m_pending = nullptr;
     QLabel* m_pendingLabel = nullptr;

@@ -315,15 +315,7 @@ BusinessWizardPage* BusinessWizardView::pageFor(BusinessWizardStep step) const
 
 void BusinessWizardView::scheduleRefresh()
 {
-    if (m_refreshScheduled) {
-        return;
-    }
-    m_refreshScheduled = true;
-    QTimer::singleShot(m_refreshPace.delay(m_model->isReportingProgress()), this, [this] {
-        m_refreshScheduled = false;
-        m_refreshPace.mark();
-        refresh();
-    });
+    m_refreshPace.schedule(m_model->isReportingProgress());
 }
 
 void BusinessWizardView::refresh()

@@ -59,8 +59,7 @@ class BusinessWizardView : public QWidget {
     std::unique_ptr<WindowPanels> m_panels;
     std::unique_ptr<BusinessWizardFrameModel> m_model;
     Subscription m_subscription;
-    bool m_refreshScheduled = false;
-    BusinessWizardWidgets::RedrawPace m_refreshPace;
+    BusinessWizardWidgets::RedrawPace m_refreshPace{[this] { refresh(); }};
     // An alert is open; the next waits for its answer.
     bool m_showingAlert = false;
 

@@ -7,9 +7,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 class QFrame;
@@ -57,25 +59,51 @@ QVBoxLayout* pageColumn(QWidget* page, const QString& objectName, int spacing, Q
 QWidget* statusLabel(QWidget* parent, std::string_view symbolName, const QColor& color,
                      const QString& text, const QString& objectName = {});
 
-// Spaces the redraws that a stream of progress reports asks for (a run, a check of completed
-// PDFs), so the GUI thread is not spent redrawing on every turn of its event loop; any other
-// change is drawn at the next turn.
+// Schedules a redraw for a later turn of the event loop, so many changes make one redraw. While
+// progress is being reported many times a second (a run, a check of completed PDFs) redraws are
+// spaced, so the GUI thread is not spent redrawing on every turn; any other change is drawn at
+// the next turn, even when a spaced redraw is already waiting.
 class RedrawPace {
   public:
     static constexpr int minimumIntervalMs = 30;
-    // How long to wait before the next redraw: none when the last was long enough ago or when no
-    // progress is being reported.
-    int delay(bool reportingProgress) const
+
+    explicit RedrawPace(std::function<void()> redraw) : m_redraw(std::move(redraw))
     {
-        if (!reportingProgress || !m_last.isValid()) {
-            return 0;
-        }
-        return static_cast<int>(std::max<qint64>(0, minimumIntervalMs - m_last.elapsed()));
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_last.start();
+            m_redraw();
+        });
     }
-    // A redraw happens now.
+
+    void schedule(bool reportingProgress)
+    {
+        int delay = 0;
+        if (reportingProgress && m_last.isValid()) {
+            delay = static_cast<int>(std::max<qint64>(0, minimumIntervalMs - m_last.elapsed()));
+        }
+        if (m_redrawAtNextTurn || (m_timer.isActive() && m_timer.remainingTime() <= delay)) {
+            return;
+        }
+        if (delay > 0) {
+            m_timer.start(delay);
+            return;
+        }
+        m_timer.stop();
+        m_redrawAtNextTurn = true;
+        QTimer::singleShot(0, &m_timer, [this] {
+            m_redrawAtNextTurn = false;
+            m_last.start();
+            m_redraw();
+        });
+    }
+    // A redraw happened now without the timer.
     void mark() { m_last.start(); }
 
   private:
+    std::function<void()> m_redraw;
+    bool m_redrawAtNextTurn = false;
+    QTimer m_timer;
     QElapsedTimer m_last;
 };
 

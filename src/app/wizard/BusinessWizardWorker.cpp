@@ -1,73 +1,34 @@
 #include "app/wizard/BusinessWizardWorker.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThreadPool>
+#include "app/common/BackgroundWork.h"
 
-#include <sys/resource.h>
+#include <QObject>
 
 namespace orvane::app {
 
 namespace {
 
-// Linux keeps a nice value per thread, and threads started from this one inherit it.
-void lowerThisThreadPriority()
-{
-    thread_local bool lowered = false;
-    if (!lowered) {
-        lowered = true;
-        (void)::setpriority(PRIO_PROCESS, 0, 10);
-    }
-}
-
-// Only the wizard's work runs here, so lowering these threads' priority slows nobody else's.
-QThreadPool& wizardThreads()
-{
-    static QThreadPool* const pool = [] {
-        auto* threads = new QThreadPool(QCoreApplication::instance());
-        threads->setMaxThreadCount(QThreadPool::globalInstance()->maxThreadCount());
-        return threads;
-    }();
-    return *pool;
-}
-
 class ThreadPoolWorker final : public BusinessWizardWorker {
   public:
-    ThreadPoolWorker() : m_alive(std::make_shared<bool>(true)) {}
-    // Work still running finishes on its own; its continuation finds the flag down.
-    ~ThreadPoolWorker() override { *m_alive = false; }
+    ThreadPoolWorker() : m_receiver(&m_anchor) {}
 
     void start(Work work) override
     {
-        wizardThreads().start([alive = m_alive, work = std::move(work)] {
-            lowerThisThreadPriority();
+        BackgroundWork::start([receiver = m_receiver, work = std::move(work)] {
             Continuation next = work();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [alive, next = std::move(next)] {
-                    if (*alive && next) {
-                        next();
-                    }
-                },
-                Qt::QueuedConnection);
+            if (next) {
+                receiver.post(std::move(next));
+            }
         });
     }
 
-    void post(std::function<void()> task) override
-    {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [alive = m_alive, task = std::move(task)] {
-                if (*alive) {
-                    task();
-                }
-            },
-            Qt::QueuedConnection);
-    }
+    void post(std::function<void()> task) override { m_receiver.post(std::move(task)); }
 
   private:
-    // Read and written on the GUI thread only; the pool's threads merely carry the pointer.
-    std::shared_ptr<bool> m_alive;
+    // Lives on the GUI thread. Work still running when this worker goes finishes on its own; what
+    // it hands back afterwards, like any call posted then, never runs.
+    QObject m_anchor;
+    BackgroundWork::Receiver m_receiver;
 };
 
 } // namespace

@@ -45,9 +45,8 @@ class BusinessWizardWorker {
         });
     }
 
-    // The wizard's threads, answering through the Qt event loop. They run below the GUI
-    // thread's priority, and so do the threads the engines start from them, so a run on every
-    // core still leaves the window free to answer.
+    // The application's background work (`BackgroundWork`), answering through the Qt event loop
+    // of the thread that makes this worker (the GUI thread).
     static std::unique_ptr<BusinessWizardWorker> threadPool();
 };
 

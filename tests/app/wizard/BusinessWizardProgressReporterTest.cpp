@@ -1,15 +1,13 @@
-#include "app/wizard/BusinessWizardWorker.h"
 #include "app/wizard/BusinessWizardProgressReporter.h"
-
-#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
+#include <cstdint>
 #include <deque>
-#include <thread>
+#include <functional>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace orvane::app {
 namespace {
@@ -41,37 +39,6 @@ TEST(BusinessWizardProgressReporter, ReportsWaitAsOneCallWithTheNewestValues)
     ASSERT_EQ(gui.size(), 1u);
     gui.front()();
     EXPECT_EQ(reports.back(), (Report{"Verifying package...", 20'000, 20'000}));
-}
-
-int niceValueOfThisThread()
-{
-    errno = 0;
-    return ::getpriority(PRIO_PROCESS, 0);
-}
-
-// The wizard's work, and the threads the engines start from it, run below the GUI thread, so
-// a run on every core still leaves the window free to answer.
-TEST(BusinessWizardWorker, WorkRunsBelowTheGuiThreadsPriority)
-{
-    const int gui = niceValueOfThisThread();
-    auto worker = BusinessWizardWorker::threadPool();
-    int work = gui;
-    int engine = gui;
-    bool answered = false;
-    worker->start([&]() -> BusinessWizardWorker::Continuation {
-        const int mine = niceValueOfThisThread();
-        int spawned = mine;
-        std::thread([&spawned] { spawned = niceValueOfThisThread(); }).join();
-        return [&, mine, spawned] {
-            work = mine;
-            engine = spawned;
-            answered = true;
-        };
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 10'000));
-    EXPECT_GT(work, gui);
-    EXPECT_GT(engine, gui);
-    EXPECT_EQ(niceValueOfThisThread(), gui);
 }
 
 } // namespace
