@@ -59,6 +59,13 @@ bool isDataError(const BatchValidationIssue& issue, const std::set<std::string>&
     return issue.severity == "error" && !unfilledFields.contains(issue.fieldID);
 }
 
+bool hasDataError(const BatchRowResult& row, const std::set<std::string>& unfilledFields)
+{
+    return std::ranges::any_of(row.issues, [&](const BatchValidationIssue& issue) {
+        return isDataError(issue, unfilledFields);
+    });
+}
+
 std::string errorMessage(const BatchRowResult& row, const std::set<std::string>& unfilledFields)
 {
     std::string message;
@@ -99,11 +106,7 @@ Panel panel(bool isValidating, std::span<const BatchRowResult> rows,
                 result.listedWarnings.emplace_back(row.rowNumber, std::move(messages));
             }
         }
-        if (row.errorCount() == 0 ||
-            (!unfilledFields.empty() &&
-             std::ranges::none_of(row.issues, [&](const BatchValidationIssue& issue) {
-                 return isDataError(issue, unfilledFields);
-             }))) {
+        if (!hasDataError(row, unfilledFields)) {
             continue;
         }
         ++result.errorRowCount;
@@ -124,12 +127,7 @@ ReviewStatus reviewStatus(bool isValidating, std::span<const BatchRowResult> row
     }
     std::int64_t errors = 0;
     for (const BatchRowResult& row : rows) {
-        errors += std::ranges::any_of(row.issues,
-                                      [&](const BatchValidationIssue& issue) {
-                                          return isDataError(issue, unfilledFields);
-                                      })
-                      ? 1
-                      : 0;
+        errors += hasDataError(row, unfilledFields) ? 1 : 0;
     }
     if (errors > 0) {
         return {ReviewStatus::Kind::blocked, errors};

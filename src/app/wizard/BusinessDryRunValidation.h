@@ -74,6 +74,8 @@ Panel panel(bool isValidating, std::span<const BatchRowResult> rows,
             const std::set<std::string>& unfilledFields = {});
 // Whether an error issue is the data's own: not on a field the mapping leaves unfilled.
 bool isDataError(const BatchValidationIssue& issue, const std::set<std::string>& unfilledFields);
+// Whether a row holds such an error.
+bool hasDataError(const BatchRowResult& row, const std::set<std::string>& unfilledFields);
 
 // The review step's dry-run line.
 struct ReviewStatus {

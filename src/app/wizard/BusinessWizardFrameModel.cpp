@@ -142,20 +142,38 @@ std::int64_t BusinessWizardFrameModel::recordCount() const
 
 bool BusinessWizardFrameModel::hasValidationErrors() const
 {
-    return std::ranges::any_of(m_session.validationRows,
-                               [](const BatchRowResult& row) { return row.errorCount() > 0; });
+    return dryRunErrorCounts().errorRows > 0;
 }
 
 std::size_t BusinessWizardFrameModel::dataErrorRowCount() const
 {
-    const auto unfilled = m_review->unfilledFieldIDs();
-    return static_cast<std::size_t>(
-        std::ranges::count_if(m_session.validationRows, [&unfilled](const BatchRowResult& row) {
-            return row.errorCount() > 0 &&
-                   std::ranges::any_of(row.issues, [&unfilled](const BatchValidationIssue& issue) {
-                       return BusinessDryRunValidation::isDataError(issue, unfilled);
-                   });
-        }));
+    return dryRunErrorCounts().dataErrorRows;
+}
+
+const BusinessWizardFrameModel::DryRunErrorCounts&
+BusinessWizardFrameModel::dryRunErrorCounts() const
+{
+    // A dry run's rows arrive once under its token; a new dry run or a cleared table renews it.
+    const auto& rows = m_session.validationRows;
+    auto unfilled = m_review->unfilledFieldIDs();
+    if (m_countedDryRun && m_countedDryRun->token == view.validationToken &&
+        m_countedDryRun->rows == rows.data() && m_countedDryRun->rowCount == rows.size() &&
+        m_countedDryRun->unfilledFieldIDs == unfilled) {
+        return m_countedDryRun->counts;
+    }
+    DryRunErrorCounts counts;
+    for (const BatchRowResult& row : rows) {
+        if (row.errorCount() == 0) {
+            continue;
+        }
+        ++counts.errorRows;
+        if (BusinessDryRunValidation::hasDataError(row, unfilled)) {
+            ++counts.dataErrorRows;
+        }
+    }
+    m_countedDryRun =
+        CountedDryRun{view.validationToken, rows.data(), rows.size(), std::move(unfilled), counts};
+    return m_countedDryRun->counts;
 }
 
 BusinessWizardStepState BusinessWizardFrameModel::stepState(BusinessWizardStep which) const

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -227,6 +228,22 @@ class BusinessWizardFrameModel {
 
   private:
     void templateChanged();
+
+    // The dry run's error rows, counted once per dry run and mapping: every redraw asks for them
+    // several times, and reading 20,000 records each time held the window.
+    struct DryRunErrorCounts {
+        std::size_t errorRows = 0;
+        std::size_t dataErrorRows = 0;
+    };
+    const DryRunErrorCounts& dryRunErrorCounts() const;
+    struct CountedDryRun {
+        std::string token;
+        const BatchRowResult* rows = nullptr;
+        std::size_t rowCount = 0;
+        std::set<std::string> unfilledFieldIDs;
+        DryRunErrorCounts counts;
+    };
+    mutable std::optional<CountedDryRun> m_countedDryRun;
 
     BusinessWizardSession& m_session;
     BusinessWizardHost m_host;
