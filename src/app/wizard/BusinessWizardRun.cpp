@@ -173,19 +173,32 @@ void BusinessWizardRun::stageAndDeliver(std::shared_ptr<const BusinessWizardPack
             }
             m_state.pendingExport = *staged.value;
             changed();
-            m_env.background([this, outcome, snapshot, operation, writer = m_env.writer,
+            m_env.background([this, outcome, snapshot, operation, pending = *staged.value,
+                              store = m_env.store, writer = m_env.writer, now = m_env.now(),
                               post = toMain()] {
                 auto written = attempt<bool>([&] {
                     writer->write(outcome->packageBytes, snapshot->outputFile,
                                   outputOperation(operation));
                     return true;
                 });
-                post([this, outcome, snapshot, written = std::move(written)] {
-                    if (!written.value) {
+                if (!written.value) {
+                    post([this, written = std::move(written)] {
                         finishRun({}, written.failure, false);
-                        return;
-                    }
-                    Delivered delivered{outcome->sentence, snapshot->outputFile, outcome->recovery};
+                    });
+                    return;
+                }
+                // The staged copy has done its part; removing a package of hundreds of
+                // megabytes takes long enough to hold the window.
+                auto listed = attempt<std::vector<WebsiteRecoverableExport>>([&] {
+                    store->remove(pending);
+                    store->purgeExpired(now);
+                    return store->recoverableExports(now);
+                });
+                Delivered delivered{
+                    outcome->sentence, snapshot->outputFile, outcome->recovery,
+                    std::move(listed.value).value_or(std::vector<WebsiteRecoverableExport>{})};
+                post([this, delivered = std::move(delivered)]() mutable {
+                    m_state.pendingExport.reset();
                     finishRun(std::move(delivered), {}, false);
                 });
             });
@@ -197,11 +210,8 @@ void BusinessWizardRun::finishRun(std::optional<Delivered> delivered, std::strin
                                   bool cancelled)
 {
     if (delivered) {
-        if (m_state.pendingExport) {
-            m_env.store->remove(*m_state.pendingExport);
-        }
         m_state.pendingExport.reset();
-        listRecoverableExports();
+        m_state.recoverableExports = std::move(delivered->recoverableExports);
         m_state.resultMessage = delivered->sentence;
         m_state.completedPackageURL = delivered->outputFile;
         m_state.didCompleteRun = true;

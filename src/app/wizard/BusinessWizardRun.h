@@ -121,6 +121,8 @@ class BusinessWizardRun {
         std::string sentence;
         std::filesystem::path outputFile;
         std::shared_ptr<const BatchRecoveryResult> recovery;
+        // Read after the staged copy was dropped, off the GUI thread.
+        std::vector<WebsiteRecoverableExport> recoverableExports;
     };
     void stageAndDeliver(std::shared_ptr<const BusinessWizardPackageOutcome> outcome,
                          std::shared_ptr<const BusinessWizardRunSnapshot> snapshot);
