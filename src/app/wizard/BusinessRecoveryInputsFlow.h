@@ -12,6 +12,7 @@
 
 #include "app/wizard/BusinessWizardWorker.h"
 #include "core/batchdata/BatchRecoveryResult.h"
+#include "core/common/SharedList.h"
 #include "core/documents/PDFFormField.h"
 
 namespace orvane::app {
@@ -19,7 +20,7 @@ namespace orvane::app {
 // The outcome of one successful choice of completed PDFs, to store in the wizard's session
 // (after its previous temporary folders are deleted).
 struct BusinessRecoveryChoice {
-    std::vector<std::filesystem::path> pdfURLs;
+    SharedList<std::filesystem::path> pdfURLs;
     std::vector<std::filesystem::path> temporaryRoots;
     bool matchesTemplate = false;
     // Already in the interface language.

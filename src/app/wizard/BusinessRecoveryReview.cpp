@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <system_error>
 
 #include "app/common/InterfaceLocalization.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/common/Error.h"
 #include "core/common/Text.h"
+#include "core/common/Workers.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 
@@ -114,44 +116,70 @@ Compatibility evaluateRecoveryCompatibility(std::span<const PDFFormField> templa
         return compatibility(templateFields, {});
     }
     std::vector<ScannedPDF> scanned;
+    scanned.reserve(pdfs.size());
     const auto total = static_cast<std::int64_t>(pdfs.size());
-    for (const std::filesystem::path& path : pdfs) {
-        if (shouldCancel && shouldCancel()) {
-            break;
-        }
-        ScannedPDF entry{path.filename().string(), std::nullopt};
-        try {
-            const PdfDocument document = PdfDocument::open(path);
-            std::set<std::string> ids;
-            // Only the ids are compared, and no catalogue binding changes an id.
-            for (const PDFFormField& field :
-                 PDFFormScanner::scan(document, CuratedFormSemanticsCatalog{})) {
-                ids.insert(field.id);
+    // Thousands of completed PDFs are opened on every core; the results still come in order.
+    Workers::runInOrder<ScannedPDF>(
+        pdfs.size(), Workers::count(pdfs.size()),
+        [&pdfs](std::size_t index, std::size_t) {
+            ScannedPDF entry{pdfs[index].filename().string(), std::nullopt};
+            try {
+                const PdfDocument document = PdfDocument::open(pdfs[index]);
+                std::set<std::string> ids;
+                // Only the ids are compared, and no catalogue binding changes an id.
+                for (const PDFFormField& field :
+                     PDFFormScanner::scan(document, CuratedFormSemanticsCatalog{})) {
+                    ids.insert(field.id);
+                }
+                entry.fieldIDs = std::move(ids);
+            } catch (const Error&) {
+                entry.fieldIDs.reset();
             }
-            entry.fieldIDs = std::move(ids);
-        } catch (const Error&) {
-            entry.fieldIDs.reset();
-        }
-        scanned.push_back(std::move(entry));
-        if (onProgress) {
-            onProgress(static_cast<std::int64_t>(scanned.size()), total);
-        }
-    }
+            return entry;
+        },
+        shouldCancel,
+        [&](std::size_t, ScannedPDF&& entry) {
+            scanned.push_back(std::move(entry));
+            if (onProgress) {
+                onProgress(static_cast<std::int64_t>(scanned.size()), total);
+            }
+        });
     return compatibility(templateFields, scanned);
+}
+
+std::optional<std::size_t> firstUnreadable(std::span<const std::filesystem::path> pdfs,
+                                           const ShouldCancel& shouldCancel)
+{
+    std::optional<std::size_t> unreadable;
+    Workers::runInOrder<bool>(
+        pdfs.size(), Workers::count(pdfs.size()),
+        [&pdfs](std::size_t index, std::size_t) {
+            try {
+                (void)PdfDocument::open(pdfs[index]);
+                return true;
+            } catch (const Error&) {
+                return false;
+            }
+        },
+        [&] { return unreadable.has_value() || (shouldCancel && shouldCancel()); },
+        [&](std::size_t index, bool&& opened) {
+            if (!opened && !unreadable) {
+                unreadable = index;
+            }
+        });
+    return unreadable;
 }
 
 BatchRecoveryResult preview(std::span<const std::filesystem::path> pdfs,
                             const std::optional<std::string>& formID,
                             const ShouldCancel& shouldCancel, const OnProgress& onProgress)
 {
+    if (const auto unreadable = firstUnreadable(pdfs, shouldCancel)) {
+        throw Error("OrvaneDesk", unreadablePreviewCode,
+                    "Could not read " + pdfs[*unreadable].filename().string() + ".");
+    }
     std::vector<BatchFormEngine::BatchRecoveryDocument> documents;
     for (const std::filesystem::path& path : pdfs) {
-        try {
-            (void)PdfDocument::open(path);
-        } catch (const Error&) {
-            throw Error("OrvaneDesk", unreadablePreviewCode,
-                        "Could not read " + path.filename().string() + ".");
-        }
         documents.push_back({path.filename().string(), [path] { return PdfDocument::open(path); }});
     }
     return BatchFormEngine::recoverFieldData(documents, formID, std::nullopt, true, shouldCancel,
@@ -199,10 +227,12 @@ Statistics statistics(const BatchRecoveryResult& result, const std::string& chos
     } else if (!result.columns.empty()) {
         statistics.column = result.columns.front();
     }
-    std::vector<std::map<std::string, std::string>> rows;
-    rows.reserve(result.rows.size());
+    std::vector<std::string_view> cells;
+    cells.reserve(result.rows.size());
     for (const BatchRecoveredRow& row : result.rows) {
-        rows.push_back(row.values);
+        const auto found = row.values.find(statistics.column);
+        cells.push_back(found == row.values.end() ? std::string_view()
+                                                  : std::string_view(found->second));
         for (const BatchRecoveredField& field : row.fields) {
             if (field.isSensitive && field.columnName == statistics.column) {
                 statistics.sensitive = true;
@@ -210,8 +240,8 @@ Statistics statistics(const BatchRecoveryResult& result, const std::string& chos
         }
     }
     statistics.numeric = treatAsNumbers && !statistics.sensitive;
-    statistics.summary = RecoveryStatistics::summarize(rows, statistics.column, statistics.numeric,
-                                                       statistics.sensitive);
+    statistics.summary =
+        RecoveryStatistics::summarize(cells, statistics.numeric, statistics.sensitive);
     statistics.fillRate =
         statistics.summary.recordCount == 0
             ? 0

@@ -64,6 +64,11 @@ Compatibility evaluateRecoveryCompatibility(std::span<const PDFFormField> templa
                                             const ShouldCancel& shouldCancel = {},
                                             const OnProgress& onProgress = {});
 
+// The first PDF of the list that does not open, each tried on every core; none when all open or
+// when `shouldCancel` stopped the tries first.
+std::optional<std::size_t> firstUnreadable(std::span<const std::filesystem::path> pdfs,
+                                           const ShouldCancel& shouldCancel = {});
+
 // The preview recovery of the PDFs, sensitive values included. Throws orvane::Error
 // ("Could not read <name>.", code 4) for the first PDF that does not open.
 BatchRecoveryResult preview(std::span<const std::filesystem::path> pdfs,

@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessWizardPackageWork.h"
 
+#include "app/wizard/BusinessRecoveryReview.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/batchdata/BatchOutputSettings.h"
 #include "core/business/BatchFormEngineArchives.h"
@@ -141,23 +142,19 @@ BusinessWizardPackageOutcome recover(const BusinessWizardRunSnapshot& snapshot,
 
     // Every input must open before any field is recovered; each is opened again, one at a time,
     // when recovery reaches it, so thousands of documents are never held at once.
-    std::vector<BatchFormEngine::BatchRecoveryDocument> documents;
-    documents.reserve(snapshot.recoveryURLs.size());
-    for (const std::filesystem::path& url : snapshot.recoveryURLs) {
-        checkCancellation(cancellation);
-        try {
-            (void)PdfDocument::open(url);
-        } catch (const Error&) {
-            continue;
-        }
-        documents.push_back({url.filename().string(), [url] { return PdfDocument::open(url); }});
-    }
-    if (documents.size() < snapshot.recoveryURLs.size()) {
+    const auto unreadable = BusinessRecoveryReview::firstUnreadable(
+        snapshot.recoveryURLs.items(), [&cancellation] { return cancellation.isCancelled(); });
+    checkCancellation(cancellation);
+    if (unreadable) {
         throw Error(BusinessWizardPackageWork::errorDomain,
                     BusinessWizardPackageWork::completedPDFUnreadableCode,
                     "One or more completed PDFs could not be opened.");
     }
-    checkCancellation(cancellation);
+    std::vector<BatchFormEngine::BatchRecoveryDocument> documents;
+    documents.reserve(snapshot.recoveryURLs.size());
+    for (const std::filesystem::path& url : snapshot.recoveryURLs) {
+        documents.push_back({url.filename().string(), [url] { return PdfDocument::open(url); }});
+    }
 
     std::optional<std::vector<PDFFormField>> canonical;
     if (!snapshot.docxTemplate) {

@@ -14,6 +14,7 @@
 #include "core/batchdata/BatchRecoveryResult.h"
 #include "core/business/BusinessPackageManifest.h"
 #include "core/business/BusinessWizardTask.h"
+#include "core/common/SharedList.h"
 #include "core/documents/PDFFormField.h"
 #include "core/docx/DocxFormTemplate.h"
 #include "core/visualfields/VisualFormField.h"
@@ -38,7 +39,7 @@ struct BusinessWizardRunSnapshot {
     std::vector<VisualFormField> confirmedVisualFields;
     // Shared read-only with the wizard's session.
     std::shared_ptr<const BatchDataTable> table;
-    std::vector<std::filesystem::path> recoveryURLs;
+    SharedList<std::filesystem::path> recoveryURLs;
     // The template's fields, given to recovery as the canonical fields.
     std::vector<PDFFormField> fields;
     std::vector<std::string> selectedColumns;

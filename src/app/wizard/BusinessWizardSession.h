@@ -6,6 +6,7 @@
 #include "core/batchdata/BatchRowResult.h"
 #include "core/business/BusinessPackageArchive.h"
 #include "core/business/BusinessWizardModel.h"
+#include "core/common/SharedList.h"
 #include "core/common/Subscription.h"
 #include "core/spreadsheet/SpreadsheetWorkbookModel.h"
 
@@ -47,7 +48,7 @@ class BusinessWizardSession {
     std::vector<BatchRowResult> validationRows;
     bool isValidating = false;
     // Completed PDFs chosen for recovery, and the folders ZIPs of them were unpacked into.
-    std::vector<std::filesystem::path> recoveryURLs;
+    SharedList<std::filesystem::path> recoveryURLs;
     std::vector<std::filesystem::path> recoveryTemporaryRoots;
     std::optional<std::string> recoveryCompatibilityMessage;
     bool recoveryInputsMatchTemplate = false;

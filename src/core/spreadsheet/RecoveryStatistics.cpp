@@ -1,6 +1,7 @@
 #include "core/spreadsheet/RecoveryStatistics.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
@@ -66,19 +67,17 @@ std::string text(const Decimal& value)
     return out;
 }
 
-Summary summarize(const std::vector<std::map<std::string, std::string>>& rows,
-                  const std::string& column, bool numeric, bool sensitive)
+Summary summarize(std::span<const std::string_view> cells, bool numeric, bool sensitive)
 {
     Summary summary;
     std::vector<std::string> filled;
-    for (const auto& row : rows) {
-        const auto found = row.find(column);
-        std::string value = found == row.end() ? std::string() : Text::trimmed(found->second);
+    for (const std::string_view cell : cells) {
+        std::string value = Text::trimmed(cell);
         if (!value.empty()) {
             filled.push_back(std::move(value));
         }
     }
-    summary.recordCount = static_cast<long long>(rows.size());
+    summary.recordCount = static_cast<long long>(cells.size());
     summary.filledCount = static_cast<long long>(filled.size());
     summary.blankCount = summary.recordCount - summary.filledCount;
     if (sensitive) {

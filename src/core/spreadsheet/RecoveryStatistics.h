@@ -1,8 +1,9 @@
 #pragma once
 
-#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/multiprecision/cpp_dec_float.hpp>
@@ -38,8 +39,9 @@ struct Summary {
     bool operator==(const Summary&) const = default;
 };
 
-Summary summarize(const std::vector<std::map<std::string, std::string>>& rows,
-                  const std::string& column, bool numeric, bool sensitive);
+// The column's cells, one per record (empty where a record has none), so that thousands of
+// records are summarized without copying them.
+Summary summarize(std::span<const std::string_view> cells, bool numeric, bool sensitive);
 
 // Plain decimal text without exponent or trailing zeros ("9.5", "-3", "3.16…67").
 std::string text(const Decimal& value);

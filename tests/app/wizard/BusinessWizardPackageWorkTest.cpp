@@ -109,7 +109,9 @@ TEST(BusinessWizardPackageWork, GeneratesThenRecoversThroughVerifiedPackages)
     EXPECT_NO_THROW(BusinessPackageArchive::read(std::string_view(recovered.packageBytes)));
 
     // One unreadable input fails the whole recovery before any field is read.
-    recovery.recoveryURLs.push_back(f.home.write("damaged.pdf", "%PDF-1.7 nothing else"));
+    auto urls = recovery.recoveryURLs.items();
+    urls.push_back(f.home.write("damaged.pdf", "%PDF-1.7 nothing else"));
+    recovery.recoveryURLs = std::move(urls);
     try {
         (void)BusinessWizardPackageWork::build(recovery, f.store, f.cancellation, f.reporter);
         FAIL() << "expected an error";

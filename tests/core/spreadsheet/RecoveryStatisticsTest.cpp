@@ -5,26 +5,22 @@
 namespace orvane {
 namespace {
 
-using Rows = std::vector<std::map<std::string, std::string>>;
-
-Rows column(const std::vector<std::string>& values)
+// The summary of one column given by its cells, one per record.
+RecoveryStatistics::Summary summarize(const std::vector<std::string>& cells, bool numeric,
+                                      bool sensitive)
 {
-    Rows rows;
-    for (const auto& value : values) {
-        rows.push_back({{"c", value}});
-    }
-    return rows;
+    const std::vector<std::string_view> views(cells.begin(), cells.end());
+    return RecoveryStatistics::summarize(views, numeric, sensitive);
 }
 
 TEST(RecoveryStatistics, CountsFilledValuesAndGroupsEqualOnesIntoCategories)
 {
-    const auto empty = RecoveryStatistics::summarize({}, "c", true, false);
+    const auto empty = summarize({}, true, false);
     EXPECT_EQ(empty.recordCount, 0);
     EXPECT_FALSE(empty.total);
 
-    Rows rows = column({" A ", "A", "a", "", "x", "y", "y", "z"});
-    rows.push_back({{"other", "1"}});
-    const auto summary = RecoveryStatistics::summarize(rows, "c", false, false);
+    // The last record has no such cell.
+    const auto summary = summarize({" A ", "A", "a", "", "x", "y", "y", "z", ""}, false, false);
     EXPECT_EQ(summary.recordCount, 9);
     EXPECT_EQ(summary.filledCount, 7);
     EXPECT_EQ(summary.blankCount, 2);
@@ -36,11 +32,10 @@ TEST(RecoveryStatistics, CountsFilledValuesAndGroupsEqualOnesIntoCategories)
     EXPECT_FALSE(summary.average);
 
     // "é" precomposed and as "e" with a combining accent are one value.
-    const auto equivalent = RecoveryStatistics::summarize(
-        column({"Ren\u00E9", "Rene\u0301", "Ren\u00E9"}), "c", false, false);
+    const auto equivalent = summarize({"Ren\u00E9", "Rene\u0301", "Ren\u00E9"}, false, false);
     EXPECT_EQ(equivalent.categories, (std::vector<RecoveryStatistics::Category>{{"Ren\u00E9", 3}}));
 
-    const auto sensitive = RecoveryStatistics::summarize(column({"10", "x"}), "c", true, true);
+    const auto sensitive = summarize({"10", "x"}, true, true);
     EXPECT_EQ(sensitive.filledCount, 2);
     EXPECT_TRUE(sensitive.categories.empty());
     EXPECT_EQ(sensitive.numericCount, 0);
@@ -49,8 +44,7 @@ TEST(RecoveryStatistics, CountsFilledValuesAndGroupsEqualOnesIntoCategories)
 
 TEST(RecoveryStatistics, SumsAndAveragesDecimalsExactly)
 {
-    const auto summary =
-        RecoveryStatistics::summarize(column({"10", "2.50", "-3", "1,000"}), "c", true, false);
+    const auto summary = summarize({"10", "2.50", "-3", "1,000"}, true, false);
     EXPECT_EQ(summary.numericCount, 3);
     EXPECT_EQ(summary.invalidNumericCount, 1);
     EXPECT_EQ(RecoveryStatistics::text(*summary.total), "9.5");
@@ -71,12 +65,11 @@ TEST(RecoveryStatistics, SumsAndAveragesDecimalsExactly)
                                            {std::string(28, '9'), true},
                                            {std::string(29, '9'), false}}) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(RecoveryStatistics::summarize(column({c.value}), "c", true, false).numericCount,
-                  c.valid ? 1 : 0);
+        EXPECT_EQ(summarize({c.value}, true, false).numericCount, c.valid ? 1 : 0);
     }
     // Sums of 28-digit values stay exact.
-    const auto big = RecoveryStatistics::summarize(
-        column({std::string(28, '9'), std::string(28, '9'), "0.0000000001"}), "c", true, false);
+    const auto big =
+        summarize({std::string(28, '9'), std::string(28, '9'), "0.0000000001"}, true, false);
     EXPECT_EQ(RecoveryStatistics::text(*big.total), "19999999999999999999999999998.0000000001");
 }
 
