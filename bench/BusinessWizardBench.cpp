@@ -95,6 +95,22 @@ BENCHMARK(BM_WizardRun)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// The wizard shown and left alone for as long as a short run: the stalls the machine itself
+// causes (other processes, the scheduler), to read the figures above against.
+void BM_WizardIdle(benchmark::State& state)
+{
+    test::TempDir dir;
+    for (auto _ : state) {
+        BusinessWizardBenchWindow window(dir, BusinessWizardTask::generate);
+        GuiStallProbe probe;
+        probe.start();
+        GuiStallProbe::settle(5'000);
+        probe.stop();
+        state.counters["longest_GUI_stall_ms"] = probe.longestStallMs();
+    }
+}
+BENCHMARK(BM_WizardIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 // The same generation, package and file written by the engine and the archive directly.
 void BM_EngineAloneRun(benchmark::State& state)
 {
@@ -154,7 +170,8 @@ std::vector<std::filesystem::path> writeCompletedPDFs(const std::filesystem::pat
 }
 
 // Chooses a folder of `count` completed PDFs, reviews the recovered data with its statistics
-// open, and recovers them into a package; the stall of each of the three steps is reported.
+// open, and recovers them into a package; the stall of each of the three steps is reported. A
+// choice of more than 10,000 PDFs is refused, so that is the largest recovery.
 void BM_WizardRecover(benchmark::State& state)
 {
     const auto count = static_cast<std::size_t>(state.range(0));
@@ -179,13 +196,17 @@ void BM_WizardRecover(benchmark::State& state)
         menu->actions().at(1)->trigger();
         menu->close();
         const bool chosen = GuiStallProbe::waitUntil(
-            [&] { return !model.view.isCheckingRecoveryInputs && session.recovery; },
+            [&] {
+                return !model.view.isCheckingRecoveryInputs &&
+                       (session.recovery || model.view.errorMessage);
+            },
             stepTimeoutMs);
         const double checkMs = elapsedMs(clock);
         GuiStallProbe::settle(200);
         check.stop();
-        if (!chosen) {
-            state.SkipWithError("the completed PDFs were not checked");
+        if (!chosen || !session.recovery) {
+            state.SkipWithError(
+                model.view.errorMessage.value_or("the completed PDFs were not checked").c_str());
             return;
         }
 
@@ -227,7 +248,7 @@ void BM_WizardRecover(benchmark::State& state)
 }
 BENCHMARK(BM_WizardRecover)
     ->Arg(2'000)
-    ->Arg(20'000)
+    ->Arg(10'000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
@@ -253,7 +274,7 @@ void BM_EngineAloneRecover(benchmark::State& state)
 }
 BENCHMARK(BM_EngineAloneRecover)
     ->Arg(2'000)
-    ->Arg(20'000)
+    ->Arg(10'000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

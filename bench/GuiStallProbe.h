@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace orvane::bench {
@@ -38,30 +40,54 @@ class GuiStallProbe {
     // Turns the event loop until `done` holds or `timeoutMs` passes; false on the timeout.
     static bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     {
+        const Wake wake;
         QElapsedTimer clock;
         clock.start();
         while (!done()) {
             if (clock.elapsed() > timeoutMs) {
                 return false;
             }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         return true;
     }
     // Turns the event loop for `ms`, so what a change scheduled (redraws) is measured too.
     static void settle(int ms)
     {
+        const Wake wake;
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
 
   private:
+    // The timed processEvents returns at once when nothing waits, so a loop of it spins and the
+    // GUI thread competes for a core as a busy one would, which a window's own event loop does
+    // not. The loops wait for the next event instead; this timer makes sure one comes.
+    struct Wake {
+        QTimer timer;
+        Wake()
+        {
+            timer.setInterval(5);
+            QObject::connect(&timer, &QTimer::timeout, [] {});
+            timer.start();
+        }
+    };
+
     void beat()
     {
         const double gapMs = static_cast<double>(m_sinceBeat.nsecsElapsed()) / 1e6;
+        // STALL_LOG=1 prints each stall with its monotonic time, to be laid beside a
+        // `perf record -k CLOCK_MONOTONIC` of the same run.
+        if (gapMs > 12 && qEnvironmentVariableIsSet("STALL_LOG")) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "STALL %.6f %.3f\n",
+                         static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9,
+                         gapMs);
+        }
         m_longestMs = std::max(m_longestMs, gapMs - intervalMs);
         m_sinceBeat.restart();
     }
