@@ -1,7 +1,10 @@
 #include "app/common/InterfaceLocalization.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
+
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -21,25 +24,20 @@ namespace {
 
 using Table = QHash<QString, QString>;
 
-// Tables do not change while the program runs, so each file is parsed once; what language to
-// use is still decided afresh on every lookup.
+// Tables do not change while the program runs, so each file is parsed once and each language's
+// file is looked for once; what language to use is still decided afresh on every lookup.
 struct TableCache {
     std::mutex mutex;
     std::map<QString, std::optional<Table>> tables;
+    std::map<QString, std::optional<QString>> paths;
     std::optional<QStringList> rootsOverride;
+    std::uint64_t rootsChanges = 0;
 };
 
 TableCache& cache()
 {
     static TableCache instance;
     return instance;
-}
-
-QStringList tableRoots()
-{
-    TableCache& c = cache();
-    std::lock_guard lock(c.mutex);
-    return c.rootsOverride ? *c.rootsOverride : defaultTableRoots();
 }
 
 std::optional<Table> readTable(const QString& path)
@@ -81,6 +79,53 @@ std::optional<QString> lookUp(const QString& path, const QString& key)
     return *entry;
 }
 
+// What identifies one state of the settings file: a write replaces the file or changes its time.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QByteArray& path)
+{
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0) {
+        return {};
+    }
+    const auto ns = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    return {true,           status.st_dev,      status.st_ino,
+            status.st_size, ns(status.st_mtim), ns(status.st_ctim)};
+}
+
+// Opening the settings costs more than the rest of a lookup, and one redraw of a window looks up
+// hundreds of texts. The choice read last is kept while the program has not written it and its
+// file is unchanged on disk (another process may write it), so the next lookup after any change
+// still reads it afresh.
+struct StoredChoice {
+    std::uint64_t writes = 0;
+    QByteArray file;
+    FileStamp stamp;
+    QString identifier;
+};
+
+struct StoredChoiceCache {
+    std::mutex mutex;
+    std::uint64_t writes = 0;
+    std::optional<StoredChoice> last;
+};
+
+StoredChoiceCache& storedChoiceCache()
+{
+    static StoredChoiceCache instance;
+    return instance;
+}
+
 } // namespace
 
 QStringList supportedLanguages()
@@ -103,8 +148,33 @@ QString currentLanguageIdentifier(const QSettings& defaults)
 
 QString currentLanguageIdentifier()
 {
+    StoredChoiceCache& c = storedChoiceCache();
+    std::unique_lock lock(c.mutex);
+    if (c.last && c.last->writes == c.writes && stampOf(c.last->file) == c.last->stamp) {
+        return c.last->identifier;
+    }
+    const std::uint64_t writes = c.writes;
+    lock.unlock();
+
+    // The stamp is taken before the read, so a write between the two is seen next time.
+    QByteArray file = QFile::encodeName(QSettings().fileName());
+    const FileStamp stamp = stampOf(file);
     const QSettings defaults;
-    return currentLanguageIdentifier(defaults);
+    QString identifier = currentLanguageIdentifier(defaults);
+
+    lock.lock();
+    if (c.writes == writes) {
+        c.last = StoredChoice{writes, std::move(file), stamp, identifier};
+    }
+    return identifier;
+}
+
+void storedChoiceChanged()
+{
+    StoredChoiceCache& c = storedChoiceCache();
+    std::lock_guard lock(c.mutex);
+    ++c.writes;
+    c.last.reset();
 }
 
 QStringList resourceLanguageCandidates(const QString& identifier)
@@ -136,9 +206,10 @@ QStringList resourceLanguageCandidates(const QString& identifier)
     return {dashed};
 }
 
-std::optional<QString> tablePath(const QString& language)
+namespace {
+
+std::optional<QString> findTable(const QStringList& roots, const QString& language)
 {
-    const QStringList roots = tableRoots();
     for (const QString& candidate : resourceLanguageCandidates(language)) {
         // A name that could leave the folder never names a table.
         if (candidate.isEmpty() || candidate.contains(QLatin1Char('/')) ||
@@ -153,6 +224,27 @@ std::optional<QString> tablePath(const QString& language)
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> tablePath(const QString& language)
+{
+    TableCache& c = cache();
+    std::unique_lock lock(c.mutex);
+    if (const auto found = c.paths.find(language); found != c.paths.end()) {
+        return found->second;
+    }
+    const QStringList roots = c.rootsOverride ? *c.rootsOverride : defaultTableRoots();
+    const std::uint64_t rootsChanges = c.rootsChanges;
+    lock.unlock();
+
+    std::optional<QString> path = findTable(roots, language);
+    lock.lock();
+    if (c.rootsChanges == rootsChanges) {
+        c.paths.emplace(language, path);
+    }
+    return path;
 }
 
 std::optional<QString> localizedString(const QString& key, const QString& language)
@@ -212,6 +304,8 @@ ScopedTableRoots::ScopedTableRoots(QStringList roots)
     }
     c.rootsOverride = std::move(roots);
     c.tables.clear();
+    c.paths.clear();
+    ++c.rootsChanges;
 }
 
 ScopedTableRoots::~ScopedTableRoots()
@@ -220,6 +314,8 @@ ScopedTableRoots::~ScopedTableRoots()
     std::lock_guard lock(c.mutex);
     c.rootsOverride = m_hadPrevious ? std::optional<QStringList>(m_previous) : std::nullopt;
     c.tables.clear();
+    c.paths.clear();
+    ++c.rootsChanges;
 }
 
 } // namespace orvane::app::InterfaceLocalization

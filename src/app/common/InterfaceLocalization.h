@@ -12,8 +12,9 @@ namespace orvane::app {
 // Every user-visible text of the application is written as its English sentence and looked up
 // here. A table is one JSON object per language ("<identifier>.json", English text → translation),
 // searched in the tables compiled into the program and then in the resources folder beside it.
-// Lookups read the stored choice every time, so the next text after a change of language is
-// already in the new language. Safe on any thread.
+// The next text after a change of language is already in the new language: the stored choice is
+// read again whenever the program wrote it (see storedChoiceChanged) or its file changed on disk.
+// Safe on any thread.
 namespace InterfaceLocalization {
 
 inline constexpr const char* languageKey = "forms_app_language";
@@ -24,6 +25,8 @@ QStringList supportedLanguages();
 // The resolved identifier of the stored choice (one of the ten, never "system").
 QString currentLanguageIdentifier();
 QString currentLanguageIdentifier(const QSettings& defaults);
+// To be called after the program writes the stored choice or points its settings elsewhere.
+void storedChoiceChanged();
 
 // Never fails: the translation, else the English translation, else the key.
 QString string(const QString& key);

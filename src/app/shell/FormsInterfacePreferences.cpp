@@ -28,6 +28,7 @@ void FormsInterfacePreferences::setAppLanguage(AppLanguage language)
     m_defaults.setValue(QLatin1String(InterfaceLocalization::languageKey),
                         AppLanguages::rawValue(language));
     m_defaults.sync();
+    InterfaceLocalization::storedChoiceChanged();
     emit appLanguageChanged(language);
 }
 

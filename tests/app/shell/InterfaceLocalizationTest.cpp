@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -128,6 +129,15 @@ TEST_F(InterfaceLocalizationTest, NextLookupFollowsTheStoredChoice)
 
     preferences.setAppLanguage(AppLanguage::traditionalChinese);
     EXPECT_EQ(interfaceLocalized(key), QStringLiteral("開啟表單..."));
+
+    // A choice another process writes reaches the next lookup too.
+    {
+        QSaveFile file(QSettings().fileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nforms_app_language=fr\n");
+        ASSERT_TRUE(file.commit());
+    }
+    EXPECT_EQ(InterfaceLocalization::currentLanguageIdentifier(), QStringLiteral("fr"));
 
     m_settings.storeLanguage(QStringLiteral("zh-hant"));
     EXPECT_EQ(InterfaceLocalization::currentLanguageIdentifier(),

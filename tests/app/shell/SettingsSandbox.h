@@ -18,12 +18,18 @@ class SettingsSandbox {
         QCoreApplication::setApplicationName(QStringLiteral("orvane-desk-tests"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
         QSettings().clear();
+        InterfaceLocalization::storedChoiceChanged();
     }
-    ~SettingsSandbox() { QSettings().clear(); }
+    ~SettingsSandbox()
+    {
+        QSettings().clear();
+        InterfaceLocalization::storedChoiceChanged();
+    }
 
     void storeLanguage(const QString& raw)
     {
         QSettings().setValue(QLatin1String(InterfaceLocalization::languageKey), raw);
+        InterfaceLocalization::storedChoiceChanged();
     }
 
   private:
