@@ -92,6 +92,7 @@ BusinessWizardRunStep::BusinessWizardRunStep(BusinessWizardRunController& contro
     m_counter->setForegroundRole(QPalette::PlaceholderText);
     QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_counter->setFont(digits);
+    m_counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     phaseRow->addWidget(m_counter);
     progress->addLayout(phaseRow);
     m_bar = new QProgressBar;
@@ -229,6 +230,15 @@ void BusinessWizardRunStep::refresh()
                                         : toQString(state.runPhase));
     const bool counted = state.runTotal >= 1;
     m_counter->setVisible(counted);
+    if (state.runTotal != m_counterTotal) {
+        // Sized once for the widest count of this total: a label of fixed size changes its text
+        // without laying out the whole window again, which every tick of a long run did.
+        m_counterTotal = state.runTotal;
+        m_counter->setMinimumSize(0, 0);
+        m_counter->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_counter->setText(QStringLiteral("%1 / %1").arg(state.runTotal));
+        m_counter->setFixedSize(m_counter->sizeHint());
+    }
     m_counter->setText(QStringLiteral("%1 / %2").arg(state.runCompleted).arg(state.runTotal));
     if (counted) {
         m_bar->setRange(0, 1000);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include <QWidget>
@@ -44,6 +45,8 @@ class BusinessWizardRunStep : public QWidget {
     QWidget* m_progress = nullptr;
     QLabel* m_phase = nullptr;
     QLabel* m_counter = nullptr;
+    // The total the counter's fixed size was measured for.
+    std::int64_t m_counterTotal = -1;
     QProgressBar* m_bar = nullptr;
     QPushButton* m_cancel = nullptr;
     QWidget* m_result = nullptr;

@@ -48,7 +48,12 @@ class BusinessWizardStepMarker : public QWidget {
 
     void apply(BusinessWizardStepState state, bool isCurrent)
     {
-        m_state = state;
+        // The circle is painted again only when its state changes; a palette change repaints
+        // it by itself.
+        if (state != m_state) {
+            m_state = state;
+            update();
+        }
         m_title->setText(text(BusinessWizardSteps::title(m_step)));
         const QPalette base = parentWidget()->palette();
         QPalette palette = m_title->palette();
@@ -59,7 +64,6 @@ class BusinessWizardStepMarker : public QWidget {
         setAccessibleName(m_title->text());
         setAccessibleDescription(value);
         setToolTip(m_title->text() + QStringLiteral(" — ") + value);
-        update();
     }
 
   protected:
