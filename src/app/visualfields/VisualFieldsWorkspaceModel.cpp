@@ -142,7 +142,7 @@ void VisualFieldsWorkspaceModel::persistConfirmedFields(std::string_view status)
     std::vector<VisualFormField> confirmed;
     std::copy_if(m_fields.begin(), m_fields.end(), std::back_inserter(confirmed),
                  [](const VisualFormField& f) { return f.isConfirmed; });
-    m_onFieldsChanged(std::move(confirmed), std::string(status), false);
+    m_onFieldsChanged(std::move(confirmed), std::string(status), false, nullptr);
 }
 
 void VisualFieldsWorkspaceModel::rememberForUndo()
@@ -163,8 +163,9 @@ std::int64_t VisualFieldsWorkspaceModel::confirmedCount() const
 
 std::int64_t VisualFieldsWorkspaceModel::fillableCount() const
 {
-    return std::count_if(m_fields.begin(), m_fields.end(),
-                         [](const VisualFormField& f) { return !isBlank(f.value); });
+    return std::count_if(m_fields.begin(), m_fields.end(), [](const VisualFormField& f) {
+        return f.isConfirmed && !isBlank(f.value);
+    });
 }
 
 std::optional<std::size_t> VisualFieldsWorkspaceModel::selectedFieldIndex() const
@@ -319,7 +320,8 @@ void VisualFieldsWorkspaceModel::detectionEnded(DetectionPurpose purpose,
         break;
     case Kind::finished:
         if (purpose == DetectionPurpose::templateQuality) {
-            // These observations serve this check only; the next save detects again.
+            // These observations serve this check (and the caller's) only; the next save detects
+            // again.
             finishTemplateGate(outcome.result.observations);
             break;
         }
@@ -407,8 +409,7 @@ void VisualFieldsWorkspaceModel::saveTemplate()
         return;
     }
     if (m_isPhotoCanvas) {
-        setStatus(interfaceKey("Photo layouts are not saved as templates. The fields stay with the "
-                               "open photo."));
+        setStatus(photoTemplateRefusal);
         changed();
         return;
     }
@@ -444,8 +445,9 @@ void VisualFieldsWorkspaceModel::finishTemplateGate(
     }
     std::optional<std::string> refusal;
     if (m_onFieldsChanged) {
-        refusal = m_onFieldsChanged(
-            m_fields, std::string(interfaceKey("Saved visual field template.")), true);
+        refusal =
+            m_onFieldsChanged(m_fields, std::string(interfaceKey("Saved visual field template.")),
+                              true, &observations);
     }
     if (refusal) {
         setStatus(*refusal);
@@ -460,9 +462,9 @@ void VisualFieldsWorkspaceModel::exportOverlayPDF(const std::filesystem::path& d
     std::vector<VisualFormField> confirmed;
     std::copy_if(m_fields.begin(), m_fields.end(), std::back_inserter(confirmed),
                  [](const VisualFormField& f) { return f.isConfirmed; });
-    std::optional<std::string> pdf;
+    std::optional<VisualFormEngine::OverlayExport> pdf;
     if (m_document) {
-        pdf = VisualFormEngine::exportOverlayPDF(*m_document, confirmed);
+        pdf = VisualFormEngine::renderOverlay(*m_document, confirmed);
     }
     if (!pdf) {
         m_errorMessage = interfaceKey("The visual-field PDF could not be rendered.");
@@ -470,8 +472,9 @@ void VisualFieldsWorkspaceModel::exportOverlayPDF(const std::filesystem::path& d
         return;
     }
     try {
-        writer.write(*pdf, destination, FormOutputOperation::visualPDF);
-        setStatus(interfaceKey("Exported visual-field overlay PDF."));
+        writer.write(pdf->bytes, destination, FormOutputOperation::visualPDF);
+        setStatus(interfaceKey("Exported visual-field overlay PDF. Fields drawn: %@."),
+                  {pdf->drawnFields});
     } catch (const Error& error) {
         m_errorMessage = error.what();
     }
@@ -496,7 +499,13 @@ void VisualFieldsWorkspaceModel::setValue(std::string value)
 {
     if (const auto index = selectedFieldIndex(); index && m_fields[*index].value != value) {
         rememberTyping(m_fields[*index].id, TextEntry::value);
-        m_fields[*index].value = std::move(value);
+        auto& field = m_fields[*index];
+        field.value = std::move(value);
+        // Using a candidate accepts it: a typed value must survive Done, Escape and the next
+        // detection. Clearing the value later leaves the field confirmed.
+        if (!isBlank(field.value)) {
+            field.isConfirmed = true;
+        }
         changed();
     }
 }

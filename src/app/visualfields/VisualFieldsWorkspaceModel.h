@@ -62,12 +62,13 @@ class VisualFieldsDetectionRunner {
 class VisualFieldsWorkspaceModel {
   public:
     // The fields, the English status for the caller's status line, and whether the caller should
-    // keep the list as a reusable layout (only Save Template asks that). The caller answers with
-    // the English sentence of a layout it could not keep, so the editor never reports a save
-    // that did not happen.
+    // keep the list as a reusable layout (only Save Template asks that, with the page text its
+    // check scored against, so the caller need not read the pages again). The caller answers
+    // with the English sentence of a layout it could not keep, so the editor never reports a
+    // save that did not happen.
     using OnFieldsChanged = std::function<std::optional<std::string>(
         std::vector<VisualFormField> fields, std::optional<std::string> status,
-        bool persistTemplate)>;
+        bool persistTemplate, const std::vector<VisualTextObservation>* pageText)>;
 
     struct Inputs {
         std::shared_ptr<const PdfDocument> document;
@@ -99,6 +100,9 @@ class VisualFieldsWorkspaceModel {
         "workspace.");
     static constexpr std::string_view detectHelp =
         interfaceKey("Detect fields in a flat or scanned PDF.");
+    static constexpr std::string_view photoTemplateRefusal =
+        interfaceKey("Photo layouts are not saved as templates. The fields stay with the open "
+                     "photo.");
 
     // The runner must outlive the model; a run still under way when the model goes is dropped.
     VisualFieldsWorkspaceModel(Inputs inputs, VisualFieldsDetectionRunner& runner);
@@ -115,6 +119,7 @@ class VisualFieldsWorkspaceModel {
     const PdfDocument* document() const { return m_document.get(); }
     const std::string& sourceName() const { return m_sourceName; }
     bool supportsTemplatePersistence() const { return m_supportsTemplatePersistence; }
+    bool isPhotoCanvas() const { return m_isPhotoCanvas; }
     bool hasInteractiveFields() const { return m_hasInteractiveFields; }
     const std::vector<VisualFormField>& fields() const { return m_fields; }
     const std::vector<VisualTextObservation>& observations() const { return m_observations; }
@@ -125,7 +130,7 @@ class VisualFieldsWorkspaceModel {
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
 
     std::int64_t confirmedCount() const;
-    // Fields whose value is not blank.
+    // Confirmed fields whose value is not blank: what the overlay export draws.
     std::int64_t fillableCount() const;
     // The first field with the selected id.
     std::optional<std::size_t> selectedFieldIndex() const;
@@ -134,7 +139,10 @@ class VisualFieldsWorkspaceModel {
     bool canDetect() const { return !m_isDetecting && !m_hasInteractiveFields; }
     bool canCalibrate() const { return !m_fields.empty() && !m_observations.empty(); }
     bool canConfirmAll() const { return !m_fields.empty(); }
-    bool canSaveTemplate() const { return !m_isDetecting && confirmedCount() > 0; }
+    bool canSaveTemplate() const
+    {
+        return !m_isPhotoCanvas && !m_isDetecting && confirmedCount() > 0;
+    }
     bool canExport() const { return fillableCount() > 0; }
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }
@@ -166,8 +174,9 @@ class VisualFieldsWorkspaceModel {
     // Reports the confirmed fields before the sheet closes.
     void done();
 
-    // Inspector edits of the selected field. Label and value only change the field; the others
-    // confirm it and report.
+    // Inspector edits of the selected field. The label only changes the field; a value that is
+    // not blank also confirms it, without a report (Done reports it); the others confirm it and
+    // report.
     void setLabel(std::string label);
     void setValue(std::string value);
     void setConfirmed(bool isConfirmed);

@@ -501,15 +501,24 @@ QWidget* VisualFieldsWorkspaceView::buildInspector()
         templateColumn->setSpacing(8);
         m_templateFields = statLine(templateColumn, interfaceKey("Fields"), templates);
         m_templateConfirmed = statLine(templateColumn, interfaceKey("Confirmed"), templates);
-        auto* note =
-            textLabel(interfaceText("Templates are restored automatically for the same form."),
-                      captionSize, true, templates);
+        // A photo keeps its fields with the photo and no layout, so the box says why it cannot
+        // save instead of offering a save that never happens.
+        const bool isPhoto = m_model->isPhotoCanvas();
+        auto* note = textLabel(
+            interfaceText(isPhoto ? Model::photoTemplateRefusal
+                                  : interfaceKey("Templates are restored automatically for the "
+                                                 "same form.")),
+            captionSize, true, templates);
+        note->setObjectName(QStringLiteral("visual-fields-template-note"));
         note->setWordWrap(true);
         templateColumn->addWidget(note);
         m_saveTemplate = new QPushButton(symbolIcon("tray.and.arrow.down"),
                                          interfaceText("Save Template"), templates);
         m_saveTemplate->setObjectName(QStringLiteral("visual-fields-save-template"));
         m_saveTemplate->setAutoDefault(false);
+        if (isPhoto) {
+            m_saveTemplate->setToolTip(interfaceText(Model::photoTemplateRefusal));
+        }
         connect(m_saveTemplate, &QPushButton::clicked, this, [this] { m_model->saveTemplate(); });
         templateColumn->addWidget(m_saveTemplate, 0, Qt::AlignLeft);
         column->addWidget(templates);

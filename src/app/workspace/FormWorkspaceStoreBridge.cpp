@@ -68,17 +68,16 @@ void FormWorkspaceStoreBridge::dismissPendingVisualTemplate()
     m_store->dismissPendingVisualTemplate();
 }
 
-std::optional<std::string>
-FormWorkspaceStoreBridge::replaceVisualFields(std::vector<VisualFormField> fields,
-                                              const std::optional<std::string>& status,
-                                              bool persistTemplate)
+std::optional<std::string> FormWorkspaceStoreBridge::replaceVisualFields(
+    std::vector<VisualFormField> fields, const std::optional<std::string>& status,
+    bool persistTemplate, const std::vector<VisualTextObservation>* pageText)
 {
     if (m_loading) {
         return persistTemplate
                    ? std::optional<std::string>("Visual field template could not be saved.")
                    : std::nullopt;
     }
-    return m_store->replaceVisualFields(std::move(fields), status, persistTemplate);
+    return m_store->replaceVisualFields(std::move(fields), status, persistTemplate, pageText);
 }
 
 void FormWorkspaceStoreBridge::showStatus(std::string status)

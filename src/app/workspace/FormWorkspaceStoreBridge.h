@@ -53,9 +53,10 @@ class FormWorkspaceStoreBridge : public PersonalFormSource {
     }
     void applyPendingVisualTemplate() override;
     void dismissPendingVisualTemplate() override;
-    std::optional<std::string> replaceVisualFields(std::vector<VisualFormField> fields,
-                                                   const std::optional<std::string>& status,
-                                                   bool persistTemplate) override;
+    std::optional<std::string>
+    replaceVisualFields(std::vector<VisualFormField> fields,
+                        const std::optional<std::string>& status, bool persistTemplate,
+                        const std::vector<VisualTextObservation>* pageText) override;
     void showStatus(std::string status) override;
 
     void selectField(const std::string& fieldID) override;

@@ -340,10 +340,10 @@ void FormsWorkspaceView::showVisualFieldsWorkspace()
         const auto name = m_business->templateName();
         inputs.sourceName = name.empty() ? std::string("Business PDF Template") : name;
         inputs.initialFields = m_business->visualFields();
-        inputs.onFieldsChanged = [business = QPointer<BusinessWorkspace>(m_business)](
-                                     std::vector<VisualFormField> fields,
-                                     std::optional<std::string>,
-                                     bool) -> std::optional<std::string> {
+        inputs.onFieldsChanged =
+            [business = QPointer<BusinessWorkspace>(m_business)](
+                std::vector<VisualFormField> fields, std::optional<std::string>, bool,
+                const std::vector<VisualTextObservation>*) -> std::optional<std::string> {
             if (business) {
                 business->setVisualFields(std::move(fields));
             }
@@ -356,9 +356,9 @@ void FormsWorkspaceView::showVisualFieldsWorkspace()
         inputs.initialFields = m_model->photoFields();
         inputs.supportsTemplatePersistence = true;
         inputs.isPhotoCanvas = true;
-        inputs.onFieldsChanged = [this](std::vector<VisualFormField> fields,
-                                        std::optional<std::string>,
-                                        bool) -> std::optional<std::string> {
+        inputs.onFieldsChanged =
+            [this](std::vector<VisualFormField> fields, std::optional<std::string>, bool,
+                   const std::vector<VisualTextObservation>*) -> std::optional<std::string> {
             m_model->setPhotoFields(std::move(fields));
             return std::nullopt;
         };
@@ -369,8 +369,10 @@ void FormsWorkspaceView::showVisualFieldsWorkspace()
         inputs.initialFields = m_personal->effectiveVisualFields();
         inputs.supportsTemplatePersistence = true;
         inputs.onFieldsChanged = [this](std::vector<VisualFormField> fields,
-                                        std::optional<std::string> status, bool persistTemplate) {
-            return m_personal->replaceVisualFields(std::move(fields), status, persistTemplate);
+                                        std::optional<std::string> status, bool persistTemplate,
+                                        const std::vector<VisualTextObservation>* pageText) {
+            return m_personal->replaceVisualFields(std::move(fields), status, persistTemplate,
+                                                   pageText);
         };
     } else {
         // Nothing to edit: no sheet.

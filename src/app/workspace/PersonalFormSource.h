@@ -6,6 +6,7 @@
 #include "core/documents/PDFFormWidgetIndex.h"
 #include "core/validation/ValidationIssue.h"
 #include "core/visualfields/VisualFormField.h"
+#include "core/visualfields/VisualTextObservation.h"
 #include "core/workspace/FormWorkspaceStore.h"
 
 #include <QObject>
@@ -62,10 +63,12 @@ class PersonalFormSource : public QObject {
     virtual std::shared_ptr<const PdfDocument> sharedDocument() const = 0;
     virtual const std::optional<std::filesystem::path>& sourceURL() const = 0;
     virtual const std::vector<VisualFormField>& effectiveVisualFields() const = 0;
-    // Answers with the sentence of a layout that could not be kept as a template.
-    virtual std::optional<std::string> replaceVisualFields(std::vector<VisualFormField> fields,
-                                                           const std::optional<std::string>& status,
-                                                           bool persistTemplate) = 0;
+    // Answers with the sentence of a layout that could not be kept as a template. pageText is
+    // the text a template's fields are scored against, when the caller has read it already.
+    virtual std::optional<std::string>
+    replaceVisualFields(std::vector<VisualFormField> fields,
+                        const std::optional<std::string>& status, bool persistTemplate,
+                        const std::vector<VisualTextObservation>* pageText) = 0;
     // A sentence for the status line until the form's next change (opening a photo), which
     // leaves the form and its Visual Fields alone.
     virtual void showStatus(std::string status) = 0;

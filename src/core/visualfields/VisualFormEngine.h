@@ -89,4 +89,12 @@ std::vector<VisualFormField> calibrateFields(std::span<const VisualFormField> fi
 std::optional<std::string> exportOverlayPDF(const PdfDocument& document,
                                             std::span<const VisualFormField> fields);
 
+// The export above with the number of fields it drew, for a sentence that counts them.
+struct OverlayExport {
+    std::string bytes;
+    std::int64_t drawnFields = 0;
+};
+std::optional<OverlayExport> renderOverlay(const PdfDocument& document,
+                                           std::span<const VisualFormField> fields);
+
 } // namespace orvane::VisualFormEngine

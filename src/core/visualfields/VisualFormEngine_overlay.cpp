@@ -12,8 +12,8 @@
 
 namespace orvane::VisualFormEngine {
 
-std::optional<std::string> exportOverlayPDF(const PdfDocument& document,
-                                            std::span<const VisualFormField> fields)
+std::optional<OverlayExport> renderOverlay(const PdfDocument& document,
+                                           std::span<const VisualFormField> fields)
 {
     std::vector<PdfOverlayText> overlay;
     for (const auto& field : fields) {
@@ -40,7 +40,17 @@ std::optional<std::string> exportOverlayPDF(const PdfDocument& document,
     if (!bytes || bytes->size() <= 4 || bytes->compare(0, 4, "%PDF") != 0) {
         return std::nullopt;
     }
-    return bytes;
+    return OverlayExport{std::move(*bytes), static_cast<std::int64_t>(overlay.size())};
+}
+
+std::optional<std::string> exportOverlayPDF(const PdfDocument& document,
+                                            std::span<const VisualFormField> fields)
+{
+    auto rendered = renderOverlay(document, fields);
+    if (!rendered) {
+        return std::nullopt;
+    }
+    return std::move(rendered->bytes);
 }
 
 } // namespace orvane::VisualFormEngine

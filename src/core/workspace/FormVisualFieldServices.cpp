@@ -7,9 +7,9 @@
 
 namespace orvane {
 
-std::optional<std::vector<VisualFieldQualityReport>>
-EngineFormVisualFieldServices::qualityReports(const PdfDocument& document,
-                                              std::span<const VisualFormField> fields) const
+std::optional<std::vector<VisualFieldQualityReport>> EngineFormVisualFieldServices::qualityReports(
+    const PdfDocument& document, std::span<const VisualFormField> fields,
+    const std::vector<VisualTextObservation>* pageText) const
 {
     VisualFormEngine::PageBoundsByIndex pageBounds;
     for (int index = 0; index < document.pageCount(); ++index) {
@@ -21,6 +21,9 @@ EngineFormVisualFieldServices::qualityReports(const PdfDocument& document,
         } catch (const Error&) {
             // A page whose box cannot be read is left out; the engine takes it as US Letter.
         }
+    }
+    if (pageText) {
+        return VisualFormEngine::qualityReports(fields, *pageText, pageBounds);
     }
     // The detection never throws; a page it cannot read gives no observations.
     const auto detection =

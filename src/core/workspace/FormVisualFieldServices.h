@@ -7,6 +7,7 @@
 
 #include "core/visualfields/VisualFieldQualityReport.h"
 #include "core/visualfields/VisualFormField.h"
+#include "core/visualfields/VisualTextObservation.h"
 
 namespace orvane {
 
@@ -18,11 +19,12 @@ class FormVisualFieldServices {
   public:
     virtual ~FormVisualFieldServices() = default;
 
-    // One report per field, in field order, scored against the text the detection reads on the
-    // first eight pages of the document (a detection that fails scores against no text). None
-    // when no detection engine is available.
+    // One report per field, in field order, scored against pageText when given, otherwise against
+    // the text the detection reads on the first eight pages of the document (a detection that
+    // fails scores against no text). None when no detection engine is available.
     virtual std::optional<std::vector<VisualFieldQualityReport>>
-    qualityReports(const PdfDocument& document, std::span<const VisualFormField> fields) const = 0;
+    qualityReports(const PdfDocument& document, std::span<const VisualFormField> fields,
+                   const std::vector<VisualTextObservation>* pageText) const = 0;
 
     // Every page drawn with the non-blank field values over it; none when no PDF results.
     virtual std::optional<std::string>
@@ -35,8 +37,8 @@ class FormVisualFieldServices {
 class EngineFormVisualFieldServices final : public FormVisualFieldServices {
   public:
     std::optional<std::vector<VisualFieldQualityReport>>
-    qualityReports(const PdfDocument& document,
-                   std::span<const VisualFormField> fields) const override;
+    qualityReports(const PdfDocument& document, std::span<const VisualFormField> fields,
+                   const std::vector<VisualTextObservation>* pageText) const override;
     std::optional<std::string>
     exportOverlayPDF(const PdfDocument& document,
                      std::span<const VisualFormField> fields) const override;

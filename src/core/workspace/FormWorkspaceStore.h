@@ -231,10 +231,13 @@ class FormWorkspaceStore {
     void clearAllFields();
 
     // Visual Fields, layout templates and batch mappings.
-    // Answers with the sentence of a template save that was asked for and did not happen.
-    std::optional<std::string> replaceVisualFields(std::vector<VisualFormField> fields,
-                                                   const std::optional<std::string>& status,
-                                                   bool persistTemplate);
+    // Answers with the sentence of a template save that was asked for and did not happen. The
+    // template's fields are scored against pageText when given (the text an editor has read
+    // already); otherwise the detection reads the pages first.
+    std::optional<std::string>
+    replaceVisualFields(std::vector<VisualFormField> fields,
+                        const std::optional<std::string>& status, bool persistTemplate,
+                        const std::vector<VisualTextObservation>* pageText = nullptr);
     void applyPendingVisualTemplate();
     void dismissPendingVisualTemplate();
     // The offered template's fields while an offer exists and no Visual Fields do.
@@ -286,9 +289,12 @@ class FormWorkspaceStore {
     void revalidateAllFields();
     void persistAutosave();
     // The failure sentence of a refused or failed save; none when saved or not attempted.
-    std::optional<std::string> persistVisualTemplate(const std::vector<VisualFormField>& fields);
+    std::optional<std::string>
+    persistVisualTemplate(const std::vector<VisualFormField>& fields,
+                          const std::vector<VisualTextObservation>* pageText);
     std::vector<VisualFormField>
     qualityCheckedVisualTemplateFields(const std::vector<VisualFormField>& fields,
+                                       const std::vector<VisualTextObservation>* pageText,
                                        bool& detectionUnavailable) const;
     std::string loadStatusMessage(bool hasSnapshot, std::size_t skippedValues,
                                   bool leftOutPageText) const;

@@ -67,9 +67,9 @@ std::string FormWorkspaceStore::visualFieldsDebugSummary(
     return summary;
 }
 
-std::vector<VisualFormField>
-FormWorkspaceStore::qualityCheckedVisualTemplateFields(const std::vector<VisualFormField>& fields,
-                                                       bool& detectionUnavailable) const
+std::vector<VisualFormField> FormWorkspaceStore::qualityCheckedVisualTemplateFields(
+    const std::vector<VisualFormField>& fields, const std::vector<VisualTextObservation>* pageText,
+    bool& detectionUnavailable) const
 {
     detectionUnavailable = false;
     std::vector<VisualFormField> confirmed;
@@ -80,7 +80,7 @@ FormWorkspaceStore::qualityCheckedVisualTemplateFields(const std::vector<VisualF
     }
     const auto reports =
         m_collaborators.visualFieldServices
-            ? m_collaborators.visualFieldServices->qualityReports(*m_document, confirmed)
+            ? m_collaborators.visualFieldServices->qualityReports(*m_document, confirmed, pageText)
             : std::nullopt;
     if (!reports) {
         detectionUnavailable = true;
@@ -102,13 +102,14 @@ FormWorkspaceStore::qualityCheckedVisualTemplateFields(const std::vector<VisualF
 }
 
 std::optional<std::string>
-FormWorkspaceStore::persistVisualTemplate(const std::vector<VisualFormField>& fields)
+FormWorkspaceStore::persistVisualTemplate(const std::vector<VisualFormField>& fields,
+                                          const std::vector<VisualTextObservation>* pageText)
 {
     if (!m_sourceURL || fields.empty()) {
         return std::nullopt;
     }
     bool detectionUnavailable = false;
-    auto passed = qualityCheckedVisualTemplateFields(fields, detectionUnavailable);
+    auto passed = qualityCheckedVisualTemplateFields(fields, pageText, detectionUnavailable);
     if (detectionUnavailable) {
         return "Visual field template was not saved because Visual Fields detection is not "
                "available.";
@@ -138,10 +139,9 @@ FormWorkspaceStore::persistVisualTemplate(const std::vector<VisualFormField>& fi
     return std::nullopt;
 }
 
-std::optional<std::string>
-FormWorkspaceStore::replaceVisualFields(std::vector<VisualFormField> fields,
-                                        const std::optional<std::string>& status,
-                                        bool persistTemplate)
+std::optional<std::string> FormWorkspaceStore::replaceVisualFields(
+    std::vector<VisualFormField> fields, const std::optional<std::string>& status,
+    bool persistTemplate, const std::vector<VisualTextObservation>* pageText)
 {
     ChangeScope scope(*this);
     m_visualFields = std::move(fields);
@@ -154,7 +154,7 @@ FormWorkspaceStore::replaceVisualFields(std::vector<VisualFormField> fields,
     m_templateNotice.reset();
     std::optional<std::string> templateFailure;
     if (persistTemplate) {
-        templateFailure = persistVisualTemplate(m_visualFields);
+        templateFailure = persistVisualTemplate(m_visualFields, pageText);
     }
     persistAutosave();
     // A refused or failed template save keeps its sentence rather than the caller's success text.

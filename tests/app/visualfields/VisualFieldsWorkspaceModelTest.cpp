@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -81,6 +82,7 @@ struct Report {
     std::vector<VisualFormField> fields;
     std::optional<std::string> status;
     bool persistTemplate = false;
+    std::optional<std::vector<VisualTextObservation>> pageText;
 };
 
 struct Editor {
@@ -88,8 +90,9 @@ struct Editor {
                     std::string sourceName = "form.pdf", bool isPhotoCanvas = false)
         : model({threePageDocument(withWidget), std::move(sourceName), std::move(initial), true,
                  [this](std::vector<VisualFormField> fields, std::optional<std::string> status,
-                        bool persist) {
-                     reports.push_back({std::move(fields), std::move(status), persist});
+                        bool persist, const std::vector<VisualTextObservation>* pageText) {
+                     reports.push_back({std::move(fields), std::move(status), persist,
+                                        pageText ? std::optional(*pageText) : std::nullopt});
                      return persist ? refusal : std::nullopt;
                  },
                  isPhotoCanvas},
@@ -337,13 +340,9 @@ TEST(VisualFieldsWorkspaceModel, ConfirmationLabelAndValue)
     e.model.setLabel("Make");
     e.model.setValue("  ");
     EXPECT_EQ(e.model.fields()[1].label, "Make");
-    EXPECT_FALSE(e.model.fields()[1].isConfirmed) << "typing does not confirm";
+    EXPECT_FALSE(e.model.fields()[1].isConfirmed) << "a label or a blank value does not confirm";
     EXPECT_TRUE(e.reports.empty());
     EXPECT_FALSE(e.model.canExport()) << "a value of spaces is blank";
-
-    // A value on an unconfirmed field enables the export.
-    e.model.setValue("Volvo");
-    EXPECT_TRUE(e.model.canExport());
 
     const auto statusBefore = e.model.statusMessage();
     e.model.setConfirmed(true);
@@ -365,6 +364,68 @@ TEST(VisualFieldsWorkspaceModel, ConfirmationLabelAndValue)
     e.model.confirmAll();
     EXPECT_EQ(ids(e.reports.back().fields), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(e.reports.back().status, "Confirmed all visual fields.");
+}
+
+TEST(VisualFieldsWorkspaceModel, AValueTypedIntoACandidateConfirmsItAndOutlivesClosing)
+{
+    // What happens after typing into candidate "a" beside the untouched candidate "b".
+    struct Case {
+        std::string_view name;
+        std::string typed;
+        std::function<void(Editor&)> after;
+        std::vector<std::string> reportedOnDone;
+        std::string valueOfA;
+    };
+    const auto candidates = [] {
+        return std::vector<VisualFormField>{field("a", {120, 700, 200, 14}),
+                                            field("b", {120, 600, 200, 14})};
+    };
+    const Case cases[] = {
+        {"closed at once", "Jane", [](Editor&) {}, {"a"}, "Jane"},
+        {"spaces only", "   ", [](Editor&) {}, {}, "   "},
+        {"the typing undone", "Jane", [](Editor& e) { e.model.undo(); }, {}, ""},
+        {"undone and redone",
+         "Jane",
+         [](Editor& e) {
+             e.model.undo();
+             e.model.redo();
+         },
+         {"a"},
+         "Jane"},
+        {"a new detection over it",
+         "Jane",
+         [&candidates](Editor& e) {
+             e.model.detectFields();
+             VisualFieldsDetectionOutcome again;
+             again.result.fields = candidates();
+             again.result.fields[0].id = "a2";
+             e.runner.finish(again);
+         },
+         {"a"},
+         "Jane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e(candidates());
+        e.model.select("a");
+        for (std::size_t n = 1; n <= c.typed.size(); ++n) {
+            e.model.setValue(c.typed.substr(0, n));
+        }
+        c.after(e);
+        EXPECT_EQ(e.model.canExport(), !c.reportedOnDone.empty());
+        e.model.done();
+        ASSERT_FALSE(e.reports.empty());
+        const auto& onDone = e.reports.back();
+        EXPECT_EQ(onDone.status, "Saved confirmed visual fields.");
+        EXPECT_EQ(ids(onDone.fields), c.reportedOnDone);
+        const auto a = std::find_if(e.model.fields().begin(), e.model.fields().end(),
+                                    [](const VisualFormField& f) { return f.id == "a"; });
+        ASSERT_NE(a, e.model.fields().end());
+        EXPECT_EQ(a->value, c.valueOfA);
+        if (!onDone.fields.empty()) {
+            EXPECT_EQ(onDone.fields[0].value, "Jane");
+        }
+    }
 }
 
 TEST(VisualFieldsWorkspaceModel, DeletingSelectsTheFirstRemainingField)
@@ -600,6 +661,18 @@ TEST(VisualFieldsWorkspaceModel, TemplateSaveIsGatedByQuality)
     EXPECT_TRUE(e.reports.back().persistTemplate);
     EXPECT_EQ(ids(e.reports.back().fields), (std::vector<std::string>{"blank", "later"}));
     EXPECT_EQ(e.model.statusMessage().english, "Saved visual field template.");
+    // The caller scores the layout against the text just read instead of reading it again.
+    EXPECT_EQ(e.reports.back().pageText, read.result.observations);
+
+    // After a detection the session's text lines serve the check: nothing is read again.
+    Editor detected({blank});
+    detected.model.detectFields();
+    detected.runner.finish(read);
+    detected.model.saveTemplate();
+    EXPECT_EQ(detected.runner.bytes.size(), 1u);
+    ASSERT_FALSE(detected.reports.empty());
+    EXPECT_TRUE(detected.reports.back().persistTemplate);
+    EXPECT_EQ(detected.reports.back().pageText, read.result.observations);
 
     // A layout the caller could not keep is never reported as saved.
     e.refusal = "Visual field template could not be saved.";
@@ -610,6 +683,7 @@ TEST(VisualFieldsWorkspaceModel, TemplateSaveIsGatedByQuality)
 
     // A photo's caller keeps no layouts: the save says so and reports nothing.
     Editor photo({blank}, false, "form.jpg", true);
+    EXPECT_FALSE(photo.model.canSaveTemplate());
     photo.model.saveTemplate();
     EXPECT_TRUE(photo.reports.empty());
     EXPECT_TRUE(photo.runner.bytes.empty());
@@ -642,13 +716,23 @@ TEST(VisualFieldsWorkspaceModel, ExportDrawsConfirmedValuesAndNamesTheFileAfterT
     confirmed.value = "Jane Doe";
     auto unconfirmed = field("b", {120, 600, 200, 14});
     unconfirmed.value = "Hidden Value";
-    Editor e({confirmed, unconfirmed});
+    // The page the value belongs on is missing, so nothing of it can be drawn.
+    auto offThePages = field("c", {120, 500, 200, 14}, true, 7);
+    offThePages.value = "Lost Value";
+
+    // An unconfirmed value is never drawn, so it alone does not offer the export.
+    EXPECT_FALSE(Editor({unconfirmed}).model.canExport());
+
+    Editor e({confirmed, unconfirmed, offThePages});
+    EXPECT_TRUE(e.model.canExport());
     orvane::test::RecordingWriter writer;
     e.model.exportOverlayPDF("/tmp/out.pdf", writer);
     ASSERT_EQ(writer.writes.size(), 1u);
     EXPECT_EQ(writer.writes[0].operation, FormOutputOperation::visualPDF);
     EXPECT_EQ(writer.writes[0].destination, "/tmp/out.pdf");
-    EXPECT_EQ(e.model.statusMessage().english, "Exported visual-field overlay PDF.");
+    EXPECT_EQ(e.model.statusMessage(),
+              (VisualFieldsText{"Exported visual-field overlay PDF. Fields drawn: %@.", {1}}))
+        << "the sentence counts what was drawn";
     const auto lines = PdfTextExtractor(PdfDocument::fromBytes(writer.writes[0].bytes)).lines(0);
     std::string text;
     for (const auto& line : lines) {

@@ -29,16 +29,17 @@ struct EditorFixture {
     std::vector<std::pair<std::vector<VisualFormField>, std::optional<std::string>>> reports;
     VisualFieldsWorkspaceView view;
 
-    EditorFixture()
+    explicit EditorFixture(bool isPhotoCanvas = false)
         : view({std::make_shared<const PdfDocument>(PdfDocument::fromBytes(flatPage())),
-                "vehicle.form.pdf",
+                isPhotoCanvas ? "vehicle.jpg" : "vehicle.form.pdf",
                 {},
                 true,
-                [this](std::vector<VisualFormField> fields, std::optional<std::string> status,
-                       bool) -> std::optional<std::string> {
+                [this](std::vector<VisualFormField> fields, std::optional<std::string> status, bool,
+                       const std::vector<VisualTextObservation>*) -> std::optional<std::string> {
                     reports.emplace_back(std::move(fields), std::move(status));
                     return std::nullopt;
-                }},
+                },
+                isPhotoCanvas},
                panel, writer)
     {
         view.show();
@@ -97,7 +98,7 @@ TEST(VisualFieldsWorkspaceView, PlacesNudgesFillsAndExportsAField)
     const auto written = PdfDocument::open(f.dir / "out.pdf");
     EXPECT_NE(PdfTextExtractor::pageText(written, 0).find("Jane Doe"), std::string::npos);
     EXPECT_EQ(f.child<QLabel>("visual-fields-status")->text(),
-              QStringLiteral("Exported visual-field overlay PDF."));
+              QStringLiteral("Exported visual-field overlay PDF. Fields drawn: 1."));
 
     // Escape lets go of the selection; Delete then has nothing to remove.
     QTest::keyClick(preview, Qt::Key_Escape);
@@ -146,6 +147,21 @@ TEST(VisualFieldsWorkspaceView, KeysInTheEntriesNeverLoseOrExportTypedText)
     EXPECT_EQ(f.reports.back().second, "Saved confirmed visual fields.");
     ASSERT_EQ(f.reports.back().first.size(), 1u);
     EXPECT_EQ(f.reports.back().first[0].value, "ACCT");
+}
+
+TEST(VisualFieldsWorkspaceView, TheTemplateBoxSaysWhyAPhotoCannotSaveALayout)
+{
+    const QString photoReason = QStringLiteral(
+        "Photo layouts are not saved as templates. The fields stay with the open photo.");
+    for (const bool isPhoto : {false, true}) {
+        SCOPED_TRACE(isPhoto ? "photo" : "PDF");
+        EditorFixture f(isPhoto);
+        f.child<QPushButton>("visual-fields-add")->click();
+        auto* save = f.child<QPushButton>("visual-fields-save-template");
+        EXPECT_EQ(save->isEnabled(), !isPhoto) << "a confirmed field is there to save";
+        EXPECT_EQ(f.child<QLabel>("visual-fields-template-note")->text() == photoReason, isPhoto);
+        EXPECT_EQ(save->toolTip() == photoReason, isPhoto);
+    }
 }
 
 TEST(VisualFieldsWorkspaceView, DetectsOnAWorkerAndShowsTheCandidates)

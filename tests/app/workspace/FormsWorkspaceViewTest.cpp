@@ -79,9 +79,10 @@ class FakePersonalForm final : public PersonalFormSource {
     {
         return visualFields;
     }
-    std::optional<std::string> replaceVisualFields(std::vector<VisualFormField> fields,
-                                                   const std::optional<std::string>& status,
-                                                   bool) override
+    std::optional<std::string>
+    replaceVisualFields(std::vector<VisualFormField> fields,
+                        const std::optional<std::string>& status, bool,
+                        const std::vector<VisualTextObservation>*) override
     {
         visualFields = std::move(fields);
         shownStatus = status.value_or("");

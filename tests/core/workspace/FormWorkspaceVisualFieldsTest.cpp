@@ -22,7 +22,8 @@ class ScoredVisualFieldServices final : public FormVisualFieldServices {
         std::make_shared<EngineFormVisualFieldServices>();
 
     std::optional<std::vector<VisualFieldQualityReport>>
-    qualityReports(const PdfDocument&, std::span<const VisualFormField> fields) const override
+    qualityReports(const PdfDocument&, std::span<const VisualFormField> fields,
+                   const std::vector<VisualTextObservation>*) const override
     {
         if (!scores) {
             return std::nullopt;
@@ -133,6 +134,38 @@ TEST(FormWorkspaceVisualFields, TemplateGateKeepsConfirmedFieldsScoringAtLeast85
     EXPECT_EQ(empty->statusMessage(), "Saved 1 visual field.");
 }
 
+TEST(FormWorkspaceVisualFields, TemplateGateScoresAgainstTheEditorsPageTextWhenGiven)
+{
+    // The field sits on a blank stretch of the page; the given text says a line covers it, so
+    // only a gate that reads the given text (and not the pages again) refuses it.
+    WorkspaceHarness workspace;
+    workspace.visualServices = std::make_shared<EngineFormVisualFieldServices>();
+    const VisualFieldTemplateStore templates(workspace.folders);
+    const auto field = visualField("total", "", true);
+    const std::vector<VisualTextObservation> covered = {
+        {"o1", "Total amount due this year", 0, {100, 603, 200, 14}, 0.95}};
+    const std::vector<VisualTextObservation> elsewhere = {
+        {"o1", "Name:", 0, {72, 700, 38, 12}, 0.95}};
+    struct Case {
+        std::string_view name;
+        const std::vector<VisualTextObservation>* pageText;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"pages read again", nullptr, true},
+        {"text lines over the field", &covered, false},
+        {"text lines elsewhere", &elsewhere, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = workspace.makeStore();
+        store->load(workspace.writeForm(flatPage(), std::string(c.name) + ".pdf"));
+        const auto refusal =
+            store->replaceVisualFields({field}, "Saved visual field template.", true, c.pageText);
+        EXPECT_EQ(!refusal.has_value(), c.saved) << refusal.value_or("");
+    }
+}
+
 TEST(FormWorkspaceVisualFields, SavedLayoutIsOfferedAppliedAndRestored)
 {
     VisualWorkspace workspace;
@@ -228,7 +261,7 @@ TEST(FormWorkspaceVisualFields, EngineScoresEveryFieldAgainstThePageText)
                                                  visualField("off-page", "y", true)};
     auto offPage = fields;
     offPage[1].pageIndex = 5;
-    const auto reports = EngineFormVisualFieldServices().qualityReports(document, offPage);
+    const auto reports = EngineFormVisualFieldServices().qualityReports(document, offPage, nullptr);
     ASSERT_TRUE(reports.has_value());
     ASSERT_EQ(reports->size(), 2U);
     EXPECT_EQ((*reports)[0].fieldID, "on-line");
