@@ -1,9 +1,14 @@
 // Visual Fields detection on real forms: each official form in the folder (ORVANE_OFFICIAL_FORMS,
 // else the shared forms folder beside the checkout) loses its widgets and its interactive form,
 // so only the printed page is left, and detection on that flat copy is scored against the removed
-// widgets' rectangles. The same on a 200 dpi rendering of page 1 opened as a photo. Prints one row
-// per form and the totals; ORVANE_VISUAL_FIELDS_DUMP=1 also lists the boxes missed and the fields
-// that lie on none.
+// widgets' rectangles. Pages without widgets (instructions) count too: every field found there is
+// a false one. The same on a photo of page 1: rendered at 150 or 200 dpi, turned by 2 to 3
+// degrees, with noise, saved as a JPEG and opened as a photo. Prints one row per form and the
+// totals of the tuning half, the held-out half and all forms; ORVANE_VISUAL_FIELDS_DUMP=1 also
+// lists the boxes missed and the fields that lie on none.
+//
+// Rules and thresholds are tuned on the tuning half only; the held-out half tells whether they
+// hold on forms nobody looked at. A form in the folder that neither list names is held out.
 
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfPageGeometry.h"
@@ -23,7 +28,9 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +44,21 @@ namespace {
 
 using namespace orvane;
 using Clock = std::chrono::steady_clock;
+
+// The fixed split, by file stem. The held-out half has the older revisions of the tuning half's
+// IRS forms and the forms of other agencies than the tuning half's.
+constexpr std::array tuningHalf{
+    std::string_view("fw9-2026-01-draft"), std::string_view("fw4-2026"),
+    std::string_view("f1040-2025"),        std::string_view("f1099nec-2025-04"),
+    std::string_view("i-9-2023-08"),       std::string_view("va21-0966-2023-02"),
+    std::string_view("osha301-2004-04"),
+};
+// For the record: fw9-2024-03, fw4-2025, f1040-2024, fw8ben-2021-10, ss-5-2011-08,
+// dd0293-2025-02, i-140-2024-06 and any form added later.
+bool isTuningForm(const std::string& stem)
+{
+    return std::find(tuningHalf.begin(), tuningHalf.end(), stem) != tuningHalf.end();
+}
 
 enum class BoxKind { text, check };
 
@@ -295,21 +317,29 @@ Counts measure(const std::string& name, const PdfDocument& document, int pages,
     return counts;
 }
 
-// Page 1 of the flat copy at 200 dpi as a greyscale PNG, and the truth of page 1 moved onto the
-// photo canvas that image becomes.
+// Page 1 of the flat copy as a photo: rendered at 150 or 200 dpi, turned by 2 to 3 degrees either
+// way, with grain, as a JPEG; and the truth of page 1 moved onto the photo canvas it becomes (each
+// box turned with the page and taken as the rectangle around it). `variant` picks the resolution,
+// the angle and the grain, so every run makes the same photos.
 struct Photo {
     std::filesystem::path file;
     std::vector<TruthBox> truth;
 };
 
 std::optional<Photo> photoOfFirstPage(const PdfDocument& flat, const std::vector<TruthBox>& truth,
-                                      const test::TempDir& dir, const std::string& name)
+                                      const test::TempDir& dir, const std::string& name,
+                                      std::size_t variant)
 {
     const auto geometry = PdfPageGeometry::read(flat, 0);
     if (!geometry) {
         return std::nullopt;
     }
-    constexpr double scale = 200.0 / 72.0;
+    const double dpi = variant % 2 == 0 ? 200.0 : 150.0;
+    const double degrees = (variant % 3 == 0   ? 2.0
+                            : variant % 3 == 1 ? 2.5
+                                               : 3.0) *
+                           (variant % 4 < 2 ? 1 : -1);
+    const double scale = dpi / 72.0;
     const auto image = PdfPageRasterizer(flat).render(0, scale, PdfPixelFormat::gray8);
     PIX* pix = pixCreate(image.width, image.height, 8);
     for (int y = 0; y < image.height; ++y) {
@@ -319,29 +349,65 @@ std::optional<Photo> photoOfFirstPage(const PdfDocument& flat, const std::vector
                           image.pixels[static_cast<std::size_t>(y * image.bytesPerRow + x)]);
         }
     }
+    // Clockwise on the image for a positive angle; the size stays, corners come in white.
+    const double radians = degrees * M_PI / 180.0;
+    PIX* turned =
+        pixRotate(pix, static_cast<l_float32>(radians), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
+    pixDestroy(&pix);
+    if (turned == nullptr) {
+        return std::nullopt;
+    }
+    // Grain of up to +-24 grey levels from a fixed sequence.
+    std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(variant);
+    for (int y = 0; y < image.height; ++y) {
+        l_uint32* row = pixGetData(turned) + y * pixGetWpl(turned);
+        for (int x = 0; x < image.width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int grain = static_cast<int>(state % 49) - 24;
+            const int value = static_cast<int>(GET_DATA_BYTE(row, x)) + grain;
+            SET_DATA_BYTE(row, x, static_cast<l_uint8>(std::clamp(value, 0, 255)));
+        }
+    }
     l_uint8* data = nullptr;
     size_t size = 0;
-    const bool failed = pixWriteMemPng(&data, &size, pix, 0) != 0;
-    pixDestroy(&pix);
+    const bool failed = pixWriteMemJpeg(&data, &size, turned, 60, 0) != 0;
+    pixDestroy(&turned);
     if (failed) {
         return std::nullopt;
     }
     Photo photo;
-    photo.file = dir.write(name + ".png", std::string(reinterpret_cast<const char*>(data), size));
+    photo.file = dir.write(name + ".jpg", std::string(reinterpret_cast<const char*>(data), size));
     lept_free(data);
     const Rect canvas = VisualPhotoFormEngine::pageBoundsForImage(
         {static_cast<double>(image.width), static_cast<double>(image.height)});
-    const double toCanvas = canvas.width / geometry->displayWidth();
+    const double toCanvas = canvas.width / image.width;
+    const double cx = image.width / 2.0;
+    const double cy = image.height / 2.0;
     for (const auto& box : truth) {
         if (box.page != 0) {
             continue;
         }
         const auto d = geometry->toDisplay(
             PdfRect{box.bounds.x, box.bounds.y, box.bounds.width, box.bounds.height});
-        // Display space runs down the page; the canvas, like every page, up.
+        // Pixels run down the image; the canvas, like every page, up.
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (const double px : {d.x * scale, (d.x + d.width) * scale}) {
+            for (const double py : {d.y * scale, (d.y + d.height) * scale}) {
+                const double tx =
+                    cx + (px - cx) * std::cos(radians) - (py - cy) * std::sin(radians);
+                const double ty =
+                    cy + (px - cx) * std::sin(radians) + (py - cy) * std::cos(radians);
+                x0 = std::min(x0, tx);
+                x1 = std::max(x1, tx);
+                y0 = std::min(y0, ty);
+                y1 = std::max(y1, ty);
+            }
+        }
         photo.truth.push_back({0,
-                               {d.x * toCanvas, canvas.height - (d.y + d.height) * toCanvas,
-                                d.width * toCanvas, d.height * toCanvas},
+                               {x0 * toCanvas, canvas.height - y1 * toCanvas, (x1 - x0) * toCanvas,
+                                (y1 - y0) * toCanvas},
                                box.kind});
     }
     return photo;
@@ -382,11 +448,13 @@ std::filesystem::path formsFolder()
 
 } // namespace
 
-// An argument keeps only the forms whose file names contain it.
+// An argument keeps only the forms whose file names contain it; a second one, "flat" or "photo",
+// keeps only that table (short runs while iterating).
 int main(int argc, char** argv)
 {
     const auto folder = formsFolder();
     const std::string only = argc > 1 ? argv[1] : "";
+    const std::string table = argc > 2 ? argv[2] : "";
     std::vector<std::filesystem::path> forms;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -419,8 +487,19 @@ int main(int argc, char** argv)
         const PdfDocument flat = PdfDocument::fromBytes(copy.bytes);
         const int pages = static_cast<int>(
             std::min<std::int64_t>(copy.pages, VisualFormEngine::detectionPageLimit));
-        flatRows.emplace_back(name, measure(name, flat, pages, copy.truth));
-        if (const auto photo = photoOfFirstPage(flat, copy.truth, photos, name)) {
+        if (table != "photo") {
+            flatRows.emplace_back(name, measure(name, flat, pages, copy.truth));
+        }
+        if (table == "flat") {
+            continue;
+        }
+        // The photo follows from the form's name alone, so a run over a few forms makes the
+        // same photos as the full one.
+        std::size_t variant = 0;
+        for (const char c : name) {
+            variant += static_cast<unsigned char>(c);
+        }
+        if (const auto photo = photoOfFirstPage(flat, copy.truth, photos, name, variant)) {
             const auto canvas = VisualPhotoFormEngine::loadPhoto(photo->file);
             photoRows.emplace_back(name,
                                    measure(name + " (photo)", canvas.document, 1, photo->truth));
@@ -429,21 +508,31 @@ int main(int argc, char** argv)
 
     const auto printTable = [](const char* title, const auto& rows) {
         printHeader(title);
-        Counts total;
-        for (const auto& [name, counts] : rows) {
-            printRow(name, counts);
-            total += counts;
+        Counts tuning;
+        Counts heldOut;
+        for (const bool tuned : {true, false}) {
+            for (const auto& [name, counts] : rows) {
+                if (isTuningForm(name) == tuned) {
+                    printRow((tuned ? "T " : "H ") + name, counts);
+                    (tuned ? tuning : heldOut) += counts;
+                }
+            }
         }
-        printRow("all forms", total);
+        Counts all = tuning;
+        all += heldOut;
+        printRow("tuning half (T)", tuning);
+        printRow("held-out half (H)", heldOut);
+        printRow("all forms", all);
     };
     printTable("Visual Fields on real forms, flat copies (widgets and AcroForm removed), first "
                "8 pages",
                flatRows);
-    printTable("Visual Fields on real forms, page 1 rendered at 200 dpi and opened as a photo",
+    printTable("Visual Fields on real forms, photos of page 1 (150/200 dpi, turned 2-3 degrees, "
+               "grain, JPEG 60)",
                photoRows);
     std::printf("\nR: boxes found (text, check); P: fields that lie on a box; matched one to one "
                 "at IoU >= 0.3 or a centre inside the other (.3/c), or IoU >= 0.5 (.5).\n"
-                "x: detection time over the recogniser alone on the same renderings.\n"
+                "x: detection time over the recogniser alone on the same renderings, per form.\n"
                 "Targets (text boxes, .3/c): recall >= 75 %%, precision >= 80 %%, x <= 1.5.\n");
     return 0;
 }
