@@ -102,4 +102,59 @@ d.save(sys.argv[1])
 )py";
 }
 
+namespace {
+
+std::string paragraph(std::string_view runs)
+{
+    return R"(<w:p><w:pPr><w:pStyle w:val="Normal"/><w:rPr></w:rPr></w:pPr>)" + std::string(runs) +
+           "</w:p>";
+}
+
+std::string textRun(std::string_view text)
+{
+    return R"(<w:r><w:rPr></w:rPr><w:t xml:space="preserve">)" + std::string(text) + "</w:t></w:r>";
+}
+
+// A paragraph wrapped in a block control named `name`: its label, then an unnamed check box.
+std::string namedBoxParagraph(std::string_view name, std::string_view id, bool ticked)
+{
+    return R"(<w:sdt><w:sdtPr><w:alias w:val=")" + std::string(name) + R"("/><w:id w:val=")" +
+           std::string(id) + R"("/></w:sdtPr><w:sdtContent>)" +
+           paragraph(textRun(std::string(name) + " ") +
+                     R"(<w:sdt><w:sdtPr><w14:checkbox><w14:checked w14:val=")" +
+                     (ticked ? "1" : "0") +
+                     R"("/><w14:checkedState w14:val="2612"/><w14:uncheckedState w14:val="2610"/>)"
+                     R"(</w14:checkbox></w:sdtPr><w:sdtContent><w:r><w:rPr></w:rPr></w:r>)" +
+                     textRun(ticked ? "\u2612" : "\u2610") + "</w:sdtContent></w:sdt>") +
+           "</w:sdtContent></w:sdt>";
+}
+
+} // namespace
+
+std::string libreOfficeStyleFormBody()
+{
+    const std::string tableCell = "<w:tc><w:tcPr><w:tcW w:w=\"4320\" w:type=\"dxa\"/></w:tcPr>";
+    return namedBoxParagraph("Accept Terms", "101", true) +
+           namedBoxParagraph("Send copies", "102", false) +
+           R"(<w:sdt><w:sdtPr><w:alias w:val="Witness block"/><w:id w:val="103"/></w:sdtPr>)"
+           R"(<w:sdtContent>)" +
+           paragraph(textRun("Witness: ______")) + "</w:sdtContent></w:sdt>" + "<w:tbl><w:tr>" +
+           tableCell + paragraph(textRun("Department")) + "</w:tc>" + tableCell +
+           paragraph(
+               R"(<w:sdt><w:sdtPr><w:alias w:val="Department"/><w:id w:val="104"/>)"
+               R"(</w:sdtPr><w:sdtContent><w:r><w:rPr></w:rPr></w:r></w:sdtContent></w:sdt>)") +
+           "</w:tc></w:tr></w:tbl>" +
+           paragraph(textRun("Phone: ") +
+                     R"(<w:sdt><w:sdtPr><w:placeholder><w:docPart )"
+                     R"(w:val="DefaultPlaceholder_-1854013440"/></w:placeholder>)"
+                     R"(<w:alias w:val="Phone"/></w:sdtPr><w:sdtContent>)" +
+                     textRun("Click or tap here to enter text.") + "</w:sdtContent></w:sdt>") +
+           paragraph(R"(<w:del w:id="201" w:author="Reviewer" w:date="2024-05-01T10:00:00Z">)"
+                     R"(<w:r><w:rPr></w:rPr><w:delText xml:space="preserve">Old phone: ____)"
+                     R"(</w:delText></w:r></w:del>)"
+                     R"(<w:ins w:id="202" w:author="Reviewer" w:date="2024-05-01T10:00:00Z">)" +
+                     textRun("Fax: ____") + "</w:ins>") +
+           paragraph(textRun("Owner's name: ____")) + paragraph(textRun("Phone (home): ____"));
+}
+
 } // namespace orvane::test

@@ -20,4 +20,14 @@ std::string docxArchive(std::string_view body);
 // "City", "Reference" and "Reference" beside empty cells.
 std::string everyBlankFormScript();
 
+// A form as LibreOffice saves one, written by hand after its markup (empty runs, empty run
+// properties, names on the outer controls only). In detection order: the check boxes "Accept
+// Terms" (ticked) and "Send copies", each an unnamed control inside a named block control that
+// also holds its label; the block control "Witness block" holding "Witness: ______"; an empty
+// control "Department" alone in the table cell beside "Department"; the control "Phone" that
+// keeps a placeholder reference but shows Word's default placeholder text; then the underscore
+// blanks of a tracked insertion "Fax: ____" (beside a tracked deletion "Old phone: ____"),
+// "Owner's name: ____" and "Phone (home): ____".
+std::string libreOfficeStyleFormBody();
+
 } // namespace orvane::test

@@ -167,7 +167,7 @@ void DocxFormSheetModel::applyProfile(const FormProfileValueSet& values, bool in
             return definition && definition->isSensitive();
         });
     }
-    m_fields = DocxFormEngine::filledFields(m_fields, applied);
+    m_fields = DocxFormEngine::filledFields(*m_template, m_fields, applied);
     m_status = {std::string(appliedProfileStatus), true};
 }
 

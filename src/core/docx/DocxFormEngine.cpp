@@ -29,6 +29,11 @@ constexpr std::string_view documentEntry = "word/document.xml";
 struct ScanState {
     std::string_view document;
     ScanResult result;
+    // Tracked deletions, in document order: text in them is gone once changes are accepted.
+    std::vector<Span> deletions;
+    // The controls that are fields, in document order.
+    std::vector<Span> controls;
+    std::vector<std::string> controlIDs;
     // Token texts claimed: a token written again is the same field.
     std::set<std::string, std::less<>> occupied;
 
@@ -41,6 +46,23 @@ struct ScanState {
         result.fields.push_back(std::move(field));
     }
     bool isOccupied(std::string_view markup) const { return occupied.contains(markup); }
+
+    bool isDeleted(std::size_t offset) const
+    {
+        const auto after =
+            std::upper_bound(deletions.begin(), deletions.end(), offset,
+                             [](std::size_t at, const Span& span) { return at < span.offset; });
+        return after != deletions.begin() &&
+               offset < std::prev(after)->offset + std::prev(after)->length;
+    }
+    // Whether a field control starts inside [offset, offset + length).
+    bool holdsControl(std::size_t offset, std::size_t length) const
+    {
+        const auto first =
+            std::lower_bound(controls.begin(), controls.end(), offset,
+                             [](const Span& span, std::size_t at) { return span.offset < at; });
+        return first != controls.end() && first->offset < offset + length;
+    }
 };
 
 DocxFieldAnchor anchorAt(DocxFieldAnchor::Kind kind, std::string original, std::size_t offset)
@@ -69,14 +91,36 @@ DocxFormFieldKind contentControlKind(std::string_view markup)
     return DocxFormFieldKind::contentControlText;
 }
 
+// The control's name: its alias, else its tag; a control without either, alone in a named one
+// (LibreOffice wraps a paragraph in a control that carries the name), takes the outer name.
+std::optional<std::string> controlName(std::string_view document,
+                                       const std::vector<ControlSpan>& controls, std::size_t i)
+{
+    const auto nameOf = [&](const ControlSpan& span) {
+        return firstAttribute({"w:alias", "w:tag"}, "w:val",
+                              controlProperties(document.substr(span.offset, span.length)));
+    };
+    if (auto name = nameOf(controls[i])) {
+        return name;
+    }
+    const std::size_t parent = controls[i].parent;
+    if (parent != SIZE_MAX && controls[parent].children == 1) {
+        return nameOf(controls[parent]);
+    }
+    return std::nullopt;
+}
+
 void addContentControls(ScanState& state)
 {
-    const auto found = elementSpans(state.document, "w:sdt");
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        const std::string markup(state.document.substr(found[i].offset, found[i].length));
-        const std::string name = firstAttribute({"w:alias", "w:tag"}, "w:val", markup)
+    const auto controls = contentControlSpans(state.document);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].children > 0) {
+            continue; // it holds other controls: they are the fields, it is their container
+        }
+        const std::string markup(state.document.substr(controls[i].offset, controls[i].length));
+        const std::string name = controlName(state.document, controls, i)
                                      .value_or("Content Control " + std::to_string(i + 1));
-        const DocxFormFieldKind kind = contentControlKind(markup);
+        const DocxFormFieldKind kind = contentControlKind(controlProperties(markup));
         // A box's state is its w14:checked, whatever glyph shows it; a placeholder is no value.
         std::string value = kind == DocxFormFieldKind::contentControlCheckbox
                                 ? (isTickedCheckbox(markup) ? "Yes" : "")
@@ -84,9 +128,11 @@ void addContentControls(ScanState& state)
                                                            : textContent(markup);
         DocxFormField field{stableID("sdt", name, i), kind, name, value, false};
         DocxFieldAnchor anchor =
-            anchorAt(DocxFieldAnchor::Kind::contentControl, markup, found[i].offset);
+            anchorAt(DocxFieldAnchor::Kind::contentControl, markup, controls[i].offset);
         anchor.fieldKind = kind;
         anchor.loadedValue = std::move(value);
+        state.controls.push_back({controls[i].offset, controls[i].length});
+        state.controlIDs.push_back(field.id);
         state.add(std::move(field), std::move(anchor));
     }
 }
@@ -99,7 +145,7 @@ void addTokenPlaceholders(ScanState& state)
     for (const auto& [pattern, prefix] :
          {std::pair<const Regex*, std::string_view>{&brace, "brace"}, {&bracket, "bracket"}}) {
         for (const Regex::Match& match : matches(*pattern, state.document)) {
-            if (state.isOccupied(match.text)) {
+            if (state.isOccupied(match.text) || state.isDeleted(match.offset)) {
                 continue;
             }
             const std::string label = cleanLabel(match.groups.at(0).value_or(match.text));
@@ -113,11 +159,16 @@ void addTokenPlaceholders(ScanState& state)
 
 void addUnderlinePlaceholders(ScanState& state)
 {
-    static const Regex pattern(R"(([A-Za-z][A-Za-z0-9 /.-]{1,50}:?\s*)_{3,})",
-                               Regex::caseInsensitive);
+    // A label may hold apostrophes ("Owner's name") and words in parentheses ("Phone (home)").
+    static const Regex pattern(
+        R"(([A-Za-z](?:[A-Za-z0-9 /.'\x{2019}-]|\([A-Za-z0-9 /.'\x{2019}-]*\)){1,50}:?\s*)_{3,})",
+        Regex::caseInsensitive);
     const auto found = underscoreBlanks(pattern, state.document);
     for (std::size_t i = 0; i < found.size(); ++i) {
         const Regex::Match& match = found[i];
+        if (state.isDeleted(match.offset)) {
+            continue;
+        }
         std::string raw = match.groups.at(0).value_or("Field");
         const std::string prefix = match.groups.at(0).value_or("");
         raw.erase(std::remove(raw.begin(), raw.end(), ':'), raw.end());
@@ -187,7 +238,8 @@ void addStyledUnderlineFields(ScanState& state)
             if (run.find("<w:u") == std::string_view::npos) {
                 continue;
             }
-            if (!isUnderscoresOnly(textContent(run), false)) {
+            if (!isUnderscoresOnly(textContent(run), false) ||
+                state.isDeleted(paragraphSpan.offset + runSpan.offset)) {
                 continue;
             }
             const std::string label =
@@ -219,7 +271,9 @@ void addTableBlankFields(ScanState& state)
                 continue;
             }
             const std::string_view candidate = cellAt(c);
-            if (!isUnderscoresOnly(textContent(candidate), true)) {
+            // A cell around a control is that control's place, not a second field.
+            if (!isUnderscoresOnly(textContent(candidate), true) ||
+                state.holdsControl(rows[r].offset + cells[c].offset, cells[c].length)) {
                 continue;
             }
             state.add({stableID("table", label, r * 100 + c), DocxFormFieldKind::tableBlank, label,
@@ -227,6 +281,79 @@ void addTableBlankFields(ScanState& state)
                       anchorAt(DocxFieldAnchor::Kind::tableCell, std::string(candidate),
                                rows[r].offset + cells[c].offset));
         }
+    }
+}
+
+// One place is one field. A text control holding one underscore blank takes its value at the
+// blank, after the blank's label; a control holding more blanks, or blanks of other kinds, only
+// holds them: they are the fields (so no label is overwritten). Blanks inside any other control
+// are that control.
+void settleBlanksInControls(ScanState& state)
+{
+    struct Blank {
+        std::size_t offset = 0;
+        std::size_t end = 0;
+        const DocxFormField* field = nullptr;
+    };
+    std::vector<Blank> blanks;
+    for (const DocxFormField& field : state.result.fields) {
+        const DocxFieldAnchor& anchor = state.result.anchors.at(field.id);
+        if (anchor.kind != DocxFieldAnchor::Kind::contentControl &&
+            anchor.kind != DocxFieldAnchor::Kind::token) {
+            blanks.push_back({anchor.offset, anchor.offset + anchor.original.size(), &field});
+        }
+    }
+    if (blanks.empty() || state.controls.empty()) {
+        return;
+    }
+    std::stable_sort(blanks.begin(), blanks.end(),
+                     [](const Blank& a, const Blank& b) { return a.offset < b.offset; });
+    std::set<std::string, std::less<>> dropped;
+    for (std::size_t c = 0; c < state.controls.size(); ++c) {
+        const Span& control = state.controls[c];
+        const std::size_t controlEnd = control.offset + control.length;
+        std::vector<const Blank*> inside;
+        for (auto at = std::lower_bound(
+                 blanks.begin(), blanks.end(), control.offset,
+                 [](const Blank&blank, std::size_t offset) { return blank.offset < offset; });
+             at != blanks.end() && at->offset < controlEnd; ++at) {
+            if (at->end <= controlEnd) {
+                inside.push_back(&*at);
+            }
+        }
+        if (inside.empty()) {
+            continue;
+        }
+        const std::string& id = state.controlIDs[c];
+        DocxFieldAnchor& anchor = state.result.anchors.at(id);
+        if (anchor.fieldKind != DocxFormFieldKind::contentControlText) {
+            for (const Blank* blank : inside) {
+                dropped.insert(blank->field->id);
+            }
+            continue;
+        }
+        const DocxFieldAnchor& only = state.result.anchors.at(inside.front()->field->id);
+        if (inside.size() > 1 || only.kind != DocxFieldAnchor::Kind::underline) {
+            dropped.insert(id);
+            continue;
+        }
+        anchor.blank = only.original;
+        anchor.labelPrefix = only.labelPrefix;
+        anchor.loadedValue.clear();
+        dropped.insert(inside.front()->field->id);
+        for (DocxFormField& field : state.result.fields) {
+            if (field.id == id) {
+                field.value.clear();
+            }
+        }
+    }
+    if (dropped.empty()) {
+        return;
+    }
+    std::erase_if(state.result.fields,
+                  [&](const DocxFormField& field) { return dropped.contains(field.id); });
+    for (const std::string& id : dropped) {
+        state.result.anchors.erase(id);
     }
 }
 
@@ -249,6 +376,11 @@ std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value
             markup = replaceAttribute("w14:checked", "w14:val", state, markup);
             return replaceFirstTextRun(markup, checkboxGlyph(markup, ticked), isInline,
                                        controlRunProperties(markup));
+        }
+        if (!anchor.blank.empty()) {
+            if (const std::size_t at = markup.find(anchor.blank); at != std::string::npos) {
+                return markup.replace(at, anchor.blank.size(), anchor.labelPrefix + escaped);
+            }
         }
         if (isShowingPlaceholder(markup)) {
             markup = withoutPlaceholder(markup);
@@ -507,11 +639,13 @@ ScanResult scan(std::string_view documentXML)
 {
     ScanState state;
     state.document = documentXML;
+    state.deletions = trackedDeletionSpans(documentXML);
     addContentControls(state);
     addTokenPlaceholders(state);
     addUnderlinePlaceholders(state);
     addStyledUnderlineFields(state);
     addTableBlankFields(state);
+    settleBlanksInControls(state);
     return std::move(state.result);
 }
 
@@ -536,6 +670,30 @@ DocxFormTemplate load(const std::filesystem::path& url)
     return load(FileIO::readFile(url), url);
 }
 
+namespace {
+
+bool isDateField(std::string_view profileFieldID)
+{
+    return profileFieldID == "date" || profileFieldID.starts_with("date_") ||
+           profileFieldID.ends_with("_date");
+}
+
+// The list item a profile value names (its text, case and outer spaces aside), as the control
+// shows it.
+std::optional<std::string> matchingListItem(const std::vector<std::string>& items,
+                                            std::string_view value)
+{
+    const std::string wanted = Text::lowercased(Text::trimmed(value));
+    for (const std::string& item : items) {
+        if (Text::lowercased(Text::trimmed(item)) == wanted) {
+            return item;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::map<std::string, std::string> suggestProfileMappings(const std::vector<DocxFormField>& fields)
 {
     struct Definition {
@@ -558,10 +716,18 @@ std::map<std::string, std::string> suggestProfileMappings(const std::vector<Docx
         }
         definitions.push_back(std::move(prepared));
     }
+    const std::string dateWord = LabelWords::wordText("date");
+    const std::string datedWord = LabelWords::wordText("dated");
     std::map<std::string, std::string> mappings;
     for (const DocxFormField& field : fields) {
+        if (field.kind == DocxFormFieldKind::contentControlCheckbox) {
+            continue; // no profile field holds a truth value, and a box takes no text
+        }
         const std::string key = normalized(field.displayName);
         const std::string words = LabelWords::wordText(field.displayName);
+        // A label naming a date ("Signature date") takes a date, not the other thing it names.
+        const bool namesDate = LabelWords::findWordText(words, dateWord).has_value() ||
+                               LabelWords::findWordText(words, datedWord).has_value();
         // A partial match is one of whole words, either way round, as on the PDF road: "name" is
         // not in "CityName", nor "vin" in "province". A text without words names nothing. A term
         // that holds the whole label covers all of it.
@@ -576,6 +742,9 @@ std::map<std::string, std::string> suggestProfileMappings(const std::vector<Docx
         LabelWords::TermHit bestHit;
         const Definition* best = nullptr;
         for (const Definition& definition : definitions) {
+            if (namesDate && !isDateField(definition.id)) {
+                continue;
+            }
             double score = 0;
             LabelWords::TermHit hit = wholeLabel.value_or(LabelWords::TermHit{});
             if (!key.empty() && definition.normalizedID == key) {
@@ -617,6 +786,27 @@ std::map<std::string, std::string> suggestProfileMappings(const std::vector<Docx
 std::vector<DocxFormField> filledFields(const std::vector<DocxFormField>& fields,
                                         const FormProfileValueSet& profile)
 {
+    return filledFields(fields, profile, {});
+}
+
+std::vector<DocxFormField> filledFields(const DocxFormTemplate& docxTemplate,
+                                        const std::vector<DocxFormField>& fields,
+                                        const FormProfileValueSet& profile)
+{
+    std::map<std::string, std::vector<std::string>> items;
+    for (const auto& [id, anchor] : docxTemplate.anchors) {
+        if (anchor.fieldKind == DocxFormFieldKind::contentControlDropdown &&
+            anchor.kind == DocxFieldAnchor::Kind::contentControl) {
+            items[id] = listItems(anchor.original);
+        }
+    }
+    return filledFields(fields, profile, items);
+}
+
+std::vector<DocxFormField>
+filledFields(const std::vector<DocxFormField>& fields, const FormProfileValueSet& profile,
+             const std::map<std::string, std::vector<std::string>>& listItemsByID)
+{
     const auto& profileValues = profile.values;
     const auto mappings = suggestProfileMappings(fields);
     std::vector<DocxFormField> result;
@@ -626,8 +816,18 @@ std::vector<DocxFormField> filledFields(const std::vector<DocxFormField>& fields
         if (mapped != mappings.end()) {
             const auto value = profileValues.find(mapped->second);
             if (value != profileValues.end() && !value->second.empty()) {
-                result.push_back(field.withValue(value->second));
-                continue;
+                if (field.kind != DocxFormFieldKind::contentControlDropdown) {
+                    result.push_back(field.withValue(value->second));
+                    continue;
+                }
+                // A drop-down takes only one of its own items.
+                const auto own = listItemsByID.find(field.id);
+                if (own != listItemsByID.end()) {
+                    if (auto item = matchingListItem(own->second, value->second)) {
+                        result.push_back(field.withValue(std::move(*item)));
+                        continue;
+                    }
+                }
             }
         }
         result.push_back(field);

@@ -26,11 +26,20 @@ struct ScanResult {
 };
 ScanResult scan(std::string_view documentXML);
 
-// Field id to profile field id; fields without a candidate are absent.
+// Field id to profile field id; fields without a candidate are absent. A check box pairs with no
+// profile field (none holds a truth value).
 std::map<std::string, std::string> suggestProfileMappings(const std::vector<DocxFormField>& fields);
-// The same fields in order; a non-empty profile value replaces the field's value.
+// The same fields in order; a non-empty profile value replaces the field's value. A check box
+// never takes one; a drop-down takes one only when it names one of the list items given for it
+// (the template's own, in the overload that takes it), and then shows that item.
 std::vector<DocxFormField> filledFields(const std::vector<DocxFormField>& fields,
                                         const FormProfileValueSet& profile);
+std::vector<DocxFormField> filledFields(const DocxFormTemplate& docxTemplate,
+                                        const std::vector<DocxFormField>& fields,
+                                        const FormProfileValueSet& profile);
+std::vector<DocxFormField>
+filledFields(const std::vector<DocxFormField>& fields, const FormProfileValueSet& profile,
+             const std::map<std::string, std::vector<std::string>>& listItemsByID);
 // Field id to a display name that is unique within the form ("Name #1", "Name #2").
 std::map<std::string, std::string> displayNamesByID(const std::vector<DocxFormField>& fields);
 

@@ -23,8 +23,10 @@ struct DocxFieldAnchor {
     std::size_t offset = 0;
     DocxFormFieldKind fieldKind = DocxFormFieldKind::contentControlText;
     std::string loadedValue;
-    // underline: the label as found, with its colon and spaces.
+    // underline: the label as found, with its colon and spaces. A control holding one underscore
+    // blank: the blank's label and, in `blank`, the label-and-underscores its value replaces.
     std::string labelPrefix;
+    std::string blank;
     // contentControl only: its kind, and the value it was loaded with (a control given that
     // value again is written back as it was).
 

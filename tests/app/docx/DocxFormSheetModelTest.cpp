@@ -238,6 +238,39 @@ TEST(DocxFormSheetModel, ApplyingAProfileFillsMatchesAndMasksSensitiveValues)
     }
 }
 
+// The profile's e-mail address and citizenship are text: the boxes named after them keep their
+// ticks, on the sheet and in the export; a drop-down takes only one of its own items.
+TEST(DocxFormSheetModel, ApplyingAProfileLeavesBoxesTickedAndListsToTheirItems)
+{
+    const std::string items =
+        R"(<w:dropDownList><w:listItem w:displayText="France" w:value="FR"/></w:dropDownList>)";
+    const auto form =
+        loadForm(para(checkbox("Send by email", true)) + para(checkbox("Citizen Yes", true)) +
+                 para(checkbox("Citizen No", false)) +
+                 para(sdt(R"(<w:alias w:val="Country"/>)" + items, "")) +
+                 para(sdt(R"(<w:alias w:val="Country of residence"/>)" + items, "")));
+    DocxFormSheetModel model(form->docxTemplate);
+    const FormProfileValueSet profile{
+        {{"email", "ada@example.com"}, {"citizenship_status", "Citizen"}, {"country", "FRANCE"}}};
+    EXPECT_FALSE(model.hasSensitiveMatches(profile));
+    model.applyProfile(profile, false);
+
+    EXPECT_TRUE(model.isChecked(indexOf(model, "Send by email")));
+    EXPECT_TRUE(model.isChecked(indexOf(model, "Citizen Yes")));
+    EXPECT_FALSE(model.isChecked(indexOf(model, "Citizen No")));
+    EXPECT_EQ(model.fields()[indexOf(model, "Country")].value, "France");
+
+    const CountingWriter writer;
+    const auto output = form->dir / "Lease-filled.docx";
+    model.exportTo(output, writer);
+    const auto reread = DocxFormOpening::open(output);
+    ASSERT_EQ(reread->fields.size(), 5u);
+    EXPECT_EQ(reread->fields[0].value, "Yes");
+    EXPECT_EQ(reread->fields[1].value, "Yes");
+    EXPECT_EQ(reread->fields[2].value, "");
+    EXPECT_EQ(reread->fields[3].value, "France");
+}
+
 TEST(DocxFormSheetModel, ApplyProfileNeedsASelectedProfileAndFields)
 {
     const auto form = loadForm(formBody());

@@ -187,6 +187,91 @@ std::vector<Span> elementSpans(std::string_view text, std::string_view name)
     }
 }
 
+std::vector<ControlSpan> contentControlSpans(std::string_view document)
+{
+    static constexpr std::string_view opening = "<w:sdt";
+    static constexpr std::string_view closing = "</w:sdt>";
+    std::vector<ControlSpan> spans;
+    std::vector<bool> closed;
+    std::vector<std::size_t> open;
+    std::size_t nextStart = findStartTag(document, opening, 0);
+    std::size_t nextEnd = findIgnoringCase(document, closing, 0);
+    while (nextStart != std::string_view::npos || nextEnd != std::string_view::npos) {
+        if (nextStart != std::string_view::npos &&
+            (nextEnd == std::string_view::npos || nextStart < nextEnd)) {
+            const std::size_t tagEnd = document.find('>', nextStart);
+            if (tagEnd == std::string_view::npos) {
+                break;
+            }
+            if (document[tagEnd - 1] != '/') {
+                ControlSpan span;
+                span.offset = nextStart;
+                span.parent = open.empty() ? SIZE_MAX : open.back();
+                open.push_back(spans.size());
+                spans.push_back(span);
+                closed.push_back(false);
+            }
+            nextStart = findStartTag(document, opening, tagEnd + 1);
+            continue;
+        }
+        if (!open.empty()) {
+            const std::size_t index = open.back();
+            open.pop_back();
+            spans[index].length = nextEnd + closing.size() - spans[index].offset;
+            closed[index] = true;
+        }
+        nextEnd = findIgnoringCase(document, closing, nextEnd + closing.size());
+    }
+    // Unclosed starts drop out; what they held belongs to the nearest closed control around it.
+    std::vector<std::size_t> position(spans.size(), SIZE_MAX);
+    std::vector<ControlSpan> kept;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (!closed[i]) {
+            continue;
+        }
+        ControlSpan span = spans[i];
+        std::size_t parent = span.parent;
+        while (parent != SIZE_MAX && !closed[parent]) {
+            parent = spans[parent].parent;
+        }
+        span.parent = parent == SIZE_MAX ? SIZE_MAX : position[parent];
+        if (span.parent != SIZE_MAX) {
+            ++kept[span.parent].children;
+        }
+        position[i] = kept.size();
+        kept.push_back(span);
+    }
+    return kept;
+}
+
+std::vector<Span> trackedDeletionSpans(std::string_view document)
+{
+    static constexpr std::string_view opening = "<w:del";
+    static constexpr std::string_view closing = "</w:del>";
+    std::vector<Span> spans;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t start = findStartTag(document, opening, from);
+        if (start == std::string_view::npos) {
+            return spans;
+        }
+        const std::size_t tagEnd = document.find('>', start);
+        if (tagEnd == std::string_view::npos) {
+            return spans;
+        }
+        from = tagEnd + 1;
+        if (document[tagEnd - 1] == '/') {
+            continue; // a deleted paragraph mark holds no text
+        }
+        const std::size_t close = findIgnoringCase(document, closing, from);
+        if (close == std::string_view::npos) {
+            return spans;
+        }
+        spans.push_back({start, close + closing.size() - start});
+        from = close + closing.size();
+    }
+}
+
 std::vector<Regex::Match> underscoreBlanks(const Regex& pattern, std::string_view document)
 {
     // A label has at most 51 characters and a colon, each at most three bytes (case-insensitive
@@ -416,11 +501,7 @@ std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
 
 std::string controlRunProperties(std::string_view control)
 {
-    const std::size_t propertiesEnd = control.find("</w:sdtPr>");
-    if (propertiesEnd == std::string_view::npos) {
-        return {};
-    }
-    const std::string_view properties = control.substr(0, propertiesEnd);
+    const std::string_view properties = controlProperties(control);
     const std::size_t start = findStartTag(properties, "<w:rPr", 0);
     if (start == std::string_view::npos) {
         return {};
@@ -493,13 +574,6 @@ std::string replaceCellText(std::string_view cell, std::string_view text)
 
 namespace {
 
-// The control's w:sdtPr, where its own properties are; nested controls come later.
-std::string_view controlProperties(std::string_view control)
-{
-    const std::size_t end = control.find("</w:sdtPr>");
-    return end == std::string_view::npos ? std::string_view() : control.substr(0, end);
-}
-
 bool isFalseWord(std::string_view value)
 {
     const std::string word = Text::lowercased(Text::trimmed(value));
@@ -522,6 +596,34 @@ std::size_t elementEnd(std::string_view markup, std::size_t start, std::string_v
 }
 
 } // namespace
+
+std::string_view controlProperties(std::string_view control)
+{
+    // The first content start is the control's own: its properties come before it, and any
+    // nested control lies inside it.
+    const std::size_t content = findStartTag(control, "<w:sdtContent", 0);
+    return content == std::string_view::npos ? control : control.substr(0, content);
+}
+
+std::vector<std::string> listItems(std::string_view control)
+{
+    const std::string_view properties = controlProperties(control);
+    std::vector<std::string> items;
+    for (std::size_t at = findStartTag(properties, "<w:listItem", 0); at != std::string_view::npos;
+         at = findStartTag(properties, "<w:listItem", at + 1)) {
+        const std::size_t tagEnd = properties.find('>', at);
+        const std::string_view tag = properties.substr(
+            at, tagEnd == std::string_view::npos ? std::string_view::npos : tagEnd + 1 - at);
+        auto text = firstAttribute({"w:listItem"}, "w:displayText", tag);
+        if (!text) {
+            text = firstAttribute({"w:listItem"}, "w:value", tag);
+        }
+        if (text) {
+            items.push_back(std::move(*text));
+        }
+    }
+    return items;
+}
 
 bool isTickedCheckbox(std::string_view control)
 {
@@ -551,7 +653,15 @@ bool isShowingPlaceholder(std::string_view control)
     const std::string_view properties = controlProperties(control);
     const std::size_t at = findStartTag(properties, "<w:showingPlcHdr", 0);
     if (at == std::string_view::npos) {
-        return false;
+        if (findStartTag(properties, "<w:placeholder", 0) == std::string_view::npos) {
+            return false;
+        }
+        // Word's own placeholder texts, which no one types as a value.
+        static constexpr std::string_view defaults[] = {
+            "Click or tap here to enter text.", "Click here to enter text.", "Choose an item.",
+            "Click or tap to enter a date.", "Click here to enter a date."};
+        const std::string text = textContent(control.substr(properties.size()));
+        return std::find(std::begin(defaults), std::end(defaults), text) != std::end(defaults);
     }
     const std::size_t end = elementEnd(properties, at, "w:showingPlcHdr");
     const auto value = firstAttribute(

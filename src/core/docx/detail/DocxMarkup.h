@@ -19,6 +19,18 @@ struct Span {
 // The elements "<name\b[\s\S]*?</name>" finds, case-insensitively, each ending at the first end
 // tag after its start; a plain scan, since this runs over whole documents.
 std::vector<Span> elementSpans(std::string_view text, std::string_view name);
+// Content controls in order of their start tags, each matched with its own end tag, so that a
+// control nested in another ends where it ends. A start tag without an end is no control.
+struct ControlSpan {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::size_t parent = SIZE_MAX; // the enclosing control's position, or SIZE_MAX
+    std::size_t children = 0;      // controls directly inside this one
+};
+std::vector<ControlSpan> contentControlSpans(std::string_view document);
+// Tracked deletions (w:del elements with content): their text goes when changes are accepted.
+std::vector<Span> trackedDeletionSpans(std::string_view document);
+
 // Matches of the underscore-blank pattern over a document, as allMatches would find them; the
 // pattern is tried only in a window before each run of three or more underscores.
 std::vector<Regex::Match> underscoreBlanks(const Regex& pattern, std::string_view document);
@@ -65,11 +77,19 @@ std::string controlRunProperties(std::string_view control);
 std::string fillBlankRun(std::string_view run, std::string_view text);
 std::string replaceCellText(std::string_view cell, std::string_view text);
 
+// A control's own properties: its markup before its own w:sdtContent, so that properties of
+// controls nested in it are never read as its own.
+std::string_view controlProperties(std::string_view control);
+// The texts a drop-down or combo box offers (each list item's display text, else its value).
+std::vector<std::string> listItems(std::string_view control);
+
 // Check-box controls keep their state in w14:checked and show it as a glyph of their own.
 bool isTickedCheckbox(std::string_view control);
 // The checkedState or uncheckedState glyph the control names, else Word's ☒ or ☐.
 std::string checkboxGlyph(std::string_view control, bool ticked);
-// Whether the control shows its placeholder text (w:showingPlcHdr in its properties).
+// Whether the control shows its placeholder text: w:showingPlcHdr in its properties, or a
+// placeholder reference with Word's own default placeholder text shown (LibreOffice keeps the
+// reference but drops w:showingPlcHdr).
 bool isShowingPlaceholder(std::string_view control);
 // The control without w:showingPlcHdr, the placeholder's run style and its text: what is left
 // to take a typed value.
