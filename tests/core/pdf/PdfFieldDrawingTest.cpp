@@ -135,51 +135,114 @@ std::string pdftotextText(const std::string& path)
     return result.output;
 }
 
-// Each script's value, filled and flattened, is read back whole (after NFC) by this program's
-// reader, by poppler's pdftotext (which follows replacement texts) and by pypdf (which reads only
-// the fonts' character maps); a value with characters no installed face has is reported instead.
-TEST(PdfFieldDrawing, EveryScriptReadsBackFromTheFlattenedCopy)
+// One field per script in one document, so that the fields share one subset per face, with
+// values whose clusters share glyphs that read differently (a vowel sign of several syllables,
+// a consonant with and without its vowel).
+struct ScriptValue {
+    std::string script;
+    std::string value;
+};
+
+const std::vector<ScriptValue>& scriptValues()
 {
-    struct Case {
-        std::string script;
-        std::string value;
-    };
-    const std::vector<Case> cases = {
+    static const std::vector<ScriptValue> values = {
         {"Latin with stacked marks", "Zoë q\u0323\u0307 x\u0304\u0301 Caf\u0065\u0301"},
         {"Vietnamese, decomposed", "Vie\u0323\u0302t Nam"},
+        {"Cyrillic", "Москва Ёлка"},
         {"Greek polytonic", "Ἐν ἀρχῇ ἦν ὁ λόγος"},
-        {"Arabic with harakat", "بِسْمِ اللَّهِ"},
-        {"Hebrew with niqqud", "שָׁלוֹם עֲלֵיכֶם"},
-        {"Devanagari", "हिन्दी किताब"},
-        {"Bengali", "বাংলা ভাষা"},
-        {"Tamil", "தமிழ்நாடு"},
-        {"Thai", "ภาษาไทย"},
+        {"Arabic with harakat", "بِسْمِ اللَّهِ الرَّحْمَٰنِ الرَّحِيمِ كتاب"},
+        {"Hebrew with niqqud", "שָׁלוֹם עֲלֵיכֶם בְּבַיִת"},
+        {"Devanagari", "हिन्दी किताब बि कि"},
+        {"Bengali", "বাংলা ভাষা মিষ্টি"},
+        {"Tamil", "தமிழ்நாடு கொடு நாடு"},
+        {"Thai", "ภาษาไทย น้ำ"},
         {"CJK", "東京都 ひらがな 한국어"},
         {"emoji sequences", "1\uFE0F\u20E3 \U0001F44D\U0001F3FD \U0001F468\u200D\U0001F469"},
     };
-    test::TempDir dir;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.script);
-        B b;
-        b.page();
-        b.textField({.name = "f", .rect = {40, 700, 560, 724}});
-        const auto filled = filledAndFlattened(b, {c.value});
-        if (!filled.results.undrawableCharacters.empty()) {
+    return values;
+}
+
+// The values filled into one form and flattened; the scripts drawn whole, each with its value.
+struct FlattenedScripts {
+    std::string flat;
+    std::vector<ScriptValue> drawn;
+};
+
+// Written at once, or one field at a time as the workspace writes edits (the fonts are then
+// merged into one subset per face).
+FlattenedScripts flattenedScripts(bool oneAtATime)
+{
+    B b;
+    b.page();
+    std::vector<PdfWidgetValue> values;
+    for (std::size_t i = 0; i < scriptValues().size(); ++i) {
+        const double top = 760 - 30.0 * static_cast<double>(i);
+        b.textField({.name = "f" + std::to_string(i), .rect = {40, top - 24, 560, top}});
+        values.push_back({0, static_cast<int>(i), scriptValues()[i].value});
+    }
+    auto document = PdfDocument::fromBytes(b.build());
+    Filled filled;
+    if (oneAtATime) {
+        for (const auto& value : values) {
+            const auto results =
+                PdfFieldWriter::writeValues(document, std::span<const PdfWidgetValue>(&value, 1));
+            filled.results.drawingProblems.insert(filled.results.drawingProblems.end(),
+                                                  results.drawingProblems.begin(),
+                                                  results.drawingProblems.end());
+        }
+    } else {
+        filled.results = PdfFieldWriter::writeValues(document, values);
+    }
+    filled.flat = PdfFlattening::flatten(document).value_or("");
+    FlattenedScripts result{filled.flat, {}};
+    for (std::size_t i = 0; i < scriptValues().size(); ++i) {
+        const auto& c = scriptValues()[i];
+        const bool reported = std::any_of(
+            filled.results.drawingProblems.begin(), filled.results.drawingProblems.end(),
+            [&](const PdfDrawingProblem& problem) {
+                return problem.annotationIndex == static_cast<int>(i) &&
+                       !problem.undrawableCharacters.empty();
+            });
+        if (reported) {
             EXPECT_EQ(c.script, "emoji sequences") << "reported undrawable";
             continue;
         }
+        result.drawn.push_back(c);
+    }
+    return result;
+}
+
+void expectEveryValueRead(const std::vector<ScriptValue>& drawn,
+                          const std::vector<std::pair<std::string, std::string>>& readings)
+{
+    for (const auto& c : drawn) {
+        SCOPED_TRACE(c.script);
         const std::string expected = Text::nfc(c.value);
-        const auto path = dir.write("flat.pdf", filled.flat).string();
-        const auto flatDocument = PdfDocument::fromBytes(filled.flat);
-        const std::vector<std::pair<std::string, std::string>> readings = {
-            {"own reader", PdfTextExtractor::pageText(flatDocument, 0)},
-            {"pdftotext", pdftotextText(path)},
-            {"pypdf", pypdfText(path)},
-        };
         for (const auto& [reader, text] : readings) {
             EXPECT_NE(Text::nfc(text).find(expected), std::string::npos)
                 << reader << " read: " << text;
         }
+    }
+}
+
+// Every script's value, filled into one form and flattened, is read back whole (after NFC) by
+// this program's reader, by poppler's pdftotext (which follows replacement texts) and by pypdf
+// (which reads only the fonts' character maps); a value with characters no installed face has is
+// reported instead.
+TEST(PdfFieldDrawing, EveryScriptReadsBackFromTheFlattenedCopy)
+{
+    for (const bool oneAtATime : {false, true}) {
+        SCOPED_TRACE(oneAtATime ? "written one at a time" : "written at once");
+        const auto flattened = flattenedScripts(oneAtATime);
+        test::TempDir dir;
+        const auto path = dir.write("flat.pdf", flattened.flat).string();
+        const auto flatDocument = PdfDocument::fromBytes(flattened.flat);
+        expectEveryValueRead(flattened.drawn,
+                             {
+                                 {"own reader", PdfTextExtractor::pageText(flatDocument, 0)},
+                                 {"pdftotext", pdftotextText(path)},
+                                 {"pypdf", pypdfText(path)},
+                             });
     }
 }
 

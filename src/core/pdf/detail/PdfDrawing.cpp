@@ -48,62 +48,131 @@ std::string utf16String(const std::u16string& text, bool isRightToLeft)
     return out + ">";
 }
 
-// The text of each glyph of a cluster drawn one glyph per character in reading order (a base
-// with its marks): a glyph that is its character's own glyph stands for that character, the one
-// glyph left (the base in a joining form) for the character left. Empty for anything else (a
-// ligature, a syllable drawn in another order), which needs a replacement text.
-std::vector<std::u16string> glyphTexts(const ShapedRun& run, const ShapedCluster& cluster)
+// The cluster's characters, one character (one or two UTF-16 units) each.
+std::vector<std::u16string> charactersOf(const std::u16string& text)
 {
     std::vector<std::u16string> characters;
-    for (std::size_t i = 0; i < cluster.text.size();) {
-        const bool pair =
-            cluster.text[i] >= 0xD800 && cluster.text[i] <= 0xDBFF && i + 1 < cluster.text.size();
-        characters.push_back(cluster.text.substr(i, pair ? 2 : 1));
+    for (std::size_t i = 0; i < text.size();) {
+        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size();
+        characters.push_back(text.substr(i, pair ? 2 : 1));
         i += pair ? 2 : 1;
     }
-    if (characters.size() != cluster.glyphCount || characters.size() < 2) {
-        return {};
-    }
-    auto scalar = [](const std::u16string& c) -> char32_t {
-        return c.size() == 2 ? 0x10000 + ((static_cast<char32_t>(c[0]) - 0xD800) << 10) +
-                                   (static_cast<char32_t>(c[1]) - 0xDC00)
-                             : c[0];
-    };
+    return characters;
+}
+
+char32_t scalarOf(const std::u16string& c)
+{
+    return c.size() == 2 ? 0x10000 + ((static_cast<char32_t>(c[0]) - 0xD800) << 10) +
+                               (static_cast<char32_t>(c[1]) - 0xDC00)
+                         : c[0];
+}
+
+// What each glyph of a cluster drawn left to right stands for in the font's map, and the order
+// the glyphs are written in. A glyph that is a character's own glyph is anchored at it, the other
+// glyphs at the characters left, in order. The glyphs are written as drawn, bases on the baseline
+// before marks off it (readers place a replacement text where its first glyph sits, and take text
+// written backwards for a new word). Along that order, each glyph anchored past the one before
+// stands for the characters from its anchor up to the next one's, so the map reads the cluster's
+// text whichever glyphs several clusters share; a glyph out of that order (a consonant drawn
+// after its vowel sign) or without a character of its own (a vowel drawn in two parts) stands for
+// nothing, and the replacement text covers it.
+struct ClusterTexts {
+    std::vector<std::u16string> texts;
+    // Every glyph, in the order written.
+    std::vector<std::size_t> order;
+};
+
+ClusterTexts clusterTexts(const ShapedRun& run, const ShapedCluster& cluster)
+{
+    const auto characters = charactersOf(cluster.text);
     constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> characterOf(cluster.glyphCount, none);
+    const std::size_t count = cluster.glyphCount;
+    std::vector<std::size_t> anchor(count, none);
     std::vector<bool> taken(characters.size(), false);
-    for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
+    for (std::size_t g = 0; g < count; ++g) {
         const std::uint32_t id = run.glyphs[cluster.firstGlyph + g].id;
-        for (std::size_t k = 0; k < characters.size(); ++k) {
-            if (!taken[k] && id != 0 && run.face->nominalGlyph(scalar(characters[k])) == id) {
-                characterOf[g] = k;
+        for (std::size_t k = 0; k < characters.size() && id != 0; ++k) {
+            if (!taken[k] && run.face->nominalGlyph(scalarOf(characters[k])) == id) {
+                anchor[g] = k;
                 taken[k] = true;
                 break;
             }
         }
     }
-    const auto leftGlyphs = std::count(characterOf.begin(), characterOf.end(), none);
-    if (leftGlyphs > 1) {
-        return {};
-    }
-    if (leftGlyphs == 1) {
-        const auto left =
-            static_cast<std::size_t>(std::find(taken.begin(), taken.end(), false) - taken.begin());
-        *std::find(characterOf.begin(), characterOf.end(), none) = left;
-    }
-    // Glyphs follow the reading order: forwards, or backwards in right-to-left text.
-    for (std::size_t g = 1; g < characterOf.size(); ++g) {
-        const bool inOrder = run.isRightToLeft ? characterOf[g] < characterOf[g - 1]
-                                               : characterOf[g] > characterOf[g - 1];
-        if (!inOrder) {
-            return {};
+    std::size_t nextCharacter = 0;
+    for (std::size_t g = 0; g < count; ++g) {
+        if (anchor[g] != none) {
+            continue;
+        }
+        while (nextCharacter < characters.size() && taken[nextCharacter]) {
+            ++nextCharacter;
+        }
+        if (nextCharacter < characters.size()) {
+            anchor[g] = nextCharacter;
+            taken[nextCharacter] = true;
         }
     }
-    std::vector<std::u16string> texts;
-    for (const std::size_t k : characterOf) {
-        texts.push_back(characters[k]);
+    ClusterTexts result;
+    result.texts.resize(count);
+    for (std::size_t g = 0; g < count; ++g) {
+        result.order.push_back(g);
     }
-    return texts;
+    std::stable_sort(result.order.begin(), result.order.end(), [&](std::size_t a, std::size_t b) {
+        const bool aOff = run.glyphs[cluster.firstGlyph + a].yOffset != 0;
+        const bool bOff = run.glyphs[cluster.firstGlyph + b].yOffset != 0;
+        return !aOff && bOff;
+    });
+    // The glyphs that carry text, in the order their texts are read.
+    std::vector<std::size_t> carriers;
+    for (const std::size_t g : result.order) {
+        if (anchor[g] != none && (carriers.empty() || anchor[g] > anchor[carriers.back()])) {
+            carriers.push_back(g);
+        }
+    }
+    for (std::size_t i = 0; i < carriers.size(); ++i) {
+        const std::size_t from = i == 0 ? 0 : anchor[carriers[i]];
+        const std::size_t to =
+            i + 1 < carriers.size() ? anchor[carriers[i + 1]] : characters.size();
+        for (std::size_t k = from; k < to; ++k) {
+            result.texts[carriers[i]] += characters[k];
+        }
+    }
+    return result;
+}
+
+// A cluster of several glyphs drawn right to left, which its caller writes marks first, in the
+// order drawn, and its base (the widest glyph, first in `order`) last: every glyph stands for its
+// own character where it is that character's glyph, and the base for the characters left.
+ClusterTexts rightToLeftTexts(const ShapedRun& run, const ShapedCluster& cluster)
+{
+    const auto characters = charactersOf(cluster.text);
+    ClusterTexts result;
+    result.texts.resize(cluster.glyphCount);
+    std::size_t base = 0;
+    for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
+        if (run.glyphs[cluster.firstGlyph + g].xAdvance >
+            run.glyphs[cluster.firstGlyph + base].xAdvance) {
+            base = g;
+        }
+    }
+    std::vector<bool> taken(characters.size(), false);
+    for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
+        const std::uint32_t id = run.glyphs[cluster.firstGlyph + g].id;
+        for (std::size_t k = 0; k < characters.size() && g != base && id != 0; ++k) {
+            if (!taken[k] && run.face->nominalGlyph(scalarOf(characters[k])) == id) {
+                result.texts[g] = characters[k];
+                taken[k] = true;
+                break;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < characters.size(); ++k) {
+        if (!taken[k]) {
+            result.texts[base] += characters[k];
+        }
+    }
+    result.order.push_back(base);
+    return result;
 }
 
 std::string rectangle(double x, double y, double width, double height)
@@ -190,6 +259,7 @@ void PdfCanvas::drawRun(const ShapedRun& run, double size, double x, double base
     // Glyphs go into TJ arrays; a glyph off the text position that the widths give moves it
     // with a number in the array (same baseline) or a new text matrix.
     bool isInArray = false;
+    bool hasPosition = false;
     double textX = 0;
     double textY = 0;
     auto closeArray = [&] {
@@ -199,53 +269,54 @@ void PdfCanvas::drawRun(const ShapedRun& run, double size, double x, double base
         }
     };
     double pen = x;
-    // Where each glyph of a cluster goes, and the order they are written in.
+    // Where each glyph of a cluster goes.
     std::vector<std::pair<double, double>> places;
-    std::vector<std::size_t> order;
     for (const auto& cluster : run.clusters) {
-        // One glyph for one character goes through the font's ToUnicode map; anything else (a
-        // ligature, a syllable of several glyphs, a glyph already standing for other text) is
-        // marked with its replacement text, and its glyphs give the map the cluster's text too
-        // for readers that ignore replacement texts.
+        // Each glyph stands in the font's map for its share of the cluster's text (a glyph
+        // standing for different texts in different clusters gets a code per text), so readers
+        // of the map alone read the cluster's text. A cluster of several glyphs or characters is
+        // also marked with its replacement text, for readers that place text by position.
         const bool isOneCharacter =
             cluster.text.size() == 1 ||
             (cluster.text.size() == 2 && cluster.text[0] >= 0xD800 && cluster.text[0] <= 0xDBFF);
-        bool isPlain = cluster.glyphCount == 1 && isOneCharacter &&
-                       m_batch.claimGlyph(slot, run.glyphs[cluster.firstGlyph].id, cluster.text);
-        bool claimedEach = false;
-        if (cluster.glyphCount > 1) {
-            // A base and its marks, one glyph each, read through the map glyph by glyph.
-            const auto texts = glyphTexts(run, cluster);
-            claimedEach = !texts.empty();
-            for (std::size_t g = 0; g < texts.size(); ++g) {
-                claimedEach =
-                    m_batch.claimGlyph(slot, run.glyphs[cluster.firstGlyph + g].id, texts[g]) &&
-                    claimedEach;
+        const bool isRightToLeftSpan = run.isRightToLeft && cluster.glyphCount > 1;
+        const ClusterTexts texts =
+            isRightToLeftSpan ? rightToLeftTexts(run, cluster) : clusterTexts(run, cluster);
+        bool isPlain = cluster.glyphCount == 1 && isOneCharacter;
+        for (const std::size_t g : texts.order) {
+            if (m_batch.standsForOtherText(slot, run.glyphs[cluster.firstGlyph + g].id,
+                                           texts.texts[g])) {
+                isPlain = false;
             }
         }
         places.clear();
-        order.clear();
         for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
             const ShapedGlyph& glyph = run.glyphs[cluster.firstGlyph + g];
             places.emplace_back(pen + glyph.xOffset * size,
                                 m_height - baseline + glyph.yOffset * size);
             pen += glyph.xAdvance * size;
-            order.push_back(g);
         }
         auto emit = [&](std::size_t g) {
             const ShapedGlyph& glyph = run.glyphs[cluster.firstGlyph + g];
             const auto [gx, gy] = places[g];
-            if (!isInArray || std::fabs(gy - textY) > 0.0001 || std::fabs(gx - textX) > size) {
+            if (!hasPosition || std::fabs(gy - textY) > 0.0001 || std::fabs(gx - textX) > size) {
                 closeArray();
                 m_batch.operators() += "1 0 0 1 " + pdfNumber(gx) + " " + pdfNumber(gy) + " Tm [";
                 isInArray = true;
+                hasPosition = true;
                 textX = gx;
                 textY = gy;
-            } else if (std::fabs(gx - textX) > 0.001) {
+                // After a replacement text's span the text position carries on: a new text
+                // matrix there would read as a word break to readers that compare matrices.
+            } else if (!isInArray) {
+                m_batch.operators() += "[";
+                isInArray = true;
+            }
+            if (std::fabs(gx - textX) > 0.001) {
                 m_batch.operators() += pdfNumber(-(gx - textX) * 1000 / size);
                 textX = gx;
             }
-            m_batch.appendGlyph(slot, glyph.id);
+            m_batch.appendGlyph(slot, glyph.id, texts.texts[g]);
             textX += pdfGlyphWidth(*run.face, glyph.id) * size;
         };
         auto openSpan = [&](const std::u16string& text) {
@@ -259,52 +330,27 @@ void PdfCanvas::drawRun(const ShapedRun& run, double size, double x, double base
             m_batch.operators() += "EMC\n";
         };
         if (isPlain || cluster.text.empty()) {
-            for (const std::size_t g : order) {
+            for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
                 emit(g);
             }
-        } else if (run.isRightToLeft && order.size() > 1) {
+        } else if (isRightToLeftSpan) {
             // Right to left, readers of the map read a base and its marks written marks first;
             // poppler reads the replacement text where its span lies, which must hold the base
             // alone (on the baseline, as wide as the cluster): the marks' own span says nothing.
-            const auto base = static_cast<std::size_t>(
-                std::max_element(order.begin(), order.end(),
-                                 [&](std::size_t a, std::size_t b) {
-                                     return run.glyphs[cluster.firstGlyph + a].xAdvance <
-                                            run.glyphs[cluster.firstGlyph + b].xAdvance;
-                                 }) -
-                order.begin());
-            if (!claimedEach) {
-                std::vector<std::size_t> baseFirst{order[base]};
-                for (std::size_t k = 0; k < order.size(); ++k) {
-                    if (k != base) {
-                        baseFirst.push_back(order[k]);
-                    }
-                }
-                m_batch.noteClusterGlyphs(slot, run.glyphs, cluster, baseFirst);
-            }
+            const std::size_t base = texts.order.front();
             openSpan({});
-            for (std::size_t k = 0; k < order.size(); ++k) {
-                if (k != base) {
-                    emit(order[k]);
+            for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
+                if (g != base) {
+                    emit(g);
                 }
             }
             closeSpan();
             openSpan(cluster.text);
-            emit(order[base]);
+            emit(base);
             closeSpan();
         } else {
             openSpan(cluster.text);
-            // Readers place the replacement text where the span's first glyph sits: glyphs on the
-            // baseline (the bases) come before marks raised or lowered off it.
-            if (!claimedEach) {
-                std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-                    const bool aOff = run.glyphs[cluster.firstGlyph + a].yOffset != 0;
-                    const bool bOff = run.glyphs[cluster.firstGlyph + b].yOffset != 0;
-                    return !aOff && bOff;
-                });
-                m_batch.noteClusterGlyphs(slot, run.glyphs, cluster, order);
-            }
-            for (const std::size_t g : order) {
+            for (const std::size_t g : texts.order) {
                 emit(g);
             }
             closeSpan();
@@ -343,42 +389,41 @@ int PdfDrawingBatch::fontSlot(const FontFace* face)
 {
     const auto [found, isNew] = m_fontSlots.emplace(face, static_cast<int>(m_fonts.size()));
     if (isNew) {
-        m_fonts.push_back({face, {}, {}});
+        m_fonts.push_back({face, {}});
+        m_written.emplace_back();
+        m_writtenIndex.emplace_back();
+        m_firstTexts.emplace_back();
     }
     return found->second;
 }
 
-bool PdfDrawingBatch::claimGlyph(int slot, std::uint32_t glyph, const std::u16string& text)
+bool PdfDrawingBatch::standsForOtherText(int slot, std::uint32_t glyph,
+                                         const std::u16string& text) const
 {
-    auto& glyphs = m_fonts[static_cast<std::size_t>(slot)].glyphs;
-    auto [found, isNew] = glyphs.emplace(glyph, text);
-    if (!isNew && found->second.empty()) {
-        found->second = text;
-        return true;
+    const auto s = static_cast<std::size_t>(slot);
+    if (!m_fonts[s].face->isCff()) {
+        return false;
     }
-    return isNew || found->second == text;
+    const auto found = m_firstTexts[s].find(glyph);
+    return found != m_firstTexts[s].end() && found->second != text;
 }
 
-void PdfDrawingBatch::noteClusterGlyphs(int slot, const std::vector<ShapedGlyph>& glyphs,
-                                        const ShapedCluster& cluster,
-                                        const std::vector<std::size_t>& order)
+void PdfDrawingBatch::appendGlyph(int slot, std::uint32_t glyph, const std::u16string& text)
 {
-    std::vector<std::uint32_t> written;
-    written.reserve(order.size());
-    for (const std::size_t g : order) {
-        written.push_back(glyphs[cluster.firstGlyph + g].id);
+    const auto s = static_cast<std::size_t>(slot);
+    GlyphText key{glyph, text};
+    const auto [found, isNew] =
+        m_writtenIndex[s].emplace(key, static_cast<std::uint32_t>(m_written[s].size()));
+    if (isNew) {
+        m_written[s].push_back(key);
+        m_fonts[s].glyphs.insert(key);
+        m_firstTexts[s].emplace(glyph, text);
     }
-    m_fonts[static_cast<std::size_t>(slot)].clusters.emplace(std::move(written), cluster.text);
-}
-
-void PdfDrawingBatch::appendGlyph(int slot, std::uint32_t glyph)
-{
-    m_fonts[static_cast<std::size_t>(slot)].glyphs.emplace(glyph, std::u16string());
     auto& content = m_pages.back().content;
     if (content.empty() || content.back().font != slot) {
         content.push_back({{}, slot, {}});
     }
-    content.back().glyphs.push_back(glyph);
+    content.back().glyphs.push_back(found->second);
 }
 
 std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
@@ -417,10 +462,11 @@ std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
                 content += piece.text;
                 continue;
             }
-            const auto& codes = fonts[static_cast<std::size_t>(piece.font)].codes;
+            const auto slot = static_cast<std::size_t>(piece.font);
+            const auto& codes = fonts[slot].codes;
             content += '<';
-            for (const std::uint32_t glyph : piece.glyphs) {
-                appendHex4(content, codes.at(glyph));
+            for (const std::uint32_t index : piece.glyphs) {
+                appendHex4(content, codes.at(m_written[slot][index]));
             }
             content += '>';
         }

@@ -80,7 +80,8 @@ class PdfDrawingBatch {
   private:
     friend class PdfCanvas;
 
-    // Content operators, or glyph codes of one font written once the fonts are subset.
+    // Content operators, or glyphs of one font (indices into the slot's written glyphs and
+    // texts), written as codes once the fonts are subset.
     struct Piece {
         std::string text;
         int font = -1;
@@ -96,16 +97,18 @@ class PdfDrawingBatch {
     std::string& operators();
     // The font slot of a face (fonts are named /F1, /F2 … in the order of first use).
     int fontSlot(const FontFace* face);
-    // Records what a glyph stands for; false when the glyph already stands for other text.
-    bool claimGlyph(int slot, std::uint32_t glyph, const std::u16string& text);
-    void appendGlyph(int slot, std::uint32_t glyph);
-    // Records what the glyphs of a cluster marked with a replacement text stand for, for the
-    // font's map of texts; `order` is the order they are written in.
-    void noteClusterGlyphs(int slot, const std::vector<ShapedGlyph>& glyphs,
-                           const ShapedCluster& cluster, const std::vector<std::size_t>& order);
+    // Whether the font of a CFF face already shows the glyph for another text: one code cannot
+    // stand for both, so the cluster needs its replacement text.
+    bool standsForOtherText(int slot, std::uint32_t glyph, const std::u16string& text) const;
+    void appendGlyph(int slot, std::uint32_t glyph, const std::u16string& text);
 
     std::vector<Page> m_pages;
     std::vector<FontUse> m_fonts;
+    // Per slot: the glyphs with texts in the order first written (pieces hold their indices),
+    // and each glyph's first text.
+    std::vector<std::vector<GlyphText>> m_written;
+    std::vector<std::map<GlyphText, std::uint32_t>> m_writtenIndex;
+    std::vector<std::map<std::uint32_t, std::u16string>> m_firstTexts;
     std::vector<EmbeddedFont> m_embedded;
     QPDFObjectHandle m_resources;
     std::map<const FontFace*, int> m_fontSlots;

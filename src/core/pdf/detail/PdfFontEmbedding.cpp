@@ -5,6 +5,7 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -177,6 +178,7 @@ std::string subsetTag(const FontUse& use)
         for (const char16_t c : text) {
             mix(c);
         }
+        mix(0x10000);
     }
     std::string tag(6, 'A');
     for (auto& c : tag) {
@@ -213,37 +215,6 @@ std::string toUnicodeMap(const std::map<std::uint16_t, std::u16string>& texts)
     return out;
 }
 
-// What each used glyph stands for in the font's map: its own character where it was drawn alone;
-// inside a cluster, the first glyph without a text of its own takes what the cluster's other
-// glyphs do not already stand for, and the rest stand for nothing.
-std::map<std::uint32_t, std::u16string> textsOfGlyphs(const FontUse& use)
-{
-    std::map<std::uint32_t, std::u16string> texts;
-    std::set<std::uint32_t> decided;
-    for (const auto& [glyph, text] : use.glyphs) {
-        texts[glyph] = text;
-        if (!text.empty()) {
-            decided.insert(glyph);
-        }
-    }
-    for (const auto& [glyphs, text] : use.clusters) {
-        std::u16string rest = text;
-        for (const std::uint32_t glyph : glyphs) {
-            if (decided.contains(glyph)) {
-                if (const auto at = rest.find(texts[glyph]); at != std::u16string::npos) {
-                    rest.erase(at, texts[glyph].size());
-                }
-            }
-        }
-        for (const std::uint32_t glyph : glyphs) {
-            if (decided.insert(glyph).second) {
-                texts[glyph] = std::exchange(rest, std::u16string());
-            }
-        }
-    }
-    return texts;
-}
-
 QPDFObjectHandle integerArray(std::initializer_list<long long> values)
 {
     auto array = QPDFObjectHandle::newArray();
@@ -256,9 +227,10 @@ QPDFObjectHandle integerArray(std::initializer_list<long long> values)
 struct SubsetResult {
     std::string bytes;
     std::unordered_map<std::uint32_t, std::uint32_t> newGlyphs;
+    unsigned glyphCount = 0;
 };
 
-SubsetResult subsetFace(const FontUse& use)
+SubsetResult subsetFace(const FontFace& face, const std::vector<std::uint32_t>& used)
 {
     std::unique_ptr<hb_subset_input_t, decltype(&hb_subset_input_destroy)> input(
         hb_subset_input_create_or_fail(), hb_subset_input_destroy);
@@ -267,7 +239,7 @@ SubsetResult subsetFace(const FontUse& use)
     }
     hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
     hb_set_add(glyphs, 0);
-    for (const auto& [glyph, text] : use.glyphs) {
+    for (const std::uint32_t glyph : used) {
         hb_set_add(glyphs, glyph);
     }
     hb_set_clear(hb_subset_input_unicode_set(input.get()));
@@ -287,13 +259,13 @@ SubsetResult subsetFace(const FontUse& use)
     }
     hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_NO_HINTING);
     std::unique_ptr<hb_subset_plan_t, decltype(&hb_subset_plan_destroy)> plan(
-        hb_subset_plan_create_or_fail(use.face->face(), input.get()), hb_subset_plan_destroy);
+        hb_subset_plan_create_or_fail(face.face(), input.get()), hb_subset_plan_destroy);
     if (!plan) {
         throw std::runtime_error("font subsetting failed");
     }
     SubsetResult result;
     const hb_map_t* mapping = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
-    for (const auto& [glyph, text] : use.glyphs) {
+    for (const std::uint32_t glyph : used) {
         const hb_codepoint_t mapped = hb_map_get(mapping, glyph);
         result.newGlyphs[glyph] = mapped == HB_MAP_VALUE_INVALID ? 0 : mapped;
     }
@@ -301,6 +273,7 @@ SubsetResult subsetFace(const FontUse& use)
     if (subset == nullptr) {
         throw std::runtime_error("font subsetting failed");
     }
+    result.glyphCount = hb_face_get_glyph_count(subset);
     hb_blob_t* blob = hb_face_reference_blob(subset);
     unsigned length = 0;
     const char* data = hb_blob_get_data(blob, &length);
@@ -454,6 +427,7 @@ struct SubsetFile {
     std::string compressed;
     std::size_t length = 0;
     std::unordered_map<std::uint32_t, std::uint32_t> newGlyphs;
+    unsigned glyphCount = 0;
 };
 
 // Records of a batch mostly repeat the glyph sets of earlier ones, so subsets are kept (a few
@@ -467,7 +441,9 @@ std::shared_ptr<const SubsetFile> subsetFile(const FontUse& use)
     Key key{use.face, {}};
     key.second.reserve(use.glyphs.size());
     for (const auto& [glyph, text] : use.glyphs) {
-        key.second.push_back(glyph);
+        if (key.second.empty() || key.second.back() != glyph) {
+            key.second.push_back(glyph);
+        }
     }
     {
         const std::lock_guard lock(mutex);
@@ -475,13 +451,14 @@ std::shared_ptr<const SubsetFile> subsetFile(const FontUse& use)
             return found->second;
         }
     }
-    SubsetResult subset = subsetFace(use);
+    SubsetResult subset = subsetFace(*use.face, key.second);
     if (use.face->isCff() && !makeCidsGlyphIndices(subset.bytes)) {
         throw std::runtime_error("font subsetting failed");
     }
     auto file = std::make_shared<SubsetFile>();
     file->length = subset.bytes.size();
     file->newGlyphs = std::move(subset.newGlyphs);
+    file->glyphCount = subset.glyphCount;
     file->compressed = flateCompressed(subset.bytes);
     const std::lock_guard lock(mutex);
     if (kept.size() >= 256) {
@@ -501,11 +478,29 @@ EmbeddedFont embedFont(QPDF& destination, const FontUse& use)
     EmbeddedFont embedded;
     std::map<std::uint16_t, std::u16string> texts;
     std::map<std::uint16_t, long long> widths;
-    const auto glyphTexts = textsOfGlyphs(use);
+    // A glyph's first text takes the code that is its subset glyph id; each further text a code
+    // past the subset's glyphs, which /CIDToGIDMap leads to the same glyph.
+    std::vector<std::uint16_t> glyphOfCode;
+    std::uint32_t nextCode = std::max(1u, subset->glyphCount);
+    std::uint32_t previousGlyph = 0;
+    bool isFirst = true;
     for (const auto& [glyph, text] : use.glyphs) {
-        const auto code = static_cast<std::uint16_t>(subset->newGlyphs.at(glyph));
-        embedded.codes[glyph] = code;
-        texts.emplace(code, glyphTexts.at(glyph));
+        const auto glyphCode = static_cast<std::uint16_t>(subset->newGlyphs.at(glyph));
+        std::uint16_t code = glyphCode;
+        if (!isFirst && glyph == previousGlyph && !face.isCff() && nextCode <= 0xFFFF) {
+            if (glyphOfCode.empty()) {
+                glyphOfCode.resize(nextCode);
+                for (std::size_t c = 0; c < glyphOfCode.size(); ++c) {
+                    glyphOfCode[c] = static_cast<std::uint16_t>(c);
+                }
+            }
+            code = static_cast<std::uint16_t>(nextCode++);
+            glyphOfCode.push_back(glyphCode);
+        }
+        isFirst = false;
+        previousGlyph = glyph;
+        embedded.codes[{glyph, text}] = code;
+        texts.emplace(code, text);
         widths[code] = std::lround(pdfGlyphWidth(face, glyph) * 1000);
     }
 
@@ -562,8 +557,16 @@ EmbeddedFont embedFont(QPDF& destination, const FontUse& use)
     cidFont.replaceKey("/CIDSystemInfo", systemInfo);
     cidFont.replaceKey("/FontDescriptor", destination.makeIndirectObject(descriptor));
     cidFont.replaceKey("/W", w);
-    if (!face.isCff()) {
+    if (!face.isCff() && glyphOfCode.empty()) {
         cidFont.replaceKey("/CIDToGIDMap", QPDFObjectHandle::newName("/Identity"));
+    } else if (!face.isCff()) {
+        std::string map;
+        map.reserve(2 * glyphOfCode.size());
+        for (const std::uint16_t glyph : glyphOfCode) {
+            map += static_cast<char>(glyph >> 8);
+            map += static_cast<char>(glyph & 0xFF);
+        }
+        cidFont.replaceKey("/CIDToGIDMap", newCompressedStream(destination, map));
     }
 
     auto font = QPDFObjectHandle::newDictionary();

@@ -14,28 +14,28 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace orvane::pdf::detail {
 
-// The glyphs of one face that a drawing used (by the face's own glyph ids), each with the text
-// it stands for when it was drawn alone (empty when it only ever drew part of a cluster).
+// A glyph drawn as text, with what it stands for where it was drawn.
+using GlyphText = std::pair<std::uint32_t, std::u16string>;
+
+// The glyphs of one face that a drawing wrote (by the face's own glyph ids), each with what it
+// stood for (empty for a glyph that only drew part of a cluster). A glyph shared by clusters that
+// read differently (a vowel sign of several syllables) is listed once per text and shown by a code
+// of its own for each, so the font's map reads every cluster right.
 struct FontUse {
     const FontFace* face = nullptr;
-    std::map<std::uint32_t, std::u16string> glyphs;
-    // Clusters drawn with a replacement text: their glyphs in the order written, and the text.
-    // The font's map gives their glyphs this text (the first glyph without a text of its own
-    // takes what the others do not already stand for), so readers that ignore replacement texts
-    // still read every character.
-    std::set<std::pair<std::vector<std::uint32_t>, std::u16string>> clusters;
+    std::set<GlyphText> glyphs;
 };
 
 struct EmbeddedFont {
     QPDFObjectHandle font;
-    // Face glyph id to the two-byte code that shows it.
-    std::unordered_map<std::uint32_t, std::uint16_t> codes;
+    // Glyph and text to the two-byte code that shows the glyph and stands for the text. A CFF
+    // face cannot show one glyph by two codes: a glyph's later texts share the code of its first.
+    std::map<GlyphText, std::uint16_t> codes;
 };
 
 // Subsets the face to the used glyphs and writes the font's objects into the destination.

@@ -82,17 +82,11 @@ remappedContent(const std::string& content,
 
 void mergeInto(FontUse& into, const FontUse& use)
 {
-    for (const auto& [glyph, text] : use.glyphs) {
-        auto [found, isNew] = into.glyphs.emplace(glyph, text);
-        if (!isNew && found->second.empty()) {
-            found->second = text;
-        }
-    }
-    into.clusters.insert(use.clusters.begin(), use.clusters.end());
+    into.glyphs.insert(use.glyphs.begin(), use.glyphs.end());
 }
 
-// Whether a font's glyphs, with the same texts, hold every glyph the newest drawing's slots of
-// its face used.
+// Whether a font holds every glyph, with its text, that the newest drawing's slots of its face
+// used.
 bool covers(const FontUse& font, const std::vector<std::pair<std::size_t, std::size_t>>& users,
             const std::vector<DrawnAppearanceSet>& sets, std::size_t newest)
 {
@@ -101,16 +95,9 @@ bool covers(const FontUse& font, const std::vector<std::pair<std::size_t, std::s
             continue;
         }
         const FontUse& use = sets[s].fonts[slot];
-        for (const auto& [glyph, text] : use.glyphs) {
-            const auto found = font.glyphs.find(glyph);
-            if (found == font.glyphs.end() || (!text.empty() && found->second != text)) {
-                return false;
-            }
-        }
-        for (const auto& cluster : use.clusters) {
-            if (!font.clusters.contains(cluster)) {
-                return false;
-            }
+        if (!std::includes(font.glyphs.begin(), font.glyphs.end(), use.glyphs.begin(),
+                           use.glyphs.end())) {
+            return false;
         }
     }
     return true;
@@ -159,7 +146,7 @@ void shareFonts(QPDF& pdf, std::vector<DrawnAppearanceSet>& sets, DrawnAppearanc
         // newest drew (another keystroke in the same field): only the newest is rewritten.
         const std::size_t newest = sets.size() - 1;
         std::vector<std::pair<std::size_t, std::size_t>> rewritten = list;
-        FontUse all{face, {}, {}};
+        FontUse all{face, {}};
         EmbeddedFont embedded;
         const auto older = std::find_if(list.begin(), list.end(),
                                         [&](const auto& user) { return user.first != newest; });
@@ -181,8 +168,8 @@ void shareFonts(QPDF& pdf, std::vector<DrawnAppearanceSet>& sets, DrawnAppearanc
         }
         for (const auto& [s, slot] : rewritten) {
             auto& remap = remaps[s][static_cast<int>(slot)];
-            for (const auto& [glyph, code] : sets[s].embedded[slot].codes) {
-                remap[code] = embedded.codes.at(glyph);
+            for (const auto& [glyphText, code] : sets[s].embedded[slot].codes) {
+                remap[code] = embedded.codes.at(glyphText);
             }
             sets[s].fonts[slot] = all;
             sets[s].embedded[slot] = embedded;
