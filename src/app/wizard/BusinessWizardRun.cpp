@@ -123,6 +123,8 @@ void BusinessWizardRun::start(BusinessWizardRunSnapshot snapshot)
     m_state.runPhase = localize(interfaceKey("Preparing..."));
     m_state.runCompleted = 0;
     m_state.runTotal = snapshot.recordTotal();
+    // The last run's outcome is not this one's: shown during this run, it read as its result.
+    m_state.resultMessage.reset();
     m_state.completedPackageURL.reset();
     m_state.didCompleteRun = false;
     m_activeCancellation = std::make_shared<BusinessWizardCancellation>();

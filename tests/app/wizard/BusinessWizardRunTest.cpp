@@ -184,6 +184,42 @@ TEST(BusinessWizardRun, CancelStopsTheWorkAndKeepsNothing)
     EXPECT_EQ(f.runStates, (std::vector<bool>{true, false}));
 }
 
+// Back from a completed run, another table generated: for the whole of the new run nothing of
+// the first one is shown as its outcome, and a cancel leaves no success sentence behind.
+TEST(BusinessWizardRun, ASecondRunStartsWithoutTheFirstRunsOutcome)
+{
+    RunFixture f;
+    f.run->start(f.snapshot());
+    f.queues.drain();
+    ASSERT_EQ(f.run->state().resultMessage, "Generated 4 forms in Generated-Forms.zip.");
+
+    f.engine.records = 50;
+    std::vector<std::string> shownWhileRunning;
+    f.run->onChanged = [&] {
+        const auto& s = f.run->state();
+        if (s.isRunning && (s.resultMessage || s.didCompleteRun || s.completedPackageURL)) {
+            shownWhileRunning.push_back(s.resultMessage.value_or("completed"));
+        }
+    };
+    f.engine.afterRecord = [&](std::int64_t done) {
+        if (done == 25) {
+            f.queues.main.push_back([&] { f.run->cancelRun(); });
+            f.queues.drain();
+        }
+    };
+    f.run->start(f.snapshot());
+    EXPECT_FALSE(f.run->state().resultMessage);
+    f.queues.step();
+    f.queues.drain();
+
+    const auto& state = f.run->state();
+    EXPECT_TRUE(shownWhileRunning.empty()) << shownWhileRunning.front();
+    EXPECT_FALSE(state.isRunning);
+    EXPECT_FALSE(state.resultMessage);
+    EXPECT_FALSE(state.didCompleteRun);
+    EXPECT_EQ(state.errorMessage, "Cancelled. No incomplete package was kept.");
+}
+
 TEST(BusinessWizardRun, CancelAfterThePackageIsBuiltStillDelivers)
 {
     RunFixture f;
