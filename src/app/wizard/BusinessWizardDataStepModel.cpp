@@ -131,10 +131,9 @@ void BusinessWizardDataStepModel::importChosenData(const std::filesystem::path& 
     if (session.isImporting) {
         return;
     }
-    clearImportedData();
-    session.mappingTemplateMessage.reset();
-    session.largeBatchConfirmed = false;
+    // The table there stays until the new one is read: a refused file leaves it in place.
     session.isImporting = true;
+    m_frame.view.importToken = Uuid::generate();
     const BusinessDataLayout layout = session.draft.inputDataLayout;
     const std::string token = m_frame.view.importToken;
     const std::filesystem::path temporaryFolder = m_frame.temporaryFolder();
@@ -148,6 +147,9 @@ void BusinessWizardDataStepModel::importChosenData(const std::filesystem::path& 
                     if (m_frame.view.importToken != token) {
                         return;
                     }
+                    clearImportedData();
+                    m_frame.session().mappingTemplateMessage.reset();
+                    m_frame.session().largeBatchConfirmed = false;
                     applyDataImport(std::move(*outcome));
                     m_frame.session().isImporting = false;
                     m_frame.changed();

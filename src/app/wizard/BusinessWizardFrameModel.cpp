@@ -5,6 +5,7 @@
 #include "app/wizard/BusinessWizardDataStepModel.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
 #include "core/batch/BatchFormEngine.h"
+#include "core/common/Uuid.h"
 
 #include <algorithm>
 #include <utility>
@@ -102,6 +103,15 @@ void BusinessWizardFrameModel::templateChanged()
     if (laterSteps.cancelRecoveryInputs) {
         laterSteps.cancelRecoveryInputs();
     }
+    // The dry run checked the old template's fields: its errors must not hold the new one.
+    view.pendingMappingCorrection.reset();
+    view.validationToken = Uuid::generate();
+    m_services.worker.discard(std::exchange(m_session.validationRows, {}));
+    m_session.isValidating = false;
+    // A table that stays is mapped and checked again, for the new template's fields.
+    if (task() == Task::generate && m_session.table) {
+        m_review->applyAutomaticMappings(*m_session.table);
+    }
 }
 
 std::optional<std::filesystem::path> BusinessWizardFrameModel::activeTemplateURL() const
@@ -150,6 +160,11 @@ std::size_t BusinessWizardFrameModel::dataErrorRowCount() const
     return dryRunErrorCounts().dataErrorRows;
 }
 
+std::set<std::string> BusinessWizardFrameModel::mappingErrorFieldIDs() const
+{
+    return dryRunErrorCounts().mappingErrorFieldIDs;
+}
+
 const BusinessWizardFrameModel::DryRunErrorCounts&
 BusinessWizardFrameModel::dryRunErrorCounts() const
 {
@@ -169,6 +184,11 @@ BusinessWizardFrameModel::dryRunErrorCounts() const
         ++counts.errorRows;
         if (BusinessDryRunValidation::hasDataError(row, unfilled)) {
             ++counts.dataErrorRows;
+        }
+        for (const BatchValidationIssue& issue : row.issues) {
+            if (issue.severity == "error" && unfilled.contains(issue.fieldID)) {
+                counts.mappingErrorFieldIDs.insert(issue.fieldID);
+            }
         }
     }
     m_countedDryRun =
@@ -213,7 +233,7 @@ bool BusinessWizardFrameModel::canAdvance() const
 {
     const auto& draft = m_session.draft;
     if (draft.task == Task::generate && draft.step == Step::data &&
-        (m_session.isValidating || dataErrorRowCount() > 0)) {
+        (m_session.isImporting || m_session.isValidating || dataErrorRowCount() > 0)) {
         return false;
     }
     switch (draft.step) {
@@ -268,6 +288,9 @@ std::optional<BusinessWizardText> BusinessWizardFrameModel::blockingReason() con
                 return plain(*m_session.recoveryCompatibilityMessage);
             }
             return plain(interfaceKey("Select at least one completed PDF."));
+        }
+        if (m_session.isImporting) {
+            return plain(interfaceKey("Importing data..."));
         }
         if (m_session.isValidating) {
             return plain(interfaceKey("Checking imported data before generation."));

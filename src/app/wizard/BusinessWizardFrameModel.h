@@ -162,7 +162,8 @@ class BusinessWizardFrameModel {
     const BusinessWizardSession& session() const { return m_session; }
     const BusinessWizardInputs& inputs() const { return m_inputs; }
     // New inputs from the host; a change of the active template's path drops the mappings, the
-    // package and the recovery inputs (the table, task and step stay), and cancels an import.
+    // dry run, the package and the recovery inputs (the table, task and step stay), cancels an
+    // import, and maps a kept table to the new template's fields and checks it again.
     void setInputs(BusinessWizardInputs inputs);
     const BusinessWizardHost& host() const { return m_host; }
     BusinessWizardWorker& worker() { return m_services.worker; }
@@ -191,6 +192,9 @@ class BusinessWizardFrameModel {
     // comes from the mapping, which only the review step can mend, so it never holds the way
     // there.
     std::size_t dataErrorRowCount() const;
+    // Fields the mapping leaves unfilled on which the newest dry run found an error (a field the
+    // form's rules require): only a column for them lets the run start.
+    std::set<std::string> mappingErrorFieldIDs() const;
 
     BusinessWizardStepState stepState(BusinessWizardStep step) const;
     bool canAdvance() const;
@@ -234,6 +238,7 @@ class BusinessWizardFrameModel {
     struct DryRunErrorCounts {
         std::size_t errorRows = 0;
         std::size_t dataErrorRows = 0;
+        std::set<std::string> mappingErrorFieldIDs;
     };
     const DryRunErrorCounts& dryRunErrorCounts() const;
     struct CountedDryRun {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace orvane::app {
 
@@ -123,9 +124,19 @@ std::vector<BatchFieldMapping> BusinessWizardReviewModel::selectedMappings() con
     return selected;
 }
 
+std::set<std::string> BusinessWizardReviewModel::blockingFieldIDs() const
+{
+    // The form's rules may require a field its PDF does not flag: the dry run tells of it.
+    auto ids = m_frame.mappingErrorFieldIDs();
+    for (const auto& id : requiredMappingIDs()) {
+        ids.insert(id);
+    }
+    return ids;
+}
+
 std::vector<BatchFieldMapping> BusinessWizardReviewModel::reviewAttention() const
 {
-    const auto required = requiredMappingIDs();
+    const auto required = blockingFieldIDs();
     const auto fed = splitFedColumns();
     std::vector<BatchFieldMapping> attention;
     std::ranges::copy_if(
@@ -138,7 +149,7 @@ std::vector<BatchFieldMapping> BusinessWizardReviewModel::reviewAttention() cons
 
 std::vector<std::string> BusinessWizardReviewModel::missingRequiredMappingNames() const
 {
-    const auto required = requiredMappingIDs();
+    const auto required = blockingFieldIDs();
     const auto fed = splitFedColumns();
     std::vector<std::string> names;
     for (const auto& m : m_frame.session().mappings) {
@@ -301,7 +312,11 @@ void BusinessWizardReviewModel::applyAutomaticMappings(const BatchDataTable& tab
 {
     auto& session = m_frame.session();
     if (hasSavedMapping() && applySavedMapping()) {
-        session.dataSourceDescription += " Saved mapping loaded.";
+        // Said once, also when another template maps the same table again.
+        constexpr std::string_view loaded = " Saved mapping loaded.";
+        if (!session.dataSourceDescription.ends_with(loaded)) {
+            session.dataSourceDescription += loaded;
+        }
         m_frame.changed();
         return;
     }

@@ -30,7 +30,10 @@ class BusinessWizardReviewModel {
     std::vector<BatchFieldMapping> mappingDefinitions() const;
     std::set<std::string> requiredMappingIDs() const;
     std::vector<BatchFieldMapping> selectedMappings() const;
-    // Mapped below 0.8, or required and unmapped.
+    // Fields that need a column: flagged required by the template, or left unfilled with an
+    // error in the newest dry run.
+    std::set<std::string> blockingFieldIDs() const;
+    // Mapped below 0.8, or blocking and unmapped.
     std::vector<BatchFieldMapping> reviewAttention() const;
     std::vector<std::string> missingRequiredMappingNames() const;
     // A column that feeds several boxes of one split SSN or EIN counts once.

@@ -297,12 +297,14 @@ TEST(BusinessWizardDataStepModel, ImportRunsInTheBackgroundAndCanBeCancelled)
         const auto path = f.folder.write("people.csv", "Name\nAda\n");
         f.frame->data().importChosenData(path);
         EXPECT_TRUE(f.session.isImporting);
-        EXPECT_FALSE(f.session.largeBatchConfirmed);
         EXPECT_EQ(f.worker.pending(), 1u);
         c.meanwhile(f);
         f.worker.runAll();
         EXPECT_FALSE(f.session.isImporting);
         EXPECT_EQ(f.session.table != nullptr, c.applied);
+        if (c.applied) {
+            EXPECT_FALSE(f.session.largeBatchConfirmed) << "confirmed for the earlier table";
+        }
         EXPECT_FALSE(f.view().errorMessage);
     }
 }
@@ -350,17 +352,43 @@ TEST(BusinessWizardDataStepModel, TheLoadShowsWhatTheReaderLeftOut)
     EXPECT_TRUE(f.frame->data().loadWarnings().empty());
 }
 
-TEST(BusinessWizardDataStepModel, AFailedImportShowsTheSentenceAndStaysCleared)
+// A file the readers refuse shows their sentence and leaves the table there before it, with its
+// mapping, in place; the way on waits while a file is read.
+TEST(BusinessWizardDataStepModel, ARefusedImportKeepsTheTableThatWasThere)
 {
-    WizardFixture f;
-    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name"}, 3));
-    const auto path = f.folder.write("bad.csv", "Name\n\"Ada\n");
-    f.frame->data().importChosenData(path);
-    EXPECT_FALSE(f.session.table) << "cleared before reading";
-    f.worker.runAll();
-    ASSERT_TRUE(f.view().errorMessage);
-    EXPECT_FALSE(f.session.isImporting);
-    EXPECT_FALSE(f.session.table);
+    struct Case {
+        std::string_view name;
+        std::string fileName;
+        std::string contents;
+    };
+    const std::vector<Case> cases = {
+        {"an unclosed quotation mark", "bad.csv", "Name\n\"Ada\n"},
+        {"a workbook that is no ZIP", "bad.xlsx", "not a workbook"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardFixture f;
+        f.openPdf({test::textField("0_name", "name", "Name")});
+        f.session.draft.task = BusinessWizardTask::generate;
+        f.session.draft.step = BusinessWizardStep::data;
+        f.frame->data().importChosenData(f.folder.write("people.csv", "Name\nAda\nBo\n"));
+        f.worker.runAll();
+        ASSERT_TRUE(f.session.table);
+        const auto table = f.session.table;
+        const auto mappings = f.session.mappings;
+        ASSERT_FALSE(mappings.empty());
+
+        f.frame->data().importChosenData(f.folder.write(c.fileName, c.contents));
+        EXPECT_EQ(f.session.table, table) << "kept while reading";
+        EXPECT_FALSE(f.frame->canAdvance());
+        EXPECT_EQ(f.frame->blockingReason(), (BusinessWizardText{"Importing data...", {}}));
+        f.worker.runAll();
+        ASSERT_TRUE(f.view().errorMessage);
+        EXPECT_FALSE(f.session.isImporting);
+        EXPECT_EQ(f.session.table, table);
+        EXPECT_EQ(f.session.mappings, mappings);
+        EXPECT_TRUE(f.frame->canAdvance());
+    }
 }
 
 TEST(BusinessWizardDataStepModel, ClearingForgetsTheDataButKeepsTheChoices)

@@ -442,10 +442,22 @@ TEST(BusinessWizardFrameModel, OnlyTheDataItselfHoldsTheDataStep)
     EXPECT_EQ(panel.errorRowCount, 0);
     f.frame->advance();
     EXPECT_EQ(f.session.draft.step, Step::review);
-    EXPECT_EQ(f.frame->blockingReason(),
-              (BusinessWizardText{
-                  "Choose at least one field to fill and resolve mappings before generating.", {}}))
+    // The review names the field to map (the PDF does not flag it required; the form's rules do),
+    // offers it among the mappings that need attention, and says "ready" nowhere.
+    EXPECT_FALSE(f.frame->canAdvance());
+    EXPECT_EQ(f.frame->blockingReason(), (BusinessWizardText{"Map required fields: %@.", {"Name"}}))
         << "new data would not help";
+    const auto attention = f.frame->review().reviewAttention();
+    ASSERT_EQ(attention.size(), 1u);
+    EXPECT_EQ(attention[0].fieldID, "name");
+    EXPECT_EQ(f.frame->stepState(Step::review), State::blocked);
+    f.session.mappings[1].sourceColumn = "Full";
+    f.session.mappings[1].score = 1.0;
+    const auto readiness = f.frame->review().mappingReadiness();
+    ASSERT_TRUE(readiness);
+    EXPECT_TRUE(readiness->needsAttention);
+    f.session.mappings[1].sourceColumn.clear();
+    f.session.mappings[1].score = 0;
 
     // With a column, the same error is the data's.
     f.session.draft.step = Step::data;
@@ -459,29 +471,54 @@ TEST(BusinessWizardFrameModel, OnlyTheDataItselfHoldsTheDataStep)
                   {"2"}}));
 }
 
-TEST(BusinessWizardFrameModel, ANewTemplateDropsMappingsButKeepsTheTable)
+// Another template after a mapping: the old template's mapping and dry-run errors never hold the
+// data step; the kept table is mapped to the new fields and checked again.
+TEST(BusinessWizardFrameModel, ANewTemplateMapsAndChecksTheKeptTableAgain)
 {
     WizardFixture f;
     f.session.draft.task = Task::generate;
-    f.openPdf({test::textField("0_name", "name", "Name")});
-    f.session.draft.step = Step::review;
+    f.openPdf({test::textField("0_ssn", "ssn", "SSN")});
+    f.session.draft.step = Step::data;
     f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Name"}, 2));
-    f.frame->review().setReviewMappings({{"0_name", "name", "Name", "Name", 1.0, {}}});
+    f.frame->review().setReviewMappings({{"0_ssn", "ssn", "SSN", "Name", 1.0, {}}});
+    const auto tooLong = [](std::int64_t number) {
+        BatchRowResult row;
+        row.rowNumber = number;
+        row.issues.push_back({"0_ssn", "error", "Value exceeds this PDF field's maximum length."});
+        return row;
+    };
+    f.session.validationRows = {tooLong(1), tooLong(2)};
     f.session.recoveryURLs = {f.folder / "done.pdf"};
     f.view().resultMessage = "Done.";
-    const auto reports = f.reportedMappings.size();
+    ASSERT_FALSE(f.frame->canAdvance());
+    int dryRuns = 0;
+    f.frame->laterSteps.refreshValidation = [&] { ++dryRuns; };
 
-    f.openPdf({test::textField("0_name", "name", "Name")}); // same file: nothing happens
-    EXPECT_FALSE(f.session.mappings.empty());
+    f.openPdf({test::textField("0_ssn", "ssn", "SSN")}); // same file: nothing happens
+    EXPECT_EQ(f.session.validationRows.size(), 2u);
+    EXPECT_EQ(dryRuns, 0);
 
-    f.openPdf({test::textField("0_name", "name", "Name")}, "other.pdf");
-    EXPECT_TRUE(f.session.mappings.empty());
-    EXPECT_TRUE(f.session.draft.mappings.empty());
+    f.openPdf({test::textField("1_name", "name", "Name")}, "other.pdf");
+    ASSERT_EQ(f.session.mappings.size(), 1u);
+    EXPECT_EQ(f.session.mappings[0].fieldID, "1_name");
+    EXPECT_EQ(f.session.mappings[0].sourceColumn, "Name");
+    EXPECT_EQ(f.session.draft.mappings, f.session.mappings);
+    ASSERT_FALSE(f.reportedMappings.empty());
+    EXPECT_EQ(f.reportedMappings.back(), f.session.mappings) << "the host has the new mapping";
+    EXPECT_EQ(dryRuns, 1) << "checked again for the new template";
+    EXPECT_TRUE(f.session.validationRows.empty()) << "the old template's errors are gone";
+    EXPECT_TRUE(f.frame->canAdvance());
+    EXPECT_FALSE(f.frame->blockingReason());
     EXPECT_TRUE(f.session.recoveryURLs.empty());
     EXPECT_FALSE(f.view().resultMessage);
     EXPECT_TRUE(f.session.table);
-    EXPECT_EQ(f.session.draft.step, Step::review);
-    EXPECT_EQ(f.reportedMappings.size(), reports) << "the host is not called";
+    EXPECT_EQ(f.session.draft.step, Step::data);
+
+    // Without a table there is nothing to map.
+    f.frame->data().clearImportedData();
+    f.openPdf({test::textField("0_ssn", "ssn", "SSN")}, "third.pdf");
+    EXPECT_TRUE(f.session.mappings.empty());
+    EXPECT_EQ(dryRuns, 1);
 }
 
 TEST(BusinessWizardFrameModel, StepMarkersReportImportFindingsAndReviewReadiness)
