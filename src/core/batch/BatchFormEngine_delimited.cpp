@@ -191,7 +191,7 @@ writtenQuotedCell(std::string_view text, std::size_t begin, std::string_view del
             ++i;
         } else {
             const std::size_t after = i + 1;
-            if (after == text.size() || text[after] == '\n' ||
+            if (after == text.size() || text[after] == '\n' || text[after] == '\r' ||
                 text.compare(after, delimiter.size(), delimiter) == 0) {
                 return std::pair{std::move(value), after};
             }
@@ -208,9 +208,9 @@ std::vector<Record> parseRecords(std::string_view raw, char32_t delimiter)
     return readRecords(raw, delimiter).records;
 }
 
-ParsedRecords readRecords(std::string_view raw, char32_t delimiter)
+ParsedRecords readRecords(std::string_view text, char32_t delimiter)
 {
-    const std::string text = normalizedLineBreaks(raw);
+    // Line ends are read where they stand: a CR LF inside a quoted cell is part of its value.
     const std::string delimiterBytes = utf8(delimiter);
     CharacterBoundaries boundaries(text);
     std::vector<Record> records;
@@ -218,19 +218,15 @@ ParsedRecords readRecords(std::string_view raw, char32_t delimiter)
     std::string cell;
     bool inQuotes = false;
     bool atCellStart = true;
-    // Right after a cell written quoted, its delimiter or line feed ends it whatever follows.
-    bool afterWrittenCell = false;
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
         const char c = text[i];
         const bool cellStart = std::exchange(atCellStart, false);
-        const bool structural = std::exchange(afterWrittenCell, false);
         if (cellStart && c == '"') {
             if (auto written = writtenQuotedCell(text, i, delimiterBytes)) {
                 cell = std::move(written->first);
                 i = written->second;
-                afterWrittenCell = true;
                 continue;
             }
         }
@@ -247,20 +243,23 @@ ParsedRecords readRecords(std::string_view raw, char32_t delimiter)
             }
             continue;
         }
-        if (!inQuotes && text.compare(i, delimiterBytes.size(), delimiterBytes) == 0 &&
-            (structural || boundaries.standsAlone(i, i + delimiterBytes.size()))) {
+        // The delimiter's bytes end a cell even where a mark of the next cell (or a prepended
+        // mark ending this one) joins them into one character: other programs write such cells
+        // unquoted.
+        if (!inQuotes && text.compare(i, delimiterBytes.size(), delimiterBytes) == 0) {
             record.push_back(std::move(cell));
             cell.clear();
             i += delimiterBytes.size();
             atCellStart = true;
             continue;
         }
-        if (!inQuotes && c == '\n') {
+        if (!inQuotes && (c == '\n' || c == '\r')) {
             record.push_back(std::move(cell));
             cell.clear();
             records.push_back(std::move(record));
             record.clear();
-            ++i;
+            const bool crlf = c == '\r' && i + 1 < n && text[i + 1] == '\n';
+            i += crlf ? 2u : 1u;
             atCellStart = true;
             continue;
         }

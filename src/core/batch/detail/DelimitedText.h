@@ -6,8 +6,9 @@
 #include <vector>
 
 // The pieces of delimited-text reading, shared by the data table parser and the field value file
-// import. Every scan walks user-perceived characters: a quotation mark or delimiter that carries a
-// combining mark is an ordinary character.
+// import. Quotation marks are read as user-perceived characters: one that carries a combining mark
+// is an ordinary character. The delimiter is split on by its bytes alone, whatever marks join it
+// (other programs write a cell starting with a combining mark unquoted).
 namespace orvane::batch::detail {
 
 using Record = std::vector<std::string>;
@@ -18,7 +19,8 @@ char32_t sniffDelimiter(std::string_view text);
 std::string normalizedLineBreaks(std::string_view text);
 // Doubled quotation marks inside quotes stay quoted; the delimiter takes no part.
 bool delimitedTextHasBalancedQuotes(std::string_view text);
-// Cells exactly as they stood, quotation marks removed, not trimmed. A blank line gives a record
+// Cells exactly as they stood, quotation marks removed, not trimmed; CR LF, CR and LF end a
+// record outside quotation marks and stay in the value inside them. A blank line gives a record
 // of one empty cell; an unclosed quotation mark swallows the rest of the text into one cell.
 // A cell written quoted (a quotation mark at its start, the value with its quotation marks
 // doubled, a quotation mark followed by the delimiter, a line feed or the end) is read byte by
