@@ -149,6 +149,32 @@ bool containsKey(std::string_view haystack, std::string_view needle)
     return !needle.empty() && haystack.find(needle) != std::string_view::npos;
 }
 
+std::string readableName(std::string_view displayName)
+{
+    constexpr std::string_view line = "Line ";
+    constexpr std::string_view separator = " - ";
+    if (!displayName.starts_with(line)) {
+        return std::string(displayName);
+    }
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    std::size_t end = line.size();
+    while (end < displayName.size() && isDigit(displayName[end])) {
+        ++end;
+    }
+    if (end == line.size()) {
+        return std::string(displayName);
+    }
+    while (end < displayName.size() && isLetter(displayName[end])) {
+        ++end;
+    }
+    const std::string_view rest = displayName.substr(end);
+    if (!rest.starts_with(separator) || rest.size() == separator.size()) {
+        return std::string(displayName);
+    }
+    return std::string(rest.substr(separator.size()));
+}
+
 std::set<std::string> w9BatchColumnCandidates(const PDFFormField& field)
 {
     const std::string name = Text::lowercased(field.fieldName);
@@ -202,7 +228,7 @@ double mappingScore(std::string_view displayName, std::string_view fieldName,
     const std::string h = normalized(header);
     const std::string d = normalized(displayName);
     const std::string n = normalized(fieldName);
-    if (h == d || h == n) {
+    if (h == d || h == n || h == normalized(readableName(displayName))) {
         return 1.0;
     }
     if (containsKey(d, h) || containsKey(n, h)) {
@@ -246,8 +272,11 @@ double mappingScore(const PDFFormField& field, std::string_view header,
         return 0.98;
     }
     if (field.semanticKind) {
+        // A column named as the field reads, its line label aside, counts as its display name.
+        const std::string readable = normalized(readableName(field.displayName));
         const double score = semanticHeaderScore(
-            *field.semanticKind, h, normalized(field.displayName), normalized(field.fieldName));
+            *field.semanticKind, h, h == readable ? readable : normalized(field.displayName),
+            normalized(field.fieldName));
         if (score > 0) {
             return score;
         }
@@ -362,9 +391,11 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fie
         std::string display;
         std::string name;
         std::string leaf;
+        std::string readable;
         if (field.kind.isButtonLike()) {
             w9Candidates = w9BatchColumnCandidates(field);
             display = normalized(field.displayName);
+            readable = normalized(readableName(field.displayName));
             name = normalized(field.fieldName);
             leaf = normalized(fieldNameLeaf(field.fieldName));
         }
@@ -375,7 +406,7 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fie
             }
             if (field.kind.isButtonLike()) {
                 const std::string& h = normalizedHeaders[i];
-                const bool admitted = h == display || h == name || h == leaf ||
+                const bool admitted = h == display || h == readable || h == name || h == leaf ||
                                       checkboxColumnPattern().search(h) || w9Candidates.contains(h);
                 if (!admitted) {
                     continue;
@@ -465,7 +496,8 @@ mappingsRequiringConfirmation(std::span<const BatchFieldMapping> mappings)
         const bool namedAfterField = column == normalized(mapping.fieldID) ||
                                      column == normalized(mapping.fieldName) ||
                                      column == normalized(fieldNameLeaf(mapping.fieldName)) ||
-                                     column == normalized(mapping.displayName);
+                                     column == normalized(mapping.displayName) ||
+                                     column == normalized(readableName(mapping.displayName));
         if (!namedAfterField) {
             result.push_back(mapping);
         }

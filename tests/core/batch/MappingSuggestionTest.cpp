@@ -37,6 +37,16 @@ TEST(BatchMappingSuggestion, ScoreLadderOfFormFields)
     const auto checked = batchField("0_chk", "c2_1[0]", "Checked", Kind::checkbox());
     const auto address =
         batchField("0_addr", "topmostSubform[0].Page1[0].Address_ReadOrder[0].f1_07[0]", "Address");
+    // Curated names carry the form's line label before the name the field reads by.
+    const auto curatedProprietor =
+        batchField("0_c1", "topmostSubform[0].Page1[0].Boxes3a-b_ReadOrder[0].c1_1[0]",
+                   "Line 3a - Individual/sole proprietor", Kind::checkbox(),
+                   CuratedFormSemanticKind::checkboxGroup);
+    const auto curatedCity = batchField(
+        "0_city", "topmostSubform[0].Page1[0].Address_ReadOrder[0].f1_08[0]",
+        "Line 6 - City, state, and ZIP code", Kind::text(), CuratedFormSemanticKind::text);
+    const auto labelledName = batchField("0_name", "f4_01[0]", "Line 12b - Spouse's name");
+    const auto lineLike = batchField("0_line", "f4_02[0]", "Line item - Amount");
     struct Case {
         std::string_view name;
         PDFFormField field;
@@ -56,6 +66,12 @@ TEST(BatchMappingSuggestion, ScoreLadderOfFormFields)
         {"display name inside header", businessName, "Business Name (DBA)", 0.72, false},
         {"profile definition id through the mapper", legalName, "Full Name", 0.95, true},
         {"W-9 rung before equal names", address, "Address", 0.98, false},
+        {"check box named as it reads", curatedProprietor, "Individual/sole proprietor", 0.94,
+         false},
+        {"curated box named as it reads", curatedCity, "city, state and zip-code", 0.92, false},
+        {"field named as it reads", labelledName, "SPOUSE'S NAME", 1.0, false},
+        {"line label alone", labelledName, "Line 12b", 0.74, false},
+        {"no line number, no label taken off", lineLike, "Amount", 0.74, false},
         {"reserved column", businessName, "Column 4", std::nullopt, false},
         {"blank column", businessName, "Blank Column 1", std::nullopt, false},
     };
