@@ -32,6 +32,11 @@ MainScene::MainScene(FormsInterfacePreferences& preferences, Tasks tasks, QObjec
     m_openForm->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_openForm, &QAction::triggered, this,
             [] { emit ApplicationEvents::shared().openFormRequested(); });
+    // Open Form waits for a Business run to end: enabled meanwhile, it looked usable and did
+    // nothing.
+    m_openForm->setEnabled(!ApplicationEvents::shared().isBusinessRunInProgress());
+    connect(&ApplicationEvents::shared(), &ApplicationEvents::businessRunInProgressChanged,
+            m_openForm, [this](bool running) { m_openForm->setEnabled(!running); });
 
     m_settings = new QAction(this);
     m_settings->setObjectName(QStringLiteral("settings"));

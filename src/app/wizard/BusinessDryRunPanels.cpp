@@ -148,8 +148,8 @@ void BusinessDryRunPanel::display(const BusinessDryRunValidation::Panel& panel)
                   {number(panel.rowCount)}));
     setStatus(m_warnings, "\u26a0", orange,
               InterfaceLocalization::format(
-                  QStringLiteral(
-                      "%@ records have warnings. Review them in the generated validation report."),
+                  QStringLiteral("%@ records have warnings. Review them below; the run's "
+                                 "validation report will list them too."),
                   {number(panel.warningRowCount)}));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 
 #include "app/wizard/BusinessWizardProgressReporter.h"
 #include "core/batch/BatchFormEngine.h"
@@ -66,17 +67,38 @@ bool hasDataError(const BatchRowResult& row, const std::set<std::string>& unfill
     });
 }
 
+namespace {
+
+// Adds one message to a row's line as a sentence of its own: the checks word some as sentences
+// and others ("Name is required") as bare phrases, which ran into the next one.
+void appendSentence(std::string& line, const std::string& message)
+{
+    if (message.empty()) {
+        return;
+    }
+    if (!line.empty()) {
+        line += ' ';
+    }
+    line += message;
+    const char last = message.back();
+    const bool closed =
+        last == '.' || last == '!' || last == '?' ||
+        (message.size() >= 2 && last == '"' &&
+         std::string_view(".!?").find(message[message.size() - 2]) != std::string_view::npos);
+    if (!closed) {
+        line += '.';
+    }
+}
+
+} // namespace
+
 std::string errorMessage(const BatchRowResult& row, const std::set<std::string>& unfilledFields)
 {
     std::string message;
     for (const BatchValidationIssue& issue : row.issues) {
-        if (!isDataError(issue, unfilledFields)) {
-            continue;
+        if (isDataError(issue, unfilledFields)) {
+            appendSentence(message, issue.message);
         }
-        if (!message.empty()) {
-            message += ' ';
-        }
-        message += issue.message;
     }
     return message;
 }
@@ -100,7 +122,7 @@ Panel panel(bool isValidating, std::span<const BatchRowResult> rows,
                 std::string messages;
                 for (const BatchValidationIssue& issue : row.issues) {
                     if (issue.severity == "warning") {
-                        messages += (messages.empty() ? "" : " ") + issue.message;
+                        appendSentence(messages, issue.message);
                     }
                 }
                 result.listedWarnings.emplace_back(row.rowNumber, std::move(messages));

@@ -47,7 +47,7 @@ std::vector<BatchRowResult> rows(const BusinessDryRunInput& input,
 
 // Rows with at least one issue of severity "error", in order.
 std::vector<BatchRowResult> errorRows(std::span<const BatchRowResult> rows);
-// The messages of a row's errors, joined with one space.
+// The messages of a row's errors, each ended as a sentence, joined with one space.
 std::string errorMessage(const BatchRowResult& row,
                          const std::set<std::string>& unfilledFields = {});
 

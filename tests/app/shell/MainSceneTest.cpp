@@ -113,6 +113,14 @@ TEST_F(MainSceneTest, ShowsOneTitledWindowWithItsCommandsAndRunsStartupTasksOnce
     QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(openRequests.count(), 1);
 
+    // While a Business run is under way the command shows that it waits.
+    ApplicationEvents::shared().setBusinessRunInProgress(true);
+    EXPECT_FALSE(command("open-form")->isEnabled());
+    QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(openRequests.count(), 1);
+    ApplicationEvents::shared().setBusinessRunInProgress(false);
+    EXPECT_TRUE(command("open-form")->isEnabled());
+
     command("check-for-updates")->trigger();
     EXPECT_EQ(m_checks, (std::vector<bool>{false, true}));
 }

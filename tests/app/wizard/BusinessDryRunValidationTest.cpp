@@ -56,6 +56,46 @@ BatchRowResult rowWith(std::int64_t number, std::vector<std::string> severities)
     return row;
 }
 
+// A row's messages read as separate sentences, however each check words its own.
+TEST(BusinessDryRunValidation, EachMessageOfARowEndsAsASentence)
+{
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> messages;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"bare phrases",
+         {"Name is required", "Zip is required"},
+         "Name is required. Zip is required."},
+        {"sentence then phrase",
+         {"Row was not generated.", "Name is required"},
+         "Row was not generated. Name is required."},
+        {"quoted sentence",
+         {"Expected yes or no; received \"maybe.\"", "Is this right?"},
+         "Expected yes or no; received \"maybe.\" Is this right?"},
+        {"quotation without a stop",
+         {"Received \"maybe\"", "Name is required"},
+         "Received \"maybe\". Name is required."},
+        {"an empty message adds nothing", {"", "Name is required"}, "Name is required."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchRowResult row;
+        row.rowNumber = 1;
+        for (const auto& message : c.messages) {
+            row.issues.push_back({"f", "error", message});
+        }
+        EXPECT_EQ(BusinessDryRunValidation::errorMessage(row), c.line);
+        for (auto& issue : row.issues) {
+            issue.severity = "warning";
+        }
+        const auto panel = BusinessDryRunValidation::panel(false, std::vector{row});
+        ASSERT_EQ(panel.listedWarnings.size(), 1u);
+        EXPECT_EQ(panel.listedWarnings[0].second, c.line);
+    }
+}
+
 TEST(BusinessDryRunValidation, CombFieldTooLongAndInvalidCheckBoxAreErrorRows)
 {
     const BusinessDryRunInput input = combAndCheckBoxInput({
@@ -223,7 +263,7 @@ TEST(BusinessDryRunValidation, PanelListsWarningRowsAndLeavesMappingErrorsOut)
     EXPECT_EQ(panel.warningRowCount, 12);
     ASSERT_EQ(panel.listedWarnings.size(), 10u);
     EXPECT_EQ(panel.listedWarnings[1],
-              (std::pair<std::int64_t, std::string>{2, "warning 2 warning 2"}));
+              (std::pair<std::int64_t, std::string>{2, "warning 2. warning 2."}));
 
     panel = BusinessDryRunValidation::panel(false, rows);
     EXPECT_EQ(panel.kind, BusinessDryRunValidation::Panel::Kind::errors);
