@@ -21,6 +21,8 @@
 
 #include <sys/resource.h>
 
+#include <utility>
+
 namespace {
 
 using namespace orvane;
@@ -66,14 +68,31 @@ void BM_WizardRun(benchmark::State& state)
             state.SkipWithError("the run step was not reached");
             return;
         }
+        // The same window left alone first, under the same load.
+        const double idleMs = GuiStallProbe::idleStallMs(3'000);
         GuiStallProbe probe;
+        GuiStallProbe firstMinute;
         QElapsedTimer clock;
         clock.start();
         probe.start();
+        firstMinute.start();
+        bool inFirstMinute = true;
+        const auto endFirstMinute = [&] {
+            if (std::exchange(inFirstMinute, false)) {
+                firstMinute.stop();
+            }
+        };
         model.advance();
-        const bool ended =
-            GuiStallProbe::waitUntil([&] { return !model.view.isRunning; }, stepTimeoutMs);
+        const bool ended = GuiStallProbe::waitUntil(
+            [&] {
+                if (clock.elapsed() > 60'000) {
+                    endFirstMinute();
+                }
+                return !model.view.isRunning;
+            },
+            stepTimeoutMs);
         const double runMs = elapsedMs(clock);
+        endFirstMinute();
         GuiStallProbe::settle(300);
         probe.stop();
         if (!ended || !model.view.didCompleteRun) {
@@ -83,8 +102,13 @@ void BM_WizardRun(benchmark::State& state)
         }
         state.counters["records"] = static_cast<double>(records);
         state.counters["run_ms"] = runMs;
+        state.counters["load_1min"] = GuiStallProbe::loadAverage();
+        state.counters["idle_stall_ms"] = idleMs;
         state.counters["longest_GUI_stall_ms"] = probe.longestStallMs();
-        state.counters["stall_target_ms"] = 50;
+        state.counters["run_over_idle_ms"] = probe.longestStallMs() - idleMs;
+        state.counters["first_minute_stalls_over_50ms"] = firstMinute.stallsOver50Ms();
+        state.counters["first_minute_stalls_over_100ms"] = firstMinute.stallsOver100Ms();
+        state.counters["over_idle_target_ms"] = 30;
     }
     state.counters["peak_MB"] = peakResidentMegabytes();
 }

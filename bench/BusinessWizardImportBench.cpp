@@ -30,6 +30,8 @@ void importWithHeartbeat(benchmark::State& state, bool workbook, std::size_t row
     for (auto _ : state) {
         BusinessWizardBenchWindow window(dir, BusinessWizardTask::generate);
         auto& session = window.session;
+        // The same window left alone first, under the same load.
+        const double idleMs = GuiStallProbe::idleStallMs(3'000);
         GuiStallProbe probe;
         QElapsedTimer clock;
         clock.start();
@@ -68,13 +70,17 @@ void importWithHeartbeat(benchmark::State& state, bool workbook, std::size_t row
             state.SkipWithError("the review step did not become ready");
             return;
         }
+        state.counters["load_1min"] = GuiStallProbe::loadAverage();
+        state.counters["idle_stall_ms"] = idleMs;
+        state.counters["import_dry_run_over_idle_ms"] = importStallMs - idleMs;
+        state.counters["review_over_idle_ms"] = reviewProbe.longestStallMs() - idleMs;
         state.counters["records"] = static_cast<double>(session.table->rowCount());
         state.counters["import_ms"] = importMs;
         state.counters["dry_run_ms"] = dryRunMs;
         state.counters["import_dry_run_stall_ms"] = importStallMs;
         state.counters["review_stall_ms"] = reviewProbe.longestStallMs();
         state.counters["longest_GUI_stall_ms"] = probe.longestStallMs();
-        state.counters["stall_target_ms"] = 50;
+        state.counters["over_idle_target_ms"] = 30;
     }
 }
 

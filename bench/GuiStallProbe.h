@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 
@@ -27,6 +28,8 @@ class GuiStallProbe {
     void start()
     {
         m_longestMs = 0;
+        m_over50 = 0;
+        m_over100 = 0;
         m_sinceBeat.start();
         m_beat.start();
     }
@@ -36,6 +39,26 @@ class GuiStallProbe {
         m_beat.stop();
     }
     double longestStallMs() const { return m_longestMs; }
+    // How many stalls passed 50 and 100 ms: a run's many short stalls are felt as well.
+    int stallsOver50Ms() const { return m_over50; }
+    int stallsOver100Ms() const { return m_over100; }
+
+    // The longest stall of a window left alone for `ms`: what the machine's load alone causes,
+    // to be read beside a step measured under the same load.
+    static double idleStallMs(int ms)
+    {
+        GuiStallProbe idle;
+        idle.start();
+        settle(ms);
+        idle.stop();
+        return idle.longestStallMs();
+    }
+    // The one-minute load average while the figures were taken.
+    static double loadAverage()
+    {
+        double load[1] = {0};
+        return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+    }
 
     // Turns the event loop until `done` holds or `timeoutMs` passes; false on the timeout.
     static bool waitUntil(const std::function<bool()>& done, int timeoutMs)
@@ -88,13 +111,18 @@ class GuiStallProbe {
                          static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9,
                          gapMs);
         }
-        m_longestMs = std::max(m_longestMs, gapMs - intervalMs);
+        const double stallMs = gapMs - intervalMs;
+        m_longestMs = std::max(m_longestMs, stallMs);
+        m_over50 += stallMs > 50 ? 1 : 0;
+        m_over100 += stallMs > 100 ? 1 : 0;
         m_sinceBeat.restart();
     }
 
     QTimer m_beat;
     QElapsedTimer m_sinceBeat;
     double m_longestMs = 0;
+    int m_over50 = 0;
+    int m_over100 = 0;
 };
 
 } // namespace orvane::bench
