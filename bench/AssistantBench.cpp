@@ -50,8 +50,10 @@ Form generatedForm(std::size_t count)
         if (index % 25 == 0) {
             field = field.withSemanticProfileFieldID("email");
         }
-        form.contexts[field.id] = {field.id, field.pageIndex,
-                                   pageText + field.displayName + " telephone " + field.fieldName};
+        form.contexts[field.id] = {field.id,
+                                   field.pageIndex,
+                                   pageText + field.displayName + " telephone " + field.fieldName,
+                                   {}};
         if (index % 100 == 0) {
             form.confirmed[field.id] = "phone";
         }

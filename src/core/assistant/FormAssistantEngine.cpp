@@ -25,6 +25,7 @@ namespace {
 
 using Confidence = FormAssistantSuggestionConfidence;
 using Reason = FormAssistantSuggestionReason;
+using detail::templateKeywordWords;
 using detail::templateProfileFieldID;
 
 constexpr double ruleScore = 1.0;
@@ -171,6 +172,11 @@ class Call {
                 memo = templateProfileFieldID(m_fields[index], m_matchWords[index], m_formID);
                 m_sharedTemplateIDs[index] = memo->has_value();
             }
+            // A keyword the label keeps for something else leaves the box to its other readings.
+            if (*memo && !mayHold(index, **memo)) {
+                memo->reset();
+                m_sharedTemplateIDs[index] = false;
+            }
         }
         return *memo;
     }
@@ -202,6 +208,82 @@ class Call {
             }
         }
         return named > 1;
+    }
+
+    // The field's label, its name or the heading of its part of the page names someone other
+    // than the person the profile describes.
+    bool namesAnotherPerson(std::size_t index) const
+    {
+        if (LabelWords::namesAnotherPerson(m_matchWords[index])) {
+            return true;
+        }
+        const auto context = m_contexts.find(m_fields[index].id);
+        return context != m_contexts.end() && !context->second.section.empty() &&
+               LabelWords::namesAnotherPerson(LabelWords::wordText(context->second.section));
+    }
+
+    // Whether the field's own label leaves room for the profile field: a box of the second
+    // address line, another date than the one held, or a passport card takes nothing else.
+    bool mayHold(std::size_t index, std::string_view profileFieldID) const
+    {
+        const std::string& own = m_ownWords[index];
+        const auto names = [&](std::string_view term) {
+            return LabelWords::containsWordText(own, LabelWords::wordText(term));
+        };
+        const bool secondLine =
+            !names("street") &&
+            (names("address line 2") || names("address 2") || names("apartment") || names("apt") ||
+             names("unit") || names("suite"));
+        if (secondLine && profileFieldID != "address_line_2") {
+            return false;
+        }
+        if ((profileFieldID == "address_line_1" || profileFieldID == "address_line_2") &&
+            (names("email") || names("e mail"))) {
+            return false;
+        }
+        if (profileFieldID == "date") {
+            auto label = labelWords(index);
+            std::erase_if(label, [](const std::string& word) {
+                return word == "mm" || word == "dd" || word == "yy" || word == "yyyy";
+            });
+            const bool dateAlone = label.size() == 1 && label.front() == "date";
+            return dateAlone || names("signed") || names("signature") || names("sign") ||
+                   names("today") || names("todays") || names("today s");
+        }
+        if (profileFieldID == "date_of_birth") {
+            return names("birth");
+        }
+        if (profileFieldID == "passport_number") {
+            return !names("card");
+        }
+        return true;
+    }
+
+    // Whether the field's own label is nothing but the profile field's name: every word of it
+    // (numbering such as "2", "b" or "1a" aside) belongs to a keyword or alias of that field.
+    bool labelNamesWhole(std::size_t index, const ProfileFieldDefinition& definition) const
+    {
+        std::set<std::string, std::less<>> known;
+        const auto addWords = [&](std::string_view text) {
+            for (auto& word : LabelWords::words(text)) {
+                known.insert(std::move(word));
+            }
+        };
+        for (const auto& keyword : templateKeywordWords(m_formID, definition.id)) {
+            addWords(keyword);
+        }
+        for (const auto& alias : m_aliasWords.at(&definition)) {
+            addWords(alias);
+        }
+        addWords(definition.id);
+        // Words that point at a box without naming anything: "Section 1., Enter City or Town."
+        // and "Telephone number" name the city and the telephone whole.
+        known.insert({"section", "part", "line", "item", "enter", "your", "or", "if", "any", "see",
+                      "instructions", "number", "no", "mm", "dd", "yy", "yyyy", "mmddyyyy"});
+        const auto label = labelWords(index);
+        return !label.empty() && std::all_of(label.begin(), label.end(), [&](const auto& word) {
+            return known.contains(word);
+        });
     }
 
     // The label that names this field: its own, or none when only its group's name does.
@@ -260,6 +342,28 @@ class Call {
     }
 
   private:
+    // The words of the field's own label without its numbering ("2", "b", "1a") and without what
+    // it says in parentheses ("Name (as shown on your income tax return)" is a name).
+    std::vector<std::string> labelWords(std::size_t index) const
+    {
+        const PDFFormField& field = m_fields[index];
+        std::string label;
+        int depth = 0;
+        for (const char c : field.displayName.empty() ? field.fieldName : field.displayName) {
+            depth += c == '(' ? 1 : 0;
+            if (depth == 0) {
+                label += c;
+            }
+            depth -= (c == ')' && depth > 0) ? 1 : 0;
+        }
+        auto words = LabelWords::words(label);
+        std::erase_if(words, [](const std::string& word) {
+            const bool digitLed = !word.empty() && word.front() >= '0' && word.front() <= '9';
+            return word.size() == 1 || (digitLed && word.size() <= 3);
+        });
+        return words;
+    }
+
     const ProfileFieldDefinition* findContextDefinition(std::size_t index) const
     {
         if (m_contexts.empty() || !genericFieldName().search(m_matchTexts[index])) {
@@ -578,6 +682,39 @@ suggestProfileFills(std::span<const PDFFormField> fields, const std::optional<st
                       suggestion.profileFieldID) != std::end(combinedLineParts) &&
             call.isCombinedLine(index->second)) {
             suggestion.confidence = std::min(suggestion.confidence, Confidence::medium);
+        }
+    }
+    // A keyword or an alias never gives a value to another person's box, nor to a box its label
+    // keeps for something else; a support-table keyword is sure only where the box's own label is
+    // nothing but that value's name (so is a known form's alias), and otherwise leaves the box
+    // for review.
+    {
+        const auto chosenByUser = [&](const FormAssistantSuggestion& suggestion) {
+            return confirmedIDs.contains(suggestion.fieldID) ||
+                   curatedIDs.contains(suggestion.fieldID);
+        };
+        std::erase_if(merged, [&](const FormAssistantSuggestion& suggestion) {
+            const auto index = firstIndex.find(suggestion.fieldID);
+            return index != firstIndex.end() && !chosenByUser(suggestion) &&
+                   (call.namesAnotherPerson(index->second) ||
+                    !call.mayHold(index->second, suggestion.profileFieldID));
+        });
+        for (auto& suggestion : merged) {
+            const auto index = firstIndex.find(suggestion.fieldID);
+            if (index == firstIndex.end() || chosenByUser(suggestion) ||
+                suggestion.confidence != Confidence::high ||
+                suggestion.reason != Reason::knownFormRule) {
+                continue;
+            }
+            // A known form's own machine name is no keyword: it names its box exactly.
+            if (detail::knownRawFieldProfileFieldID(fields[index->second], formID) ==
+                suggestion.profileFieldID) {
+                continue;
+            }
+            const auto* definition = call.definition(suggestion.profileFieldID);
+            if (definition != nullptr && !call.labelNamesWhole(index->second, *definition)) {
+                suggestion.confidence = Confidence::medium;
+            }
         }
     }
     // A profile value is text: a check box or radio button never takes one, whatever its label.

@@ -112,6 +112,8 @@ const std::map<std::string, std::vector<WordRow>, std::less<>>& keywordWordTable
     return tables;
 }
 
+} // namespace
+
 std::optional<std::string> knownRawFieldProfileFieldID(const PDFFormField& field,
                                                        const std::optional<std::string>& formID)
 {
@@ -128,8 +130,6 @@ std::optional<std::string> knownRawFieldProfileFieldID(const PDFFormField& field
     }
     return std::nullopt;
 }
-
-} // namespace
 
 std::optional<std::string> templateProfileFieldID(const PDFFormField& field,
                                                   std::string_view labelWords,
@@ -157,6 +157,32 @@ std::optional<std::string> templateProfileFieldID(const PDFFormField& field,
         }
     }
     return std::nullopt;
+}
+
+std::vector<std::string> templateKeywordWords(const std::optional<std::string>& formID,
+                                              std::string_view profileFieldID)
+{
+    std::vector<std::string> found;
+    if (!formID) {
+        return found;
+    }
+    if (const auto table = keywordWordTables().find(*formID); table != keywordWordTables().end()) {
+        for (const WordRow& row : table->second) {
+            if (row.profileFieldID == profileFieldID) {
+                found.insert(found.end(), row.keywords.begin(), row.keywords.end());
+            }
+        }
+    }
+    if (const auto row = USGovernmentFormSupport::definition(formID)) {
+        for (const auto& hint : row->profileHints) {
+            if (hint.profileFieldID == profileFieldID) {
+                for (const auto& keyword : hint.keywords) {
+                    found.push_back(LabelWords::wordText(keyword));
+                }
+            }
+        }
+    }
+    return found;
 }
 
 } // namespace orvane::FormAssistantEngine::detail

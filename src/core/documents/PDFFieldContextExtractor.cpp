@@ -8,14 +8,17 @@
 #include "core/pdf/PdfTextExtractor.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 namespace orvane {
 
 void to_json(Json& json, const PDFFieldContext& context)
 {
-    json = Json{
-        {"fieldID", context.fieldID}, {"pageIndex", context.pageIndex}, {"text", context.text}};
+    json = Json{{"fieldID", context.fieldID},
+                {"pageIndex", context.pageIndex},
+                {"text", context.text},
+                {"section", context.section}};
 }
 
 namespace PDFFieldContextExtractor {
@@ -35,7 +38,31 @@ std::map<std::string, PDFFieldContext> contexts(const PdfDocument& document,
             return std::nullopt;
         }
     };
-    return documents::detail::pageTextContexts(pageText, fields, maxCharactersPerPage);
+    auto result = documents::detail::pageTextContexts(pageText, fields, maxCharactersPerPage);
+    // Headings need the lines with their places; a page that cannot be read has none.
+    std::map<std::int64_t, std::vector<const PDFFormField*>> byPage;
+    for (const auto& field : fields) {
+        if (field.pageIndex >= 0 && field.pageIndex < document.pageCount()) {
+            byPage[field.pageIndex].push_back(&field);
+        }
+    }
+    if (byPage.empty()) {
+        return result;
+    }
+    try {
+        const PdfTextExtractor extractor(document);
+        for (const auto& [pageIndex, pageFields] : byPage) {
+            const auto lines = extractor.lines(static_cast<int>(pageIndex));
+            for (const PDFFormField* field : pageFields) {
+                if (const auto found = result.find(field->id); found != result.end()) {
+                    found->second.section =
+                        documents::detail::sectionHeading(lines, pageFields, *field);
+                }
+            }
+        }
+    } catch (const Error&) {
+    }
+    return result;
 }
 
 } // namespace PDFFieldContextExtractor
@@ -57,12 +84,82 @@ pageTextContexts(const std::function<std::optional<std::string>(std::int64_t pag
     for (const auto& [pageIndex, pageFields] : byPage) {
         const std::string cut = Text::prefixGraphemes(pageText(pageIndex).value_or(""), limit);
         for (const PDFFormField* field : pageFields) {
-            result.insert_or_assign(field->id, PDFFieldContext{field->id, pageIndex,
-                                                               field->displayName + " " +
-                                                                   field->fieldName + " " + cut});
+            result.insert_or_assign(
+                field->id, PDFFieldContext{field->id,
+                                           pageIndex,
+                                           field->displayName + " " + field->fieldName + " " + cut,
+                                           {}});
         }
     }
     return result;
+}
+
+namespace {
+
+bool overlapsAcross(double minA, double maxA, double minB, double maxB)
+{
+    return minA < maxB && minB < maxA;
+}
+
+// The line that labels a box: the nearest one just above it, or else the nearest one just before
+// it on its row.
+const PdfTextLine* boxLabel(std::span<const PdfTextLine> lines, const Rect& box)
+{
+    const PdfTextLine* found = nullptr;
+    double distance = 0;
+    for (const auto& line : lines) {
+        const double height = std::max(line.bounds.height, 1.0);
+        const double gap = line.bounds.minY() - box.maxY();
+        if (gap >= -height * 0.5 && gap <= height * 3 &&
+            overlapsAcross(box.minX(), box.maxX(), line.bounds.minX(), line.bounds.maxX()) &&
+            (found == nullptr || gap < distance)) {
+            found = &line;
+            distance = gap;
+        }
+    }
+    if (found != nullptr) {
+        return found;
+    }
+    for (const auto& line : lines) {
+        const double height = std::max(line.bounds.height, 1.0);
+        const double gap = box.minX() - line.bounds.maxX();
+        if (gap >= -height && gap <= height * 6 &&
+            overlapsAcross(box.minY(), box.maxY(), line.bounds.minY(), line.bounds.maxY()) &&
+            (found == nullptr || gap < distance)) {
+            found = &line;
+            distance = gap;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+std::string sectionHeading(std::span<const PdfTextLine> lines,
+                           std::span<const PDFFormField* const> pageFields,
+                           const PDFFormField& field)
+{
+    // A heading is a few words; a longer line is an instruction.
+    constexpr std::size_t headingWords = 6;
+    std::set<const PdfTextLine*> labels;
+    for (const PDFFormField* box : pageFields) {
+        labels.insert(boxLabel(lines, box->bounds));
+    }
+    const Rect& box = field.bounds;
+    std::vector<const PdfTextLine*> above;
+    for (const auto& line : lines) {
+        if (line.bounds.minY() >= box.maxY() - line.bounds.height * 0.5 &&
+            line.bounds.minX() <= box.maxX() && !labels.contains(&line)) {
+            above.push_back(&line);
+        }
+    }
+    const auto nearest = std::min_element(above.begin(), above.end(), [](auto* a, auto* b) {
+        return a->bounds.minY() < b->bounds.minY();
+    });
+    if (nearest == above.end() || (*nearest)->words.size() > headingWords) {
+        return {};
+    }
+    return (*nearest)->text;
 }
 
 } // namespace documents::detail
@@ -75,5 +172,6 @@ std::size_t std::hash<orvane::PDFFieldContext>::operator()(
     std::size_t seed = std::hash<std::string>{}(context.fieldID);
     orvane::Hashing::mix(seed, std::hash<std::int64_t>{}(context.pageIndex));
     orvane::Hashing::mix(seed, std::hash<std::string>{}(context.text));
+    orvane::Hashing::mix(seed, std::hash<std::string>{}(context.section));
     return seed;
 }

@@ -20,6 +20,9 @@ struct PDFFieldContext {
     std::string fieldID;
     std::int64_t pageIndex = 0;
     std::string text;
+    // The heading of the part of the page the field sits in: the nearest short line of page text
+    // above it that labels no box (a box just below it or just to its right). Empty when none.
+    std::string section;
 
     bool operator==(const PDFFieldContext&) const = default;
 };

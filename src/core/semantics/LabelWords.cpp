@@ -123,4 +123,29 @@ bool eitherContainsTerm(std::string_view label, std::string_view term)
     return containsWordText(labelWords, termWords) || containsWordText(termWords, labelWords);
 }
 
+bool namesAnotherPerson(std::string_view labelWordText)
+{
+    static const std::vector<std::string> others = [] {
+        std::vector<std::string> made;
+        for (const std::string_view term :
+             {"parent", "parents", "mother", "father", "spouse", "spouses", "husband", "wife",
+              "child", "children", "son", "daughter", "dependent", "dependents", "guardian",
+              "emergency contact", "employer", "employers", "preparer", "preparers", "witness",
+              "witnesses", "translator", "interpreter", "attorney", "agent", "representative",
+              // Instructions mention the requester; only its own boxes name it as owner.
+              "requester s", "requesters"}) {
+            made.push_back(wordText(term));
+        }
+        return made;
+    }();
+    static const std::string employerNumber = wordText("employer identification number");
+    std::string text(labelWordText);
+    for (auto at = text.find(employerNumber); at != std::string::npos;
+         at = text.find(employerNumber)) {
+        text.replace(at, employerNumber.size(), " ");
+    }
+    return std::any_of(others.begin(), others.end(),
+                       [&](const std::string& term) { return containsWordText(text, term); });
+}
+
 } // namespace orvane::LabelWords

@@ -55,4 +55,10 @@ bool containsTerm(std::string_view label, std::string_view term);
 // Either way round: the label names the term, or the term names the label ("Zip" and "zip code").
 bool eitherContainsTerm(std::string_view label, std::string_view term);
 
+// Whether a label (a word text) names a person other than the one a profile describes: a parent,
+// spouse, child, dependent, emergency contact, employer, preparer, witness and the like. The one
+// list every keyword road (support tables, generic rules) consults before it gives a profile value
+// or asks for one. "Employer identification number" names a number, not an employer.
+bool namesAnotherPerson(std::string_view labelWordText);
+
 } // namespace orvane::LabelWords

@@ -91,7 +91,7 @@ Contexts contexts(std::initializer_list<std::pair<std::string, std::string>> tex
 {
     Contexts made;
     for (const auto& [id, text] : texts) {
-        made[id] = {id, 0, text};
+        made[id] = {id, 0, text, {}};
     }
     return made;
 }
@@ -228,13 +228,16 @@ TEST(FormAssistantEngine, F1040XConfirmedAndCuratedSourcesWin)
         (std::vector<Row>{
             {page1 + "f1_06[0]", "address_line_2", Confidence::high, Reason::knownFormRule, 0.9,
              true, false},
-            {page1 + "f1_07[0]", "city", Confidence::high, Reason::knownFormRule, 1.0, true, false},
             {page1 + "f1_30[0]", "phone", Confidence::high, Reason::knownFormRule, 1.0, true,
              false},
             {page1 + "f1_05[0]", "address_line_1", Confidence::high, Reason::knownFormRule, 1.0,
              true, false},
             {page1 + "f1_04[0]", "ssn", Confidence::high, Reason::knownFormRule, 1.0, true, true},
-            {page1 + "f1_01[0]", "full_name", Confidence::high, Reason::knownFormRule, 1.0, true,
+            // Keywords inside longer labels ("… and middle initial", "… or post office") are
+            // suggestions for review.
+            {page1 + "f1_07[0]", "city", Confidence::medium, Reason::knownFormRule, 1.0, true,
+             false},
+            {page1 + "f1_01[0]", "full_name", Confidence::medium, Reason::knownFormRule, 1.0, true,
              false},
             {page1 + "f1_09[0]", "email", Confidence::medium, Reason::knownFormRule, 1.0, false,
              false},
@@ -247,13 +250,12 @@ TEST(FormAssistantEngine, F1040XConfirmedAndCuratedSourcesWin)
         safe.push_back(s.profileFieldID);
     }
     // The confirmed phone holds only a blank, and the SSN needs the caller's consent.
-    EXPECT_EQ(safe,
-              (std::vector<std::string>{"address_line_2", "city", "address_line_1", "full_name"}));
+    EXPECT_EQ(safe, (std::vector<std::string>{"address_line_2", "address_line_1"}));
     EXPECT_EQ(FormAssistantEngine::executableProfileFills(fields, "1040x", profile(), true,
                                                           ProfileFieldSchema::defaultFields(), {},
                                                           confirmed)
                   .size(),
-              5u);
+              3u);
 
     // Without a profile only curated bindings keep medium confidence.
     for (const Row& row : suggest(fields, "1040x", {}, confirmed, std::nullopt)) {

@@ -70,5 +70,34 @@ TEST(LabelWords, EitherWayRoundForShortLabels)
     EXPECT_FALSE(LabelWords::eitherContainsTerm("zip", ""));
 }
 
+TEST(LabelWords, OtherPeopleAreNamedByWholeWords)
+{
+    struct Case {
+        std::string label;
+        bool namesAnother;
+    };
+    const std::vector<Case> cases = {
+        {"Mother's Last Name", true},
+        {"Parents' address", true},
+        {"Spouse", true},
+        {"If you checked the MFS box, enter the name of your spouse", true},
+        {"Emergency Contact: Telephone", true},
+        {"Employer's name and address", true},
+        {"Paid Preparer Use Only", true},
+        {"Requester's name and address (optional)", true},
+        {"Name_Of_Attorney_Agent_Or_Veterans_Service_Organization", true},
+        {"Employer identification number", false},
+        {"Employee's first name", false},
+        {"Sonoma County", false},
+        {"Contact e-mail", false},
+        {"See What Name and Number To Give the Requester", false},
+        {"Last Name", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(LabelWords::namesAnotherPerson(LabelWords::wordText(c.label)), c.namesAnother);
+    }
+}
+
 } // namespace
 } // namespace orvane

@@ -9,6 +9,7 @@
 
 #include "core/documents/PDFFieldContextExtractor.h"
 #include "core/documents/PDFFormField.h"
+#include "core/pdf/PdfTextExtractor.h"
 
 namespace orvane::documents::detail {
 
@@ -17,5 +18,11 @@ namespace orvane::documents::detail {
 std::map<std::string, PDFFieldContext>
 pageTextContexts(const std::function<std::optional<std::string>(std::int64_t pageIndex)>& pageText,
                  std::span<const PDFFormField> fields, std::int64_t maxCharactersPerPage);
+
+// The section heading of `field` (PDFFieldContext::section) among the text lines of its page and
+// the boxes of that page.
+std::string sectionHeading(std::span<const PdfTextLine> lines,
+                           std::span<const PDFFormField* const> pageFields,
+                           const PDFFormField& field);
 
 } // namespace orvane::documents::detail

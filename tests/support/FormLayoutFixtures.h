@@ -1,0 +1,17 @@
+#pragma once
+
+#include "support/PdfFixtureBuilder.h"
+
+namespace orvane::test {
+
+// Forms without curated data, laid out as published forms lay out their boxes: a label above each
+// box, a short heading above each part of the page.
+
+// A passport application in the manner of Form DS-11: the applicant's part, then parts for both
+// parents, a spouse, an emergency contact, travel plans and the signing date. Each box's tooltip is
+// its label; the parents' and spouse's boxes carry the same labels as the applicant's ("Last
+// Name", "Date of Birth") and differ only by their heading, except the second parent's, whose
+// labels name the father. Field names are p01, p02, … in page order.
+PdfFixtureBuilder passportStyleForm();
+
+} // namespace orvane::test
