@@ -717,6 +717,25 @@ suggestProfileFills(std::span<const PDFFormField> fields, const std::optional<st
             }
         }
     }
+    // A W-9 takes one taxpayer identification number: the SSN, or the EIN where the profile's
+    // business name goes on the form. The other number stays a suggestion for review.
+    if (formID && *formID == "w9") {
+        const auto sure = [&](std::string_view profileFieldID) {
+            return std::any_of(merged.begin(), merged.end(), [&](const auto& suggestion) {
+                return suggestion.profileFieldID == profileFieldID && suggestion.hasProfileValue &&
+                       suggestion.confidence == Confidence::high;
+            });
+        };
+        if (sure("ssn") && sure("ein")) {
+            const std::string_view other = sure("business_name") ? "ssn" : "ein";
+            for (auto& suggestion : merged) {
+                if (suggestion.profileFieldID == other &&
+                    !confirmedIDs.contains(suggestion.fieldID)) {
+                    suggestion.confidence = std::min(suggestion.confidence, Confidence::medium);
+                }
+            }
+        }
+    }
     // A profile value is text: a check box or radio button never takes one, whatever its label.
     std::erase_if(merged, [&](const FormAssistantSuggestion& suggestion) {
         const auto index = firstIndex.find(suggestion.fieldID);

@@ -171,10 +171,18 @@ std::vector<ValidationIssue> W9TINRule::validate(const PDFFormField& field,
     if (head == allFields.end() || head->id != field.id) {
         return {};
     }
-    const bool anyFilled = std::any_of(allFields.begin(), allFields.end(), [](const auto& other) {
-        return !ops::isEmptyValue(other.value) && isTINSegment(other);
-    });
-    if (anyFilled) {
+    const auto filled = [&](const auto& inGroup) {
+        return std::any_of(allFields.begin(), allFields.end(), [&](const auto& other) {
+            return !ops::isEmptyValue(other.value) && isTINSegment(other) && inGroup(other);
+        });
+    };
+    // A box whose label names both numbers ("your SSN … not the EIN") is an SSN box.
+    const bool ssnFilled = filled(isSSNSegment);
+    const bool einFilled = filled([](const PDFFormField& other) { return !isSSNSegment(other); });
+    if (ssnFilled && einFilled) {
+        return issueOn(field, Severity::warning, bothMessage);
+    }
+    if (ssnFilled || einFilled) {
         return {};
     }
     return issueOn(field, Severity::error, message);

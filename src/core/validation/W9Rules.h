@@ -78,10 +78,12 @@ class W9AddressRule final : public FormValidationRule {
 };
 
 // One filled segment of the SSN or of the EIN is enough; while all are empty the first segment
-// reports. The number's format is left to the generic rules. Signature widgets are never segments.
+// reports. Part I asks for one number: with both filled the first segment warns. The number's
+// format is left to the generic rules. Signature widgets are never segments.
 class W9TINRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "W-9: SSN or EIN must be provided";
+    static constexpr std::string_view bothMessage = "W-9: Enter either an SSN or an EIN, not both";
     static constexpr std::array<std::string_view, 2> ssnKeywords = {"social security", "ssn"};
     static constexpr std::array<std::string_view, 2> einKeywords = {"employer identification",
                                                                     "ein"};

@@ -11,6 +11,7 @@
 #include "core/semantics/CuratedFormSemanticKind.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
 #include "core/validation/FormValidationEngine.h"
+#include "core/validation/W9Rules.h"
 #include "core/workspace/FormWorkspaceStore.h"
 #include "support/TempDir.h"
 #include "support/WorkspaceHarness.h"
@@ -543,7 +544,10 @@ TEST_F(CuratedW9, OneSuggestedEntryPerIdentifierFillsEveryBox)
                                          field("f1_15[0]").id};
     for (const auto& result : BatchFormEngine::dryRun(fields, "w9", table, mappings)) {
         for (const auto& issue : result.issues) {
-            EXPECT_FALSE(boxes.contains(issue.fieldID)) << result.rowNumber << issue.message;
+            // Rows with both numbers are warned about that, which is no fault of the split.
+            if (issue.message != W9TINRule::bothMessage) {
+                EXPECT_FALSE(boxes.contains(issue.fieldID)) << result.rowNumber << issue.message;
+            }
         }
     }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,53 @@ TEST(OfficialFormsProfileFill, EveryBoxGetsTheRightValueAndNoOtherBoxChanges)
         }
         workspace.store->applyProfile(profile(), true);
 
+        std::map<std::string, std::string> written;
+        for (const PDFFormField& field : workspace.store->fields()) {
+            if (field.value != before.at(field.id)) {
+                written.emplace(field.fieldName, field.value);
+            }
+        }
+        EXPECT_EQ(written, c.written);
+    }
+}
+
+// Part I of a W-9 asks for one number: a profile holding both gives the SSN, or the EIN when the
+// profile's business name goes on the form.
+TEST(OfficialFormsProfileFill, AW9TakesOneTaxpayerIdentificationNumber)
+{
+    struct Case {
+        std::string name;
+        std::optional<std::string> businessName;
+        std::map<std::string, std::string> written;
+    };
+    const std::vector<Case> cases = {
+        {"a person",
+         std::nullopt,
+         {{irs1 + "f1_01[0]", "Jordan Rivera"},
+          {irs1 + "f1_11[0]", "123"},
+          {irs1 + "f1_12[0]", "45"},
+          {irs1 + "f1_13[0]", "6789"}}},
+        {"a business",
+         "Rivera Harbor LLC",
+         {{irs1 + "f1_01[0]", "Jordan Rivera"},
+          {irs1 + "f1_02[0]", "Rivera Harbor LLC"},
+          {irs1 + "f1_14[0]", "98"},
+          {irs1 + "f1_15[0]", "7654321"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormProfileValueSet values{
+            {{"full_name", "Jordan Rivera"}, {"ssn", "123-45-6789"}, {"ein", "98-7654321"}}};
+        if (c.businessName) {
+            values.values.emplace("business_name", *c.businessName);
+        }
+        test::WorkspaceHarness workspace;
+        workspace.store->load(officialForms / "fw9-2024-03.pdf");
+        std::map<std::string, std::string> before;
+        for (const PDFFormField& field : workspace.store->fields()) {
+            before.try_emplace(field.id, field.value);
+        }
+        workspace.store->applyProfile(values, true);
         std::map<std::string, std::string> written;
         for (const PDFFormField& field : workspace.store->fields()) {
             if (field.value != before.at(field.id)) {
