@@ -19,6 +19,7 @@
 #include "app/shell/FormsInterfacePreferences.h"
 #include "app/shell/WebsiteFormsSettingsView.h"
 #include "app/workspace/FormWorkspaceWindow.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 
 namespace orvane::app {
 
@@ -115,7 +116,10 @@ void MainScene::build()
     loadStandardDialogTexts();
     retitleCommands();
 
-    auto window = std::make_unique<FormWorkspaceWindow>();
+    if (!m_curatedCatalogue) {
+        m_curatedCatalogue = CuratedFormSemanticsStore::loadShared();
+    }
+    auto window = std::make_unique<FormWorkspaceWindow>(m_curatedCatalogue);
     installCommands(*window);
     m_window = std::move(window);
 }

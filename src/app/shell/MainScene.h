@@ -9,6 +9,7 @@
 #include <QTranslator>
 
 #include "app/shell/WebsiteFormsSettingsView.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 
 class QAction;
 class QMainWindow;
@@ -44,6 +45,13 @@ class MainScene : public QObject {
 
     void presentSettings();
 
+    // The curated catalogue the window's stores and their batch runs share; none before the first
+    // build.
+    const std::shared_ptr<const CuratedFormSemanticsCatalog>& curatedCatalogue() const
+    {
+        return m_curatedCatalogue;
+    }
+
   private:
     void build();
     void rebuildIfLanguageChanged();
@@ -56,6 +64,8 @@ class MainScene : public QObject {
 
     FormsInterfacePreferences& m_preferences;
     Tasks m_tasks;
+    // Read at the first build and kept across rebuilds: one read for the process.
+    std::shared_ptr<const CuratedFormSemanticsCatalog> m_curatedCatalogue;
     std::unique_ptr<FormWorkspaceWindow> m_window;
     QPointer<WebsiteFormsSettingsView> m_settingsView;
     QString m_builtIdentifier;

@@ -58,10 +58,11 @@ void BusinessRecoveryInputsFlow::cancel()
     }
 }
 
-void BusinessRecoveryInputsFlow::choose(std::vector<std::filesystem::path> chosen,
-                                        std::vector<PDFFormField> fields,
-                                        std::optional<std::string> formID,
-                                        std::filesystem::path temporaryFolder)
+void BusinessRecoveryInputsFlow::choose(
+    std::vector<std::filesystem::path> chosen, std::vector<PDFFormField> fields,
+    std::optional<std::string> formID,
+    std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue,
+    std::filesystem::path temporaryFolder)
 {
     if (m_busy || chosen.empty()) {
         return;
@@ -89,6 +90,7 @@ void BusinessRecoveryInputsFlow::choose(std::vector<std::filesystem::path> chose
         m_worker.mainPoster());
     m_worker.start([finish, reporter, cancelled = m_cancelled, chosen = std::move(chosen),
                     fields = std::move(fields), formID = std::move(formID),
+                    curatedCatalogue = std::move(curatedCatalogue),
                     temporaryFolder =
                         std::move(temporaryFolder)]() -> BusinessWizardWorker::Continuation {
         const auto shouldCancel = [&] { return cancelled->load(); };
@@ -115,7 +117,11 @@ void BusinessRecoveryInputsFlow::choose(std::vector<std::filesystem::path> chose
         if (choice->matchesTemplate && !shouldCancel()) {
             try {
                 choice->recovery = std::make_shared<const BatchRecoveryResult>(
-                    BusinessRecoveryReview::preview(gathered.pdfURLs, formID, shouldCancel, {}));
+                    curatedCatalogue
+                        ? BusinessRecoveryReview::preview(gathered.pdfURLs, formID,
+                                                          *curatedCatalogue, shouldCancel, {})
+                        : BusinessRecoveryReview::preview(gathered.pdfURLs, formID, shouldCancel,
+                                                          {}));
             } catch (const Error& error) {
                 choice->previewError = toQString(error.what());
             }

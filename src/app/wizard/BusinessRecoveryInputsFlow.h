@@ -14,6 +14,7 @@
 #include "core/batchdata/BatchRecoveryResult.h"
 #include "core/common/SharedList.h"
 #include "core/documents/PDFFormField.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 
 namespace orvane::app {
 
@@ -47,7 +48,9 @@ class BusinessRecoveryInputsFlow : public QObject {
     bool isBusy() const { return m_busy; }
     // Starts unless busy. `temporaryFolder` receives the folders of unpacked archives.
     void choose(std::vector<std::filesystem::path> chosen, std::vector<PDFFormField> fields,
-                std::optional<std::string> formID, std::filesystem::path temporaryFolder);
+                std::optional<std::string> formID,
+                std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue,
+                std::filesystem::path temporaryFolder);
     // The choice is dropped and its unpacked folders deleted; nothing else changes.
     void cancel();
 

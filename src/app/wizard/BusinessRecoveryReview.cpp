@@ -12,6 +12,7 @@
 #include "core/common/Workers.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 
 namespace orvane::app::BusinessRecoveryReview {
 
@@ -174,6 +175,16 @@ BatchRecoveryResult preview(std::span<const std::filesystem::path> pdfs,
                             const std::optional<std::string>& formID,
                             const ShouldCancel& shouldCancel, const OnProgress& onProgress)
 {
+    return preview(pdfs, formID,
+                   CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{}),
+                   shouldCancel, onProgress);
+}
+
+BatchRecoveryResult preview(std::span<const std::filesystem::path> pdfs,
+                            const std::optional<std::string>& formID,
+                            const CuratedFormSemanticsCatalog& catalogue,
+                            const ShouldCancel& shouldCancel, const OnProgress& onProgress)
+{
     if (const auto unreadable = firstUnreadable(pdfs, shouldCancel)) {
         throw Error("OrvaneDesk", unreadablePreviewCode,
                     "Could not read " + pdfs[*unreadable].filename().string() + ".");
@@ -182,8 +193,8 @@ BatchRecoveryResult preview(std::span<const std::filesystem::path> pdfs,
     for (const std::filesystem::path& path : pdfs) {
         documents.push_back({path.filename().string(), [path] { return PdfDocument::open(path); }});
     }
-    return BatchFormEngine::recoverFieldData(documents, formID, std::nullopt, true, shouldCancel,
-                                             onProgress);
+    return BatchFormEngine::recoverFieldData(documents, formID, std::nullopt, true, catalogue,
+                                             shouldCancel, onProgress);
 }
 
 bool isColumnSelected(const std::set<std::string>& selected, const std::string& column)

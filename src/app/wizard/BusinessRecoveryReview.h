@@ -13,6 +13,7 @@
 #include "core/batchdata/BatchRecoveryResult.h"
 #include "core/business/BusinessRecoveryInputInspector.h"
 #include "core/documents/PDFFormField.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 #include "core/spreadsheet/RecoveryStatistics.h"
 
 namespace orvane::app {
@@ -73,6 +74,12 @@ std::optional<std::size_t> firstUnreadable(std::span<const std::filesystem::path
 // ("Could not read <name>.", code 4) for the first PDF that does not open.
 BatchRecoveryResult preview(std::span<const std::filesystem::path> pdfs,
                             const std::optional<std::string>& formID,
+                            const ShouldCancel& shouldCancel = {},
+                            const OnProgress& onProgress = {});
+// The same, scanning with the caller's catalogue instead of reading the shipped one.
+BatchRecoveryResult preview(std::span<const std::filesystem::path> pdfs,
+                            const std::optional<std::string>& formID,
+                            const CuratedFormSemanticsCatalog& catalogue,
                             const ShouldCancel& shouldCancel = {},
                             const OnProgress& onProgress = {});
 

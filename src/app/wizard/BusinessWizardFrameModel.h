@@ -48,6 +48,8 @@ struct BusinessWizardInputs {
     std::vector<PDFFormField> fields;
     std::optional<std::string> formID;
     std::optional<CuratedFormSemanticTemplate> curatedTemplate;
+    // The catalogue the template's store scans with, for the runs' own scans.
+    std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue;
     // The PDF template's file name; "Open PDF Template" when it has none.
     std::string sourceName = interfaceKey("Open PDF Template");
     std::optional<std::filesystem::path> templateURL;

@@ -8,7 +8,9 @@
 #include "core/business/WebsiteExportRecoveryStore.h"
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"
+#include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 
 namespace orvane::app {
 
@@ -57,6 +59,13 @@ BatchOutputSettings outputSettings(bool flatten)
 }
 
 // Removes the store's working folder on every way out of the generation.
+std::shared_ptr<const CuratedFormSemanticsCatalog>
+catalogueOf(const BusinessWizardRunSnapshot& snapshot)
+{
+    return snapshot.curatedCatalogue ? snapshot.curatedCatalogue
+                                     : CuratedFormSemanticsStore::loadShared();
+}
+
 class WorkingFolder {
   public:
     explicit WorkingFolder(WebsiteExportRecoveryStore& store)
@@ -114,9 +123,11 @@ BusinessWizardPackageOutcome generate(const BusinessWizardRunSnapshot& snapshot,
                 snapshot.confirmedVisualFields, working.path(), outputSettings(true), shouldCancel,
                 onProgress);
         } else {
-            result = BatchFormEngine::generate(*document, table.sourceName, snapshot.formID, table,
-                                               snapshot.mappings, working.path(),
-                                               outputSettings(false), shouldCancel, onProgress);
+            const PDFFormScan scanned =
+                PDFFormScanner::scanWithWidgets(*document, *catalogueOf(snapshot));
+            result = BatchFormEngine::generate(
+                *document, scanned, table.sourceName, snapshot.formID, table, snapshot.mappings,
+                working.path(), outputSettings(false), shouldCancel, onProgress);
         }
     }
     checkCancellation(cancellation);
@@ -161,7 +172,7 @@ BusinessWizardPackageOutcome recover(const BusinessWizardRunSnapshot& snapshot,
         canonical = snapshot.fields;
     }
     BatchRecoveryResult result = BatchFormEngine::recoverFieldData(
-        documents, snapshot.formID, canonical, true,
+        documents, snapshot.formID, canonical, true, *catalogueOf(snapshot),
         [&cancellation] { return cancellation.isCancelled(); },
         [&reporter](std::int64_t done, std::int64_t total) {
             reporter.update(recoveringPhase, done, total);

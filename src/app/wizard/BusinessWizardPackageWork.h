@@ -17,6 +17,7 @@
 #include "core/common/SharedList.h"
 #include "core/documents/PDFFormField.h"
 #include "core/docx/DocxFormTemplate.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 #include "core/visualfields/VisualFormField.h"
 
 namespace orvane {
@@ -42,6 +43,9 @@ struct BusinessWizardRunSnapshot {
     SharedList<std::filesystem::path> recoveryURLs;
     // The template's fields, given to recovery as the canonical fields.
     std::vector<PDFFormField> fields;
+    // The catalogue the run scans the template and the completed PDFs with; without one the run
+    // reads the shipped catalogue.
+    std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue;
     std::vector<std::string> selectedColumns;
     std::map<std::string, std::string> displayNames;
     std::string templateFingerprint = "sha256:unknown";

@@ -267,6 +267,7 @@ BusinessWizardRunRequest BusinessWizardRunBinding::request()
         snapshot.useVisualFields = in.fields.empty() && !snapshot.confirmedVisualFields.empty();
         snapshot.mappings = session.mappings;
         snapshot.formID = in.formID;
+        snapshot.curatedCatalogue = in.curatedCatalogue;
         snapshot.docxTemplate = in.docxTemplate;
         // Shared, not copied: the table is never changed in place.
         snapshot.table = session.table;
@@ -397,7 +398,8 @@ void BusinessWizardRunBinding::checkRecoveryInputs(std::vector<std::filesystem::
 {
     const auto& in = m_frame.inputs();
     m_recoveryCancelled = false;
-    m_recoveryInputs->choose(std::move(chosen), in.fields, in.formID, m_frame.temporaryFolder());
+    m_recoveryInputs->choose(std::move(chosen), in.fields, in.formID, in.curatedCatalogue,
+                             m_frame.temporaryFolder());
 }
 
 void BusinessWizardRunBinding::adoptRecoveryChoice(const BusinessRecoveryChoice& choice)

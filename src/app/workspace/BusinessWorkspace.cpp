@@ -181,6 +181,7 @@ void BusinessWorkspace::pushInputs()
         in.fields.assign(fields.begin(), fields.end());
         in.formID = m_store->formID();
         in.curatedTemplate = m_store->store().curatedTemplate();
+        in.curatedCatalogue = m_store->store().curatedCatalogue();
         in.templateURL = m_store->sourceURL();
         in.visualFields = m_visualFields;
     }

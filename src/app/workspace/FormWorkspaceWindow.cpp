@@ -18,6 +18,7 @@
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 #include "core/profiles/FormProfileStore.h"
 #include "core/profiles/KeychainProfileValueStore.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 
 #include <QVBoxLayout>
 
@@ -32,21 +33,24 @@ struct FormWorkspaceWindow::Profiles {
 
 FormWorkspaceWindow::~FormWorkspaceWindow() = default;
 
-FormWorkspaceWindow::FormWorkspaceWindow(QWidget* parent) : QMainWindow(parent)
+FormWorkspaceWindow::FormWorkspaceWindow(
+    std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue, QWidget* parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(toQString(OrvaneAIFormsConfiguration::appName));
     setMinimumSize(minimumWidth, minimumHeight);
     const XdgFolders folders = XdgFolders::fromEnvironment();
-    auto bridge = std::make_unique<FormWorkspaceStoreBridge>(FormWorkspaceStore::standard(folders));
+    auto bridge = std::make_unique<FormWorkspaceStoreBridge>(
+        FormWorkspaceStore::standard(folders, curatedCatalogue));
     FormWorkspaceStoreBridge& personal = *bridge;
     m_personalStore = &personal.store();
     m_content = new FormsWorkspaceView(std::move(bridge), WindowPanels::desktop(), this);
     setCentralWidget(m_content);
-    m_content->attachBusiness(
-        new BusinessWorkspace(std::make_unique<FormWorkspaceStoreBridge>(
-                                  FormWorkspaceStore::standardForBusiness(folders)),
-                              m_content->model(), WindowPanels::desktop(), folders, m_content));
+    m_content->attachBusiness(new BusinessWorkspace(
+        std::make_unique<FormWorkspaceStoreBridge>(
+            FormWorkspaceStore::standardForBusiness(folders, std::move(curatedCatalogue))),
+        m_content->model(), WindowPanels::desktop(), folders, m_content));
 
     m_profiles = std::make_unique<Profiles>();
     const auto profilesFile = FormProfileStore::defaultStorageURL(folders);

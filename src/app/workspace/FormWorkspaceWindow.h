@@ -6,7 +6,8 @@
 
 namespace orvane {
 class FormWorkspaceStore;
-}
+struct CuratedFormSemanticsCatalog;
+} // namespace orvane
 
 namespace orvane::app {
 
@@ -22,7 +23,10 @@ class FormWorkspaceWindow : public QMainWindow {
     static constexpr int minimumWidth = 1120;
     static constexpr int minimumHeight = 720;
 
-    explicit FormWorkspaceWindow(QWidget* parent = nullptr);
+    // Both of the window's stores and their batch runs scan with `curatedCatalogue`.
+    explicit FormWorkspaceWindow(
+        std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue,
+        QWidget* parent = nullptr);
 
     ~FormWorkspaceWindow() override;
 

@@ -21,6 +21,7 @@
 #include "core/batchdata/BatchRowResult.h"
 #include "core/batchdata/BatchValidationIssue.h"
 #include "core/documents/PDFFormField.h"
+#include "core/documents/PDFFormScanner.h"
 #include "core/docx/DocxFormField.h"
 #include "core/docx/DocxFormTemplate.h"
 #include "core/pdf/PdfDocument.h"
@@ -111,6 +112,14 @@ std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mapping
 // thread, as is `onProgress` after each record's result in record order. A cancelled run records
 // the record it stopped at as failed and still writes the run's files. Per-record problems go in
 // the rows; a failure of the folder, the merge, the reports, the workbook or the ZIP is thrown.
+// `templateScan` is the template's scan (PDFFormScanner::scanWithWidgets of `templateDocument`),
+// which the caller already holds; the overload without it scans with the shipped catalogue.
+BatchGenerationResult
+generate(const PdfDocument& templateDocument, const PDFFormScan& templateScan,
+         std::string_view sourceName, const std::optional<std::string>& formID,
+         const BatchDataTable& table, std::span<const BatchFieldMapping> mappings,
+         const std::filesystem::path& outputDirectory, const BatchOutputSettings& settings,
+         const ShouldCancel& shouldCancel = {}, const OnProgress& onProgress = {});
 BatchGenerationResult
 generate(const PdfDocument& templateDocument, std::string_view sourceName,
          const std::optional<std::string>& formID, const BatchDataTable& table,
@@ -170,6 +179,13 @@ struct BatchRecoveryDocument {
 // a document is started) and `onProgress` run on the caller's thread. Never throws: every
 // per-document outcome is in its row. A cancelled run keeps the rows done; `totalDocuments`
 // still counts every document given.
+// Each document is scanned with `catalogue`; the overload without it reads the shipped one.
+BatchRecoveryResult
+recoverFieldData(std::span<const BatchRecoveryDocument> documents,
+                 const std::optional<std::string>& formID,
+                 const std::optional<std::vector<PDFFormField>>& canonicalFields,
+                 bool includeSensitive, const CuratedFormSemanticsCatalog& catalogue,
+                 const ShouldCancel& shouldCancel = {}, const OnProgress& onProgress = {});
 BatchRecoveryResult recoverFieldData(
     std::span<const BatchRecoveryDocument> documents, const std::optional<std::string>& formID,
     const std::optional<std::vector<PDFFormField>>& canonicalFields, bool includeSensitive,

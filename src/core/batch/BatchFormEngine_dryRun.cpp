@@ -709,7 +709,7 @@ std::vector<BatchRowResult> dryRun(const PdfDocument& templateDocument,
                                    std::span<const BatchFieldMapping> mappings,
                                    const ShouldCancel& shouldCancel, const OnProgress& onProgress)
 {
-    const DrawingCheck drawing{PDFFormScanner::scanWithWidgets(templateDocument).widgets,
+    const DrawingCheck drawing{PDFFormScanner::widgetIndex(templateDocument),
                                PdfTextFitting(templateDocument)};
     return checkedDryRun(fields, formID, table, mappings, &drawing, shouldCancel, onProgress);
 }

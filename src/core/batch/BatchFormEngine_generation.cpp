@@ -44,11 +44,12 @@ constexpr std::size_t maximumBaseCharacters = 80;
 
 // What every record starts from: taken once from the template, read by all workers.
 struct TemplateCopy {
+    // The caller's scan of the template, read in place.
+    const std::vector<PDFFormField>& fields;
+    // Valid in every copy made from the same bytes.
+    const PDFFormWidgetIndex& widgets;
     // Shared by every record's document: each would otherwise copy the whole file first.
     std::shared_ptr<const std::string> bytes;
-    std::vector<PDFFormField> fields;
-    // Valid in every copy made from the same bytes.
-    PDFFormWidgetIndex widgets;
 };
 
 // Fills the record into the field list and returns the widget writes.
@@ -433,12 +434,20 @@ BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_
                                const BatchOutputSettings& settings,
                                const ShouldCancel& shouldCancel, const OnProgress& onProgress)
 {
+    return generate(templateDocument, PDFFormScanner::scanWithWidgets(templateDocument), sourceName,
+                    formID, table, mappings, outputDirectory, settings, shouldCancel, onProgress);
+}
+
+BatchGenerationResult
+generate(const PdfDocument& templateDocument, const PDFFormScan& templateScan,
+         std::string_view sourceName, const std::optional<std::string>& formID,
+         const BatchDataTable& table, std::span<const BatchFieldMapping> mappings,
+         const std::filesystem::path& outputDirectory, const BatchOutputSettings& settings,
+         const ShouldCancel& shouldCancel, const OnProgress& onProgress)
+{
     createOutputFolder(outputDirectory);
 
-    TemplateCopy templateCopy;
-    PDFFormScan scanned = PDFFormScanner::scanWithWidgets(templateDocument);
-    templateCopy.fields = std::move(scanned.fields);
-    templateCopy.widgets = std::move(scanned.widgets);
+    TemplateCopy templateCopy{.fields = templateScan.fields, .widgets = templateScan.widgets};
     if (!templateDocument.isModified() && !templateDocument.isEncrypted()) {
         // The bytes it was opened from reproduce it; writing it again would only cost time.
         templateCopy.bytes = std::make_shared<const std::string>(templateDocument.bytes());

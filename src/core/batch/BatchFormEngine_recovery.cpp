@@ -119,6 +119,19 @@ BatchRecoveryResult recoverFieldData(
     const std::optional<std::vector<PDFFormField>>& canonicalFields, bool includeSensitive,
     const ShouldCancel& shouldCancel, const OnProgress& onProgress)
 {
+    return recoverFieldData(
+        documents, formID, canonicalFields, includeSensitive,
+        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{}), shouldCancel,
+        onProgress);
+}
+
+BatchRecoveryResult
+recoverFieldData(std::span<const BatchRecoveryDocument> documents,
+                 const std::optional<std::string>& formID,
+                 const std::optional<std::vector<PDFFormField>>& canonicalFields,
+                 bool includeSensitive, const CuratedFormSemanticsCatalog& catalogue,
+                 const ShouldCancel& shouldCancel, const OnProgress& onProgress)
+{
     BatchRecoveryResult result;
     result.formID = formID;
     result.totalDocuments = static_cast<std::int64_t>(documents.size());
@@ -128,9 +141,6 @@ BatchRecoveryResult recoverFieldData(
             canonical.try_emplace(field.id, &field);
         }
     }
-    // Read once for the whole run.
-    const auto catalogue =
-        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
     std::set<std::string> listedColumns;
     // Documents are opened, read and closed on the workers; the run-wide columns and totals grow
     // here in document order, as in a one-thread run.

@@ -219,6 +219,13 @@ PDFFormScan scanWithWidgets(const PdfDocument& document,
     return scanIdentified(document, FormIdentifier::identify(document), catalogue);
 }
 
+PDFFormWidgetIndex widgetIndex(const PdfDocument& document)
+{
+    PDFFormWidgetIndex index;
+    collectFields(document, &index);
+    return index;
+}
+
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const std::optional<std::string>& formID)
 {

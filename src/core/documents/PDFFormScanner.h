@@ -42,6 +42,9 @@ std::vector<PDFFormField> scan(const PdfDocument& document,
 PDFFormScan scanWithWidgets(const PdfDocument& document);
 PDFFormScan scanWithWidgets(const PdfDocument& document,
                             const CuratedFormSemanticsCatalog& catalogue);
+// Only where each widget sits: the index of the scans above without identifying the form or
+// binding a template, which leave widgets alone.
+PDFFormWidgetIndex widgetIndex(const PdfDocument& document);
 // Uses the caller's form id as given instead of identifying the form (batch recovery knows the
 // form already); the template rule is the same.
 std::vector<PDFFormField> scan(const PdfDocument& document,

@@ -123,6 +123,12 @@ std::optional<CuratedFormSemanticsCatalog> load()
     return load(defaultCatalogFile());
 }
 
+std::shared_ptr<const CuratedFormSemanticsCatalog> loadShared()
+{
+    return std::make_shared<const CuratedFormSemanticsCatalog>(
+        load().value_or(CuratedFormSemanticsCatalog{}));
+}
+
 std::optional<CuratedFormSemanticsCatalog> load(const std::filesystem::path& catalogFile)
 {
     try {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,9 @@ constexpr std::string_view resourceName = "CuratedFormSemantics.json";
 std::filesystem::path defaultCatalogFile();
 
 std::optional<CuratedFormSemanticsCatalog> load();
+// The shipped catalogue as the one immutable value a program reads where it starts and hands to
+// every store, scan and batch run; empty where `load` finds none.
+std::shared_ptr<const CuratedFormSemanticsCatalog> loadShared();
 // The same with another catalogue file (tests, tools).
 std::optional<CuratedFormSemanticsCatalog> load(const std::filesystem::path& catalogFile);
 // The catalogue in a text; none where the strict readers of CuratedFormSemanticsCatalog.h throw.

@@ -147,21 +147,25 @@ FormWorkspaceStore::FormWorkspaceStore(Collaborators collaborators)
 {
 }
 
-std::unique_ptr<FormWorkspaceStore> FormWorkspaceStore::standard(const XdgFolders& folders)
+std::unique_ptr<FormWorkspaceStore>
+FormWorkspaceStore::standard(const XdgFolders& folders,
+                             std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue)
 {
     return std::make_unique<FormWorkspaceStore>(Collaborators{
         .autosaveStore = FormAutosaveStore::standard(folders),
         .visualTemplateStore = VisualFieldTemplateStore(folders),
+        .curatedCatalogue = std::move(curatedCatalogue),
     });
 }
 
-std::unique_ptr<FormWorkspaceStore>
-FormWorkspaceStore::standardForBusiness(const XdgFolders& folders)
+std::unique_ptr<FormWorkspaceStore> FormWorkspaceStore::standardForBusiness(
+    const XdgFolders& folders, std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue)
 {
     return std::make_unique<FormWorkspaceStore>(Collaborators{
         .autosaveStore =
             FormAutosaveStore::standard(folders, FormAutosaveStore::businessFolderName),
         .visualTemplateStore = VisualFieldTemplateStore(folders),
+        .curatedCatalogue = std::move(curatedCatalogue),
     });
 }
 

@@ -127,17 +127,22 @@ class FormWorkspaceStore {
         Clock now = std::chrono::system_clock::now;
         // The shared engine when none is given.
         const FormValidationEngine* validationEngine = nullptr;
-        // Read once for the window; the loaders on worker threads share it.
+        // Read once by the program and shared by its stores, their loaders on worker threads and
+        // the batch runs on their forms; read here only when none is given (tests, tools).
         std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue =
-            std::make_shared<const CuratedFormSemanticsCatalog>(
-                CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{}));
+            CuratedFormSemanticsStore::loadShared();
     };
 
     explicit FormWorkspaceStore(Collaborators collaborators);
-    // The application's store over the standard autosave folder, keyring and layout file.
-    static std::unique_ptr<FormWorkspaceStore> standard(const XdgFolders& folders);
+    // The application's store over the standard autosave folder, keyring and layout file, with
+    // the catalogue the program read once.
+    static std::unique_ptr<FormWorkspaceStore>
+    standard(const XdgFolders& folders,
+             std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue);
     // The Business template's store: the same, with its snapshots in their own folder.
-    static std::unique_ptr<FormWorkspaceStore> standardForBusiness(const XdgFolders& folders);
+    static std::unique_ptr<FormWorkspaceStore>
+    standardForBusiness(const XdgFolders& folders,
+                        std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue);
     ~FormWorkspaceStore();
     FormWorkspaceStore(const FormWorkspaceStore&) = delete;
     FormWorkspaceStore& operator=(const FormWorkspaceStore&) = delete;
@@ -148,6 +153,11 @@ class FormWorkspaceStore {
     // Published state.
     // The open document, shared with the views that show it; they read it, the store writes it.
     std::shared_ptr<const PdfDocument> document() const { return m_document; }
+    // The catalogue every scan of this store uses; batch work on its form passes it on.
+    const std::shared_ptr<const CuratedFormSemanticsCatalog>& curatedCatalogue() const
+    {
+        return m_collaborators.curatedCatalogue;
+    }
     const std::optional<std::filesystem::path>& sourceURL() const { return m_sourceURL; }
     const std::vector<PDFFormField>& fields() const { return m_fields; }
     const PDFFormWidgetIndex& widgets() const { return m_widgets; }

@@ -14,15 +14,95 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+
 #include "SettingsSandbox.h"
 #include "app/common/ApplicationEvents.h"
 #include "app/shell/FormsInterfacePreferences.h"
 #include "app/shell/FormsLanguageSettingsSection.h"
 #include "app/shell/WebsiteFormsSettingsView.h"
+#include "app/wizard/BusinessDryRunValidation.h"
+#include "app/wizard/BusinessWizardPackageWork.h"
 #include "app/workspace/FormWorkspaceWindow.h"
+#include "core/batch/BatchFormEngine.h"
+#include "core/business/WebsiteExportRecoveryStore.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/TempDir.h"
 
 namespace orvane::app {
 namespace {
+
+// How often one file is opened, from the watch's start on.
+class FileOpens {
+  public:
+    explicit FileOpens(const std::filesystem::path& file)
+        : m_watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_watch, file.c_str(), IN_OPEN);
+    }
+    ~FileOpens() { ::close(m_watch); }
+    FileOpens(const FileOpens&) = delete;
+    FileOpens& operator=(const FileOpens&) = delete;
+
+    int count()
+    {
+        alignas(inotify_event) std::array<char, 4096> buffer{};
+        for (ssize_t read = 0; (read = ::read(m_watch, buffer.data(), buffer.size())) > 0;) {
+            for (ssize_t at = 0; at < read;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+                m_opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_opens;
+    }
+
+  private:
+    int m_watch;
+    int m_opens = 0;
+};
+
+// The program's resources from a private folder, so that no other test's reads count.
+class PrivateResources {
+  public:
+    PrivateResources()
+    {
+        const auto shipped = CuratedFormSemanticsStore::defaultCatalogFile();
+        std::filesystem::copy_file(shipped,
+                                   m_folder / std::string(CuratedFormSemanticsStore::resourceName));
+        if (const char* before = std::getenv("ORVANE_RESOURCE_DIR")) {
+            m_before = before;
+        }
+        ::setenv("ORVANE_RESOURCE_DIR", m_folder.path().c_str(), 1);
+    }
+    ~PrivateResources()
+    {
+        if (m_before) {
+            ::setenv("ORVANE_RESOURCE_DIR", m_before->c_str(), 1);
+        } else {
+            ::unsetenv("ORVANE_RESOURCE_DIR");
+        }
+    }
+    PrivateResources(const PrivateResources&) = delete;
+    PrivateResources& operator=(const PrivateResources&) = delete;
+
+    std::filesystem::path catalogue() const
+    {
+        return m_folder / std::string(CuratedFormSemanticsStore::resourceName);
+    }
+
+  private:
+    ::orvane::test::TempDir m_folder;
+    std::optional<std::string> m_before;
+};
 
 class MainSceneTest : public ::testing::Test {
   protected:
@@ -207,6 +287,58 @@ TEST_F(MainSceneTest, ChoosingAnotherLanguageRebuildsTheContentOnce)
     settle();
     EXPECT_FALSE(beforeSystem.isNull());
     EXPECT_EQ(shownWindow(), beforeSystem.data());
+}
+
+// The curated catalogue is read once for the process: the window's two stores, a dry run, a
+// generation and a rebuilt window all share that one value.
+TEST_F(MainSceneTest, TheWindowItsBatchRunsAndARebuildReadTheCatalogueOnce)
+{
+    const PrivateResources resources;
+    FileOpens opens(resources.catalogue());
+    m_scene->show();
+    settle();
+    const auto catalogue = m_scene->curatedCatalogue();
+    ASSERT_NE(catalogue, nullptr);
+    EXPECT_FALSE(catalogue->templates.empty()) << "the private copy was read";
+
+    ::orvane::test::PdfFixtureBuilder builder;
+    builder.page();
+    builder.textField({.name = "full_name"});
+    const std::string templateBytes = builder.build();
+    const auto fields = PDFFormScanner::scan(PdfDocument::fromBytes(templateBytes), *catalogue);
+    const auto table = std::make_shared<const BatchDataTable>(
+        BatchDataTable{"people.csv", {"Full Name"}, {{{"Full Name", "Ada"}}}});
+    const auto mappings = BatchFormEngine::suggestMappings(fields, table->headers);
+
+    BusinessDryRunInput dryRun;
+    dryRun.table = table;
+    dryRun.mappings = mappings;
+    dryRun.fields = fields;
+    dryRun.templateBytes = std::make_shared<const std::string>(templateBytes);
+    EXPECT_EQ(BusinessDryRunValidation::rows(dryRun).size(), 1u);
+
+    const ::orvane::test::TempDir home;
+    WebsiteExportRecoveryStore store{home / "Export Jobs"};
+    BusinessWizardRunSnapshot generation;
+    generation.task = BusinessWizardTask::generate;
+    generation.templateBytes = templateBytes;
+    generation.fields = fields;
+    generation.curatedCatalogue = catalogue;
+    generation.table = table;
+    generation.mappings = mappings;
+    generation.outputFile = home / "Generated-Forms.zip";
+    const BusinessWizardProgressReporter reporter{
+        [](const std::string&, std::int64_t, std::int64_t) {},
+        [](std::function<void()> call) { call(); }};
+    const BusinessWizardCancellation cancellation;
+    EXPECT_EQ(BusinessWizardPackageWork::build(generation, store, cancellation, reporter).sentence,
+              "Generated 1 forms in Generated-Forms.zip.");
+
+    m_preferences->setAppLanguage(AppLanguage::german);
+    settle();
+    EXPECT_EQ(m_scene->builtLanguageIdentifier(), QStringLiteral("de"));
+    EXPECT_EQ(m_scene->curatedCatalogue(), catalogue);
+    EXPECT_EQ(opens.count(), 1);
 }
 
 } // namespace

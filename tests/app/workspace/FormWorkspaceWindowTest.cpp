@@ -2,6 +2,7 @@
 
 #include "FlowFixture.h"
 #include "app/workspace/FormsWorkspaceView.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
@@ -23,7 +24,7 @@ TEST(FormWorkspaceWindow, AReviewSwitchesTheSidebarToNeedsAttention)
     orvane::test::TempDir dir;
     const auto form =
         test::taxLikeForm(orvane::test::PdfFixtureBuilder::required).writeTo(dir / "Form.pdf");
-    FormWorkspaceWindow window;
+    FormWorkspaceWindow window(CuratedFormSemanticsStore::loadShared());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* view = window.findChild<FormsWorkspaceView*>();

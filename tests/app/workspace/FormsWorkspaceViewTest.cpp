@@ -20,6 +20,7 @@
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "core/common/FileIO.h"
 #include "core/pdf/PdfImagePage.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 #include "core/visualfields/VisualFormEngine.h"
 #include "core/workspace/FormWorkspaceStore.h"
 #include "support/TempDir.h"
@@ -345,10 +346,10 @@ TEST(FormsWorkspaceView, TheBusinessTemplateKeepsItsOwnVisualFieldsAndNoLayout)
     const auto kept = VisualFormEngine::manualField("Kept", 0, {72, 600, 200, 20});
     f.personal->visualFields = {kept};
 
-    auto* business =
-        new BusinessWorkspace(std::make_unique<FormWorkspaceStoreBridge>(
-                                  FormWorkspaceStore::standardForBusiness(folders)),
-                              f.view.model(), WindowPanels::desktop(), folders, &f.view);
+    auto* business = new BusinessWorkspace(
+        std::make_unique<FormWorkspaceStoreBridge>(FormWorkspaceStore::standardForBusiness(
+            folders, CuratedFormSemanticsStore::loadShared())),
+        f.view.model(), WindowPanels::desktop(), folders, &f.view);
     f.view.attachBusiness(business);
     f.view.model().enterBusiness(ProfessionalBatchTask::generate);
     // Without a PDF template there is nothing to edit and no sheet.

@@ -3,6 +3,7 @@
 #include "WorkspaceFixture.h"
 #include "core/common/FileIO.h"
 #include "core/common/Uuid.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
 #include "support/HostileTextPages.h"
 
 #include <gtest/gtest.h>
@@ -229,8 +230,10 @@ TEST(FormWorkspaceStore, TheBusinessTemplateKeepsItsSnapshotsApartFromThePersona
     PdfFixtureBuilder builder;
     builder.page().textField({.name = "city"});
     const auto form = workspace.writeForm(builder, "fw9.pdf");
-    auto personal = FormWorkspaceStore::standard(workspace.folders);
-    auto business = FormWorkspaceStore::standardForBusiness(workspace.folders);
+    auto personal =
+        FormWorkspaceStore::standard(workspace.folders, CuratedFormSemanticsStore::loadShared());
+    auto business = FormWorkspaceStore::standardForBusiness(
+        workspace.folders, CuratedFormSemanticsStore::loadShared());
     personal->load(form);
     const std::string city = fieldNamed(*personal, "city").id;
     personal->updateField(city, "Paris");
@@ -241,11 +244,13 @@ TEST(FormWorkspaceStore, TheBusinessTemplateKeepsItsSnapshotsApartFromThePersona
                                    std::nullopt);
     personal->updateField(city, "Lyon");
 
-    auto personalAgain = FormWorkspaceStore::standard(workspace.folders);
+    auto personalAgain =
+        FormWorkspaceStore::standard(workspace.folders, CuratedFormSemanticsStore::loadShared());
     personalAgain->load(form);
     EXPECT_EQ(fieldNamed(*personalAgain, "city").value, "Lyon");
     EXPECT_TRUE(personalAgain->batchMappings().empty());
-    auto businessAgain = FormWorkspaceStore::standardForBusiness(workspace.folders);
+    auto businessAgain = FormWorkspaceStore::standardForBusiness(
+        workspace.folders, CuratedFormSemanticsStore::loadShared());
     businessAgain->load(form);
     EXPECT_EQ(fieldNamed(*businessAgain, "city").value, "");
     EXPECT_EQ(businessAgain->batchMappings().size(), 1U)
