@@ -1,8 +1,10 @@
 // Writes the fuzz targets' first inputs into the folder it is given: for the page text
 // (page-text/), small pages made by the tests' own builders, among them the pages that once read
 // differently by their reader (pages that cost seconds by their size are left to the tests); for
-// the field-data readers (field-data/), one small file of each format.
+// the field-data readers (field-data/), one small file of each format and the files whose cost
+// comes from what they build rather than from their bytes, which small mutations never reach.
 
+#include "support/HostileFieldData.h"
 #include "support/HostileTextPages.h"
 #include "support/PdfFixtureBuilder.h"
 
@@ -97,6 +99,14 @@ int main(int argc, char** argv)
         }
     }
     writeAll(folder / "page-text", pages);
-    writeAll(folder / "field-data", fieldDataFiles());
+    auto fieldData = fieldDataFiles();
+    for (auto& file : orvane::test::hostileFieldData()) {
+        std::string name;
+        for (const char c : file.name) {
+            name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '-';
+        }
+        fieldData.emplace_back(name + (file.isXFDF ? ".xfdf" : ".fdf"), std::move(file.bytes));
+    }
+    writeAll(folder / "field-data", fieldData);
     return 0;
 }

@@ -89,6 +89,8 @@ struct ExportedEntry {
     const PDFFormField* field = nullptr;
     std::string name;
     std::string value;
+    // The value is the on button's /Opt entry, which FDF writes as a string, not a state name.
+    bool isOption = false;
 };
 
 bool namesState(const PDFFormField& button)
@@ -102,7 +104,9 @@ bool namesState(const PDFFormField& button)
 // "Book", "Card", "Both"), else "Off"; other tools apply repeated entries in turn, so one per
 // widget would let the last "Off" win. A radio group whose buttons all name their states is one
 // entry too, the on button's state or "Off"; a group whose buttons do not all name their states
-// keeps one entry per button, which an import of ours tells apart by position.
+// keeps one entry per button, which an import of ours tells apart by position. A radio group with
+// /Opt names its on button by the button's /Opt entry, as other tools read the value: on-states
+// "/0", "/1" beside /Opt entries "1", "2" would otherwise name the wrong button.
 std::vector<ExportedEntry> exportedEntries(std::span<const PDFFormField> fields)
 {
     using Type = PDFFormField::Kind::Type;
@@ -140,10 +144,14 @@ std::vector<ExportedEntry> exportedEntries(std::span<const PDFFormField> fields)
         const auto on = std::find_if(buttons.begin(), buttons.end(),
                                      [](const auto* button) { return isOn(button->value); });
         std::string value(PDFFormField::offValue);
-        if (on != buttons.end()) {
+        bool isOption = false;
+        if (on != buttons.end() && !isCheckBox && (*on)->buttonOption) {
+            value = *(*on)->buttonOption;
+            isOption = true;
+        } else if (on != buttons.end()) {
             value = namesState(**on) ? *(*on)->onStateName : (*on)->value;
         }
-        entries.push_back({&field, field.fieldName, std::move(value)});
+        entries.push_back({&field, field.fieldName, std::move(value), isOption});
     }
     return entries;
 }
@@ -230,6 +238,12 @@ class FormNames {
     std::unordered_map<std::string, std::string> m_byNFC;
 };
 
+// How a file's value names a radio button where it could name one by its on-state and another by
+// its /Opt entry: FDF tells by the object (a name is a state, a string an /Opt entry), XFDF holds
+// text as other tools fill it (an /Opt entry); other formats cannot tell, and the import says so.
+enum class ButtonValueRule { either, onState, option };
+using ButtonValueRules = std::map<std::string, ButtonValueRule>;
+
 template <typename Buttons> bool sharesOneState(const Buttons& buttons)
 {
     return std::all_of(buttons.begin(), buttons.end(), [&](const auto* button) {
@@ -242,7 +256,8 @@ template <typename Buttons> bool sharesOneState(const Buttons& buttons)
 // check box that shares its state) and the others of its name off; "Yes" or "On" turns on a
 // check box whose widgets share one state, or a radio group of one button. A value that names no
 // button is an error, so that the import is never reported safe while doing nothing.
-void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFFormField> fields)
+void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFFormField> fields,
+                         const ButtonValueRules& rules = {})
 {
     using Type = PDFFormField::Kind::Type;
     std::map<std::string, std::vector<const PDFFormField*>> groups;
@@ -281,9 +296,34 @@ void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFForm
             continue;
         }
         std::vector<const PDFFormField*> chosen;
-        for (const auto* button : buttons) {
-            if (button->isNamedBy(value) && (!isRadio || chosen.empty())) {
-                chosen.push_back(button);
+        if (isRadio) {
+            const auto byState = std::find_if(buttons.begin(), buttons.end(), [&](const auto* b) {
+                return namesState(*b) && Text::equal(*b->onStateName, value);
+            });
+            const auto byOption = std::find_if(buttons.begin(), buttons.end(), [&](const auto* b) {
+                return b->buttonOption && Text::equal(*b->buttonOption, value);
+            });
+            const auto rule = rules.contains(name) ? rules.at(name) : ButtonValueRule::either;
+            if (byState != buttons.end() && byOption != buttons.end() && byState != byOption &&
+                rule == ButtonValueRule::either) {
+                result.issues.push_back(
+                    {name, Severity::error,
+                     "The value \"" + value +
+                         "\" names one button of this radio group by its state and another by "
+                         "its export value. Give the on-state of one button."});
+                continue;
+            }
+            if (byState != buttons.end() &&
+                (byOption == buttons.end() || rule != ButtonValueRule::option)) {
+                chosen.push_back(*byState);
+            } else if (byOption != buttons.end()) {
+                chosen.push_back(*byOption);
+            }
+        } else {
+            for (const auto* button : buttons) {
+                if (button->isNamedBy(value)) {
+                    chosen.push_back(button);
+                }
             }
         }
         if (chosen.empty() && isPlainOn(value) && (isRadio ? buttons.size() == 1 : oneState)) {
@@ -367,7 +407,8 @@ std::string fdfData(std::span<const PDFFormField> fields)
             text += '\n';
         }
         first = false;
-        const bool isState = entry.field->kind.isButtonLike() && !entry.value.empty();
+        const bool isState =
+            entry.field->kind.isButtonLike() && !entry.value.empty() && !entry.isOption;
         text += "<< /T " + fdfString(entry.name) + " /V " +
                 (isState ? fdfName(entry.value) : fdfString(entry.value)) + " >>";
     }
@@ -458,11 +499,24 @@ PDFFieldExchangeResult importData(std::string_view data, PDFFieldExchangeFormat 
     const FormNames formName(fields);
     for (auto& pair : pairs) {
         pair.name = formName(pair.name);
+        // Other tools write an empty name for a button that has no value.
+        if (pair.value.empty() && exchange::detail::isButtonGroupName(pair.name, fields)) {
+            pair.value = std::string(PDFFormField::offValue);
+        }
     }
     const auto values = exchange::detail::mergeRepeatedNames(pairs, fields, format);
     PDFFieldExchangeResult result = compare(values, fields, format);
     result.buttonValues = buttonValuesByPosition(pairs, fields);
-    resolveButtonValues(result, fields);
+    ButtonValueRules rules;
+    for (const auto& pair : pairs) {
+        const auto kept = values.find(pair.name);
+        if (kept != values.end() && kept->second == pair.value) {
+            rules.try_emplace(pair.name, format == PDFFieldExchangeFormat::fdf && pair.isStateName
+                                             ? ButtonValueRule::onState
+                                             : ButtonValueRule::option);
+        }
+    }
+    resolveButtonValues(result, fields, rules);
     for (const auto& name : unreadable) {
         result.issues.push_back({formName(name), Severity::error,
                                  "The value of this field cannot be read from the file."});

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -265,6 +266,87 @@ TEST(FieldDataInterop, ButtonGroupsSurviveTheWayThroughPdftk)
                 EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
                 EXPECT_EQ(test::valuesByID(PDFFieldDataExchange::applying(result, blank)),
                           test::valuesByID(fields));
+            }
+        }
+    }
+}
+
+// Every writable text field and button of the form given a value: text fields "7", each check box
+// and radio group its last widget on (every widget of a check box whose widgets share a state).
+std::vector<PDFFormField> filledOfficialForm(std::vector<PDFFormField> fields)
+{
+    using Type = PDFFormField::Kind::Type;
+    std::map<std::string, const PDFFormField*> lastButton;
+    for (const auto& field : fields) {
+        if (field.kind.isButtonLike() && !field.isReadOnly) {
+            lastButton[field.fieldName] = &field;
+        }
+    }
+    std::map<std::string, std::string> onButton;
+    for (const auto& [name, button] : lastButton) {
+        onButton[name] = button->id;
+    }
+    for (auto& field : fields) {
+        if (field.isReadOnly) {
+            continue;
+        }
+        if (field.kind.type == Type::text && !field.fieldName.empty()) {
+            field.value = "7";
+        } else if (field.kind.isButtonLike()) {
+            const auto* last = lastButton.at(field.fieldName);
+            const bool sharesState =
+                field.kind.type == Type::checkbox && field.onStateName == last->onStateName;
+            field.value = field.id == onButton.at(field.fieldName) || sharesState ? "Yes" : "Off";
+        }
+    }
+    return fields;
+}
+
+// Every official form both ways through pdftk: our FDF and XFDF filled into the form by pdftk give
+// back every value and button, and the FDF pdftk generates from the blank form and from the
+// filled one imports with no error and gives back the same values.
+TEST(FieldDataInterop, OfficialFormsGoBothWaysThroughPdftk)
+{
+    if (!hasPdftk()) {
+        GTEST_SKIP() << "pdftk is not on PATH (Debian package pdftk-java); official forms are not "
+                        "checked against it.";
+    }
+    const test::TempDir folder;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(ORVANE_TEST_DATA_DIR) / "official")) {
+        const auto& form = entry.path();
+        SCOPED_TRACE(form.filename().string());
+        if (!pdftk(folder,
+                   quoted(form) + " dump_data_fields output " + quoted(folder / "fields.txt"))
+                 .empty()) {
+            // pdftk opens no file encrypted with AES-256 (the I-9).
+            continue;
+        }
+        const auto blank = PDFFormScanner::scan(PdfDocument::open(form));
+        const auto fields = filledOfficialForm(blank);
+        const auto importGenerated = [&](const std::filesystem::path& pdf) {
+            const auto generated = folder / "generated.fdf";
+            EXPECT_EQ(pdftk(folder, quoted(pdf) + " generate_fdf output " + quoted(generated)), "");
+            const auto result = PDFFieldDataExchange::importData(test::readAll(generated),
+                                                                 PDFFieldExchangeFormat::fdf, blank,
+                                                                 std::nullopt, std::nullopt);
+            EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+            return test::valuesByID(PDFFieldDataExchange::applying(result, blank));
+        };
+        EXPECT_EQ(importGenerated(form), test::valuesByID(blank));
+        for (const auto format : {PDFFieldExchangeFormat::fdf, PDFFieldExchangeFormat::xfdf}) {
+            const std::string extension(PDFFieldExchangeFormats::fileExtension(format));
+            SCOPED_TRACE(extension);
+            const auto data =
+                folder.write("data." + extension, PDFFieldDataExchange::exportData(fields, format));
+            const auto filled = folder / "filled.pdf";
+            ASSERT_EQ(pdftk(folder, quoted(form) + " fill_form " + quoted(data) + " output " +
+                                        quoted(filled)),
+                      "");
+            EXPECT_EQ(test::valuesByID(PDFFormScanner::scan(PdfDocument::open(filled))),
+                      test::valuesByID(fields));
+            if (format == PDFFieldExchangeFormat::fdf) {
+                EXPECT_EQ(importGenerated(filled), test::valuesByID(fields));
             }
         }
     }

@@ -3,8 +3,13 @@
 #include "SampleForm.h"
 #include "core/exchange/PDFFieldDataExchangeError.h"
 
+#include "support/HostileFieldData.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <functional>
 
 namespace orvane {
@@ -370,6 +375,38 @@ TEST(XFDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
     }
     deep += "</xfdf>";
     EXPECT_EQ(exchange::detail::parseXFDF(deep), (Pairs{{"a", "1"}}));
+}
+
+long peakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Names joined down deep hierarchies and values shared by reference would build gigabytes from
+// a small file; each file reads to its answer, in a process of its own so that the peak memory
+// is the read's own.
+TEST(FieldDataReadersDeathTest, SmallFilesBuildingVastNamesAndValuesAreRefused)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr long boundKilobytes = 512 * 1024;
+    for (const auto& file : test::hostileFieldData()) {
+        SCOPED_TRACE(file.name);
+        const auto read = [&] {
+            return file.isXFDF ? exchange::detail::parseXFDF(file.bytes)
+                               : exchange::detail::parseFDF(file.bytes);
+        };
+        EXPECT_EXIT(
+            {
+                const long before = peakResidentKilobytes();
+                const auto outcome = outcomeOf<Pairs>(read);
+                const bool answered =
+                    file.refusal ? outcome.sentence == *file.refusal : outcome.sentence.empty();
+                std::exit(answered && peakResidentKilobytes() - before < boundKilobytes ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(FieldDataRules, RepeatedNamesMergeWhenTheyAgreeOrFormOneButtonGroup)

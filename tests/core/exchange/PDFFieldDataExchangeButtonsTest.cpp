@@ -279,12 +279,12 @@ TEST(PDFFieldDataExchange, ButtonGroupsLeaveAsOneEntryAndComeBack)
     fields[4].value = "Yes";
     fields[6].value = "Yes";
     EXPECT_NE(PDFFieldDataExchange::fdfData(fields).find("[\n<< /T (Selection) /V /Both >>\n"
-                                                         "<< /T (Gender) /V /1 >>\n"
+                                                         "<< /T (Gender) /V (F) >>\n"
                                                          "<< /T (Colour) /V /0 >>\n]"),
               std::string::npos);
     EXPECT_NE(PDFFieldDataExchange::xfdfData(fields).find(
                   "<fields><field name=\"Selection\" type=\"checkbox\"><value>Both</value></field>"
-                  "<field name=\"Gender\" type=\"radio\"><value>1</value></field>"
+                  "<field name=\"Gender\" type=\"radio\"><value>F</value></field>"
                   "<field name=\"Colour\" type=\"checkbox\"><value>0</value></field></fields>"),
               std::string::npos);
     const auto blank = buttonGroupsForm();
@@ -300,6 +300,103 @@ TEST(PDFFieldDataExchange, ButtonGroupsLeaveAsOneEntryAndComeBack)
     const auto off =
         importAny(PDFFieldDataExchange::fdfData(blank), PDFFieldExchangeFormat::fdf, fields);
     EXPECT_EQ(valuesOf(PDFFieldDataExchange::applying(off, fields)), valuesOf(blank));
+}
+
+// A radio group as some published forms draw it: on-states "0", "1", "2" and /Opt entries "1",
+// "2", "3", so "1" names one button by its state and another by its /Opt entry.
+std::vector<PDFFormField> overlappingOptionsForm()
+{
+    auto fields = blankedSampleForm();
+    for (std::size_t k = 0; k < 3; ++k) {
+        fields[3 + k].onStateName = std::to_string(k);
+        fields[3 + k].buttonOption = std::to_string(k + 1);
+    }
+    return fields;
+}
+
+TEST(PDFFieldDataExchange, OverlappingOptionsNameTheButtonByTheFormatsRule)
+{
+    const auto blank = overlappingOptionsForm();
+    auto second = blank;
+    second[4].value = "Yes";
+    EXPECT_NE(PDFFieldDataExchange::fdfData(second).find("<< /T (choice) /V (2) >>"),
+              std::string::npos);
+    EXPECT_NE(PDFFieldDataExchange::xfdfData(second).find(
+                  "<field name=\"choice\" type=\"radio\"><value>2</value></field>"),
+              std::string::npos);
+    for (const auto format : PDFFieldExchangeFormats::allCases) {
+        SCOPED_TRACE(PDFFieldExchangeFormats::displayName(format));
+        const auto result = importAny(exportAny(second, format), format, blank);
+        EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+        EXPECT_EQ(valuesOf(PDFFieldDataExchange::applying(result, blank)), valuesOf(second));
+    }
+
+    struct Case {
+        std::string name;
+        std::string data;
+        PDFFieldExchangeFormat format;
+        std::vector<std::string> buttons;
+        std::optional<std::string> error;
+    };
+    const std::vector<Case> cases = {
+        {"FDF name is an on-state",
+         fdfFile("<< /T (choice) /V /1 >>"),
+         PDFFieldExchangeFormat::fdf,
+         {"Off", "Yes", "Off"},
+         {}},
+        {"FDF string is an /Opt entry",
+         fdfFile("<< /T (choice) /V (1) >>"),
+         PDFFieldExchangeFormat::fdf,
+         {"Yes", "Off", "Off"},
+         {}},
+        {"FDF string naming a state alone",
+         fdfFile("<< /T (choice) /V (0) >>"),
+         PDFFieldExchangeFormat::fdf,
+         {"Yes", "Off", "Off"},
+         {}},
+        {"XFDF text is an /Opt entry",
+         "<xfdf><fields><field name=\"choice\"><value>1</value></field></fields></xfdf>",
+         PDFFieldExchangeFormat::xfdf,
+         {"Yes", "Off", "Off"},
+         {}},
+        {"CSV cannot tell",
+         "field_name,value\nchoice,1\n",
+         PDFFieldExchangeFormat::csv,
+         {"Off", "Off", "Off"},
+         "The value \"1\" names one button of this radio group by its state and another by its "
+         "export value. Give the on-state of one button."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = importAny(c.data, c.format, blank);
+        EXPECT_EQ(result.firstErrorMessage(), c.error);
+        const auto applied = PDFFieldDataExchange::applying(result, blank);
+        EXPECT_EQ((std::vector<std::string>{applied[3].value, applied[4].value, applied[5].value}),
+                  c.buttons);
+    }
+}
+
+// Other tools write an empty name for a button that has no value; it turns the button off and the
+// rest of the file applies.
+TEST(PDFFieldDataExchange, EmptyButtonNameMeansNoValue)
+{
+    const auto form = sampleForm();
+    const std::vector<std::pair<PDFFieldExchangeFormat, std::string>> files = {
+        {PDFFieldExchangeFormat::fdf,
+         fdfFile("<< /T (agree) /V / >> << /T (choice) /V / >> << /T (city) /V (Bern) >>")},
+        {PDFFieldExchangeFormat::xfdf,
+         "<xfdf><fields><field name=\"agree\"><value></value></field><field name=\"choice\">"
+         "<value/></field><field name=\"city\"><value>Bern</value></field></fields></xfdf>"},
+    };
+    for (const auto& [format, data] : files) {
+        SCOPED_TRACE(data);
+        const auto result = importAny(data, format, form);
+        EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+        const auto applied = PDFFieldDataExchange::applying(result, form);
+        EXPECT_EQ((std::vector<std::string>{applied[1].value, applied[2].value, applied[3].value,
+                                            applied[4].value, applied[5].value}),
+                  (std::vector<std::string>{"Bern", "Off", "Off", "Off", "Off"}));
+    }
 }
 
 } // namespace

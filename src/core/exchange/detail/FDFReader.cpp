@@ -271,7 +271,14 @@ class FdfParser {
                     ++m_index;
                     return array;
                 }
-                array.items.push_back(parseObject(depth + 1));
+                // Only the first item of a value array is read; scalars after it are passed over
+                // rather than kept, so a long array of numbers costs no memory.
+                auto item = parseObject(depth + 1);
+                if (array.items.empty() || item.type == FdfObject::Type::array ||
+                    item.type == FdfObject::Type::dictionary ||
+                    item.type == FdfObject::Type::reference) {
+                    array.items.push_back(std::move(item));
+                }
             }
         }
         if (c == '/') {
@@ -465,7 +472,10 @@ class FdfParser {
 // Walks the /Fields tree, joining partial names down /Kids.
 class FieldWalker {
   public:
-    explicit FieldWalker(const FdfParser& parser) : m_parser(parser) {}
+    FieldWalker(const FdfParser& parser, std::size_t fileBytes)
+        : m_parser(parser), m_budget(fileBytes, "The FDF document")
+    {
+    }
 
     const FdfObject* resolved(const FdfObject* object)
     {
@@ -525,6 +535,7 @@ class FieldWalker {
                                       ? textString(partial->text)
                                       : std::nullopt;
                 if (text) {
+                    m_budget.charge(prefix.size() + 1 + text->size());
                     name = prefix.empty() ? *text : prefix + "." + *text;
                 } else {
                     nameIsReadable = false;
@@ -535,8 +546,10 @@ class FieldWalker {
                 continue;
             }
             if (const auto* value = field->find("V")) {
-                if (auto text = valueText(resolved(value))) {
-                    pairs.push_back({name, std::move(*text)});
+                const auto* resolvedValue = resolved(value);
+                if (auto text = valueText(resolvedValue)) {
+                    m_budget.charge(name.size() + text->size());
+                    pairs.push_back({name, std::move(*text), isNameObject(resolvedValue)});
                 } else {
                     unreadable.push_back(name);
                 }
@@ -555,6 +568,14 @@ class FieldWalker {
     std::vector<std::string> unreadable;
 
   private:
+    bool isNameObject(const FdfObject* value)
+    {
+        if (value != nullptr && value->type == FdfObject::Type::array && !value->items.empty()) {
+            value = resolved(&value->items.front());
+        }
+        return value != nullptr && value->type == FdfObject::Type::name;
+    }
+
     // A string as text, a name as its text, a number as written, an array as its first element
     // (the field model holds one value). None for anything else.
     std::optional<std::string> valueText(const FdfObject* value)
@@ -580,6 +601,7 @@ class FieldWalker {
     }
 
     const FdfParser& m_parser;
+    BuiltBytesBudget m_budget;
     std::set<const FdfObject*> m_visited;
 };
 
@@ -598,7 +620,7 @@ std::vector<FieldDataPair> parseFDF(std::string_view data, std::vector<std::stri
 
     FdfParser parser(data);
     parser.parseFile();
-    FieldWalker walker(parser);
+    FieldWalker walker(parser, data.size());
     const auto* fdf = walker.fdfDictionary();
     if (fdf == nullptr || fdf->type != FdfObject::Type::dictionary) {
         throw PDFFieldDataExchangeErrors::malformed(notFDF);

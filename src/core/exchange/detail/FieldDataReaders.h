@@ -19,11 +19,41 @@ namespace orvane::exchange::detail {
 // 50 MB; larger files are refused before they are decoded.
 constexpr std::size_t maximumFieldDataFileBytes = 52'428'800;
 
+// The names and values a reader builds may add up to this many times the file's size, plus a
+// little for small files; past it the file is refused. A value shared by reference or a name
+// joined down a deep hierarchy would otherwise turn a small file into gigabytes.
+constexpr std::size_t builtBytesPerFileByte = 16;
+constexpr std::size_t builtBytesAllowance = 1'048'576;
+
+// Counts what a reader builds against the budget of its file.
+class BuiltBytesBudget {
+  public:
+    // `document` names the file in the refusal: "The FDF document".
+    BuiltBytesBudget(std::size_t fileBytes, std::string document);
+    // Whether the bytes fit in what is left (and counts them when they do).
+    bool tryCharge(std::size_t bytes);
+    // As tryCharge, failing with the refusal when they do not fit.
+    void charge(std::size_t bytes);
+    // Fails with PDFFieldDataExchangeError::malformed and the sentence that says why.
+    [[noreturn]] void refuse() const;
+
+  private:
+    std::size_t m_left;
+    std::string m_document;
+};
+
 // One name and value as an FDF or XFDF file gives them.
 struct FieldDataPair {
     std::string name;
     std::string value;
-    bool operator==(const FieldDataPair&) const = default;
+    // FDF gives a button's state as a name object and an /Opt entry as a string; XFDF has text
+    // alone.
+    bool isStateName = false;
+    // The same name and value, however written.
+    bool operator==(const FieldDataPair& other) const
+    {
+        return name == other.name && value == other.value;
+    }
 };
 
 // One row of a CSV or one element of a JSON field-data file.

@@ -7,6 +7,36 @@
 
 namespace orvane::exchange::detail {
 
+BuiltBytesBudget::BuiltBytesBudget(std::size_t fileBytes, std::string document)
+    : m_left(builtBytesPerFileByte * fileBytes + builtBytesAllowance),
+      m_document(std::move(document))
+{
+}
+
+bool BuiltBytesBudget::tryCharge(std::size_t bytes)
+{
+    if (bytes > m_left) {
+        m_left = 0;
+        return false;
+    }
+    m_left -= bytes;
+    return true;
+}
+
+void BuiltBytesBudget::charge(std::size_t bytes)
+{
+    if (!tryCharge(bytes)) {
+        refuse();
+    }
+}
+
+void BuiltBytesBudget::refuse() const
+{
+    throw PDFFieldDataExchangeErrors::malformed(
+        m_document + "'s names and values add up to more than " +
+        std::to_string(builtBytesPerFileByte) + " times its size.");
+}
+
 bool isButtonGroupName(std::string_view name, std::span<const PDFFormField> fields)
 {
     std::optional<PDFFormField::Kind::Type> groupType;

@@ -13,10 +13,16 @@ namespace {
 
 // The reading state, fed with the parser's events in document order.
 struct XFDFParserDelegate {
+    explicit XFDFParserDelegate(std::size_t fileBytes) : budget(fileBytes, "The XFDF document") {}
+
+    BuiltBytesBudget budget;
+    // Set when the budget runs out; the parse stops (an exception must not cross expat's frames).
+    bool isOverBudget = false;
     std::vector<FieldDataPair> values;
     bool isXFDF = false;
-    // The partial names of the open field elements; a nested field's name joins them with ".".
-    // An element without a name attribute stands as none, and no value inside it is taken.
+    // The full names of the open field elements, each its parent's joined with "." to its own
+    // partial name when it opens. An element without a name attribute, or inside one, stands as
+    // none, and no value inside it is taken.
     std::vector<std::optional<std::string>> fieldNames;
     // Per open field element: whether a field element is nested in it (a parent, not a value).
     std::vector<bool> hasChildField;
@@ -50,6 +56,12 @@ struct XFDFParserDelegate {
             if (!hasChildField.empty()) {
                 hasChildField.back() = true;
             }
+            if (partial && !fieldNames.empty()) {
+                partial = fieldNames.back()
+                              ? std::optional<std::string>(*fieldNames.back() + "." + *partial)
+                              : std::nullopt;
+            }
+            isOverBudget = isOverBudget || !budget.tryCharge(partial ? partial->size() : 0);
             fieldNames.push_back(std::move(partial));
             hasChildField.push_back(false);
             // A field element inside a value (damaged XFDF) ends that value: what follows is not
@@ -85,10 +97,13 @@ struct XFDFParserDelegate {
         if (name == "value") {
             inValue = false;
         } else if (name == "field" && !fieldNames.empty()) {
-            auto fullName = currentField();
+            auto& fullName = fieldNames.back();
             // A plain value wins over the rich text that describes the same text; a field with
             // neither is empty unless it only holds other fields.
             if (fullName && (value || hasRichText || !hasChildField.back())) {
+                isOverBudget =
+                    isOverBudget ||
+                    !budget.tryCharge(fullName->size() + (value ? value->size() : richText.size()));
                 values.push_back({std::move(*fullName), value ? *value : richText});
             }
             fieldNames.pop_back();
@@ -99,22 +114,10 @@ struct XFDFParserDelegate {
         }
     }
 
-    std::optional<std::string> currentField() const
+    const std::optional<std::string>& currentField() const
     {
-        if (fieldNames.empty()) {
-            return std::nullopt;
-        }
-        std::string joined;
-        for (std::size_t i = 0; i < fieldNames.size(); ++i) {
-            if (!fieldNames[i]) {
-                return std::nullopt;
-            }
-            if (i > 0) {
-                joined += '.';
-            }
-            joined += *fieldNames[i];
-        }
-        return joined;
+        static const std::optional<std::string> none;
+        return fieldNames.empty() ? none : fieldNames.back();
     }
 };
 
@@ -124,6 +127,8 @@ struct ParserDeleter {
 using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter>;
 
 struct ParseState {
+    explicit ParseState(std::size_t fileBytes) : delegate(fileBytes) {}
+
     XML_Parser parser = nullptr;
     XFDFParserDelegate delegate;
     bool hasDocumentType = false;
@@ -132,6 +137,17 @@ struct ParseState {
 ParseState& stateOf(void* userData)
 {
     return *static_cast<ParseState*>(userData);
+}
+
+// The delegate, or none once the parse is to stop.
+XFDFParserDelegate* delegateOf(void* userData)
+{
+    auto& state = stateOf(userData);
+    if (state.delegate.isOverBudget) {
+        XML_StopParser(state.parser, XML_FALSE);
+        return nullptr;
+    }
+    return &state.delegate;
 }
 
 } // namespace
@@ -150,18 +166,26 @@ std::vector<FieldDataPair> parseXFDF(std::string_view data)
     if (!parser) {
         throw std::bad_alloc();
     }
-    ParseState state;
+    ParseState state(data.size());
     state.parser = parser.get();
     XML_SetUserData(parser.get(), &state);
     XML_SetElementHandler(
         parser.get(),
         [](void* userData, const XML_Char* name, const XML_Char** attributes) {
-            stateOf(userData).delegate.startElement(name, attributes);
+            if (auto* delegate = delegateOf(userData)) {
+                delegate->startElement(name, attributes);
+            }
         },
-        [](void* userData, const XML_Char* name) { stateOf(userData).delegate.endElement(name); });
+        [](void* userData, const XML_Char* name) {
+            if (auto* delegate = delegateOf(userData)) {
+                delegate->endElement(name);
+            }
+        });
     // The text of a CDATA section is character data like any other.
     XML_SetCharacterDataHandler(parser.get(), [](void* userData, const XML_Char* text, int length) {
-        stateOf(userData).delegate.characters({text, static_cast<std::size_t>(length)});
+        if (auto* delegate = delegateOf(userData)) {
+            delegate->characters({text, static_cast<std::size_t>(length)});
+        }
     });
     XML_SetStartDoctypeDeclHandler(
         parser.get(), [](void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -176,6 +200,9 @@ std::vector<FieldDataPair> parseXFDF(std::string_view data)
     if (state.hasDocumentType) {
         throw PDFFieldDataExchangeErrors::malformed(
             "The XFDF document contains a document type declaration, which is not accepted.");
+    }
+    if (state.delegate.isOverBudget) {
+        state.delegate.budget.refuse();
     }
     if (status != XML_STATUS_OK) {
         throw PDFFieldDataExchangeErrors::malformed(
