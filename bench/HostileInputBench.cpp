@@ -3,12 +3,17 @@
 //   saving a 140-field form plain and encrypted (an encrypted save reads its output back and
 //   compares the field values; the plain one does not)
 //   a first render of a form page (the page is checked for endless dashed lines first)
+//   the first page's text of each hostile page of the tests (target: under 2 s each; the tests
+//   check their memory) and each field-data file that builds more than its size allows
 
 #include "core/exchange/detail/FieldDataReaders.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfPageRasterizer.h"
+#include "core/pdf/PdfTextExtractor.h"
 #include "core/pdf/PdfWidget.h"
+#include "support/HostileFieldData.h"
+#include "support/HostileTextPages.h"
 #include "support/PdfFixtureBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -48,6 +53,40 @@ BENCHMARK(BM_FieldDataJson)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_HostileTextPage(benchmark::State& state)
+{
+    const auto page = test::hostileTextPages().at(static_cast<std::size_t>(state.range(0)));
+    state.SetLabel(page.name);
+    for (auto _ : state) {
+        const auto document = PdfDocument::fromBytes(page.bytes);
+        benchmark::DoNotOptimize(PdfTextExtractor::pageText(document, 0));
+    }
+}
+BENCHMARK(BM_HostileTextPage)
+    ->DenseRange(0, static_cast<int>(test::hostileTextPages().size()) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_HostileFieldData(benchmark::State& state)
+{
+    const auto file = test::hostileFieldData().at(static_cast<std::size_t>(state.range(0)));
+    state.SetLabel(file.name);
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(file.isXFDF ? exchange::detail::parseXFDF(file.bytes)
+                                                 : exchange::detail::parseFDF(file.bytes));
+        } catch (const std::exception&) {
+            // The refusal is the answer.
+        }
+    }
+}
+BENCHMARK(BM_HostileFieldData)
+    ->DenseRange(0, static_cast<int>(test::hostileFieldData().size()) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 enum class Protection { none, aes128, aes256 };
 

@@ -36,7 +36,9 @@ if(array_start GREATER -1)
     string(SUBSTRING "${after_array}" ${class_end} -1 after_class)
     string(REPLACE "${array_opening}" "struct JSON::JSON_array: public JSON::JSON_value\n"
         array_definition "${array_definition}")
-    # Rewritten only when it changes, so that configuring again rebuilds nothing.
+    # Rewritten only when it changes, so that configuring again rebuilds nothing. A fresh build
+    # folder has no header folder yet, and file(COPY_FILE) makes none.
+    file(MAKE_DIRECTORY "${ORVANE_FUZZ_HEADERS}/qpdf")
     file(WRITE "${CMAKE_BINARY_DIR}/JSON.hh.new"
         "${before_array}    struct JSON_array;\n${rest_of_class}${array_definition}${after_class}")
     file(COPY_FILE "${CMAKE_BINARY_DIR}/JSON.hh.new" "${ORVANE_FUZZ_HEADERS}/qpdf/JSON.hh"

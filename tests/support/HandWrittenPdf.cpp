@@ -5,6 +5,9 @@
 #include "core/pdf/PdfFileUpdate.h"
 
 #include <cstdint>
+#include <stdexcept>
+
+#include <zlib.h>
 
 namespace orvane::test {
 namespace {
@@ -38,7 +41,8 @@ std::string handWrittenPdf(const std::vector<std::string>& objects)
 }
 
 std::string handWrittenPdfWithObjectStream(const std::vector<std::string>& objects,
-                                           const std::set<std::size_t>& inObjectStream)
+                                           const std::set<std::size_t>& inObjectStream,
+                                           bool isFlated)
 {
     const std::size_t objectStream = objects.size() + 1;
     const std::size_t xrefStream = objects.size() + 2;
@@ -60,9 +64,11 @@ std::string handWrittenPdfWithObjectStream(const std::vector<std::string>& objec
         }
     }
     entries.emplace_back(1, out.size());
-    out += objectText(objectStream, streamObject("/Type /ObjStm /N " + std::to_string(index) +
-                                                     " /First " + std::to_string(header.size()),
-                                                 header + stored));
+    out += objectText(objectStream,
+                      streamObject("/Type /ObjStm /N " + std::to_string(index) + " /First " +
+                                       std::to_string(header.size()) +
+                                       (isFlated ? " /Filter /FlateDecode" : ""),
+                                   isFlated ? flated(header + stored) : header + stored));
     entries.emplace_back(1, out.size());
     std::string table = bigEndian(0, 1) + bigEndian(0, 4) + bigEndian(65535, 2);
     for (const auto& [type, value] : entries) {
@@ -82,6 +88,19 @@ std::string streamObject(const std::string& entries, const std::string& data)
 {
     return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
            "\nendstream";
+}
+
+std::string flated(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                  Z_BEST_COMPRESSION) != Z_OK) {
+        throw std::runtime_error("compress2 failed");
+    }
+    out.resize(size);
+    return out;
 }
 
 std::string flateZeros(std::size_t mebibytes)

@@ -54,6 +54,13 @@ std::string fontsSharing(std::size_t fonts, const std::string& map)
     return out + " >> >>";
 }
 
+// Resources with the font F0 and the other entries.
+std::string withFont(const std::string& entries)
+{
+    const std::string fonts = fontsSharing(1, "null");
+    return fonts.substr(0, fonts.size() - 2) + entries.substr(1) + " >>";
+}
+
 } // namespace
 
 std::vector<HostileTextPage> hostileTextPages()
@@ -138,6 +145,89 @@ std::vector<HostileTextPage> hostileTextPages()
                            shownAt(600, "F0", "Inside")),
               "<< " + helvetica + " /ToUnicode 5 0 R >>"})),
          {"Visible", "Inside"}});
+    // Pages that cost their reader by the work they ask for, not by their bytes.
+    const auto flatedStream = [](const std::string& entries, const std::string& data) {
+        return streamObject(entries + " /Filter /FlateDecode", flated(data));
+    };
+    std::vector<std::string> fanOut = {streamObject("", shownAt(700, "F0", "Visible") + "/X Do")};
+    for (int level = 0; level < 7; ++level) {
+        const bool isLast = level == 6;
+        fanOut.push_back(
+            streamObject("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " +
+                             (isLast ? "/Font << /F0 << " + helvetica + " >> >>"
+                                     : "/XObject << /X " + std::to_string(6 + level) + " 0 R >>") +
+                             " >>",
+                         isLast ? shownAt(600, "F0", "Deep") : repeated("q /X Do Q ", 10)));
+    }
+    pages.push_back({"form XObjects drawing each other 10 times in 7 levels",
+                     handWrittenPdf(onePage("4 0 R", withFont(" /XObject << /X 5 0 R >>"), fanOut)),
+                     {"Visible"},
+                     true});
+    pages.push_back({"q nested 4 million times",
+                     handWrittenPdf(onePage("4 0 R", fontsSharing(1, "null"),
+                                            {flatedStream("", shownAt(700, "F0", "Visible") +
+                                                                  repeated("q\n", 4'000'000))})),
+                     {"Visible"},
+                     true});
+    pages.push_back(
+        {"marked content nested a million times",
+         handWrittenPdf(onePage(
+             "4 0 R", fontsSharing(1, "null"),
+             {flatedStream("", shownAt(700, "F0", "Visible") + repeated("/P BMC\n", 1'000'000))})),
+         {"Visible"},
+         true});
+    const std::string vastImage = "BI /W 23000 /H 23000 /CS /CMYK /BPC 8 ID \x80\x80\x80 EI ";
+    pages.push_back(
+        {"an inline image declared 23000 by 23000 in CMYK",
+         handWrittenPdf(onePage("4 0 R", fontsSharing(1, "null"),
+                                {streamObject("", shownAt(700, "F0", "Visible") + vastImage)})),
+         {"Visible"},
+         true});
+    pages.push_back({"a form XObject drawing a vast inline image, drawn 10 times",
+                     handWrittenPdf(onePage(
+                         "4 0 R", withFont(" /XObject << /X 5 0 R >>"),
+                         {streamObject("", shownAt(700, "F0", "Visible") + repeated("/X Do ", 10)),
+                          streamObject("/Type /XObject /Subtype /Form /BBox [0 0 612 792]",
+                                       "BI /W 2000 /H 2000 /CS /CMYK /BPC 8 ID \x80 EI ")})),
+                     {"Visible"},
+                     true});
+    pages.push_back(
+        {"a ToUnicode map of 100 ranges of 65,536 codes",
+         handWrittenPdf(onePage(
+             "4 0 R", fontsSharing(1, "5 0 R"),
+             {visibleContent(),
+              flatedStream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                               "1 begincodespacerange <0000> <FFFF> endcodespacerange\n100 "
+                               "beginbfrange\n" +
+                                   repeated("<0000> <FFFF> <00410042004300440045>\n", 100) +
+                                   "endbfrange endcmap CMapName currentdict /CMap defineresource "
+                                   "pop end end\n")})),
+         {"Visible"},
+         true});
+    const std::string megabyte(1 << 20, 'x');
+    pages.push_back({"one annotation with a 1 MB dictionary listed 1,000 times",
+                     handWrittenPdfWithObjectStream(
+                         onePage("4 0 R", fontsSharing(1, "null"),
+                                 {visibleContent(),
+                                  "<< /Type /Annot /Subtype /Square /Rect [72 500 144 540] /Pad (" +
+                                      megabyte + ") >>"},
+                                 " /Annots [" + repeated("5 0 R ", 1000) + "]"),
+                         {5}, true),
+                     {"Visible"}});
+    pages.push_back(
+        {"one content stream with a 1 MB dictionary listed 100,000 times",
+         handWrittenPdfWithObjectStream(
+             onePage("[" + repeated("4 0 R ", 100'000) + "]", fontsSharing(1, "null"),
+                     {streamObject("/Pad (" + megabyte + ")", shownAt(700, "F0", "Visible"))}),
+             {3}, true),
+         {"Visible"}});
+    pages.push_back({"an unused resource holding an array of a million items",
+                     handWrittenPdfWithObjectStream(
+                         onePage("4 0 R", withFont(" /Unused 5 0 R"),
+                                 {visibleContent(), "[" + repeated("0 ", 1'000'000) + "]"}),
+                         {5}, true),
+                     {"Visible"},
+                     true});
     return pages;
 }
 

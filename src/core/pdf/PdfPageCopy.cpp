@@ -2,6 +2,7 @@
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
+#include "core/pdf/detail/PdfPageCopier.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -17,25 +18,15 @@ namespace {
 
 using pdf::detail::PdfDocumentAccess;
 
-// Deeper than any real page's objects nest; what lies deeper is left out. It also bounds the
-// copier's recursion and the walk up a widget's fields.
-constexpr int maxNesting = 100;
+using pdf::detail::PdfPageCopier;
 
-// Copies objects into another document with their stream data as stored, so the copy never
-// reads from the source again. Each object is copied once however often it is listed. Pages met
-// on the way (a link's destination, an annotation's /P) become null, except the copied page
-// itself, and a field tree is only entered from the widgets of the page (fieldOf).
-class PageCopier {
+// Copies the page's objects as stored (PdfPageCopier), and a field tree only from the widgets of
+// the page (widget): pages met on the way (a link's destination, an annotation's /P) become null,
+// except the copied page itself.
+class PageCopier : public PdfPageCopier {
   public:
-    explicit PageCopier(QPDF& into) : m_into(into) {}
+    using PdfPageCopier::PdfPageCopier;
 
-    // `source` is copied as `copy` wherever it is met (the page an annotation names).
-    void copyAs(QPDFObjectHandle source, QPDFObjectHandle copy)
-    {
-        m_copied.emplace(source.getObjGen(), copy);
-    }
-
-    QPDFObjectHandle copied(QPDFObjectHandle source, int nesting = 0);
     // A widget with its field and the field's ancestors, up to the top field. The fields keep
     // only the kids copied from this page.
     QPDFObjectHandle widget(QPDFObjectHandle source);
@@ -46,116 +37,33 @@ class PageCopier {
     }
 
   private:
-    QPDFObjectHandle copiedStream(QPDFObjectHandle source, int nesting);
-    void copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, int nesting,
-                     const std::set<std::string>& skipped = {});
-
-    QPDF& m_into;
-    std::map<QPDFObjGen, QPDFObjectHandle> m_copied;
     // Fields copied without their kids, by source object.
     std::map<QPDFObjGen, QPDFObjectHandle> m_fields;
     std::vector<std::pair<QPDFObjGen, QPDFObjectHandle>> m_topFields;
 };
 
-QPDFObjectHandle PageCopier::copied(QPDFObjectHandle source, int nesting)
-{
-    if (nesting > maxNesting) {
-        return QPDFObjectHandle::newNull();
-    }
-    if (source.isIndirect()) {
-        const QPDFObjGen id = source.getObjGen();
-        if (const auto found = m_copied.find(id); found != m_copied.end()) {
-            return found->second;
-        }
-        if (source.isPageObject() || source.isPagesObject()) {
-            return QPDFObjectHandle::newNull();
-        }
-        if (source.isStream()) {
-            return copiedStream(source, nesting);
-        }
-        // Registered before its entries are copied, so that a loop back to it ends here.
-        if (source.isDictionary()) {
-            auto copy = m_into.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            m_copied.emplace(id, copy);
-            copyEntries(copy, source, nesting);
-            return copy;
-        }
-        if (source.isArray()) {
-            auto copy = m_into.makeIndirectObject(QPDFObjectHandle::newArray());
-            m_copied.emplace(id, copy);
-            for (auto item : source.aitems()) {
-                copy.appendItem(copied(item, nesting + 1));
-            }
-            return copy;
-        }
-        // A fresh object: a copy never points back into the source document.
-        return source.shallowCopy();
-    }
-    if (source.isDictionary()) {
-        auto copy = QPDFObjectHandle::newDictionary();
-        copyEntries(copy, source, nesting);
-        return copy;
-    }
-    if (source.isArray()) {
-        auto copy = QPDFObjectHandle::newArray();
-        for (auto item : source.aitems()) {
-            copy.appendItem(copied(item, nesting + 1));
-        }
-        return copy;
-    }
-    return source.shallowCopy();
-}
-
-void PageCopier::copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, int nesting,
-                             const std::set<std::string>& skipped)
-{
-    for (auto [key, item] : source.getDictAsMap()) {
-        if (!skipped.contains(key)) {
-            into.replaceKey(key, copied(item, nesting + 1));
-        }
-    }
-}
-
-QPDFObjectHandle PageCopier::copiedStream(QPDFObjectHandle source, int nesting)
-{
-    auto copy = QPDFObjectHandle::newStream(&m_into);
-    m_copied.emplace(source.getObjGen(), copy);
-    auto dictionary = copy.getDict();
-    copyEntries(dictionary, source.getDict(), nesting, {"/Length"});
-    try {
-        // As stored: filters stay, so nothing is inflated or deflated again. An encrypted
-        // source gives its data decrypted.
-        copy.replaceStreamData(source.getRawStreamData(), dictionary.getKey("/Filter"),
-                               dictionary.getKey("/DecodeParms"));
-    } catch (const std::exception&) {
-        // Data that cannot be read draws nothing in the document either.
-        copy.replaceStreamData(std::string(), QPDFObjectHandle::newNull(),
-                               QPDFObjectHandle::newNull());
-    }
-    return copy;
-}
-
 QPDFObjectHandle PageCopier::widget(QPDFObjectHandle source)
 {
     if (source.isIndirect()) {
-        if (const auto found = m_copied.find(source.getObjGen()); found != m_copied.end()) {
-            return found->second;
+        if (const auto* known = found(source.getObjGen())) {
+            return *known;
         }
     }
     auto copy = m_into.makeIndirectObject(QPDFObjectHandle::newDictionary());
     if (source.isIndirect()) {
-        m_copied.emplace(source.getObjGen(), copy);
+        registered(source, copy);
     }
     copyEntries(copy, source, 0, {"/Parent"});
     QPDFObjectHandle child = copy;
     QPDFObjGen childSource = source.getObjGen();
     QPDFObjectHandle parent = pdf::detail::keyOf(source, "/Parent");
-    for (int depth = 0; parent.isDictionary() && parent.isIndirect() && depth < maxNesting;
+    for (int depth = 0;
+         parent.isDictionary() && parent.isIndirect() && depth < PdfPageCopier::maxNesting;
          ++depth) {
         const QPDFObjGen id = parent.getObjGen();
-        const auto found = m_fields.find(id);
-        const bool isKnown = found != m_fields.end();
-        QPDFObjectHandle field = isKnown ? found->second : QPDFObjectHandle();
+        const auto known = m_fields.find(id);
+        const bool isKnown = known != m_fields.end();
+        QPDFObjectHandle field = isKnown ? known->second : QPDFObjectHandle();
         if (!isKnown) {
             field = m_into.makeIndirectObject(QPDFObjectHandle::newDictionary());
             m_fields.emplace(id, field);
@@ -253,7 +161,7 @@ PdfDocument pageAlone(const PdfDocument& document, int pageIndex)
         }
         if (auto annotations = page->getKey("/Annots"); annotations.isArray()) {
             auto kept = QPDFObjectHandle::newArray();
-            for (auto annotation : annotations.aitems()) {
+            for (auto annotation : PdfPageCopier::listedOnce(annotations)) {
                 if (annotation.isDictionary()) {
                     kept.appendItem(isWidget(annotation) ? copier.widget(annotation)
                                                          : copier.copied(annotation));

@@ -47,6 +47,16 @@ struct PdfTextLimits {
     static constexpr std::size_t fonts = 500;
     // Entries of one dictionary.
     static constexpr std::size_t dictionaryEntries = 10'000;
+    // Items of the arrays the page uses, together.
+    static constexpr std::size_t arrayItems = 100'000;
+    // Saved graphics states (q), and marked content, nested in one content stream.
+    static constexpr std::size_t nesting = 1'000;
+    // What a reader goes through to draw the page: its content, each form XObject's content every
+    // time it is drawn, a fixed cost for every draw, and every inline image's declared data.
+    static constexpr std::size_t drawnBytes = 32 * 1024 * 1024;
+    static constexpr std::size_t drawCost = 2'048;
+    // Character codes the ToUnicode maps of the page's fonts map, counted for every listing.
+    static constexpr std::size_t mappedCodes = 262'144;
 };
 
 // The text drawn by the pages' content. Widget annotations are left out, so field values never

@@ -2,10 +2,14 @@
 
 #include "core/common/FileIO.h"
 #include "core/pdf/PdfDocument.h"
+#include "support/HandWrittenPdf.h"
 #include "support/HostileTextPages.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +30,54 @@ TEST(PdfTextLimits, HostilePagesReadWithinTheLimitsAndAlike)
         }
         EXPECT_EQ(PdfTextExtractor::leftOutText(document), page.passesLimits);
     }
+}
+
+long peakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Each hostile page is read in a process of its own, so that the peak memory is its read's own.
+TEST(PdfTextLimitsDeathTest, HostilePagesReadInBoundedMemory)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr long boundKilobytes = 512 * 1024;
+    for (const auto& page : test::hostileTextPages()) {
+        SCOPED_TRACE(page.name);
+        EXPECT_EXIT(
+            {
+                const long before = peakResidentKilobytes();
+                const auto document = PdfDocument::fromBytes(page.bytes);
+                const bool read =
+                    PdfTextExtractor::pageText(document, 0).find(page.shown.front()) !=
+                    std::string::npos;
+                std::exit(read && peakResidentKilobytes() - before < boundKilobytes ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+// Content in a layer that is off by default is not page text: the user never sees it.
+TEST(PdfTextLimits, LayersOffByDefaultAreNotRead)
+{
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const auto document = PdfDocument::fromBytes(test::handWrittenPdf({
+        "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> "
+        ">> >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+        "/Font << /F0 " +
+            font + " >> /Properties << /L 5 0 R >> >> >>",
+        test::streamObject("", "BT /F0 12 Tf 72 700 Td (Shown) Tj ET /OC /L BDC BT /F0 12 Tf 72 "
+                               "600 Td (Hidden) Tj ET EMC"),
+        "<< /Type /OCG /Name (Draft) >>",
+    }));
+    const std::string text = PdfTextExtractor::pageText(document, 0);
+    EXPECT_NE(text.find("Shown"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Hidden"), std::string::npos) << text;
+    EXPECT_EQ(PdfTextExtractor(document).text(0), text);
 }
 
 // A damaged file whose objects stand elsewhere than its cross-reference table says: qpdf rebuilds

@@ -1,8 +1,10 @@
 #include "core/pdf/detail/PdfPageTextCopy.h"
 
 #include "core/pdf/PdfTextExtractor.h"
+#include "core/pdf/detail/PdfContentWork.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
+#include "core/pdf/detail/PdfPageCopier.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -18,10 +20,6 @@
 
 namespace orvane::pdf::detail {
 namespace {
-
-// Deeper than any real page's resources nest, through form XObjects and fonts; what lies deeper is
-// left out. It also bounds the copier's recursion.
-constexpr int maxNesting = 100;
 
 // Collects stream data up to a limit on the size of `into`, and stops the decoding past it.
 class BoundedData : public Pipeline {
@@ -86,8 +84,19 @@ class StoredObjects {
     }
 
     // False for an object stored whole whose literal strings do not close before the next object
-    // starts (before its stream data, for a stream).
+    // starts (before its stream data, for a stream). Each object is read once, however often it is
+    // asked about.
     bool closesStrings(QPDFObjGen id) const
+    {
+        const auto known = m_closes.find(id);
+        if (known != m_closes.end()) {
+            return known->second;
+        }
+        return m_closes.emplace(id, readClosesStrings(id)).first->second;
+    }
+
+  private:
+    bool readClosesStrings(QPDFObjGen id) const
     {
         const auto found = m_offsets.find(id);
         if (found == m_offsets.end()) {
@@ -120,9 +129,9 @@ class StoredObjects {
         return depth == 0;
     }
 
-  private:
     std::string_view m_file;
     std::map<QPDFObjGen, std::size_t> m_offsets;
+    mutable std::map<QPDFObjGen, bool> m_closes;
     std::vector<std::size_t> m_starts;
 };
 
@@ -131,12 +140,13 @@ bool isWidget(QPDFObjectHandle annotation)
     return annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) == "Widget";
 }
 
-// Copies what one page uses into another document, decoding every stream, within the limits of
-// PdfTextLimits: what passes one is left out and the copy is marked incomplete. Each object is
-// copied once however often it is listed; other pages and the page tree become null.
-class PageTextCopier {
+// Copies what one page uses into another document (PdfPageCopier), decoding every stream, within
+// the limits of PdfTextLimits: what passes one is left out and the copy is marked incomplete.
+class PageTextCopier : public PdfPageCopier {
   public:
-    PageTextCopier(QPDF& into, const StoredObjects& stored) : m_into(into), m_stored(stored) {}
+    PageTextCopier(QPDF& into, const StoredObjects& stored) : PdfPageCopier(into), m_stored(stored)
+    {
+    }
 
     // Whether the value may be read: it is direct, or an object whose strings close.
     bool isReadable(QPDFObjectHandle value) const
@@ -144,113 +154,86 @@ class PageTextCopier {
         return !value.isIndirect() || m_stored.closesStrings(value.getObjGen());
     }
 
-    QPDFObjectHandle copied(QPDFObjectHandle source, int nesting = 0);
-    // The page's content streams decoded into one stream.
+    // The resources the page's content is drawn with, and form XObjects without their own.
+    void drawWith(QPDFObjectHandle pageResources) { m_pageResources = pageResources; }
+    // The page's content streams decoded into one stream, each stream once however often listed.
     QPDFObjectHandle content(QPDFObjectHandle contents);
-    bool isComplete() const { return m_isComplete; }
+    // Whether the annotation's appearances fit in what is left to draw; they count when they do.
+    bool fitsDrawing(QPDFObjectHandle annotation);
+
+  protected:
+    bool admits(QPDFObjGen id) override { return m_stored.closesStrings(id); }
+    bool admitsArray(QPDFObjectHandle array) override;
+    bool admitsEntries(std::size_t entries) override
+    {
+        return entries <= PdfTextLimits::dictionaryEntries;
+    }
+    QPDFObjectHandle copiedStream(QPDFObjectHandle source, int nesting) override;
+    void copyEntry(QPDFObjectHandle into, const std::string& key, QPDFObjectHandle item,
+                   int nesting) override;
 
   private:
-    QPDFObjectHandle copiedStream(QPDFObjectHandle source, int nesting);
-    QPDFObjectHandle copiedAsStored(QPDFObjectHandle source);
     // A resource /Font dictionary: each font listed is loaded on its own, with all its streams,
     // so the fonts and their streams count once per listing.
     QPDFObjectHandle copiedFonts(QPDFObjectHandle fonts, int nesting);
-    void copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, int nesting,
-                     const std::set<std::string>& skipped = {});
     std::size_t fontBytes(QPDFObjectHandle font);
+    // The content cut where drawing it passes `room` or nests too deep; `work` becomes what
+    // drawing what is kept costs.
+    void cutToWork(std::string& content, QPDFObjectHandle resources, int nesting, std::size_t room,
+                   std::size_t& work);
+    // What drawing the XObject the resources name costs, copying it first.
+    std::size_t drawingWork(QPDFObjectHandle resources, std::string_view name, int nesting);
+    QPDFObjectHandle copiedMap(QPDFObjectHandle map, int nesting);
     QPDFObjectHandle imageStandIn();
-    void leaveOut() { m_isComplete = false; }
 
-    QPDF& m_into;
     const StoredObjects& m_stored;
-    std::map<QPDFObjGen, QPDFObjectHandle> m_copied;
     // The data size of each stream of the copy, and what each font of the copy holds in streams.
     std::map<QPDFObjGen, std::size_t> m_streamSizes;
     std::map<QPDFObjGen, std::size_t> m_fontBytes;
+    // What drawing each form XObject once costs, by source; the ones being measured.
+    std::map<QPDFObjGen, std::size_t> m_formWork;
+    std::set<QPDFObjGen> m_measuring;
+    // The codes each ToUnicode map of the copy maps.
+    std::map<QPDFObjGen, std::size_t> m_mapCodes;
+    QPDFObjectHandle m_pageResources;
     QPDFObjectHandle m_standIn;
     std::size_t m_contentRoom = PdfTextLimits::contentBytes;
     std::size_t m_streamRoom = PdfTextLimits::streamBytes;
     std::size_t m_fontRoom = PdfTextLimits::fontBytes;
     std::size_t m_fontsLeft = PdfTextLimits::fonts;
-    bool m_isComplete = true;
+    std::size_t m_arrayRoom = PdfTextLimits::arrayItems;
+    std::size_t m_drawRoom = PdfTextLimits::drawnBytes;
+    std::size_t m_codesLeft = PdfTextLimits::mappedCodes;
 };
 
-QPDFObjectHandle PageTextCopier::copied(QPDFObjectHandle source, int nesting)
+// The items of the arrays count together, each array once.
+bool PageTextCopier::admitsArray(QPDFObjectHandle array)
 {
-    if (nesting > maxNesting) {
+    const auto items = static_cast<std::size_t>(array.getArrayNItems());
+    if (items > m_arrayRoom) {
         leaveOut();
-        return QPDFObjectHandle::newNull();
+        return false;
     }
-    if (source.isIndirect()) {
-        const QPDFObjGen id = source.getObjGen();
-        if (const auto found = m_copied.find(id); found != m_copied.end()) {
-            return found->second;
-        }
-        if (!m_stored.closesStrings(id)) {
-            leaveOut();
-            m_copied.emplace(id, QPDFObjectHandle::newNull());
-            return QPDFObjectHandle::newNull();
-        }
-        if (source.isPageObject() || source.isPagesObject()) {
-            return QPDFObjectHandle::newNull();
-        }
-        if (source.isStream()) {
-            return copiedStream(source, nesting);
-        }
-        // Registered before its entries are copied, so that a loop back to it ends here.
-        if (source.isDictionary()) {
-            auto copy = m_into.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            m_copied.emplace(id, copy);
-            copyEntries(copy, source, nesting);
-            return copy;
-        }
-        if (source.isArray()) {
-            auto copy = m_into.makeIndirectObject(QPDFObjectHandle::newArray());
-            m_copied.emplace(id, copy);
-            for (auto item : source.aitems()) {
-                copy.appendItem(copied(item, nesting + 1));
-            }
-            return copy;
-        }
-        return source.shallowCopy();
-    }
-    if (source.isDictionary()) {
-        auto copy = QPDFObjectHandle::newDictionary();
-        copyEntries(copy, source, nesting);
-        return copy;
-    }
-    if (source.isArray()) {
-        auto copy = QPDFObjectHandle::newArray();
-        for (auto item : source.aitems()) {
-            copy.appendItem(copied(item, nesting + 1));
-        }
-        return copy;
-    }
-    return source.shallowCopy();
+    m_arrayRoom -= items;
+    return true;
 }
 
-void PageTextCopier::copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, int nesting,
-                                 const std::set<std::string>& skipped)
+void PageTextCopier::copyEntry(QPDFObjectHandle into, const std::string& key, QPDFObjectHandle item,
+                               int nesting)
 {
-    // Not getKeys(): it reads every value to leave out the nulls.
-    const auto entries = source.getDictAsMap();
-    if (entries.size() > PdfTextLimits::dictionaryEntries) {
+    if (!isReadable(item)) {
         leaveOut();
-        return;
-    }
-    for (auto [key, item] : entries) {
-        if (skipped.contains(key)) {
-            continue;
-        }
-        if (!isReadable(item)) {
-            leaveOut();
-        } else if (key == "/Font" && item.isDictionary()) {
-            into.replaceKey(key, copiedFonts(item, nesting + 1));
-        } else if (key == "/FontFile2" && item.isStream()) {
-            into.replaceKey(key, copiedAsStored(item));
-        } else {
-            into.replaceKey(key, copied(item, nesting + 1));
-        }
+    } else if (key == "/Font" && item.isDictionary()) {
+        into.replaceKey(key, copiedFonts(item, nesting + 1));
+    } else if (key == "/FontFile2" && item.isStream()) {
+        // poppler reads no TrueType program to read text, so these are copied as stored,
+        // neither decoded nor counted: most of a font-heavy page's bytes, and poppler never
+        // inflates them.
+        into.replaceKey(key, copiedAsStored(item, nesting + 1));
+    } else if (key == "/ToUnicode" && item.isStream()) {
+        into.replaceKey(key, copiedMap(item, nesting + 1));
+    } else {
+        into.replaceKey(key, copied(item, nesting + 1));
     }
 }
 
@@ -261,9 +244,7 @@ QPDFObjectHandle PageTextCopier::copiedStream(QPDFObjectHandle source, int nesti
     const auto subtype = nameOf(dictionary.getKey("/Subtype"));
     // Images are never read for text, and they are most of a real form's bytes.
     if (subtype == "Image") {
-        auto standIn = imageStandIn();
-        m_copied.emplace(id, standIn);
-        return standIn;
+        return registered(source, imageStandIn());
     }
     // Form XObjects are drawn like the page's content.
     std::size_t& room = subtype == "Form" ? m_contentRoom : m_streamRoom;
@@ -271,14 +252,27 @@ QPDFObjectHandle PageTextCopier::copiedStream(QPDFObjectHandle source, int nesti
     const StreamData read = appendStreamData(source, data, room);
     if (!read.isWithinLimit) {
         leaveOut();
-        m_copied.emplace(id, QPDFObjectHandle::newNull());
-        return QPDFObjectHandle::newNull();
+        return registered(source, QPDFObjectHandle::newNull());
     }
     room -= data.size();
+    if (subtype == "Form" && read.isDecoded) {
+        // Measured before the copy is registered: a form that draws itself passes every budget.
+        m_measuring.insert(id);
+        auto own = dictionary.getKey("/Resources");
+        std::size_t work = 0;
+        cutToWork(data, own.isDictionary() ? own : m_pageResources, nesting,
+                  PdfTextLimits::drawnBytes, work);
+        m_measuring.erase(id);
+        m_formWork[id] = work;
+        if (const auto* copy = found(id)) {
+            // Copied on the way, through a loop of forms that the measure cut.
+            return *copy;
+        }
+    }
     const std::size_t size = data.size();
     auto copy = QPDFObjectHandle::newStream(&m_into, std::move(data));
     m_streamSizes.emplace(copy.getObjGen(), size);
-    m_copied.emplace(id, copy);
+    registered(source, copy);
     std::set<std::string> skipped = {"/Length", "/DL", "/F", "/FFilter", "/FDecodeParms"};
     if (read.isDecoded) {
         skipped.insert({"/Filter", "/DecodeParms"});
@@ -287,31 +281,14 @@ QPDFObjectHandle PageTextCopier::copiedStream(QPDFObjectHandle source, int nesti
     return copy;
 }
 
-// poppler reads no TrueType program to read text, so these are copied as stored, neither decoded
-// nor counted: most of a font-heavy page's bytes, and poppler never inflates them.
-QPDFObjectHandle PageTextCopier::copiedAsStored(QPDFObjectHandle source)
-{
-    const QPDFObjGen id = source.getObjGen();
-    if (const auto found = m_copied.find(id); found != m_copied.end()) {
-        return found->second;
-    }
-    auto dictionary = source.getDict();
-    auto copy = QPDFObjectHandle::newStream(&m_into);
-    copy.replaceStreamData(source.getRawStreamData(), copied(dictionary.getKey("/Filter"), 1),
-                           copied(dictionary.getKey("/DecodeParms"), 1));
-    m_copied.emplace(id, copy);
-    return copy;
-}
-
 QPDFObjectHandle PageTextCopier::copiedFonts(QPDFObjectHandle fonts, int nesting)
 {
     auto copy = QPDFObjectHandle::newDictionary();
     if (fonts.isIndirect()) {
-        if (const auto found = m_copied.find(fonts.getObjGen()); found != m_copied.end()) {
-            return found->second;
+        if (const auto* known = found(fonts.getObjGen())) {
+            return *known;
         }
-        copy = m_into.makeIndirectObject(copy);
-        m_copied.emplace(fonts.getObjGen(), copy);
+        copy = registered(fonts, m_into.makeIndirectObject(copy));
     }
     // The fonts past the limits are not read at all: each one read may cost a pass over the file.
     for (auto [key, listed] : fonts.getDictAsMap()) {
@@ -379,13 +356,105 @@ std::size_t PageTextCopier::fontBytes(QPDFObjectHandle font)
     return bytes;
 }
 
+void PageTextCopier::cutToWork(std::string& content, QPDFObjectHandle resources, int nesting,
+                               std::size_t room, std::size_t& work)
+{
+    work = std::min(content.size(), room);
+    const auto cut =
+        readContentWork(content, PdfTextLimits::nesting, [&](const ContentEvent& event) {
+            std::size_t cost = event.imageBytes;
+            if (event.kind == ContentEvent::Kind::draw) {
+                cost = PdfTextLimits::drawCost + drawingWork(resources, event.name, nesting);
+            }
+            if (cost > room - work) {
+                return false;
+            }
+            work += cost;
+            return true;
+        });
+    if (cut < content.size()) {
+        leaveOut();
+        content.resize(cut);
+    }
+}
+
+std::size_t PageTextCopier::drawingWork(QPDFObjectHandle resources, std::string_view name,
+                                        int nesting)
+{
+    auto xobject = keyOf(keyOf(resources, "/XObject"), "/" + std::string(name));
+    if (!xobject.isStream() || !xobject.isIndirect()) {
+        return 0;
+    }
+    const QPDFObjGen id = xobject.getObjGen();
+    if (m_measuring.contains(id)) {
+        return PdfTextLimits::drawnBytes + 1;
+    }
+    copied(xobject, nesting + 1);
+    const auto found = m_formWork.find(id);
+    return found == m_formWork.end() ? 0 : found->second;
+}
+
+QPDFObjectHandle PageTextCopier::copiedMap(QPDFObjectHandle map, int nesting)
+{
+    auto copy = copied(map, nesting);
+    if (!copy.isStream()) {
+        return copy;
+    }
+    auto codes = m_mapCodes.find(copy.getObjGen());
+    if (codes == m_mapCodes.end()) {
+        std::size_t count = 0;
+        try {
+            const auto data = copy.getStreamData(qpdf_dl_generalized);
+            count =
+                mappedCodes({reinterpret_cast<const char*>(data->getBuffer()), data->getSize()});
+        } catch (const std::exception&) {
+            // Data as stored that poppler decodes itself maps what it maps.
+        }
+        codes = m_mapCodes.emplace(copy.getObjGen(), count).first;
+    }
+    if (codes->second > m_codesLeft) {
+        leaveOut();
+        return QPDFObjectHandle::newNull();
+    }
+    m_codesLeft -= codes->second;
+    return copy;
+}
+
+bool PageTextCopier::fitsDrawing(QPDFObjectHandle annotation)
+{
+    std::size_t work = 0;
+    auto appearances = keyOf(keyOf(annotation, "/AP"), "/N");
+    std::vector<QPDFObjectHandle> streams;
+    if (appearances.isStream()) {
+        streams.push_back(appearances);
+    } else if (appearances.isDictionary()) {
+        for (auto [state, stream] : appearances.getDictAsMap()) {
+            if (stream.isStream()) {
+                streams.push_back(stream);
+            }
+        }
+    }
+    for (const auto& stream : streams) {
+        if (stream.isIndirect()) {
+            const auto found = m_formWork.find(stream.getObjGen());
+            work += found == m_formWork.end() ? 0 : found->second;
+        }
+    }
+    if (work > m_drawRoom) {
+        leaveOut();
+        return false;
+    }
+    m_drawRoom -= work;
+    return true;
+}
+
 QPDFObjectHandle PageTextCopier::content(QPDFObjectHandle contents)
 {
     std::vector<QPDFObjectHandle> streams;
     if (contents.isStream()) {
         streams.push_back(contents);
     } else if (contents.isArray()) {
-        for (auto item : contents.aitems()) {
+        for (auto item : listedOnce(contents)) {
             if (!isReadable(item)) {
                 leaveOut();
             } else if (item.isStream()) {
@@ -393,7 +462,6 @@ QPDFObjectHandle PageTextCopier::content(QPDFObjectHandle contents)
             }
         }
     }
-    // Each listing counts: poppler reads a stream listed twice twice.
     std::string data;
     for (auto& stream : streams) {
         const std::size_t before = data.size();
@@ -411,6 +479,9 @@ QPDFObjectHandle PageTextCopier::content(QPDFObjectHandle contents)
         }
     }
     m_contentRoom -= data.size();
+    std::size_t work = 0;
+    cutToWork(data, m_pageResources, 0, m_drawRoom, work);
+    m_drawRoom -= work;
     return QPDFObjectHandle::newStream(&m_into, std::move(data));
 }
 
@@ -451,6 +522,8 @@ PdfPageTextCopy loadPageTextIntoPoppler(const PdfDocument& document, int pageInd
         into.emptyPDF();
         const StoredObjects stored(*PdfDocumentAccess::qpdf(document), document.bytes());
         PageTextCopier copier(into, stored);
+        const auto resources = inheritedPageValue(*source, "/Resources");
+        copier.drawWith(resources);
         auto copy = QPDFObjectHandle::newDictionary();
         copy.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         copy.replaceKey("/MediaBox", boxArray(geometry.mediaBox));
@@ -460,19 +533,28 @@ PdfPageTextCopy loadPageTextIntoPoppler(const PdfDocument& document, int pageInd
             contents.isStream() || contents.isArray()) {
             copy.replaceKey("/Contents", copier.content(contents));
         }
-        copy.replaceKey("/Resources", copier.copied(inheritedPageValue(*source, "/Resources")));
-        // Widgets stay behind, and with them the field tree they would lead the copier into.
+        copy.replaceKey("/Resources", copier.copied(resources));
+        // Widgets stay behind, and with them the field tree they would lead the copier into. An
+        // annotation listed again is read once.
         if (auto annots = source->getKey("/Annots"); annots.isArray()) {
             auto kept = QPDFObjectHandle::newArray();
-            for (auto annotation : annots.aitems()) {
+            for (auto annotation : PdfPageCopier::listedOnce(annots)) {
                 if (copier.isReadable(annotation) && annotation.isDictionary() &&
                     !isWidget(annotation)) {
-                    kept.appendItem(copier.copied(annotation));
+                    auto annotationCopy = copier.copied(annotation);
+                    if (copier.fitsDrawing(annotation)) {
+                        kept.appendItem(annotationCopy);
+                    }
                 }
             }
             if (kept.getArrayNItems() > 0) {
                 copy.replaceKey("/Annots", kept);
             }
+        }
+        // Layers that are off by default stay unseen in the copy too.
+        if (auto layers = keyOf(PdfDocumentAccess::qpdf(document)->getRoot(), "/OCProperties");
+            layers.isDictionary() && copier.isReadable(layers)) {
+            into.getRoot().replaceKey("/OCProperties", copier.copied(layers));
         }
         QPDFPageDocumentHelper(into).addPage(QPDFPageObjectHelper(into.makeIndirectObject(copy)),
                                              false);

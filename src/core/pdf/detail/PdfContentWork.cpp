@@ -1,0 +1,310 @@
+#include "core/pdf/detail/PdfContentWork.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::pdf::detail {
+namespace {
+
+bool isWhitespace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0';
+}
+
+bool isDelimiter(char c)
+{
+    return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos;
+}
+
+// A lenient reader of content tokens: it never fails, and what it cannot read it passes over.
+class Tokens {
+  public:
+    explicit Tokens(std::string_view data) : m_data(data) {}
+
+    enum class Type { end, name, word, other };
+    struct Token {
+        Type type = Type::end;
+        std::size_t start = 0;
+        std::string_view text;
+    };
+
+    Token next()
+    {
+        skipSpace();
+        if (m_index >= m_data.size()) {
+            return {Type::end, m_data.size(), {}};
+        }
+        const std::size_t start = m_index;
+        const char c = m_data[m_index];
+        if (c == '(') {
+            skipLiteralString();
+        } else if (c == '<' && peek(1) == '<') {
+            m_index += 2;
+        } else if (c == '>' && peek(1) == '>') {
+            m_index += 2;
+        } else if (c == '<') {
+            const auto close = m_data.find('>', m_index);
+            m_index = close == std::string_view::npos ? m_data.size() : close + 1;
+        } else if (c == '/') {
+            ++m_index;
+            const auto run = regularRun();
+            return {Type::name, start, run};
+        } else if (isDelimiter(c)) {
+            ++m_index;
+        } else {
+            const auto run = regularRun();
+            const char first = run.front();
+            const bool isOperand = (first >= '0' && first <= '9') || first == '+' || first == '-' ||
+                                   first == '.' || run == "true" || run == "false" || run == "null";
+            return {isOperand ? Type::other : Type::word, start, run};
+        }
+        return {Type::other, start, m_data.substr(start, m_index - start)};
+    }
+
+    // Passes over an inline image's data after its ID: to the EI that stands alone.
+    void skipImageData()
+    {
+        if (m_index < m_data.size()) {
+            ++m_index;
+        }
+        while (m_index < m_data.size()) {
+            const auto found = m_data.find("EI", m_index);
+            if (found == std::string_view::npos) {
+                m_index = m_data.size();
+                return;
+            }
+            const bool before = found == 0 || isWhitespace(m_data[found - 1]);
+            const bool after = found + 2 >= m_data.size() || isWhitespace(m_data[found + 2]) ||
+                               isDelimiter(m_data[found + 2]);
+            m_index = found + 2;
+            if (before && after) {
+                return;
+            }
+        }
+    }
+
+  private:
+    char peek(std::size_t ahead) const
+    {
+        return m_index + ahead < m_data.size() ? m_data[m_index + ahead] : '\0';
+    }
+
+    void skipSpace()
+    {
+        while (m_index < m_data.size()) {
+            if (m_data[m_index] == '%') {
+                while (m_index < m_data.size() && m_data[m_index] != '\n' &&
+                       m_data[m_index] != '\r') {
+                    ++m_index;
+                }
+            } else if (isWhitespace(m_data[m_index])) {
+                ++m_index;
+            } else {
+                return;
+            }
+        }
+    }
+
+    void skipLiteralString()
+    {
+        int depth = 0;
+        while (m_index < m_data.size()) {
+            const char c = m_data[m_index++];
+            if (c == '\\') {
+                ++m_index;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                return;
+            }
+        }
+        m_index = std::min(m_index, m_data.size());
+    }
+
+    std::string_view regularRun()
+    {
+        const std::size_t start = m_index;
+        while (m_index < m_data.size() && !isWhitespace(m_data[m_index]) &&
+               !isDelimiter(m_data[m_index])) {
+            ++m_index;
+        }
+        return m_data.substr(start, m_index - start);
+    }
+
+    std::string_view m_data;
+    std::size_t m_index = 0;
+};
+
+double numberIn(std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && value > 0 ? value : 0;
+}
+
+// Reads an inline image's dictionary up to its ID and says what data it declares.
+std::size_t declaredImageBytes(Tokens& tokens)
+{
+    double width = 0;
+    double height = 0;
+    double bits = 8;
+    double components = 4; // a named or unknown colour space is taken at its largest
+    bool isMask = false;
+    std::string_view key;
+    while (true) {
+        const auto token = tokens.next();
+        if (token.type == Tokens::Type::end) {
+            break;
+        }
+        if (token.type == Tokens::Type::word && token.text == "ID") {
+            tokens.skipImageData();
+            break;
+        }
+        if (token.type == Tokens::Type::name && key.empty()) {
+            key = token.text;
+            continue;
+        }
+        if (key == "W" || key == "Width") {
+            width = numberIn(token.text);
+        } else if (key == "H" || key == "Height") {
+            height = numberIn(token.text);
+        } else if (key == "BPC" || key == "BitsPerComponent") {
+            bits = numberIn(token.text);
+        } else if (key == "IM" || key == "ImageMask") {
+            isMask = token.text == "true";
+        } else if (key == "CS" || key == "ColorSpace") {
+            const auto space = token.text;
+            if (space == "G" || space == "DeviceGray" || space == "I" || space == "Indexed") {
+                components = 1;
+            } else if (space == "RGB" || space == "DeviceRGB") {
+                components = 3;
+            }
+        }
+        key = {};
+    }
+    if (isMask) {
+        bits = 1;
+        components = 1;
+    }
+    const double bytes = std::ceil(width * components * bits / 8) * height;
+    constexpr auto most = static_cast<double>(std::numeric_limits<std::size_t>::max() / 2);
+    return bytes >= most ? static_cast<std::size_t>(most) : static_cast<std::size_t>(bytes);
+}
+
+} // namespace
+
+std::size_t readContentWork(std::string_view content, std::size_t maximumNesting,
+                            const std::function<bool(const ContentEvent&)>& onEvent)
+{
+    Tokens tokens(content);
+    std::size_t saves = 0;
+    std::size_t markedContent = 0;
+    std::optional<std::size_t> statement;
+    std::string_view lastName;
+    while (true) {
+        const auto token = tokens.next();
+        if (token.type == Tokens::Type::end) {
+            return content.size();
+        }
+        const std::size_t start = statement.value_or(token.start);
+        if (token.type != Tokens::Type::word) {
+            statement = start;
+            if (token.type == Tokens::Type::name) {
+                lastName = token.text;
+            }
+            continue;
+        }
+        statement.reset();
+        const auto word = token.text;
+        if (word == "q") {
+            if (++saves > maximumNesting) {
+                return start;
+            }
+        } else if (word == "Q") {
+            saves -= saves > 0 ? 1 : 0;
+        } else if (word == "BMC" || word == "BDC") {
+            if (++markedContent > maximumNesting) {
+                return start;
+            }
+        } else if (word == "EMC") {
+            markedContent -= markedContent > 0 ? 1 : 0;
+        } else if (word == "Do") {
+            if (!onEvent({ContentEvent::Kind::draw, start, lastName})) {
+                return start;
+            }
+        } else if (word == "BI") {
+            const std::size_t bytes = declaredImageBytes(tokens);
+            if (!onEvent({ContentEvent::Kind::inlineImage, start, {}, bytes})) {
+                return start;
+            }
+        }
+    }
+}
+
+std::size_t mappedCodes(std::string_view map)
+{
+    Tokens tokens(map);
+    std::size_t codes = 0;
+    enum class Section { none, chars, ranges } section = Section::none;
+    // Within bfrange: the entry's first and last codes, then its destination.
+    std::vector<std::string_view> entry;
+    int arrayDepth = 0;
+    while (true) {
+        const auto token = tokens.next();
+        if (token.type == Tokens::Type::end) {
+            return codes;
+        }
+        if (token.type == Tokens::Type::word) {
+            if (token.text == "beginbfchar") {
+                section = Section::chars;
+            } else if (token.text == "beginbfrange") {
+                section = Section::ranges;
+            } else if (token.text == "endbfchar" || token.text == "endbfrange") {
+                section = Section::none;
+            }
+            entry.clear();
+            continue;
+        }
+        if (token.text == "[") {
+            ++arrayDepth;
+            continue;
+        }
+        if (token.text == "]") {
+            arrayDepth -= arrayDepth > 0 ? 1 : 0;
+            if (arrayDepth == 0 && section == Section::ranges && entry.size() == 2) {
+                entry.push_back(token.text);
+            }
+        } else if (arrayDepth == 0 && section != Section::none) {
+            entry.push_back(token.text);
+        }
+        if (section == Section::chars && entry.size() == 2) {
+            ++codes;
+            entry.clear();
+        } else if (section == Section::ranges && entry.size() == 3) {
+            const auto value = [](std::string_view hex) {
+                std::size_t code = 0;
+                for (const char c : hex) {
+                    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                             : -1;
+                    if (digit >= 0 && code < (std::size_t{1} << 40)) {
+                        code = code * 16 + static_cast<std::size_t>(digit);
+                    }
+                }
+                return code;
+            };
+            const auto first = value(entry[0]);
+            const auto last = value(entry[1]);
+            codes += last >= first ? last - first + 1 : 0;
+            entry.clear();
+        }
+    }
+}
+
+} // namespace orvane::pdf::detail

@@ -1,0 +1,35 @@
+#pragma once
+
+// Internal to the PDF layer: what drawing a content stream costs a reader, read from its tokens
+// before any reader sees it, so that a page small in bytes but vast in work can be cut short.
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace orvane::pdf::detail {
+
+// What a content stream asks of its reader besides its own bytes.
+struct ContentEvent {
+    enum class Kind { draw, inlineImage };
+    Kind kind;
+    // Where the operator's statement starts, where the content may be cut.
+    std::size_t offset;
+    // The XObject's resource name, without its slash, for a draw.
+    std::string_view name;
+    // The data size an inline image declares (width, height, components and bits).
+    std::size_t imageBytes = 0;
+};
+
+// Reads the content's operators in order and calls `onEvent` for every XObject drawn and every
+// inline image; saves (q) and marked content (BMC, BDC) nested deeper than `maximumNesting` end
+// the reading. Returns where the content is to be cut: its size when nothing passed, else the
+// start of the statement that passed a limit (the nesting here, or an event `onEvent` refused by
+// returning false).
+std::size_t readContentWork(std::string_view content, std::size_t maximumNesting,
+                            const std::function<bool(const ContentEvent&)>& onEvent);
+
+// How many character codes a ToUnicode map's bfchar and bfrange entries map.
+std::size_t mappedCodes(std::string_view map);
+
+} // namespace orvane::pdf::detail

@@ -1,0 +1,113 @@
+#include "core/pdf/detail/PdfPageCopier.h"
+
+namespace orvane::pdf::detail {
+
+QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
+{
+    if (nesting > maxNesting) {
+        leaveOut();
+        return QPDFObjectHandle::newNull();
+    }
+    if (source.isIndirect()) {
+        const QPDFObjGen id = source.getObjGen();
+        if (const auto* copy = found(id)) {
+            return *copy;
+        }
+        if (!admits(id)) {
+            leaveOut();
+            return registered(source, QPDFObjectHandle::newNull());
+        }
+        if (source.isPageObject() || source.isPagesObject()) {
+            return QPDFObjectHandle::newNull();
+        }
+        if (source.isStream()) {
+            return copiedStream(source, nesting);
+        }
+        if (source.isDictionary()) {
+            auto copy =
+                registered(source, m_into.makeIndirectObject(QPDFObjectHandle::newDictionary()));
+            copyEntries(copy, source, nesting);
+            return copy;
+        }
+        if (source.isArray()) {
+            if (!admitsArray(source)) {
+                return registered(source, QPDFObjectHandle::newNull());
+            }
+            return copiedArray(
+                source, registered(source, m_into.makeIndirectObject(QPDFObjectHandle::newArray())),
+                nesting);
+        }
+        // A fresh object: a copy never points back into the source document.
+        return source.shallowCopy();
+    }
+    if (source.isDictionary()) {
+        auto copy = QPDFObjectHandle::newDictionary();
+        copyEntries(copy, source, nesting);
+        return copy;
+    }
+    if (source.isArray()) {
+        if (!admitsArray(source)) {
+            return QPDFObjectHandle::newNull();
+        }
+        return copiedArray(source, QPDFObjectHandle::newArray(), nesting);
+    }
+    return source.shallowCopy();
+}
+
+QPDFObjectHandle PdfPageCopier::copiedArray(QPDFObjectHandle source, QPDFObjectHandle copy,
+                                            int nesting)
+{
+    for (auto item : source.aitems()) {
+        copy.appendItem(copied(item, nesting + 1));
+    }
+    return copy;
+}
+
+void PdfPageCopier::copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, int nesting,
+                                const std::set<std::string>& skipped)
+{
+    // Not getKeys(): it reads every value to leave out the nulls.
+    const auto entries = source.getDictAsMap();
+    if (!admitsEntries(entries.size())) {
+        leaveOut();
+        return;
+    }
+    for (auto [key, item] : entries) {
+        if (!skipped.contains(key)) {
+            copyEntry(into, key, item, nesting);
+        }
+    }
+}
+
+QPDFObjectHandle PdfPageCopier::copiedAsStored(QPDFObjectHandle source, int nesting)
+{
+    if (const auto* copy = found(source.getObjGen())) {
+        return *copy;
+    }
+    auto copy = registered(source, QPDFObjectHandle::newStream(&m_into));
+    auto dictionary = copy.getDict();
+    copyEntries(dictionary, source.getDict(), nesting, {"/Length"});
+    try {
+        // An encrypted source gives its data decrypted.
+        copy.replaceStreamData(source.getRawStreamData(), dictionary.getKey("/Filter"),
+                               dictionary.getKey("/DecodeParms"));
+    } catch (const std::exception&) {
+        copy.replaceStreamData(std::string(), QPDFObjectHandle::newNull(),
+                               QPDFObjectHandle::newNull());
+    }
+    return copy;
+}
+
+std::vector<QPDFObjectHandle> PdfPageCopier::listedOnce(QPDFObjectHandle array)
+{
+    std::vector<QPDFObjectHandle> items;
+    std::set<QPDFObjGen> listed;
+    for (auto item : array.aitems()) {
+        if (!item.isIndirect() || listed.insert(item.getObjGen()).second) {
+            items.push_back(item);
+        }
+    }
+    return items;
+}
+
+} // namespace orvane::pdf::detail

@@ -1,0 +1,89 @@
+#pragma once
+
+// Internal to the PDF layer: the one walk over what a page uses, copying it into another
+// document. The page copy takes it as it is; the page text copy bounds and decodes what it meets
+// through the hooks.
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane::pdf::detail {
+
+// Copies objects into another document. Each object is copied once however often it is listed,
+// and registered before its entries are copied, so that a loop back to it ends there. Pages met
+// on the way become null, except those copied as another object (copyAs). Nesting deeper than
+// any real page's objects is left out; it also bounds the recursion.
+class PdfPageCopier {
+  public:
+    static constexpr int maxNesting = 100;
+
+    explicit PdfPageCopier(QPDF& into) : m_into(into) {}
+    virtual ~PdfPageCopier() = default;
+    PdfPageCopier(const PdfPageCopier&) = delete;
+    PdfPageCopier& operator=(const PdfPageCopier&) = delete;
+
+    // `source` is copied as `copy` wherever it is met (the page an annotation names).
+    void copyAs(QPDFObjectHandle source, QPDFObjectHandle copy)
+    {
+        m_copied.emplace(source.getObjGen(), copy);
+    }
+    QPDFObjectHandle copied(QPDFObjectHandle source, int nesting = 0);
+    // False when part of what was met was left out.
+    bool isComplete() const { return m_isComplete; }
+
+    // The items of an array, each object listed by reference once: a reader reads a listing
+    // repeated by reference once.
+    static std::vector<QPDFObjectHandle> listedOnce(QPDFObjectHandle array);
+
+  protected:
+    // Whether an object stored in the file may be read at all.
+    virtual bool admits(QPDFObjGen) { return true; }
+    // Whether the array's items are to be copied.
+    virtual bool admitsArray(QPDFObjectHandle) { return true; }
+    // Whether a dictionary of so many entries is to be copied.
+    virtual bool admitsEntries(std::size_t) { return true; }
+    // A stream's copy, registered by the override; as stored by default.
+    virtual QPDFObjectHandle copiedStream(QPDFObjectHandle source, int nesting)
+    {
+        return copiedAsStored(source, nesting);
+    }
+    // One entry of a dictionary being copied.
+    virtual void copyEntry(QPDFObjectHandle into, const std::string& key, QPDFObjectHandle item,
+                           int nesting)
+    {
+        into.replaceKey(key, copied(item, nesting + 1));
+    }
+
+    void copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, int nesting,
+                     const std::set<std::string>& skipped = {});
+    // The stream with its data as stored: filters stay, so nothing is inflated or deflated
+    // again, and the copy never reads from the source again. Data that cannot be read draws
+    // nothing in the source either, and is copied empty.
+    QPDFObjectHandle copiedAsStored(QPDFObjectHandle source, int nesting);
+    // Registers the copy of a source object; the copy found when it was met already.
+    QPDFObjectHandle registered(QPDFObjectHandle source, QPDFObjectHandle copy)
+    {
+        return m_copied.emplace(source.getObjGen(), copy).first->second;
+    }
+    const QPDFObjectHandle* found(QPDFObjGen id) const
+    {
+        const auto known = m_copied.find(id);
+        return known == m_copied.end() ? nullptr : &known->second;
+    }
+    void leaveOut() { m_isComplete = false; }
+
+    QPDF& m_into;
+
+  private:
+    QPDFObjectHandle copiedArray(QPDFObjectHandle source, QPDFObjectHandle copy, int nesting);
+
+    std::map<QPDFObjGen, QPDFObjectHandle> m_copied;
+    bool m_isComplete = true;
+};
+
+} // namespace orvane::pdf::detail
