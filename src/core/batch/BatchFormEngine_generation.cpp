@@ -578,25 +578,32 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
                     field.value = std::string(*cell);
                 }
             }
-            std::optional<std::string> bytes =
-                VisualFormEngine::exportOverlayPDF(copies[worker], fields);
-            if (!bytes) {
+            auto exported = VisualFormEngine::renderOverlay(copies[worker], fields);
+            if (!exported) {
                 return readyRow(
                     failedRow(rowNumber, "The visual field overlay could not be written."));
             }
-            BatchRowResult generated{rowNumber,
-                                     BatchRowStatus::generated,
-                                     std::nullopt,
-                                     {},
-                                     "Generated flattened visual-field PDF"};
+            // A value the PDF does not show whole is a warning of its row, as for form fields.
+            std::vector<BatchValidationIssue> issues;
+            for (const auto& [field, characters] : exported->undrawable) {
+                const VisualFormField& drawn = fields[field];
+                issues.push_back({drawn.id, "warning",
+                                  (drawn.label.empty() ? drawn.id : drawn.label) +
+                                      " has characters no installed font can draw, left blank "
+                                      "in the PDF: " +
+                                      codePointList(characters) + "."});
+            }
+            BatchRowResult generated{rowNumber, BatchRowStatus::generated, std::nullopt,
+                                     std::move(issues), "Generated flattened visual-field PDF"};
             if (!settings.includeIndividualPDFs) {
                 return readyRow(std::move(generated));
             }
             generated.outputFileName = outputFileName(row, rowNumber, "pdf");
             const std::filesystem::path target = outputDirectory / *generated.outputFileName;
-            return writtenRow(writes, std::move(generated), [target, bytes = std::move(*bytes)] {
-                FileIO::writeOutput(target, bytes);
-            });
+            return writtenRow(writes, std::move(generated),
+                              [target, bytes = std::move(exported->bytes)] {
+                                  FileIO::writeOutput(target, bytes);
+                              });
         } catch (const std::exception& error) {
             return readyRow(failedRow(rowNumber, error.what()));
         }

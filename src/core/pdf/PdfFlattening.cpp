@@ -374,6 +374,7 @@ std::optional<PdfFlattened> flattenReportingProblems(const PdfDocument& document
         }
 
         const bool redrawText = needsAppearances(*source);
+        std::vector<std::pair<std::size_t, std::u32string>> overlayUndrawable;
         QPDF out;
         out.setSuppressWarnings(true);
         out.emptyPDF();
@@ -416,6 +417,12 @@ std::optional<PdfFlattened> flattenReportingProblems(const PdfDocument& document
                 for (const PdfOverlayText* item : found->second) {
                     const pdf::detail::TextLayout layout(
                         pdf::detail::fontForPdfName(overlayFontName, item->fontSize), item->text);
+                    std::u32string undrawable;
+                    layout.appendUndrawableCharacters(undrawable);
+                    if (!undrawable.empty()) {
+                        overlayUndrawable.emplace_back(
+                            static_cast<std::size_t>(item - overlay.data()), std::move(undrawable));
+                    }
                     const double gray = std::clamp(item->grayLevel, 0.0, 1.0);
                     canvas.setColor(gray, gray, gray);
                     canvas.drawText(layout, item->baselineOrigin.x - box.minX(),
@@ -460,7 +467,10 @@ std::optional<PdfFlattened> flattenReportingProblems(const PdfDocument& document
                 .appendItem(pdf::detail::newCompressedStream(out, operators));
             pageHelper.addPage(QPDFPageObjectHelper(out.makeIndirectObject(pageWork.page)), false);
         }
-        PdfFlattened flattened{pdf::detail::writeQpdf(out, false), {}};
+        PdfFlattened flattened{pdf::detail::writeQpdf(out, false), {}, {}};
+        std::sort(overlayUndrawable.begin(), overlayUndrawable.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        flattened.overlayUndrawable = std::move(overlayUndrawable);
         for (const auto& widget : drawnWidgets) {
             auto outcome = batch.outcome(widget.batchIndex);
             if (!outcome.isWhole()) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -30,9 +31,14 @@ struct PdfFlattened {
     // Each widget drawn from its value (it had no appearance) whose value is not shown whole, in
     // page and annotation order, addressed in the document flattened.
     std::vector<PdfDrawingProblem> drawingProblems;
+    // Each overlay text with characters no installed font has (the page shows a blank gap where
+    // each stands), by its index in the overlay given, in that order; the characters each once,
+    // in the order met.
+    std::vector<std::pair<std::size_t, std::u32string>> overlayUndrawable;
 };
 
-// As flatten, and what the drawing of widgets without appearances could not show.
+// As flatten, and what the drawing of widgets without appearances and of the overlay texts could
+// not show.
 std::optional<PdfFlattened> flattenReportingProblems(const PdfDocument& document,
                                                      std::span<const PdfOverlayText> overlay = {});
 

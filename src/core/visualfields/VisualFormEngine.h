@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/common/Geometry.h"
@@ -93,6 +94,9 @@ std::optional<std::string> exportOverlayPDF(const PdfDocument& document,
 struct OverlayExport {
     std::string bytes;
     std::int64_t drawnFields = 0;
+    // Each field (by its index in the fields given, in that order) whose value has characters no
+    // installed font has, left blank in the PDF: the characters, each once, in the order met.
+    std::vector<std::pair<std::size_t, std::u32string>> undrawable;
 };
 std::optional<OverlayExport> renderOverlay(const PdfDocument& document,
                                            std::span<const VisualFormField> fields);

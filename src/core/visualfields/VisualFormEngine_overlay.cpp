@@ -16,7 +16,9 @@ std::optional<OverlayExport> renderOverlay(const PdfDocument& document,
                                            std::span<const VisualFormField> fields)
 {
     std::vector<PdfOverlayText> overlay;
-    for (const auto& field : fields) {
+    std::vector<std::size_t> fieldOfText;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const VisualFormField& field = fields[i];
         if (Text::isBlank(field.value) || field.pageIndex < 0 ||
             field.pageIndex >= document.pageCount()) {
             continue;
@@ -30,17 +32,23 @@ std::optional<OverlayExport> renderOverlay(const PdfDocument& document,
         text.baselineOrigin = {r.minX() + 3, (r.minY() + r.maxY()) / 2 - 0.22 * height};
         text.grayLevel = 0.02;
         overlay.push_back(std::move(text));
+        fieldOfText.push_back(i);
     }
-    std::optional<std::string> bytes;
+    std::optional<PdfFlattening::PdfFlattened> flattened;
     try {
-        bytes = PdfFlattening::flatten(document, overlay);
+        flattened = PdfFlattening::flattenReportingProblems(document, overlay);
     } catch (const Error&) {
         return std::nullopt;
     }
-    if (!bytes || bytes->size() <= 4 || bytes->compare(0, 4, "%PDF") != 0) {
+    if (!flattened || flattened->bytes.size() <= 4 || flattened->bytes.compare(0, 4, "%PDF") != 0) {
         return std::nullopt;
     }
-    return OverlayExport{std::move(*bytes), static_cast<std::int64_t>(overlay.size())};
+    OverlayExport exported{
+        std::move(flattened->bytes), static_cast<std::int64_t>(overlay.size()), {}};
+    for (auto& [text, characters] : flattened->overlayUndrawable) {
+        exported.undrawable.emplace_back(fieldOfText[text], std::move(characters));
+    }
+    return exported;
 }
 
 std::optional<std::string> exportOverlayPDF(const PdfDocument& document,

@@ -31,11 +31,11 @@ std::optional<std::vector<VisualFieldQualityReport>> EngineFormVisualFieldServic
     return VisualFormEngine::qualityReports(fields, detection.observations, pageBounds);
 }
 
-std::optional<std::string>
+std::optional<VisualFormEngine::OverlayExport>
 EngineFormVisualFieldServices::exportOverlayPDF(const PdfDocument& document,
                                                 std::span<const VisualFormField> fields) const
 {
-    return VisualFormEngine::exportOverlayPDF(document, fields);
+    return VisualFormEngine::renderOverlay(document, fields);
 }
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/visualfields/VisualFieldQualityReport.h"
+#include "core/visualfields/VisualFormEngine.h"
 #include "core/visualfields/VisualFormField.h"
 #include "core/visualfields/VisualTextObservation.h"
 
@@ -26,8 +27,9 @@ class FormVisualFieldServices {
     qualityReports(const PdfDocument& document, std::span<const VisualFormField> fields,
                    const std::vector<VisualTextObservation>* pageText) const = 0;
 
-    // Every page drawn with the non-blank field values over it; none when no PDF results.
-    virtual std::optional<std::string>
+    // Every page drawn with the non-blank field values over it, with the characters of each
+    // value no installed font has; none when no PDF results.
+    virtual std::optional<VisualFormEngine::OverlayExport>
     exportOverlayPDF(const PdfDocument& document,
                      std::span<const VisualFormField> fields) const = 0;
 };
@@ -39,7 +41,7 @@ class EngineFormVisualFieldServices final : public FormVisualFieldServices {
     std::optional<std::vector<VisualFieldQualityReport>>
     qualityReports(const PdfDocument& document, std::span<const VisualFormField> fields,
                    const std::vector<VisualTextObservation>* pageText) const override;
-    std::optional<std::string>
+    std::optional<VisualFormEngine::OverlayExport>
     exportOverlayPDF(const PdfDocument& document,
                      std::span<const VisualFormField> fields) const override;
 };

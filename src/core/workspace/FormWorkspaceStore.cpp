@@ -28,24 +28,6 @@ constexpr std::string_view autosaveFailedSentence = "Autosave could not be writt
 constexpr std::string_view secretsLeftOutSentence =
     "Sensitive values were not autosaved because the keyring is not available.";
 
-// What the PDF does not show of a written value: its characters no font has are named by code
-// point (the window's own font may lack them too).
-std::string drawingSentence(const PdfDrawingProblem& problem, const std::string& fieldName)
-{
-    std::string sentence;
-    if (!problem.undrawableCharacters.empty()) {
-        sentence = "No installed font can draw these characters of " + fieldName +
-                   ", which are left as blank gaps in the PDF: " +
-                   codePointList(problem.undrawableCharacters) + ".";
-    }
-    if (problem.isCutOff) {
-        sentence += (sentence.empty() ? "" : " ") + std::string("The value of ") + fieldName +
-                    " does not fit its box even at the smallest text size, so the PDF shows it "
-                    "cut off.";
-    }
-    return sentence;
-}
-
 bool isKeyboardNavigable(const PDFFormField& field)
 {
     if (field.isReadOnly) {
@@ -116,6 +98,45 @@ std::string plural(std::int64_t count, std::string_view word, std::string_view p
         text += pluralEnding;
     }
     return text;
+}
+
+// Characters no font has are named by code point (the window's own font may lack them too).
+std::string drawingSentence(const PdfDrawingProblem& problem, const std::string& fieldName)
+{
+    std::string sentence;
+    if (!problem.undrawableCharacters.empty()) {
+        sentence = "No installed font can draw these characters of " + fieldName +
+                   ", which are left as blank gaps in the PDF: " +
+                   codePointList(problem.undrawableCharacters) + ".";
+    }
+    if (problem.isCutOff) {
+        sentence += (sentence.empty() ? "" : " ") + std::string("The value of ") + fieldName +
+                    " does not fit its box even at the smallest text size, so the PDF shows it "
+                    "cut off.";
+    }
+    return sentence;
+}
+
+void addDrawingSentences(std::string& note, std::span<const PdfDrawingProblem> problems,
+                         const PDFFormWidgetIndex& widgets, std::span<const PDFFormField> fields)
+{
+    for (const PdfDrawingProblem& problem : problems) {
+        const auto widget =
+            std::find_if(widgets.widgets().begin(), widgets.widgets().end(), [&](const auto& w) {
+                return w.address.pageIndex == problem.pageIndex &&
+                       w.address.annotationIndex == problem.annotationIndex;
+            });
+        if (widget == widgets.widgets().end()) {
+            continue;
+        }
+        const auto field = std::find_if(fields.begin(), fields.end(),
+                                        [&](const auto& f) { return f.id == widget->fieldID; });
+        const std::string sentence = drawingSentence(
+            problem, field != fields.end() ? field->displayName : widget->fieldName);
+        if (note.find(sentence) == std::string::npos) {
+            note += (note.empty() ? "" : " ") + sentence;
+        }
+    }
 }
 
 } // namespace workspace::detail
@@ -320,23 +341,8 @@ void FormWorkspaceStore::writeFields(std::span<const std::size_t> changed)
         return;
     }
     markChanged(FormWorkspaceChange::documentContent);
-    for (const PdfDrawingProblem& problem : results.drawingProblems) {
-        const auto& widgets = m_widgets.widgets();
-        const auto widget = std::find_if(widgets.begin(), widgets.end(), [&](const auto& w) {
-            return w.address.pageIndex == problem.pageIndex &&
-                   w.address.annotationIndex == problem.annotationIndex;
-        });
-        if (widget == widgets.end()) {
-            continue;
-        }
-        const auto field = std::find_if(m_fields.begin(), m_fields.end(),
-                                        [&](const auto& f) { return f.id == widget->fieldID; });
-        const std::string sentence = drawingSentence(
-            problem, field != m_fields.end() ? field->displayName : widget->fieldName);
-        if (m_drawingNoteInOperation.find(sentence) == std::string::npos) {
-            m_drawingNoteInOperation += (m_drawingNoteInOperation.empty() ? "" : " ") + sentence;
-        }
-    }
+    workspace::detail::addDrawingSentences(m_drawingNoteInOperation, results.drawingProblems,
+                                           m_widgets, m_fields);
 }
 
 void FormWorkspaceStore::revalidateAllFields()

@@ -12,6 +12,8 @@
 
 namespace orvane {
 
+using workspace::detail::addDrawingSentences;
+using workspace::detail::drawingSentence;
 using workspace::detail::plural;
 using workspace::detail::storeError;
 
@@ -28,18 +30,35 @@ void FormWorkspaceStore::exportFlattenedPDF(const std::filesystem::path& destina
                  [](const auto& field) { return field.isConfirmed; });
     const bool drawsVisualFields = !confirmed.empty();
     std::optional<std::string> bytes;
+    // What the PDF does not show of the values it draws (the drawing of a value the program did
+    // not draw itself, or of the visual fields' values), named after their fields.
+    std::string drawingNote;
     if (drawsVisualFields) {
-        if (m_collaborators.visualFieldServices) {
-            bytes = m_collaborators.visualFieldServices->exportOverlayPDF(*m_document, confirmed);
+        const auto exported =
+            m_collaborators.visualFieldServices
+                ? m_collaborators.visualFieldServices->exportOverlayPDF(*m_document, confirmed)
+                : std::nullopt;
+        if (exported) {
+            bytes = exported->bytes;
+            for (const auto& [field, characters] : exported->undrawable) {
+                const VisualFormField& drawn = confirmed.at(field);
+                const std::string sentence = drawingSentence(
+                    {0, 0, characters, false}, drawn.label.empty() ? drawn.id : drawn.label);
+                if (drawingNote.find(sentence) == std::string::npos) {
+                    drawingNote += (drawingNote.empty() ? "" : " ") + sentence;
+                }
+            }
         }
-    } else {
-        bytes = PDFFormFlattener::flatten(*m_document);
+    } else if (auto flattened = PDFFormFlattener::flattenReportingProblems(*m_document)) {
+        bytes = std::move(flattened->bytes);
+        addDrawingSentences(drawingNote, flattened->drawingProblems, m_widgets, m_fields);
     }
     if (!bytes) {
         throw storeError(FormWorkspaceStoreError::cannotFlatten);
     }
     writer.write(*bytes, destination, FormOutputOperation::cleanPDF);
     ChangeScope scope(*this);
+    m_drawingNoteInOperation = std::move(drawingNote);
     setStatus(drawsVisualFields ? "Exported flattened PDF with visual fields."
                                 : "Exported flattened PDF.");
 }

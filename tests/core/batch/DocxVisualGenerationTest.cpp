@@ -107,5 +107,38 @@ TEST(BatchVisualGeneration, DrawsConfirmedFieldsOnlyAndNeedsOne)
     EXPECT_EQ(text.output.find("Zürich"), std::string::npos) << text.output;
 }
 
+// A value with characters no installed font has is drawn with blank gaps: its row says so, as a
+// form field's would, and a value drawn whole gets no warning.
+TEST(BatchVisualGeneration, ReportsCharactersNoFontDraws)
+{
+    test::PdfFixtureBuilder builder;
+    builder.page().text(72, 740, "Application");
+    const PdfDocument form = PdfDocument::fromBytes(builder.build());
+    VisualFormField name;
+    name.id = "v-name";
+    name.label = "Name";
+    name.bounds = {72, 680, 300, 20};
+    name.isConfirmed = true;
+    const BatchDataTable names{
+        "names.csv",
+        {"Full Name"},
+        {Row{{"Full Name", "Kawi \U00011F04 man end"}}, Row{{"Full Name", "Ana Lopez"}}}};
+    const std::vector<BatchFieldMapping> mappings = {
+        {"v-name", "Name", "Name", "Full Name", 1.0, {}}};
+
+    const test::TempDir folder;
+    const auto fields = std::vector<VisualFormField>{name};
+    const auto result = BatchFormEngine::generateVisualPDF(form, "names.csv", names, mappings,
+                                                           fields, folder / "out", {});
+    ASSERT_EQ(result.rows.size(), 2U);
+    EXPECT_EQ(result.rows[0].status, BatchRowStatus::generated);
+    ASSERT_EQ(result.rows[0].issues.size(), 1U);
+    EXPECT_EQ(result.rows[0].issues[0].fieldID, "v-name");
+    EXPECT_EQ(result.rows[0].issues[0].severity, "warning");
+    EXPECT_NE(result.rows[0].issues[0].message.find("U+11F04"), std::string::npos)
+        << result.rows[0].issues[0].message;
+    EXPECT_TRUE(result.rows[1].issues.empty());
+}
+
 } // namespace
 } // namespace orvane

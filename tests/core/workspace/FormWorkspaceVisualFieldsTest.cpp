@@ -36,7 +36,7 @@ class ScoredVisualFieldServices final : public FormVisualFieldServices {
         }
         return reports;
     }
-    std::optional<std::string>
+    std::optional<VisualFormEngine::OverlayExport>
     exportOverlayPDF(const PdfDocument& document,
                      std::span<const VisualFormField> fields) const override
     {
@@ -252,6 +252,51 @@ TEST(FormWorkspaceVisualFields, FlattenedExportDrawsOnlyConfirmedFields)
     EXPECT_EQ(text.find("Unconfirmed"), std::string::npos);
     // The fields of the open form need not exist for this export; the FDF export needs them.
     EXPECT_THROW(store->exportFDF(out, writer), Error);
+}
+
+// A character no installed font has leaves a blank gap in the flattened PDF, whichever road drew
+// it: the overlay of a confirmed visual field, or a form's own value the program did not draw
+// itself (a form that asks readers to draw its fields). The export's sentence names it.
+TEST(FormWorkspaceVisualFields, FlattenedExportsNameCharactersNoFontDraws)
+{
+    struct Case {
+        std::string name;
+        PdfFixtureBuilder form;
+        std::vector<VisualFormField> visualFields;
+        std::string status;
+    };
+    PdfFixtureBuilder acroForm;
+    acroForm.page();
+    acroForm.needAppearances();
+    acroForm.textField({.name = "Given name",
+                        .rect = {72, 700, 372, 720},
+                        .value = "Kawi \U00011F04 end",
+                        .hasAppearance = false});
+    const std::vector<Case> cases = {
+        {"visual field",
+         flatPage(),
+         {visualField("a", "Kawi \U00011F04 end", true)},
+         "Exported flattened PDF with visual fields. No installed font can draw these characters "
+         "of Label Kawi \U00011F04 end, which are left as blank gaps in the PDF: U+11F04."},
+        {"form field",
+         acroForm,
+         {},
+         "Exported flattened PDF. No installed font can draw these characters of Field Given "
+         "name, which are left as blank gaps in the PDF: U+11F04."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VisualWorkspace workspace;
+        auto store = workspace.makeStore();
+        store->load(workspace.writeForm(c.form, "form.pdf"));
+        if (!c.visualFields.empty()) {
+            store->replaceVisualFields(c.visualFields, std::nullopt, false);
+        }
+        RecordingWriter writer;
+        store->exportFlattenedPDF(workspace.dir / "out.pdf", writer);
+        EXPECT_EQ(store->statusMessage(), c.status);
+        EXPECT_EQ(writer.writes.size(), 1U);
+    }
 }
 
 TEST(FormWorkspaceVisualFields, EngineScoresEveryFieldAgainstThePageText)
