@@ -20,6 +20,10 @@ class InMemoryProfileValueStore final : public SecureProfileValueStoring {
     void save(std::string_view value, std::string_view profileID, std::string_view fieldID) override
     {
         ++saveCalls;
+        if (refusingSaves) {
+            throw Error("OrvaneAIForms.KeychainProfileValueStore", -25308,
+                        "Keyring operation failed with status -25308.");
+        }
         if (failingSave && saveCalls == failingSave->first) {
             throw Error("OrvaneAIForms.KeychainProfileValueStore", failingSave->second,
                         "Keyring operation failed with status " +
@@ -61,6 +65,8 @@ class InMemoryProfileValueStore final : public SecureProfileValueStoring {
     int deleteCalls = 0;
     // Every lookup fails as a locked or absent keyring does.
     bool failingLookups = false;
+    // Every save fails, as a keyring locked in the middle of a session does.
+    bool refusingSaves = false;
     std::optional<std::pair<int, int>> failingSave;
 };
 

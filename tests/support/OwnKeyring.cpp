@@ -24,4 +24,21 @@ void OwnKeyring::restartDaemon(bool unlocked)
     secret_service_disconnect();
 }
 
+void OwnKeyring::lockEveryCollection()
+{
+    GError* error = nullptr;
+    SecretService* service =
+        secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+    ASSERT_EQ(error, nullptr) << error->message;
+    GList* collections = secret_service_get_collections(service);
+    ASSERT_NE(collections, nullptr);
+    GList* locked = nullptr;
+    secret_service_lock_sync(service, collections, nullptr, &locked, &error);
+    EXPECT_EQ(error, nullptr) << (error ? error->message : "");
+    EXPECT_EQ(g_list_length(locked), g_list_length(collections));
+    g_list_free_full(locked, g_object_unref);
+    g_list_free_full(collections, g_object_unref);
+    g_object_unref(service);
+}
+
 } // namespace orvane::test

@@ -14,6 +14,10 @@ bool isOwn();
 // process's libsecret connection is dropped, as in a program started after the new daemon.
 void restartDaemon(bool unlocked);
 
+// Locks every collection of the running daemon over D-Bus, as a user locking the keyring in the
+// middle of a session does; the daemon keeps running.
+void lockEveryCollection();
+
 } // namespace OwnKeyring
 
 } // namespace orvane::test

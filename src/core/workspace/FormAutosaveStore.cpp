@@ -228,6 +228,20 @@ FormAutosaveStore::save(const FormWorkspaceSnapshot& snapshot, const fs::path& s
 {
     Json json = snapshot;
     FormAutosaveSaveResult result;
+    const fs::path file = snapshotURL(sourceURL);
+    // The items the file on disk already names for this series, read at the first refusal only.
+    std::optional<std::set<std::string>> itemsInFile;
+    const auto isNamedByFile = [&](const std::string& item) {
+        if (!itemsInFile) {
+            itemsInFile.emplace();
+            for (auto& reference : keyringReferences(file)) {
+                if (reference.snapshotID == snapshot.id) {
+                    itemsInFile->insert(std::move(reference.itemID));
+                }
+            }
+        }
+        return itemsInFile->contains(item);
+    };
     // Secrets first: a file is never written that names a value the keyring does not hold.
     // Returns whether the entry stays in the file.
     const auto moveToKeyring = [&](Json& entry, const std::string& item) {
@@ -247,7 +261,15 @@ FormAutosaveStore::save(const FormWorkspaceSnapshot& snapshot, const fs::path& s
         try {
             m_secrets->save(text, snapshot.id, item);
         } catch (const Error&) {
-            // Without a keyring the rest of the work is still saved.
+            // Without a keyring the rest of the work is still saved. An item saved before keeps
+            // its value and the file keeps naming it (dropping the entry would lose that value);
+            // the new value is tried again at the next save.
+            if (isNamedByFile(item)) {
+                result.sensitiveValuesKeptInKeyring = true;
+                entry.erase("value");
+                entry[valueInKeyringKey] = true;
+                return true;
+            }
             result.sensitiveValuesLeftOut = true;
             return false;
         }
@@ -276,7 +298,6 @@ FormAutosaveStore::save(const FormWorkspaceSnapshot& snapshot, const fs::path& s
     const std::string bytes = JsonText::write(json);
 
     FileIO::ensureFolder(m_storageDirectory);
-    const fs::path file = snapshotURL(sourceURL);
     std::error_code error;
     if (existingFileIsUnreadable &&
         fs::symlink_status(file, error).type() != fs::file_type::not_found) {

@@ -33,8 +33,12 @@ struct FormAutosaveReadResult {
 struct FormAutosaveSaveResult {
     // The unreadable file that was kept ("<name>.json.unreadable-20250131T093000Z").
     std::optional<std::filesystem::path> unreadableFileMovedTo;
-    // The secret store refused a value: the snapshot was written without it.
+    // The secret store refused a value no earlier save had stored: the snapshot was written
+    // without it.
     bool sensitiveValuesLeftOut = false;
+    // The secret store refused a value whose item an earlier save had stored: the snapshot still
+    // names that item, which keeps the earlier value until a save stores the new one.
+    bool sensitiveValuesKeptInKeyring = false;
 };
 
 // The autosave snapshots: one JSON file per source document in one folder (0700, files 0600),
@@ -79,7 +83,8 @@ class FormAutosaveStore {
 
     // Writes the snapshot atomically, the values of `sensitiveFieldIDs` and of Visual Fields whose
     // label the sensitive-field test marks into the secret store (an empty value removes its
-    // item). A value the secret store refuses is left out of the file, and the result says so.
+    // item). A value the secret store refuses is left out of the file, and the result says so,
+    // unless the present file of this snapshot names its item: that reference is kept.
     // An item of `unreadableKeyringItems` whose value is still empty is left as it is.
     // `existingFileIsUnreadable` moves the present file aside first. Throws orvane::Error when
     // the folder, the move or the file cannot be written, or a number is not finite; the

@@ -27,6 +27,9 @@ using Type = PDFFormField::Kind::Type;
 constexpr std::string_view autosaveFailedSentence = "Autosave could not be written.";
 constexpr std::string_view secretsLeftOutSentence =
     "Sensitive values were not autosaved because the keyring is not available.";
+constexpr std::string_view secretsKeptSentence =
+    "The keyring is locked or not available: sensitive values saved before stay in the keyring, "
+    "and changes to them will be saved when it is unlocked.";
 
 bool isKeyboardNavigable(const PDFFormField& field)
 {
@@ -431,8 +434,13 @@ void FormWorkspaceStore::persistAutosave()
         setStatus(m_autosaveNoteInOperation);
         return;
     }
-    if (saved.sensitiveValuesLeftOut) {
-        m_autosaveNoteInOperation = secretsLeftOutSentence;
+    if (saved.sensitiveValuesLeftOut || saved.sensitiveValuesKeptInKeyring) {
+        m_autosaveNoteInOperation =
+            saved.sensitiveValuesLeftOut ? std::string(secretsLeftOutSentence) : std::string();
+        if (saved.sensitiveValuesKeptInKeyring) {
+            m_autosaveNoteInOperation +=
+                (m_autosaveNoteInOperation.empty() ? "" : " ") + std::string(secretsKeptSentence);
+        }
         setStatus(m_autosaveNoteInOperation);
     }
     m_snapshotFileUnreadable = false;

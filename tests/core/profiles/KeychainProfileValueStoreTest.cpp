@@ -192,23 +192,6 @@ class KeyringLocked : public ::testing::Test {
             GTEST_SKIP() << "runs only in its own process with a keyring of its own";
         }
     }
-
-    static void lockEveryCollection()
-    {
-        GError* error = nullptr;
-        SecretService* service =
-            secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
-        ASSERT_EQ(error, nullptr) << error->message;
-        GList* collections = secret_service_get_collections(service);
-        ASSERT_NE(collections, nullptr);
-        GList* locked = nullptr;
-        secret_service_lock_sync(service, collections, nullptr, &locked, &error);
-        EXPECT_EQ(error, nullptr) << (error ? error->message : "");
-        EXPECT_EQ(g_list_length(locked), g_list_length(collections));
-        g_list_free_full(locked, g_object_unref);
-        g_list_free_full(collections, g_object_unref);
-        g_object_unref(service);
-    }
 };
 
 // A locked keyring answers libsecret's lookup with no value and no error; that is a failed read,
@@ -230,7 +213,7 @@ TEST_F(KeyringLocked, ALookupOfALockedItemFailsAndNothingIsLost)
     // An item that was never saved is no failure, locked or not.
     EXPECT_FALSE(store.lookup(saved.id, "ein").failed);
 
-    lockEveryCollection();
+    test::OwnKeyring::lockEveryCollection();
     for (const bool restarted : {false, true}) {
         SCOPED_TRACE(restarted ? "keyring daemon started afresh" : "keyring locked");
         if (restarted) {

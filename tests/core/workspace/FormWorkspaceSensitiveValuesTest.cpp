@@ -114,6 +114,56 @@ TEST(FormWorkspaceStore, KeyringRefusalStillSavesTheRestAndSaysSo)
     EXPECT_EQ(store->statusMessage().find("keyring"), std::string::npos);
 }
 
+// A keyring that refuses every write from some point of the session on never costs a saved
+// sensitive entry: the snapshot keeps naming the item, which keeps the value saved before, and a
+// changed value is stored by the first save after the keyring takes writes again.
+TEST(FormWorkspaceStore, KeyringLockedBetweenTwoSavesKeepsTheSavedSensitiveValue)
+{
+    struct Case {
+        std::string_view name;
+        std::string_view typedWhileLocked; // empty: only another box is edited
+        bool unlockedAndEditedAgain = false;
+        std::string_view afterRestart;
+    };
+    const Case cases[] = {
+        {"another box edited", "", false, "123-45-6789"},
+        {"the value changed", "987-65-4321", false, "123-45-6789"},
+        {"the value changed, then the keyring unlocked", "987-65-4321", true, "987-65-4321"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkspaceHarness workspace;
+        const auto form = workspace.writeForm(test::sevenFieldForm());
+        {
+            auto store = workspace.makeStore();
+            store->load(form);
+            store->updateField(fieldNamed(*store, "ssn").id, "123-45-6789");
+            workspace.secrets->refusingSaves = true;
+            if (!c.typedWhileLocked.empty()) {
+                store->updateField(fieldNamed(*store, "ssn").id, std::string(c.typedWhileLocked));
+            }
+            store->updateField(fieldNamed(*store, "name").id, "Jane");
+            EXPECT_EQ(store->autosaveRevision(), c.typedWhileLocked.empty() ? 2 : 3);
+            EXPECT_NE(store->statusMessage().find("stay in the keyring, and changes to them will "
+                                                  "be saved when it is unlocked."),
+                      std::string::npos)
+                << store->statusMessage();
+            EXPECT_EQ(store->statusMessage().find("not autosaved"), std::string::npos);
+            if (c.unlockedAndEditedAgain) {
+                workspace.secrets->refusingSaves = false;
+                store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
+                EXPECT_EQ(store->statusMessage().find("keyring"), std::string::npos);
+            }
+        }
+        const auto snapshot = test::readAll(workspace.autosave().snapshotURL(form));
+        EXPECT_EQ(snapshot.find("6789"), std::string::npos);
+        EXPECT_EQ(snapshot.find("4321"), std::string::npos);
+        auto store = workspace.makeStore();
+        store->load(form);
+        EXPECT_EQ(fieldNamed(*store, "ssn").value, c.afterRestart);
+    }
+}
+
 TEST(FormWorkspaceStore, UnreadableKeyringLeavesTheSavedSensitiveValueAlone)
 {
     WorkspaceHarness workspace;
@@ -170,6 +220,53 @@ TEST(FormWorkspaceStoreKeyringLocked, AnEditKeepsTheSensitiveValueTheKeyringHold
     store->load(form);
     EXPECT_EQ(fieldNamed(*store, "ssn").value, "987-65-4321");
     EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+}
+
+// Runs with a keyring daemon of its own. The keyring is locked over D-Bus between two saves of an
+// open form: the saved SSN stays named by the snapshot, a new SSN typed meanwhile waits, and once
+// the keyring is unlocked again the next save stores it; nothing is typed twice.
+TEST(FormWorkspaceStoreKeyringLocked, LockedBetweenTwoSavesNothingIsLostAndUnlockingSavesTheChange)
+{
+    if (!test::OwnKeyring::isOwn()) {
+        GTEST_SKIP() << "runs only in its own process with a keyring of its own";
+    }
+    WorkspaceHarness workspace;
+    workspace.secretStore = std::make_shared<KeychainProfileValueStore>(
+        "com.orvane.OrvaneAIForms.tests." + Uuid::generate(), std::chrono::seconds(5));
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "ssn").id, "987-65-4321");
+        test::OwnKeyring::lockEveryCollection();
+        store->updateField(fieldNamed(*store, "name").id, "Jane");
+    }
+    {
+        // A restart while the keyring is still locked reads nothing, and drops nothing either.
+        auto store = workspace.makeStore();
+        store->load(form);
+        EXPECT_EQ(fieldNamed(*store, "ssn").value, "");
+        EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+    }
+    test::OwnKeyring::restartDaemon(true);
+    {
+        auto store = workspace.makeStore();
+        store->load(form);
+        EXPECT_EQ(fieldNamed(*store, "ssn").value, "987-65-4321");
+        test::OwnKeyring::lockEveryCollection();
+        store->updateField(fieldNamed(*store, "ssn").id, "111-22-3333");
+        EXPECT_NE(store->statusMessage().find("will be saved when it is unlocked"),
+                  std::string::npos)
+            << store->statusMessage();
+        test::OwnKeyring::restartDaemon(true);
+        store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
+        EXPECT_EQ(store->statusMessage().find("keyring"), std::string::npos)
+            << store->statusMessage();
+    }
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "111-22-3333");
+    EXPECT_EQ(fieldNamed(*store, "name").value, "Jane Doe");
 }
 
 } // namespace

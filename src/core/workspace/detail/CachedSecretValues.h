@@ -12,7 +12,7 @@
 namespace orvane::workspace::detail {
 
 // Every keystroke writes a whole snapshot; this skips the keyring round trips for items that
-// already hold the value (or are already gone), which the process itself wrote last.
+// already hold the value (or are already gone), which the process itself wrote or read last.
 class CachedSecretValues final : public SecureProfileValueStoring {
   public:
     explicit CachedSecretValues(std::shared_ptr<SecureProfileValueStoring> store)
@@ -37,9 +37,15 @@ class CachedSecretValues final : public SecureProfileValueStoring {
         return m_store->load(id, fieldID);
     }
 
+    // A value read is one the keyring holds: saving it again is skipped, so a keyring locked
+    // later in the session refuses nothing that it already holds.
     Lookup lookup(std::string_view id, std::string_view fieldID) const override
     {
-        return m_store->lookup(id, fieldID);
+        auto found = m_store->lookup(id, fieldID);
+        if (!found.failed) {
+            m_written[keyOf(id, fieldID)] = found.value;
+        }
+        return found;
     }
 
     void deleteValue(std::string_view id, std::string_view fieldID) override
@@ -63,7 +69,7 @@ class CachedSecretValues final : public SecureProfileValueStoring {
     }
 
     std::shared_ptr<SecureProfileValueStoring> m_store;
-    std::map<std::string, std::optional<std::string>> m_written;
+    mutable std::map<std::string, std::optional<std::string>> m_written;
 };
 
 } // namespace orvane::workspace::detail
