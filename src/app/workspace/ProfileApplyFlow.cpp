@@ -47,6 +47,12 @@ bool ProfileApplyFlow::pendingProfileHasSensitiveMatches() const
     });
 }
 
+bool ProfileApplyFlow::pendingProfileHasUnreadableValues() const
+{
+    const FormProfile* profile = pendingProfile();
+    return profile && !m_profiles.readValues(*profile).unreadableFieldIDs.empty();
+}
+
 QString ProfileApplyFlow::confirmationMessage() const
 {
     const FormProfile* profile = pendingProfile();
@@ -55,14 +61,20 @@ QString ProfileApplyFlow::confirmationMessage() const
             QStringLiteral("Choose a saved profile to fill matching fields in the current form."));
     }
     const QString name = toQString(profile->name);
-    if (pendingProfileHasSensitiveMatches()) {
-        return InterfaceLocalization::format(
-            QStringLiteral("%@ includes sensitive matches such as tax, bank, or identity fields. "
-                           "Confirm before filling this form."),
-            {name});
+    QString message =
+        pendingProfileHasSensitiveMatches()
+            ? InterfaceLocalization::format(
+                  QStringLiteral("%@ includes sensitive matches such as tax, bank, or identity "
+                                 "fields. Confirm before filling this form."),
+                  {name})
+            : InterfaceLocalization::format(
+                  QStringLiteral("Load matching values from %@ into the current form?"), {name});
+    // Values the keyring would not give count as no match above; the question says why.
+    if (pendingProfileHasUnreadableValues()) {
+        message += QLatin1Char(' ') +
+                   interfaceLocalized(toQString(ProfileManagerModel::unreadableSecretsMessage));
     }
-    return InterfaceLocalization::format(
-        QStringLiteral("Load matching values from %@ into the current form?"), {name});
+    return message;
 }
 
 std::vector<ProfileApplyFlow::Button> ProfileApplyFlow::confirmationButtons() const
@@ -121,7 +133,7 @@ void ProfileApplyFlow::applyPendingProfile(bool includeSensitive)
     const auto read = m_profiles.readValues(chosen);
     m_store.applyProfile(read.values, includeSensitive);
     m_pendingProfileID.reset();
-    if (includeSensitive && !read.unreadableFieldIDs.empty()) {
+    if (!read.unreadableFieldIDs.empty()) {
         emit errorRaised(
             interfaceLocalized(toQString(ProfileManagerModel::unreadableSecretsMessage)));
     }

@@ -43,6 +43,8 @@ class ProfileApplyFlow : public QObject {
     // None when nothing is pending or the profile is gone.
     const FormProfile* pendingProfile() const;
     bool pendingProfileHasSensitiveMatches() const;
+    // Some of the pending profile's sensitive values could not be read from the keyring.
+    bool pendingProfileHasUnreadableValues() const;
     QString confirmationMessage() const;
     // In declaration order; Cancel first.
     std::vector<Button> confirmationButtons() const;

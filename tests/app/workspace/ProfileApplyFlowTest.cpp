@@ -198,6 +198,43 @@ TEST(ProfileApplyFlow, SavedFromAFormTheProfileFillsTheSameFormWithTheSameValues
     }
 }
 
+// A locked keyring hides the profile's sensitive matches; the question and the result say why,
+// whichever way the profile is applied.
+TEST(ProfileApplyFlow, UnreadableSecretsAreNamedBeforeAndAfterApplying)
+{
+    const QString unreadable =
+        QStringLiteral("Sensitive values could not be read from the keyring. They are left "
+                       "empty here and stay saved as they were.");
+    struct Case {
+        const char* name;
+        bool locked;
+        Choice choice;
+    };
+    const Case cases[] = {
+        {"keyring locked, Load Profile", true, Choice::loadProfile},
+        {"keyring locked, Cancel", true, Choice::cancel},
+        {"keyring open, Apply Safe Fields", false, Choice::applySafeFields},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileHarness h;
+        h.workspace.open(test::taxLikeForm());
+        const FormProfile banker = h.saveBanker();
+        h.workspace.secrets->failingLookups = c.locked;
+        h.flow.requestApplyProfile(banker);
+        EXPECT_EQ(h.flow.confirmationMessage().contains(unreadable), c.locked)
+            << h.flow.confirmationMessage().toStdString();
+        h.flow.choose(c.choice);
+        const bool applied = c.choice != Choice::cancel;
+        EXPECT_EQ(h.workspace.store->field(h.workspace.id("city"))->value,
+                  applied ? "Springfield" : "");
+        ASSERT_EQ(h.errors.count(), c.locked && applied ? 1 : 0);
+        if (h.errors.count() == 1) {
+            EXPECT_EQ(h.errors.at(0).at(0).toString(), unreadable);
+        }
+    }
+}
+
 // A keyring that cannot be read is said so, and applying with sensitive values leaves them out.
 TEST(ProfileApplyFlow, ApplyingWithUnreadableSecretsSaysSo)
 {
