@@ -29,6 +29,8 @@ class ApplicationEvents : public QObject {
     void confirmProfileSuggestionRequested(const QString& fieldID, const QString& profileFieldID,
                                            const QString& value);
     void businessRunInProgressChanged(bool running);
+    // Quitting asks the Business run to stop; the run ends as any cancelled run does.
+    void businessRunCancelRequested();
 
   private:
     bool m_businessRunInProgress = false;

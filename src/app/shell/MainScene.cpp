@@ -214,7 +214,17 @@ void MainScene::runStartupTasks()
 {
     bringMainWindowToFront();
     if (m_tasks.startupPurge) {
-        m_tasks.startupPurge();
+        const std::size_t removedRuns = m_tasks.startupPurge();
+        if (removedRuns > 0 && m_window) {
+            m_window->showStatus(
+                removedRuns == 1
+                    ? interfaceLocalized(QStringLiteral(
+                          "Removed the filled forms left by a Business run that did not finish."))
+                    : InterfaceLocalization::format(
+                          QStringLiteral("Removed the filled forms left by %@ Business runs that "
+                                         "did not finish."),
+                          {QLocale().toString(static_cast<qulonglong>(removedRuns))}));
+        }
     }
     if (m_tasks.checkForUpdates) {
         m_tasks.checkForUpdates(false);

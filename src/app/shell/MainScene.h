@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -28,8 +29,9 @@ class MainScene : public QObject {
 
   public:
     struct Tasks {
-        // Removes expired prepared packages; errors are the task's own business.
-        std::function<void()> startupPurge;
+        // Removes expired prepared packages and the working folders of Business runs that no
+        // longer run; answers how many such runs' folders it removed. Errors are its own business.
+        std::function<std::size_t()> startupPurge;
         // Runs an update check; `manual` is true when the user asked for it.
         std::function<void(bool manual)> checkForUpdates;
     };

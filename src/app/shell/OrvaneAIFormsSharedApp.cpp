@@ -39,6 +39,9 @@ OrvaneAIFormsSharedApp::OrvaneAIFormsSharedApp()
     tasks.startupPurge = [] {
         WebsiteExportRecoveryStore& store = sharedExportRecoveryStore();
         store.purgeExpired(WebsiteExportRecoveryStore::Clock::now());
+        // A run ends by removing its folder; one still there with no run (a crash, a kill)
+        // holds filled forms, sensitive values among them.
+        return store.removeAbandonedWorkingDirectories();
     };
     tasks.checkForUpdates = [this](bool manual) { updateController().check(manual); };
     m_scene = std::make_unique<MainScene>(FormsInterfacePreferences::shared(), std::move(tasks));

@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessWizardRunBinding.h"
 
+#include "app/common/ApplicationEvents.h"
 #include "app/common/InterfaceText.h"
 #include "app/common/QtConversions.h"
 #include "app/common/WindowPanels.h"
@@ -150,6 +151,8 @@ BusinessWizardRunBinding::BusinessWizardRunBinding(
         m_frame.worker().discard(std::exchange(m_frame.session().recovery, recovery));
     };
     connect(m_run, &BusinessWizardRunController::changed, this, [this] { adoptRunState(); });
+    connect(&ApplicationEvents::shared(), &ApplicationEvents::businessRunCancelRequested, this,
+            [this] { m_run->model().cancelRun(); });
     connect(m_run, &BusinessWizardRunController::errorRaised, this,
             [this](const QString& message) { m_frame.showError(toStdString(message)); });
 

@@ -1,5 +1,6 @@
 #include "app/workspace/FormWorkspaceWindow.h"
 
+#include "app/common/ApplicationEvents.h"
 #include "app/common/FormsWebsiteOutputWriter.h"
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
@@ -7,6 +8,7 @@
 #include "app/docx/DocxFormSheet.h"
 #include "app/profiles/FormProfileStoreBridge.h"
 #include "app/sidebar/FieldSidebarView.h"
+#include "app/workspace/BusinessRunQuitGuard.h"
 #include "app/workspace/BusinessWorkspace.h"
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/FormsWorkspaceView.h"
@@ -20,6 +22,8 @@
 #include "core/profiles/KeychainProfileValueStore.h"
 #include "core/semantics/CuratedFormSemanticsCatalog.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QVBoxLayout>
 
 namespace orvane::app {
@@ -45,6 +49,7 @@ FormWorkspaceWindow::FormWorkspaceWindow(
         FormWorkspaceStore::standard(folders, curatedCatalogue));
     FormWorkspaceStoreBridge& personal = *bridge;
     m_personalStore = &personal.store();
+    m_personalBridge = &personal;
     m_content = new FormsWorkspaceView(std::move(bridge), WindowPanels::desktop(), this);
     setCentralWidget(m_content);
     m_content->attachBusiness(new BusinessWorkspace(
@@ -111,7 +116,39 @@ FormWorkspaceWindow::FormWorkspaceWindow(
     connect(&personal, &FormWorkspaceStoreBridge::changed, sidebar,
             &FieldSidebarView::storeChanged);
     observeProfileSuggestionConfirmations(personal.store(), this);
+
+    auto& events = ApplicationEvents::shared();
+    m_quitGuard = std::make_unique<BusinessRunQuitGuard>(BusinessRunQuitGuard::Environment{
+        .isRunning = [&events] { return events.isBusinessRunInProgress(); },
+        .cancelRun = [&events] { emit events.businessRunCancelRequested(); },
+        .close = [] { QApplication::closeAllWindows(); },
+        .panels = m_profiles->panels.get(),
+        .parent = this,
+    });
+    // Queued: the run's own handlers finish before the window goes.
+    connect(
+        &events, &ApplicationEvents::businessRunInProgressChanged, this,
+        [this](bool running) {
+            if (!running) {
+                m_quitGuard->runEnded();
+            }
+        },
+        Qt::QueuedConnection);
     m_content->refresh();
+}
+
+void FormWorkspaceWindow::showStatus(const QString& status)
+{
+    m_personalBridge->showStatus(toStdString(status));
+}
+
+void FormWorkspaceWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_quitGuard->mayClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void FormWorkspaceWindow::runMenuEntry(const ToolbarMenuEntry& entry)

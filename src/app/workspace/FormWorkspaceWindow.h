@@ -11,6 +11,8 @@ struct CuratedFormSemanticsCatalog;
 
 namespace orvane::app {
 
+class BusinessRunQuitGuard;
+class FormWorkspaceStoreBridge;
 class FormsWorkspaceView;
 class PersonalWorkspaceFlows;
 struct ToolbarMenuEntry;
@@ -30,6 +32,13 @@ class FormWorkspaceWindow : public QMainWindow {
 
     ~FormWorkspaceWindow() override;
 
+    // A sentence for the Personal status line, until the next one.
+    void showStatus(const QString& status);
+
+  protected:
+    // Under a Business run, asks before the window (and so the program) goes.
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     struct Profiles;
     void runMenuEntry(const ToolbarMenuEntry& entry);
@@ -38,6 +47,8 @@ class FormWorkspaceWindow : public QMainWindow {
     std::unique_ptr<Profiles> m_profiles;
     PersonalWorkspaceFlows* m_flows = nullptr;
     FormWorkspaceStore* m_personalStore = nullptr;
+    FormWorkspaceStoreBridge* m_personalBridge = nullptr;
+    std::unique_ptr<BusinessRunQuitGuard> m_quitGuard;
 };
 
 } // namespace orvane::app

@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/common/Decoding.h"
 #include "core/common/FileIO.h"
@@ -177,6 +179,32 @@ Error make(WebsiteExportRecoveryStoreError error)
 
 } // namespace WebsiteExportRecoveryStoreErrors
 
+// The kernel drops the lock with the last handle, so a folder whose process crashed or was
+// killed is free to take at the next start.
+class WebsiteExportRecoveryStore::OwnedFolder {
+  public:
+    // None when the folder cannot be opened or another handle holds it.
+    static std::unique_ptr<OwnedFolder> take(const fs::path& folder)
+    {
+        const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) {
+            return nullptr;
+        }
+        auto owned = std::unique_ptr<OwnedFolder>(new OwnedFolder(descriptor));
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            return nullptr;
+        }
+        return owned;
+    }
+    ~OwnedFolder() { ::close(m_descriptor); }
+    OwnedFolder(const OwnedFolder&) = delete;
+    OwnedFolder& operator=(const OwnedFolder&) = delete;
+
+  private:
+    explicit OwnedFolder(int descriptor) : m_descriptor(descriptor) {}
+    int m_descriptor;
+};
+
 WebsiteExportRecoveryStore::WebsiteExportRecoveryStore(fs::path rootURL, CreationTime creationTime)
     : m_rootURL(std::move(rootURL)), m_creationTime(std::move(creationTime))
 {
@@ -184,6 +212,8 @@ WebsiteExportRecoveryStore::WebsiteExportRecoveryStore(fs::path rootURL, Creatio
         m_creationTime = &WebsiteExportRecoveryStore::fileCreationTime;
     }
 }
+
+WebsiteExportRecoveryStore::~WebsiteExportRecoveryStore() = default;
 
 fs::path WebsiteExportRecoveryStore::defaultRoot()
 {
@@ -354,7 +384,33 @@ fs::path WebsiteExportRecoveryStore::makeWorkingDirectory()
     FileIO::ensureFolder(working, FileIO::privateFolderMode);
     const fs::path folder = working / lowercaseId(Uuid::generate());
     makeFolder(folder);
+    auto owned = OwnedFolder::take(folder);
+    if (!owned) {
+        const int error = errno;
+        removeQuietly(folder);
+        throwSystem("The folder \"" + folder.string() + "\" could not be opened.", error);
+    }
+    m_ownedFolders[folder.lexically_normal()] = std::move(owned);
     return folder;
+}
+
+std::size_t WebsiteExportRecoveryStore::removeAbandonedWorkingDirectories()
+{
+    std::lock_guard lock(m_lock);
+    std::size_t removed = 0;
+    for (const fs::path& entry : listFolder(m_rootURL / workingFolderName)) {
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(entry, error))) {
+            continue;
+        }
+        // Taken here, the folder is no run's; held while it is removed, so no other process
+        // takes it for abandoned at the same time.
+        if (const auto owned = OwnedFolder::take(entry)) {
+            removeQuietly(entry);
+            removed += fs::exists(fs::symlink_status(entry, error)) ? 0 : 1;
+        }
+    }
+    return removed;
 }
 
 void WebsiteExportRecoveryStore::removeWorkingDirectory(const fs::path& folder)
@@ -369,6 +425,7 @@ void WebsiteExportRecoveryStore::removeWorkingDirectory(const fs::path& folder)
         return;
     }
     removeQuietly(trimmed);
+    m_ownedFolders.erase(trimmed);
 }
 
 } // namespace orvane

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -72,6 +74,9 @@ class WebsiteExportRecoveryStore {
     // `fileCreationTime`.
     explicit WebsiteExportRecoveryStore(std::filesystem::path rootURL,
                                         CreationTime creationTime = {});
+    ~WebsiteExportRecoveryStore();
+    WebsiteExportRecoveryStore(const WebsiteExportRecoveryStore&) = delete;
+    WebsiteExportRecoveryStore& operator=(const WebsiteExportRecoveryStore&) = delete;
 
     // <data home>/"Orvane Desk"/"Export Jobs".
     static std::filesystem::path defaultRoot();
@@ -92,10 +97,14 @@ class WebsiteExportRecoveryStore {
     void remove(const WebsiteRecoverableExport& record);
     // Removes expired packages and working folders older than a day; never fails.
     void purgeExpired(Clock::time_point now);
-    // Throws orvane::Error of the file system.
+    // Throws orvane::Error of the file system. The folder stays marked as its run's until
+    // removeWorkingDirectory or the end of the process, whichever comes first.
     std::filesystem::path makeWorkingDirectory();
     // Deletes only a direct child of the store's working folder.
     void removeWorkingDirectory(const std::filesystem::path& folder);
+    // Deletes every working folder that no run of any process owns any more (left by a crash,
+    // a kill or a quit mid-run), whatever its age; returns how many were deleted. Never fails.
+    std::size_t removeAbandonedWorkingDirectories();
 
   private:
     void prepareRoot() const;
@@ -104,9 +113,13 @@ class WebsiteExportRecoveryStore {
     std::optional<std::filesystem::path> directoryURL(std::string_view id) const;
     std::optional<WebsiteRecoverableExport> readMetadata(const std::filesystem::path& folder) const;
 
+    // An open, locked handle on a working folder, which tells every process that a run owns it.
+    class OwnedFolder;
+
     std::filesystem::path m_rootURL;
     CreationTime m_creationTime;
     std::mutex m_lock;
+    std::map<std::filesystem::path, std::unique_ptr<OwnedFolder>> m_ownedFolders;
 };
 
 } // namespace orvane

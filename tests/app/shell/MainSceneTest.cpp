@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
@@ -110,10 +111,18 @@ class MainSceneTest : public ::testing::Test {
     {
         m_settings.storeLanguage(QStringLiteral("en"));
         m_preferences = std::make_unique<FormsInterfacePreferences>(m_defaults);
+        m_scene = makeScene();
+    }
+
+    std::unique_ptr<MainScene> makeScene()
+    {
         MainScene::Tasks tasks;
-        tasks.startupPurge = [this] { ++m_purges; };
+        tasks.startupPurge = [this] {
+            ++m_purges;
+            return m_abandonedRuns;
+        };
         tasks.checkForUpdates = [this](bool manual) { m_checks.push_back(manual); };
-        m_scene = std::make_unique<MainScene>(*m_preferences, std::move(tasks));
+        return std::make_unique<MainScene>(*m_preferences, std::move(tasks));
     }
 
     // Lets queued work (start-up tasks, rebuilds) run.
@@ -162,6 +171,8 @@ class MainSceneTest : public ::testing::Test {
     std::unique_ptr<FormsInterfacePreferences> m_preferences;
     std::unique_ptr<MainScene> m_scene;
     int m_purges = 0;
+    // What the start-up purge answers: the runs whose working folders it removed.
+    std::size_t m_abandonedRuns = 0;
     std::vector<bool> m_checks;
 };
 
@@ -203,6 +214,37 @@ TEST_F(MainSceneTest, ShowsOneTitledWindowWithItsCommandsAndRunsStartupTasksOnce
 
     command("check-for-updates")->trigger();
     EXPECT_EQ(m_checks, (std::vector<bool>{false, true}));
+}
+
+// The filled forms of runs that did not finish are removed at start, and the status says so.
+TEST_F(MainSceneTest, StatusNamesTheRunsWhoseFilledFormsWereRemovedAtStart)
+{
+    struct Case {
+        std::size_t removed;
+        QString status;
+    };
+    const Case cases[] = {
+        {0, QString()},
+        {1, QStringLiteral("Removed the filled forms left by a Business run that did not finish.")},
+        {3,
+         QStringLiteral("Removed the filled forms left by 3 Business runs that did not finish.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        m_scene.reset();
+        m_abandonedRuns = c.removed;
+        m_scene = makeScene();
+        m_scene->show();
+        settle();
+        auto* message = shownWindow()->findChild<QLabel*>(QStringLiteral("forms-status-message"));
+        ASSERT_NE(message, nullptr);
+        // The label may be elided; its tool tip holds the whole sentence.
+        if (c.status.isEmpty()) {
+            EXPECT_FALSE(message->toolTip().startsWith(QStringLiteral("Removed")));
+        } else {
+            EXPECT_EQ(message->toolTip(), c.status);
+        }
+    }
 }
 
 TEST_F(MainSceneTest, SettingsControlOpensTheLanguageSection)

@@ -1,6 +1,7 @@
 #include "core/business/WebsiteExportRecoveryStore.h"
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -222,6 +223,46 @@ TEST(WebsiteExportRecoveryStore, RemovesOnlyItsOwnWorkingFolders)
     store.removeWorkingDirectory(mine);
     EXPECT_FALSE(fs::exists(mine));
     EXPECT_TRUE(fs::exists(temp / "root" / "working"));
+}
+
+// At start, the working folders no run owns any more go whatever their age, filled forms and
+// all; a folder a run of this or another store still owns stays.
+TEST(WebsiteExportRecoveryStore, RemovesWorkingFoldersNoRunOwnsAnyMore)
+{
+    test::TempDir temp;
+    WebsiteExportRecoveryStore running(temp / "root");
+    struct Case {
+        std::string_view name;
+        fs::path folder;
+        bool kept;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"owned by a running store", running.makeWorkingDirectory(), true});
+    {
+        // A store that goes without removing its folder, as a killed process does.
+        WebsiteExportRecoveryStore killed(temp / "root");
+        cases.push_back({"left by a store that ended", killed.makeWorkingDirectory(), false});
+    }
+    cases.push_back({"made by hand", temp / "root" / "working" / "handmade", false});
+    fs::create_directories(cases.back().folder / "nested");
+    for (const auto& c : cases) {
+        std::ofstream(c.folder / "W-9-0001.pdf") << "%PDF-1.7 SSN 123-45-6789";
+    }
+
+    WebsiteExportRecoveryStore started(temp / "root");
+    const fs::path ownFolder = started.makeWorkingDirectory();
+    EXPECT_EQ(started.removeAbandonedWorkingDirectories(), 2u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(c.folder), c.kept);
+    }
+    EXPECT_TRUE(fs::exists(ownFolder));
+    EXPECT_EQ(started.removeAbandonedWorkingDirectories(), 0u);
+
+    // Once its run has removed it, the folder is gone for good and no longer owned.
+    running.removeWorkingDirectory(cases[0].folder);
+    EXPECT_FALSE(fs::exists(cases[0].folder));
+    EXPECT_EQ(started.removeAbandonedWorkingDirectories(), 0u);
 }
 
 TEST(WebsiteExportRecoveryStore, ListsOnlyReadablePackagesNewestFirst)
