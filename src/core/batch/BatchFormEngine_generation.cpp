@@ -447,7 +447,8 @@ generate(const PdfDocument& templateDocument, const PDFFormScan& templateScan,
 {
     createOutputFolder(outputDirectory);
 
-    TemplateCopy templateCopy{.fields = templateScan.fields, .widgets = templateScan.widgets};
+    TemplateCopy templateCopy{
+        .fields = templateScan.fields, .widgets = templateScan.widgets, .bytes = nullptr};
     if (!templateDocument.isModified() && !templateDocument.isEncrypted()) {
         // The bytes it was opened from reproduce it; writing it again would only cost time.
         templateCopy.bytes = std::make_shared<const std::string>(templateDocument.bytes());

@@ -407,7 +407,9 @@ std::size_t WebsiteExportRecoveryStore::removeAbandonedWorkingDirectories()
         // takes it for abandoned at the same time.
         if (const auto owned = OwnedFolder::take(entry)) {
             removeQuietly(entry);
-            removed += fs::exists(fs::symlink_status(entry, error)) ? 0 : 1;
+            if (!fs::exists(fs::symlink_status(entry, error))) {
+                ++removed;
+            }
         }
     }
     return removed;

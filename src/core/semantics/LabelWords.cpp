@@ -139,11 +139,15 @@ bool namesAnotherPerson(std::string_view labelWordText)
         return made;
     }();
     static const std::string employerNumber = wordText("employer identification number");
-    std::string text(labelWordText);
-    for (auto at = text.find(employerNumber); at != std::string::npos;
-         at = text.find(employerNumber)) {
-        text.replace(at, employerNumber.size(), " ");
+    std::string text;
+    std::size_t from = 0;
+    for (auto at = labelWordText.find(employerNumber); at != std::string_view::npos;
+         at = labelWordText.find(employerNumber, from)) {
+        text.append(labelWordText.substr(from, at - from));
+        text += ' ';
+        from = at + employerNumber.size();
     }
+    text.append(labelWordText.substr(from));
     return std::any_of(others.begin(), others.end(),
                        [&](const std::string& term) { return containsWordText(text, term); });
 }
