@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,56 @@ TEST(PdfFieldDrawing, EveryScriptReadsBackFromTheFlattenedCopy)
                                  {"pdftotext", pdftotextText(path)},
                                  {"pypdf", pypdfText(path)},
                              });
+    }
+}
+
+// The flattened copy's character maps, uncompressed, with each map's empty entries: codes that
+// stand for nothing, which readers show as a control character or as U+FFFD.
+std::vector<std::string> emptyMapEntries(const std::string& path)
+{
+    const std::string plain = path + ".qdf";
+    const auto result =
+        test::runCommand("qpdf --qdf --object-streams=disable '" + path + "' '" + plain + "'");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string text = test::runCommand("cat '" + plain + "'").output;
+    std::vector<std::string> entries;
+    const std::regex empty("<[0-9A-Fa-f]+> <>");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), empty);
+         it != std::sregex_iterator(); ++it) {
+        entries.push_back(it->str());
+    }
+    return entries;
+}
+
+// No glyph code of the flattened copy stands for nothing: a glyph without a character of its
+// own (a vowel sign drawn in two parts) is not written as a code whose map entry is empty. mupdf,
+// which reads the maps alone and shows U+FFFD for such a code, reads every left-to-right value
+// back when it is installed (it lists right-to-left lines in drawing order).
+TEST(PdfFieldDrawing, NoGlyphCodeStandsForNothing)
+{
+    for (const bool oneAtATime : {false, true}) {
+        SCOPED_TRACE(oneAtATime ? "written one at a time" : "written at once");
+        const auto flattened = flattenedScripts(oneAtATime);
+        test::TempDir dir;
+        const auto path = dir.write("flat.pdf", flattened.flat).string();
+        const auto entries = emptyMapEntries(path);
+        EXPECT_TRUE(entries.empty()) << entries.size() << " such as " << entries.front();
+
+        if (test::runCommand("command -v mutool").exitCode != 0) {
+            std::cout << "[ SKIPPED  ] mupdf check: mutool is not installed\n";
+            continue;
+        }
+        const auto mupdf =
+            test::runCommand("mutool draw -q -F txt -o - '" + path + "' 2>/dev/null");
+        ASSERT_EQ(mupdf.exitCode, 0) << mupdf.output;
+        EXPECT_EQ(mupdf.output.find("\xEF\xBF\xBD"), std::string::npos) << mupdf.output;
+        std::vector<ScriptValue> leftToRight;
+        for (const auto& c : flattened.drawn) {
+            if (c.script != "Arabic with harakat" && c.script != "Hebrew with niqqud") {
+                leftToRight.push_back(c);
+            }
+        }
+        expectEveryValueRead(leftToRight, {{"mupdf", mupdf.output}});
     }
 }
 

@@ -3,6 +3,8 @@
 #include "core/pdf/detail/PdfCompression.h"
 #include "core/pdf/detail/PdfObjects.h"
 
+#include <hb.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -75,7 +77,7 @@ char32_t scalarOf(const std::u16string& c)
 // stands for the characters from its anchor up to the next one's, so the map reads the cluster's
 // text whichever glyphs several clusters share; a glyph out of that order (a consonant drawn
 // after its vowel sign) or without a character of its own (a vowel drawn in two parts) stands for
-// nothing, and the replacement text covers it.
+// nothing, and its cluster is drawn as outlines with one glyph carrying the text.
 struct ClusterTexts {
     std::vector<std::u16string> texts;
     // Every glyph, in the order written.
@@ -175,6 +177,84 @@ ClusterTexts rightToLeftTexts(const ShapedRun& run, const ShapedCluster& cluster
     return result;
 }
 
+// A glyph's outline as a filled path, its origin at (x, y) in PDF space.
+struct OutlineSink {
+    std::string* out;
+    double x;
+    double y;
+    double scale;
+    void point(double px, double py) const
+    {
+        *out += pdfNumber(x + px * scale) + " " + pdfNumber(y + py * scale) + " ";
+    }
+};
+
+hb_draw_funcs_t* outlineFunctions()
+{
+    static hb_draw_funcs_t* const functions = [] {
+        hb_draw_funcs_t* f = hb_draw_funcs_create();
+        hb_draw_funcs_set_move_to_func(
+            f,
+            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+                const auto& sink = *static_cast<OutlineSink*>(data);
+                sink.point(x, y);
+                *sink.out += "m\n";
+            },
+            nullptr, nullptr);
+        hb_draw_funcs_set_line_to_func(
+            f,
+            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+                const auto& sink = *static_cast<OutlineSink*>(data);
+                sink.point(x, y);
+                *sink.out += "l\n";
+            },
+            nullptr, nullptr);
+        hb_draw_funcs_set_quadratic_to_func(
+            f,
+            [](hb_draw_funcs_t*, void* data, hb_draw_state_t* state, float cx, float cy, float x,
+               float y, void*) {
+                const auto& sink = *static_cast<OutlineSink*>(data);
+                sink.point(state->current_x + 2.0 / 3.0 * (cx - state->current_x),
+                           state->current_y + 2.0 / 3.0 * (cy - state->current_y));
+                sink.point(x + 2.0 / 3.0 * (cx - x), y + 2.0 / 3.0 * (cy - y));
+                sink.point(x, y);
+                *sink.out += "c\n";
+            },
+            nullptr, nullptr);
+        hb_draw_funcs_set_cubic_to_func(
+            f,
+            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x,
+               float c2y, float x, float y, void*) {
+                const auto& sink = *static_cast<OutlineSink*>(data);
+                sink.point(c1x, c1y);
+                sink.point(c2x, c2y);
+                sink.point(x, y);
+                *sink.out += "c\n";
+            },
+            nullptr, nullptr);
+        hb_draw_funcs_set_close_path_func(
+            f,
+            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
+                *static_cast<OutlineSink*>(data)->out += "h\n";
+            },
+            nullptr, nullptr);
+        hb_draw_funcs_make_immutable(f);
+        return f;
+    }();
+    return functions;
+}
+
+void appendOutline(std::string& out, const FontFace& face, std::uint32_t glyph, double x, double y,
+                   double size)
+{
+    std::string path;
+    OutlineSink sink{&path, x, y, size / face.unitsPerEm()};
+    hb_font_get_glyph_shape(face.font(), glyph, outlineFunctions(), &sink);
+    if (!path.empty()) {
+        out += path + "f\n";
+    }
+}
+
 std::string rectangle(double x, double y, double width, double height)
 {
     return pdfNumber(x) + " " + pdfNumber(y) + " " + pdfNumber(width) + " " + pdfNumber(height) +
@@ -247,7 +327,8 @@ void PdfCanvas::drawText(const TextLayout& layout, double x, double top)
                 drawRun(run, size, pen, baseline);
                 pen += run.width * size;
             }
-            m_batch.operators() += "ET\n";
+            m_batch.operators() += "ET\n" + m_outlines;
+            m_outlines.clear();
         }
     }
 }
@@ -296,9 +377,9 @@ void PdfCanvas::drawRun(const ShapedRun& run, double size, double x, double base
                                 m_height - baseline + glyph.yOffset * size);
             pen += glyph.xAdvance * size;
         }
-        auto emit = [&](std::size_t g) {
-            const ShapedGlyph& glyph = run.glyphs[cluster.firstGlyph + g];
-            const auto [gx, gy] = places[g];
+        // Writes a glyph at (gx, gy) whose code stands for the text and advances by `advance`.
+        auto write = [&](std::uint32_t id, double gx, double gy, const std::u16string& text,
+                         double advance) {
             if (!hasPosition || std::fabs(gy - textY) > 0.0001 || std::fabs(gx - textX) > size) {
                 closeArray();
                 m_batch.operators() += "1 0 0 1 " + pdfNumber(gx) + " " + pdfNumber(gy) + " Tm [";
@@ -316,8 +397,13 @@ void PdfCanvas::drawRun(const ShapedRun& run, double size, double x, double base
                 m_batch.operators() += pdfNumber(-(gx - textX) * 1000 / size);
                 textX = gx;
             }
-            m_batch.appendGlyph(slot, glyph.id, texts.texts[g]);
-            textX += pdfGlyphWidth(*run.face, glyph.id) * size;
+            m_batch.appendGlyph(slot, id, text);
+            textX += advance;
+        };
+        auto emit = [&](std::size_t g) {
+            const std::uint32_t id = run.glyphs[cluster.firstGlyph + g].id;
+            write(id, places[g].first, places[g].second, texts.texts[g],
+                  pdfGlyphWidth(*run.face, id) * size);
         };
         auto openSpan = [&](const std::u16string& text) {
             closeArray();
@@ -329,7 +415,38 @@ void PdfCanvas::drawRun(const ShapedRun& run, double size, double x, double base
             closeArray();
             m_batch.operators() += "EMC\n";
         };
-        if (isPlain || cluster.text.empty()) {
+        const bool hasSilentGlyph =
+            cluster.text.empty() ||
+            std::any_of(texts.texts.begin(), texts.texts.end(),
+                        [](const std::u16string& text) { return text.empty(); });
+        if (hasSilentGlyph) {
+            // A glyph that stands for nothing would need an empty or missing map entry, which
+            // readers show as a control character or U+FFFD. Such a cluster is drawn as
+            // outlines, and its text is carried by one invisible glyph stretched over the
+            // cluster, so that readers place the text where the cluster is drawn.
+            double clusterWidth = 0;
+            std::size_t carrier = 0;
+            for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
+                const ShapedGlyph& glyph = run.glyphs[cluster.firstGlyph + g];
+                appendOutline(m_outlines, *run.face, glyph.id, places[g].first, places[g].second,
+                              size);
+                clusterWidth += glyph.xAdvance * size;
+                if (pdfGlyphWidth(*run.face, glyph.id) >
+                    pdfGlyphWidth(*run.face, run.glyphs[cluster.firstGlyph + carrier].id)) {
+                    carrier = g;
+                }
+            }
+            const std::uint32_t id = run.glyphs[cluster.firstGlyph + carrier].id;
+            const double natural = pdfGlyphWidth(*run.face, id) * size;
+            if (!cluster.text.empty() && natural > 0 && clusterWidth > 0) {
+                openSpan(cluster.text);
+                m_batch.operators() += "3 Tr " + pdfNumber(clusterWidth / natural * 100) + " Tz\n";
+                write(id, pen - clusterWidth, m_height - baseline, cluster.text, clusterWidth);
+                closeArray();
+                m_batch.operators() += "0 Tr 100 Tz\n";
+                closeSpan();
+            }
+        } else if (isPlain) {
             for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
                 emit(g);
             }

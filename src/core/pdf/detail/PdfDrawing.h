@@ -51,6 +51,8 @@ class PdfCanvas {
 
     PdfDrawingBatch& m_batch;
     double m_height = 0;
+    // Glyphs drawn as outlines, written after the text object of their line.
+    std::string m_outlines;
 };
 
 // Drawings collected as pages, each becoming one form XObject with /BBox [0 0 width height].
