@@ -152,9 +152,15 @@ BusinessWizardRunBinding::BusinessWizardRunBinding(
     };
     connect(m_run, &BusinessWizardRunController::changed, this, [this] { adoptRunState(); });
     connect(&ApplicationEvents::shared(), &ApplicationEvents::businessRunCancelRequested, this,
-            [this] { m_run->model().cancelRun(); });
-    connect(m_run, &BusinessWizardRunController::errorRaised, this,
-            [this](const QString& message) { m_frame.showError(toStdString(message)); });
+            [this] {
+                m_cancelledByQuit = m_run->state().isRunning;
+                m_run->model().cancelRun();
+            });
+    connect(m_run, &BusinessWizardRunController::errorRaised, this, [this](const QString& message) {
+        if (!m_cancelledByQuit) {
+            m_frame.showError(toStdString(message));
+        }
+    });
 
     // The dry run, on a worker (large tables never freeze the window).
     m_dryRun = std::make_unique<BusinessDryRunScheduler>(m_frame.worker().backgroundPoster(),
@@ -197,14 +203,19 @@ BusinessWizardRunBinding::BusinessWizardRunBinding(
             [this](const QString& message) { m_frame.showError(toStdString(message)); });
 
     // Pages.
-    m_view.setStepPage(
-        BusinessWizardStep::run, std::nullopt,
-        new BusinessWizardRunPage(*m_run, m_frame, [this] { m_run->runAgain(request()); }));
+    m_view.setStepPage(BusinessWizardStep::run, std::nullopt,
+                       new BusinessWizardRunPage(*m_run, m_frame, [this] {
+                           m_cancelledByQuit = false;
+                           m_run->runAgain(request());
+                       }));
     m_view.setStepPage(BusinessWizardStep::review, BusinessWizardTask::recover,
                        new BusinessWizardRecoveryReviewPage(m_frame, m_recoveryReview));
 
     auto& hooks = m_frame.laterSteps;
-    hooks.run = [this] { m_run->run(request()); };
+    hooks.run = [this] {
+        m_cancelledByQuit = false;
+        m_run->run(request());
+    };
     hooks.refreshValidation = [this] { refreshValidation(); };
     hooks.reloadRecoverableExports = [this] { m_run->model().reloadRecoverableExports(); };
     hooks.resumePreparedExport = [this](const WebsiteRecoverableExport& record) {

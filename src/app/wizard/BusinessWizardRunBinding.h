@@ -88,6 +88,8 @@ class BusinessWizardRunBinding : public QObject {
     };
     std::optional<ShownValidation> m_shownValidation;
     bool m_recoveryCancelled = false;
+    // A run cancelled by quitting ends with the window gone: its notice would outlive it.
+    bool m_cancelledByQuit = false;
     Subscription m_subscription;
 };
 

@@ -1,4 +1,5 @@
 #include "app/wizard/BusinessWizardView.h"
+#include "app/common/ApplicationEvents.h"
 #include "app/wizard/BusinessWizardRunBinding.h"
 #include "core/business/BusinessPackageArchive.h"
 #include "core/business/WebsiteExportRecoveryStore.h"
@@ -229,6 +230,56 @@ TEST(BusinessWizardView, TheRunStepDeliversThePackageOnceTheDryRunPassed)
     EXPECT_EQ(f.session.draft.step, BusinessWizardStep::task);
     EXPECT_FALSE(frame.view.resultMessage);
     EXPECT_FALSE(frame.view.didCompleteRun);
+}
+
+// Quitting under a run cancels it and closes the window once it has ended: no notice of the
+// cancelled run is left behind to hold the process open.
+TEST(BusinessWizardView, ARunCancelledByQuittingEndsWithoutANotice)
+{
+    ViewFixture f;
+    DirectFormOutputWriter writer;
+    new BusinessWizardRunBinding(
+        *f.view, std::make_shared<WebsiteExportRecoveryStore>(f.folder / "Export Jobs"), writer);
+    orvane::test::PdfFixtureBuilder builder;
+    builder.page();
+    builder.textField({.name = "full_name"});
+    const std::string bytes = builder.build();
+    auto document = std::make_shared<const PdfDocument>(PdfDocument::fromBytes(bytes));
+    BusinessWizardInputs in;
+    in.document = document;
+    in.fields = PDFFormScanner::scan(*document);
+    in.templateURL = f.folder.write("w9.pdf", bytes);
+    in.forcedOutputDirectory = f.folder / "out";
+    std::filesystem::create_directory(*in.forcedOutputDirectory);
+    auto& frame = f.view->model();
+    frame.setInputs(in);
+    f.session.draft.task = BusinessWizardTask::generate;
+    f.session.draft.step = BusinessWizardStep::data;
+    f.session.table = std::make_shared<const BatchDataTable>(BatchDataTable{
+        "people.csv", {"full_name"}, {{{"full_name", "Ada"}}, {{"full_name", "Bo"}}}});
+    frame.advance();
+    ASSERT_TRUE(f.settleUntil(
+        [&] { return !f.session.isValidating && f.session.validationRows.size() == 2; }));
+    QTest::mouseClick(f.find<QPushButton>("business-next"), Qt::LeftButton);
+    ViewFixture::settle();
+    auto* primary = f.find<QPushButton>("business-run-primary");
+    ASSERT_TRUE(primary);
+
+    for (const bool quitting : {false, true}) {
+        SCOPED_TRACE(quitting ? "cancelled by quitting" : "cancelled in the wizard");
+        QTest::mouseClick(primary, Qt::LeftButton);
+        ASSERT_TRUE(frame.view.isRunning);
+        if (quitting) {
+            emit ApplicationEvents::shared().businessRunCancelRequested();
+        } else {
+            QTest::mouseClick(f.find<QPushButton>("business-run-cancel"), Qt::LeftButton);
+        }
+        ASSERT_TRUE(f.settleUntil([&] { return !frame.view.isRunning; }));
+        EXPECT_FALSE(std::filesystem::exists(f.folder / "out" / "Generated-Forms.zip"));
+        const auto notices = f.panels->alertsNamed(QStringLiteral("business-wizard-error"));
+        EXPECT_EQ(notices.size(), quitting ? 0U : 1U);
+        f.panels->alerts.clear();
+    }
 }
 
 // "Choose Files…" takes completed PDFs and ZIPs of them picked together in one panel.
