@@ -74,6 +74,29 @@ struct ViewFixture {
         settle();
         return true;
     }
+    // A generate run bound to the view: a one-field template, a two-row table on the data step,
+    // the package written to "out" without a folder panel.
+    void bindOneFieldGenerateRun(const FormOutputWriting& writer)
+    {
+        new BusinessWizardRunBinding(
+            *view, std::make_shared<WebsiteExportRecoveryStore>(folder / "Export Jobs"), writer);
+        orvane::test::PdfFixtureBuilder builder;
+        builder.page();
+        builder.textField({.name = "full_name"});
+        const std::string bytes = builder.build();
+        auto document = std::make_shared<const PdfDocument>(PdfDocument::fromBytes(bytes));
+        BusinessWizardInputs in;
+        in.document = document;
+        in.fields = PDFFormScanner::scan(*document);
+        in.templateURL = folder.write("w9.pdf", bytes);
+        in.forcedOutputDirectory = folder / "out";
+        std::filesystem::create_directory(*in.forcedOutputDirectory);
+        view->model().setInputs(in);
+        session.draft.task = BusinessWizardTask::generate;
+        session.draft.step = BusinessWizardStep::data;
+        session.table = std::make_shared<const BatchDataTable>(BatchDataTable{
+            "people.csv", {"full_name"}, {{{"full_name", "Ada"}}, {{"full_name", "Bo"}}}});
+    }
 };
 
 TEST(BusinessWizardView, CardsAndFooterDriveTheSteps)
@@ -177,25 +200,8 @@ TEST(BusinessWizardView, TheRunStepDeliversThePackageOnceTheDryRunPassed)
 {
     ViewFixture f;
     DirectFormOutputWriter writer;
-    new BusinessWizardRunBinding(
-        *f.view, std::make_shared<WebsiteExportRecoveryStore>(f.folder / "Export Jobs"), writer);
-    orvane::test::PdfFixtureBuilder builder;
-    builder.page();
-    builder.textField({.name = "full_name"});
-    const std::string bytes = builder.build();
-    auto document = std::make_shared<const PdfDocument>(PdfDocument::fromBytes(bytes));
-    BusinessWizardInputs in;
-    in.document = document;
-    in.fields = PDFFormScanner::scan(*document);
-    in.templateURL = f.folder.write("w9.pdf", bytes);
-    in.forcedOutputDirectory = f.folder / "out";
-    std::filesystem::create_directory(*in.forcedOutputDirectory);
+    f.bindOneFieldGenerateRun(writer);
     auto& frame = f.view->model();
-    frame.setInputs(in);
-    f.session.draft.task = BusinessWizardTask::generate;
-    f.session.draft.step = BusinessWizardStep::data;
-    f.session.table = std::make_shared<const BatchDataTable>(BatchDataTable{
-        "people.csv", {"full_name"}, {{{"full_name", "Ada"}}, {{"full_name", "Bo"}}}});
 
     // Leaving the data step maps the columns; the dry run on a worker then lets the review pass.
     frame.advance();
@@ -238,25 +244,8 @@ TEST(BusinessWizardView, ARunCancelledByQuittingEndsWithoutANotice)
 {
     ViewFixture f;
     DirectFormOutputWriter writer;
-    new BusinessWizardRunBinding(
-        *f.view, std::make_shared<WebsiteExportRecoveryStore>(f.folder / "Export Jobs"), writer);
-    orvane::test::PdfFixtureBuilder builder;
-    builder.page();
-    builder.textField({.name = "full_name"});
-    const std::string bytes = builder.build();
-    auto document = std::make_shared<const PdfDocument>(PdfDocument::fromBytes(bytes));
-    BusinessWizardInputs in;
-    in.document = document;
-    in.fields = PDFFormScanner::scan(*document);
-    in.templateURL = f.folder.write("w9.pdf", bytes);
-    in.forcedOutputDirectory = f.folder / "out";
-    std::filesystem::create_directory(*in.forcedOutputDirectory);
+    f.bindOneFieldGenerateRun(writer);
     auto& frame = f.view->model();
-    frame.setInputs(in);
-    f.session.draft.task = BusinessWizardTask::generate;
-    f.session.draft.step = BusinessWizardStep::data;
-    f.session.table = std::make_shared<const BatchDataTable>(BatchDataTable{
-        "people.csv", {"full_name"}, {{{"full_name", "Ada"}}, {{"full_name", "Bo"}}}});
     frame.advance();
     ASSERT_TRUE(f.settleUntil(
         [&] { return !f.session.isValidating && f.session.validationRows.size() == 2; }));
