@@ -1,6 +1,7 @@
 #include "support/FormLayoutFixtures.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane::test {
@@ -82,6 +83,52 @@ PdfFixtureBuilder passportStyleForm()
     page.row(230, {{40, 160, "Date of Trip"}, {220, 160, "Date Passport Issued"}});
     page.heading(190, "Signature");
     page.row(173, {{40, 160, "Date Signed"}});
+    return b;
+}
+
+PdfFixtureBuilder olderW9StyleForm()
+{
+    PdfFixtureBuilder b;
+    b.page();
+    b.text(40, 765, "Form W-9 (Rev. December 2014)", 14);
+    b.text(40, 748, "Request for Taxpayer Identification Number and Certification", 10);
+    b.text(40, 585, "Part I Taxpayer Identification Number (TIN)", 11);
+    b.text(360, 570, "Social security number", 8);
+    b.text(360, 530, "Employer identification number", 8);
+    struct Box {
+        const char* name;
+        double x1;
+        double x2;
+        double y;
+        int maxLen;
+        const char* tooltip;
+    };
+    const Box boxes[] = {
+        {"t1", 360, 403, 546, 3, "Social security number"},
+        {"t2", 360, 388, 506, 2, "Employer identification number"},
+        {"t3", 460, 518, 546, 4, "Social security number"},
+        {"t4", 402, 503, 506, 7, "Employer identification number"},
+        {"t5", 417, 446, 546, 2, "Social security number"},
+    };
+    for (const Box& box : boxes) {
+        b.textField({.name = box.name,
+                     .rect = {box.x1, box.y, box.x2, box.y + 20},
+                     .tooltip = box.tooltip,
+                     .maxLen = box.maxLen});
+    }
+    const std::pair<double, const char*> lines[] = {
+        {725, "Name (as shown on your income tax return)"},
+        {690, "Business name/disregarded entity name, if different from above"},
+        {655, "Address (number, street, and apt. or suite no.)"},
+        {620, "City, state, and ZIP code"},
+    };
+    int count = 0;
+    for (const auto& [y, label] : lines) {
+        b.text(40, y, label, 8);
+        b.textField({.name = "n" + std::to_string(++count),
+                     .rect = {40, y - 20, 340, y - 4},
+                     .tooltip = label});
+    }
     return b;
 }
 

@@ -14,4 +14,10 @@ namespace orvane::test {
 // labels name the father. Field names are p01, p02, … in page order.
 PdfFixtureBuilder passportStyleForm();
 
+// An older W-9 revision: the SSN in three boxes of 3, 2 and 4 characters side by side, the EIN in
+// two of 2 and 7 below, each box's tooltip naming the whole number and none its part. The field
+// order is not the reading order: t1 (SSN's first part), t2 (EIN's first), t3 (SSN's last), t4
+// (EIN's last), t5 (SSN's middle); then name, business name, address and city boxes n1 to n4.
+PdfFixtureBuilder olderW9StyleForm();
+
 } // namespace orvane::test

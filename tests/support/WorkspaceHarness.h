@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/profiles/FormProfileStore.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 #include "core/workspace/FormWorkspaceStore.h"
 #include "support/InMemoryProfileValueStore.h"
 #include "support/PdfFixtureBuilder.h"
@@ -51,6 +52,18 @@ struct WorkspaceHarness {
             .visualTemplateStore = VisualFieldTemplateStore(folders, fixedNow),
             .visualFieldServices = visualServices,
             .now = fixedNow,
+        });
+    }
+
+    // A store whose curated catalogue is empty: forms as a new user meets them.
+    std::unique_ptr<FormWorkspaceStore> makeUncuratedStore() const
+    {
+        return std::make_unique<FormWorkspaceStore>(FormWorkspaceStore::Collaborators{
+            .autosaveStore = autosave(),
+            .visualTemplateStore = VisualFieldTemplateStore(folders, fixedNow),
+            .visualFieldServices = visualServices,
+            .now = fixedNow,
+            .curatedCatalogue = std::make_shared<const CuratedFormSemanticsCatalog>(),
         });
     }
 

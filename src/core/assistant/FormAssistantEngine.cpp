@@ -14,6 +14,7 @@
 #include "core/common/Text.h"
 #include "core/documents/FieldFilling.h"
 #include "core/documents/FieldNameLeaf.h"
+#include "core/profiles/ProfileIdentifierSegments.h"
 #include "core/semantics/FieldSemanticMapper.h"
 #include "core/semantics/LabelWords.h"
 #include "core/validation/KnownFormTemplateRegistry.h"
@@ -714,6 +715,34 @@ suggestProfileFills(std::span<const PDFFormField> fields, const std::optional<st
             const auto* definition = call.definition(suggestion.profileFieldID);
             if (definition != nullptr && !call.labelNamesWhole(index->second, *definition)) {
                 suggestion.confidence = Confidence::medium;
+            }
+        }
+    }
+    // An SSN or EIN split over boxes side by side: the box best suggested for the number brings
+    // the rest of its run, whatever their own labels say (often nothing, or "Last 4 digits").
+    for (const auto& split : ProfileIdentifierSegments::splitsByLayout(fields)) {
+        const auto inSplit = [&](const FormAssistantSuggestion& suggestion) {
+            return std::ranges::any_of(
+                split.boxes, [&](std::size_t i) { return fields[i].id == suggestion.fieldID; });
+        };
+        std::optional<FormAssistantSuggestion> lead;
+        for (const auto& suggestion : merged) {
+            if (suggestion.profileFieldID == split.profileFieldID && inSplit(suggestion) &&
+                (!lead || suggestion.confidence > lead->confidence)) {
+                lead = suggestion;
+            }
+        }
+        const auto* definition = call.definition(split.profileFieldID);
+        if (!lead || definition == nullptr) {
+            continue;
+        }
+        std::erase_if(merged, [&](const FormAssistantSuggestion& suggestion) {
+            return inSplit(suggestion) && !confirmedIDs.contains(suggestion.fieldID);
+        });
+        for (const std::size_t i : split.boxes) {
+            if (!confirmedIDs.contains(fields[i].id)) {
+                merged.push_back(
+                    call.suggestion(i, *definition, lead->confidence, lead->reason, lead->score));
             }
         }
     }

@@ -85,9 +85,10 @@ struct IdentifierSplit {
 
     bool operator==(const IdentifierSplit&) const = default;
 };
-// Every split of the form: fields bound to the identifier, told by their labels or by their
-// maximum lengths among consecutive such fields. One column mapped to any box of a split (or to
-// several with the same column) fills every box with its part.
+// Every split of the form: boxes side by side on one row with the parts' maximum lengths that no
+// curated data binds to something else; then fields bound to the identifier, told by their labels
+// or by their maximum lengths among consecutive such fields. One column mapped to any box of a
+// split (or to several with the same column) fills every box with its part.
 std::vector<IdentifierSplit> identifierSplits(std::span<const PDFFormField> fields);
 
 // A saved template for today's fields and columns: columns the data lacks are dropped, fields are

@@ -147,9 +147,30 @@ std::vector<SplitBoxes> splitBoxes(std::span<const PDFFormField> fields)
         lengths[i] = fields[i].maxLength;
     }
     std::vector<SplitBoxes> splits;
+    // Boxes side by side with the parts' lengths are the number's unless their curated data says
+    // they hold something else; where nothing is curated, the mapping tells (one column feeding
+    // every box is split, a column per box keeps its own part).
+    std::vector<bool> laidOut(fields.size(), false);
+    for (const auto& split : ProfileIdentifierSegments::splitsByLayout(fields)) {
+        const bool other = std::ranges::any_of(split.boxes, [&](std::size_t i) {
+            return fields[i].kind.type != PDFFormField::Kind::Type::text ||
+                   (fields[i].semanticProfileFieldID &&
+                    *fields[i].semanticProfileFieldID != split.profileFieldID);
+        });
+        if (other || std::ranges::any_of(split.boxes, [&](std::size_t i) { return laidOut[i]; })) {
+            continue;
+        }
+        const auto parts = ProfileIdentifierSegments::partsOf(split.profileFieldID);
+        SplitBoxes found{split.profileFieldID, {}};
+        for (std::size_t k = 0; k < split.boxes.size(); ++k) {
+            laidOut[split.boxes[k]] = true;
+            found.boxes.push_back({split.boxes[k], parts[k]});
+        }
+        splits.push_back(std::move(found));
+    }
     for (const std::string_view identifier : {"ssn", "ein"}) {
         const auto takes = [&](std::size_t i) {
-            return fields[i].semanticProfileFieldID == identifier;
+            return !laidOut[i] && fields[i].semanticProfileFieldID == identifier;
         };
         const auto byLength =
             ProfileIdentifierSegments::componentsOfConsecutiveBoxes(lengths, takes, identifier);

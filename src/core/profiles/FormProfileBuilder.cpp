@@ -36,9 +36,34 @@ std::vector<FormProfileFieldValue> draftsFrom(std::span<const DraftSubject> fiel
     // profile field id → part index → digits
     std::map<std::string, std::map<std::size_t, std::string>> capturedParts;
 
-    for (const auto& field : fields) {
+    // Boxes side by side with the parts' lengths, one of them matched to the number.
+    const auto splits = ProfileIdentifierSegments::splitsByLayout(fields);
+    std::vector<std::optional<std::pair<std::string_view, ProfileIdentifierSegments::Component>>>
+        laidOut(fields.size());
+    for (const std::string_view identifier : {"ssn", "ein"}) {
+        const auto parts = ProfileIdentifierSegments::componentsOfSplits(
+            splits, fields.size(), identifier, [&](std::size_t i) {
+                const auto match = matchByField.find(std::string(fields[i].id));
+                return match != matchByField.end() && match->second == identifier;
+            });
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (parts[i] && !laidOut[i]) {
+                laidOut[i].emplace(identifier, *parts[i]);
+            }
+        }
+    }
+
+    for (std::size_t index = 0; index < fields.size(); ++index) {
+        const auto& field = fields[index];
         std::string value = Text::trimmed(field.value);
         if (value.empty() || value == "Off") {
+            continue;
+        }
+        if (const auto& box = laidOut[index]) {
+            std::string partDigits = ProfileIdentifierSegments::digits(value);
+            if (partDigits.size() == box->second.length) {
+                capturedParts[std::string(box->first)][box->second.index] = std::move(partDigits);
+            }
             continue;
         }
         const auto match = matchByField.find(std::string(field.id));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/Geometry.h"
 #include "core/profiles/FormProfile.h"
 #include "core/semantics/CuratedFormSemanticKind.h"
 
@@ -23,11 +24,17 @@ struct DraftSubject {
     std::string_view fieldName;
     std::optional<CuratedFormSemanticKind> semanticKind;
     std::string_view value;
+    // Where the box sits, which finds an SSN or EIN split over boxes side by side.
+    std::int64_t pageIndex = 0;
+    Rect bounds;
+    std::optional<std::int64_t> maxLength;
 };
 
 // Drafts sorted by label, each dated `now`. Blank and "Off" values, fields the semantic mapper
-// does not match and incomplete split identifiers give nothing; the last field mapped to a
-// profile field wins, and complete split boxes win over an unsplit field.
+// does not match and incomplete split identifiers give nothing; boxes side by side with an SSN's
+// or EIN's part lengths, one of them matched to that number, are its parts whatever their order;
+// the last field mapped to a profile field wins, and complete split boxes win over an unsplit
+// field.
 std::vector<FormProfileFieldValue> drafts(std::span<const DraftSubject> fields,
                                           std::chrono::system_clock::time_point now);
 
@@ -46,8 +53,8 @@ requires(!std::same_as<std::ranges::range_value_t<Fields>, DraftSubject>)
 {
     std::vector<DraftSubject> subjects;
     for (const auto& field : fields) {
-        subjects.push_back(
-            {field.id, field.displayName, field.fieldName, field.semanticKind, field.value});
+        subjects.push_back({field.id, field.displayName, field.fieldName, field.semanticKind,
+                            field.value, field.pageIndex, field.bounds, field.maxLength});
     }
     return subjects;
 }

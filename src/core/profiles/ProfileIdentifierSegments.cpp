@@ -56,6 +56,17 @@ const Row* matchingRow(std::string_view displayName, std::string_view fieldName,
 
 } // namespace
 
+std::vector<Component> partsOf(std::string_view profileFieldID)
+{
+    std::vector<Component> parts;
+    for (const Row& row : rows()) {
+        if (row.profileFieldID == profileFieldID) {
+            parts.push_back(row.part);
+        }
+    }
+    return parts;
+}
+
 std::size_t partCount(std::string_view profileFieldID)
 {
     if (profileFieldID == "ssn") {
@@ -91,12 +102,7 @@ std::vector<std::optional<Component>>
 componentsByMaxLength(std::span<const std::optional<std::int64_t>> maxLengths,
                       std::string_view profileFieldID)
 {
-    std::vector<Component> parts;
-    for (const Row& row : rows()) {
-        if (row.profileFieldID == profileFieldID) {
-            parts.push_back(row.part);
-        }
-    }
+    const auto parts = partsOf(profileFieldID);
     std::vector<std::optional<Component>> result(maxLengths.size());
     if (parts.empty()) {
         return result;
@@ -135,6 +141,93 @@ componentsOfConsecutiveBoxes(std::span<const std::optional<std::int64_t>> maxLen
             componentsByMaxLength(maxLengths.subspan(start, end - start), profileFieldID);
         std::copy(found.begin(), found.end(), result.begin() + static_cast<std::ptrdiff_t>(start));
         start = std::max(end, start + 1);
+    }
+    return result;
+}
+
+namespace {
+
+bool onOneRow(const Rect& a, const Rect& b)
+{
+    const double overlap = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+    const double lower = std::min(a.maxY() - a.minY(), b.maxY() - b.minY());
+    return lower > 0 && overlap >= lower / 2;
+}
+
+// The nearest laid-out box to the right of `from` on its row, if it is close enough to be the
+// next part of one number.
+std::optional<std::size_t> nextOnRow(std::span<const LaidOutBox> boxes, std::size_t from)
+{
+    const LaidOutBox& left = boxes[from];
+    std::optional<std::size_t> nearest;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const LaidOutBox& box = boxes[i];
+        if (i == from || box.pageIndex != left.pageIndex || box.bounds.isEmpty() ||
+            box.bounds.minX() < left.bounds.maxX() - 1 || !onOneRow(left.bounds, box.bounds)) {
+            continue;
+        }
+        if (!nearest || box.bounds.minX() < boxes[*nearest].bounds.minX()) {
+            nearest = i;
+        }
+    }
+    if (!nearest) {
+        return std::nullopt;
+    }
+    const Rect& right = boxes[*nearest].bounds;
+    const double height =
+        std::min(left.bounds.maxY() - left.bounds.minY(), right.maxY() - right.minY());
+    if (right.minX() - left.bounds.maxX() > 2 * height) {
+        return std::nullopt;
+    }
+    return nearest;
+}
+
+} // namespace
+
+std::vector<LaidOutSplit> splitsByLayout(std::span<const LaidOutBox> boxes)
+{
+    std::vector<LaidOutSplit> splits;
+    for (const std::string_view identifier : {"ssn", "ein"}) {
+        const auto parts = partsOf(identifier);
+        for (std::size_t start = 0; start < boxes.size(); ++start) {
+            LaidOutSplit split{identifier, {}};
+            std::optional<std::size_t> box = start;
+            for (const Component& part : parts) {
+                if (!box || boxes[*box].bounds.isEmpty() ||
+                    boxes[*box].maxLength != static_cast<std::int64_t>(part.length)) {
+                    box.reset();
+                    break;
+                }
+                split.boxes.push_back(*box);
+                if (split.boxes.size() < parts.size()) {
+                    box = nextOnRow(boxes, *box);
+                }
+            }
+            if (box) {
+                splits.push_back(std::move(split));
+            }
+        }
+    }
+    return splits;
+}
+
+std::vector<std::optional<Component>>
+componentsOfSplits(std::span<const LaidOutSplit> splits, std::size_t count,
+                   std::string_view profileFieldID,
+                   const std::function<bool(std::size_t)>& takesIdentifier)
+{
+    std::vector<std::optional<Component>> result(count);
+    for (const LaidOutSplit& split : splits) {
+        if (split.profileFieldID != profileFieldID ||
+            std::ranges::none_of(split.boxes, takesIdentifier)) {
+            continue;
+        }
+        const auto parts = partsOf(profileFieldID);
+        for (std::size_t k = 0; k < split.boxes.size() && k < parts.size(); ++k) {
+            if (split.boxes[k] < count) {
+                result[split.boxes[k]] = parts[k];
+            }
+        }
     }
     return result;
 }

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/common/Geometry.h"
 
 // The boxes a form may split a US SSN (3, 2 and 4 digits) or EIN (2 and 7 digits) into: which
 // part a box holds, so that boxes join into one saved value and a saved value fills each box with
@@ -67,6 +70,9 @@ std::optional<std::string> fieldValue(std::string_view value, const Field& field
 std::optional<std::string> singleBoxValue(std::string_view value, std::string_view profileFieldID,
                                           std::optional<std::int64_t> maxLength);
 
+// The parts of "ssn" (3, 2, 4 digits) or "ein" (2, 7) in order; none for any other id.
+std::vector<Component> partsOf(std::string_view profileFieldID);
+
 // Parts of a complete identifier: 3 for "ssn", 2 for "ein", 0 for anything else.
 std::size_t partCount(std::string_view profileFieldID);
 
@@ -85,6 +91,60 @@ std::vector<std::optional<Component>>
 componentsOfConsecutiveBoxes(std::span<const std::optional<std::int64_t>> maxLengths,
                              const std::function<bool(std::size_t)>& takesIdentifier,
                              std::string_view profileFieldID);
+
+// Where a box sits on its page: what a split is found by when labels and field order say nothing.
+struct LaidOutBox {
+    std::int64_t pageIndex = 0;
+    Rect bounds; // empty: the box is not laid out and is never part of a found split
+    std::optional<std::int64_t> maxLength;
+};
+
+// Boxes of one split identifier, found by their layout: `boxes` are indices into the list given,
+// in part order.
+struct LaidOutSplit {
+    std::string_view profileFieldID; // "ssn" or "ein"
+    std::vector<std::size_t> boxes;
+
+    bool operator==(const LaidOutSplit&) const = default;
+};
+
+// Every run of boxes side by side on one row of a page, each the next box to the right of the
+// one before (no box between them, a gap of at most twice the row's height), whose maximum lengths
+// are 3, 2, 4 (an SSN) or 2, 7 (an EIN), whatever their names or field order. Only the shape is
+// found: the caller decides by labels, suggestions or mappings whether a run holds the number.
+std::vector<LaidOutSplit> splitsByLayout(std::span<const LaidOutBox> boxes);
+
+template <typename Field>
+concept LaidOutField = requires(const Field& field)
+{
+    {
+        field.pageIndex
+        } -> std::convertible_to<std::int64_t>;
+    {
+        field.bounds
+        } -> std::convertible_to<Rect>;
+    {
+        field.maxLength
+        } -> std::convertible_to<std::optional<std::int64_t>>;
+};
+
+template <std::ranges::input_range Fields>
+requires LaidOutField<std::ranges::range_value_t<Fields>> std::vector<LaidOutSplit>
+splitsByLayout(const Fields& fields)
+{
+    std::vector<LaidOutBox> boxes;
+    for (const auto& field : fields) {
+        boxes.push_back({field.pageIndex, field.bounds, field.maxLength});
+    }
+    return splitsByLayout(std::span<const LaidOutBox>(boxes));
+}
+
+// The part of each of `count` boxes that lies in a found split of the identifier of which at
+// least one box `takesIdentifier`; none for every other box.
+std::vector<std::optional<Component>>
+componentsOfSplits(std::span<const LaidOutSplit> splits, std::size_t count,
+                   std::string_view profileFieldID,
+                   const std::function<bool(std::size_t)>& takesIdentifier);
 
 // The part's digits when the value has exactly nine ASCII digits; none otherwise.
 std::optional<std::string> partValue(std::string_view value, Component part);

@@ -1,6 +1,7 @@
 #include "core/validation/GenericValidationRules.h"
 
 #include "core/common/Text.h"
+#include "core/profiles/ProfileIdentifierSegments.h"
 #include "core/validation/ValidationRuleOperations.h"
 
 namespace orvane {
@@ -30,6 +31,93 @@ std::optional<std::string> ownedTextValue(const PDFFormField& field,
         return std::nullopt;
     }
     return value;
+}
+
+// A box of an SSN or EIN split over boxes side by side, found by their layout.
+struct SplitVerdict {
+    bool inSplit = false;                 // the box belongs to a found split
+    std::optional<ValidationIssue> issue; // the split's one issue, on its first box
+};
+
+// A split is the rule's when one of its boxes' labels holds a keyword. A split is checked whole,
+// once, on its first box: every box empty, or every box exactly its part's count of digits.
+template <std::size_t N>
+SplitVerdict splitVerdict(const PDFFormField& field, std::span<const PDFFormField> allFields,
+                          std::string_view profileFieldID,
+                          const std::array<std::string_view, N>& keywords, std::string_view message)
+{
+    SplitVerdict verdict;
+    const auto length = field.maxLength.value_or(0);
+    if (!ops::isText(field) || field.bounds.isEmpty() ||
+        (length != 2 && length != 3 && length != 4 && length != 7)) {
+        return verdict;
+    }
+    // Only the boxes near the field's row can share a split with it: this runs for every box.
+    const double height = field.bounds.maxY() - field.bounds.minY();
+    std::vector<const PDFFormField*> near;
+    std::vector<ProfileIdentifierSegments::LaidOutBox> boxes;
+    for (const PDFFormField& other : allFields) {
+        if (other.pageIndex == field.pageIndex &&
+            other.bounds.maxY() > field.bounds.minY() - height &&
+            other.bounds.minY() < field.bounds.maxY() + height) {
+            near.push_back(&other);
+            boxes.push_back({other.pageIndex, other.bounds, other.maxLength});
+        }
+    }
+    for (const auto& split : ProfileIdentifierSegments::splitsByLayout(
+             std::span<const ProfileIdentifierSegments::LaidOutBox>(boxes))) {
+        const bool holdsField = std::ranges::any_of(
+            split.boxes, [&](std::size_t i) { return near[i]->id == field.id; });
+        if (!holdsField) {
+            continue;
+        }
+        verdict.inSplit = true;
+        if (split.profileFieldID != profileFieldID) {
+            continue;
+        }
+        const auto owned = [&](std::size_t i) {
+            return ops::isText(*near[i]) &&
+                   ops::containsAny(ops::combinedLabel(*near[i]), keywords);
+        };
+        if (near[split.boxes.front()]->id != field.id || !std::ranges::any_of(split.boxes, owned)) {
+            continue;
+        }
+        bool anyFilled = false;
+        bool allParts = true;
+        for (const std::size_t i : split.boxes) {
+            const auto value = ops::trimmed(near[i]->value);
+            anyFilled = anyFilled || !value.empty();
+            allParts = allParts && ProfileIdentifierSegments::digits(value) == value &&
+                       std::cmp_equal(value.size(), near[i]->maxLength.value_or(0));
+        }
+        if (anyFilled && !allParts) {
+            verdict.issue = ValidationIssue(field.id, Severity::error, std::string(message));
+        }
+    }
+    return verdict;
+}
+
+template <std::size_t N>
+std::vector<ValidationIssue>
+identifierIssues(const PDFFormField& field, std::span<const PDFFormField> allFields,
+                 std::string_view profileFieldID, const std::array<std::string_view, N>& keywords,
+                 const Regex& wholeNumber, std::string_view message)
+{
+    if (!ops::isText(field)) {
+        return {};
+    }
+    auto split = splitVerdict(field, allFields, profileFieldID, keywords, message);
+    if (split.issue) {
+        return {std::move(*split.issue)};
+    }
+    if (split.inSplit || GenericValidationRules::isSegmentedIdentifierField(field)) {
+        return {};
+    }
+    const auto value = ownedTextValue(field, keywords);
+    if (value && !ops::regexMatches(wholeNumber, *value)) {
+        return one(field, Severity::error, message);
+    }
+    return {};
 }
 
 } // namespace
@@ -66,16 +154,9 @@ const Regex& SSNFormatRule::ssnRegex()
 }
 
 std::vector<ValidationIssue> SSNFormatRule::validate(const PDFFormField& field,
-                                                     std::span<const PDFFormField>) const
+                                                     std::span<const PDFFormField> allFields) const
 {
-    if (!ops::isText(field) || GenericValidationRules::isSegmentedIdentifierField(field)) {
-        return {};
-    }
-    const auto value = ownedTextValue(field, keywords);
-    if (value && !ops::regexMatches(ssnRegex(), *value)) {
-        return one(field, Severity::error, message);
-    }
-    return {};
+    return identifierIssues(field, allFields, "ssn", keywords, ssnRegex(), message);
 }
 
 const Regex& EINFormatRule::einRegex()
@@ -85,16 +166,9 @@ const Regex& EINFormatRule::einRegex()
 }
 
 std::vector<ValidationIssue> EINFormatRule::validate(const PDFFormField& field,
-                                                     std::span<const PDFFormField>) const
+                                                     std::span<const PDFFormField> allFields) const
 {
-    if (!ops::isText(field) || GenericValidationRules::isSegmentedIdentifierField(field)) {
-        return {};
-    }
-    const auto value = ownedTextValue(field, keywords);
-    if (value && !ops::regexMatches(einRegex(), *value)) {
-        return one(field, Severity::error, message);
-    }
-    return {};
+    return identifierIssues(field, allFields, "ein", keywords, einRegex(), message);
 }
 
 const Regex& DateFormatRule::dateRegex()

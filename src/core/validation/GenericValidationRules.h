@@ -31,6 +31,9 @@ class MaxLengthRule final : public FormValidationRule {
                                           std::span<const PDFFormField> allFields) const override;
 };
 
+// The SSN and EIN rules check a number split over boxes side by side (3, 2, 4 or 2, 7 characters,
+// one of them labelled with a keyword) as one number, once, on its first box: every box empty, or
+// every box exactly its part's count of digits.
 class SSNFormatRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "SSN must be 9 digits (xxx-xx-xxxx)";

@@ -52,8 +52,9 @@ IsoDate::TimePoint wholeSeconds(std::chrono::system_clock::time_point time)
     return std::chrono::floor<std::chrono::seconds>(time);
 }
 
-// The boxes of a split SSN or EIN that only their maximum lengths tell apart: consecutive fields
-// suggested for the same identifier whose lengths are its parts' lengths in order.
+// The boxes of a split SSN or EIN that only their maximum lengths tell apart: boxes side by side
+// on one row with the parts' lengths, one of them suggested for the identifier; where boxes have
+// no place on a page, consecutive fields suggested for it whose lengths are the parts' in order.
 std::map<std::string, ProfileIdentifierSegments::Component>
 identifierBoxParts(const std::vector<PDFFormField>& fields,
                    const std::vector<FormAssistantSuggestion>& suggestions)
@@ -63,6 +64,7 @@ identifierBoxParts(const std::vector<PDFFormField>& fields,
     for (const auto& field : fields) {
         lengths.push_back(field.maxLength);
     }
+    const auto splits = ProfileIdentifierSegments::splitsByLayout(fields);
     std::map<std::string, ProfileIdentifierSegments::Component> parts;
     for (const std::string_view identifier : {"ssn", "ein"}) {
         std::set<std::string_view> targets;
@@ -71,11 +73,14 @@ identifierBoxParts(const std::vector<PDFFormField>& fields,
                 targets.insert(suggestion.fieldID);
             }
         }
-        const auto found = ProfileIdentifierSegments::componentsOfConsecutiveBoxes(
-            lengths, [&](std::size_t i) { return targets.contains(fields[i].id); }, identifier);
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            if (found[i]) {
-                parts.emplace(fields[i].id, *found[i]);
+        const auto takes = [&](std::size_t i) { return targets.contains(fields[i].id); };
+        const auto laidOut =
+            ProfileIdentifierSegments::componentsOfSplits(splits, fields.size(), identifier, takes);
+        const auto consecutive =
+            ProfileIdentifierSegments::componentsOfConsecutiveBoxes(lengths, takes, identifier);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (const auto& found = laidOut[i] ? laidOut[i] : consecutive[i]) {
+                parts.emplace(fields[i].id, *found);
             }
         }
     }

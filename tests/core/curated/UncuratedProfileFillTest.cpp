@@ -43,18 +43,6 @@ const FormProfileValueSet& profile()
     return values;
 }
 
-// A workspace whose curated catalogue is empty.
-std::unique_ptr<FormWorkspaceStore> uncuratedStore(const test::WorkspaceHarness& harness)
-{
-    return std::make_unique<FormWorkspaceStore>(FormWorkspaceStore::Collaborators{
-        .autosaveStore = harness.autosave(),
-        .visualTemplateStore = VisualFieldTemplateStore(harness.folders, test::fixedNow),
-        .visualFieldServices = harness.visualServices,
-        .now = test::fixedNow,
-        .curatedCatalogue = std::make_shared<const CuratedFormSemanticsCatalog>(),
-    });
-}
-
 struct FillCase {
     std::string file; // an official form, or empty for the generated passport application
     // Field name to the value the profile must write there.
@@ -121,7 +109,7 @@ TEST(UncuratedProfileFill, OnlyTheProfilesPersonsBoxesGetValues)
     for (const FillCase& c : fillCases()) {
         SCOPED_TRACE(c.file.empty() ? "generated passport application" : c.file);
         test::WorkspaceHarness harness;
-        const auto store = uncuratedStore(harness);
+        const auto store = harness.makeUncuratedStore();
         store->load(c.file.empty() ? harness.writeForm(test::passportStyleForm())
                                    : officialForms / c.file);
         std::map<std::string, std::string> before;

@@ -122,5 +122,64 @@ TEST(ProfileIdentifierSegments, BoxesByMaximumLengthNeedTheWholeRunInOrder)
     EXPECT_EQ(ProfileIdentifierSegments::partValue("123-45-678", Component{0, 3}), std::nullopt);
 }
 
+// Boxes laid out as published forms lay them out (lower-left x, y, width, height; max length).
+TEST(ProfileIdentifierSegments, SplitsAreFoundByTheirBoxesSideBySide)
+{
+    using ProfileIdentifierSegments::LaidOutBox;
+    using ProfileIdentifierSegments::LaidOutSplit;
+    const auto at = [](double x, double y, double width, double height,
+                       std::optional<std::int64_t> maxLength, std::int64_t page = 0) {
+        return LaidOutBox{page, Rect{x, y, width, height}, maxLength};
+    };
+    struct Case {
+        const char* name;
+        std::vector<LaidOutBox> boxes;
+        std::vector<LaidOutSplit> expected;
+    };
+    const std::vector<Case> cases = {
+        {"older W-9: SSN row, EIN row below",
+         {at(418, 396, 43, 24, 3), at(475, 396, 29, 24, 2), at(518, 396, 58, 24, 4),
+          at(418, 348, 28, 24, 2), at(461, 348, 101, 24, 7)},
+         {{"ssn", {0, 1, 2}}, {"ein", {3, 4}}}},
+        {"field order not reading order",
+         {at(470, 636, 104, 27, 4), at(323, 636, 76, 27, 3), at(414, 636, 40, 27, 2)},
+         {{"ssn", {1, 2, 0}}}},
+        {"another box between the parts",
+         {at(35, 508, 52, 16, 3), at(90, 508, 6, 16, std::nullopt), at(99, 508, 33, 16, 2),
+          at(143, 508, 67, 16, 4)},
+         {}},
+        {"gap wider than twice the row's height",
+         {at(35, 508, 52, 16, 3), at(130, 508, 33, 16, 2), at(175, 508, 67, 16, 4)},
+         {}},
+        {"parts on different rows",
+         {at(35, 508, 52, 16, 3), at(99, 480, 33, 16, 2), at(143, 480, 67, 16, 4)},
+         {}},
+        {"parts on different pages",
+         {at(35, 508, 52, 16, 3), at(99, 508, 33, 16, 2, 1), at(143, 508, 67, 16, 4, 1)},
+         {}},
+        {"a phone number (3, 3, 4) and a date (2, 2, 4)",
+         {at(34, 361, 53, 16, 3), at(101, 361, 53, 16, 3), at(168, 361, 68, 16, 4),
+          at(35, 469, 33, 16, 2), at(80, 469, 33, 16, 2), at(125, 469, 67, 16, 4)},
+         {}},
+        {"boxes without a place", {at(0, 0, 0, 0, 3), at(0, 0, 0, 0, 2), at(0, 0, 0, 0, 4)}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProfileIdentifierSegments::splitsByLayout(std::span<const LaidOutBox>(c.boxes)),
+                  c.expected);
+    }
+
+    // The caller's word on one box takes the whole run.
+    const std::vector<LaidOutSplit> splits = {{"ssn", {2, 0, 1}}, {"ein", {3, 4}}};
+    EXPECT_EQ(
+        ProfileIdentifierSegments::componentsOfSplits(splits, 6, "ssn",
+                                                      [](std::size_t i) { return i == 1; }),
+        (std::vector<std::optional<Component>>{Component{1, 2}, Component{2, 4}, Component{0, 3},
+                                               std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(ProfileIdentifierSegments::componentsOfSplits(splits, 6, "ein",
+                                                            [](std::size_t i) { return i == 1; }),
+              std::vector<std::optional<Component>>(6));
+}
+
 } // namespace
 } // namespace orvane

@@ -33,7 +33,8 @@ MappingIndex mappingIndex(std::span<const BatchFieldMapping> mappings);
 bool isYesWord(std::string_view cell);
 // "Yes" or "Off" for check boxes and radio buttons; every other kind takes the cell unchanged.
 std::string normalizedValue(std::string_view cell, const PDFFormField::Kind& kind);
-// The boxes of one split SSN (3, 2 and 4 digits) or EIN (2 and 7), in part order: fields bound to
+// The boxes of one split SSN (3, 2 and 4 digits) or EIN (2 and 7), in part order: boxes side by
+// side with those lengths (unless curated data binds one to something else), or fields bound to
 // the identifier, told by their labels or by their maximum lengths among consecutive such fields.
 struct SplitBox {
     std::size_t field = 0;

@@ -1,0 +1,182 @@
+// An SSN or EIN split over boxes side by side, on forms without curated data whose box names say
+// nothing of the parts and whose field order is not the reading order: the profile fill, the
+// rules, "Save Profile from Form" and the Business wizard's mapping all find the split by its
+// boxes.
+
+#include "core/batch/BatchFormEngine.h"
+#include "core/batch/detail/DryRunChecks.h"
+#include "core/documents/PDFFormField.h"
+#include "core/profiles/FormProfile.h"
+#include "core/profiles/FormProfileBuilder.h"
+#include "core/validation/GenericValidationRules.h"
+#include "core/workspace/FormWorkspaceStore.h"
+#include "support/FormLayoutFixtures.h"
+#include "support/WorkspaceHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+const std::filesystem::path officialForms =
+    std::filesystem::path(ORVANE_TEST_DATA_DIR) / "official";
+
+struct OpenForm {
+    test::WorkspaceHarness harness;
+    std::unique_ptr<FormWorkspaceStore> store = harness.makeUncuratedStore();
+
+    explicit OpenForm(const std::string& officialFile = {})
+    {
+        store->load(officialFile.empty() ? harness.writeForm(test::olderW9StyleForm())
+                                         : officialForms / officialFile);
+    }
+
+    std::string id(const std::string& fieldName) const
+    {
+        return test::WorkspaceHarness::idIn(*store, fieldName);
+    }
+
+    void fill(const std::map<std::string, std::string>& values)
+    {
+        for (const auto& [name, value] : values) {
+            store->updateField(id(name), value);
+        }
+    }
+
+    std::map<std::string, std::string> values(const std::vector<std::string>& names) const
+    {
+        std::map<std::string, std::string> result;
+        for (const auto& field : store->fields()) {
+            if (std::find(names.begin(), names.end(), field.fieldName) != names.end()) {
+                result.emplace(field.fieldName, field.value);
+            }
+        }
+        return result;
+    }
+};
+
+TEST(SplitIdentifierLayout, TheProfileFillWritesEachBoxItsPart)
+{
+    OpenForm form;
+    form.store->applyProfile(FormProfileValueSet{{{"ssn", "123-45-6789"}}}, true);
+    EXPECT_EQ(form.values({"t1", "t3", "t5"}),
+              (std::map<std::string, std::string>{{"t1", "123"}, {"t3", "6789"}, {"t5", "45"}}));
+}
+
+TEST(SplitIdentifierLayout, TheRulesCheckTheBoxesAsOneNumber)
+{
+    const std::string w9 = "fw9-2026-01-draft.pdf";
+    const std::string ssn1 = "topmostSubform[0].Page1[0].f1_11[0]";
+    const std::string ssn2 = "topmostSubform[0].Page1[0].f1_12[0]";
+    const std::string ssn3 = "topmostSubform[0].Page1[0].f1_13[0]";
+    const std::string ein1 = "topmostSubform[0].Page1[0].f1_14[0]";
+    const std::string ein2 = "topmostSubform[0].Page1[0].f1_15[0]";
+    using Issues = std::vector<std::pair<std::string, std::string>>; // field name, message
+    const std::string ssnMessage(SSNFormatRule::message);
+    const std::string einMessage(EINFormatRule::message);
+    struct Case {
+        const char* name;
+        std::string file; // empty: the generated older W-9
+        std::map<std::string, std::string> values;
+        Issues expected;
+    };
+    const Case cases[] = {
+        {"correct SSN and EIN",
+         {},
+         {{"t1", "123"}, {"t5", "45"}, {"t3", "6789"}, {"t2", "12"}, {"t4", "3456789"}},
+         {}},
+        {"letters in one box",
+         {},
+         {{"t1", "123"}, {"t5", "4S"}, {"t3", "6789"}},
+         {{"t1", ssnMessage}}},
+        {"a partly filled SSN", {}, {{"t1", "123"}}, {{"t1", ssnMessage}}},
+        {"a short EIN", {}, {{"t2", "12"}, {"t4", "345"}}, {{"t2", einMessage}}},
+        {"official W-9 (2026 draft), correct",
+         w9,
+         {{ssn1, "123"}, {ssn2, "45"}, {ssn3, "6789"}, {ein1, "12"}, {ein2, "3456789"}},
+         {}},
+        {"official W-9 (2026 draft), letters",
+         w9,
+         {{ssn1, "ABC"}, {ssn2, "45"}, {ssn3, "6789"}},
+         {{ssn1, ssnMessage}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenForm form(c.file);
+        form.fill(c.values);
+        form.store->validateAll();
+        Issues issues;
+        for (const auto& issue : form.store->validationIssues()) {
+            if (issue.message == ssnMessage || issue.message == einMessage) {
+                for (const auto& field : form.store->fields()) {
+                    if (field.id == issue.fieldID) {
+                        issues.emplace_back(field.fieldName, issue.message);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(issues, c.expected);
+    }
+}
+
+TEST(SplitIdentifierLayout, SaveProfileFromFormJoinsTheBoxesInReadingOrder)
+{
+    OpenForm form;
+    form.fill({{"t1", "123"}, {"t5", "45"}, {"t3", "6789"}, {"t2", "12"}, {"t4", "3456789"}});
+    const auto byMapper = FormProfileBuilder::drafts(form.store->fields(), test::fixedNow());
+    const auto byBinding = FormProfileBuilder::drafts(
+        form.store->fields(), form.store->profileBindings(), test::fixedNow());
+    const auto identifiers = [](const std::vector<FormProfileFieldValue>& drafts) {
+        std::map<std::string, std::string> found;
+        for (const auto& draft : drafts) {
+            if (draft.id == "ssn" || draft.id == "ein") {
+                found.emplace(draft.id, draft.value.value_or(""));
+            }
+        }
+        return found;
+    };
+    EXPECT_EQ(identifiers(byMapper),
+              (std::map<std::string, std::string>{{"ein", "123456789"}, {"ssn", "123456789"}}));
+    // A profile fill of a W-9 binds one number, the SSN.
+    EXPECT_EQ(identifiers(byBinding), (std::map<std::string, std::string>{{"ssn", "123456789"}}));
+}
+
+TEST(SplitIdentifierLayout, OneWizardColumnFeedsEveryBoxOfTheSplit)
+{
+    OpenForm form;
+    const auto& fields = form.store->fields();
+    const auto splits = BatchFormEngine::identifierSplits(fields);
+    EXPECT_EQ(splits, (std::vector<BatchFormEngine::IdentifierSplit>{
+                          {"ssn", {form.id("t1"), form.id("t5"), form.id("t3")}},
+                          {"ein", {form.id("t2"), form.id("t4")}}}));
+
+    std::vector<BatchFieldMapping> mappings;
+    for (const auto& field : fields) {
+        const bool ssnBox =
+            field.fieldName == "t1" || field.fieldName == "t3" || field.fieldName == "t5";
+        mappings.push_back({field.id, field.fieldName, field.displayName, ssnBox ? "SSN" : "", 1.0,
+                            field.semanticKind});
+    }
+    const BatchDataRow row(std::map<std::string, std::string>{{"SSN", "123-45-6789"}});
+    const auto results = BatchFormEngine::dryRun(
+        fields, std::nullopt, BatchDataTable{"data.csv", {"SSN"}, {row}}, mappings);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].status, BatchRowStatus::ready);
+    const auto values =
+        batch::detail::rowValues(fields, row, batch::detail::mappingIndex(mappings));
+    std::map<std::string, std::string> written;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (values[i] && !values[i]->empty()) {
+            written.emplace(fields[i].fieldName, *values[i]);
+        }
+    }
+    EXPECT_EQ(written,
+              (std::map<std::string, std::string>{{"t1", "123"}, {"t3", "6789"}, {"t5", "45"}}));
+}
+
+} // namespace
+} // namespace orvane
