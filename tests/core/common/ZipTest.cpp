@@ -1,10 +1,9 @@
 #include "core/common/Zip.h"
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include "core/common/Error.h"
+#include "support/PeakMemory.h"
 #include "support/TempDir.h"
 #include "support/ZipFixtureBuilder.h"
 
@@ -215,13 +214,6 @@ TEST(Zip, HostileNamesAreOnlyDataUnlessTheCallerRejectsThem)
     EXPECT_EQ(records[1].name, ""); // not UTF-8
 }
 
-long peakResidentKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // A few megabytes that expand to four gibibytes of zeros: both a truthful and a lying directory
 // stop the read early, in a fresh process so that the peak memory is the read's own.
 TEST(ZipDeathTest, DeflateBombFailsWithBoundedMemory)
@@ -229,19 +221,14 @@ TEST(ZipDeathTest, DeflateBombFailsWithBoundedMemory)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const std::uint32_t declared : {0xFFFF'FFFFu, 1'000'000u}) {
         SCOPED_TRACE(declared);
-        EXPECT_EXIT(
-            {
-                const std::string bomb = rawZip({{.name = "word/document.xml",
-                                                  .payload = test::zeroBombStream(4096),
-                                                  .method = 8,
-                                                  .declaredSize = declared}});
-                const long before = peakResidentKilobytes();
-                const std::string sentence = failureOf(bomb);
-                const long growth = peakResidentKilobytes() - before;
-                const bool refused = sentence.find("DOCX archive") != std::string::npos;
-                std::exit(refused && growth < 64 * 1024 ? 0 : 1);
-            },
-            testing::ExitedWithCode(0), "");
+        const std::string bomb = rawZip({{.name = "word/document.xml",
+                                          .payload = test::zeroBombStream(4096),
+                                          .method = 8,
+                                          .declaredSize = declared}});
+        EXPECT_EXIT(test::exitWithinMemory(
+                        [&] { return failureOf(bomb).find("DOCX archive") != std::string::npos; },
+                        64 * 1024),
+                    testing::ExitedWithCode(0), "");
     }
 }
 

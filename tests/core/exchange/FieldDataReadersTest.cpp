@@ -4,10 +4,9 @@
 #include "core/exchange/PDFFieldDataExchangeError.h"
 
 #include "support/HostileFieldData.h"
+#include "support/PeakMemory.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <functional>
@@ -377,13 +376,6 @@ TEST(XFDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
     EXPECT_EQ(exchange::detail::parseXFDF(deep), (Pairs{{"a", "1"}}));
 }
 
-long peakResidentKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // Names joined down deep hierarchies and values shared by reference would build gigabytes from
 // a small file; each file reads to its answer, in a process of its own so that the peak memory
 // is the read's own.
@@ -397,15 +389,14 @@ TEST(FieldDataReadersDeathTest, SmallFilesBuildingVastNamesAndValuesAreRefused)
             return file.isXFDF ? exchange::detail::parseXFDF(file.bytes)
                                : exchange::detail::parseFDF(file.bytes);
         };
-        EXPECT_EXIT(
-            {
-                const long before = peakResidentKilobytes();
-                const auto outcome = outcomeOf<Pairs>(read);
-                const bool answered =
-                    file.refusal ? outcome.sentence == *file.refusal : outcome.sentence.empty();
-                std::exit(answered && peakResidentKilobytes() - before < boundKilobytes ? 0 : 1);
-            },
-            testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(test::exitWithinMemory(
+                        [&] {
+                            const auto outcome = outcomeOf<Pairs>(read);
+                            return file.refusal ? outcome.sentence == *file.refusal
+                                                : outcome.sentence.empty();
+                        },
+                        boundKilobytes),
+                    testing::ExitedWithCode(0), "");
     }
 }
 

@@ -4,10 +4,9 @@
 #include "core/pdf/PdfDocument.h"
 #include "support/HandWrittenPdf.h"
 #include "support/HostileTextPages.h"
+#include "support/PeakMemory.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,13 +31,6 @@ TEST(PdfTextLimits, HostilePagesReadWithinTheLimitsAndAlike)
     }
 }
 
-long peakResidentKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // Each hostile page is read in a process of its own, so that the peak memory is its read's own.
 TEST(PdfTextLimitsDeathTest, HostilePagesReadInBoundedMemory)
 {
@@ -47,14 +39,13 @@ TEST(PdfTextLimitsDeathTest, HostilePagesReadInBoundedMemory)
     for (const auto& page : test::hostileTextPages()) {
         SCOPED_TRACE(page.name);
         EXPECT_EXIT(
-            {
-                const long before = peakResidentKilobytes();
-                const auto document = PdfDocument::fromBytes(page.bytes);
-                const bool read =
-                    PdfTextExtractor::pageText(document, 0).find(page.shown.front()) !=
-                    std::string::npos;
-                std::exit(read && peakResidentKilobytes() - before < boundKilobytes ? 0 : 1);
-            },
+            test::exitWithinMemory(
+                [&] {
+                    const auto document = PdfDocument::fromBytes(page.bytes);
+                    return PdfTextExtractor::pageText(document, 0).find(page.shown.front()) !=
+                           std::string::npos;
+                },
+                boundKilobytes),
             testing::ExitedWithCode(0), "");
     }
 }
