@@ -188,23 +188,34 @@ TEST(FormWorkspaceStore, UnreadableKeyringLeavesTheSavedSensitiveValueAlone)
     EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
 }
 
-// Runs with a keyring daemon of its own (see CMakeLists.txt). Opened while the keyring is locked
-// (a daemon started without unlocking it), the form says the keyring could not be read, an edit's
-// autosave keeps the saved SSN, and the SSN comes back once the keyring is unlocked.
-TEST(FormWorkspaceStoreKeyringLocked, AnEditKeepsTheSensitiveValueTheKeyringHolds)
-{
-    if (!test::OwnKeyring::isOwn()) {
-        GTEST_SKIP() << "runs only in its own process with a keyring of its own";
-    }
-    WorkspaceHarness workspace;
-    workspace.secretStore = std::make_shared<KeychainProfileValueStore>(
-        "com.orvane.OrvaneAIForms.tests." + Uuid::generate(), std::chrono::seconds(5));
-    const auto form = workspace.writeForm(test::sevenFieldForm());
+// Runs with a keyring daemon of its own (see CMakeLists.txt): the seven-field form with its SSN
+// saved in that keyring, the store left open for the test.
+class FormWorkspaceStoreKeyringLocked : public testing::Test {
+  protected:
+    void SetUp() override
     {
-        auto store = workspace.makeStore();
-        store->load(form);
-        store->updateField(fieldNamed(*store, "ssn").id, "987-65-4321");
+        if (!test::OwnKeyring::isOwn()) {
+            GTEST_SKIP() << "runs only in its own process with a keyring of its own";
+        }
+        workspace.secretStore = std::make_shared<KeychainProfileValueStore>(
+            "com.orvane.OrvaneAIForms.tests." + Uuid::generate(), std::chrono::seconds(5));
+        form = workspace.writeForm(test::sevenFieldForm());
+        opened = workspace.makeStore();
+        opened->load(form);
+        opened->updateField(fieldNamed(*opened, "ssn").id, "987-65-4321");
     }
+
+    WorkspaceHarness workspace;
+    std::filesystem::path form;
+    std::unique_ptr<FormWorkspaceStore> opened;
+};
+
+// Opened while the keyring is locked (a daemon started without unlocking it), the form says the
+// keyring could not be read, an edit's autosave keeps the saved SSN, and the SSN comes back once
+// the keyring is unlocked.
+TEST_F(FormWorkspaceStoreKeyringLocked, AnEditKeepsTheSensitiveValueTheKeyringHolds)
+{
+    opened.reset();
     test::OwnKeyring::restartDaemon(false);
     {
         auto store = workspace.makeStore();
@@ -225,22 +236,12 @@ TEST(FormWorkspaceStoreKeyringLocked, AnEditKeepsTheSensitiveValueTheKeyringHold
 // Runs with a keyring daemon of its own. The keyring is locked over D-Bus between two saves of an
 // open form: the saved SSN stays named by the snapshot, a new SSN typed meanwhile waits, and once
 // the keyring is unlocked again the next save stores it; nothing is typed twice.
-TEST(FormWorkspaceStoreKeyringLocked, LockedBetweenTwoSavesNothingIsLostAndUnlockingSavesTheChange)
+TEST_F(FormWorkspaceStoreKeyringLocked,
+       LockedBetweenTwoSavesNothingIsLostAndUnlockingSavesTheChange)
 {
-    if (!test::OwnKeyring::isOwn()) {
-        GTEST_SKIP() << "runs only in its own process with a keyring of its own";
-    }
-    WorkspaceHarness workspace;
-    workspace.secretStore = std::make_shared<KeychainProfileValueStore>(
-        "com.orvane.OrvaneAIForms.tests." + Uuid::generate(), std::chrono::seconds(5));
-    const auto form = workspace.writeForm(test::sevenFieldForm());
-    {
-        auto store = workspace.makeStore();
-        store->load(form);
-        store->updateField(fieldNamed(*store, "ssn").id, "987-65-4321");
-        test::OwnKeyring::lockEveryCollection();
-        store->updateField(fieldNamed(*store, "name").id, "Jane");
-    }
+    test::OwnKeyring::lockEveryCollection();
+    opened->updateField(fieldNamed(*opened, "name").id, "Jane");
+    opened.reset();
     {
         // A restart while the keyring is still locked reads nothing, and drops nothing either.
         auto store = workspace.makeStore();
