@@ -406,6 +406,16 @@ std::optional<double> pdftotextFirstPageMs(const std::filesystem::path& pdf,
     return std::max(0.0, *page - *start);
 }
 
+std::string oneDropdownForm()
+{
+    test::PdfFixtureBuilder builder;
+    builder.page();
+    builder.choiceField({.name = "state",
+                         .options = {{"ca", "California"}, {"ny", "New York"}, {"tx", "Texas"}},
+                         .value = "ny"});
+    return builder.build();
+}
+
 void scanTarget()
 {
     section("2 Form load: open, scan, identify, diagnose and field contexts beside pypdf's "
@@ -423,6 +433,10 @@ void scanTarget()
         {"6 pages, fonts and images", dir.write("real.pdf", bench::realSizedForm())},
         {"60 fields, 1 page",
          dir.write("small.pdf", test::PdfFixtureBuilder::generatedForm(60, 1).build())},
+        // The smallest forms, where only what every load pays shows.
+        {"1 field, 1 page",
+         dir.write("one-field.pdf", test::PdfFixtureBuilder::generatedForm(1, 1).build())},
+        {"1 dropdown, 1 page", dir.write("dropdown.pdf", oneDropdownForm())},
     };
     // Real forms, when a folder of them is named: ORVANE_BENCH_FORMS=/path/to/pdfs make bench.
     if (const char* folder = std::getenv("ORVANE_BENCH_FORMS")) {
@@ -579,12 +593,15 @@ void batchTarget()
     if (std::error_code error; std::filesystem::is_directory("/dev/shm", error)) {
         places.emplace_back(", /dev/shm", "/dev/shm");
     }
+    // The run is given the template's scan, as the wizard gives the one it holds.
+    const PDFFormScan scanned = PDFFormScanner::scanWithWidgets(
+        document, CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{}));
     for (const auto& [label, base] : places) {
         const test::TempDir place(base);
         auto runMs = [&] {
             const auto start = Clock::now();
-            BatchFormEngine::generate(document, "people.csv", std::nullopt, many, form.mappings,
-                                      place.path(), flattenedFiles);
+            BatchFormEngine::generate(document, scanned, "people.csv", std::nullopt, many,
+                                      form.mappings, place.path(), flattenedFiles);
             return msSince(start) / allCoresRecords;
         };
         // The host's speed drifts over seconds, so each round runs both a moment apart and the
@@ -604,6 +621,29 @@ void batchTarget()
         row("all cores (" + std::to_string(std::thread::hardware_concurrency()) + ")" + label,
             fixed(1000.0 / bench::median(allCores), "records/s", 0),
             "scaling " + fixed(bench::median(scaling), "x"));
+    }
+
+    // pdftk fills and flattens one record per process, as a script drives it.
+    {
+        const BatchDataTable first = form.records(1);
+        std::string fdf = "%FDF-1.2\n1 0 obj << /FDF << /Fields [";
+        for (const BatchFieldMapping& mapping : form.mappings) {
+            std::string value(first.rows.front().value(mapping.sourceColumn).value_or(""));
+            const bool box = std::find(form.checkBoxColumns.begin(), form.checkBoxColumns.end(),
+                                       mapping.sourceColumn) != form.checkBoxColumns.end();
+            if (box) {
+                value = value == "yes" ? "Yes" : "Off";
+            }
+            fdf += "<< /T " + bench::pdfLiteral(mapping.fieldName) + " /V " +
+                   (box ? "/" + value : bench::pdfLiteral(value)) + " >>";
+        }
+        fdf += "] >> >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+        const auto fdfFile = out.write("values.fdf", fdf);
+        const auto pdftkMs =
+            peerProcessMs("pdftk '" + form.pdf.string() + "' fill_form '" + fdfFile.string() +
+                          "' output '" + (out / "pdftk.pdf").string() + "' flatten");
+        row("pdftk fill_form ... flatten, one process per record",
+            pdftkMs ? fixed(1000.0 / *pdftkMs, "records/s", 0) : "not available");
     }
 
     // Ten thousand records in a process of their own: one run, for its peak memory.
