@@ -49,18 +49,20 @@ std::map<std::string, PDFFieldContext> contexts(const PdfDocument& document,
     if (byPage.empty()) {
         return result;
     }
-    try {
-        const PdfTextExtractor extractor(document);
-        for (const auto& [pageIndex, pageFields] : byPage) {
-            const auto lines = extractor.lines(static_cast<int>(pageIndex));
-            for (const PDFFormField* field : pageFields) {
-                if (const auto found = result.find(field->id); found != result.end()) {
-                    found->second.section =
-                        documents::detail::sectionHeading(lines, pageFields, *field);
-                }
+    // Each page's lines come with its text, read above: the page is read once.
+    for (const auto& [pageIndex, pageFields] : byPage) {
+        std::vector<PdfTextLine> lines;
+        try {
+            lines = PdfTextExtractor::pageLines(document, static_cast<int>(pageIndex));
+        } catch (const Error&) {
+            continue;
+        }
+        for (const PDFFormField* field : pageFields) {
+            if (const auto found = result.find(field->id); found != result.end()) {
+                found->second.section =
+                    documents::detail::sectionHeading(lines, pageFields, *field);
             }
         }
-    } catch (const Error&) {
     }
     return result;
 }

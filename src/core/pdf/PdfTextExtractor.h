@@ -77,6 +77,9 @@ class PdfTextExtractor {
     // so asking again is free. "" for a page index out of range. Throws Error locked while the
     // document is locked, damaged when the page cannot be read.
     static std::string pageText(const PdfDocument& document, int pageIndex);
+    // The lines of one page as lines(pageIndex) gives them, kept with pageText's answer: both come
+    // from one reading of the page. Empty for a page index out of range; throws as pageText.
+    static std::vector<PdfTextLine> pageLines(const PdfDocument& document, int pageIndex);
     // Whether a page text the document keeps from pageText left part of its page out, past
     // PdfTextLimits.
     static bool leftOutText(const PdfDocument& document);

@@ -384,6 +384,8 @@ TEST(PdfTextExtractor, PageTextAloneMatchesTheWholeDocument)
         for (int p = 0; p < 5; ++p) {
             SCOPED_TRACE(p);
             EXPECT_EQ(PdfTextExtractor::pageText(document, p), whole.text(p));
+            // The lines the document keeps with the text are the whole document's lines.
+            EXPECT_EQ(PdfTextExtractor::pageLines(document, p), whole.lines(p));
         }
         EXPECT_NE(PdfTextExtractor::pageText(document, 1).find("Second stream"), std::string::npos);
         EXPECT_EQ(PdfTextExtractor::pageText(document, 0).find("Jane"), std::string::npos);
@@ -396,6 +398,7 @@ TEST(PdfTextExtractor, PageTextAloneMatchesTheWholeDocument)
                   std::string::npos);
         EXPECT_EQ(PdfTextExtractor::pageText(document, 5), "");
         EXPECT_EQ(PdfTextExtractor::pageText(document, -1), "");
+        EXPECT_TRUE(PdfTextExtractor::pageLines(document, 5).empty());
     }
 }
 

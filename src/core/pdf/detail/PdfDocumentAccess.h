@@ -6,6 +6,7 @@
 #include "core/common/Error.h"
 #include "core/pdf/PdfAnnotation.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfTextExtractor.h"
 
 #include "core/pdf/detail/PdfFontSharing.h"
 
@@ -22,9 +23,11 @@ namespace orvane {
 
 namespace pdf::detail {
 
-// A page's text as read once for the document.
+// A page's text and its lines, read together once for the document: reading them from one copy
+// of the page costs one copy, where the copy is most of a page's reading.
 struct KeptPageText {
     std::string text;
+    std::vector<PdfTextLine> lines;
     // False when part of the page passed the reading limits and was left out.
     bool isComplete = true;
 };
