@@ -121,7 +121,8 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
         });
     m_model->onChange = [this] { render(); };
     m_model->onPhotoStatus = [this](const std::string& status) { m_personal->showStatus(status); };
-    connect(m_personal.get(), &PersonalFormSource::changed, this, [this] { render(); });
+    connect(m_personal.get(), &PersonalFormSource::changed, this,
+            [this](FormWorkspaceChanges changes) { render(changes); });
 
     m_openForm = new QAction(symbolIcon("folder"), interfaceText("1 Open"), this);
     m_openForm->setObjectName(QStringLiteral("open-form-action"));
@@ -300,8 +301,9 @@ void FormsWorkspaceView::openForm()
     });
 }
 
-void FormsWorkspaceView::render()
+void FormsWorkspaceView::render(FormWorkspaceChanges changes)
 {
+    using Change = FormWorkspaceChange;
     const auto state = WorkspaceBarsState::make(barsInputs());
     m_openForm->setEnabled(state.isOpenEnabled);
     m_pages->setCurrentIndex(m_model->isShowingHome() ? 0 : 1);
@@ -314,9 +316,17 @@ void FormsWorkspaceView::render()
     m_body->setCurrentIndex(m_model->mode() == WorkspaceMode::personal ? 0 : 1);
 
     const PdfDocument* document = m_personal->document();
-    m_pageView->setInputs({document, &m_personal->widgets(), m_personal->fields(),
-                           m_personal->validationIssues(), m_personal->selectedFieldID(), true,
-                           [this](const std::string& id) { m_personal->selectField(id); }});
+    // The pages show the document, its fields, their issues and the selection; other changes
+    // (the status line, autosave, mappings) leave them alone. No flags: anything may have changed.
+    const bool pagesChanged =
+        changes.isEmpty() || changes.contains(Change::document) ||
+        changes.contains(Change::documentContent) || changes.contains(Change::fields) ||
+        changes.contains(Change::issues) || changes.contains(Change::selection);
+    if (pagesChanged) {
+        m_pageView->setInputs({document, &m_personal->widgets(), m_personal->fields(),
+                               m_personal->validationIssues(), m_personal->selectedFieldID(), true,
+                               [this](const std::string& id) { m_personal->selectField(id); }});
+    }
     m_placeholder->setVisible(document == nullptr && !m_model->isLoading());
     m_busy->setVisible(m_model->isLoading());
     if (m_model->isLoading()) {

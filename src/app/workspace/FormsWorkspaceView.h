@@ -57,10 +57,11 @@ class FormsWorkspaceView : public QWidget {
     void attachBusiness(BusinessWorkspace* business);
 
     // Redraws after a change the Personal source does not report (the saved profiles).
-    void refresh() { render(); }
+    void refresh() { render({}); }
 
   private:
-    void render();
+    // Redraws what the changes name; no flags redraws everything.
+    void render(FormWorkspaceChanges changes = {});
     void showSheets();
     void showVisualFieldsWorkspace();
 

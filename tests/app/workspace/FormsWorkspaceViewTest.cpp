@@ -233,6 +233,35 @@ TEST(FormsWorkspaceView, OpeningAFormShowsItsPagesAndTheLoadSummary)
     EXPECT_EQ(f.personal->selections, std::vector<std::string>{b.id});
 }
 
+// The page view is handed the form only when the change names something the pages show.
+TEST(FormsWorkspaceView, ThePagesFollowOnlyChangesOfWhatTheyShow)
+{
+    using Change = FormWorkspaceChange;
+    struct Case {
+        std::string_view name;
+        FormWorkspaceChanges changes;
+        bool reachesThePages;
+    };
+    const Case cases[] = {
+        {"the status line", Change::status, false},
+        {"autosave and mappings", Change::autosave | Change::batchMappings, false},
+        {"the selection", Change::selection, true},
+        {"the fields", Change::fields | Change::status, true},
+        {"anything", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        f.personal->load(
+            "/forms/w9-like.pdf", [](FormLoadSummary) {}, [](std::string) {});
+        ASSERT_EQ(f.pageView()->document(), f.personal->document());
+        const std::string id = test::fieldNamed(f.personal->openFields, "b").id;
+        f.personal->selected = id;
+        emit f.personal->changed(c.changes);
+        EXPECT_EQ(f.pageView()->model().selectedFieldID() == id, c.reachesThePages);
+    }
+}
+
 TEST(FormsWorkspaceView, AFileThatIsNoPdfKeepsTheOpenFormAndSaysWhy)
 {
     WindowFixture f;
