@@ -204,7 +204,8 @@ bool looksLikeSentence(std::string_view text)
         return true;
     }
     // Headings: "SECTION 3: REQUEST", "Part II Certification", or four words and more in capitals.
-    static const Regex heading("^\\s*(section|part)\\s+[0-9ivx]+\\b", Regex::caseInsensitive);
+    // Recognition reads a roman I as a small L ("SECTION Ill").
+    static const Regex heading("^\\s*(section|part)\\s+[0-9ivxl]+\\b", Regex::caseInsensitive);
     static const Regex lowercase("\\p{Ll}");
     if (heading.search(text) || (count >= 4 && !lowercase.search(text))) {
         return true;

@@ -197,11 +197,17 @@ std::optional<std::string> normalizedLabelCandidate(std::string_view text)
     if (text.find(':') != std::string_view::npos || text.find("____") != std::string_view::npos) {
         return label;
     }
-    const std::string lower = Text::lowercased(label);
-    for (const auto keyword : labelKeywords) {
-        if (lower.find(keyword) != std::string::npos) {
-            return label;
+    // A keyword counts where a word starts: "estate", "being" and "update" name no state, EIN or
+    // date.
+    static const Regex keywordAtWordStart = [] {
+        std::string pattern = "\\b(";
+        for (std::size_t i = 0; i < labelKeywords.size(); ++i) {
+            pattern += (i > 0 ? "|" : "") + std::string(labelKeywords[i]);
         }
+        return Regex(pattern + ")", Regex::caseInsensitive);
+    }();
+    if (keywordAtWordStart.search(label)) {
+        return label;
     }
     return std::nullopt;
 }

@@ -271,6 +271,8 @@ TEST(VisualFormEngineBoxes, SentencesAndCheckBoxOptionsNameNoBlank)
     EXPECT_EQ(namingLabel("Enter your TIN in the appropriate box."), std::nullopt);
     EXPECT_EQ(namingLabel("12"), std::nullopt) << "a line number names nothing";
     EXPECT_EQ(namingLabel("SECTION 3: REQUEST"), std::nullopt);
+    EXPECT_EQ(namingLabel("SECTION Ill: GENERAL ELECTION"), std::nullopt)
+        << "a roman three read with small Ls is still a heading";
     EXPECT_EQ(namingLabel("FROM THE ARMED FORCES OF THE UNITED STATES"), std::nullopt);
     EXPECT_EQ(namingLabel("SOCIAL SECURITY NUMBER"), "SOCIAL SECURITY NUMBER");
 
