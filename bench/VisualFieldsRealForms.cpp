@@ -210,7 +210,7 @@ struct Counts {
 
 // Greedy one-to-one matching, best overlap first, counted into `counts`.
 void match(const std::vector<TruthBox>& truth, const std::vector<VisualFormField>& fields,
-           bool strict, Counts& counts)
+           bool strict, Counts& counts, const std::vector<VisualTextObservation>& text = {})
 {
     struct Pair {
         std::size_t t;
@@ -237,6 +237,17 @@ void match(const std::vector<TruthBox>& truth, const std::vector<VisualFormField
                      [](const Pair& a, const Pair& b) { return a.score > b.score; });
     std::vector<bool> truthUsed(truth.size());
     std::vector<bool> fieldUsed(fields.size());
+    // The text around a box or a field, to see what it was taken from.
+    const auto nearby = [&](std::int64_t page, const Rect& b) {
+        for (const auto& o : text) {
+            const auto& t = o.bounds;
+            if (o.pageIndex == page && t.maxX() > b.x - 40 && t.x < b.maxX() + 40 &&
+                t.maxY() > b.y - 20 && t.y < b.maxY() + 20) {
+                std::printf("      text %6.1f %6.1f %6.1f %5.1f %s\n", t.x, t.y, t.width, t.height,
+                            o.text.c_str());
+            }
+        }
+    };
     const auto dump = [&] {
         const char* wanted = std::getenv("ORVANE_VISUAL_FIELDS_DUMP");
         if (strict || wanted == nullptr || *wanted == '\0') {
@@ -248,6 +259,9 @@ void match(const std::vector<TruthBox>& truth, const std::vector<VisualFormField
                 std::printf("  missed  p%lld %6.1f %6.1f %6.1f %5.1f %s\n",
                             static_cast<long long>(truth[t].page), b.x, b.y, b.width, b.height,
                             truth[t].kind == BoxKind::text ? "text" : "check");
+                if (truth[t].kind == BoxKind::text) {
+                    nearby(truth[t].page, b);
+                }
             }
         }
         for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -257,6 +271,7 @@ void match(const std::vector<TruthBox>& truth, const std::vector<VisualFormField
                             static_cast<long long>(fields[f].pageIndex), b.x, b.y, b.width,
                             b.height, fields[f].label.c_str(),
                             fields[f].source == VisualFormFieldSource::ocr ? "label" : "drawn");
+                nearby(fields[f].pageIndex, b);
             }
         }
     };
@@ -294,10 +309,22 @@ Counts measure(const std::string& name, const PdfDocument& document, int pages,
     const auto result = VisualFormEngine::detectFields(document, pages);
     counts.detectSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     counts.detected = static_cast<int>(result.fields.size());
-    match(truth, result.fields, false, counts);
+    if (const char* all = std::getenv("ORVANE_VISUAL_FIELDS_DUMP");
+        all && std::string(all) == "all") {
+        for (const auto& f : result.fields) {
+            std::printf("  field p%lld %6.1f %6.1f %6.1f %5.1f %s [%s]\n",
+                        static_cast<long long>(f.pageIndex), f.bounds.x, f.bounds.y, f.bounds.width,
+                        f.bounds.height, f.label.c_str(),
+                        f.source == VisualFormFieldSource::ocr ? "label" : "drawn");
+        }
+    }
+    match(truth, result.fields, false, counts, result.observations);
     match(truth, result.fields, true, counts);
 
-    auto recognizer = TesseractTextRecognizer::startOrReuse();
+    // ORVANE_VISUAL_FIELDS_NO_RATIO=1 leaves the recogniser alone out (short runs while tuning).
+    auto recognizer = std::getenv("ORVANE_VISUAL_FIELDS_NO_RATIO") != nullptr
+                          ? std::unique_ptr<TesseractTextRecognizer>()
+                          : TesseractTextRecognizer::startOrReuse();
     if (recognizer) {
         const PdfPageRasterizer rasterizer(document);
         for (int page = 0; page < pages; ++page) {
