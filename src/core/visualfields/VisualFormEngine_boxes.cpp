@@ -248,6 +248,35 @@ std::optional<std::string> namingLabel(std::string_view text)
     return label;
 }
 
+std::optional<std::string> namingLabelOf(const VisualTextObservation& line,
+                                         std::span<const VisualTextObservation> observations)
+{
+    static const Regex opensInLowerCase("^\\s*\\p{Ll}{2}");
+    auto label = namingLabel(line.text);
+    if (!label || !opensInLowerCase.search(line.text)) {
+        return label;
+    }
+    const Rect l = standardized(line.bounds);
+    const VisualTextObservation* above = nullptr;
+    for (const auto& o : observations) {
+        const double rise = o.bounds.minY() - l.maxY();
+        if (&o == &line || o.pageIndex != line.pageIndex || rise < -2 ||
+            rise > std::max(l.height, 6.0) || o.bounds.maxX() <= l.minX() ||
+            o.bounds.minX() >= l.maxX()) {
+            continue;
+        }
+        if (above == nullptr || o.bounds.minY() < above->bounds.minY()) {
+            above = &o;
+        }
+    }
+    if (above != nullptr) {
+        if (auto start = namingLabel(above->text)) {
+            return start;
+        }
+    }
+    return label;
+}
+
 std::vector<Rect> collectBoxes(const VectorLines& lines, const Rect& pageBounds)
 {
     const auto horizontal = joined(lines.horizontalSegments);
@@ -320,7 +349,7 @@ std::vector<VisualFormField> detectBoxFields(const VectorLines& lines, const Rec
         if (blank.width < minimumBoxWidth || blank.height < minimumBoxHeight) {
             continue;
         }
-        const auto label = name != nullptr ? namingLabel(name->text) : std::nullopt;
+        const auto label = name != nullptr ? namingLabelOf(*name, observations) : std::nullopt;
         fields.push_back(boxField(label ? *label : std::string(unnamedLabel), pageIndex, blank));
         if (name != nullptr && namingLabels != nullptr) {
             namingLabels->push_back(name->id);

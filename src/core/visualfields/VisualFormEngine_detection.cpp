@@ -289,10 +289,13 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
     // label pass's own test for a repeat applies.
     const auto drawnFields = detail::mergeVisualFields(std::move(candidates));
     auto labelFields = detail::labelFields(result.observations, pageBounds, namingLabels);
+    // A guess that stops just short of a drawn blank on its row stopped at the blank's line
+    // number ("1a", "4b"): its label names that blank.
     std::erase_if(labelFields, [&](const VisualFormField& guess) {
         return std::any_of(drawnFields.begin(), drawnFields.end(), [&](const VisualFormField& d) {
             return d.pageIndex == guess.pageIndex &&
-                   detail::overlapRatio(d.bounds, guess.bounds) > 0.45;
+                   (detail::overlapRatio(d.bounds, guess.bounds) > 0.45 ||
+                    detail::endsJustBefore(guess.bounds, d.bounds));
         });
     });
     candidates = drawnFields;

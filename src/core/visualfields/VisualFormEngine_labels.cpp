@@ -78,6 +78,12 @@ std::string withoutRecognitionNoise(const std::string& label)
     return cleaned.size() >= 2 ? cleaned : label;
 }
 
+bool intersectsWithArea(const Rect& a, const Rect& b)
+{
+    const auto common = intersection(a, b);
+    return common && area(*common) > 0;
+}
+
 bool isLabelTrimmed(const std::string& grapheme)
 {
     return grapheme == ":" || grapheme == "-" || grapheme == "_" || grapheme == "." ||
@@ -116,6 +122,16 @@ std::optional<Rect> intersection(const Rect& a, const Rect& b)
         return std::nullopt;
     }
     return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+bool endsJustBefore(const Rect& left, const Rect& right)
+{
+    constexpr double lineNumberRoom = 30;
+    const Rect l = standardized(left);
+    const Rect r = standardized(right);
+    const double gap = r.minX() - l.maxX();
+    const double shared = std::min(l.maxY(), r.maxY()) - std::max(l.minY(), r.minY());
+    return gap >= -4 && gap <= lineNumberRoom && shared >= 0.5 * std::min(l.height, r.height);
 }
 
 bool intersects(const Rect& a, const Rect& b)
@@ -361,6 +377,11 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
             const Rect rect =
                 blank ? *blank : detail::candidateFieldBounds(o.bounds, pageBounds, rows);
             if (std::abs(rect.width) < 48 || std::abs(rect.height) < 14) {
+                continue;
+            }
+            // Where every place tried meets printed text, the last resort may leave the field on
+            // its own label (the margin pulls a field under a low label back over it).
+            if (!blank && intersectsWithArea(rect, o.bounds)) {
                 continue;
             }
             const bool repeats = std::any_of(accepted.begin(), accepted.end(), [&](const auto& f) {

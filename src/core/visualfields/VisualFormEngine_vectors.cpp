@@ -218,7 +218,7 @@ labelForVectorLine(const Rect& band, std::span<const VisualTextObservation> obse
     };
     for (const auto& o : observations) {
         // A drawn line is a blank already: any text that names it (not a sentence) is its label.
-        auto label = namingLabel(o.text);
+        auto label = namingLabelOf(o, observations);
         if (!label) {
             continue;
         }

@@ -79,6 +79,78 @@ TEST(VisualFormEngineDetection, AnAmountColumnGivesItsBoxesAndNothingOverTheLead
     test::expectRectNear(result.fields[1].bounds, {468, 466, 108, 14});
 }
 
+TEST(VisualFormEngineDetection, ALabelWhoseLineNumberStandsBeforeABoxNamesNoGuessOfItsOwn)
+{
+    // An income line without leaders: the label, a gap, the line number, the amount box. The
+    // label's guessed blank would stop at the line number, just short of the box it names. A
+    // box farther off, named by its own text, leaves the label its blank.
+    struct Case {
+        std::string_view name;
+        std::string label;
+        std::string beforeBox;
+        std::vector<Rect> expected;
+    };
+    const std::vector<Case> cases = {
+        {"line number before the box",
+         "Total amount from Form(s) W-2, box 1",
+         "1a",
+         {{504, 496, 72, 12}}},
+        {"the box's own name before it",
+         "Employer name",
+         "Code number",
+         {{145, 494, 260, 20}, {504, 496, 72, 12}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfFixtureBuilder b;
+        b.page()
+            .text(72, 499, c.label, 9)
+            .text(504 - 6 - 5.0 * static_cast<double>(c.beforeBox.size()), 499, c.beforeBox, 9)
+            .rectangle(504, 496, 72, 12);
+        const auto result =
+            VisualFormEngine::detectFields(PdfDocument::fromBytes(b.build()), 8, nullptr);
+        ASSERT_EQ(result.fields.size(), c.expected.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            test::expectRectNear(result.fields[i].bounds, c.expected[i], 2);
+        }
+    }
+}
+
+TEST(VisualFormEngineDetection, ANameCarriedOnFromTheLineAboveIsNamedWhereItStarts)
+{
+    // A blank's name that wraps: the line nearest the blank is the sentence's tail. The name is
+    // where the sentence starts; a tail under a line that names nothing keeps its own words.
+    struct Case {
+        std::string_view name;
+        std::string firstLine;
+        std::string label;
+    };
+    const std::vector<Case> cases = {
+        {"the first line names the blank",
+         "1 Name of entity/individual. An entry is required. (For a sole proprietor or",
+         "1 Name of entity/individual"},
+        {"the first line is a heading", "SECTION 3: REQUEST", "owner's name on line 2.)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool box : {false, true}) {
+            SCOPED_TRACE(box ? "box" : "line");
+            PdfFixtureBuilder b;
+            auto& page = b.page();
+            page.text(52, 687, c.firstLine, 7).text(52, 676, "owner's name on line 2.)", 7);
+            if (box) {
+                page.rectangle(50, 656, 500, 16);
+            } else {
+                page.line(50, 660, 550, 660);
+            }
+            const auto result =
+                VisualFormEngine::detectFields(PdfDocument::fromBytes(b.build()), 8, nullptr);
+            ASSERT_EQ(result.fields.size(), 1u);
+            EXPECT_EQ(result.fields[0].label, c.label);
+        }
+    }
+}
+
 TEST(VisualFormEngineDetection, StackedBoxesGiveOneFieldEachAndNoneOnTheirEdges)
 {
     // Name boxes one under another with a small gap, each named on its left, the lower one by a

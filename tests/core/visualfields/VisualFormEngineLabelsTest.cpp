@@ -69,6 +69,10 @@ TEST(VisualFormEngineLabels, FieldsAreBesideBelowOrInsideTheLabelLine)
          {observation("Name:", {72, 700, 38, 12}), observation("Email:", {72, 704, 40, 12})},
          {{120, 698, 260, 20}}},
         {"no label", {observation("Comments", {72, 700, 60, 12})}, {}},
+        {"no room beside, below or above a label at the foot: no field on the label",
+         {observation("Date:", {500, 42, 24, 8}),
+          observation("Keep a copy for your records", {316, 62, 200, 10})},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,6 +29,9 @@ double area(const Rect& r);
 bool intersects(const Rect& a, const Rect& b);
 // The common part; nullopt when the rectangles do not meet (touching edges meet with zero area).
 std::optional<Rect> intersection(const Rect& a, const Rect& b);
+// Whether `left` ends at most a line number's width before `right` starts, on the same row (the
+// two share half the shorter one's height).
+bool endsJustBefore(const Rect& left, const Rect& right);
 Rect unionOf(const Rect& a, const Rect& b);
 Rect insetBy(const Rect& r, double dx, double dy);
 bool containsPoint(const Rect& r, double x, double y);
@@ -120,6 +123,11 @@ std::vector<Rect> collectBoxes(const VectorLines& lines, const Rect& pageBounds)
 // sentence or a heading, which instruct or divide rather than name.
 std::optional<std::string> namingLabel(std::string_view text);
 bool looksLikeSentence(std::string_view text);
+// The name a line gives a blank; a line that opens in lower case carries on the line just above
+// it ("entity's name on line 2.)"), and the name is where that sentence starts when that line
+// names anything.
+std::optional<std::string> namingLabelOf(const VisualTextObservation& line,
+                                         std::span<const VisualTextObservation> observations);
 // The fields of one page's boxes, confidence 0: an empty box is a field named by the text on its
 // left or just above it; a box whose name is written inside its top gives the room under it.
 // The ids of the lines that name a field go to namingLabels.
