@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessWizardPackageWork.h"
 
+#include "app/common/InterfaceLocalization.h"
 #include "app/wizard/BusinessRecoveryReview.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/batchdata/BatchOutputSettings.h"
@@ -10,6 +11,7 @@
 #include "core/common/FileIO.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfDrawingProblem.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
 
 namespace orvane::app {
@@ -141,6 +143,24 @@ BusinessWizardPackageOutcome generate(const BusinessWizardRunSnapshot& snapshot,
     checkCancellation(cancellation);
     outcome.sentence = "Generated " + std::to_string(result.generatedRows) + " forms in " +
                        snapshot.outputFile.filename().string() + ".";
+    // The rows' warnings name these too, but a run of many rows is judged by its last sentence.
+    std::u32string undrawable;
+    std::int64_t formsWithGaps = 0;
+    for (const BatchRowResult& row : result.rows) {
+        if (row.status == BatchRowStatus::generated && !row.undrawableCharacters.empty()) {
+            ++formsWithGaps;
+            addCharactersOnce(undrawable, row.undrawableCharacters);
+        }
+    }
+    if (formsWithGaps > 0) {
+        outcome.sentence +=
+            " " +
+            InterfaceLocalization::format(
+                QStringLiteral("In %@ forms, no installed font can draw these characters, "
+                               "which are left as blank gaps in the PDF: %@."),
+                {QString::number(formsWithGaps), QString::fromStdString(codePointList(undrawable))})
+                .toStdString();
+    }
     return outcome;
 }
 

@@ -21,6 +21,7 @@
 #include "core/docx/DocxFormEngine.h"
 #include "core/pdf/PdfCatalog.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfDrawingProblem.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/validation/FormValidationEngine.h"
 #include "core/visualfields/VisualFormEngine.h"
@@ -70,7 +71,7 @@ std::vector<PdfWidgetValue> applyRow(std::vector<PDFFormField>& fields, const Ro
 
 BatchRowResult failedRow(std::int64_t rowNumber, std::string message)
 {
-    return {rowNumber, BatchRowStatus::failed, std::nullopt, {}, std::move(message)};
+    return {rowNumber, BatchRowStatus::failed, std::nullopt, {}, std::move(message), {}};
 }
 
 // Bytes rather than an open document: a run of thousands of records holds no parsed copies until
@@ -169,8 +170,12 @@ struct RecordRun {
             issues.insert(issues.end(), part.begin(), part.end());
         }
         if (errorCount(issues) > 0) {
-            return readyRow({rowNumber, BatchRowStatus::skipped, std::nullopt, std::move(issues),
-                             "Skipped because validation has errors"});
+            return readyRow({rowNumber,
+                             BatchRowStatus::skipped,
+                             std::nullopt,
+                             std::move(issues),
+                             "Skipped because validation has errors",
+                             {}});
         }
 
         std::vector<PdfDrawingProblem> drawingProblems;
@@ -202,8 +207,11 @@ struct RecordRun {
         // A value the PDF does not show whole is a warning of its row (the record was written).
         const auto drawing = drawingIssues(drawingProblems, templateCopy.widgets, fields);
         issues.insert(issues.end(), drawing.begin(), drawing.end());
-        BatchRowResult result{rowNumber, BatchRowStatus::generated, std::nullopt, std::move(issues),
-                              "Generated"};
+        BatchRowResult result{
+            rowNumber, BatchRowStatus::generated, std::nullopt, std::move(issues), "Generated", {}};
+        for (const PdfDrawingProblem& problem : drawingProblems) {
+            addCharactersOnce(result.undrawableCharacters, problem.undrawableCharacters);
+        }
         if (!settings.includeIndividualPDFs) {
             keepForMerge(mergeBytes, rowNumber, std::move(*rendered));
             return readyRow(std::move(result));
@@ -514,11 +522,15 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
                 docxFieldsForRow(docxTemplate.fields, row, index);
             std::vector<BatchValidationIssue> issues = docxValidationIssues(fields, shownNames);
             if (!issues.empty()) {
-                return readyRow({rowNumber, BatchRowStatus::skipped, std::nullopt,
-                                 std::move(issues), "Skipped because validation has errors"});
+                return readyRow({rowNumber,
+                                 BatchRowStatus::skipped,
+                                 std::nullopt,
+                                 std::move(issues),
+                                 "Skipped because validation has errors",
+                                 {}});
             }
             BatchRowResult generated{
-                rowNumber, BatchRowStatus::generated, std::nullopt, {}, "Generated"};
+                rowNumber, BatchRowStatus::generated, std::nullopt, {}, "Generated", {}};
             if (!settings.includeIndividualPDFs) {
                 return readyRow(std::move(generated));
             }
@@ -594,8 +606,15 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
                                       "in the PDF: " +
                                       codePointList(characters) + "."});
             }
-            BatchRowResult generated{rowNumber, BatchRowStatus::generated, std::nullopt,
-                                     std::move(issues), "Generated flattened visual-field PDF"};
+            BatchRowResult generated{rowNumber,
+                                     BatchRowStatus::generated,
+                                     std::nullopt,
+                                     std::move(issues),
+                                     "Generated flattened visual-field PDF",
+                                     {}};
+            for (const auto& [field, characters] : exported->undrawable) {
+                addCharactersOnce(generated.undrawableCharacters, characters);
+            }
             if (!settings.includeIndividualPDFs) {
                 return readyRow(std::move(generated));
             }

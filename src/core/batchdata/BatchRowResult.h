@@ -42,6 +42,9 @@ struct BatchRowResult {
     std::optional<std::string> outputFileName;
     std::vector<BatchValidationIssue> issues;
     std::optional<std::string> message;
+    // Characters of the record's values that no installed font can draw, each once: its PDF
+    // shows blank gaps there. The warnings name them per field; not part of the JSON report.
+    std::u32string undrawableCharacters;
 
     std::int64_t id() const { return rowNumber; }
     std::int64_t errorCount() const { return orvane::errorCount(issues); }

@@ -20,4 +20,13 @@ std::string codePointList(std::u32string_view characters)
     return list;
 }
 
+void addCharactersOnce(std::u32string& list, std::u32string_view characters)
+{
+    for (const char32_t character : characters) {
+        if (list.find(character) == std::u32string::npos) {
+            list += character;
+        }
+    }
+}
+
 } // namespace orvane

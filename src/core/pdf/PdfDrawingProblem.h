@@ -24,4 +24,7 @@ struct PdfDrawingProblem {
 // window's own font may lack them too.
 std::string codePointList(std::u32string_view characters);
 
+// Appends the characters the list does not hold yet, in their order.
+void addCharactersOnce(std::u32string& list, std::u32string_view characters);
+
 } // namespace orvane

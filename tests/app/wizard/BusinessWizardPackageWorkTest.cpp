@@ -122,6 +122,38 @@ TEST(BusinessWizardPackageWork, GeneratesThenRecoversThroughVerifiedPackages)
     }
 }
 
+// A run whose records hold characters no installed font can draw ends on a sentence naming them,
+// on the form-field and the visual-field roads alike: the PDFs show blank gaps there.
+TEST(BusinessWizardPackageWork, ClosingSentenceNamesCharactersNoFontDraws)
+{
+    for (const bool visual : {false, true}) {
+        SCOPED_TRACE(visual ? "visual fields" : "form fields");
+        PackageFixture f;
+        auto snapshot = f.generation();
+        snapshot.table = std::make_shared<const BatchDataTable>(
+            BatchDataTable{"people.csv",
+                           {"Full Name", "Agree"},
+                           {{{"Full Name", "Kawi \U00011F04 man end"}, {"Agree", "yes"}},
+                            {{"Full Name", "Bo \U00011F04"}, {"Agree", "no"}},
+                            {{"Full Name", "Cy"}, {"Agree", "yes"}}}});
+        if (visual) {
+            VisualFormField name;
+            name.id = "v-name";
+            name.label = "Name";
+            name.bounds = {72, 680, 300, 20};
+            name.isConfirmed = true;
+            snapshot.useVisualFields = true;
+            snapshot.confirmedVisualFields = {name};
+            snapshot.mappings = {{"v-name", "Name", "Name", "Full Name", 1.0, {}}};
+        }
+        const auto generated =
+            BusinessWizardPackageWork::build(snapshot, f.store, f.cancellation, f.reporter);
+        EXPECT_EQ(generated.sentence,
+                  "Generated 3 forms in Generated-Forms.zip. In 2 forms, no installed font can "
+                  "draw these characters, which are left as blank gaps in the PDF: U+11F04.");
+    }
+}
+
 TEST(BusinessWizardPackageWork, FailuresAndCancellationLeaveNoWorkingFolder)
 {
     PackageFixture f;

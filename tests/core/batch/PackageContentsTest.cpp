@@ -30,8 +30,8 @@ TEST(BatchPackageContents, GenerationPackagesTheRunFolder)
     folder.write("batch-report.json", JsonText::write(Json(result)));
     result.generatedRows = 1;
     result.rows = {
-        {1, BatchRowStatus::generated, "001-Ana.pdf", {}, "Generated"},
-        {2, BatchRowStatus::failed, std::nullopt, {}, "Cancelled before this row generated"}};
+        {1, BatchRowStatus::generated, "001-Ana.pdf", {}, "Generated", {}},
+        {2, BatchRowStatus::failed, std::nullopt, {}, "Cancelled before this row generated", {}}};
     const std::vector<BatchFieldMapping> mappings = {
         {"f1", "total", "Total", "Amount", 1.0, CuratedFormSemanticKind::amount}};
     const BatchDataTable table{"Clients 2024.csv",

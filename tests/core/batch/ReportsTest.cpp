@@ -90,8 +90,9 @@ TEST(BatchReports, ReportsAndSourceWorkbook)
                     BatchRowStatus::generated,
                     "001-Ana.pdf",
                     {{"f", "warning", "w"}, {"f", "error", "e"}},
-                    "Generated"},
-                   {2, BatchRowStatus::failed, std::nullopt, {}, std::nullopt}};
+                    "Generated",
+                    {}},
+                   {2, BatchRowStatus::failed, std::nullopt, {}, std::nullopt, {}}};
     BatchFormEngine::writeReports(result, folder.path());
     EXPECT_EQ(test::readAll(folder / "batch-report.csv"),
               "row,status,output,errors,warnings,message\r\n"

@@ -30,14 +30,15 @@ TEST(BatchRowResult, CountsOnlyExactLowerCaseSeverities)
                           std::nullopt,
                           {issue("error"), issue("error"), issue("warning"), issue("info"),
                            issue("Error"), issue("WARNING")},
-                          std::nullopt};
+                          std::nullopt,
+                          {}};
     EXPECT_EQ(result.errorCount(), 2);
     EXPECT_EQ(result.warningCount(), 1);
 }
 
 TEST(BatchRowResult, MinimalResultWritesOnlyRowNumberStatusAndEmptyIssues)
 {
-    const Json json = BatchRowResult{7, BatchRowStatus::ready, std::nullopt, {}, std::nullopt};
+    const Json json = BatchRowResult{7, BatchRowStatus::ready, std::nullopt, {}, std::nullopt, {}};
     EXPECT_EQ(json, Json::parse(R"({"issues":[],"rowNumber":7,"status":"ready"})"));
     EXPECT_EQ(json.get<BatchRowResult>().rowNumber, 7);
 }
@@ -132,7 +133,8 @@ TEST(BatchGenerationResult, WritesWholeSecondUtcDateAndLeavesOutAbsentNames)
     result.generatedAt =
         std::chrono::sys_days{std::chrono::year{2026} / 3 / 5} + 14h + 7min + 9s + 250ms;
     result.sourceName = "people.csv";
-    result.rows = {BatchRowResult{1, BatchRowStatus::generated, "001-Ada.pdf", {}, "Generated"}};
+    result.rows = {
+        BatchRowResult{1, BatchRowStatus::generated, "001-Ada.pdf", {}, "Generated", {}}};
     const Json json = result;
     EXPECT_EQ(json.at("generatedAt"), "2026-03-05T14:07:09Z");
     EXPECT_FALSE(json.contains("mergedPDFName"));
