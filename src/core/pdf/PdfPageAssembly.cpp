@@ -404,6 +404,8 @@ std::string assemble(std::span<const Part> parts)
         bool wantsOutline = false;
         for (const Part& part : parts) {
             QPDF& source = readable(*part.document);
+            // The pages keep what they hold (fonts, replacement texts), so the version it needs.
+            pdf::detail::requirePdfVersion(output, pdf::detail::declaredPdfVersion(source));
             std::optional<QPDFObjectHandle> first;
             for (const auto& copied : copier.copy(
                      source, pagesAt(source.getAllPages(), part.pageIndices), std::nullopt)) {
@@ -439,6 +441,7 @@ std::string insertPages(const PdfDocument& target, const PdfDocument& source,
             before = targetPages[static_cast<std::size_t>(index)];
         }
         PageCopier copier(pdf);
+        pdf::detail::requirePdfVersion(pdf, pdf::detail::declaredPdfVersion(from));
         copier.copy(from, pagesAt(from.getAllPages(), sourcePages), before);
         return pdf::detail::writeQpdf(pdf, true);
     });

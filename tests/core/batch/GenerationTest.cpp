@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,39 @@ TEST(BatchGeneration, MergedPdfHoldsTheGeneratedRecordsInOrderWithBookmarks)
     EXPECT_EQ(empty.generatedRows, 0);
     EXPECT_FALSE(empty.mergedPDFName);
     EXPECT_FALSE(std::filesystem::exists(none / "Merged-Batch-Output.pdf"));
+}
+
+// The version a file declares: its header's, or its catalogue's /Version when that is higher.
+std::string declaredVersion(const std::filesystem::path& file)
+{
+    std::string version = test::readAll(file).substr(5, 3);
+    const std::string plain =
+        test::runCommand("qpdf --qdf --object-streams=disable '" + file.string() + "' -").output;
+    static const std::regex named("/Version /(\\d\\.\\d)");
+    std::smatch match;
+    if (std::regex_search(plain, match, named) && match[1].str() > version) {
+        version = match[1].str();
+    }
+    return version;
+}
+
+// The merged PDF holds the records' pages with their fonts and replacement texts, so it declares
+// at least the version each record's own file does.
+TEST(BatchGeneration, MergedPdfDeclaresTheVersionItsRecordsNeed)
+{
+    const PdfDocument form = templateForm();
+    BatchOutputSettings settings = wizardSettings();
+    settings.includeMergedPDF = true;
+    settings.flattenOutput = true;
+    const test::TempDir folder;
+    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, threeRecords(),
+                                                  mappingsFor(form), folder.path(), settings);
+    ASSERT_EQ(result.mergedPDFName, "Merged-Batch-Output.pdf");
+    const std::string merged = declaredVersion(folder / "Merged-Batch-Output.pdf");
+    for (const BatchRowResult& row : result.rows) {
+        ASSERT_TRUE(row.outputFileName);
+        EXPECT_GE(merged, declaredVersion(folder / *row.outputFileName)) << *row.outputFileName;
+    }
 }
 
 // Fields under one root across two pages, as the IRS's forms have them: every record's file
