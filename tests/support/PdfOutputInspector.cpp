@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <numeric>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -90,6 +91,13 @@ std::vector<TextBox> textBoxes(const std::string& pdf, int pageIndex)
 
 int inkedPixels(const std::string& pdf, int pageIndex, const PdfRect& pageRect, double dpi)
 {
+    const auto rows = inkedRows(pdf, pageIndex, pageRect, dpi);
+    return std::accumulate(rows.begin(), rows.end(), 0);
+}
+
+std::vector<int> inkedRows(const std::string& pdf, int pageIndex, const PdfRect& pageRect,
+                           double dpi)
+{
     auto loaded = load(pdf, pageIndex);
     poppler::page_renderer renderer;
     renderer.set_render_hint(poppler::page_renderer::antialiasing, false);
@@ -101,15 +109,17 @@ int inkedPixels(const std::string& pdf, int pageIndex, const PdfRect& pageRect, 
     const int x1 = static_cast<int>(pageRect.maxX() * scale);
     const int y0 = static_cast<int>((pageHeight - pageRect.maxY()) * scale);
     const int y1 = static_cast<int>((pageHeight - pageRect.minY()) * scale);
-    int inked = 0;
+    std::vector<int> inked;
     for (int y = std::max(0, y0); y < std::min(image.height(), y1); ++y) {
         const auto* row = reinterpret_cast<const unsigned char*>(image.const_data()) +
                           static_cast<std::ptrdiff_t>(y) * image.bytes_per_row();
+        int count = 0;
         for (int x = std::max(0, x0); x < std::min(image.width(), x1); ++x) {
             if (row[x] < 128) {
-                ++inked;
+                ++count;
             }
         }
+        inked.push_back(count);
     }
     return inked;
 }

@@ -36,6 +36,9 @@ std::vector<TextBox> textBoxes(const std::string& pdf, int pageIndex);
 // Pixels darker than mid-gray inside a rectangle given in page space, on a page rendered at the
 // given resolution. The page must have no rotation and no crop box.
 int inkedPixels(const std::string& pdf, int pageIndex, const PdfRect& pageRect, double dpi = 144);
+// The same, per pixel row of the rectangle, top row first.
+std::vector<int> inkedRows(const std::string& pdf, int pageIndex, const PdfRect& pageRect,
+                           double dpi = 144);
 
 // Opens bytes with qpdf's recovery turned off, so that any damage throws. qpdf reads the bytes
 // in place: they must outlive the returned object.

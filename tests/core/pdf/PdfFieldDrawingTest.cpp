@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <numeric>
 #include <regex>
 #include <string>
 #include <vector>
@@ -79,6 +80,82 @@ TEST(PdfFieldDrawing, AccentsOnCapitalsAreNotClipped)
         }
         // The ring, the dieresis, the acutes and the tilde.
         EXPECT_GT(ink[1] - ink[0], 60) << ink[0] << " " << ink[1];
+    }
+}
+
+// Separate pieces of ink from top to bottom: rows with ink between blank rows.
+int inkBands(const std::vector<int>& rows)
+{
+    int bands = 0;
+    bool inBand = false;
+    for (const int inked : rows) {
+        if (inked > 0 && !inBand) {
+            ++bands;
+        }
+        inBand = inked > 0;
+    }
+    return bands;
+}
+
+// The marks of a later line keep clear of the descenders of the line above: inside its border
+// the field shows as many separate pieces of ink from top to bottom as its lines do drawn alone
+// (a mark run into a descender would make fewer).
+TEST(PdfFieldDrawing, MarksOfLaterLinesClearTheDescendersAbove)
+{
+    const B::Rect rect{72, 640, 372, 700};
+    auto bandsOf = [&](const std::string& value) {
+        B b;
+        b.page();
+        b.textField({.name = "f",
+                     .rect = rect,
+                     .flags = B::multiline,
+                     .defaultAppearance = "/Helv 10 Tf 0 g",
+                     .extra = "/MK << /BC [0] >>"});
+        const auto filled = filledAndFlattened(b, {value});
+        EXPECT_TRUE(filled.results.drawingProblems.empty());
+        const B::Rect inside{rect.llx + 1.5, rect.lly + 1.5, rect.urx - 1.5, rect.ury - 1.5};
+        return inkBands(test::inkedRows(filled.flat, 0, rectOf(inside), fineDpi));
+    };
+    const std::string upper = "gpqy gpqy";
+    for (const std::string lower : {"\u01FA \u01FA", "E\u0302\u0303 O\u0302\u0301"}) {
+        SCOPED_TRACE(lower);
+        EXPECT_EQ(bandsOf(upper + "\n" + lower), bandsOf(upper) + bandsOf(lower));
+    }
+}
+
+// The text size the flattened copy draws its first text at.
+double drawnSize(const std::string& flat)
+{
+    test::TempDir dir;
+    const auto path = dir.write("flat.pdf", flat).string();
+    const std::string plain =
+        test::runCommand("qpdf --qdf --object-streams=disable '" + path + "' -").output;
+    static const std::regex size("/F[0-9]+ ([0-9.]+) Tf");
+    std::smatch match;
+    return std::regex_search(plain, match, size) ? std::stod(match[1].str()) : 0;
+}
+
+// A fixed size whose marks are taller than the box is made small enough for them, so no mark is
+// cut off: the field shows as much ink as the same text at the size drawn in a tall box.
+TEST(PdfFieldDrawing, AFixedSizeMakesRoomForMarksTallerThanTheBox)
+{
+    const std::string value = "\u01FA\u01FA \u01FA";
+    auto filledIn = [&](const std::string& appearance, double height) {
+        const B::Rect rect{72, 700, 372, 700 + height};
+        B b;
+        b.page();
+        b.textField({.name = "f", .rect = rect, .defaultAppearance = appearance});
+        const auto filled = filledAndFlattened(b, {value});
+        EXPECT_TRUE(filled.results.drawingProblems.empty());
+        return std::pair{filled.flat, test::inkedPixels(filled.flat, 0, rectOf(rect), fineDpi)};
+    };
+    for (const std::string font : {"Helv", "TiRo", "Cour"}) {
+        SCOPED_TRACE(font);
+        const auto [flat, ink] = filledIn("/" + font + " 10 Tf 0 g", 10);
+        const double size = drawnSize(flat);
+        ASSERT_GT(size, 0);
+        const int whole = filledIn("/" + font + " " + std::to_string(size) + " Tf 0 g", 40).second;
+        EXPECT_NEAR(ink, whole, whole / 50) << size;
     }
 }
 

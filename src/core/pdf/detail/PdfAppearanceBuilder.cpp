@@ -114,8 +114,15 @@ void drawSingleLine(PdfCanvas& canvas, const TextAppearance& a, double border,
             size = std::min(size, 12 * innerWidth / layout.width());
         }
         layout.setSingleLineSize(std::max(minimumFitSize, size));
+    } else if (const double ink = layout.inkBottom() - layout.inkTop();
+               ink > innerHeight && innerHeight > 0) {
+        // Marks taller than the box would be cut off (an acute over a ring): the size shrinks
+        // until the ink fits with a little room, as the fitted size leaves for its line box.
+        layout.setSingleLineSize(
+            std::max(minimumFitSize, a.font.size * std::max(0.0, innerHeight - 1) / ink));
     }
-    outcome.isCutOff = layout.width() > std::max(0.0, innerWidth) + cutTolerance;
+    outcome.isCutOff = layout.width() > std::max(0.0, innerWidth) + cutTolerance ||
+                       layout.inkBottom() - layout.inkTop() > innerHeight + cutTolerance;
     // A value too long for its box starts where its reading starts, so it loses its end.
     const int alignment = !outcome.isCutOff ? a.quadding : layout.isRightToLeft() ? 2 : 0;
     const double x = alignedX(alignment, a.width, border + textPadding, layout.width());
@@ -153,7 +160,7 @@ void drawMultiLine(PdfCanvas& canvas, const TextAppearance& a, double border,
     const auto& lines = layout->lines();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) {
-            baseline += (lines[i - 1].descent + lines[i].ascent) * layout->size();
+            baseline += lineStep(lines[i - 1], lines[i]) * layout->size();
         }
         if (baseline > a.height - border + cutTolerance) {
             outcome.isCutOff = true;

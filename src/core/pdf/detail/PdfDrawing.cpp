@@ -317,7 +317,7 @@ void PdfCanvas::drawText(const TextLayout& layout, double x, double top)
     const ShapedLine* previous = nullptr;
     for (const auto& line : layout.lines()) {
         if (previous != nullptr) {
-            baseline += (previous->descent + line.ascent) * size;
+            baseline += lineStep(*previous, line) * size;
         }
         previous = &line;
         double pen = x - layout.left() + line.x * size;

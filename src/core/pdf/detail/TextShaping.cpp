@@ -538,6 +538,13 @@ void setLineMetrics(ShapedLine& line, const FontFace& primary)
 
 } // namespace
 
+double lineStep(const ShapedLine& upper, const ShapedLine& lower)
+{
+    // Ink that only just touches still reads as one shape: a twentieth of an em keeps it apart.
+    constexpr double inkGap = 0.05;
+    return std::max(upper.descent + lower.ascent, upper.inkDescent + lower.inkAscent + inkGap);
+}
+
 void warmUpTextFonts()
 {
     // Latin, Greek, Cyrillic, CJK and Hangul, then the scripts fontconfig finds fallbacks for.
@@ -587,10 +594,14 @@ TextLayout::TextLayout(const TextFont& font, std::string_view text, std::optiona
     }
     double right = 0;
     m_left = m_lines.empty() ? 0 : m_lines.front().x;
-    for (const auto& line : m_lines) {
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const auto& line = m_lines[i];
         m_left = std::min(m_left, line.x);
         right = std::max(right, line.x + line.width);
-        m_lineBoxHeight += line.ascent + line.descent;
+        m_lineBoxHeight += i == 0 ? line.ascent : lineStep(m_lines[i - 1], line);
+        if (i + 1 == m_lines.size()) {
+            m_lineBoxHeight += line.descent;
+        }
     }
     m_width = std::max(0.0, right - m_left);
     if (m_lines.empty()) {
@@ -611,7 +622,7 @@ TextLayout::TextLayout(const TextFont& font, std::string_view text, std::optiona
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const auto& line = m_lines[i];
         if (i > 0) {
-            baseline += m_lines[i - 1].descent + line.ascent;
+            baseline += lineStep(m_lines[i - 1], line);
         }
         m_inkTop = std::min(m_inkTop, baseline - line.inkAscent);
         m_inkBottom = std::max(m_inkBottom, baseline + line.inkDescent);

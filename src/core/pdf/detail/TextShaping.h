@@ -121,6 +121,10 @@ struct ShapedLine {
     std::vector<ShapedRun> runs;
 };
 
+// From the baseline of one line to the next one's, in ems: the fonts' descent and ascent, or more
+// where the marks of the lower line would reach into the descenders of the upper one.
+double lineStep(const ShapedLine& upper, const ShapedLine& lower);
+
 // One laid-out text. Invalid UTF-8 is drawn as U+FFFD; a single line shows line breaks as spaces.
 class TextLayout {
   public:
@@ -135,8 +139,8 @@ class TextLayout {
     double left() const { return m_left * m_size; }
     double width() const { return m_width * m_size; }
     double height() const { return m_height * m_size; }
-    // The lines' height at the fonts' ascent and descent alone, and where it starts below the
-    // top of the logical box.
+    // The lines' height from the first line's ascent to the last line's descent (at the fonts'
+    // metrics), and where it starts below the top of the logical box.
     double lineBoxHeight() const { return m_lineBoxHeight * m_size; }
     double lineBoxTop() const { return m_lineBoxTop * m_size; }
     // Distance from the top of the logical box to the first baseline.
