@@ -1,5 +1,6 @@
 #include "core/business/BatchFormEngineArchives.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,6 +98,54 @@ BatchRecoveryResult recovered()
     result.totalDocuments = 2;
     result.formID = "w4";
     return result;
+}
+
+// A line break inside a quoted cell is part of the value: CR LF, a lone CR and a lone LF each come
+// back as they stood, in the filled field and in every CSV of the package.
+TEST(BatchFormEngineArchives, LineBreaksInQuotedCellsReachTheFormAndThePackageUnchanged)
+{
+    test::PdfFixtureBuilder builder;
+    builder.page();
+    builder.textField(
+        {.name = "note", .rect = {72, 600, 372, 720}, .flags = test::PdfFixtureBuilder::multiline});
+    const PdfDocument form = PdfDocument::fromBytes(builder.build());
+    const PDFFormField field = PDFFormScanner::scan(form).at(0);
+    const std::vector<BatchFieldMapping> mappings = {
+        {field.id, field.fieldName, field.displayName, "Note", 1.0, {}}};
+    const test::TempDir folder;
+    const auto csv = folder.write(
+        "notes.csv", "Note\r\n\"first\r\nsecond\"\r\n\"lone\rcr\"\r\n\"lone\nlf\"\r\n");
+    const BatchDataTable table = BatchFormEngine::loadDelimitedFile(csv);
+    const std::vector<std::string> values = {"first\r\nsecond", "lone\rcr", "lone\nlf"};
+    ASSERT_EQ(table.rows.size(), values.size());
+
+    const auto result = BatchFormEngine::generate(form, "notes.csv", std::nullopt, table, mappings,
+                                                  folder / "run", {.includeIndividualPDFs = true});
+    ASSERT_EQ(result.generatedRows, 3);
+    const BusinessPackageContents package =
+        BusinessPackageArchive::read(std::string_view(BatchFormEngine::generationArchiveData(
+            result, mappings, "sha256:n", std::nullopt, BatchTemplateKind::pdf,
+            BusinessDataLayout::oneRecordPerFile, &table, std::nullopt)));
+    const std::string& source = package.files.at("source-data.csv");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PdfDocument filled =
+            PdfDocument::open(folder / "run" / result.rows[i].outputFileName.value_or(""));
+        EXPECT_EQ(PDFFormScanner::scan(filled).at(0).value, values[i]);
+        EXPECT_NE(source.find("\"" + values[i] + "\""), std::string::npos) << source;
+        // Each record's own file, read back as the package's data.
+        const auto own = std::ranges::find_if(package.files, [&](const auto& member) {
+            return member.first.starts_with("people/00" + std::to_string(i + 1)) &&
+                   member.first.ends_with(".csv");
+        });
+        ASSERT_NE(own, package.files.end());
+        EXPECT_NE(own->second.find("\"" + values[i] + "\""), std::string::npos) << own->second;
+    }
+    const BatchDataTable back = BusinessPackageArchive::dataTable(package, folder.path());
+    ASSERT_EQ(back.rows.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(back.rows[i].text("Note"), values[i]) << i;
+    }
 }
 
 TEST(BatchFormEngineArchives, RecoveryBecomesAVerifiedPackage)
