@@ -184,28 +184,40 @@ std::optional<std::size_t> nextOnRow(std::span<const LaidOutBox> boxes, std::siz
 
 } // namespace
 
+std::vector<std::vector<std::size_t>> runsByLayout(std::span<const LaidOutBox> boxes,
+                                                   std::span<const std::int64_t> maxLengths)
+{
+    std::vector<std::vector<std::size_t>> runs;
+    for (std::size_t start = 0; start < boxes.size() && !maxLengths.empty(); ++start) {
+        std::vector<std::size_t> run;
+        std::optional<std::size_t> box = start;
+        for (const std::int64_t length : maxLengths) {
+            if (!box || boxes[*box].bounds.isEmpty() || boxes[*box].maxLength != length) {
+                box.reset();
+                break;
+            }
+            run.push_back(*box);
+            if (run.size() < maxLengths.size()) {
+                box = nextOnRow(boxes, *box);
+            }
+        }
+        if (box) {
+            runs.push_back(std::move(run));
+        }
+    }
+    return runs;
+}
+
 std::vector<LaidOutSplit> splitsByLayout(std::span<const LaidOutBox> boxes)
 {
     std::vector<LaidOutSplit> splits;
     for (const std::string_view identifier : {"ssn", "ein"}) {
-        const auto parts = partsOf(identifier);
-        for (std::size_t start = 0; start < boxes.size(); ++start) {
-            LaidOutSplit split{identifier, {}};
-            std::optional<std::size_t> box = start;
-            for (const Component& part : parts) {
-                if (!box || boxes[*box].bounds.isEmpty() ||
-                    boxes[*box].maxLength != static_cast<std::int64_t>(part.length)) {
-                    box.reset();
-                    break;
-                }
-                split.boxes.push_back(*box);
-                if (split.boxes.size() < parts.size()) {
-                    box = nextOnRow(boxes, *box);
-                }
-            }
-            if (box) {
-                splits.push_back(std::move(split));
-            }
+        std::vector<std::int64_t> lengths;
+        for (const Component& part : partsOf(identifier)) {
+            lengths.push_back(static_cast<std::int64_t>(part.length));
+        }
+        for (auto& run : runsByLayout(boxes, lengths)) {
+            splits.push_back({identifier, std::move(run)});
         }
     }
     return splits;

@@ -114,6 +114,12 @@ struct LaidOutSplit {
 // found: the caller decides by labels, suggestions or mappings whether a run holds the number.
 std::vector<LaidOutSplit> splitsByLayout(std::span<const LaidOutBox> boxes);
 
+// Every run of boxes side by side on one row of a page (each the next box to the right of the one
+// before, no box between them, a gap of at most twice the row's height) whose maximum lengths are
+// `maxLengths` in order; each run lists indices into `boxes`, left to right.
+std::vector<std::vector<std::size_t>> runsByLayout(std::span<const LaidOutBox> boxes,
+                                                   std::span<const std::int64_t> maxLengths);
+
 template <typename Field>
 concept LaidOutField = requires(const Field& field)
 {

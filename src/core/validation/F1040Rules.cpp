@@ -36,7 +36,7 @@ std::vector<ValidationIssue> F1040NameRule::validate(const PDFFormField& field,
                                        ops::containsAny(ops::combinedLabel(field), keywords))) {
         return {};
     }
-    if (ops::isEmptyValue(field.value)) {
+    if (ops::isEmptyValue(field.value) && !validation::detail::namesAnotherPerson(field)) {
         return issueOn(field, Severity::error, message);
     }
     return {};

@@ -81,7 +81,7 @@ std::vector<ValidationIssue> F1040XNameRule::validate(const PDFFormField& field,
     if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
         return {};
     }
-    if (Text::trimmed(field.value).empty()) {
+    if (Text::trimmed(field.value).empty() && !validation::detail::namesAnotherPerson(field)) {
         return issueOn(field, Severity::error, message);
     }
     return {};

@@ -1,7 +1,11 @@
 #include "core/validation/FormValidationEngine.h"
 
+#include "core/common/Text.h"
 #include "core/validation/FormRuleRegistry.h"
 #include "core/validation/GenericValidationRules.h"
+
+#include <algorithm>
+#include <array>
 
 namespace orvane {
 
@@ -24,6 +28,31 @@ void appendIssues(const FormValidationRuleList& rules, const PDFFormField& field
         issues.insert(issues.end(), std::make_move_iterator(found.begin()),
                       std::make_move_iterator(found.end()));
     }
+}
+
+bool isUserEntry(const PDFFormField& field)
+{
+    using Type = PDFFormField::Kind::Type;
+    const Type type = field.kind.type;
+    return !field.isReadOnly && (type == Type::text || type == Type::checkbox ||
+                                 type == Type::radio || type == Type::choice);
+}
+
+// Forms whose rules are written for their current revisions: an older revision left blank may
+// escape every one of them, and "No issues found" would then be false.
+std::optional<std::string_view> blankCheckedFormName(const std::optional<std::string>& formID)
+{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> forms = {{
+        {"w4", "W-4"},
+        {"w9", "W-9"},
+        {"1040", "1040"},
+    }};
+    for (const auto& [id, name] : forms) {
+        if (formID && *formID == id) {
+            return name;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -54,6 +83,19 @@ FormValidationEngine::validate(std::span<const PDFFormField> fields,
         auto found = validateField(field, fields, formID);
         issues.insert(issues.end(), std::make_move_iterator(found.begin()),
                       std::make_move_iterator(found.end()));
+    }
+    const auto formName = blankCheckedFormName(formID);
+    if (!issues.empty() || !formName) {
+        return issues;
+    }
+    const auto first = std::find_if(fields.begin(), fields.end(), isUserEntry);
+    const bool blank = std::all_of(fields.begin(), fields.end(), [](const PDFFormField& field) {
+        return !isUserEntry(field) || Text::isBlank(field.value) ||
+               field.value == PDFFormField::offValue;
+    });
+    if (first != fields.end() && blank) {
+        issues.emplace_back(first->id, ValidationIssue::Severity::warning,
+                            std::string(*formName) + std::string(blankFormMessageEnding));
     }
     return issues;
 }

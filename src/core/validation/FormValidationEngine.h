@@ -32,7 +32,13 @@ class FormValidationEngine {
     FormValidationEngine(FormValidationEngine&&) noexcept = default;
     FormValidationEngine& operator=(FormValidationEngine&&) noexcept = default;
 
-    // Each field's issues in field order, `allFields` being the whole list. Never fails.
+    // ": Nothing is filled in", after the form's name ("W-4", "W-9", "1040"): the one issue of a
+    // W-4, W-9 or 1040 whose every field the user may edit is empty or off and that no rule
+    // reports otherwise, on its first such field, as a warning.
+    static constexpr std::string_view blankFormMessageEnding = ": Nothing is filled in";
+
+    // Each field's issues in field order, `allFields` being the whole list (then the blank-form
+    // warning above). Never fails.
     std::vector<ValidationIssue> validate(std::span<const PDFFormField> fields,
                                           const std::optional<std::string>& formID) const;
     // Nothing for a read-only field; else the generic rules' issues, then those of the rules

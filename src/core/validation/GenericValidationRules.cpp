@@ -33,6 +33,26 @@ std::optional<std::string> ownedTextValue(const PDFFormField& field,
     return value;
 }
 
+// The boxes on or beside the field's row: only they can share a run of boxes side by side with it,
+// and the rules that look for runs run for every box.
+struct NearRow {
+    std::vector<const PDFFormField*> fields;
+    std::vector<ProfileIdentifierSegments::LaidOutBox> boxes;
+
+    NearRow(const PDFFormField& field, std::span<const PDFFormField> allFields)
+    {
+        const double height = field.bounds.maxY() - field.bounds.minY();
+        for (const PDFFormField& other : allFields) {
+            if (other.pageIndex == field.pageIndex &&
+                other.bounds.maxY() > field.bounds.minY() - height &&
+                other.bounds.minY() < field.bounds.maxY() + height) {
+                fields.push_back(&other);
+                boxes.push_back({other.pageIndex, other.bounds, other.maxLength});
+            }
+        }
+    }
+};
+
 // A box of an SSN or EIN split over boxes side by side, found by their layout.
 struct SplitVerdict {
     bool inSplit = false;                 // the box belongs to a found split
@@ -52,20 +72,10 @@ SplitVerdict splitVerdict(const PDFFormField& field, std::span<const PDFFormFiel
         (length != 2 && length != 3 && length != 4 && length != 7)) {
         return verdict;
     }
-    // Only the boxes near the field's row can share a split with it: this runs for every box.
-    const double height = field.bounds.maxY() - field.bounds.minY();
-    std::vector<const PDFFormField*> near;
-    std::vector<ProfileIdentifierSegments::LaidOutBox> boxes;
-    for (const PDFFormField& other : allFields) {
-        if (other.pageIndex == field.pageIndex &&
-            other.bounds.maxY() > field.bounds.minY() - height &&
-            other.bounds.minY() < field.bounds.maxY() + height) {
-            near.push_back(&other);
-            boxes.push_back({other.pageIndex, other.bounds, other.maxLength});
-        }
-    }
+    const NearRow row(field, allFields);
+    const auto& near = row.fields;
     for (const auto& split : ProfileIdentifierSegments::splitsByLayout(
-             std::span<const ProfileIdentifierSegments::LaidOutBox>(boxes))) {
+             std::span<const ProfileIdentifierSegments::LaidOutBox>(row.boxes))) {
         const bool holdsField = std::ranges::any_of(
             split.boxes, [&](std::size_t i) { return near[i]->id == field.id; });
         if (!holdsField) {
@@ -178,8 +188,37 @@ const Regex& DateFormatRule::dateRegex()
 }
 
 std::vector<ValidationIssue> DateFormatRule::validate(const PDFFormField& field,
-                                                      std::span<const PDFFormField>) const
+                                                      std::span<const PDFFormField> allFields) const
 {
+    // Month, day and year boxes side by side (2, 2 and 4 characters), one of them labelled with a
+    // keyword, are one date, checked once on the month's box.
+    const auto length = field.maxLength.value_or(0);
+    if (ops::isText(field) && !field.bounds.isEmpty() && (length == 2 || length == 4)) {
+        const NearRow row(field, allFields);
+        constexpr std::array<std::int64_t, 3> dateLengths = {2, 2, 4};
+        for (const auto& run : ProfileIdentifierSegments::runsByLayout(
+                 std::span<const ProfileIdentifierSegments::LaidOutBox>(row.boxes), dateLengths)) {
+            const auto holds = [&](std::size_t i) { return row.fields[i]->id == field.id; };
+            const auto owned = [&](std::size_t i) {
+                return ops::isText(*row.fields[i]) &&
+                       ops::containsAny(ops::combinedLabel(*row.fields[i]), keywords);
+            };
+            if (!std::ranges::any_of(run, holds) || !std::ranges::any_of(run, owned)) {
+                continue;
+            }
+            std::string joined;
+            bool anyFilled = false;
+            for (std::size_t k = 0; k < run.size(); ++k) {
+                const auto part = ops::trimmed(row.fields[run[k]]->value);
+                anyFilled = anyFilled || !part.empty();
+                joined += (k == 0 ? "" : "/") + part;
+            }
+            if (holds(run.front()) && anyFilled && !ops::regexMatches(dateRegex(), joined)) {
+                return one(field, Severity::warning, message);
+            }
+            return {};
+        }
+    }
     const auto value = ownedTextValue(field, keywords);
     if (value && !ops::regexMatches(dateRegex(), *value)) {
         return one(field, Severity::warning, message);

@@ -55,6 +55,8 @@ class EINFormatRule final : public FormValidationRule {
                                           std::span<const PDFFormField> allFields) const override;
 };
 
+// A date split over month, day and year boxes side by side (2, 2 and 4 characters) is checked as
+// one date, once, on the month's box.
 class DateFormatRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "Date should be MM/DD/YYYY";

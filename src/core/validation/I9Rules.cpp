@@ -27,7 +27,7 @@ std::vector<ValidationIssue> I9Section1NameRule::validate(const PDFFormField& fi
                                                           std::span<const PDFFormField>) const
 {
     const auto value = validation::detail::ownedTextValue(field, keywords);
-    if (value && value->empty()) {
+    if (value && value->empty() && !validation::detail::namesAnotherPerson(field)) {
         return issueOn(field, Severity::error, message);
     }
     return {};

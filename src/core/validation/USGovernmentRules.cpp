@@ -29,15 +29,17 @@ std::string prefixed(std::string_view formName, std::string_view message)
 
 RequiredTextRuleUS::RequiredTextRuleUS(std::vector<std::string> ruleKeywords,
                                        std::string ruleMessage,
-                                       ValidationIssue::Severity ruleSeverity)
-    : keywords(std::move(ruleKeywords)), message(std::move(ruleMessage)), severity(ruleSeverity)
+                                       ValidationIssue::Severity ruleSeverity, Person rulePerson)
+    : keywords(std::move(ruleKeywords)), message(std::move(ruleMessage)), severity(ruleSeverity),
+      person(rulePerson)
 {
 }
 
 std::vector<ValidationIssue> RequiredTextRuleUS::validate(const PDFFormField& field,
                                                           std::span<const PDFFormField>) const
 {
-    if (ops::isText(field) && Text::trimmed(field.value).empty() && matches(field, keywords)) {
+    if (ops::isText(field) && Text::trimmed(field.value).empty() && matches(field, keywords) &&
+        (person == Person::anyone || !validation::detail::namesAnotherPerson(field))) {
         return issueOn(field, severity, message);
     }
     return {};
@@ -239,7 +241,8 @@ FormValidationRuleList scheduleC()
 FormValidationRuleList f8822()
 {
     return makeRuleList(
-        RequiredTextRuleUS({"name", "taxpayer name"}, "8822: Taxpayer name is required"),
+        RequiredTextRuleUS({"name", "taxpayer name"}, "8822: Taxpayer name is required",
+                           Severity::error, RequiredTextRuleUS::Person::filer),
         AtLeastOneFilledRuleUS({"social security", "ssn", "employer identification", "ein"},
                                "8822: Taxpayer ID should be provided", Severity::warning),
         RequiredTextRuleUS({"old address"}, "8822: Old address is required"),
@@ -265,7 +268,8 @@ FormValidationRuleList immigration(std::string_view formName)
 {
     return makeRuleList(
         RequiredTextRuleUS({"family name", "last name", "given name", "first name"},
-                           prefixed(formName, ": Legal name fields are required")),
+                           prefixed(formName, ": Legal name fields are required"), Severity::error,
+                           RequiredTextRuleUS::Person::filer),
         RequiredTextRuleUS({"date of birth", "birth date"},
                            prefixed(formName, ": Date of birth is required"), Severity::warning),
         RequiredTextRuleUS({"mailing address", "physical address", "address"},
@@ -283,7 +287,8 @@ FormValidationRuleList va(std::string_view formName)
 {
     return makeRuleList(
         RequiredTextRuleUS({"veteran name", "claimant name", "name"},
-                           prefixed(formName, ": Name is required")),
+                           prefixed(formName, ": Name is required"), Severity::error,
+                           RequiredTextRuleUS::Person::filer),
         AtLeastOneFilledRuleUS({"social security", "ssn", "va file number"},
                                prefixed(formName, ": SSN or VA file number should be reviewed"),
                                Severity::warning),
@@ -298,7 +303,8 @@ FormValidationRuleList passport(std::string_view formName)
 {
     return makeRuleList(
         RequiredTextRuleUS({"surname", "last name", "given name", "first name"},
-                           prefixed(formName, ": Applicant name is required")),
+                           prefixed(formName, ": Applicant name is required"), Severity::error,
+                           RequiredTextRuleUS::Person::filer),
         RequiredTextRuleUS({"date of birth"}, prefixed(formName, ": Date of birth is required")),
         RequiredTextRuleUS({"place of birth"},
                            prefixed(formName, ": Place of birth should be reviewed"),

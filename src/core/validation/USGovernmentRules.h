@@ -17,14 +17,20 @@ namespace orvane {
 // An empty text field whose label holds a keyword.
 class RequiredTextRuleUS final : public FormValidationRule {
   public:
+    // Whose box the rule asks for: the filer's own (never a box whose label names another person)
+    // or anyone's (a preparer's, an employer's on the employer's own return).
+    enum class Person { filer, anyone };
+
     RequiredTextRuleUS(std::vector<std::string> ruleKeywords, std::string ruleMessage,
-                       ValidationIssue::Severity ruleSeverity = ValidationIssue::Severity::error);
+                       ValidationIssue::Severity ruleSeverity = ValidationIssue::Severity::error,
+                       Person rulePerson = Person::anyone);
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
 
     std::vector<std::string> keywords;
     std::string message;
     ValidationIssue::Severity severity;
+    Person person;
 };
 
 // A warning for a text field whose label holds a keyword and whose value, trimmed and without "$"

@@ -63,7 +63,7 @@ std::vector<ValidationIssue> W4Step1aNameRule::validate(const PDFFormField& fiel
                                        containsNameKeyword(ops::combinedLabel(field)))) {
         return {};
     }
-    if (ops::trimmed(field.value).empty()) {
+    if (ops::trimmed(field.value).empty() && !validation::detail::namesAnotherPerson(field)) {
         return issueOn(field, Severity::error, message);
     }
     return {};

@@ -44,6 +44,9 @@ bool holdsFTIN(const PDFFormField& field)
 std::vector<ValidationIssue> W8BENPart1Line1NameRule::validate(const PDFFormField& field,
                                                                std::span<const PDFFormField>) const
 {
+    if (validation::detail::namesAnotherPerson(field)) {
+        return {};
+    }
     return requiredText(field, keywords, message);
 }
 

@@ -102,7 +102,8 @@ bool W9Line1NameRule::isLine1(const PDFFormField& field)
 std::vector<ValidationIssue> W9Line1NameRule::validate(const PDFFormField& field,
                                                        std::span<const PDFFormField>) const
 {
-    if (ops::isText(field) && isLine1(field) && ops::isEmptyValue(field.value)) {
+    if (ops::isText(field) && isLine1(field) && ops::isEmptyValue(field.value) &&
+        !validation::detail::namesAnotherPerson(field)) {
         return issueOn(field, Severity::error, message);
     }
     return {};

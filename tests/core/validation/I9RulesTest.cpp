@@ -135,11 +135,9 @@ TEST(I9Rules, EmployerSectionIsAWarning)
              {text("Employers Business or Org Name", "")},
              {{"Employers Business or Org Name[0]", Severity::warning,
                "I-9 Section 2: Employer information should be completed"}}},
-            {"representative's name is a name line too",
+            {"the representative's name is not the employee's",
              {text("Last Name First Name and Title of Employer or Authorized Representative", "")},
              {{"Last Name First Name and Title of Employer or Authorized Representative[0]",
-               Severity::error, "I-9 Section 1: Name is required"},
-              {"Last Name First Name and Title of Employer or Authorized Representative[0]",
                Severity::warning, "I-9 Section 2: Employer information should be completed"}}},
             {"filled", {text("Employers Business or Org Name", "Acme")}, {}},
         });

@@ -151,6 +151,9 @@ TEST(USGovernmentRules, ListsNamedAfterTheForm)
                  {"place of birth",
                   {text("birth", "Place of birth")},
                   {{"birth", Severity::warning, "DS-82: Place of birth should be reviewed"}}},
+                 // The applicant's name only: a parent's or spouse's box is another person's.
+                 {"a parent's last name", {text("parent", "Mother's Last Name")}, {}},
+                 {"a spouse's first name", {text("spouse", "Spouse's First Name")}, {}},
              });
     runCases(registered("i130"),
              {

@@ -1,6 +1,7 @@
 #include "core/validation/detail/FormRuleSupport.h"
 
 #include "core/common/Text.h"
+#include "core/semantics/LabelWords.h"
 #include "core/validation/ValidationRuleOperations.h"
 
 #include <algorithm>
@@ -34,6 +35,12 @@ bool ownsField(const PDFFormField& field, std::span<const std::string_view> prof
     return field.semanticProfileFieldID &&
            std::find(profileFieldIDs.begin(), profileFieldIDs.end(),
                      *field.semanticProfileFieldID) != profileFieldIDs.end();
+}
+
+bool namesAnotherPerson(const PDFFormField& field)
+{
+    return !field.hasVerifiedCuratedSemantics &&
+           LabelWords::namesAnotherPerson(LabelWords::wordText(field.displayName));
 }
 
 std::optional<std::string> ownedTextValue(const PDFFormField& field,

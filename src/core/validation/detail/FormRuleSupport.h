@@ -32,6 +32,10 @@ std::optional<std::string> ownedTextValue(const PDFFormField& field,
 bool ownsField(const PDFFormField& field, std::span<const std::string_view> profileFieldIDs,
                bool ownedByLabel);
 
+// A box the curated data does not bind whose label names a person other than the filer (a
+// spouse, parent, child, preparer, …): a rule about the filer's own name never asks for it.
+bool namesAnotherPerson(const PDFFormField& field);
+
 // ownedTextValue with the binding test of ownsField.
 std::optional<std::string> ownedTextValue(const PDFFormField& field,
                                           std::span<const std::string_view> keywords,

@@ -1,0 +1,122 @@
+// The generic and per-form rules on official forms with their curated data switched off: a date
+// split over month, day and year boxes is one date, and a recognised form left blank is not
+// reported clean.
+
+#include "core/documents/PDFFormField.h"
+#include "core/validation/GenericValidationRules.h"
+#include "core/workspace/FormWorkspaceStore.h"
+#include "support/WorkspaceHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+const std::filesystem::path officialForms =
+    std::filesystem::path(ORVANE_TEST_DATA_DIR) / "official";
+
+// Field name and message of every issue whose message is one of `messages`.
+std::vector<std::pair<std::string, std::string>> issuesOf(const FormWorkspaceStore& store,
+                                                          const std::vector<std::string>& messages)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& issue : store.validationIssues()) {
+        if (std::find(messages.begin(), messages.end(), issue.message) == messages.end()) {
+            continue;
+        }
+        const auto* field = store.field(issue.fieldID);
+        found.emplace_back(field ? field->fieldName : issue.fieldID, issue.message);
+    }
+    return found;
+}
+
+TEST(UncuratedRules, ADateSplitOverBoxesIsOneDate)
+{
+    const std::string w9 = "fw9-2026-01-draft.pdf";
+    const std::string month = "topmostSubform[0].Page1[0].f1_16[0]";
+    const std::string day = "topmostSubform[0].Page1[0].f1_17[0]";
+    const std::string year = "topmostSubform[0].Page1[0].f1_18[0]";
+    const std::string va = "va21-0966-2023-02.pdf";
+    const std::string vaMonth = "F[0].#subform[1].Date_Signed_Month[0]";
+    const std::string vaDay = "F[0].#subform[1].Date_Signed_Day[0]";
+    const std::string vaYear = "F[0].#subform[1].Date_Signed_Year[0]";
+    const std::string message(DateFormatRule::message);
+    using Issues = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::map<std::string, std::string> values;
+        Issues expected;
+    };
+    const Case cases[] = {
+        {"W-9 draft, a real date", w9, {{month, "06"}, {day, "17"}, {year, "2026"}}, {}},
+        {"W-9 draft, month 13",
+         w9,
+         {{month, "13"}, {day, "17"}, {year, "2026"}},
+         {{month, message}}},
+        {"W-9 draft, the year missing", w9, {{month, "06"}, {day, "17"}}, {{month, message}}},
+        {"VA 21-0966, a real date", va, {{vaMonth, "06"}, {vaDay, "17"}, {vaYear, "2026"}}, {}},
+        {"VA 21-0966, day 32",
+         va,
+         {{vaMonth, "06"}, {vaDay, "32"}, {vaYear, "2026"}},
+         {{vaMonth, message}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WorkspaceHarness harness;
+        const auto store = harness.makeUncuratedStore();
+        store->load(officialForms / c.file);
+        for (const auto& [name, value] : c.values) {
+            store->updateField(test::WorkspaceHarness::idIn(*store, name), value);
+        }
+        store->validateAll();
+        EXPECT_EQ(issuesOf(*store, {message}), c.expected);
+    }
+}
+
+TEST(UncuratedRules, ARecognisedFormLeftBlankIsNotReportedClean)
+{
+    struct Case {
+        std::string file;
+        // The blank-form warning, where no rule reports the blank form otherwise; empty where
+        // the form's own rules already do.
+        std::string message;
+    };
+    const Case cases[] = {
+        {"fw4-2025.pdf", "W-4: Nothing is filled in"},
+        {"fw4-2026.pdf", "W-4: Nothing is filled in"},
+        {"f1040-2024.pdf", ""},
+        {"f1040-2025.pdf", ""},
+        {"fw9-2024-03.pdf", ""},
+        {"fw9-2026-01-draft.pdf", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::WorkspaceHarness harness;
+        const auto store = harness.makeUncuratedStore();
+        store->load(officialForms / c.file);
+        store->validateAll();
+        EXPECT_FALSE(store->validationIssues().empty());
+        if (c.message.empty()) {
+            continue;
+        }
+        EXPECT_EQ(issuesOf(*store, {c.message}).size(), 1u);
+
+        // One entry anywhere and the form is no longer blank.
+        const auto last = std::find_if(
+            store->fields().rbegin(), store->fields().rend(), [](const PDFFormField& field) {
+                return field.kind.type == PDFFormField::Kind::Type::text && !field.isReadOnly;
+            });
+        ASSERT_NE(last, store->fields().rend());
+        store->updateField(last->id, "1");
+        store->validateAll();
+        EXPECT_EQ(issuesOf(*store, {c.message}).size(), 0u);
+    }
+}
+
+} // namespace
+} // namespace orvane
