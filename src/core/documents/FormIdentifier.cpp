@@ -6,7 +6,10 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfTextExtractor.h"
 
+#include <algorithm>
+#include <cctype>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace orvane::FormIdentifier {
@@ -22,7 +25,44 @@ struct Phrase {
 struct PatternRow {
     std::string_view formID;
     std::vector<Phrase> phrases;
+    // The form's own numbers as its phrases write them ("form w-4", "1040-x"), letters and digits
+    // only ("w4", "1040x"); none for a row named by words alone (the schedules).
+    std::vector<std::string> numbers;
 };
+
+// Letters and digits of an ASCII text, lower-cased.
+std::string alphanumeric(std::string_view text)
+{
+    std::string result;
+    for (const char c : Text::lowercased(text)) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            result += c;
+        }
+    }
+    return result;
+}
+
+bool hasDigit(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "form 1040-x" and "1040-x" give "1040x"; "schedule 1" and "change of address" give none.
+std::vector<std::string> formNumbers(std::initializer_list<std::string_view> phrases)
+{
+    std::vector<std::string> numbers;
+    for (std::string_view phrase : phrases) {
+        const std::string trimmed = Text::trimmed(phrase);
+        std::string_view rest = trimmed;
+        if (rest.starts_with("form ")) {
+            rest.remove_prefix(5);
+        }
+        if (hasDigit(rest) && rest.find(' ') == std::string_view::npos) {
+            numbers.push_back(alphanumeric(rest));
+        }
+    }
+    return numbers;
+}
 
 std::vector<Phrase> makePhrases(std::initializer_list<std::string_view> phrases)
 {
@@ -41,7 +81,7 @@ const std::vector<PatternRow>& patterns()
         std::vector<PatternRow> rows;
         const auto add = [&rows](std::string_view formID,
                                  std::initializer_list<std::string_view> phrases) {
-            rows.push_back({formID, makePhrases(phrases)});
+            rows.push_back({formID, makePhrases(phrases), formNumbers(phrases)});
         };
         add(w4,
             {"form w-4", "employee's withholding certificate", "employee withholding certificate"});
@@ -147,6 +187,58 @@ bool containsAny(std::string_view lower, std::string_view normalizedText, const 
 // Only this much of the first page is read: the form's name sits at its top.
 constexpr std::size_t firstPageCharacterLimit = 2000;
 
+// The numbers a text prints as its own form's: "Form X" (X holding a digit) at the top of the
+// text, or followed by its edition or revision ("Form AR-11 Edition 01/26/22", "Form 1040-V
+// (2024)"). A mention in running text ("attach Form 8888") is none.
+std::vector<std::string> ownFormNumbers(std::string_view lower)
+{
+    constexpr std::size_t top = 120;
+    std::vector<std::string> numbers;
+    for (std::size_t at = lower.find("form"); at != std::string_view::npos;
+         at = lower.find("form", at + 4)) {
+        const bool wordStart = at == 0 || !std::isalnum(static_cast<unsigned char>(lower[at - 1]));
+        std::size_t begin = at + 4;
+        if (!wordStart || begin >= lower.size() ||
+            !std::isspace(static_cast<unsigned char>(lower[begin]))) {
+            continue;
+        }
+        while (begin < lower.size() && std::isspace(static_cast<unsigned char>(lower[begin]))) {
+            ++begin;
+        }
+        std::size_t end = begin;
+        while (end < lower.size() &&
+               (std::isalnum(static_cast<unsigned char>(lower[end])) || lower[end] == '-')) {
+            ++end;
+        }
+        const std::string_view number = lower.substr(begin, end - begin);
+        if (!hasDigit(number)) {
+            continue;
+        }
+        std::size_t next = end;
+        while (next < lower.size() && std::isspace(static_cast<unsigned char>(lower[next]))) {
+            ++next;
+        }
+        const std::string_view after = lower.substr(next);
+        if (at < top || after.starts_with("(") || after.starts_with("edition")) {
+            numbers.push_back(alphanumeric(number));
+        }
+    }
+    return numbers;
+}
+
+// A row names the text's form unless the text prints another form's number as its own and none
+// of the row's: "change of address" on Form AR-11 is not Form 8822, "Form 1040" inside
+// "Form 1040-V" not the return.
+bool printsAnotherForm(const PatternRow& row, std::span<const std::string> ownNumbers)
+{
+    if (row.numbers.empty() || ownNumbers.empty()) {
+        return false;
+    }
+    return std::none_of(ownNumbers.begin(), ownNumbers.end(), [&](const std::string& number) {
+        return std::find(row.numbers.begin(), row.numbers.end(), number) != row.numbers.end();
+    });
+}
+
 std::optional<std::string> firstPageText(const PdfDocument& document)
 {
     if (document.isLocked() || document.pageCount() == 0) {
@@ -210,7 +302,11 @@ std::optional<std::string> identify(std::string_view text)
                          "withholding and reporting individuals")) {
         return std::string(w8ben);
     }
+    const std::vector<std::string> ownNumbers = ownFormNumbers(lower);
     for (const PatternRow& row : patterns()) {
+        if (printsAnotherForm(row, ownNumbers)) {
+            continue;
+        }
         for (const Phrase& phrase : row.phrases) {
             if (contains(lower, phrase.lower) || contains(normal, phrase.normalized)) {
                 return std::string(row.formID);

@@ -165,6 +165,25 @@ TEST(FormIdentifier, EarlierRowsWinOverLaterOnes)
     });
 }
 
+TEST(FormIdentifier, APhraseDoesNotNameAFormThatPrintsAnotherFormsNumberAsItsOwn)
+{
+    expectIdentified({
+        {"Form AR-11 Edition 01/26/22 Alien's Change of Address Card", std::nullopt},
+        {"Alien's Change of Address Card ... Form AR-11 Edition 01/26/22 Page 1 of 1",
+         std::nullopt},
+        {"Form 1040-V (2024) Payment Voucher. Use this voucher with your U.S. Individual Income "
+         "Tax Return",
+         std::nullopt},
+        // Its own number, or another form named in running text, keeps the phrase.
+        {"Form 8822 (Rev. December 2024) Change of Address", "8822"},
+        {"Change of Address. Use this form to notify the Internal Revenue Service if you changed "
+         "your "
+         "home mailing address; a business uses Form 8822-B instead",
+         "8822"},
+        {"SCHEDULE C (Form 1040) Profit or Loss From Business", "scheduleC"},
+    });
+}
+
 TEST(FormIdentifier, WFormsAreTriedBeforeThePatternTable)
 {
     expectIdentified({
