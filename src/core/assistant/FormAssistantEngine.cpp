@@ -227,27 +227,71 @@ class Call {
     // address line, another date than the one held, or a passport card takes nothing else.
     bool mayHold(std::size_t index, std::string_view profileFieldID) const
     {
+        // A known form's own machine name ("f1_05") names its box exactly, whatever it says.
+        if (detail::knownRawFieldProfileFieldID(m_fields[index], m_formID) == profileFieldID) {
+            return true;
+        }
         const std::string& own = m_ownWords[index];
         const auto names = [&](std::string_view term) {
             return LabelWords::containsWordText(own, LabelWords::wordText(term));
         };
+        // "Unit" alone is as often a military or business unit as a flat.
         const bool secondLine =
             !names("street") &&
             (names("address line 2") || names("address 2") || names("apartment") || names("apt") ||
-             names("unit") || names("suite"));
-        if (secondLine && profileFieldID != "address_line_2") {
+             names("suite") || (names("unit") && (names("address") || names("number"))));
+        if (secondLine != (profileFieldID == "address_line_2")) {
             return false;
         }
-        if ((profileFieldID == "address_line_1" || profileFieldID == "address_line_2") &&
-            (names("email") || names("e mail"))) {
+        const bool addressLine =
+            profileFieldID == "address_line_1" || profileFieldID == "address_line_2";
+        if (addressLine &&
+            (names("email") || names("e mail") || names("phone") || names("telephone"))) {
+            return false;
+        }
+        // The box's own words, not what it says in parentheses: a box for a date, a country, a
+        // place of birth or an area code takes no street, number or town of the profile.
+        const auto label = labelWords(index);
+        const auto says = [&](std::string_view word) {
+            return std::find(label.begin(), label.end(), word) != label.end();
+        };
+        const bool dateField = profileFieldID == "date" || profileFieldID == "date_of_birth" ||
+                               profileFieldID == "start_date";
+        if (says("date") && !dateField) {
+            return false;
+        }
+        const bool place = addressLine || profileFieldID == "city" || profileFieldID == "state" ||
+                           profileFieldID == "zip";
+        if (says("country") && profileFieldID != "country" && profileFieldID != "state") {
+            return false;
+        }
+        // A place of birth is no address, also where only the machine name says so
+        // ("stateatbirth", "CityTownOfBirth").
+        const bool birthName = Text::lowercased(m_leaves[index]).find("birth") != std::string::npos;
+        if ((says("birth") || birthName) && (place || profileFieldID == "country")) {
+            return false;
+        }
+        // "Any different date of birth", "if different from above": the box wants another value
+        // than the profile's own, unless the value differs by nature (a business's name).
+        if (says("different") && profileFieldID != "business_name" &&
+            profileFieldID != "dba_name") {
+            return false;
+        }
+        if (profileFieldID == "phone" && label.size() >= 2 && label.back() == "code" &&
+            label[label.size() - 2] == "area") {
+            return false;
+        }
+        // "Social Security" alone names the agency or its card; the number is what a box holds.
+        if (profileFieldID == "ssn" && !names("ssn") && !names("social security number") &&
+            !names("social security no")) {
             return false;
         }
         if (profileFieldID == "date") {
-            auto label = labelWords(index);
-            std::erase_if(label, [](const std::string& word) {
+            auto dateWords = label;
+            std::erase_if(dateWords, [](const std::string& word) {
                 return word == "mm" || word == "dd" || word == "yy" || word == "yyyy";
             });
-            const bool dateAlone = label.size() == 1 && label.front() == "date";
+            const bool dateAlone = dateWords.size() == 1 && dateWords.front() == "date";
             return dateAlone || names("signed") || names("signature") || names("sign") ||
                    names("today") || names("todays") || names("today s");
         }
@@ -720,11 +764,21 @@ suggestProfileFills(std::span<const PDFFormField> fields, const std::optional<st
     }
     // An SSN or EIN split over boxes side by side: the box best suggested for the number brings
     // the rest of its run, whatever their own labels say (often nothing, or "Last 4 digits").
+    // A run one of whose boxes names another person ("Mother's Social Security Number", then
+    // "Second 2 digits", "Last 4 digits") is that person's whole.
     for (const auto& split : ProfileIdentifierSegments::splitsByLayout(fields)) {
         const auto inSplit = [&](const FormAssistantSuggestion& suggestion) {
             return std::ranges::any_of(
                 split.boxes, [&](std::size_t i) { return fields[i].id == suggestion.fieldID; });
         };
+        if (std::ranges::any_of(split.boxes,
+                                [&](std::size_t i) { return call.namesAnotherPerson(i); })) {
+            std::erase_if(merged, [&](const FormAssistantSuggestion& suggestion) {
+                return inSplit(suggestion) && !confirmedIDs.contains(suggestion.fieldID) &&
+                       !curatedIDs.contains(suggestion.fieldID);
+            });
+            continue;
+        }
         std::optional<FormAssistantSuggestion> lead;
         for (const auto& suggestion : merged) {
             if (suggestion.profileFieldID == split.profileFieldID && inSplit(suggestion) &&
@@ -765,10 +819,16 @@ suggestProfileFills(std::span<const PDFFormField> fields, const std::optional<st
             }
         }
     }
-    // A profile value is text: a check box or radio button never takes one, whatever its label.
+    // A profile value is text: a check box, radio button, push button or signature never takes
+    // one, whatever its label.
     std::erase_if(merged, [&](const FormAssistantSuggestion& suggestion) {
         const auto index = firstIndex.find(suggestion.fieldID);
-        return index != firstIndex.end() && fields[index->second].kind.isButtonLike();
+        if (index == firstIndex.end()) {
+            return false;
+        }
+        const auto& kind = fields[index->second].kind;
+        return kind.isButtonLike() || kind.type == PDFFormField::Kind::Type::button ||
+               kind.type == PDFFormField::Kind::Type::signature;
     });
 
     // Labels compared by scalar values after composition; each key is composed once.

@@ -2,6 +2,7 @@
 
 #include "core/common/Error.h"
 #include "core/common/Hashing.h"
+#include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/documents/detail/PageTextContexts.h"
 #include "core/pdf/PdfDocument.h"
@@ -158,10 +159,41 @@ std::string sectionHeading(std::span<const PdfTextLine> lines,
     const auto nearest = std::min_element(above.begin(), above.end(), [](auto* a, auto* b) {
         return a->bounds.minY() < b->bounds.minY();
     });
-    if (nearest == above.end() || (*nearest)->words.size() > headingWords) {
-        return {};
+    std::string heading;
+    if (nearest != above.end() && (*nearest)->words.size() <= headingWords) {
+        heading = (*nearest)->text;
     }
-    return (*nearest)->text;
+    // The numbered part the box lies in ("SECTION 5: REPRESENTATIVE OR COUNSEL", "Part 3.") says
+    // whose boxes follow, however far above and wherever it stands across the page; so does a
+    // note in parentheses just under it.
+    static const Regex numberedPart("^\\s*(section|part)\\s+[0-9ivxl]+\\b", Regex::caseInsensitive);
+    const PdfTextLine* part = nullptr;
+    for (const auto& line : lines) {
+        if (line.bounds.minY() >= box.maxY() - line.bounds.height * 0.5 &&
+            numberedPart.search(line.text) &&
+            (part == nullptr || line.bounds.minY() < part->bounds.minY())) {
+            part = &line;
+        }
+    }
+    if (part == nullptr) {
+        return heading;
+    }
+    if (nearest != above.end() && part == *nearest) {
+        heading.clear();
+    }
+    std::string partText = part->text;
+    for (const auto& line : lines) {
+        const double height = std::max(part->bounds.height, line.bounds.height);
+        const double gap = part->bounds.minY() - line.bounds.maxY();
+        if (gap >= -height * 0.5 && gap <= height * 1.5 &&
+            overlapsAcross(part->bounds.minX(), part->bounds.maxX(), line.bounds.minX(),
+                           line.bounds.maxX()) &&
+            Text::trimmed(line.text).starts_with('(')) {
+            partText += ' ' + line.text;
+            break;
+        }
+    }
+    return heading.empty() ? partText : heading + '\n' + partText;
 }
 
 } // namespace documents::detail

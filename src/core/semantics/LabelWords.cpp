@@ -132,6 +132,10 @@ bool namesAnotherPerson(std::string_view labelWordText)
               "child", "children", "son", "daughter", "dependent", "dependents", "guardian",
               "emergency contact", "employer", "employers", "preparer", "preparers", "witness",
               "witnesses", "translator", "interpreter", "attorney", "agent", "representative",
+              "counsel", "person for whom", "the person s",
+              // "Applicant (if other than the Service Member)", "only if the claimant is not
+              // the veteran": a box for someone else than the one the form is about.
+              "if other than", "is not the",
               // Instructions mention the requester; only its own boxes name it as owner.
               "requester s", "requesters"}) {
             made.push_back(wordText(term));

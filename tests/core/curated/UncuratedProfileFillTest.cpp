@@ -1,7 +1,8 @@
 // One profile applied to forms that have no curated data: a generated passport application and
 // every official form with its curated data switched off. Each box that receives a value is
 // listed with the value it must hold; no box of another person (parent, spouse, emergency
-// contact, requester, preparer) is among them, and every other box keeps what it had.
+// contact, requester, preparer, the person filed for, a claimant, a representative) is among
+// them, and every other box keeps what it had.
 
 #include "core/documents/PDFFormField.h"
 #include "core/profiles/FormProfile.h"
@@ -101,6 +102,54 @@ std::vector<FillCase> fillCases()
              {"US Social Security Number", "123456789"},
          }},
         {"osha301-2004-04.pdf", {}},
+        // The card's applicant only: not the parents' SSNs, the agency's links, the place of
+        // birth, the "different date of birth", nor the whole phone in the area code.
+        {"ss-5-2011-08.pdf",
+         {
+             {"topmostSubform[0].Page5[0].DateTimeField1[0]", "01/02/1990"},
+             {"topmostSubform[0].Page5[0].DateTimeField2[1]", "06/17/2026"},
+             {"topmostSubform[0].Page5[0].streetaddress[0]", "1200 Harbor Way"},
+             {"topmostSubform[0].Page5[0].mailingcity[0]", "Springfield"},
+             {"topmostSubform[0].Page5[0].state[0]", "IL"},
+             {"topmostSubform[0].Page5[0].zipcode[0]", "62704"},
+             // The number previously assigned to the applicant.
+             {"topmostSubform[0].Page5[0].oldssnXXX[0]", "123"},
+             {"topmostSubform[0].Page5[0].oldssnXX[0]", "45"},
+             {"topmostSubform[0].Page5[0].oldssnXXXX[0]", "6789"},
+         }},
+        // The petitioner only: not the person filed for, nor the foreign address and name in the
+        // person's native alphabet, nor the preparer.
+        {"i-140-2024-06.pdf",
+         {
+             {"form1[0].#subform[0].Pt1Line1a_FamilyName[0]", "Rivera"},
+             {"form1[0].#subform[0].Pt1Line1b_GivenName[0]", "Jordan"},
+             {"form1[0].#subform[0].Line7_SSN[0]", "123456789"},
+         }},
+        // The veteran only: the claimant's section is for someone else.
+        {"va21-0966-2023-02.pdf",
+         {
+             {"F[0].Page_1[0].Veterans_Last_Name[0]", "Rivera"},
+             {"F[0].Page_1[0].Veterans_Social_SecurityNumber_FirstThreeNumbers[0]", "123"},
+             {"F[0].Page_1[0].Veterans_Social_SecurityNumber_SecondTwoNumbers[0]", "45"},
+             {"F[0].Page_1[0].VeteransSocialSecurityNumber_LastFourNumbers[0]", "6789"},
+             {"F[0].Page_1[0].Mailing_Address_NumberAndStreet[0]", "1200 Harbor Way"},
+             {"F[0].Page_1[0].MailingAddress_City[0]", "Springfield"},
+             {"F[0].Page_1[0].MailingAddress_StateOrProvince[0]", "IL"},
+             {"F[0].Page_1[0].MailingAddress_ZIPOrPostalCode_FirstFiveNumbers[0]", "62704"},
+             {"F[0].Page_1[0].International_Phone_Number[0]", "217-555-0142"},
+         }},
+        // The service member only: not the representative or counsel, nor an applicant other
+        // than the member, nor the phone or the military unit.
+        {"dd0293-2025-02.pdf",
+         {
+             {"form1[0].page1[0].Subform1[0].TextField1[0]", "Rivera"},
+             {"form1[0].page1[0].Subform1[0].TextField1[1]", "Jordan"},
+             {"form1[0].page1[0].Subform1[1].TextField1[0]", "Rivera"},
+             {"form1[0].page1[0].Subform1[1].TextField1[1]", "Jordan"},
+             {"form1[0].page1[0].TextField1[1]", "123-45-6789"},
+             {"form1[0].page1[0].TextField1[3]", "1200 Harbor Way"},
+             {"form1[0].page2[0].signedDate[0]", "06/17/2026"},
+         }},
     };
 }
 
