@@ -17,9 +17,9 @@
 #include "core/visualfields/VisualPhotoFormEngine.h"
 #include "core/visualfields/VisualTextRecognizer.h"
 #include "core/visualfields/detail/PageText.h"
+#include "support/PagePhoto.h"
 #include "support/TempDir.h"
 
-#include <leptonica/allheaders.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -357,85 +357,23 @@ std::optional<Photo> photoOfFirstPage(const PdfDocument& flat, const std::vector
                                       const test::TempDir& dir, const std::string& name,
                                       std::size_t variant)
 {
-    const auto geometry = PdfPageGeometry::read(flat, 0);
-    if (!geometry) {
-        return std::nullopt;
-    }
-    const double dpi = variant % 2 == 0 ? 200.0 : 150.0;
-    const double degrees = (variant % 3 == 0   ? 2.0
-                            : variant % 3 == 1 ? 2.5
-                                               : 3.0) *
-                           (variant % 4 < 2 ? 1 : -1);
-    const double scale = dpi / 72.0;
-    const auto image = PdfPageRasterizer(flat).render(0, scale, PdfPixelFormat::gray8);
-    PIX* pix = pixCreate(image.width, image.height, 8);
-    for (int y = 0; y < image.height; ++y) {
-        l_uint32* row = pixGetData(pix) + y * pixGetWpl(pix);
-        for (int x = 0; x < image.width; ++x) {
-            SET_DATA_BYTE(row, x,
-                          image.pixels[static_cast<std::size_t>(y * image.bytesPerRow + x)]);
-        }
-    }
-    // Clockwise on the image for a positive angle; the size stays, corners come in white.
-    const double radians = degrees * M_PI / 180.0;
-    PIX* turned =
-        pixRotate(pix, static_cast<l_float32>(radians), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
-    pixDestroy(&pix);
-    if (turned == nullptr) {
-        return std::nullopt;
-    }
-    // Grain of up to +-24 grey levels from a fixed sequence.
-    std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(variant);
-    for (int y = 0; y < image.height; ++y) {
-        l_uint32* row = pixGetData(turned) + y * pixGetWpl(turned);
-        for (int x = 0; x < image.width; ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            const int grain = static_cast<int>(state % 49) - 24;
-            const int value = static_cast<int>(GET_DATA_BYTE(row, x)) + grain;
-            SET_DATA_BYTE(row, x, static_cast<l_uint8>(std::clamp(value, 0, 255)));
-        }
-    }
-    l_uint8* data = nullptr;
-    size_t size = 0;
-    const bool failed = pixWriteMemJpeg(&data, &size, turned, 60, 0) != 0;
-    pixDestroy(&turned);
-    if (failed) {
+    test::PagePhotoOptions options;
+    options.dpi = variant % 2 == 0 ? 200.0 : 150.0;
+    options.degrees = (variant % 3 == 0   ? 2.0
+                       : variant % 3 == 1 ? 2.5
+                                          : 3.0) *
+                      (variant % 4 < 2 ? 1 : -1);
+    options.seed = static_cast<std::uint32_t>(variant);
+    const auto taken = test::photographPage(flat, 0, options);
+    if (!taken) {
         return std::nullopt;
     }
     Photo photo;
-    photo.file = dir.write(name + ".jpg", std::string(reinterpret_cast<const char*>(data), size));
-    lept_free(data);
-    const Rect canvas = VisualPhotoFormEngine::pageBoundsForImage(
-        {static_cast<double>(image.width), static_cast<double>(image.height)});
-    const double toCanvas = canvas.width / image.width;
-    const double cx = image.width / 2.0;
-    const double cy = image.height / 2.0;
+    photo.file = dir.write(name + ".jpg", taken->jpeg);
     for (const auto& box : truth) {
-        if (box.page != 0) {
-            continue;
+        if (box.page == 0) {
+            photo.truth.push_back({0, taken->onCanvas(box.bounds), box.kind});
         }
-        const auto d = geometry->toDisplay(
-            PdfRect{box.bounds.x, box.bounds.y, box.bounds.width, box.bounds.height});
-        // Pixels run down the image; the canvas, like every page, up.
-        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-        for (const double px : {d.x * scale, (d.x + d.width) * scale}) {
-            for (const double py : {d.y * scale, (d.y + d.height) * scale}) {
-                const double tx =
-                    cx + (px - cx) * std::cos(radians) - (py - cy) * std::sin(radians);
-                const double ty =
-                    cy + (px - cx) * std::sin(radians) + (py - cy) * std::cos(radians);
-                x0 = std::min(x0, tx);
-                x1 = std::max(x1, tx);
-                y0 = std::min(y0, ty);
-                y1 = std::max(y1, ty);
-            }
-        }
-        photo.truth.push_back({0,
-                               {x0 * toCanvas, canvas.height - y1 * toCanvas, (x1 - x0) * toCanvas,
-                                (y1 - y0) * toCanvas},
-                               box.kind});
     }
     return photo;
 }

@@ -118,44 +118,88 @@ std::vector<VisualTextObservation> PageTextReader::selectableTextObservations(in
     return found;
 }
 
-bool isPaintedArea(const Rect& pageRect, const PdfRasterImage& image,
-                   const PdfPageGeometry& geometry)
+namespace {
+
+// How many pixels of each grey level the rendering has inside a page rectangle.
+std::array<std::size_t, 256> greyLevels(const Rect& pageRect, const PdfRasterImage& image,
+                                        const PdfPageGeometry& geometry)
 {
-    // Paper renders white; the light tints that forms shade cells with render well below this.
-    constexpr std::uint8_t darkestPaper = 240;
-    if (image.format != PdfPixelFormat::gray8) {
-        return false;
+    std::array<std::size_t, 256> counts{};
+    if (image.format != PdfPixelFormat::gray8 || pageRect.width <= 0 || pageRect.height <= 0) {
+        return counts;
     }
-    const Rect inner = insetBy(pageRect, 2, 2);
-    if (inner.width <= 0 || inner.height <= 0) {
-        return false;
-    }
-    const PdfRect d = geometry.toDisplay(PdfRect{inner.x, inner.y, inner.width, inner.height});
+    const PdfRect d =
+        geometry.toDisplay(PdfRect{pageRect.x, pageRect.y, pageRect.width, pageRect.height});
     const int x0 = std::clamp(static_cast<int>(d.x * image.scale), 0, image.width);
     const int x1 = std::clamp(static_cast<int>((d.x + d.width) * image.scale), 0, image.width);
     const int y0 = std::clamp(static_cast<int>(d.y * image.scale), 0, image.height);
     const int y1 = std::clamp(static_cast<int>((d.y + d.height) * image.scale), 0, image.height);
-    std::array<std::size_t, 256> counts{};
-    std::size_t total = 0;
     for (int y = y0; y < y1; ++y) {
         const auto* row = image.pixels.data() +
                           static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytesPerRow);
         for (int x = x0; x < x1; ++x) {
             ++counts[row[static_cast<std::size_t>(x)]];
-            ++total;
         }
     }
+    return counts;
+}
+
+// The grey level below which the given share of the counted pixels lie; nullopt for none.
+std::optional<int> levelAtShare(const std::array<std::size_t, 256>& counts, double share)
+{
+    std::size_t total = 0;
+    for (const auto count : counts) {
+        total += count;
+    }
     if (total == 0) {
-        return false;
+        return std::nullopt;
     }
     std::size_t seen = 0;
     for (std::size_t level = 0; level < counts.size(); ++level) {
         seen += counts[level];
-        if (2 * seen >= total) {
-            return level < darkestPaper;
+        if (static_cast<double>(seen) >= share * static_cast<double>(total)) {
+            return static_cast<int>(level);
         }
     }
-    return false;
+    return 255;
+}
+
+} // namespace
+
+bool isPaintedArea(const Rect& pageRect, const PdfRasterImage& image,
+                   const PdfPageGeometry& geometry, int paper)
+{
+    // The light tints that forms shade cells with render well below paper.
+    constexpr int tint = 15;
+    const auto middle = levelAtShare(greyLevels(insetBy(pageRect, 2, 2), image, geometry), 0.5);
+    return middle && *middle < paper - tint;
+}
+
+Rect clearedOfTextAbove(const Rect& field, std::span<const VisualTextObservation> observations)
+{
+    // A turn brings a corner up by at most this share of the field's height.
+    constexpr double mostCut = 0.4;
+    Rect r = standardized(field);
+    for (const auto& o : observations) {
+        const auto common = intersection(r, o.bounds);
+        if (!common || common->height <= 0 || common->width <= 0 || midY(o.bounds) <= midY(r)) {
+            continue;
+        }
+        const double height = o.bounds.minY() - r.minY();
+        if (height >= (1 - mostCut) * r.height) {
+            r.height = height;
+        }
+    }
+    return r;
+}
+
+int paperAround(const Rect& pageRect, const PdfRasterImage& image, const PdfPageGeometry& geometry)
+{
+    // Wide enough around a blank to take in the paper beside it; a tenth of the pixels may be
+    // brighter than paper (grain).
+    constexpr double reach = 36;
+    return levelAtShare(greyLevels(insetBy(pageRect, -reach, -reach), image, geometry), 0.9)
+        .value_or(255);
 }
 
 std::vector<VisualTextObservation>
@@ -253,18 +297,53 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
             } catch (const Error&) {
                 paths = {};
             }
+            auto vectorLines = detail::collectVectorLines(paths, mediaBox);
+            // A scan or a photo draws no lines, only an image of them: its blanks are the rules
+            // printed in that image.
+            const bool linesFromImage =
+                vectorLines.horizontalSegments.empty() && vectorLines.verticalSegments.empty() &&
+                vectorLines.rectangles.empty() && reader.rendering() != nullptr;
+            // Their lines are found on the page turned straight; the passes read the text there
+            // too, and their fields are turned back.
+            detail::PageTurn turn;
+            std::vector<VisualTextObservation> straightObservations;
+            if (linesFromImage) {
+                auto printed = detail::printedLines(*reader.rendering(), *geometry, mediaBox);
+                vectorLines = std::move(printed.lines);
+                turn = printed.turn;
+                straightObservations = observations;
+                for (auto& o : straightObservations) {
+                    o.bounds = turn.straightened(o.bounds);
+                }
+            }
+            const std::span<const VisualTextObservation> passText =
+                linesFromImage ? straightObservations : observations;
             // Boxes first: where a box and a line describe one blank, the box has its shape.
-            const auto vectorLines = detail::collectVectorLines(paths, mediaBox);
             const auto boxes = detail::collectBoxes(vectorLines, mediaBox);
             auto boxFields =
-                detail::detectBoxFields(vectorLines, mediaBox, i, observations, &namingLabels);
-            auto vectorFields =
-                detail::detectVectorFields(paths, mediaBox, i, observations, &namingLabels, boxes);
+                detail::detectBoxFields(vectorLines, mediaBox, i, passText, &namingLabels);
+            auto vectorFields = detail::detectVectorFields(vectorLines, mediaBox, i, passText,
+                                                           &namingLabels, boxes);
+            if (linesFromImage) {
+                for (auto* fields : {&boxFields, &vectorFields}) {
+                    for (auto& field : *fields) {
+                        const Rect back = turn.unstraightened(field.bounds);
+                        field.bounds = detail::clearedOfTextAbove(
+                            detail::intersection(back, mediaBox).value_or(back), observations);
+                        field.id = stableID(field.label, i, field.bounds);
+                        field.source = VisualFormFieldSource::ocr;
+                    }
+                }
+            }
             // A blank on a painted area (a shaded cell, a heading's dark tab) is not paper to
             // write on.
             if (const auto* image = reader.rendering()) {
+                // On an image the paper is lit unevenly: it is judged against the paper around.
                 const auto painted = [&](const VisualFormField& field) {
-                    return detail::isPaintedArea(field.bounds, *image, *geometry);
+                    return detail::isPaintedArea(
+                        field.bounds, *image, *geometry,
+                        linesFromImage ? detail::paperAround(field.bounds, *image, *geometry)
+                                       : 255);
                 };
                 std::erase_if(boxFields, painted);
                 std::erase_if(vectorFields, painted);

@@ -178,6 +178,18 @@ VectorLines collectVectorLines(const PdfContentPaths& paths, const Rect& pageBou
     return collector.take();
 }
 
+VectorLines linesFromSegments(std::span<const std::pair<Point, Point>> segments,
+                              const Rect& pageBounds)
+{
+    LineCollector collector(pageBounds);
+    const PdfMatrix identity;
+    for (const auto& [from, to] : segments) {
+        collector.moveTo(from, identity);
+        collector.lineTo(to, identity);
+    }
+    return collector.take();
+}
+
 bool isLikelyTableGridLine(const Rect& band, std::span<const Rect> verticalLines)
 {
     const double y = midY(band);
@@ -264,7 +276,16 @@ std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
                                                 std::vector<std::string>* namingLabels,
                                                 std::span<const Rect> boxes)
 {
-    const VectorLines lines = collectVectorLines(paths, pageBounds);
+    return detectVectorFields(collectVectorLines(paths, pageBounds), pageBounds, pageIndex,
+                              observations, namingLabels, boxes);
+}
+
+std::vector<VisualFormField> detectVectorFields(const VectorLines& lines, const Rect& pageBounds,
+                                                std::int64_t pageIndex,
+                                                std::span<const VisualTextObservation> observations,
+                                                std::vector<std::string>* namingLabels,
+                                                std::span<const Rect> boxes)
+{
     const Rect inner = insetBy(pageBounds, 18, 24);
     std::vector<VisualFormField> fields;
     for (const auto& band : lines.horizontalLines) {

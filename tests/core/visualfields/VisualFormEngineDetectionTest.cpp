@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,9 +13,12 @@
 #include "core/pdf/PdfImagePage.h"
 #include "core/pdf/PdfPageRasterizer.h"
 #include "core/visualfields/VisualFormEngine.h"
+#include "core/visualfields/VisualPhotoFormEngine.h"
 #include "core/visualfields/VisualTextRecognizer.h"
 #include "core/visualfields/detail/FieldGeometry.h"
+#include "support/PagePhoto.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/TempDir.h"
 
 namespace orvane {
 namespace {
@@ -413,6 +417,85 @@ TEST(VisualFormEngineDetection, ScannedPageWithoutLinesGivesLabelFields)
     }
     EXPECT_EQ(result.fields[0].label, "Name");
     EXPECT_EQ(result.fields[1].label, "Date of birth");
+}
+
+// A photo has no drawn lines, only the printed ones in its image: boxes whose names stand inside
+// their tops (the blank is the room under the name) and a named line, photographed turned,
+// grained and lit unevenly as a phone takes paper.
+TEST(VisualFormEngineDetection, APhotoGivesTheBlanksItsPrintedRulesDraw)
+{
+    PdfFixtureBuilder builder;
+    builder.page()
+        .rectangle(72, 600, 220, 30)
+        .text(75, 621, "First name", 7)
+        .rectangle(292, 600, 220, 30)
+        .text(295, 621, "Last name", 7)
+        .text(72, 520, "Signature", 10)
+        .line(130, 520, 400, 520);
+    const auto form = PdfDocument::fromBytes(builder.build());
+    struct Label {
+        std::string text;
+        Rect bounds;
+    };
+    const std::vector<Label> labels{{"First name", {75, 620, 33, 7}},
+                                    {"Last name", {295, 620, 32, 7}},
+                                    {"Signature", {72, 519, 45, 10}}};
+    struct Blank {
+        std::string label;
+        Rect bounds;
+    };
+    const std::vector<Blank> blanks{{"First name", {72, 600, 220, 18}},
+                                    {"Last name", {292, 600, 220, 18}},
+                                    {"Signature", {130, 520, 270, 14}}};
+    struct Case {
+        double dpi;
+        double degrees;
+        int shade;
+    };
+    const test::TempDir dir;
+    for (const Case& c : {Case{200, 0, 0}, Case{150, 2.5, 0}, Case{200, -3, 70}}) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " dpi, " + std::to_string(c.degrees) + " degrees");
+        const auto photo =
+            test::photographPage(form, 0, {.dpi = c.dpi, .degrees = c.degrees, .shade = c.shade});
+        ASSERT_TRUE(photo);
+        const auto canvas = VisualPhotoFormEngine::loadPhoto(dir.write("form.jpg", photo->jpeg));
+        FakeRecognizer recognizer;
+        for (const auto& label : labels) {
+            recognizer.lines[VisualRecognitionAttempt::primary].push_back(
+                {label.text, photo->onCanvasDisplay(label.bounds), 0.9});
+        }
+        const auto result = VisualFormEngine::detectFields(canvas.document, 1, &recognizer);
+        for (const auto& blank : blanks) {
+            SCOPED_TRACE(blank.label);
+            const Rect expected = photo->onCanvas(blank.bounds);
+            const auto area = VisualFormEngine::detail::area;
+            const auto found = std::find_if(
+                result.fields.begin(), result.fields.end(), [&](const VisualFormField& field) {
+                    const auto common =
+                        VisualFormEngine::detail::intersection(field.bounds, expected);
+                    const double shared = common ? area(*common) : 0;
+                    // The blank turned with the page is held by the rectangle around it, as the
+                    // real-form bench holds it, and matched as there.
+                    return field.label == blank.label &&
+                           VisualFormEngine::detail::containsPoint(
+                               expected, VisualFormEngine::detail::midX(field.bounds),
+                               VisualFormEngine::detail::midY(field.bounds)) &&
+                           shared / (area(field.bounds) + area(expected) - shared) >= 0.3;
+                });
+            ASSERT_NE(found, result.fields.end());
+            EXPECT_EQ(found->source, VisualFormFieldSource::ocr);
+        }
+        for (const auto& field : result.fields) {
+            for (const auto& label : labels) {
+                if (field.label == label.text) {
+                    EXPECT_FALSE(VisualFormEngine::detail::intersects(
+                        VisualFormEngine::detail::insetBy(field.bounds, 1, 1),
+                        photo->onCanvas(label.bounds)))
+                        << field.label;
+                }
+            }
+        }
+    }
 }
 
 TEST(VisualFormEngineDetection, BlankPageGivesNothing)

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/common/Geometry.h"
@@ -111,6 +112,16 @@ std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
                                                 std::span<const VisualTextObservation> observations,
                                                 std::vector<std::string>* namingLabels = nullptr,
                                                 std::span<const Rect> boxes = {});
+// The same over lines found elsewhere than in the content stream.
+std::vector<VisualFormField> detectVectorFields(const VectorLines& lines, const Rect& pageBounds,
+                                                std::int64_t pageIndex,
+                                                std::span<const VisualTextObservation> observations,
+                                                std::vector<std::string>* namingLabels = nullptr,
+                                                std::span<const Rect> boxes = {});
+// Straight segments in page space (from, to) taken as drawn lines, with the rules and lengths
+// of collectVectorLines; segments that are neither horizontal nor vertical are left out.
+VectorLines linesFromSegments(std::span<const std::pair<Point, Point>> segments,
+                              const Rect& pageBounds);
 // Whether most of a horizontal line band lies along the top or bottom edges of the boxes.
 bool isBoxEdge(const Rect& band, std::span<const Rect> boxes);
 

@@ -13,6 +13,7 @@
 #include "core/pdf/PdfTextExtractor.h"
 #include "core/visualfields/VisualTextObservation.h"
 #include "core/visualfields/VisualTextRecognizer.h"
+#include "core/visualfields/detail/FieldGeometry.h"
 
 namespace orvane::VisualFormEngine::detail {
 
@@ -49,9 +50,48 @@ class PageTextReader {
 };
 
 // Whether the inside of a page rectangle is painted rather than paper: the middle grey of the
-// rendering there is darker than paper, so text written on it does not count.
+// rendering there is darker than the paper's grey level (white unless told), so text written on
+// it does not count.
 bool isPaintedArea(const Rect& pageRect, const PdfRasterImage& image,
-                   const PdfPageGeometry& geometry);
+                   const PdfPageGeometry& geometry, int paper = 255);
+// A field turned back onto a skewed image as a whole lifts one top corner over the text just
+// above its blank (a box's name written inside its top): its top comes down under that text, by
+// less than half its height.
+Rect clearedOfTextAbove(const Rect& field, std::span<const VisualTextObservation> observations);
+// The paper's grey level around a page rectangle: the level that only a tenth of the pixels
+// around it pass.
+int paperAround(const Rect& pageRect, const PdfRasterImage& image, const PdfPageGeometry& geometry);
+
+// The small turn of a page image that stands it straight, in page space. A rectangle is moved
+// with its centre and keeps its size: on the image, a field turned with its blank.
+class PageTurn {
+  public:
+    PageTurn() = default;
+    PageTurn(const PdfPageGeometry& geometry, const PdfRasterImage& image, double radians);
+
+    Rect straightened(const Rect& pageRect) const;
+    Rect unstraightened(const Rect& pageRect) const;
+
+  private:
+    Point turned(Point pagePoint, double radians) const;
+    Rect turned(const Rect& pageRect, double radians) const;
+
+    PdfPageGeometry m_geometry;
+    double m_scale = 1;
+    Point m_centre;
+    double m_radians = 0;
+};
+
+// The rules printed on a page that has no drawn lines (a scan, a photo), found in its rendering:
+// the rendering is thresholded by neighbourhood and turned straight when it is skewed, and its
+// long thin strokes are taken as lines, given as collectVectorLines gives drawn ones but in the
+// straightened page (turn takes rectangles there and back).
+struct PrintedLines {
+    VectorLines lines;
+    PageTurn turn;
+};
+PrintedLines printedLines(const PdfRasterImage& image, const PdfPageGeometry& geometry,
+                          const Rect& pageBounds);
 
 // Recognised lines placed in page space; lines lower than minimumHeightShare of the image height
 // are left out.

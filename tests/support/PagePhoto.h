@@ -1,0 +1,50 @@
+#pragma once
+
+// A photo of a rendered PDF page, as a phone gives one of paper: rendered at a camera's
+// resolution, turned a little, lit unevenly, grained and saved as a JPEG. Every option fixes the
+// result, so a run makes the same photo each time.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/common/Geometry.h"
+#include "core/pdf/PdfPageGeometry.h"
+
+namespace orvane {
+class PdfDocument;
+}
+
+namespace orvane::test {
+
+struct PagePhotoOptions {
+    double dpi = 200;
+    // Clockwise on the image for a positive angle; the size stays, corners come in white.
+    double degrees = 0;
+    // Grain of up to +- this many grey levels, from a sequence the seed starts.
+    int grain = 24;
+    std::uint32_t seed = 0;
+    // Light falling off towards the lower right corner, by up to this many grey levels.
+    int shade = 0;
+    int jpegQuality = 60;
+};
+
+struct PagePhoto {
+    std::string jpeg;
+    int width = 0;
+    int height = 0;
+    double scale = 1;
+    double radians = 0;
+    PdfPageGeometry geometry;
+
+    // A page rectangle on the photo canvas the photo opens as (VisualPhotoFormEngine): turned
+    // with the page and taken as the rectangle around it, in canvas points (y up).
+    Rect onCanvas(const Rect& pageRect) const;
+    // The same in the canvas's display points (top-left origin), as a recogniser reports lines.
+    Rect onCanvasDisplay(const Rect& pageRect) const;
+};
+
+std::optional<PagePhoto> photographPage(const PdfDocument& document, int pageIndex,
+                                        const PagePhotoOptions& options);
+
+} // namespace orvane::test
