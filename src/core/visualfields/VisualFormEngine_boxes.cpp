@@ -131,6 +131,13 @@ std::vector<Rect> joinedCombs(std::vector<Rect> boxes)
     return out;
 }
 
+// The tail of a sentence that began on the line above ("entity's name on line 2.)").
+bool opensInLowerCase(std::string_view text)
+{
+    static const Regex lowerCaseStart("^\\s*\\p{Ll}{2}");
+    return lowerCaseStart.search(text);
+}
+
 bool isLetter(const std::string& grapheme)
 {
     static const Regex letter("\\p{L}");
@@ -251,9 +258,8 @@ std::optional<std::string> namingLabel(std::string_view text)
 std::optional<std::string> namingLabelOf(const VisualTextObservation& line,
                                          std::span<const VisualTextObservation> observations)
 {
-    static const Regex opensInLowerCase("^\\s*\\p{Ll}{2}");
     auto label = namingLabel(line.text);
-    if (!label || !opensInLowerCase.search(line.text)) {
+    if (!label || !opensInLowerCase(line.text)) {
         return label;
     }
     const Rect l = standardized(line.bounds);
@@ -328,8 +334,12 @@ std::vector<VisualFormField> detectBoxFields(const VectorLines& lines, const Rec
         Rect blank = box;
         if (inside.empty()) {
             name = nameOnLeft(box, observations);
-            if (name == nullptr) {
-                name = nameAbove(box, observations);
+            // A line on the left that opens in lower case is a wrapped sentence's tail (an
+            // instruction beside the box): a name right over the box is the box's own.
+            if (name == nullptr || opensInLowerCase(name->text)) {
+                if (const auto* above = nameAbove(box, observations)) {
+                    name = above;
+                }
             }
         } else {
             // A name written in the box's top leaves the room under it for writing.

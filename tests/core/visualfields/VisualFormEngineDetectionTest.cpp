@@ -155,6 +155,43 @@ TEST(VisualFormEngineDetection, ANameCarriedOnFromTheLineAboveIsNamedWhereItStar
     }
 }
 
+TEST(VisualFormEngineDetection, ABoxBesideASentencesTailIsNamedByTheNameAboveIt)
+{
+    // Comb cells whose name stands over them, beside an instruction paragraph that wraps: the
+    // paragraph's next line on the cells' row is the tail of its sentence, not their name.
+    struct Case {
+        std::string_view name;
+        std::string besideLine;
+        std::string label;
+    };
+    const std::vector<Case> cases = {
+        {"a sentence's tail beside", "backup withholding. For individuals, this is",
+         "Social security number"},
+        {"a name of its own beside", "Requester's taxpayer identification number",
+         "Requester's taxpayer identification number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfFixtureBuilder b;
+        b.page()
+            .text(40, 412, "Enter your TIN in the appropriate box. It must match line 1 to avoid",
+                  7)
+            .text(40, 402, c.besideLine, 7)
+            .text(420, 422, "Social security number", 7)
+            .rectangle(418, 396, 14, 20)
+            .rectangle(432, 396, 14, 20)
+            .rectangle(446, 396, 14, 20);
+        const auto result =
+            VisualFormEngine::detectFields(PdfDocument::fromBytes(b.build()), 8, nullptr);
+        const auto comb =
+            std::find_if(result.fields.begin(), result.fields.end(), [](const VisualFormField& f) {
+                return VisualFormEngine::detail::overlapRatio(f.bounds, {418, 396, 42, 20}) > 0.9;
+            });
+        ASSERT_NE(comb, result.fields.end());
+        EXPECT_EQ(comb->label, c.label);
+    }
+}
+
 TEST(VisualFormEngineDetection, StackedBoxesGiveOneFieldEachAndNoneOnTheirEdges)
 {
     // Name boxes one under another with a small gap, each named on its left, the lower one by a
