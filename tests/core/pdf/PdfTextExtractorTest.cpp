@@ -6,6 +6,8 @@
 #include "support/PdfFixtureBuilder.h"
 
 #include <gtest/gtest.h>
+#include <poppler-document.h>
+#include <poppler-page.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -399,6 +402,67 @@ TEST(PdfTextExtractor, PageTextAloneMatchesTheWholeDocument)
         EXPECT_EQ(PdfTextExtractor::pageText(document, 5), "");
         EXPECT_EQ(PdfTextExtractor::pageText(document, -1), "");
         EXPECT_TRUE(PdfTextExtractor::pageLines(document, 5).empty());
+    }
+}
+
+// A page's text and word boxes are poppler's reading of the page itself, whatever paths it draws
+// around, over and between its text: the page text copy leaves them out.
+TEST(PdfTextExtractor, PathsChangeNothingInTheText)
+{
+    struct Case {
+        std::string_view name;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"ruled around the text",
+         "0.5 w 10 10 m 100 10 l 100 12 l S 20 20 50 50 re f* 5 5 m 6 6 7 7 8 8 c 9 9 10 10 v "
+         "11 11 12 12 y h B b* s F f B* n BT /F1 12 Tf 72 700 Td (Ruled) Tj ET 30 30 m 40 40 l S "
+         "BT /F1 9 Tf 72 600 Td (Below the rules) Tj ET"},
+        {"clipped away",
+         "q 0 0 10 10 re W n BT /F1 12 Tf 72 700 Td (Outside the clip) Tj ET Q "
+         "q 60 590 300 30 re W* n BT /F1 12 Tf 72 600 Td (Inside the clip) Tj ET Q"},
+        {"operator names in strings, comments and an inline image",
+         "BT /F1 12 Tf 72 700 Td (0 0 m 9 9 l S re f) Tj [(W) -250 (n)] TJ ET\n"
+         "% 1 2 m 3 4 l S (Comment) Tj\n"
+         "q 20 0 0 10 72 72 cm BI /W 4 /H 1 /CS /G /BPC 8 ID re S EI Q "
+         "BT /F1 12 Tf 72 650 Td (After the image) Tj ET"},
+        // Where a path ends is where poppler shows what follows in the text object.
+        {"paths inside a text object",
+         "BT /F1 12 Tf 72 700 Td (Before) Tj 0 0 m 50 50 l S (After) Tj ET"},
+        {"text shown outside a text object",
+         "BT /F1 12 Tf 72 700 Td (Inside) Tj ET 200 300 m 250 350 l S (Outside) Tj"},
+        {"broken statements", "BT /F1 12 Tf 72 700 Td (Before) Tj ET 1 2 3 4 5 m l re "
+                              "BT /F1 12 Tf 72 600 Td (Last)Tj ET 7 8 m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        B b;
+        b.page();
+        b.content(c.content);
+        const std::string bytes = b.build();
+        const std::unique_ptr<poppler::document> source(
+            poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+        ASSERT_TRUE(source);
+        const std::unique_ptr<poppler::page> page(source->create_page(0));
+        const auto sourceText = page->text().to_utf8();
+        const auto sourceWords = page->text_list();
+        ASSERT_FALSE(sourceWords.empty());
+
+        const auto document = PdfDocument::fromBytes(bytes);
+        EXPECT_EQ(PdfTextExtractor::pageText(document, 0),
+                  std::string(sourceText.begin(), sourceText.end()));
+        const auto words = PdfTextExtractor(document).words(0);
+        ASSERT_EQ(words.size(), sourceWords.size());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const auto text = sourceWords[i].text().to_utf8();
+            EXPECT_EQ(words[i].text, std::string(text.begin(), text.end()));
+            // Shown with the origin at the top left of the letter-size page.
+            const auto box = sourceWords[i].bbox();
+            EXPECT_DOUBLE_EQ(words[i].bounds.x, box.x());
+            EXPECT_DOUBLE_EQ(words[i].bounds.y, 792 - box.y() - box.height());
+            EXPECT_DOUBLE_EQ(words[i].bounds.width, box.width());
+            EXPECT_EQ(words[i].hasSpaceAfter, sourceWords[i].has_space_after());
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane::pdf::detail {
@@ -242,6 +243,69 @@ std::size_t readContentWork(std::string_view content, std::size_t maximumNesting
             if (!onEvent({ContentEvent::Kind::inlineImage, start, {}, bytes})) {
                 return start;
             }
+        }
+    }
+}
+
+std::optional<std::string> withoutPaths(std::string_view content)
+{
+    // Each path operator with the numbers it takes. A reader stops reading content at an
+    // operator given too few, so such a statement stays, and so do the paths.
+    static constexpr std::pair<std::string_view, std::size_t> pathOperators[] = {
+        {"m", 2}, {"l", 2},  {"c", 6}, {"v", 4}, {"y", 4},  {"h", 0}, {"re", 4},
+        {"S", 0}, {"s", 0},  {"f", 0}, {"F", 0}, {"f*", 0}, {"B", 0}, {"B*", 0},
+        {"b", 0}, {"b*", 0}, {"n", 0}, {"W", 0}, {"W*", 0}};
+    static constexpr std::string_view showOperators[] = {"Tj", "TJ", "'", "\""};
+    std::string kept;
+    kept.reserve(content.size());
+    Tokens tokens(content);
+    // What is kept runs from `copied` up to the statement being read.
+    std::size_t copied = 0;
+    std::optional<std::size_t> statement;
+    // The statement's operands, when all of them are numbers.
+    std::optional<std::size_t> numbers = 0;
+    bool inText = false;
+    while (true) {
+        const auto token = tokens.next();
+        if (token.type == Tokens::Type::end) {
+            kept.append(content.substr(copied));
+            return kept;
+        }
+        if (token.type != Tokens::Type::word) {
+            statement = statement.value_or(token.start);
+            const bool isNumber = token.type == Tokens::Type::other && !token.text.empty() &&
+                                  std::string_view("0123456789+-.").find(token.text.front()) !=
+                                      std::string_view::npos;
+            numbers = isNumber && numbers ? std::optional(*numbers + 1) : std::nullopt;
+            continue;
+        }
+        const std::size_t start = statement.value_or(token.start);
+        const auto operands = numbers;
+        statement.reset();
+        numbers = 0;
+        const auto word = token.text;
+        const auto path = std::find_if(std::begin(pathOperators), std::end(pathOperators),
+                                       [&](const auto& entry) { return entry.first == word; });
+        if (word == "BT") {
+            inText = true;
+        } else if (word == "ET") {
+            inText = false;
+        } else if (word == "BI") {
+            declaredImageBytes(tokens);
+        } else if (inText ? word == "Do"
+                          : std::find(std::begin(showOperators), std::end(showOperators), word) !=
+                                std::end(showOperators)) {
+            return std::nullopt;
+        } else if (path != std::end(pathOperators) && !inText) {
+            if (!operands || *operands < path->second) {
+                return std::nullopt;
+            }
+            kept.append(content.substr(copied, start - copied));
+            // Keeps the tokens on either side of the statement apart.
+            if (!kept.empty() && !isWhitespace(kept.back())) {
+                kept += ' ';
+            }
+            copied = token.start + word.size();
         }
     }
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace orvane::pdf::detail {
@@ -28,6 +30,14 @@ struct ContentEvent {
 // returning false).
 std::size_t readContentWork(std::string_view content, std::size_t maximumNesting,
                             const std::function<bool(const ContentEvent&)>& onEvent);
+
+// The content without the path statements outside its text objects (construction, painting and
+// clipping, with their operands). A path's current point is where a reader shows text that
+// follows it within a text object, and where text shown outside one, or in a form drawn from
+// inside one, starts; elsewhere paths move no text, as a text object starts from its own origin.
+// std::nullopt where a path may move text (content that shows text outside a text object or
+// draws an XObject inside one) or stop the reading (a path statement with too few numbers).
+std::optional<std::string> withoutPaths(std::string_view content);
 
 // How many character codes a ToUnicode map's bfchar and bfrange entries map.
 std::size_t mappedCodes(std::string_view map);

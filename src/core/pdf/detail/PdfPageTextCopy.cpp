@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvane::pdf::detail {
@@ -160,6 +162,11 @@ class PageTextCopier : public PdfPageCopier {
     QPDFObjectHandle content(QPDFObjectHandle contents);
     // Whether the annotation's appearances fit in what is left to draw; they count when they do.
     bool fitsDrawing(QPDFObjectHandle annotation);
+    // Once all is copied, takes the paths that move no text out of the content, the forms and the
+    // appearances (withoutPaths): a text reader draws no path, and on a ruled form they are most
+    // of the operators. A path's current point carries from one of them into the next, so they
+    // are all kept when one of them may show text from it.
+    void dropPaths();
 
   protected:
     bool admits(QPDFObjGen id) override { return m_stored.closesStrings(id); }
@@ -185,8 +192,12 @@ class PageTextCopier : public PdfPageCopier {
     std::size_t drawingWork(QPDFObjectHandle resources, std::string_view name, int nesting);
     QPDFObjectHandle copiedMap(QPDFObjectHandle map, int nesting);
     QPDFObjectHandle imageStandIn();
+    void drawn(QPDFObjectHandle stream, bool isDecoded);
 
     const StoredObjects& m_stored;
+    // The copy's content streams with what is left of each without its paths.
+    std::vector<std::pair<QPDFObjectHandle, std::string>> m_withoutPaths;
+    bool m_keepsPaths = false;
     // The data size of each stream of the copy, and what each font of the copy holds in streams.
     std::map<QPDFObjGen, std::size_t> m_streamSizes;
     std::map<QPDFObjGen, std::size_t> m_fontBytes;
@@ -271,6 +282,9 @@ QPDFObjectHandle PageTextCopier::copiedStream(QPDFObjectHandle source, int nesti
     }
     const std::size_t size = data.size();
     auto copy = QPDFObjectHandle::newStream(&m_into, std::move(data));
+    if (subtype == "Form") {
+        drawn(copy, read.isDecoded);
+    }
     m_streamSizes.emplace(copy.getObjGen(), size);
     registered(source, copy);
     std::set<std::string> skipped = {"/Length", "/DL", "/F", "/FFilter", "/FDecodeParms"};
@@ -482,7 +496,37 @@ QPDFObjectHandle PageTextCopier::content(QPDFObjectHandle contents)
     std::size_t work = 0;
     cutToWork(data, m_pageResources, 0, m_drawRoom, work);
     m_drawRoom -= work;
-    return QPDFObjectHandle::newStream(&m_into, std::move(data));
+    auto copy = QPDFObjectHandle::newStream(&m_into, std::move(data));
+    drawn(copy, true);
+    return copy;
+}
+
+void PageTextCopier::drawn(QPDFObjectHandle stream, bool isDecoded)
+{
+    if (m_keepsPaths) {
+        return;
+    }
+    std::optional<std::string> kept;
+    if (isDecoded) {
+        const auto data = stream.getRawStreamData();
+        kept = withoutPaths({reinterpret_cast<const char*>(data->getBuffer()), data->getSize()});
+    }
+    if (!kept) {
+        m_keepsPaths = true;
+        m_withoutPaths.clear();
+        return;
+    }
+    m_withoutPaths.emplace_back(stream, std::move(*kept));
+}
+
+void PageTextCopier::dropPaths()
+{
+    if (m_keepsPaths) {
+        return;
+    }
+    for (auto& [stream, kept] : m_withoutPaths) {
+        stream.replaceStreamData(kept, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    }
 }
 
 QPDFObjectHandle PageTextCopier::imageStandIn()
@@ -556,6 +600,7 @@ PdfPageTextCopy loadPageTextIntoPoppler(const PdfDocument& document, int pageInd
             layers.isDictionary() && copier.isReadable(layers)) {
             into.getRoot().replaceKey("/OCProperties", copier.copied(layers));
         }
+        copier.dropPaths();
         QPDFPageDocumentHelper(into).addPage(QPDFPageObjectHelper(into.makeIndirectObject(copy)),
                                              false);
         result.poppler->bytes = writeReadingCopy(into);

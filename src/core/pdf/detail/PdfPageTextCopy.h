@@ -12,8 +12,10 @@ namespace orvane::pdf::detail {
 
 struct PdfPageTextCopy {
     // One page: the source page's content, resources and annotations other than widgets, with the
-    // boxes and rotation the layer reads. Every stream is decoded, and images are one-pixel
-    // stand-ins.
+    // boxes and rotation the layer reads. Every stream is decoded, images are one-pixel stand-ins,
+    // and the paths that move no text are left out: none of these is read for text, and on a
+    // ruled form the paths are most of the operators (poppler's text reading skips even pattern
+    // fills).
     std::unique_ptr<PopplerDocument> poppler;
     // False when part of the page passed a limit and was left out of the copy.
     bool isComplete = true;
