@@ -86,7 +86,7 @@ PdfFixtureBuilder passportStyleForm()
     return b;
 }
 
-PdfFixtureBuilder olderW9StyleForm()
+PdfFixtureBuilder olderW9StyleForm(bool identifierTooltips)
 {
     PdfFixtureBuilder b;
     b.page();
@@ -113,7 +113,7 @@ PdfFixtureBuilder olderW9StyleForm()
     for (const Box& box : boxes) {
         b.textField({.name = box.name,
                      .rect = {box.x1, box.y, box.x2, box.y + 20},
-                     .tooltip = box.tooltip,
+                     .tooltip = identifierTooltips ? box.tooltip : "",
                      .maxLen = box.maxLen});
     }
     const std::pair<double, const char*> lines[] = {

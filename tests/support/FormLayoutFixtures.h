@@ -18,6 +18,7 @@ PdfFixtureBuilder passportStyleForm();
 // two of 2 and 7 below, each box's tooltip naming the whole number and none its part. The field
 // order is not the reading order: t1 (SSN's first part), t2 (EIN's first), t3 (SSN's last), t4
 // (EIN's last), t5 (SSN's middle); then name, business name, address and city boxes n1 to n4.
-PdfFixtureBuilder olderW9StyleForm();
+// Without tooltips the identifier boxes are named only by the lines printed over them.
+PdfFixtureBuilder olderW9StyleForm(bool identifierTooltips = true);
 
 } // namespace orvane::test

@@ -331,6 +331,37 @@ class Call {
         });
     }
 
+    // How surely the line printed over or before the box names the profile field: high when
+    // it is nothing but the field's name ("Social security number"), medium when it holds the
+    // name among other words, none when it does not name the field.
+    std::optional<Confidence> printedLabelNames(std::size_t index,
+                                                const ProfileFieldDefinition& definition) const
+    {
+        const auto context = m_contexts.find(m_fields[index].id);
+        if (context == m_contexts.end() || context->second.printedLabel.empty()) {
+            return std::nullopt;
+        }
+        const std::string words = LabelWords::wordText(context->second.printedLabel);
+        const auto& aliases = m_aliasWords.at(&definition);
+        if (LabelWords::namesAnotherPerson(words) ||
+            std::none_of(aliases.begin(), aliases.end(), [&](const auto& alias) {
+                return LabelWords::containsWordText(words, alias);
+            })) {
+            return std::nullopt;
+        }
+        std::set<std::string, std::less<>> known{"your", "or", "no", "number", "enter"};
+        for (const auto& alias : aliases) {
+            for (auto& word : LabelWords::words(alias)) {
+                known.insert(std::move(word));
+            }
+        }
+        const auto printed = LabelWords::words(context->second.printedLabel);
+        return std::all_of(printed.begin(), printed.end(),
+                           [&](const auto& word) { return known.contains(word); })
+                   ? Confidence::high
+                   : Confidence::medium;
+    }
+
     // The label that names this field: its own, or none when only its group's name does.
     bool isGrouped(std::size_t index) const { return m_ownWords[index] != m_matchWords[index]; }
     const std::string& leaf(std::size_t index) const { return m_leaves[index]; }
@@ -787,7 +818,24 @@ suggestProfileFills(std::span<const PDFFormField> fields, const std::optional<st
             }
         }
         const auto* definition = call.definition(split.profileFieldID);
-        if (!lead || definition == nullptr) {
+        if (definition == nullptr) {
+            continue;
+        }
+        // Boxes whose labels name nothing ("Field 11") are named by the line printed over them.
+        if (!lead) {
+            for (const std::size_t i : split.boxes) {
+                if (confirmedIDs.contains(fields[i].id) || curatedIDs.contains(fields[i].id)) {
+                    continue;
+                }
+                if (const auto named = call.printedLabelNames(i, *definition)) {
+                    const Confidence confidence =
+                        call.hasValue(definition->id) ? *named : Confidence::low;
+                    lead = call.suggestion(i, *definition, confidence, Reason::alias, ruleScore);
+                    break;
+                }
+            }
+        }
+        if (!lead) {
             continue;
         }
         std::erase_if(merged, [&](const FormAssistantSuggestion& suggestion) {

@@ -19,7 +19,8 @@ void to_json(Json& json, const PDFFieldContext& context)
     json = Json{{"fieldID", context.fieldID},
                 {"pageIndex", context.pageIndex},
                 {"text", context.text},
-                {"section", context.section}};
+                {"section", context.section},
+                {"printedLabel", context.printedLabel}};
 }
 
 namespace PDFFieldContextExtractor {
@@ -62,6 +63,7 @@ std::map<std::string, PDFFieldContext> contexts(const PdfDocument& document,
             if (const auto found = result.find(field->id); found != result.end()) {
                 found->second.section =
                     documents::detail::sectionHeading(lines, pageFields, *field);
+                found->second.printedLabel = documents::detail::printedLabel(lines, *field);
             }
         }
     }
@@ -91,6 +93,7 @@ pageTextContexts(const std::function<std::optional<std::string>(std::int64_t pag
                 field->id, PDFFieldContext{field->id,
                                            pageIndex,
                                            field->displayName + " " + field->fieldName + " " + cut,
+                                           {},
                                            {}});
         }
     }
@@ -137,6 +140,12 @@ const PdfTextLine* boxLabel(std::span<const PdfTextLine> lines, const Rect& box)
 }
 
 } // namespace
+
+std::string printedLabel(std::span<const PdfTextLine> lines, const PDFFormField& field)
+{
+    const PdfTextLine* line = boxLabel(lines, field.bounds);
+    return line == nullptr ? std::string() : line->text;
+}
 
 std::string sectionHeading(std::span<const PdfTextLine> lines,
                            std::span<const PDFFormField* const> pageFields,
@@ -207,5 +216,6 @@ std::size_t std::hash<orvane::PDFFieldContext>::operator()(
     orvane::Hashing::mix(seed, std::hash<std::int64_t>{}(context.pageIndex));
     orvane::Hashing::mix(seed, std::hash<std::string>{}(context.text));
     orvane::Hashing::mix(seed, std::hash<std::string>{}(context.section));
+    orvane::Hashing::mix(seed, std::hash<std::string>{}(context.printedLabel));
     return seed;
 }

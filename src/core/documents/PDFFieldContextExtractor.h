@@ -21,8 +21,13 @@ struct PDFFieldContext {
     std::int64_t pageIndex = 0;
     std::string text;
     // The heading of the part of the page the field sits in: the nearest short line of page text
-    // above it that labels no box (a box just below it or just to its right). Empty when none.
+    // above it that labels no box (a box just below it or just to its right), and the numbered
+    // part ("Section 2: ...", "Part III") above it with a note in parentheses under that, one per
+    // line. Empty when none.
     std::string section;
+    // The line of page text that labels the box: the nearest one just above it, or else the
+    // nearest one just before it on its row. Empty when none.
+    std::string printedLabel;
 
     bool operator==(const PDFFieldContext&) const = default;
 };

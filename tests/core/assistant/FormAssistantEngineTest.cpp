@@ -91,7 +91,7 @@ Contexts contexts(std::initializer_list<std::pair<std::string, std::string>> tex
 {
     Contexts made;
     for (const auto& [id, text] : texts) {
-        made[id] = {id, 0, text, {}};
+        made[id] = {id, 0, text, {}, {}};
     }
     return made;
 }

@@ -29,10 +29,11 @@ struct OpenForm {
     test::WorkspaceHarness harness;
     std::unique_ptr<FormWorkspaceStore> store = harness.makeUncuratedStore();
 
-    explicit OpenForm(const std::string& officialFile = {})
+    explicit OpenForm(const std::string& officialFile = {}, bool identifierTooltips = true)
     {
-        store->load(officialFile.empty() ? harness.writeForm(test::olderW9StyleForm())
-                                         : officialForms / officialFile);
+        store->load(officialFile.empty()
+                        ? harness.writeForm(test::olderW9StyleForm(identifierTooltips))
+                        : officialForms / officialFile);
     }
 
     std::string id(const std::string& fieldName) const
@@ -61,10 +62,36 @@ struct OpenForm {
 
 TEST(SplitIdentifierLayout, TheProfileFillWritesEachBoxItsPart)
 {
-    OpenForm form;
-    form.store->applyProfile(FormProfileValueSet{{{"ssn", "123-45-6789"}}}, true);
-    EXPECT_EQ(form.values({"t1", "t3", "t5"}),
-              (std::map<std::string, std::string>{{"t1", "123"}, {"t3", "6789"}, {"t5", "45"}}));
+    struct Case {
+        std::string label;
+        std::string officialFile;
+        bool identifierTooltips;
+        // The SSN's boxes in reading order, then the EIN's.
+        std::vector<std::string> boxes;
+    };
+    const std::string page = "topmostSubform[0].Page1[0].";
+    const std::vector<Case> cases = {
+        {"tooltips name the number", "", true, {"t1", "t5", "t3", "t2", "t4"}},
+        {"only the printed lines name the number", "", false, {"t1", "t5", "t3", "t2", "t4"}},
+        // Its boxes are called "Field 11" and so on with curated data off.
+        {"official W-9 2024",
+         "fw9-2024-03.pdf",
+         true,
+         {page + "f1_11[0]", page + "f1_12[0]", page + "f1_13[0]", page + "f1_14[0]",
+          page + "f1_15[0]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OpenForm form(c.officialFile, c.identifierTooltips);
+        form.store->applyProfile(
+            FormProfileValueSet{{{"ssn", "123-45-6789"}, {"ein", "12-3456789"}}}, true);
+        // A W-9 takes one number: the person's SSN; the EIN's boxes stay empty.
+        EXPECT_EQ(form.values(c.boxes), (std::map<std::string, std::string>{{c.boxes[0], "123"},
+                                                                            {c.boxes[1], "45"},
+                                                                            {c.boxes[2], "6789"},
+                                                                            {c.boxes[3], ""},
+                                                                            {c.boxes[4], ""}}));
+    }
 }
 
 TEST(SplitIdentifierLayout, TheRulesCheckTheBoxesAsOneNumber)

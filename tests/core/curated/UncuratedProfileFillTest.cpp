@@ -68,9 +68,20 @@ std::vector<FillCase> fillCases()
              {"p14", "X12345678"},
              {"p36", "06/17/2026"},
          }},
-        {"fw9-2024-03.pdf", {}},
+        // The SSN's boxes are named by the line printed over them.
+        {"fw9-2024-03.pdf",
+         {
+             {"topmostSubform[0].Page1[0].f1_11[0]", "123"},
+             {"topmostSubform[0].Page1[0].f1_12[0]", "45"},
+             {"topmostSubform[0].Page1[0].f1_13[0]", "6789"},
+         }},
         {"fw9-2026-01-draft.pdf",
-         {{"topmostSubform[0].Page1[0].Address_ReadOrder[0].f1_07[0]", "1200 Harbor Way"}}},
+         {
+             {"topmostSubform[0].Page1[0].Address_ReadOrder[0].f1_07[0]", "1200 Harbor Way"},
+             {"topmostSubform[0].Page1[0].f1_11[0]", "123"},
+             {"topmostSubform[0].Page1[0].f1_12[0]", "45"},
+             {"topmostSubform[0].Page1[0].f1_13[0]", "6789"},
+         }},
         {"fw4-2026.pdf",
          {
              {"topmostSubform[0].Page1[0].Step1a[0].f1_01[0]", "Jordan"},

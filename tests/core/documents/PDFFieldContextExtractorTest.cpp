@@ -92,11 +92,11 @@ TEST(PDFFieldContextExtractor, FieldsOfAPageShareItsTextReadOnce)
     const auto result = pageTextContexts(std::cref(pages), fields, 4000);
 
     const std::map<std::string, PDFFieldContext> expected = {
-        {"a", {"a", 0, "A fa First page", ""}},
-        {"c", {"c", 0, "C fc First page", ""}},
+        {"a", {"a", 0, "A fa First page", "", ""}},
+        {"c", {"c", 0, "C fc First page", "", ""}},
         // The later field with a repeated id wins.
-        {"b", {"b", 1, "B2 fb2 Second page", ""}},
-        {"z", {"z", 7, "Z fz ", ""}},
+        {"b", {"b", 1, "B2 fb2 Second page", "", ""}},
+        {"z", {"z", 7, "Z fz ", "", ""}},
     };
     EXPECT_EQ(result, expected);
     EXPECT_EQ(pages.reads, (std::map<std::int64_t, int>{{0, 1}, {1, 1}, {7, 1}}));
@@ -105,17 +105,19 @@ TEST(PDFFieldContextExtractor, FieldsOfAPageShareItsTextReadOnce)
 
 TEST(PDFFieldContextExtractor, ContextRecordsCompareAndSerialiseEveryMember)
 {
-    const PDFFieldContext context{"0_a_1_2", 3, "A a text", "Part"};
-    EXPECT_EQ(context, (PDFFieldContext{"0_a_1_2", 3, "A a text", "Part"}));
-    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 4, "A a text", "Part"}));
-    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a other", "Part"}));
-    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a text", "Other"}));
-    std::unordered_set<PDFFieldContext> set{
-        context, context, {"0_a_1_2", 4, "A a text", "Part"}, {"0_a_1_2", 3, "A a text", ""}};
+    const PDFFieldContext context{"0_a_1_2", 3, "A a text", "Part", "Label"};
+    EXPECT_EQ(context, (PDFFieldContext{"0_a_1_2", 3, "A a text", "Part", "Label"}));
+    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 4, "A a text", "Part", "Label"}));
+    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a other", "Part", "Label"}));
+    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a text", "Other", "Label"}));
+    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a text", "Part", "Other"}));
+    std::unordered_set<PDFFieldContext> set{context,
+                                            context,
+                                            {"0_a_1_2", 4, "A a text", "Part", "Label"},
+                                            {"0_a_1_2", 3, "A a text", "", "Label"}};
     EXPECT_EQ(set.size(), 3U);
-    EXPECT_EQ(
-        Json(context),
-        Json::parse(R"({"fieldID":"0_a_1_2","pageIndex":3,"text":"A a text","section":"Part"})"));
+    EXPECT_EQ(Json(context), Json::parse(R"({"fieldID":"0_a_1_2","pageIndex":3,"text":"A a text",)"
+                                         R"("section":"Part","printedLabel":"Label"})"));
 }
 
 TEST(PDFFieldContextExtractor, ReadsThePageTextOfTheDocument)

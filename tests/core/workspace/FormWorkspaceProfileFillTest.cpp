@@ -200,8 +200,13 @@ TEST(FormWorkspaceProfileFill, OfficialRevisionsGetOnlyTheValuesTheirBoxesName)
           {page1 + "Step1a[0].f1_04[0]", "Springfield"},
           {page1 + "f1_05[0]", "123-45-6789"}}},
         // Line 5 names the address; the requester's name and address box, the "Trust/estate"
-        // box and the city, state and ZIP line take nothing.
-        {"fw9-2026-01-draft.pdf", {{page1 + "Address_ReadOrder[0].f1_07[0]", "1200 Harbor Way"}}},
+        // box and the city, state and ZIP line take nothing. The SSN's boxes are named by the
+        // line printed over them.
+        {"fw9-2026-01-draft.pdf",
+         {{page1 + "Address_ReadOrder[0].f1_07[0]", "1200 Harbor Way"},
+          {page1 + "f1_11[0]", "123"},
+          {page1 + "f1_12[0]", "45"},
+          {page1 + "f1_13[0]", "6789"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

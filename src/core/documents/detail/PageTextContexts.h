@@ -19,6 +19,10 @@ std::map<std::string, PDFFieldContext>
 pageTextContexts(const std::function<std::optional<std::string>(std::int64_t pageIndex)>& pageText,
                  std::span<const PDFFormField> fields, std::int64_t maxCharactersPerPage);
 
+// The line of page text that labels `field` (PDFFieldContext::printedLabel) among the text lines
+// of its page.
+std::string printedLabel(std::span<const PdfTextLine> lines, const PDFFormField& field);
+
 // The section heading of `field` (PDFFieldContext::section) among the text lines of its page and
 // the boxes of that page.
 std::string sectionHeading(std::span<const PdfTextLine> lines,
