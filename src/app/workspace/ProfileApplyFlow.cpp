@@ -6,10 +6,10 @@
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
 #include "app/profiles/ProfileManagerModel.h"
+#include "core/assistant/FormAssistantEngine.h"
 #include "core/common/Error.h"
 #include "core/profiles/FormProfileBuilder.h"
 #include "core/profiles/FormProfileStore.h"
-#include "core/semantics/FieldSemanticMapper.h"
 #include "core/semantics/ProfileFieldSchema.h"
 #include "core/workspace/FormWorkspaceStore.h"
 
@@ -39,11 +39,15 @@ bool ProfileApplyFlow::pendingProfileHasSensitiveMatches() const
     if (!profile) {
         return false;
     }
-    const auto values = m_profiles.valueSet(*profile).values;
-    const auto matches =
-        FieldSemanticMapper::suggestMappings(m_store.fields(), ProfileFieldSchema::defaultFields());
-    return std::any_of(matches.begin(), matches.end(), [&](const FieldSemanticMatch& match) {
-        return match.requiresSensitiveConfirmation && values.contains(match.profileFieldID);
+    // The fill's own suggestions: a sensitive value it would write is what the question is about,
+    // whichever way the box was named (its label, the line printed over it, a split's run).
+    const auto suggestions = FormAssistantEngine::suggestProfileFills(
+        m_store.fields(), m_store.formID(), m_profiles.valueSet(*profile),
+        ProfileFieldSchema::defaultFields(), m_store.fieldContexts(),
+        m_store.confirmedProfileMappings());
+    return std::any_of(suggestions.begin(), suggestions.end(), [](const auto& suggestion) {
+        return suggestion.requiresSensitiveConfirmation && suggestion.hasProfileValue &&
+               suggestion.confidence == FormAssistantSuggestionConfidence::high;
     });
 }
 

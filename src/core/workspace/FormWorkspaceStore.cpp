@@ -529,14 +529,17 @@ void FormWorkspaceStore::applyProfile(const FormProfileValueSet& profile, bool i
                      : " " + plural(tooLong, "profile value") + " longer than " +
                            (tooLong == 1 ? "its field allows was" : "their fields allow were") +
                            " left unchanged.";
-    if (applied == 0) {
+    // Sure matches held back as sensitive were found: saying none were would be untrue.
+    if (applied == 0 && !heldBackSensitive) {
         setStatus("No high-confidence profile matches were found. Review suggestions before "
                   "applying lower-confidence matches." +
                   tooLongSentence);
         return;
     }
-    std::string status = "Applied " + plural(applied, "high-confidence profile value") +
-                         (heldBackSensitive ? ". Sensitive fields were left unchanged." : ".");
+    std::string status =
+        (applied == 0 ? std::string("No profile values were applied")
+                      : "Applied " + plural(applied, "high-confidence profile value")) +
+        (heldBackSensitive ? ". Sensitive fields were left unchanged." : ".");
     if (lowerConfidence > 0) {
         status += " " + std::to_string(lowerConfidence) + " lower-confidence match" +
                   (lowerConfidence == 1 ? " needs" : "es need") + " review.";

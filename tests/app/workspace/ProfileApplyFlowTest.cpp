@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "FlowFixture.h"
+#include "support/FormLayoutFixtures.h"
 
 namespace orvane::app {
 namespace {
@@ -94,6 +95,26 @@ TEST(ProfileApplyFlow, WithoutSensitiveMatchesOffersLoadProfile)
     EXPECT_EQ(choices(h.flow), (std::vector<Choice>{Choice::cancel, Choice::loadProfile}));
     EXPECT_EQ(h.flow.confirmationMessage(),
               QStringLiteral("Load matching values from Jane Banker into the current form?"));
+}
+
+// Boxes named only by the lines printed over them ("Social security number" over three boxes
+// called t1, t5, t3): the question offers the sensitive fill the profile fill would make.
+TEST(ProfileApplyFlow, SensitiveMatchNamedByThePageIsOffered)
+{
+    ProfileHarness h;
+    h.workspace.open(orvane::test::olderW9StyleForm(false));
+    const FormProfile person =
+        h.workspace.profiles.saveProfile("Jordan Rivera", FormProfileType::personal,
+                                         {draft("full_name", "Full Name", "Jordan Rivera"),
+                                          draft("ssn", "SSN", "123-45-6789", true)});
+
+    h.flow.requestApplyProfile(person);
+    EXPECT_EQ(choices(h.flow), (std::vector<Choice>{Choice::cancel, Choice::applySafeFields,
+                                                    Choice::includeSensitiveFields}));
+    h.flow.choose(Choice::includeSensitiveFields);
+    EXPECT_EQ(h.workspace.store->field(h.workspace.id("t1"))->value, "123");
+    EXPECT_EQ(h.workspace.store->field(h.workspace.id("t5"))->value, "45");
+    EXPECT_EQ(h.workspace.store->field(h.workspace.id("t3"))->value, "6789");
 }
 
 TEST(ProfileApplyFlow, SensitiveValueTheKeyringLacksDoesNotCount)

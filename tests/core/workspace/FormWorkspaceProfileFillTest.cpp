@@ -58,6 +58,12 @@ TEST(FormWorkspaceProfileFill, AppliesHighConfidenceValuesAndSplitsIdentifiers)
          "Applied 1 high-confidence profile value. Sensitive fields were left unchanged. 2 "
          "lower-confidence matches need review.",
          {{"first_name", "Ada"}, {"ssn", ""}, {"ssn_1", ""}, {"tel", ""}}},
+        {"only sensitive values match surely",
+         {{"ssn", "123-45-6789"}, {"city", "London"}},
+         false,
+         "No profile values were applied. Sensitive fields were left unchanged. 1 "
+         "lower-confidence match needs review.",
+         {{"ssn", ""}, {"ssn_1", ""}, {"town", ""}}},
         {"eight-digit number leaves the boxes alone",
          {{"ssn", "123-45-678"}},
          true,
