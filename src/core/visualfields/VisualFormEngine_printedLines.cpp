@@ -34,6 +34,8 @@ constexpr double largestBreak = 1;
 // Window of the local threshold: wide enough to see the paper around a rule or a stroke, narrow
 // enough to follow light that changes across the page.
 constexpr double thresholdHalfWindow = 6;
+// Pixels a side of the pieces the threshold is worked out in.
+constexpr int tileSide = 1000;
 // A skew smaller than this, or found with less confidence, is left as it is.
 constexpr double smallestSkewDegrees = 0.1;
 constexpr double leastSkewConfidence = 3;
@@ -143,7 +145,12 @@ PrintedLines printedLines(const PdfRasterImage& image, const PdfPageGeometry& ge
     // one grey level parts ink from paper across the page.
     PIX* rawBinary = nullptr;
     const int halfWindow = std::max(2, static_cast<int>(std::lround(thresholdHalfWindow * s)));
-    if (pixSauvolaBinarizeTiled(grey.get(), halfWindow, 0.34f, 1, 1, nullptr, &rawBinary) != 0 ||
+    // In tiles (the result is the same): whole, the sums behind the threshold would take some
+    // twenty bytes a pixel of a rendering that has millions.
+    const int tilesAcross = std::max(1, image.width / tileSide);
+    const int tilesDown = std::max(1, image.height / tileSide);
+    if (pixSauvolaBinarizeTiled(grey.get(), halfWindow, 0.34f, tilesAcross, tilesDown, nullptr,
+                                &rawBinary) != 0 ||
         rawBinary == nullptr) {
         return {};
     }
