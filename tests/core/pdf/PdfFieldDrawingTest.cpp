@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <iostream>
 #include <numeric>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -343,10 +344,42 @@ std::vector<std::string> emptyMapEntries(const std::string& path)
     return entries;
 }
 
+// pdf.js's text of the first page, a line per line of text, read by node with the pdfjs-dist
+// module found on NODE_PATH (Debian's libjs-pdf installs it under /usr/share/nodejs); nullopt
+// when either is missing.
+std::optional<std::string> pdfjsText(const test::TempDir& dir, const std::string& path)
+{
+    const std::string script = dir.write("pdfjs-text.js", R"(
+const pdfjs = require('pdfjs-dist/build/pdf.js');
+const data = new Uint8Array(require('fs').readFileSync(process.argv[2]));
+pdfjs.getDocument({data, verbosity: 0}).promise
+  .then(doc => doc.getPage(1)).then(page => page.getTextContent())
+  .then(content => {
+    let text = '', y = null;
+    for (const item of content.items) {
+      if (y !== null && item.transform[5] !== y) text += '\n';
+      text += item.str;
+      y = item.transform[5];
+    }
+    process.stdout.write(text + '\n');
+  }, () => process.exit(2));
+)")
+                                   .string();
+    const std::string node = "NODE_PATH=\"${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs\" node ";
+    if (test::runCommand(node + "-e \"require.resolve('pdfjs-dist/build/pdf.js')\"").exitCode !=
+        0) {
+        return std::nullopt;
+    }
+    const auto result = test::runCommand(node + "'" + script + "' '" + path + "' 2>/dev/null");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.output;
+}
+
 // No glyph code of the flattened copy stands for nothing: a glyph without a character of its
-// own (a vowel sign drawn in two parts) is not written as a code whose map entry is empty. mupdf,
-// which reads the maps alone and shows U+FFFD for such a code, reads every left-to-right value
-// back when it is installed (it lists right-to-left lines in drawing order).
+// own (a vowel sign drawn in two parts) is not written as a code whose map entry is empty. When
+// they are installed, mupdf (which shows U+FFFD for such a code) and pdf.js (which shows the raw
+// code, and takes a glyph whose text holds a nonspacing mark for one of no width) read every
+// left-to-right value back; both list right-to-left lines in drawing order.
 TEST(PdfFieldDrawing, NoGlyphCodeStandsForNothing)
 {
     for (const bool oneAtATime : {false, true}) {
@@ -357,21 +390,26 @@ TEST(PdfFieldDrawing, NoGlyphCodeStandsForNothing)
         const auto entries = emptyMapEntries(path);
         EXPECT_TRUE(entries.empty()) << entries.size() << " such as " << entries.front();
 
-        if (test::runCommand("command -v mutool").exitCode != 0) {
-            std::cout << "[ SKIPPED  ] mupdf check: mutool is not installed\n";
-            continue;
-        }
-        const auto mupdf =
-            test::runCommand("mutool draw -q -F txt -o - '" + path + "' 2>/dev/null");
-        ASSERT_EQ(mupdf.exitCode, 0) << mupdf.output;
-        EXPECT_EQ(mupdf.output.find("\xEF\xBF\xBD"), std::string::npos) << mupdf.output;
         std::vector<ScriptValue> leftToRight;
         for (const auto& c : flattened.drawn) {
             if (c.script != "Arabic with harakat" && c.script != "Hebrew with niqqud") {
                 leftToRight.push_back(c);
             }
         }
-        expectEveryValueRead(leftToRight, {{"mupdf", mupdf.output}});
+        if (test::runCommand("command -v mutool").exitCode != 0) {
+            std::cout << "[ SKIPPED  ] mupdf check: mutool is not installed\n";
+        } else {
+            const auto mupdf =
+                test::runCommand("mutool draw -q -F txt -o - '" + path + "' 2>/dev/null");
+            ASSERT_EQ(mupdf.exitCode, 0) << mupdf.output;
+            EXPECT_EQ(mupdf.output.find("\xEF\xBF\xBD"), std::string::npos) << mupdf.output;
+            expectEveryValueRead(leftToRight, {{"mupdf", mupdf.output}});
+        }
+        if (const auto pdfjs = pdfjsText(dir, path)) {
+            expectEveryValueRead(leftToRight, {{"pdf.js", *pdfjs}});
+        } else {
+            std::cout << "[ SKIPPED  ] pdf.js check: node or pdfjs-dist is not installed\n";
+        }
     }
 }
 

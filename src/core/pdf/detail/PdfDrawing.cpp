@@ -4,6 +4,9 @@
 #include "core/pdf/detail/PdfObjects.h"
 
 #include <hb.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <charconv>
@@ -60,6 +63,38 @@ std::vector<std::u16string> charactersOf(const std::u16string& text)
         i += pair ? 2 : 1;
     }
     return characters;
+}
+
+bool holdsNonspacingMark(const icu::UnicodeString& text)
+{
+    for (std::int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        if (u_charType(text.char32At(i)) == U_NON_SPACING_MARK) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// pdf.js takes a glyph whose text holds a nonspacing mark for a glyph of no width, and reads a
+// word break before the next text it finds placed past it. A glyph that draws a letter with its
+// marks (a composed letter of another face) therefore stands for the composed character where
+// Unicode has one.
+std::u16string composedIfMarksGo(const std::u16string& text)
+{
+    const icu::UnicodeString original(false, text.data(), static_cast<std::int32_t>(text.size()));
+    if (!holdsNonspacingMark(original)) {
+        return text;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) {
+        return text;
+    }
+    const icu::UnicodeString composed = nfc->normalize(original, status);
+    if (U_FAILURE(status) || holdsNonspacingMark(composed)) {
+        return text;
+    }
+    return {composed.getBuffer(), composed.getBuffer() + composed.length()};
 }
 
 char32_t scalarOf(const std::u16string& c)
@@ -361,8 +396,11 @@ void PdfCanvas::drawRun(const ShapedRun& run, double size, double x, double base
             cluster.text.size() == 1 ||
             (cluster.text.size() == 2 && cluster.text[0] >= 0xD800 && cluster.text[0] <= 0xDBFF);
         const bool isRightToLeftSpan = run.isRightToLeft && cluster.glyphCount > 1;
-        const ClusterTexts texts =
+        ClusterTexts texts =
             isRightToLeftSpan ? rightToLeftTexts(run, cluster) : clusterTexts(run, cluster);
+        for (auto& text : texts.texts) {
+            text = composedIfMarksGo(text);
+        }
         bool isPlain = cluster.glyphCount == 1 && isOneCharacter;
         for (const std::size_t g : texts.order) {
             if (m_batch.standsForOtherText(slot, run.glyphs[cluster.firstGlyph + g].id,
