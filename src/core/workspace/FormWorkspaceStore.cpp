@@ -349,6 +349,12 @@ void FormWorkspaceStore::writeFields(std::span<const std::size_t> changed)
         return;
     }
     markChanged(FormWorkspaceChange::documentContent);
+    for (const PdfWidgetValue& value : values) {
+        m_drawingProblems.erase({value.pageIndex, value.annotationIndex});
+    }
+    for (const PdfDrawingProblem& problem : results.drawingProblems) {
+        m_drawingProblems[{problem.pageIndex, problem.annotationIndex}] = problem;
+    }
     workspace::detail::addDrawingSentences(m_drawingNoteInOperation, results.drawingProblems,
                                            m_widgets, m_fields);
 }

@@ -23,6 +23,7 @@
 #include "core/documents/PDFFormDiagnostics.h"
 #include "core/documents/PDFFormField.h"
 #include "core/exchange/PDFFieldExchangeResult.h"
+#include "core/pdf/PdfDrawingProblem.h"
 #include "core/profiles/FormProfile.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
 #include "core/validation/FormValidationEngine.h"
@@ -356,6 +357,9 @@ class FormWorkspaceStore {
     std::string m_autosaveNoteInOperation;
     // Sentences naming the written values the PDF does not show whole, for this operation.
     std::string m_drawingNoteInOperation;
+    // What the values the program last drew into each widget (page, annotation) do not show of
+    // themselves: the blank gaps stay in the document, so exports name them again.
+    std::map<std::pair<int, int>, PdfDrawingProblem> m_drawingProblems;
     // Set by a template save that moved an unreadable layout file aside.
     std::optional<std::string> m_templateNotice;
     // Where each field's widgets sit in the open document, from the load's scan.

@@ -30,9 +30,14 @@ void FormWorkspaceStore::exportFlattenedPDF(const std::filesystem::path& destina
                  [](const auto& field) { return field.isConfirmed; });
     const bool drawsVisualFields = !confirmed.empty();
     std::optional<std::string> bytes;
-    // What the PDF does not show of the values it draws (the drawing of a value the program did
-    // not draw itself, or of the visual fields' values), named after their fields.
+    // What the PDF does not show of the values it draws (the values the program drew, the drawing
+    // of a value it did not draw itself, or of the visual fields' values), named after their
+    // fields.
     std::string drawingNote;
+    std::vector<PdfDrawingProblem> drawnValues;
+    for (const auto& [widget, problem] : m_drawingProblems) {
+        drawnValues.push_back(problem);
+    }
     if (drawsVisualFields) {
         const auto exported =
             m_collaborators.visualFieldServices
@@ -48,9 +53,11 @@ void FormWorkspaceStore::exportFlattenedPDF(const std::filesystem::path& destina
                     drawingNote += (drawingNote.empty() ? "" : " ") + sentence;
                 }
             }
+            addDrawingSentences(drawingNote, drawnValues, m_widgets, m_fields);
         }
     } else if (auto flattened = PDFFormFlattener::flattenReportingProblems(*m_document)) {
         bytes = std::move(flattened->bytes);
+        addDrawingSentences(drawingNote, drawnValues, m_widgets, m_fields);
         addDrawingSentences(drawingNote, flattened->drawingProblems, m_widgets, m_fields);
     }
     if (!bytes) {

@@ -117,6 +117,7 @@ void FormWorkspaceStore::adopt(FormWorkspaceLoad load)
     m_sourceURL = load.url;
     m_fields = std::move(load.fields);
     m_widgets = std::move(load.widgets);
+    m_drawingProblems.clear();
     m_formID = std::move(load.formID);
     m_curatedTemplate = std::move(load.curatedTemplate);
     m_pdfDiagnostic = std::move(load.diagnostic);
@@ -238,6 +239,7 @@ void FormWorkspaceStore::unload(std::string status)
     m_snapshotFileUnreadable = false;
     m_unreadableKeyringItems.clear();
     m_widgets = {};
+    m_drawingProblems.clear();
     m_autosaveRevision = 0;
     m_autosaveUpdatedAt.reset();
     m_visualFieldsDebugSummary = "none";

@@ -255,8 +255,9 @@ TEST(FormWorkspaceVisualFields, FlattenedExportDrawsOnlyConfirmedFields)
 }
 
 // A character no installed font has leaves a blank gap in the flattened PDF, whichever road drew
-// it: the overlay of a confirmed visual field, or a form's own value the program did not draw
-// itself (a form that asks readers to draw its fields). The export's sentence names it.
+// it: the overlay of a confirmed visual field, a form's own value the program did not draw itself
+// (a form that asks readers to draw its fields), or a value typed before the export (drawn when
+// it was typed). The export's sentence names it.
 TEST(FormWorkspaceVisualFields, FlattenedExportsNameCharactersNoFontDraws)
 {
     struct Case {
@@ -264,7 +265,11 @@ TEST(FormWorkspaceVisualFields, FlattenedExportsNameCharactersNoFontDraws)
         PdfFixtureBuilder form;
         std::vector<VisualFormField> visualFields;
         std::string status;
+        std::string typed = {};
     };
+    PdfFixtureBuilder blankForm;
+    blankForm.page();
+    blankForm.textField({.name = "Given name", .rect = {72, 700, 372, 720}});
     PdfFixtureBuilder acroForm;
     acroForm.page();
     acroForm.needAppearances();
@@ -283,12 +288,29 @@ TEST(FormWorkspaceVisualFields, FlattenedExportsNameCharactersNoFontDraws)
          {},
          "Exported flattened PDF. No installed font can draw these characters of Field Given "
          "name, which are left as blank gaps in the PDF: U+11F04."},
+        {"typed form value",
+         blankForm,
+         {},
+         "Exported flattened PDF. No installed font can draw these characters of Field Given "
+         "name, which are left as blank gaps in the PDF: U+11F04.",
+         "Kawi \U00011F04 end"},
+        {"typed form value under a visual field",
+         blankForm,
+         {visualField("a", "Kawi \U00011F05 end", true)},
+         "Exported flattened PDF with visual fields. No installed font can draw these characters "
+         "of Label Kawi \U00011F05 end, which are left as blank gaps in the PDF: U+11F05. No "
+         "installed font can draw these characters of Field Given name, which are left as blank "
+         "gaps in the PDF: U+11F04.",
+         "Kawi \U00011F04 end"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         VisualWorkspace workspace;
         auto store = workspace.makeStore();
         store->load(workspace.writeForm(c.form, "form.pdf"));
+        if (!c.typed.empty()) {
+            store->updateField(store->fields().front().id, c.typed);
+        }
         if (!c.visualFields.empty()) {
             store->replaceVisualFields(c.visualFields, std::nullopt, false);
         }
