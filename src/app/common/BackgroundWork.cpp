@@ -1,10 +1,16 @@
 #include "app/common/BackgroundWork.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace orvane::app::BackgroundWork {
 
@@ -52,9 +58,54 @@ void start(std::function<void()> work)
 
 namespace detail {
 
+namespace {
+
+// Pool work yields the cores to the GUI thread: under load, work on every core would otherwise
+// hold the window's answer back by tens of milliseconds at a time. Linux keeps the nice value per
+// thread and a thread inherits its creator's, so the core's worker threads that the work starts
+// yield too.
+void yieldToTheGUIThread()
+{
+    thread_local bool lowered = false;
+    if (std::exchange(lowered, true)) {
+        return;
+    }
+    // The main thread's value, so a pool thread started from pool work is not lowered twice.
+    static const int target =
+        std::min(19, ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid())) +
+                         backgroundNicenessIncrement);
+    const auto self = static_cast<id_t>(::gettid());
+    if (::getpriority(PRIO_PROCESS, self) < target) {
+        // A refusal leaves the work at the GUI thread's priority, as it ran before.
+        ::setpriority(PRIO_PROCESS, self, target);
+    }
+}
+
+} // namespace
+
+QThreadPool& pool()
+{
+    // A pool of its own: Qt's global pool also scales and converts images for the GUI thread,
+    // which waits for them, so its threads must keep the GUI thread's priority.
+    static QThreadPool work;
+    // Qt waits for its own pool as the application goes; this one is waited for then too, so no
+    // work outlives what it uses (the libraries' static state goes right after).
+    static const bool waited = [] {
+        if (auto* app = QCoreApplication::instance()) {
+            QObject::connect(app, &QObject::destroyed, [] { work.waitForDone(); });
+        }
+        return true;
+    }();
+    (void)waited;
+    return work;
+}
+
 void startOnPool(std::function<void()> job)
 {
-    QThreadPool::globalInstance()->start(std::move(job));
+    pool().start([job = std::move(job)] {
+        yieldToTheGUIThread();
+        job();
+    });
 }
 
 Error errorOf(const std::exception& thrown)

@@ -12,9 +12,11 @@
 #include "core/common/Error.h"
 
 class QObject;
+class QThreadPool;
 
-// The one way the application runs work off the GUI thread: on Qt's global thread pool, over the
-// work's own copies of the data, with the result handed back on the GUI thread.
+// The one way the application runs work off the GUI thread: on a thread pool of its own, at a lower
+// priority than the GUI thread (as are the threads the work starts), over the work's own copies of
+// the data, with the result handed back on the GUI thread.
 namespace orvane::app::BackgroundWork {
 
 inline constexpr std::string_view errorDomain = "OrvaneDesk.BackgroundWork";
@@ -48,6 +50,10 @@ class Receiver {
 void start(std::function<void()> work);
 
 namespace detail {
+// How much lower than the GUI thread's the pool's threads run (nice value steps).
+inline constexpr int backgroundNicenessIncrement = 5;
+// The pool all this work runs on (tests wait for it to be done).
+QThreadPool& pool();
 void startOnPool(std::function<void()> job);
 Error errorOf(const std::exception& thrown);
 } // namespace detail

@@ -6,8 +6,13 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <future>
 #include <stdexcept>
+#include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +22,7 @@ namespace {
 // Runs whatever the pool has posted by now to the GUI thread.
 void settle()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    BackgroundWork::detail::pool().waitForDone();
     QCoreApplication::processEvents();
 }
 
@@ -45,6 +50,46 @@ TEST(BackgroundWork, HandsTheValueBackOnTheReceiversThread)
     EXPECT_EQ(doneOn, receiver.thread());
     ASSERT_TRUE(handed->value);
     EXPECT_EQ(*handed->value, 42);
+}
+
+int ownNiceness()
+{
+    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+}
+
+// The work, and the threads it starts to spread itself over the cores, yield to the GUI thread,
+// so under load the window still answers; the GUI thread and Qt's pool keep their priority.
+TEST(BackgroundWork, WorkAndTheThreadsItStartsRunBelowTheGUIThread)
+{
+    const int gui = ownNiceness();
+    const int expected = std::min(19, gui + BackgroundWork::detail::backgroundNicenessIncrement);
+    QObject receiver;
+    struct Seen {
+        int work = 0;
+        int started = 0;
+    };
+    std::optional<Seen> seen;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        seen.reset();
+        BackgroundWork::run(
+            &receiver,
+            [] {
+                Seen s{ownNiceness(), 0};
+                std::thread([&s] { s.started = ownNiceness(); }).join();
+                return s;
+            },
+            [&](BackgroundWork::Result<Seen> result) { seen = result.value; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return seen.has_value(); }, 10000));
+        // A pool thread used again is not lowered a second time.
+        EXPECT_EQ(seen->work, expected);
+        EXPECT_EQ(seen->started, expected);
+    }
+    EXPECT_EQ(ownNiceness(), gui);
+    // Qt's own pool, whose image work the GUI thread waits for, keeps the GUI thread's priority.
+    std::promise<int> qtPool;
+    QThreadPool::globalInstance()->start([&qtPool] { qtPool.set_value(ownNiceness()); });
+    EXPECT_EQ(qtPool.get_future().get(), gui);
 }
 
 // Neither the result nor a progress call reaches a receiver destroyed while the work ran, or
@@ -75,7 +120,7 @@ TEST(BackgroundWork, NothingReachesADestroyedReceiver)
             },
             [&calls](BackgroundWork::Result<int>) { ++calls; });
         if (!c.destroyWhileWorking) {
-            QThreadPool::globalInstance()->waitForDone();
+            BackgroundWork::detail::pool().waitForDone();
         }
         receiver.reset();
         if (c.destroyWhileWorking) {

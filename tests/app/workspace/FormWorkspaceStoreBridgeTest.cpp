@@ -1,5 +1,6 @@
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 
+#include "app/common/BackgroundWork.h"
 #include "core/workspace/WorkspaceFixture.h"
 
 #include <QTest>
@@ -118,7 +119,7 @@ TEST(FormWorkspaceStoreBridge, GoingAwayMidLoadDropsTheResult)
             file, [&](FormLoadSummary) { called = true; }, [&](std::string) { called = true; });
     }
     // The result was for a bridge that no longer exists: nobody hears of it.
-    QThreadPool::globalInstance()->waitForDone();
+    BackgroundWork::detail::pool().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
 }
