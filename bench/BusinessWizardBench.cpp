@@ -68,8 +68,14 @@ void BM_WizardRun(benchmark::State& state)
             state.SkipWithError("the run step was not reached");
             return;
         }
-        // The same window left alone first, under the same load.
-        const double idleMs = GuiStallProbe::idleStallMs(3'000);
+        // The same window left alone first, under the same load, for as long as the first
+        // minute it is read against: the longest stall of a short window would understate what
+        // the load alone causes over a minute.
+        GuiStallProbe idle;
+        idle.start();
+        GuiStallProbe::settle(60'000);
+        idle.stop();
+        const double idleMs = idle.longestStallMs();
         GuiStallProbe probe;
         GuiStallProbe firstMinute;
         QElapsedTimer clock;
@@ -106,8 +112,11 @@ void BM_WizardRun(benchmark::State& state)
         state.counters["idle_stall_ms"] = idleMs;
         state.counters["longest_GUI_stall_ms"] = probe.longestStallMs();
         state.counters["run_over_idle_ms"] = probe.longestStallMs() - idleMs;
+        state.counters["first_minute_over_idle_ms"] = firstMinute.longestStallMs() - idleMs;
         state.counters["first_minute_stalls_over_50ms"] = firstMinute.stallsOver50Ms();
         state.counters["first_minute_stalls_over_100ms"] = firstMinute.stallsOver100Ms();
+        state.counters["idle_minute_stalls_over_50ms"] = idle.stallsOver50Ms();
+        state.counters["idle_minute_stalls_over_100ms"] = idle.stallsOver100Ms();
         state.counters["over_idle_target_ms"] = 30;
     }
     state.counters["peak_MB"] = peakResidentMegabytes();
