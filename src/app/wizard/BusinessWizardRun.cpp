@@ -329,15 +329,26 @@ void BusinessWizardRun::resumePreparedExport(const WebsiteRecoverableExport& rec
             writer->write(bytes, destination, outputOperation(record.operation));
             return true;
         });
-        post([this, record, destination, exported = std::move(exported)] {
+        // As after a run: the staged copy goes here, not on the GUI thread, where removing a
+        // large package (or waiting for the store's lock meanwhile) would hold the window.
+        std::vector<WebsiteRecoverableExport> listed;
+        if (exported.value) {
+            auto remaining = attempt<std::vector<WebsiteRecoverableExport>>([&] {
+                store->remove(record);
+                store->purgeExpired(now);
+                return store->recoverableExports(now);
+            });
+            listed = std::move(remaining.value).value_or(std::vector<WebsiteRecoverableExport>{});
+        }
+        post([this, record, destination, exported = std::move(exported),
+              listed = std::move(listed)]() mutable {
             if (exported.value) {
-                m_env.store->remove(record);
                 m_state.pendingExport.reset();
                 m_state.completedPackageURL = destination;
                 m_state.resultMessage =
                     localize(interfaceKey("Exported %@."), {destination.filename().string()});
                 m_state.didCompleteRun = true;
-                listRecoverableExports();
+                m_state.recoverableExports = std::move(listed);
             } else {
                 m_state.pendingExport = record;
                 m_state.errorMessage = localize(

@@ -258,6 +258,12 @@ TEST(BusinessWizardRun, FailedDeliveryKeepsTheStagedPackageForExportAgain)
     f.run->resumePreparedExport(*state.pendingExport, f.home / "again");
     EXPECT_TRUE(f.run->state().isRunning);
     EXPECT_EQ(f.run->state().runPhase, "Exporting prepared package...");
+    // The worker alone writes the package and drops the staged copy: the GUI thread only shows
+    // the outcome and never waits for the store.
+    while (f.queues.main.empty() && !f.queues.background.empty()) {
+        f.queues.step();
+    }
+    EXPECT_TRUE(f.store->recoverableExports(f.now).empty());
     f.queues.drain();
     EXPECT_FALSE(f.run->state().isRunning);
     EXPECT_FALSE(f.run->state().errorMessage);
