@@ -24,9 +24,6 @@ struct BoxaDeleter {
 };
 using BoxaHandle = std::unique_ptr<BOXA, BoxaDeleter>;
 
-// In page points, as the drawn-line pass measures its lines.
-constexpr double minimumHorizontalLength = 24;
-constexpr double minimumVerticalLength = 12;
 // Rules are thin; anything thicker is a painted bar, a dark margin or a heading's tab.
 constexpr double thickestRule = 4;
 // Breaks that grain and compression leave in a printed line, bridged before measuring it.

@@ -12,8 +12,6 @@ namespace orvane::VisualFormEngine::detail {
 namespace {
 
 constexpr double straightTolerance = 0.8;
-constexpr double minimumHorizontalLength = 24;
-constexpr double minimumVerticalLength = 12;
 constexpr double bandHeight = 14;
 constexpr double thinRule = 2;
 // A label this far above a line (its lowest point over the line) leaves room to write under it.

@@ -70,6 +70,11 @@ autoDetectedFieldsPassingQuality(std::span<const VisualFormField> candidates,
                                  std::span<const VisualTextObservation> observations,
                                  const PageBounds& pageBoundsByIndex);
 
+// The shortest segment taken as a rule, in page points, whether drawn or printed in an image:
+// anything shorter is a letter's stroke or a mark.
+inline constexpr double minimumHorizontalLength = 24;
+inline constexpr double minimumVerticalLength = 12;
+
 // A straight drawn segment: from `from` to `to` along x at height `at` (horizontal), or along y
 // at x = `at` (vertical).
 struct LineSegment {
