@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <numeric>
 #include <optional>
@@ -409,6 +410,99 @@ TEST(PdfFieldDrawing, NoGlyphCodeStandsForNothing)
             expectEveryValueRead(leftToRight, {{"pdf.js", *pdfjs}});
         } else {
             std::cout << "[ SKIPPED  ] pdf.js check: node or pdfjs-dist is not installed\n";
+        }
+    }
+}
+
+// One glyph of a CJK face (CFF outlines, whose codes are glyph indices) draws both the ideograph
+// one and the Kangxi radical that looks the same. Each character still reads back as typed in
+// every reader, also those that read only the fonts' character maps, in one field and across
+// fields written one at a time (which then share one subset).
+TEST(PdfFieldDrawing, AGlyphDrawnForTwoCharactersReadsAsEach)
+{
+    if (test::runCommand("fc-list ':charset=2f00 4e00:fontformat=CFF' family | grep -q .")
+            .exitCode != 0) {
+        GTEST_SKIP() << "no installed CFF face draws U+4E00 and U+2F00 (Debian: fonts-noto-cjk)";
+    }
+    const std::string ideograph = "\u4E00";
+    const std::string radical = "\u2F00";
+    // Replaces every `from` in the text by `to`.
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+            text.replace(at, from.size(), to);
+            at += to.size();
+        }
+        return text;
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::string> values;
+        bool oneAtATime = false;
+    };
+    const std::string ideographFirst = ideograph + " " + radical + " " + ideograph;
+    const std::string radicalFirst = radical + " " + ideograph + " " + radical;
+    const std::vector<Case> cases = {
+        {"ideograph first", {ideographFirst}},
+        {"radical first", {radicalFirst}},
+        {"two fields written one at a time", {ideographFirst, radicalFirst}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        B b;
+        b.page();
+        std::vector<PdfWidgetValue> writes;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            const double top = 724 - 40.0 * static_cast<double>(i);
+            b.textField({.name = "f" + std::to_string(i), .rect = {72, top - 24, 372, top}});
+            writes.push_back({0, static_cast<int>(i), c.values[i]});
+        }
+        auto document = PdfDocument::fromBytes(b.build());
+        if (c.oneAtATime) {
+            for (const auto& write : writes) {
+                PdfFieldWriter::writeValues(document, std::span<const PdfWidgetValue>(&write, 1));
+            }
+        } else {
+            PdfFieldWriter::writeValues(document, writes);
+        }
+        const std::string flat = PdfFlattening::flatten(document).value_or("");
+        test::TempDir dir;
+        const auto path = dir.write("flat.pdf", flat).string();
+        // Each reader's text and what it does of its own: poppler takes one-letter words at even
+        // gaps for spaced letters and leaves the spaces out, pdf.js reads a Kangxi radical as
+        // the ideograph it stands for.
+        struct Reading {
+            std::string reader;
+            std::string text;
+            std::function<std::string(std::string)> own = [](std::string read) { return read; };
+        };
+        auto withoutSpaces = [&](std::string text) { return replaced(text, " ", ""); };
+        std::vector<Reading> readings = {
+            {"own reader", PdfTextExtractor::pageText(PdfDocument::fromBytes(flat), 0),
+             withoutSpaces},
+            {"pdftotext", pdftotextText(path), withoutSpaces},
+            {"pypdf", pypdfText(path)},
+        };
+        if (test::runCommand("command -v mutool").exitCode != 0) {
+            std::cout << "[ SKIPPED  ] mupdf check: mutool is not installed\n";
+        } else {
+            const auto mupdf =
+                test::runCommand("mutool draw -q -F txt -o - '" + path + "' 2>/dev/null");
+            ASSERT_EQ(mupdf.exitCode, 0) << mupdf.output;
+            readings.push_back({"mupdf", mupdf.output});
+        }
+        if (auto pdfjs = pdfjsText(dir, path)) {
+            readings.push_back({"pdf.js", *pdfjs, [&](std::string text) {
+                                    return replaced(text, radical, ideograph);
+                                }});
+        } else {
+            std::cout << "[ SKIPPED  ] pdf.js check: node or pdfjs-dist is not installed\n";
+        }
+        for (const auto& reading : readings) {
+            for (std::size_t i = 0; i < c.values.size(); ++i) {
+                SCOPED_TRACE("field " + std::to_string(i + 1));
+                expectEveryValueRead({{reading.reader, reading.own(c.values[i])}},
+                                     {{reading.reader, reading.own(reading.text)}});
+            }
         }
     }
 }

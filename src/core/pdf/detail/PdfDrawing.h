@@ -99,8 +99,9 @@ class PdfDrawingBatch {
     std::string& operators();
     // The font slot of a face (fonts are named /F1, /F2 … in the order of first use).
     int fontSlot(const FontFace* face);
-    // Whether the font of a CFF face already shows the glyph for another text: one code cannot
-    // stand for both, so the cluster needs its replacement text.
+    // Whether the glyph of a CFF face was already drawn for another text: its subset then shows
+    // the glyph by a copy, or, should the table not take copies, by the other text's code, so
+    // the cluster also carries its replacement text.
     bool standsForOtherText(int slot, std::uint32_t glyph, const std::u16string& text) const;
     void appendGlyph(int slot, std::uint32_t glyph, const std::u16string& text);
 

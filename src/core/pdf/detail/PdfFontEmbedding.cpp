@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace orvane::pdf::detail {
@@ -79,15 +80,22 @@ class CffReader {
 
     // The Top DICT operators this reader needs: whether ROS is present, the charset and the
     // CharStrings offsets.
+    struct Operand {
+        long value = 0;
+        std::size_t at = 0;
+        std::size_t size = 0;
+    };
     struct TopDict {
         bool hasRos = false;
         std::size_t charset = 0;
         std::size_t charStrings = 0;
+        // Each operator's last operand, where it is written and in how many bytes.
+        std::map<std::size_t, Operand> lastOperands;
     };
     std::optional<TopDict> topDict(std::size_t start, std::size_t end) const
     {
         TopDict dict;
-        std::vector<long> operands;
+        std::vector<Operand> operands;
         for (std::size_t at = start; at < end;) {
             const std::size_t b0 = *byte(at);
             if (b0 <= 21) {
@@ -102,10 +110,13 @@ class CffReader {
                 }
                 if (op == 1230) {
                     dict.hasRos = true;
-                } else if (op == 15 && !operands.empty() && operands.back() >= 0) {
-                    dict.charset = static_cast<std::size_t>(operands.back());
-                } else if (op == 17 && !operands.empty() && operands.back() >= 0) {
-                    dict.charStrings = static_cast<std::size_t>(operands.back());
+                } else if (op == 15 && !operands.empty() && operands.back().value >= 0) {
+                    dict.charset = static_cast<std::size_t>(operands.back().value);
+                } else if (op == 17 && !operands.empty() && operands.back().value >= 0) {
+                    dict.charStrings = static_cast<std::size_t>(operands.back().value);
+                }
+                if (!operands.empty()) {
+                    dict.lastOperands[op] = operands.back();
                 }
                 operands.clear();
             } else if (b0 == 28 || b0 == 29) {
@@ -114,12 +125,13 @@ class CffReader {
                 if (!value) {
                     return std::nullopt;
                 }
-                operands.push_back(size == 2 ? static_cast<std::int16_t>(*value)
-                                             : static_cast<std::int32_t>(*value));
+                operands.push_back({size == 2 ? static_cast<std::int16_t>(*value)
+                                              : static_cast<std::int32_t>(*value),
+                                    at, 1 + size});
                 at += 1 + size;
             } else if (b0 == 30) {
                 // A real: nibbles up to an end nibble; not an offset, so only skipped.
-                ++at;
+                const std::size_t realAt = at++;
                 for (bool done = false; !done; ++at) {
                     const auto b = byte(at);
                     if (!b) {
@@ -127,9 +139,9 @@ class CffReader {
                     }
                     done = (*b & 0x0F) == 0x0F || (*b >> 4) == 0x0F;
                 }
-                operands.push_back(-1);
+                operands.push_back({-1, realAt, at - realAt});
             } else if (b0 >= 32 && b0 <= 246) {
-                operands.push_back(static_cast<long>(b0) - 139);
+                operands.push_back({static_cast<long>(b0) - 139, at, 1});
                 ++at;
             } else if (b0 >= 247 && b0 <= 254) {
                 const auto b1 = byte(at + 1);
@@ -138,7 +150,7 @@ class CffReader {
                 }
                 const long magnitude = (static_cast<long>(b0 >= 251 ? b0 - 251 : b0 - 247) << 8) +
                                        static_cast<long>(*b1) + 108;
-                operands.push_back(b0 >= 251 ? -magnitude : magnitude);
+                operands.push_back({b0 >= 251 ? -magnitude : magnitude, at, 2});
                 at += 2;
             } else {
                 return std::nullopt;
@@ -337,6 +349,277 @@ bool makeCidsGlyphIndices(std::string& fontFile)
     return false;
 }
 
+void putNumber(std::string& out, std::size_t value, std::size_t size)
+{
+    for (std::size_t i = size; i-- > 0;) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+// Appends copies of the given glyphs to a CFF table, numbered on from its last glyph, with the
+// charstrings, charset entries and font dictionaries of the originals (a CID-keyed table gets
+// CIDs equal to the glyph indices). The new charset, FDSelect and CharStrings go at the table's
+// end and the Top DICT's offsets to them are rewritten in place, so nothing else moves. False,
+// with the table unchanged, when those offsets are not written in five bytes.
+bool appendCffGlyphCopies(std::string& cff, const std::vector<std::uint32_t>& copiesOf)
+{
+    const CffReader reader(cff);
+    const auto headerSize = reader.byte(2);
+    const auto names = headerSize ? reader.index(*headerSize) : std::nullopt;
+    const auto tops = names ? reader.index(names->end) : std::nullopt;
+    if (!tops || tops->items.size() != 1) {
+        return false;
+    }
+    const auto top = reader.topDict(tops->items.front().first, tops->items.front().second);
+    if (!top) {
+        return false;
+    }
+    auto fiveByte = [&](std::size_t op) -> const CffReader::Operand* {
+        const auto found = top->lastOperands.find(op);
+        if (found == top->lastOperands.end() || found->second.size != 5 ||
+            reader.byte(found->second.at) != std::optional<std::size_t>(29)) {
+            return nullptr;
+        }
+        return &found->second;
+    };
+    const auto* charsetOperand = fiveByte(15);
+    const auto* charStringsOperand = fiveByte(17);
+    const auto* fdSelectOperand = top->hasRos ? fiveByte(1237) : nullptr;
+    if (charsetOperand == nullptr || charStringsOperand == nullptr ||
+        (top->hasRos && fdSelectOperand == nullptr)) {
+        return false;
+    }
+    const auto charStrings = reader.index(top->charStrings);
+    if (!charStrings || charStrings->items.empty()) {
+        return false;
+    }
+    const std::size_t count = charStrings->items.size();
+    const std::size_t total = count + copiesOf.size();
+    if (total > 65535 || std::any_of(copiesOf.begin(), copiesOf.end(), [&](std::uint32_t glyph) {
+            return glyph == 0 || glyph >= count;
+        })) {
+        return false;
+    }
+    if (top->hasRos) {
+        // CIDs stay below CIDCount (8720 when the dictionary leaves it out).
+        const auto cidCount = top->lastOperands.find(1234);
+        const long most = cidCount == top->lastOperands.end() ? 8720 : cidCount->second.value;
+        if (most < static_cast<long>(total) &&
+            (cidCount == top->lastOperands.end() || fiveByte(1234) == nullptr)) {
+            return false;
+        }
+    }
+
+    // Each glyph's charset entry (a name's string id, or a CID) and font dictionary.
+    std::vector<std::size_t> entries(1, 0);
+    const auto format = reader.byte(top->charset);
+    std::size_t at = top->charset + 1;
+    if (format == std::optional<std::size_t>(0)) {
+        for (; entries.size() < count; at += 2) {
+            const auto entry = reader.number(at, 2);
+            if (!entry) {
+                return false;
+            }
+            entries.push_back(*entry);
+        }
+    } else if (format == std::optional<std::size_t>(1) || format == std::optional<std::size_t>(2)) {
+        const std::size_t leftSize = *format == 1 ? 1 : 2;
+        while (entries.size() < count) {
+            const auto first = reader.number(at, 2);
+            const auto left = reader.number(at + 2, leftSize);
+            if (!first || !left) {
+                return false;
+            }
+            for (std::size_t k = 0; k <= *left && entries.size() < count; ++k) {
+                entries.push_back(*first + k);
+            }
+            at += 2 + leftSize;
+        }
+    } else {
+        return false;
+    }
+    std::vector<std::size_t> dictionaries;
+    if (top->hasRos) {
+        const auto fdSelect = static_cast<std::size_t>(fdSelectOperand->value);
+        const auto fdFormat = reader.byte(fdSelect);
+        if (fdFormat == std::optional<std::size_t>(0)) {
+            for (std::size_t glyph = 0; glyph < count; ++glyph) {
+                const auto fd = reader.byte(fdSelect + 1 + glyph);
+                if (!fd) {
+                    return false;
+                }
+                dictionaries.push_back(*fd);
+            }
+        } else if (fdFormat == std::optional<std::size_t>(3)) {
+            const auto ranges = reader.number(fdSelect + 1, 2);
+            if (!ranges) {
+                return false;
+            }
+            for (std::size_t r = 0; r < *ranges; ++r) {
+                const std::size_t range = fdSelect + 3 + 3 * r;
+                const auto first = reader.number(range, 2);
+                const auto fd = reader.byte(range + 2);
+                const auto next = reader.number(range + 3, 2);
+                if (!first || !fd || !next || *first != dictionaries.size() || *next < *first ||
+                    *next > count) {
+                    return false;
+                }
+                dictionaries.resize(*next, *fd);
+            }
+        }
+        if (dictionaries.size() != count) {
+            return false;
+        }
+    }
+
+    std::string added;
+    const std::size_t charsetAt = cff.size();
+    added += '\0';
+    for (std::size_t glyph = 1; glyph < total; ++glyph) {
+        const std::size_t original = glyph < count ? glyph : copiesOf[glyph - count];
+        putNumber(added, top->hasRos ? glyph : entries[original], 2);
+    }
+    const std::size_t fdSelectAt = cff.size() + added.size();
+    if (top->hasRos) {
+        added += '\0';
+        for (std::size_t glyph = 0; glyph < total; ++glyph) {
+            const std::size_t original = glyph < count ? glyph : copiesOf[glyph - count];
+            added += static_cast<char>(dictionaries[original]);
+        }
+    }
+    const std::size_t charStringsAt = cff.size() + added.size();
+    putNumber(added, total, 2);
+    added += '\4';
+    std::size_t offset = 1;
+    std::string data;
+    for (std::size_t glyph = 0; glyph < total; ++glyph) {
+        putNumber(added, offset, 4);
+        const auto& [start, end] =
+            charStrings->items[glyph < count ? glyph : copiesOf[glyph - count]];
+        data.append(cff, start, end - start);
+        offset += end - start;
+    }
+    putNumber(added, offset, 4);
+    added += data;
+    if (cff.size() + added.size() > 0x7FFFFFFF) {
+        return false;
+    }
+
+    auto patch = [&](const CffReader::Operand& operand, std::size_t value) {
+        std::string bytes;
+        putNumber(bytes, value, 4);
+        cff.replace(operand.at + 1, 4, bytes);
+    };
+    cff += added;
+    patch(*charsetOperand, charsetAt);
+    patch(*charStringsOperand, charStringsAt);
+    if (top->hasRos) {
+        patch(*fdSelectOperand, fdSelectAt);
+        if (const auto* cidCount = fiveByte(1234);
+            cidCount != nullptr && cidCount->value < static_cast<long>(total)) {
+            patch(*cidCount, total);
+        }
+    }
+    return true;
+}
+
+std::size_t readUint16(const std::string& data, std::size_t at)
+{
+    return std::size_t{static_cast<unsigned char>(data[at])} << 8 |
+           static_cast<unsigned char>(data[at + 1]);
+}
+
+// Appends copies of glyphs to an OpenType font file with a CFF table (appendCffGlyphCopies),
+// with the glyph count and horizontal metrics to match, so that one glyph can be shown by
+// several codes. False, with the file unchanged, when it cannot be extended so.
+bool appendGlyphCopies(std::string& fontFile, const std::vector<std::uint32_t>& copiesOf)
+{
+    std::unique_ptr<hb_blob_t, decltype(&hb_blob_destroy)> blob(
+        hb_blob_create(fontFile.data(), static_cast<unsigned>(fontFile.size()),
+                       HB_MEMORY_MODE_READONLY, nullptr, nullptr),
+        hb_blob_destroy);
+    std::unique_ptr<hb_face_t, decltype(&hb_face_destroy)> face(hb_face_create(blob.get(), 0),
+                                                                hb_face_destroy);
+    auto table = [&](hb_tag_t tag) {
+        hb_blob_t* found = hb_face_reference_table(face.get(), tag);
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(found, &length);
+        std::string bytes(data == nullptr ? "" : std::string(data, length));
+        hb_blob_destroy(found);
+        return bytes;
+    };
+    std::map<hb_tag_t, std::string> replaced{
+        {HB_TAG('C', 'F', 'F', ' '), table(HB_TAG('C', 'F', 'F', ' '))},
+        {HB_TAG('m', 'a', 'x', 'p'), table(HB_TAG('m', 'a', 'x', 'p'))},
+        {HB_TAG('h', 'h', 'e', 'a'), table(HB_TAG('h', 'h', 'e', 'a'))},
+        {HB_TAG('h', 'm', 't', 'x'), table(HB_TAG('h', 'm', 't', 'x'))}};
+    std::string& maxp = replaced[HB_TAG('m', 'a', 'x', 'p')];
+    std::string& hhea = replaced[HB_TAG('h', 'h', 'e', 'a')];
+    std::string& hmtx = replaced[HB_TAG('h', 'm', 't', 'x')];
+    if (maxp.size() < 6 || hhea.size() < 36) {
+        return false;
+    }
+    const std::size_t count = readUint16(maxp, 4);
+    const std::size_t longMetrics = readUint16(hhea, 34);
+    if (longMetrics == 0 || longMetrics > count ||
+        hmtx.size() < 4 * longMetrics + 2 * (count - longMetrics) ||
+        !appendCffGlyphCopies(replaced[HB_TAG('C', 'F', 'F', ' ')], copiesOf)) {
+        return false;
+    }
+    // Every glyph gets its advance and side bearing written out, the copies those of their
+    // originals.
+    const std::size_t total = count + copiesOf.size();
+    std::string metrics;
+    for (std::size_t glyph = 0; glyph < total; ++glyph) {
+        const std::size_t original = glyph < count ? glyph : copiesOf[glyph - count];
+        const std::size_t advance = readUint16(hmtx, 4 * std::min(original, longMetrics - 1));
+        const std::size_t bearing =
+            original < longMetrics
+                ? readUint16(hmtx, 4 * original + 2)
+                : readUint16(hmtx, 4 * longMetrics + 2 * (original - longMetrics));
+        putNumber(metrics, advance, 2);
+        putNumber(metrics, bearing, 2);
+    }
+    hmtx = metrics;
+    std::string number;
+    putNumber(number, total, 2);
+    maxp.replace(4, 2, number);
+    hhea.replace(34, 2, number);
+
+    std::unique_ptr<hb_face_t, decltype(&hb_face_destroy)> builder(hb_face_builder_create(),
+                                                                   hb_face_destroy);
+    std::vector<hb_tag_t> tags(hb_face_get_table_tags(face.get(), 0, nullptr, nullptr));
+    unsigned tagCount = static_cast<unsigned>(tags.size());
+    hb_face_get_table_tags(face.get(), 0, &tagCount, tags.data());
+    for (std::size_t i = 0; i < tagCount; ++i) {
+        hb_blob_t* bytes = nullptr;
+        if (const auto found = replaced.find(tags[i]); found != replaced.end()) {
+            bytes =
+                hb_blob_create(found->second.data(), static_cast<unsigned>(found->second.size()),
+                               HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+        } else {
+            bytes = hb_face_reference_table(face.get(), tags[i]);
+        }
+        const bool added = hb_face_builder_add_table(builder.get(), tags[i], bytes);
+        hb_blob_destroy(bytes);
+        if (!added) {
+            return false;
+        }
+    }
+    hb_blob_t* built = hb_face_reference_blob(builder.get());
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(built, &length);
+    std::string result(data == nullptr ? "" : std::string(data, length));
+    hb_blob_destroy(built);
+    if (result.empty()) {
+        return false;
+    }
+    face.reset();
+    blob.reset();
+    fontFile = std::move(result);
+    return true;
+}
+
 } // namespace
 
 bool makeCffCidsGlyphIndices(std::string& cff)
@@ -422,12 +705,14 @@ double pdfGlyphWidth(const FontFace& face, std::uint32_t glyph)
 
 namespace {
 
-// A subset font file, compressed, and where each used glyph went in it.
+// A subset font file, compressed, and where each used glyph went in it. A CFF subset may also
+// hold copies of glyphs past its own ones (see FontUse).
 struct SubsetFile {
     std::string compressed;
     std::size_t length = 0;
     std::unordered_map<std::uint32_t, std::uint32_t> newGlyphs;
     unsigned glyphCount = 0;
+    bool hasCopies = false;
 };
 
 // Records of a batch mostly repeat the glyph sets of earlier ones, so subsets are kept (a few
@@ -435,14 +720,18 @@ struct SubsetFile {
 // output is the same whether it was kept or made anew.
 std::shared_ptr<const SubsetFile> subsetFile(const FontUse& use)
 {
-    using Key = std::pair<const FontFace*, std::vector<std::uint32_t>>;
+    // The face, its glyphs, and (CFF) the glyphs shown by a second code, once per further text.
+    using Key = std::tuple<const FontFace*, std::vector<std::uint32_t>, std::vector<std::uint32_t>>;
     static std::mutex mutex;
     static std::map<Key, std::shared_ptr<const SubsetFile>> kept;
-    Key key{use.face, {}};
-    key.second.reserve(use.glyphs.size());
+    Key key{use.face, {}, {}};
+    auto& [keyFace, glyphs, copies] = key;
+    glyphs.reserve(use.glyphs.size());
     for (const auto& [glyph, text] : use.glyphs) {
-        if (key.second.empty() || key.second.back() != glyph) {
-            key.second.push_back(glyph);
+        if (glyphs.empty() || glyphs.back() != glyph) {
+            glyphs.push_back(glyph);
+        } else if (use.face->isCff()) {
+            copies.push_back(glyph);
         }
     }
     {
@@ -451,11 +740,20 @@ std::shared_ptr<const SubsetFile> subsetFile(const FontUse& use)
             return found->second;
         }
     }
-    SubsetResult subset = subsetFace(*use.face, key.second);
+    SubsetResult subset = subsetFace(*use.face, glyphs);
+    bool hasCopies = false;
+    if (!copies.empty()) {
+        std::vector<std::uint32_t> subsetCopies;
+        for (const std::uint32_t glyph : copies) {
+            subsetCopies.push_back(subset.newGlyphs.at(glyph));
+        }
+        hasCopies = appendGlyphCopies(subset.bytes, subsetCopies);
+    }
     if (use.face->isCff() && !makeCidsGlyphIndices(subset.bytes)) {
         throw std::runtime_error("font subsetting failed");
     }
     auto file = std::make_shared<SubsetFile>();
+    file->hasCopies = hasCopies;
     file->length = subset.bytes.size();
     file->newGlyphs = std::move(subset.newGlyphs);
     file->glyphCount = subset.glyphCount;
@@ -479,7 +777,9 @@ EmbeddedFont embedFont(QPDF& destination, const FontUse& use)
     std::map<std::uint16_t, std::u16string> texts;
     std::map<std::uint16_t, long long> widths;
     // A glyph's first text takes the code that is its subset glyph id; each further text a code
-    // past the subset's glyphs, which /CIDToGIDMap leads to the same glyph.
+    // past the subset's glyphs, which /CIDToGIDMap leads to the same glyph (TrueType) or which is
+    // a copy of the glyph in the subset (CFF, whose codes are glyph indices).
+    const bool hasSecondCodes = !face.isCff() || subset->hasCopies;
     std::vector<std::uint16_t> glyphOfCode;
     std::uint32_t nextCode = std::max(1u, subset->glyphCount);
     std::uint32_t previousGlyph = 0;
@@ -487,15 +787,17 @@ EmbeddedFont embedFont(QPDF& destination, const FontUse& use)
     for (const auto& [glyph, text] : use.glyphs) {
         const auto glyphCode = static_cast<std::uint16_t>(subset->newGlyphs.at(glyph));
         std::uint16_t code = glyphCode;
-        if (!isFirst && glyph == previousGlyph && !face.isCff() && nextCode <= 0xFFFF) {
-            if (glyphOfCode.empty()) {
+        if (!isFirst && glyph == previousGlyph && hasSecondCodes && nextCode <= 0xFFFF) {
+            if (glyphOfCode.empty() && !face.isCff()) {
                 glyphOfCode.resize(nextCode);
                 for (std::size_t c = 0; c < glyphOfCode.size(); ++c) {
                     glyphOfCode[c] = static_cast<std::uint16_t>(c);
                 }
             }
             code = static_cast<std::uint16_t>(nextCode++);
-            glyphOfCode.push_back(glyphCode);
+            if (!face.isCff()) {
+                glyphOfCode.push_back(glyphCode);
+            }
         }
         isFirst = false;
         previousGlyph = glyph;

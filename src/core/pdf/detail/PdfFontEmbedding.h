@@ -34,7 +34,8 @@ struct FontUse {
 struct EmbeddedFont {
     QPDFObjectHandle font;
     // Glyph and text to the two-byte code that shows the glyph and stands for the text. A CFF
-    // face cannot show one glyph by two codes: a glyph's later texts share the code of its first.
+    // face, whose codes are glyph indices, shows a glyph's later texts by copies of the glyph in
+    // the subset; should its table not take copies, they share the code of the first.
     std::map<GlyphText, std::uint16_t> codes;
 };
 
