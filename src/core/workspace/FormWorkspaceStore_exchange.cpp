@@ -86,7 +86,15 @@ void FormWorkspaceStore::exportEditablePDF(const std::filesystem::path& destinat
         throw storeError(FormWorkspaceStoreError::cannotExportEditable);
     }
     writer.write(bytes, destination, FormOutputOperation::editablePDF);
+    // The appearances the program drew keep their blank gaps in the exported copy.
+    std::string drawingNote;
+    std::vector<PdfDrawingProblem> drawnValues;
+    for (const auto& [widget, problem] : m_drawingProblems) {
+        drawnValues.push_back(problem);
+    }
+    addDrawingSentences(drawingNote, drawnValues, m_widgets, m_fields);
     ChangeScope scope(*this);
+    m_drawingNoteInOperation = std::move(drawingNote);
     setStatus("Exported editable PDF.");
 }
 

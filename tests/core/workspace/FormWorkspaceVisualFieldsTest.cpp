@@ -254,11 +254,12 @@ TEST(FormWorkspaceVisualFields, FlattenedExportDrawsOnlyConfirmedFields)
     EXPECT_THROW(store->exportFDF(out, writer), Error);
 }
 
-// A character no installed font has leaves a blank gap in the flattened PDF, whichever road drew
+// A character no installed font has leaves a blank gap in the exported PDF, whichever road drew
 // it: the overlay of a confirmed visual field, a form's own value the program did not draw itself
 // (a form that asks readers to draw its fields), or a value typed before the export (drawn when
-// it was typed). The export's sentence names it.
-TEST(FormWorkspaceVisualFields, FlattenedExportsNameCharactersNoFontDraws)
+// it was typed, and kept so in the editable copy). The export's sentence names it; the editable
+// copy of a form whose readers draw its fields has no gap of the program's to name.
+TEST(FormWorkspaceVisualFields, ExportsNameCharactersNoFontDraws)
 {
     struct Case {
         std::string name;
@@ -266,6 +267,7 @@ TEST(FormWorkspaceVisualFields, FlattenedExportsNameCharactersNoFontDraws)
         std::vector<VisualFormField> visualFields;
         std::string status;
         std::string typed = {};
+        bool isEditable = false;
     };
     PdfFixtureBuilder blankForm;
     blankForm.page();
@@ -302,6 +304,14 @@ TEST(FormWorkspaceVisualFields, FlattenedExportsNameCharactersNoFontDraws)
          "installed font can draw these characters of Field Given name, which are left as blank "
          "gaps in the PDF: U+11F04.",
          "Kawi \U00011F04 end"},
+        {"typed form value, editable copy",
+         blankForm,
+         {},
+         "Exported editable PDF. No installed font can draw these characters of Field Given name, "
+         "which are left as blank gaps in the PDF: U+11F04.",
+         "Kawi \U00011F04 end",
+         true},
+        {"form field, editable copy", acroForm, {}, "Exported editable PDF.", {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +325,11 @@ TEST(FormWorkspaceVisualFields, FlattenedExportsNameCharactersNoFontDraws)
             store->replaceVisualFields(c.visualFields, std::nullopt, false);
         }
         RecordingWriter writer;
-        store->exportFlattenedPDF(workspace.dir / "out.pdf", writer);
+        if (c.isEditable) {
+            store->exportEditablePDF(workspace.dir / "out.pdf", writer);
+        } else {
+            store->exportFlattenedPDF(workspace.dir / "out.pdf", writer);
+        }
         EXPECT_EQ(store->statusMessage(), c.status);
         EXPECT_EQ(writer.writes.size(), 1U);
     }
