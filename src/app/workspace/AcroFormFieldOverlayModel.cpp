@@ -48,6 +48,7 @@ AcroFormFieldOverlayModel::setInputs(std::span<const PDFFormField> fields,
     m_selectedFieldID = std::move(selectedFieldID);
     setIssues(issues);
 
+    ++m_fieldComparisons;
     const bool sameFields = fields.size() == m_fields.size() &&
                             std::equal(fields.begin(), fields.end(), m_fields.begin(),
                                        [](const auto& a, const auto& b) {
@@ -56,12 +57,7 @@ AcroFormFieldOverlayModel::setInputs(std::span<const PDFFormField> fields,
                                                   a.isRequired == b.isRequired;
                                        });
     if (!sameFields) {
-        m_fields.clear();
-        m_fields.reserve(fields.size());
-        for (const auto& f : fields) {
-            m_fields.push_back(
-                {f.id, f.pageIndex, f.bounds, f.isRequired, !FieldFilling::isFilled(f), f.value});
-        }
+        takeEveryField(fields);
         return std::nullopt;
     }
     std::vector<int> pages;
@@ -75,6 +71,41 @@ AcroFormFieldOverlayModel::setInputs(std::span<const PDFFormField> fields,
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     return pages;
+}
+
+std::optional<std::vector<int>> AcroFormFieldOverlayModel::setInputs(
+    std::span<const PDFFormField> fields, std::span<const ValidationIssue> issues,
+    std::optional<std::string> selectedFieldID, const std::optional<std::vector<int>>& valuePages)
+{
+    m_selectedFieldID = std::move(selectedFieldID);
+    setIssues(issues);
+    if (!valuePages || fields.size() != m_fields.size()) {
+        takeEveryField(fields);
+        return std::nullopt;
+    }
+    std::vector<int> pages = *valuePages;
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    if (pages.empty()) {
+        return pages;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (std::binary_search(pages.begin(), pages.end(), static_cast<int>(fields[i].pageIndex))) {
+            m_fields[i].value = fields[i].value;
+            m_fields[i].isEmpty = !FieldFilling::isFilled(fields[i]);
+        }
+    }
+    return pages;
+}
+
+void AcroFormFieldOverlayModel::takeEveryField(std::span<const PDFFormField> fields)
+{
+    m_fields.clear();
+    m_fields.reserve(fields.size());
+    for (const auto& f : fields) {
+        m_fields.push_back(
+            {f.id, f.pageIndex, f.bounds, f.isRequired, !FieldFilling::isFilled(f), f.value});
+    }
 }
 
 void AcroFormFieldOverlayModel::setIssues(std::span<const ValidationIssue> issues)

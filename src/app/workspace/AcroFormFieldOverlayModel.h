@@ -61,6 +61,16 @@ class AcroFormFieldOverlayModel {
     std::optional<std::vector<int>> setInputs(std::span<const PDFFormField> fields,
                                               std::span<const ValidationIssue> issues,
                                               std::optional<std::string> selectedFieldID);
+    // The same for a caller that names the pages whose values changed (the workspace store
+    // knows them from its writes): nothing is compared, only the fields on those pages are read
+    // again. nullopt pages (another form) or another number of fields takes every field anew.
+    // Returns what the comparing form returns.
+    std::optional<std::vector<int>> setInputs(std::span<const PDFFormField> fields,
+                                              std::span<const ValidationIssue> issues,
+                                              std::optional<std::string> selectedFieldID,
+                                              const std::optional<std::vector<int>>& valuePages);
+    // How many times the fields were compared to find the changed pages.
+    std::size_t fieldComparisons() const { return m_fieldComparisons; }
 
     std::size_t fieldCount() const { return m_fields.size(); }
     const std::optional<std::string>& selectedFieldID() const { return m_selectedFieldID; }
@@ -103,6 +113,7 @@ class AcroFormFieldOverlayModel {
     };
 
     void setIssues(std::span<const ValidationIssue> issues);
+    void takeEveryField(std::span<const PDFFormField> fields);
 
     std::vector<FieldWidgetLocation> m_widgets;
     std::vector<OutlinedField> m_fields;
@@ -111,6 +122,7 @@ class AcroFormFieldOverlayModel {
     std::optional<std::string> m_selectedFieldID;
     std::optional<std::string> m_pageInitiatedSelectionID;
     std::optional<std::string> m_lastScrolledFieldID;
+    std::size_t m_fieldComparisons = 0;
 };
 
 } // namespace orvane::app

@@ -2,6 +2,9 @@
 
 #include "app/common/BackgroundWork.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace orvane::app {
 
 FormWorkspaceStoreBridge::FormWorkspaceStoreBridge(std::unique_ptr<FormWorkspaceStore> store,
@@ -23,6 +26,15 @@ void FormWorkspaceStoreBridge::refresh(FormWorkspaceChanges changes)
         m_sourceURL = m_store->sourceURL();
         m_formID = m_store->formID();
         m_diagnostic = m_store->pdfDiagnostic();
+    }
+    if (changes.contains(Change::document)) {
+        // Another document: its pages are all drawn anew.
+        m_valuePages.clear();
+    } else if (changes.contains(Change::fields) || changes.contains(Change::documentContent)) {
+        std::vector<int> pages;
+        std::set_union(m_valuePages.begin(), m_valuePages.end(), m_store->valuePages().begin(),
+                       m_store->valuePages().end(), std::back_inserter(pages));
+        m_valuePages = std::move(pages);
     }
     if (has(Change::fields)) {
         m_fields = m_store->fields();

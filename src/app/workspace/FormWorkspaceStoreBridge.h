@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace orvane::app {
@@ -59,6 +60,13 @@ class FormWorkspaceStoreBridge : public PersonalFormSource {
                         const std::vector<VisualTextObservation>* pageText) override;
     void showStatus(std::string status) override;
 
+    // Gathered over every change until taken, so a change made while listeners still hear of
+    // an earlier one loses no page.
+    std::optional<std::vector<int>> takeValuePages() override
+    {
+        return std::exchange(m_valuePages, {});
+    }
+
     void selectField(const std::string& fieldID) override;
     // A load still being prepared when the bridge goes ends on its own; nobody hears of it.
     void load(const std::filesystem::path& file, std::function<void(FormLoadSummary)> loaded,
@@ -77,6 +85,7 @@ class FormWorkspaceStoreBridge : public PersonalFormSource {
 
     std::shared_ptr<const PdfDocument> m_document;
     std::vector<PDFFormField> m_fields;
+    std::vector<int> m_valuePages;
     std::optional<std::filesystem::path> m_sourceURL;
     std::vector<VisualFormField> m_effectiveVisualFields;
     std::vector<ValidationIssue> m_issues;

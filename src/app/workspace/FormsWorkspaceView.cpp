@@ -325,7 +325,8 @@ void FormsWorkspaceView::render(FormWorkspaceChanges changes)
     if (pagesChanged) {
         m_pageView->setInputs({document, &m_personal->widgets(), m_personal->fields(),
                                m_personal->validationIssues(), m_personal->selectedFieldID(), true,
-                               [this](const std::string& id) { m_personal->selectField(id); }});
+                               [this](const std::string& id) { m_personal->selectField(id); }},
+                              m_personal->takeValuePages());
     }
     m_placeholder->setVisible(document == nullptr && !m_model->isLoading());
     m_busy->setVisible(m_model->isLoading());

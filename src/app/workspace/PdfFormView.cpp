@@ -13,7 +13,8 @@ PdfFormView::PdfFormView(QWidget* parent) : PdfPageView(parent)
     setObjectName(QStringLiteral("pdf-form-view"));
 }
 
-void PdfFormView::setInputs(const PdfFormViewInputs& inputs)
+void PdfFormView::setInputs(const PdfFormViewInputs& inputs,
+                            const std::optional<std::vector<int>>& valuePages)
 {
     const bool sameDocument = inputs.document == document();
     if (!sameDocument) {
@@ -22,8 +23,11 @@ void PdfFormView::setInputs(const PdfFormViewInputs& inputs)
                                : std::vector<FieldWidgetLocation>{});
     }
     setDocument(inputs.document);
+    // Pages named by the caller need no comparison; a new document takes every field anew.
     const auto changedPages =
-        m_model.setInputs(inputs.fields, inputs.issues, inputs.selectedFieldID);
+        valuePages ? m_model.setInputs(inputs.fields, inputs.issues, inputs.selectedFieldID,
+                                       sameDocument ? valuePages : std::nullopt)
+                   : m_model.setInputs(inputs.fields, inputs.issues, inputs.selectedFieldID);
     if (sameDocument && document() != nullptr) {
         // Values are written into the document by the store: draw the pages they sit on again.
         if (!changedPages) {

@@ -39,7 +39,11 @@ class PdfFormView : public PdfPageView {
 
     // Cheap when nothing relevant changed: the document is compared by identity, and only the
     // pages whose field values changed are rendered again.
-    void setInputs(const PdfFormViewInputs& inputs);
+    // valuePages: the pages whose values changed since the last inputs, when the caller knows
+    // them (the store names the pages of its writes); those are drawn again and no field is
+    // compared. nullopt: the view compares the fields to find them.
+    void setInputs(const PdfFormViewInputs& inputs,
+                   const std::optional<std::vector<int>>& valuePages = std::nullopt);
 
     const AcroFormFieldOverlayModel& model() const { return m_model; }
 

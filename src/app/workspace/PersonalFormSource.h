@@ -73,6 +73,11 @@ class PersonalFormSource : public QObject {
     // leaves the form and its Visual Fields alone.
     virtual void showStatus(std::string status) = 0;
 
+    // The pages whose shown values changed since the last call, sorted, and forgets them: the
+    // page view redraws these without comparing fields. A new document is not named here (every
+    // page of it is drawn). nullopt when the source does not know: the view compares the fields.
+    virtual std::optional<std::vector<int>> takeValuePages() { return std::nullopt; }
+
     // The page view's click: the store selects the field (and never edits it).
     virtual void selectField(const std::string& fieldID) = 0;
     // Opens a PDF without blocking the window; exactly one of the callbacks runs later on the

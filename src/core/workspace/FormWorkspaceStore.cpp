@@ -338,6 +338,17 @@ void FormWorkspaceStore::writeFields(std::span<const std::size_t> changed)
 {
     // Working out the writes also turns the other buttons of a radio group that went on off.
     const std::vector<PdfWidgetValue> values = m_widgets.writes(m_fields, changed);
+    // The field's own page too, should its widget be missing from the index.
+    for (const std::size_t index : changed) {
+        if (index < m_fields.size()) {
+            m_valuePages.push_back(static_cast<int>(m_fields[index].pageIndex));
+        }
+    }
+    for (const PdfWidgetValue& value : values) {
+        m_valuePages.push_back(value.pageIndex);
+    }
+    std::sort(m_valuePages.begin(), m_valuePages.end());
+    m_valuePages.erase(std::unique(m_valuePages.begin(), m_valuePages.end()), m_valuePages.end());
     if (!canWriteDocument() || values.empty()) {
         return;
     }

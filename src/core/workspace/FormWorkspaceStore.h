@@ -190,6 +190,10 @@ class FormWorkspaceStore {
     }
     const std::string& visualFieldsDebugSummary() const { return m_visualFieldsDebugSummary; }
     bool hasRunFullValidation() const { return m_hasRunFullValidation; }
+    // The pages whose widgets show a value the last operation changed, sorted: the views redraw
+    // these without comparing fields. Named whether or not the document could take the write;
+    // empty after an operation that changed no value.
+    const std::vector<int>& valuePages() const { return m_valuePages; }
 
     // Counters, computed on each read.
     std::int64_t totalCount() const;
@@ -364,6 +368,7 @@ class FormWorkspaceStore {
     std::optional<std::string> m_templateNotice;
     // Where each field's widgets sit in the open document, from the load's scan.
     PDFFormWidgetIndex m_widgets;
+    std::vector<int> m_valuePages;
 };
 
 } // namespace orvane

@@ -9,7 +9,11 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@
 #include "core/semantics/CuratedFormSemanticsStore.h"
 #include "core/visualfields/VisualFormEngine.h"
 #include "core/workspace/FormWorkspaceStore.h"
+#include "core/workspace/WorkspaceFixture.h"
 #include "support/TempDir.h"
 
 #include <QImage>
@@ -260,6 +265,71 @@ TEST(FormsWorkspaceView, ThePagesFollowOnlyChangesOfWhatTheyShow)
         emit f.personal->changed(c.changes);
         EXPECT_EQ(f.pageView()->model().selectedFieldID() == id, c.reachesThePages);
     }
+}
+
+// The store names the pages its writes touched and the page view redraws exactly those,
+// without comparing fields: a field on page 2, then one shown on both pages. A selection names
+// no page (a page it named would be drawn with the next edit's).
+TEST(FormsWorkspaceView, AStoreWriteRedrawsTheWrittenPagesWithoutComparingFields)
+{
+    using orvane::test::WorkspaceHarness;
+    WorkspaceHarness workspace;
+    auto* bridge = new FormWorkspaceStoreBridge(workspace.makeStore());
+    FormsWorkspaceView view{std::unique_ptr<PersonalFormSource>(bridge),
+                            std::make_unique<FakePanels>()};
+    view.resize(600, 1800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* pageView = view.findChild<PdfFormView*>(QStringLiteral("pdf-form-view"));
+    QSignalSpy rendered(pageView, &PdfPageView::pageRendered);
+    const auto renderedPages = [&] {
+        std::set<int> pages;
+        for (const auto& arguments : rendered) {
+            pages.insert(arguments.at(0).toInt());
+        }
+        return pages;
+    };
+    const auto drawn = [&](const std::set<int>& pages) {
+        return QTest::qWaitFor(
+            [&] {
+                const auto shown = renderedPages();
+                return std::includes(shown.begin(), shown.end(), pages.begin(), pages.end()) &&
+                       pageView->visiblePagesAreCurrent();
+            },
+            20000);
+    };
+
+    bool loaded = false;
+    bridge->load(
+        workspace.writeForm(orvane::test::PdfFixtureBuilder::rootedForm(2, 1)),
+        [&](FormLoadSummary) { loaded = true; }, [](std::string) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 30000));
+    ASSERT_EQ(pageView->document(), bridge->document());
+    ASSERT_TRUE(drawn({0, 1})) << "both pages in sight";
+
+    struct Case {
+        std::string_view fieldName;
+        std::vector<int> pages;
+    };
+    const Case cases[] = {
+        {"topmostSubform[0].Page2[0].f2_1[0]", {1}},
+        {"topmostSubform[0].Shared[0]", {0, 1}},
+    };
+    FormWorkspaceStore& store = bridge->store();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fieldName);
+        const std::string id = WorkspaceHarness::idIn(store, c.fieldName);
+        ASSERT_FALSE(id.empty());
+        rendered.clear();
+        store.selectField(WorkspaceHarness::idIn(store, "topmostSubform[0].Page1[0].c1[0]"));
+        EXPECT_TRUE(store.valuePages().empty());
+        store.updateField(id, "Typed");
+        EXPECT_EQ(store.valuePages(), c.pages);
+        const std::set<int> expected(c.pages.begin(), c.pages.end());
+        ASSERT_TRUE(drawn(expected));
+        EXPECT_EQ(renderedPages(), expected);
+    }
+    EXPECT_EQ(pageView->model().fieldComparisons(), 0u);
 }
 
 TEST(FormsWorkspaceView, AFileThatIsNoPdfKeepsTheOpenFormAndSaysWhy)

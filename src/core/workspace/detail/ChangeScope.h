@@ -17,6 +17,7 @@ class FormWorkspaceStore::ChangeScope {
         if (m_store.m_changeDepth++ == 0) {
             m_store.m_autosaveNoteInOperation.clear();
             m_store.m_drawingNoteInOperation.clear();
+            m_store.m_valuePages.clear();
         }
     }
     ChangeScope(const ChangeScope&) = delete;
