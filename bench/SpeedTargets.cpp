@@ -571,10 +571,13 @@ int tenThousandRecords()
     return result.generatedRows == memoryRecords ? 0 : 1;
 }
 
-void batchTarget()
+// ratesOnly: the records per second and pdftk's beside them, without the ten-thousand-record
+// run and the recovery (a short run on a shared machine).
+void batchTarget(bool ratesOnly)
 {
-    section("3 Batch: 140-field form, flattened files (targets: 8 threads >= 6x one thread, "
-            "10,000 records < 1 GB, recovery >= 10x pypdf)");
+    section(ratesOnly ? "3 Batch: 140-field form, flattened files, records per second beside pdftk"
+                      : "3 Batch: 140-field form, flattened files (targets: 8 threads >= 6x one "
+                        "thread, 10,000 records < 1 GB, recovery >= 10x pypdf)");
     const BatchForm form;
     const auto document = PdfDocument::open(form.pdf);
     const test::TempDir out;
@@ -644,6 +647,9 @@ void batchTarget()
                           "' output '" + (out / "pdftk.pdf").string() + "' flatten");
         row("pdftk fill_form ... flatten, one process per record",
             pdftkMs ? fixed(1000.0 / *pdftkMs, "records/s", 0) : "not available");
+    }
+    if (ratesOnly) {
+        return;
     }
 
     // Ten thousand records in a process of their own: one run, for its peak memory.
@@ -739,17 +745,20 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string_view(argv[1]) == "ten-thousand") {
         return tenThousandRecords();
     }
-    // One section alone when named: record, scan, batch or first.
+    // One section alone when named: record, scan, batch or first; batch-rates is the batch
+    // section's records per second alone.
     const std::string only = argc > 1 ? argv[1] : "";
     std::printf("Speed targets: medians of %d runs (peer processes %d), load average beside each "
                 "section\n",
                 runs, peerRuns);
-    const std::pair<const char*, void (*)()> sections[] = {{"record", recordTarget},
-                                                           {"scan", scanTarget},
-                                                           {"batch", batchTarget},
-                                                           {"first", firstRecordTarget}};
+    const std::pair<const char*, void (*)()> sections[] = {
+        {"record", recordTarget},
+        {"scan", scanTarget},
+        {"batch", [] { batchTarget(false); }},
+        {"first", firstRecordTarget},
+        {"batch-rates", [] { batchTarget(true); }}};
     for (const auto& [name, run] : sections) {
-        if (only.empty() || only == name) {
+        if (only == name || (only.empty() && std::string_view(name) != "batch-rates")) {
             run();
         }
     }
