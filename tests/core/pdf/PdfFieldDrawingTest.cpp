@@ -415,9 +415,10 @@ TEST(PdfFieldDrawing, NoGlyphCodeStandsForNothing)
 }
 
 // One glyph of a CJK face (CFF outlines, whose codes are glyph indices) draws both the ideograph
-// one and the Kangxi radical that looks the same. Each character still reads back as typed in
-// every reader, also those that read only the fonts' character maps, in one field and across
-// fields written one at a time (which then share one subset).
+// one and the Kangxi radical that looks the same; the blank glyph of a Latin CFF face (URW's,
+// name-keyed) stands for every character no installed font has. Each character still reads back
+// as typed in every reader, also those that read only the fonts' character maps, in one field
+// and across fields written one at a time (which then share one subset).
 TEST(PdfFieldDrawing, AGlyphDrawnForTwoCharactersReadsAsEach)
 {
     if (test::runCommand("fc-list ':charset=2f00 4e00:fontformat=CFF' family | grep -q .")
@@ -445,6 +446,7 @@ TEST(PdfFieldDrawing, AGlyphDrawnForTwoCharactersReadsAsEach)
         {"ideograph first", {ideographFirst}},
         {"radical first", {radicalFirst}},
         {"two fields written one at a time", {ideographFirst, radicalFirst}, true},
+        {"characters no installed font has", {"a \uE000 b \U000F0000 c \uE000"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

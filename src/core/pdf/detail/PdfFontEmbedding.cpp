@@ -395,9 +395,8 @@ bool appendCffGlyphCopies(std::string& cff, const std::vector<std::uint32_t>& co
     }
     const std::size_t count = charStrings->items.size();
     const std::size_t total = count + copiesOf.size();
-    if (total > 65535 || std::any_of(copiesOf.begin(), copiesOf.end(), [&](std::uint32_t glyph) {
-            return glyph == 0 || glyph >= count;
-        })) {
+    if (total > 65535 || std::any_of(copiesOf.begin(), copiesOf.end(),
+                                     [&](std::uint32_t glyph) { return glyph >= count; })) {
         return false;
     }
     if (top->hasRos) {
@@ -410,7 +409,9 @@ bool appendCffGlyphCopies(std::string& cff, const std::vector<std::uint32_t>& co
         }
     }
 
-    // Each glyph's charset entry (a name's string id, or a CID) and font dictionary.
+    // Each glyph's charset entry (a name's string id, or a CID) and font dictionary. Glyph 0 has
+    // no entry: a copy of it (the blank glyph drawn for characters no font has) is named
+    // .notdef too.
     std::vector<std::size_t> entries(1, 0);
     const auto format = reader.byte(top->charset);
     std::size_t at = top->charset + 1;
