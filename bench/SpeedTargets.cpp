@@ -645,8 +645,10 @@ void batchTarget(bool ratesOnly)
         const auto pdftkMs =
             peerProcessMs("pdftk '" + form.pdf.string() + "' fill_form '" + fdfFile.string() +
                           "' output '" + (out / "pdftk.pdf").string() + "' flatten");
+        // A process takes seconds on a busy machine: decimals, so its rate is not shown as 0.
         row("pdftk fill_form ... flatten, one process per record",
-            pdftkMs ? fixed(1000.0 / *pdftkMs, "records/s", 0) : "not available");
+            pdftkMs ? fixed(1000.0 / *pdftkMs, "records/s", 2) : "not available",
+            pdftkMs ? fixed(*pdftkMs, "ms/record", 0) : "");
     }
     if (ratesOnly) {
         return;
