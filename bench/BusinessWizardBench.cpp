@@ -112,6 +112,8 @@ void BM_WizardRun(benchmark::State& state)
         state.counters["idle_stall_ms"] = idleMs;
         state.counters["longest_GUI_stall_ms"] = probe.longestStallMs();
         state.counters["run_over_idle_ms"] = probe.longestStallMs() - idleMs;
+        // The GUI thread's own work in the longest stall, which the load only stretches.
+        state.counters["run_gui_busy_ms"] = probe.longestBusyMs();
         state.counters["first_minute_over_idle_ms"] = firstMinute.longestStallMs() - idleMs;
         state.counters["first_minute_stalls_over_50ms"] = firstMinute.stallsOver50Ms();
         state.counters["first_minute_stalls_over_100ms"] = firstMinute.stallsOver100Ms();

@@ -56,6 +56,7 @@ void importWithHeartbeat(benchmark::State& state, bool workbook, std::size_t row
         const double dryRunMs = static_cast<double>(clock.nsecsElapsed()) / 1e6 - importMs;
         GuiStallProbe::settle(200);
         const double importStallMs = probe.longestStallMs();
+        const double importBusyMs = probe.longestBusyMs();
 
         // The mapping review of every record, confirmed as a large batch.
         GuiStallProbe reviewProbe;
@@ -79,6 +80,9 @@ void importWithHeartbeat(benchmark::State& state, bool workbook, std::size_t row
         state.counters["dry_run_ms"] = dryRunMs;
         state.counters["import_dry_run_stall_ms"] = importStallMs;
         state.counters["review_stall_ms"] = reviewProbe.longestStallMs();
+        // The GUI thread's own work in the longest stalls, which the load only stretches.
+        state.counters["import_dry_run_gui_busy_ms"] = importBusyMs;
+        state.counters["review_gui_busy_ms"] = reviewProbe.longestBusyMs();
         state.counters["longest_GUI_stall_ms"] = probe.longestStallMs();
         state.counters["over_idle_target_ms"] = 30;
     }

@@ -28,8 +28,10 @@ class GuiStallProbe {
     void start()
     {
         m_longestMs = 0;
+        m_longestBusyMs = 0;
         m_over50 = 0;
         m_over100 = 0;
+        m_cpuAtBeat = threadCpuMs();
         m_sinceBeat.start();
         m_beat.start();
     }
@@ -39,6 +41,11 @@ class GuiStallProbe {
         m_beat.stop();
     }
     double longestStallMs() const { return m_longestMs; }
+    // The most CPU time the GUI thread itself spent between two beats: its own work in the
+    // longest stall, which the machine's load only stretches. Steadier than the stall under load.
+    // On a virtual machine a core its host takes away while the thread runs counts too: much of
+    // it in a stall without one long event (STALL_LOG) is the host's, not the window's.
+    double longestBusyMs() const { return m_longestBusyMs; }
     // How many stalls passed 50 and 100 ms: a run's many short stalls are felt as well.
     int stallsOver50Ms() const { return m_over50; }
     int stallsOver100Ms() const { return m_over100; }
@@ -99,28 +106,40 @@ class GuiStallProbe {
         }
     };
 
+    static double threadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
     void beat()
     {
         const double gapMs = static_cast<double>(m_sinceBeat.nsecsElapsed()) / 1e6;
+        const double busyMs = threadCpuMs() - m_cpuAtBeat;
+        m_longestBusyMs = std::max(m_longestBusyMs, busyMs);
         // STALL_LOG=1 prints each stall with its monotonic time, to be laid beside a
         // `perf record -k CLOCK_MONOTONIC` of the same run.
         if (gapMs > 12 && qEnvironmentVariableIsSet("STALL_LOG")) {
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
-            std::fprintf(stderr, "STALL %.6f %.3f\n",
+            std::fprintf(stderr, "STALL %.6f %.3f busy %.3f\n",
                          static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9,
-                         gapMs);
+                         gapMs, busyMs);
         }
         const double stallMs = gapMs - intervalMs;
         m_longestMs = std::max(m_longestMs, stallMs);
         m_over50 += stallMs > 50 ? 1 : 0;
         m_over100 += stallMs > 100 ? 1 : 0;
         m_sinceBeat.restart();
+        m_cpuAtBeat = threadCpuMs();
     }
 
     QTimer m_beat;
     QElapsedTimer m_sinceBeat;
     double m_longestMs = 0;
+    double m_longestBusyMs = 0;
+    double m_cpuAtBeat = 0;
     int m_over50 = 0;
     int m_over100 = 0;
 };
