@@ -4,8 +4,9 @@
 // widgets' rectangles. Pages without widgets (instructions) count too: every field found there is
 // a false one. The same on a photo of page 1: rendered at 150 or 200 dpi, turned by 2 to 3
 // degrees, with noise, saved as a JPEG and opened as a photo. Prints one row per form and the
-// totals of the tuning half, the held-out half and all forms; ORVANE_VISUAL_FIELDS_DUMP=1 also
-// lists the boxes missed and the fields that lie on none.
+// totals of the tuning half, the held-out half and all forms, with the fields that overlap the
+// text of their own label; ORVANE_VISUAL_FIELDS_DUMP=1 also lists those fields, the boxes missed
+// and the fields that lie on none.
 //
 // Rules and thresholds are tuned on the tuning half only; the held-out half tells whether they
 // hold on forms nobody looked at. A form in the folder that neither list names is held out.
@@ -16,6 +17,7 @@
 #include "core/visualfields/VisualFormEngine.h"
 #include "core/visualfields/VisualPhotoFormEngine.h"
 #include "core/visualfields/VisualTextRecognizer.h"
+#include "core/visualfields/detail/FieldGeometry.h"
 #include "core/visualfields/detail/PageText.h"
 #include "support/PagePhoto.h"
 #include "support/TempDir.h"
@@ -189,6 +191,8 @@ struct Counts {
     int detectedRight = 0;
     int textFoundStrict = 0;
     int detectedRightStrict = 0;
+    // Fields that overlap the text of their own label.
+    int onOwnLabel = 0;
     double detectSeconds = 0;
     double recogniserSeconds = 0;
 
@@ -202,6 +206,7 @@ struct Counts {
         detectedRight += o.detectedRight;
         textFoundStrict += o.textFoundStrict;
         detectedRightStrict += o.detectedRightStrict;
+        onOwnLabel += o.onOwnLabel;
         detectSeconds += o.detectSeconds;
         recogniserSeconds += o.recogniserSeconds;
         return *this;
@@ -294,6 +299,52 @@ void match(const std::vector<TruthBox>& truth, const std::vector<VisualFormField
     dump();
 }
 
+// The text of a field's label: each line on its page whose own words give the field's name, as
+// the label pass reads a label or the drawn-blank passes read a name, and that is not under the
+// field (every pass names a field by a line beside it or over it; a line under it is the next
+// row's). A line with a blank marker ("Name ____") is label text only up to the marker.
+std::vector<Rect> ownLabelText(const VisualFormField& field,
+                               const std::vector<VisualTextObservation>& observations)
+{
+    namespace d = VisualFormEngine::detail;
+    std::vector<Rect> found;
+    for (const auto& o : observations) {
+        if (o.pageIndex != field.pageIndex || field.label.empty() ||
+            d::midY(o.bounds) < d::standardized(field.bounds).minY()) {
+            continue;
+        }
+        const auto read = d::normalizedLabelCandidate(o.text);
+        if (!(read && read->find(field.label) != std::string::npos) &&
+            d::namingLabel(o.text) != field.label) {
+            continue;
+        }
+        Rect text = d::standardized(o.bounds);
+        std::size_t marker = std::string::npos;
+        for (const std::string_view m : {"____", "\u25A1", "[ ]"}) {
+            marker = std::min(marker, o.text.find(m));
+        }
+        if (marker != std::string::npos && !o.text.empty()) {
+            text.width *= static_cast<double>(marker) / static_cast<double>(o.text.size());
+        }
+        found.push_back(text);
+    }
+    return found;
+}
+
+// Whether the field overlaps its own label's text by more than the point recognition's boxes may
+// be off by.
+bool overlapsOwnLabel(const VisualFormField& field,
+                      const std::vector<VisualTextObservation>& observations)
+{
+    namespace d = VisualFormEngine::detail;
+    const Rect inner = d::insetBy(field.bounds, 1, 1);
+    const auto texts = ownLabelText(field, observations);
+    return std::any_of(texts.begin(), texts.end(), [&](const Rect& t) {
+        const auto common = d::intersection(inner, t);
+        return common && common->width > 0 && common->height > 0;
+    });
+}
+
 // Detection on the document, and the recogniser alone on the same renderings of the same pages.
 Counts measure(const std::string& name, const PdfDocument& document, int pages,
                const std::vector<TruthBox>& truth)
@@ -316,6 +367,25 @@ Counts measure(const std::string& name, const PdfDocument& document, int pages,
                         static_cast<long long>(f.pageIndex), f.bounds.x, f.bounds.y, f.bounds.width,
                         f.bounds.height, f.label.c_str(),
                         f.source == VisualFormFieldSource::ocr ? "label" : "drawn");
+        }
+        for (const auto& o : result.observations) {
+            std::printf("  line p%lld %6.1f %6.1f %6.1f %5.1f %s\n",
+                        static_cast<long long>(o.pageIndex), o.bounds.x, o.bounds.y, o.bounds.width,
+                        o.bounds.height, o.text.c_str());
+        }
+    }
+    for (const auto& f : result.fields) {
+        if (overlapsOwnLabel(f, result.observations)) {
+            ++counts.onOwnLabel;
+            if (std::getenv("ORVANE_VISUAL_FIELDS_DUMP") != nullptr) {
+                std::printf("  on own label p%lld %6.1f %6.1f %6.1f %5.1f %s\n",
+                            static_cast<long long>(f.pageIndex), f.bounds.x, f.bounds.y,
+                            f.bounds.width, f.bounds.height, f.label.c_str());
+                for (const auto& t : ownLabelText(f, result.observations)) {
+                    std::printf("      label %6.1f %6.1f %6.1f %5.1f\n", t.x, t.y, t.width,
+                                t.height);
+                }
+            }
         }
     }
     match(truth, result.fields, false, counts, result.observations);
@@ -386,20 +456,21 @@ double percent(int part, int whole)
 void printHeader(const char* title)
 {
     std::printf("\n%s\n", title);
-    std::printf("%-28s %5s %5s %5s | %7s %7s %7s | %7s %7s | %8s %8s %5s\n", "form", "text",
-                "check", "found", "Rtext", "Rcheck", "P", "Rtext.5", "P.5", "detect", "ocr", "x");
-    std::printf("%-28s %5s %5s %5s | %7s %7s %7s | %7s %7s | %8s %8s %5s\n", "", "boxes", "boxes",
-                "", "(.3/c)", "(.3/c)", "(.3/c)", "(.5)", "(.5)", "ms", "ms", "");
+    std::printf("%-28s %5s %5s %5s | %7s %7s %7s | %7s %7s | %5s | %8s %8s %5s\n", "form", "text",
+                "check", "found", "Rtext", "Rcheck", "P", "Rtext.5", "P.5", "own", "detect", "ocr",
+                "x");
+    std::printf("%-28s %5s %5s %5s | %7s %7s %7s | %7s %7s | %5s | %8s %8s %5s\n", "", "boxes",
+                "boxes", "", "(.3/c)", "(.3/c)", "(.3/c)", "(.5)", "(.5)", "label", "ms", "ms", "");
 }
 
 void printRow(const std::string& name, const Counts& c)
 {
     std::printf(
-        "%-28s %5d %5d %5d | %6.1f%% %6.1f%% %6.1f%% | %6.1f%% %6.1f%% | %8.0f %8.0f %5.2f\n",
+        "%-28s %5d %5d %5d | %6.1f%% %6.1f%% %6.1f%% | %6.1f%% %6.1f%% | %5d | %8.0f %8.0f %5.2f\n",
         name.c_str(), c.text, c.check, c.detected, percent(c.textFound, c.text),
         percent(c.checkFound, c.check), percent(c.detectedRight, c.detected),
         percent(c.textFoundStrict, c.text), percent(c.detectedRightStrict, c.detected),
-        1000 * c.detectSeconds, 1000 * c.recogniserSeconds,
+        c.onOwnLabel, 1000 * c.detectSeconds, 1000 * c.recogniserSeconds,
         c.recogniserSeconds > 0 ? c.detectSeconds / c.recogniserSeconds : 0.0);
 }
 
@@ -497,6 +568,7 @@ int main(int argc, char** argv)
                photoRows);
     std::printf("\nR: boxes found (text, check); P: fields that lie on a box; matched one to one "
                 "at IoU >= 0.3 or a centre inside the other (.3/c), or IoU >= 0.5 (.5).\n"
+                "own label: fields that overlap the text of their own label (must be 0).\n"
                 "x: detection time over the recogniser alone on the same renderings, per form.\n"
                 "Targets (text boxes, .3/c): recall >= 75 %%, precision >= 80 %%, x <= 1.5.\n");
     return 0;
