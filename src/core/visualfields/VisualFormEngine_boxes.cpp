@@ -283,6 +283,61 @@ std::optional<std::string> namingLabelOf(const VisualTextObservation& line,
     return label;
 }
 
+std::vector<VisualFormField>
+clearedOfOwnNames(std::vector<VisualFormField> fields,
+                  std::span<const VisualTextObservation> pageObservations)
+{
+    std::vector<std::pair<const VisualTextObservation*, std::vector<std::string>>> named;
+    for (const auto& o : pageObservations) {
+        std::vector<std::string> names;
+        for (auto name : {namingLabel(o.text), namingLabelOf(o, pageObservations)}) {
+            if (name) {
+                names.push_back(std::move(*name));
+            }
+        }
+        if (!names.empty()) {
+            named.emplace_back(&o, std::move(names));
+        }
+    }
+    std::vector<VisualFormField> kept;
+    for (auto& field : fields) {
+        Rect r = standardized(field.bounds);
+        bool writable = true;
+        for (const auto& [line, names] : named) {
+            const auto common = intersection(r, line->bounds);
+            if (!common || common->width <= 0 || common->height <= 0 ||
+                std::find(names.begin(), names.end(), field.label) == names.end()) {
+                continue;
+            }
+            const Rect t = standardized(line->bounds);
+            // The part left of the text, right of it, under it and over it.
+            const std::array<Rect, 4> parts{Rect{r.minX(), r.minY(), t.minX() - r.minX(), r.height},
+                                            Rect{t.maxX(), r.minY(), r.maxX() - t.maxX(), r.height},
+                                            Rect{r.minX(), r.minY(), r.width, t.minY() - r.minY()},
+                                            Rect{r.minX(), t.maxY(), r.width, r.maxY() - t.maxY()}};
+            const auto widest =
+                std::max_element(parts.begin(), parts.end(), [](const Rect& a, const Rect& b) {
+                    return std::max(a.width, 0.0) * std::max(a.height, 0.0) <
+                           std::max(b.width, 0.0) * std::max(b.height, 0.0);
+                });
+            r = *widest;
+            if (r.width < minimumBoxWidth || r.height < minimumBoxHeight) {
+                writable = false;
+                break;
+            }
+        }
+        if (!writable) {
+            continue;
+        }
+        if (r != standardized(field.bounds)) {
+            field.bounds = r;
+            field.id = stableID(field.label, field.pageIndex, r);
+        }
+        kept.push_back(std::move(field));
+    }
+    return kept;
+}
+
 std::vector<Rect> collectBoxes(const VectorLines& lines, const Rect& pageBounds)
 {
     const auto horizontal = joined(lines.horizontalSegments);

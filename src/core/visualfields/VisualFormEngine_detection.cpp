@@ -274,7 +274,7 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
     std::vector<VisualFormField> candidates;
     // Lines that name a drawn line or box already have their field there.
     std::vector<std::string> namingLabels;
-    std::vector<std::string> boxIDs;
+    std::vector<std::string> drawnIDs;
     detail::PageTextReader reader(document, recognizer);
     for (std::int64_t i = 0; i < total; ++i) {
         if (shouldCancel && shouldCancel()) {
@@ -335,6 +335,8 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
                     }
                 }
             }
+            boxFields = detail::clearedOfOwnNames(std::move(boxFields), observations);
+            vectorFields = detail::clearedOfOwnNames(std::move(vectorFields), observations);
             // A blank on a painted area (a shaded cell, a heading's dark tab) is not paper to
             // write on.
             if (const auto* image = reader.rendering()) {
@@ -348,8 +350,10 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
                 std::erase_if(boxFields, painted);
                 std::erase_if(vectorFields, painted);
             }
-            for (const auto& field : boxFields) {
-                boxIDs.push_back(field.id);
+            for (const auto* fields : {&boxFields, &vectorFields}) {
+                for (const auto& field : *fields) {
+                    drawnIDs.push_back(field.id);
+                }
             }
             candidates.insert(candidates.end(), std::make_move_iterator(boxFields.begin()),
                               std::make_move_iterator(boxFields.end()));
@@ -381,13 +385,15 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
     candidates.insert(candidates.end(), std::make_move_iterator(labelFields.begin()),
                       std::make_move_iterator(labelFields.end()));
     const auto merged = detail::mergeVisualFields(std::move(candidates));
-    // A field that is a drawn box has the size the form gave it: a comb of two digits or a
-    // one-letter code box is narrower than the quality score's 40 points, and still a blank.
+    // A field on a drawn box or line has the size the form gave it: a comb of two digits, a
+    // one-letter code box or a short line with its name beside it is narrower than the quality
+    // score's 40 points, and still a blank.
     std::vector<VisualFormField> drawn;
     std::vector<VisualFormField> guessed;
     for (const auto& field : merged) {
-        const bool isBox = std::find(boxIDs.begin(), boxIDs.end(), field.id) != boxIDs.end();
-        (isBox ? drawn : guessed).push_back(field);
+        const bool isDrawn =
+            std::find(drawnIDs.begin(), drawnIDs.end(), field.id) != drawnIDs.end();
+        (isDrawn ? drawn : guessed).push_back(field);
     }
     result.fields =
         detail::autoDetectedFieldsPassingQuality(guessed, result.observations, pageBounds);

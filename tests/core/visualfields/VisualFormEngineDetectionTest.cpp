@@ -535,6 +535,83 @@ TEST(VisualFormEngineDetection, APhotoGivesTheBlanksItsPrintedRulesDraw)
     }
 }
 
+// No drawn blank overlaps the text of its own name: a name on the left that runs past the start
+// of a short line at the margin, a name closer over its line than the field is high, and a name
+// over a line's left end on a photo turned the way that lifts the field's corner into it. Each
+// blank is kept, clear of its name.
+TEST(VisualFormEngineDetection, NoDrawnBlankOverlapsTheTextOfItsOwnName)
+{
+    struct Case {
+        std::string_view name;
+        void (*draw)(PdfFixtureBuilder&);
+        std::string label;
+        Rect labelBounds; // for the photo's recogniser
+        double degrees;   // a photo when not 0
+    };
+    const std::vector<Case> cases = {
+        {"name running into a short line at the margin",
+         [](PdfFixtureBuilder& b) {
+             b.page().text(458, 591, "Exempt payee code (if any)", 7).line(543, 588, 576, 588);
+         },
+         "Exempt payee code (if any)",
+         {},
+         0},
+        {"name 12 points over its line",
+         [](PdfFixtureBuilder& b) {
+             b.page().text(65, 533.7, "Amount you want withheld", 8).line(36, 520, 576, 520);
+         },
+         "Amount you want withheld",
+         {},
+         0},
+        {"photo turned with the name over the line's left end",
+         [](PdfFixtureBuilder& b) {
+             b.page()
+                 .line(72, 546, 480, 546)
+                 .text(75, 537, "Address (number, street)", 7)
+                 .line(72, 520, 480, 520);
+         },
+         "Address (number, street)",
+         {75, 536, 80, 7},
+         -3},
+    };
+    const test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfFixtureBuilder builder;
+        c.draw(builder);
+        const auto form = PdfDocument::fromBytes(builder.build());
+        VisualFieldDetectionResult result;
+        if (c.degrees == 0) {
+            result = VisualFormEngine::detectFields(form, 1, nullptr);
+        } else {
+            const auto photo = test::photographPage(form, 0, {.degrees = c.degrees});
+            ASSERT_TRUE(photo);
+            FakeRecognizer recognizer;
+            recognizer.lines[VisualRecognitionAttempt::primary].push_back(
+                {c.label, photo->onCanvasDisplay(c.labelBounds), 0.9});
+            const auto canvas =
+                VisualPhotoFormEngine::loadPhoto(dir.write("form.jpg", photo->jpeg));
+            result = VisualFormEngine::detectFields(canvas.document, 1, &recognizer);
+        }
+        const auto named = std::find_if(result.fields.begin(), result.fields.end(),
+                                        [&](const auto& f) { return f.label == c.label; });
+        if (named == result.fields.end()) {
+            ADD_FAILURE() << "no field named " << c.label;
+            continue;
+        }
+        for (const auto& o : result.observations) {
+            if (o.text != c.label) {
+                continue;
+            }
+            const auto common = VisualFormEngine::detail::intersection(
+                VisualFormEngine::detail::insetBy(named->bounds, 1, 1), o.bounds);
+            EXPECT_FALSE(common && common->width > 0 && common->height > 0)
+                << named->bounds.x << " " << named->bounds.y << " " << named->bounds.width << " "
+                << named->bounds.height;
+        }
+    }
+}
+
 TEST(VisualFormEngineDetection, BlankPageGivesNothing)
 {
     PdfFixtureBuilder builder;

@@ -144,6 +144,14 @@ bool looksLikeSentence(std::string_view text);
 // names anything.
 std::optional<std::string> namingLabelOf(const VisualTextObservation& line,
                                          std::span<const VisualTextObservation> observations);
+// Drawn blanks without the text of their own names: a name's text that reaches into its blank
+// (a name on the left running past the box's edge, a name over a line closer than the field is
+// high, a field turned back onto a skewed photo) leaves the blank its largest part clear of that
+// text on one side. A blank left smaller than the least box the box pass takes is dropped. The
+// names are read from the page's lines as the passes read them.
+std::vector<VisualFormField>
+clearedOfOwnNames(std::vector<VisualFormField> fields,
+                  std::span<const VisualTextObservation> pageObservations);
 // The fields of one page's boxes, confidence 0: an empty box is a field named by the text on its
 // left or just above it; a box whose name is written inside its top gives the room under it.
 // The ids of the lines that name a field go to namingLabels.
