@@ -210,9 +210,9 @@ bool looksLikeSentence(std::string_view text)
     if (count >= 5 && closing.search(text)) {
         return true;
     }
-    // Headings: "SECTION 3: REQUEST", "Part II Certification", or four words and more in capitals.
-    // Recognition reads a roman I as a small L ("SECTION Ill").
-    static const Regex heading("^\\s*(section|part)\\s+[0-9ivxl]+\\b", Regex::caseInsensitive);
+    // Headings: "SECTION 3: REQUEST", "Part II Certification", "Step 2: Multiple Jobs", or four
+    // words and more in capitals. Recognition reads a roman I as a small L ("SECTION Ill").
+    static const Regex heading("^\\s*(section|part|step)\\s+[0-9ivxl]+\\b", Regex::caseInsensitive);
     static const Regex lowercase("\\p{Ll}");
     if (heading.search(text) || (count >= 4 && !lowercase.search(text))) {
         return true;

@@ -273,6 +273,7 @@ TEST(VisualFormEngineBoxes, SentencesAndCheckBoxOptionsNameNoBlank)
     EXPECT_EQ(namingLabel("SECTION 3: REQUEST"), std::nullopt);
     EXPECT_EQ(namingLabel("SECTION Ill: GENERAL ELECTION"), std::nullopt)
         << "a roman three read with small Ls is still a heading";
+    EXPECT_EQ(namingLabel("Step 2:"), std::nullopt) << "a step's heading names nothing";
     EXPECT_EQ(namingLabel("FROM THE ARMED FORCES OF THE UNITED STATES"), std::nullopt);
     EXPECT_EQ(namingLabel("SOCIAL SECURITY NUMBER"), "SOCIAL SECURITY NUMBER");
 
