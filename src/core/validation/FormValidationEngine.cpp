@@ -21,10 +21,11 @@ FormValidationEngine::FormRuleTable standardFormRules()
 }
 
 void appendIssues(const FormValidationRuleList& rules, const PDFFormField& field,
-                  std::span<const PDFFormField> allFields, std::vector<ValidationIssue>& issues)
+                  std::span<const PDFFormField> allFields, const FieldContexts& contexts,
+                  std::vector<ValidationIssue>& issues)
 {
     for (const auto& rule : rules) {
-        auto found = rule->validate(field, allFields);
+        auto found = rule->validateInContext(field, allFields, contexts);
         issues.insert(issues.end(), std::make_move_iterator(found.begin()),
                       std::make_move_iterator(found.end()));
     }
@@ -76,11 +77,12 @@ FormValidationEngine::FormValidationEngine(FormValidationRuleList genericRules,
 
 std::vector<ValidationIssue>
 FormValidationEngine::validate(std::span<const PDFFormField> fields,
-                               const std::optional<std::string>& formID) const
+                               const std::optional<std::string>& formID,
+                               const FieldContexts& contexts) const
 {
     std::vector<ValidationIssue> issues;
     for (const auto& field : fields) {
-        auto found = validateField(field, fields, formID);
+        auto found = validateField(field, fields, formID, contexts);
         issues.insert(issues.end(), std::make_move_iterator(found.begin()),
                       std::make_move_iterator(found.end()));
     }
@@ -100,20 +102,19 @@ FormValidationEngine::validate(std::span<const PDFFormField> fields,
     return issues;
 }
 
-std::vector<ValidationIssue>
-FormValidationEngine::validateField(const PDFFormField& field,
-                                    std::span<const PDFFormField> allFields,
-                                    const std::optional<std::string>& formID) const
+std::vector<ValidationIssue> FormValidationEngine::validateField(
+    const PDFFormField& field, std::span<const PDFFormField> allFields,
+    const std::optional<std::string>& formID, const FieldContexts& contexts) const
 {
     std::vector<ValidationIssue> issues;
     // Read-only fields are never reported, but stay in allFields for the cross-field rules.
     if (field.isReadOnly) {
         return issues;
     }
-    appendIssues(m_genericRules, field, allFields, issues);
+    appendIssues(m_genericRules, field, allFields, contexts, issues);
     if (formID) {
         if (const auto entry = m_formRules.find(*formID); entry != m_formRules.end()) {
-            appendIssues(entry->second, field, allFields, issues);
+            appendIssues(entry->second, field, allFields, contexts, issues);
         }
     }
     return issues;

@@ -38,15 +38,17 @@ class FormValidationEngine {
     static constexpr std::string_view blankFormMessageEnding = ": Nothing is filled in";
 
     // Each field's issues in field order, `allFields` being the whole list (then the blank-form
-    // warning above). Never fails.
+    // warning above), the rules reading `contexts` where they need the page's words. Never fails.
     std::vector<ValidationIssue> validate(std::span<const PDFFormField> fields,
-                                          const std::optional<std::string>& formID) const;
+                                          const std::optional<std::string>& formID,
+                                          const FieldContexts& contexts = {}) const;
     // Nothing for a read-only field; else the generic rules' issues, then those of the rules
     // registered under exactly `formID` (no case folding, no trimming). Not sorted, not
     // de-duplicated.
     std::vector<ValidationIssue> validateField(const PDFFormField& field,
                                                std::span<const PDFFormField> allFields,
-                                               const std::optional<std::string>& formID) const;
+                                               const std::optional<std::string>& formID,
+                                               const FieldContexts& contexts = {}) const;
 
     // Replaces the rule list of one form id. Not safe while validations run on this engine.
     void registerFormRules(FormValidationRuleList rules, std::string formID);

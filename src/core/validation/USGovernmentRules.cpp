@@ -35,11 +35,19 @@ RequiredTextRuleUS::RequiredTextRuleUS(std::vector<std::string> ruleKeywords,
 {
 }
 
-std::vector<ValidationIssue> RequiredTextRuleUS::validate(const PDFFormField& field,
-                                                          std::span<const PDFFormField>) const
+std::vector<ValidationIssue>
+RequiredTextRuleUS::validate(const PDFFormField& field,
+                             std::span<const PDFFormField> allFields) const
+{
+    return validateInContext(field, allFields, {});
+}
+
+std::vector<ValidationIssue>
+RequiredTextRuleUS::validateInContext(const PDFFormField& field, std::span<const PDFFormField>,
+                                      const FieldContexts& contexts) const
 {
     if (ops::isText(field) && Text::trimmed(field.value).empty() && matches(field, keywords) &&
-        (person == Person::anyone || !validation::detail::namesAnotherPerson(field))) {
+        (person == Person::anyone || !validation::detail::namesAnotherPerson(field, contexts))) {
         return issueOn(field, severity, message);
     }
     return {};
@@ -305,12 +313,14 @@ FormValidationRuleList passport(std::string_view formName)
         RequiredTextRuleUS({"surname", "last name", "given name", "first name"},
                            prefixed(formName, ": Applicant name is required"), Severity::error,
                            RequiredTextRuleUS::Person::filer),
-        RequiredTextRuleUS({"date of birth"}, prefixed(formName, ": Date of birth is required")),
+        RequiredTextRuleUS({"date of birth"}, prefixed(formName, ": Date of birth is required"),
+                           Severity::error, RequiredTextRuleUS::Person::filer),
         RequiredTextRuleUS({"place of birth"},
                            prefixed(formName, ": Place of birth should be reviewed"),
-                           Severity::warning),
+                           Severity::warning, RequiredTextRuleUS::Person::filer),
         RequiredTextRuleUS({"social security", "ssn"},
-                           prefixed(formName, ": SSN should be reviewed"), Severity::warning),
+                           prefixed(formName, ": SSN should be reviewed"), Severity::warning,
+                           RequiredTextRuleUS::Person::filer),
         RequiredTextRuleUS({"signature", "sign here"},
                            prefixed(formName, ": Signature is required")));
 }

@@ -17,8 +17,9 @@ namespace orvane {
 // An empty text field whose label holds a keyword.
 class RequiredTextRuleUS final : public FormValidationRule {
   public:
-    // Whose box the rule asks for: the filer's own (never a box whose label names another person)
-    // or anyone's (a preparer's, an employer's on the employer's own return).
+    // Whose box the rule asks for: the filer's own (never a box whose label, or the heading of the
+    // section it sits in, names another person) or anyone's (a preparer's, an employer's on the
+    // employer's own return).
     enum class Person { filer, anyone };
 
     RequiredTextRuleUS(std::vector<std::string> ruleKeywords, std::string ruleMessage,
@@ -26,6 +27,9 @@ class RequiredTextRuleUS final : public FormValidationRule {
                        Person rulePerson = Person::anyone);
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
+    std::vector<ValidationIssue> validateInContext(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   const FieldContexts& contexts) const override;
 
     std::vector<std::string> keywords;
     std::string message;

@@ -372,7 +372,7 @@ void FormWorkspaceStore::writeFields(std::span<const std::size_t> changed)
 
 void FormWorkspaceStore::revalidateAllFields()
 {
-    m_validationIssues = validationEngine().validate(m_fields, m_formID);
+    m_validationIssues = validationEngine().validate(m_fields, m_formID, m_fieldContexts);
     markChanged(FormWorkspaceChange::issues);
 }
 
@@ -420,7 +420,7 @@ void FormWorkspaceStore::validateFieldAfterFocusExit(std::string_view id)
         revalidateAllFields();
         return;
     }
-    auto fresh = validationEngine().validate(m_fields, m_formID);
+    auto fresh = validationEngine().validate(m_fields, m_formID, m_fieldContexts);
     std::erase_if(fresh, [id](const ValidationIssue& issue) { return issue.fieldID != id; });
     std::erase_if(m_validationIssues,
                   [id](const ValidationIssue& issue) { return issue.fieldID == id; });

@@ -1,10 +1,11 @@
-// The generic and per-form rules on official forms with their curated data switched off: a date
-// split over month, day and year boxes is one date, and a recognised form left blank is not
-// reported clean.
+// The generic and per-form rules on forms with no curated data (official forms with it switched
+// off, generated ones): a date split over month, day and year boxes is one date, a recognised form
+// left blank is not reported clean, and the applicant's rules leave other people's boxes alone.
 
 #include "core/documents/PDFFormField.h"
 #include "core/validation/GenericValidationRules.h"
 #include "core/workspace/FormWorkspaceStore.h"
+#include "support/FormLayoutFixtures.h"
 #include "support/WorkspaceHarness.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,47 @@ TEST(UncuratedRules, ARecognisedFormLeftBlankIsNotReportedClean)
         store->updateField(last->id, "1");
         store->validateAll();
         EXPECT_EQ(issuesOf(*store, {c.message}).size(), 0u);
+    }
+}
+
+// The generated passport application (applicant, both parents, spouse, emergency contact): the
+// applicant's required name, birth date, place of birth and SSN are asked for on the applicant's
+// boxes only, never on a box whose section heading names another person.
+TEST(UncuratedRules, ThePassportRulesAskOnlyForTheApplicantsBoxes)
+{
+    const std::string name = "DS-11: Applicant name is required";
+    const std::string birth = "DS-11: Date of birth is required";
+    const std::string place = "DS-11: Place of birth should be reviewed";
+    const std::string ssn = "DS-11: SSN should be reviewed";
+    using Issues = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> values; // field name to value
+        Issues expected;
+    };
+    const Case cases[] = {
+        // p01-p06 are the applicant's; p16-p18 Mother/Parent 1's last and first name and birth
+        // date, p21 Parent 2's place of birth, p23 and p26 the spouse's birth date and place.
+        {"blank", {}, {{"p01", name}, {"p02", name}, {"p04", birth}, {"p05", place}, {"p06", ssn}}},
+        {"the applicant's boxes filled",
+         {{"p01", "Rivera"},
+          {"p02", "Jordan"},
+          {"p04", "01/02/1990"},
+          {"p05", "Springfield, Illinois"},
+          {"p06", "123-45-6789"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WorkspaceHarness harness;
+        const auto store = harness.makeUncuratedStore();
+        store->load(harness.writeForm(test::passportStyleForm()));
+        ASSERT_EQ(store->formID(), std::optional<std::string>("ds11"));
+        for (const auto& [field, value] : c.values) {
+            store->updateField(test::WorkspaceHarness::idIn(*store, field), value);
+        }
+        store->validateAll();
+        EXPECT_EQ(issuesOf(*store, {name, birth, place, ssn}), c.expected);
     }
 }
 

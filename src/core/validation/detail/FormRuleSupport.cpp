@@ -37,10 +37,17 @@ bool ownsField(const PDFFormField& field, std::span<const std::string_view> prof
                      *field.semanticProfileFieldID) != profileFieldIDs.end();
 }
 
-bool namesAnotherPerson(const PDFFormField& field)
+bool namesAnotherPerson(const PDFFormField& field, const FieldContexts& contexts)
 {
-    return !field.hasVerifiedCuratedSemantics &&
-           LabelWords::namesAnotherPerson(LabelWords::wordText(field.displayName));
+    if (field.hasVerifiedCuratedSemantics) {
+        return false;
+    }
+    if (LabelWords::namesAnotherPerson(LabelWords::wordText(field.displayName))) {
+        return true;
+    }
+    const auto context = contexts.find(field.id);
+    return context != contexts.end() &&
+           LabelWords::namesAnotherPerson(LabelWords::wordText(context->second.section));
 }
 
 std::optional<std::string> ownedTextValue(const PDFFormField& field,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/documents/PDFFormField.h"
+#include "core/validation/FormValidationRule.h"
 #include "core/validation/ValidationIssue.h"
 
 // Pieces several per-form rule sets share: one-issue results, the signature-widget test and the
@@ -32,9 +33,10 @@ std::optional<std::string> ownedTextValue(const PDFFormField& field,
 bool ownsField(const PDFFormField& field, std::span<const std::string_view> profileFieldIDs,
                bool ownedByLabel);
 
-// A box the curated data does not bind whose label names a person other than the filer (a
-// spouse, parent, child, preparer, …): a rule about the filer's own name never asks for it.
-bool namesAnotherPerson(const PDFFormField& field);
+// A box the curated data does not bind whose label, or the heading of the section it sits in
+// (from `contexts`), names a person other than the filer (a spouse, parent, child, preparer, …):
+// a rule about the filer's own name, birth or number never asks for it.
+bool namesAnotherPerson(const PDFFormField& field, const FieldContexts& contexts = {});
 
 // ownedTextValue with the binding test of ownsField.
 std::optional<std::string> ownedTextValue(const PDFFormField& field,
