@@ -341,25 +341,15 @@ class Call {
         if (context == m_contexts.end() || context->second.printedLabel.empty()) {
             return std::nullopt;
         }
-        const std::string words = LabelWords::wordText(context->second.printedLabel);
-        const auto& aliases = m_aliasWords.at(&definition);
-        if (LabelWords::namesAnotherPerson(words) ||
-            std::none_of(aliases.begin(), aliases.end(), [&](const auto& alias) {
-                return LabelWords::containsWordText(words, alias);
-            })) {
+        const std::string& printed = context->second.printedLabel;
+        if (LabelWords::namesAnotherPerson(LabelWords::wordText(printed))) {
             return std::nullopt;
         }
-        std::set<std::string, std::less<>> known{"your", "or", "no", "number", "enter"};
-        for (const auto& alias : aliases) {
-            for (auto& word : LabelWords::words(alias)) {
-                known.insert(std::move(word));
-            }
+        const auto naming = LabelWords::printedLineNames(printed, m_aliasWords.at(&definition));
+        if (!naming) {
+            return std::nullopt;
         }
-        const auto printed = LabelWords::words(context->second.printedLabel);
-        return std::all_of(printed.begin(), printed.end(),
-                           [&](const auto& word) { return known.contains(word); })
-                   ? Confidence::high
-                   : Confidence::medium;
+        return *naming == LabelWords::PrintedNaming::whole ? Confidence::high : Confidence::medium;
     }
 
     // The label that names this field: its own, or none when only its group's name does.

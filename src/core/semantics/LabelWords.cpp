@@ -1,6 +1,8 @@
 #include "core/semantics/LabelWords.h"
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 #include "core/common/Text.h"
 
@@ -154,6 +156,27 @@ bool namesAnotherPerson(std::string_view labelWordText)
     text.append(labelWordText.substr(from));
     return std::any_of(others.begin(), others.end(),
                        [&](const std::string& term) { return containsWordText(text, term); });
+}
+
+std::optional<PrintedNaming> printedLineNames(std::string_view printedLine,
+                                              std::span<const std::string> termWordTexts)
+{
+    const std::string lineWords = wordText(printedLine);
+    if (std::none_of(termWordTexts.begin(), termWordTexts.end(),
+                     [&](const auto& term) { return containsWordText(lineWords, term); })) {
+        return std::nullopt;
+    }
+    std::set<std::string, std::less<>> known{"your", "or", "no", "number", "enter"};
+    for (const auto& term : termWordTexts) {
+        for (auto& word : words(term)) {
+            known.insert(std::move(word));
+        }
+    }
+    const auto printed = words(printedLine);
+    return std::all_of(printed.begin(), printed.end(),
+                       [&](const auto& word) { return known.contains(word); })
+               ? PrintedNaming::whole
+               : PrintedNaming::among;
 }
 
 } // namespace orvane::LabelWords

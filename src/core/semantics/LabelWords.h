@@ -61,4 +61,13 @@ bool eitherContainsTerm(std::string_view label, std::string_view term);
 // or asks for one. "Employer identification number" names a number, not an employer.
 bool namesAnotherPerson(std::string_view labelWordText);
 
+// How a line of page text printed over or before a box (PDFFieldContext::printedLabel) names a
+// value known by `termWordTexts` (word texts of its names, a profile field's aliases): `whole`
+// when the line is nothing but that name ("Social security number", "Your SSN"), `among` when it
+// holds one of the names among other words, none when it holds none. Whose value it is (another
+// person's) is the caller's question.
+enum class PrintedNaming { among, whole };
+std::optional<PrintedNaming> printedLineNames(std::string_view printedLine,
+                                              std::span<const std::string> termWordTexts);
+
 } // namespace orvane::LabelWords

@@ -2,7 +2,11 @@
 
 #include "core/common/Text.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
+#include "core/semantics/LabelWords.h"
+#include "core/semantics/ProfileFieldSchema.h"
 #include "core/validation/ValidationRuleOperations.h"
+
+#include <map>
 
 namespace orvane {
 
@@ -53,17 +57,38 @@ struct NearRow {
     }
 };
 
+// Whether the line printed over or before the box names the identifier, as the profile fill reads
+// it: boxes whose own names say nothing ("Field 11") are known by it.
+bool printedLineNames(const PDFFormField& field, const FieldContexts& contexts,
+                      std::string_view profileFieldID)
+{
+    static const auto aliases = [] {
+        std::map<std::string, std::vector<std::string>, std::less<>> made;
+        for (const auto& definition : ProfileFieldSchema::defaultFields()) {
+            for (const auto& alias : definition.aliases) {
+                made[definition.id].push_back(LabelWords::wordText(alias));
+            }
+        }
+        return made;
+    }();
+    const auto context = contexts.find(field.id);
+    const auto names = aliases.find(profileFieldID);
+    return context != contexts.end() && names != aliases.end() &&
+           LabelWords::printedLineNames(context->second.printedLabel, names->second);
+}
+
 // A box of an SSN or EIN split over boxes side by side, found by their layout.
 struct SplitVerdict {
     bool inSplit = false;                 // the box belongs to a found split
     std::optional<ValidationIssue> issue; // the split's one issue, on its first box
 };
 
-// A split is the rule's when one of its boxes' labels holds a keyword. A split is checked whole,
-// once, on its first box: every box empty, or every box exactly its part's count of digits.
+// A split is the rule's when one of its boxes' labels holds a keyword or the line printed over
+// one of them names the number. A split is checked whole, once, on its first box: every box
+// empty, or every box exactly its part's count of digits.
 template <std::size_t N>
 SplitVerdict splitVerdict(const PDFFormField& field, std::span<const PDFFormField> allFields,
-                          std::string_view profileFieldID,
+                          const FieldContexts& contexts, std::string_view profileFieldID,
                           const std::array<std::string_view, N>& keywords, std::string_view message)
 {
     SplitVerdict verdict;
@@ -87,7 +112,8 @@ SplitVerdict splitVerdict(const PDFFormField& field, std::span<const PDFFormFiel
         }
         const auto owned = [&](std::size_t i) {
             return ops::isText(*near[i]) &&
-                   ops::containsAny(ops::combinedLabel(*near[i]), keywords);
+                   (ops::containsAny(ops::combinedLabel(*near[i]), keywords) ||
+                    printedLineNames(*near[i], contexts, profileFieldID));
         };
         if (near[split.boxes.front()]->id != field.id || !std::ranges::any_of(split.boxes, owned)) {
             continue;
@@ -110,13 +136,14 @@ SplitVerdict splitVerdict(const PDFFormField& field, std::span<const PDFFormFiel
 template <std::size_t N>
 std::vector<ValidationIssue>
 identifierIssues(const PDFFormField& field, std::span<const PDFFormField> allFields,
-                 std::string_view profileFieldID, const std::array<std::string_view, N>& keywords,
-                 const Regex& wholeNumber, std::string_view message)
+                 const FieldContexts& contexts, std::string_view profileFieldID,
+                 const std::array<std::string_view, N>& keywords, const Regex& wholeNumber,
+                 std::string_view message)
 {
     if (!ops::isText(field)) {
         return {};
     }
-    auto split = splitVerdict(field, allFields, profileFieldID, keywords, message);
+    auto split = splitVerdict(field, allFields, contexts, profileFieldID, keywords, message);
     if (split.issue) {
         return {std::move(*split.issue)};
     }
@@ -166,7 +193,14 @@ const Regex& SSNFormatRule::ssnRegex()
 std::vector<ValidationIssue> SSNFormatRule::validate(const PDFFormField& field,
                                                      std::span<const PDFFormField> allFields) const
 {
-    return identifierIssues(field, allFields, "ssn", keywords, ssnRegex(), message);
+    return validateInContext(field, allFields, {});
+}
+
+std::vector<ValidationIssue>
+SSNFormatRule::validateInContext(const PDFFormField& field, std::span<const PDFFormField> allFields,
+                                 const FieldContexts& contexts) const
+{
+    return identifierIssues(field, allFields, contexts, "ssn", keywords, ssnRegex(), message);
 }
 
 const Regex& EINFormatRule::einRegex()
@@ -178,7 +212,14 @@ const Regex& EINFormatRule::einRegex()
 std::vector<ValidationIssue> EINFormatRule::validate(const PDFFormField& field,
                                                      std::span<const PDFFormField> allFields) const
 {
-    return identifierIssues(field, allFields, "ein", keywords, einRegex(), message);
+    return validateInContext(field, allFields, {});
+}
+
+std::vector<ValidationIssue>
+EINFormatRule::validateInContext(const PDFFormField& field, std::span<const PDFFormField> allFields,
+                                 const FieldContexts& contexts) const
+{
+    return identifierIssues(field, allFields, contexts, "ein", keywords, einRegex(), message);
 }
 
 const Regex& DateFormatRule::dateRegex()

@@ -32,8 +32,9 @@ class MaxLengthRule final : public FormValidationRule {
 };
 
 // The SSN and EIN rules check a number split over boxes side by side (3, 2, 4 or 2, 7 characters,
-// one of them labelled with a keyword) as one number, once, on its first box: every box empty, or
-// every box exactly its part's count of digits.
+// one of them labelled with a keyword, or under a printed line naming the number, see
+// LabelWords::printedLineNames) as one number, once, on its first box: every box empty, or every
+// box exactly its part's count of digits.
 class SSNFormatRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "SSN must be 9 digits (xxx-xx-xxxx)";
@@ -42,6 +43,9 @@ class SSNFormatRule final : public FormValidationRule {
     static const Regex& ssnRegex();
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
+    std::vector<ValidationIssue> validateInContext(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   const FieldContexts& contexts) const override;
 };
 
 // "ein" counts only where no letter touches it, so "Tax year being amended" is not an EIN field.
@@ -53,6 +57,9 @@ class EINFormatRule final : public FormValidationRule {
     static const Regex& einRegex();
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
+    std::vector<ValidationIssue> validateInContext(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   const FieldContexts& contexts) const override;
 };
 
 // A date split over month, day and year boxes side by side (2, 2 and 4 characters) is checked as

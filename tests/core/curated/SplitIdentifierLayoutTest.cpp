@@ -105,11 +105,13 @@ TEST(SplitIdentifierLayout, TheRulesCheckTheBoxesAsOneNumber)
     using Issues = std::vector<std::pair<std::string, std::string>>; // field name, message
     const std::string ssnMessage(SSNFormatRule::message);
     const std::string einMessage(EINFormatRule::message);
+    const std::string w9Of2024 = "fw9-2024-03.pdf"; // its boxes are "Field 11" … with curated off
     struct Case {
         const char* name;
         std::string file; // empty: the generated older W-9
         std::map<std::string, std::string> values;
         Issues expected;
+        bool identifierTooltips = true; // the generated W-9's; without, the printed lines name them
     };
     const Case cases[] = {
         {"correct SSN and EIN",
@@ -130,10 +132,28 @@ TEST(SplitIdentifierLayout, TheRulesCheckTheBoxesAsOneNumber)
          w9,
          {{ssn1, "ABC"}, {ssn2, "45"}, {ssn3, "6789"}},
          {{ssn1, ssnMessage}}},
+        {"printed lines only, correct",
+         {},
+         {{"t1", "123"}, {"t5", "45"}, {"t3", "6789"}, {"t2", "12"}, {"t4", "3456789"}},
+         {},
+         false},
+        {"printed lines only, letters and a short EIN",
+         {},
+         {{"t1", "123"}, {"t5", "4S"}, {"t3", "6789"}, {"t2", "12"}, {"t4", "345"}},
+         {{"t1", ssnMessage}, {"t2", einMessage}},
+         false},
+        {"official W-9 2024, correct",
+         w9Of2024,
+         {{ssn1, "123"}, {ssn2, "45"}, {ssn3, "6789"}, {ein1, "12"}, {ein2, "3456789"}},
+         {}},
+        {"official W-9 2024, letters and a partly filled EIN",
+         w9Of2024,
+         {{ssn1, "SOC"}, {ssn2, "SE"}, {ssn3, "NUMB"}, {ein1, "12"}},
+         {{ssn1, ssnMessage}, {ein1, einMessage}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenForm form(c.file);
+        OpenForm form(c.file, c.identifierTooltips);
         form.fill(c.values);
         form.store->validateAll();
         Issues issues;
@@ -170,6 +190,35 @@ TEST(SplitIdentifierLayout, SaveProfileFromFormJoinsTheBoxesInReadingOrder)
               (std::map<std::string, std::string>{{"ein", "123456789"}, {"ssn", "123456789"}}));
     // A profile fill of a W-9 binds one number, the SSN.
     EXPECT_EQ(identifiers(byBinding), (std::map<std::string, std::string>{{"ssn", "123456789"}}));
+
+    // Boxes named only by the lines printed over them: the binding, which "Save Profile from
+    // Form" uses, knows them by those lines as the profile fill does.
+    const std::string page = "topmostSubform[0].Page1[0].";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::map<std::string, std::string> values;
+    };
+    const Case cases[] = {
+        {"generated, no tooltips",
+         "",
+         {{"t1", "123"}, {"t5", "45"}, {"t3", "6789"}, {"t2", "12"}, {"t4", "3456789"}}},
+        {"official W-9 2024",
+         "fw9-2024-03.pdf",
+         {{page + "f1_11[0]", "123"},
+          {page + "f1_12[0]", "45"},
+          {page + "f1_13[0]", "6789"},
+          {page + "f1_14[0]", "12"},
+          {page + "f1_15[0]", "3456789"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenForm printed(c.file, false);
+        printed.fill(c.values);
+        EXPECT_EQ(identifiers(FormProfileBuilder::drafts(
+                      printed.store->fields(), printed.store->profileBindings(), test::fixedNow())),
+                  (std::map<std::string, std::string>{{"ssn", "123456789"}}));
+    }
 }
 
 TEST(SplitIdentifierLayout, OneWizardColumnFeedsEveryBoxOfTheSplit)
