@@ -132,4 +132,78 @@ PdfFixtureBuilder olderW9StyleForm(bool identifierTooltips)
     return b;
 }
 
+PdfFixtureBuilder w4Style2009Form()
+{
+    PdfFixtureBuilder b;
+    b.page();
+    b.text(40, 765, "Form W-4 Employee's Withholding Allowance Certificate 2009", 14);
+    struct Box {
+        const char* name;
+        double x;
+        double y;
+        double width;
+        const char* label;
+        int maxLen;
+    };
+    const Box boxes[] = {
+        {"first", 40, 725, 200, "1 Type or print your first name and middle initial.", 0},
+        {"last", 250, 725, 150, "Last name", 0},
+        {"ssn", 420, 725, 140, "2 Your social security number", 11},
+        {"address", 40, 690, 360, "Home address (number and street or rural route)", 0},
+        {"city", 40, 655, 360, "City or town, state, and ZIP code", 0},
+        {"allowances", 40, 560, 100, "5 Total number of allowances you are claiming", 0},
+        {"additional", 250, 560, 100, "6 Additional amount, if any, you want withheld", 0},
+        {"exempt", 40, 525, 200, "7 I claim exemption from withholding for 2009", 0},
+        {"employer", 40, 460, 300, "8 Employer's name and address", 0},
+        {"office", 350, 460, 80, "9 Office code (optional)", 0},
+        {"ein", 440, 460, 120, "10 Employer identification number (EIN)", 0},
+    };
+    for (const Box& box : boxes) {
+        b.text(box.x, box.y, box.label, 8);
+        PdfFixtureBuilder::TextField field{
+            .name = box.name,
+            .rect = {box.x, box.y - 20, box.x + box.width, box.y - 4},
+            .tooltip = box.label};
+        if (box.maxLen > 0) {
+            field.maxLen = box.maxLen;
+        }
+        b.textField(field);
+    }
+    const std::pair<double, const char*> statuses[] = {
+        {420, "Single"}, {470, "Married"}, {520, "Married, but withhold at higher Single rate."}};
+    b.text(420, 700, "3", 8);
+    int count = 0;
+    for (const auto& [x, label] : statuses) {
+        b.text(x + 12, 688, label, 7);
+        b.checkBox({.name = "w" + std::to_string(++count),
+                    .rect = {x, 686, x + 10, 696},
+                    .tooltip = std::string(label)});
+    }
+    return b;
+}
+
+PdfFixtureBuilder olderF1040StyleForm()
+{
+    PdfFixtureBuilder b;
+    b.page();
+    b.text(40, 765, "Form 1040 U.S. Individual Income Tax Return 2009", 14);
+    b.text(40, 725, "Your first name and initial", 8);
+    b.textField({.name = "first", .rect = {40, 705, 200, 721}, .tooltip = ""});
+    b.text(210, 725, "Last name", 8);
+    b.textField({.name = "last", .rect = {210, 705, 380, 721}, .tooltip = ""});
+    const std::pair<double, const char*> rows[] = {{725, "you"}, {690, "spouse"}};
+    b.text(400, 725, "Your social security number", 8);
+    b.text(400, 690, "Spouse's social security number", 8);
+    for (const auto& [y, prefix] : rows) {
+        const std::pair<double, int> parts[] = {{400, 3}, {445, 2}, {480, 4}};
+        int count = 0;
+        for (const auto& [x, length] : parts) {
+            b.textField({.name = std::string(prefix) + std::to_string(++count),
+                         .rect = {x, y - 20, x + 10.0 * length + 8, y - 4},
+                         .maxLen = length});
+        }
+    }
+    return b;
+}
+
 } // namespace orvane::test

@@ -21,4 +21,16 @@ PdfFixtureBuilder passportStyleForm();
 // Without tooltips the identifier boxes are named only by the lines printed over them.
 PdfFixtureBuilder olderW9StyleForm(bool identifierTooltips = true);
 
+// A W-4 of the 2009 revision: name, one SSN box, the filing status as three check boxes
+// ("Single", "Married", "Married, but withhold at higher Single rate") w1 to w3, allowances and
+// the employer's lines. Each box's tooltip is its label. Field names: first, last, ssn, address,
+// city, allowances, additional, exempt, employer, office, ein, and w1 to w3.
+PdfFixtureBuilder w4Style2009Form();
+
+// A 1040 of an older revision: the filer's and the spouse's SSN each in three boxes of 3, 2 and 4
+// characters, without tooltips, named only by the line printed over them ("Your social security
+// number", "Spouse's social security number"). Field names: first, last, you1 to you3, spouse1
+// to spouse3.
+PdfFixtureBuilder olderF1040StyleForm();
+
 } // namespace orvane::test

@@ -44,8 +44,10 @@ class W4Step1cFilingStatusRule final : public FormValidationRule {
     static constexpr std::string_view noneMessage = "W-4 Step 1(c): Select a filing status";
     static constexpr std::string_view manyMessage =
         "W-4 Step 1(c): Only one filing status should be selected";
-    static constexpr std::array<std::string_view, 4> keywords = {
-        "single", "married filing separately", "married filing jointly", "head of household"};
+    // "married" alone: older revisions tick "Single", "Married" or "Married, but withhold at
+    // higher Single rate".
+    static constexpr std::array<std::string_view, 3> keywords = {"single", "married",
+                                                                 "head of household"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
 };

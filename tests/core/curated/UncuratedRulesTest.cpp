@@ -4,6 +4,7 @@
 
 #include "core/documents/PDFFormField.h"
 #include "core/validation/GenericValidationRules.h"
+#include "core/validation/W4Rules.h"
 #include "core/workspace/FormWorkspaceStore.h"
 #include "support/FormLayoutFixtures.h"
 #include "support/WorkspaceHarness.h"
@@ -157,6 +158,63 @@ TEST(UncuratedRules, ThePassportRulesAskOnlyForTheApplicantsBoxes)
         }
         store->validateAll();
         EXPECT_EQ(issuesOf(*store, {name, birth, place, ssn}), c.expected);
+    }
+}
+
+// Older revisions the rules were not written for, generated: a 2009 W-4 and a 1040 whose SSN boxes
+// are named only by the lines printed over them. Letters in an SSN fail, two filing statuses are
+// reported, and a recognised form left blank is not clean.
+TEST(UncuratedRules, OlderRevisionsAreNotReportedClean)
+{
+    const std::string ssn(SSNFormatRule::message);
+    const std::string w4SSN(W4Step1bSSNRule::formatMessage);
+    const std::string statuses(W4Step1cFilingStatusRule::manyMessage);
+    using Issues = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        bool w4; // else the 1040
+        std::map<std::string, std::string> values;
+        Issues expected;
+    };
+    const Case cases[] = {
+        // Blank: some issue, whichever.
+        {"W-4, blank", true, {}, {}},
+        {"W-4, letters as SSN, Single and Married",
+         true,
+         {{"ssn", "SOC/SE/NUMB"}, {"w1", "Yes"}, {"w2", "Yes"}},
+         {{"ssn", ssn}, {"ssn", w4SSN}, {"w1", statuses}}},
+        {"W-4, a real SSN, Married", true, {{"ssn", "123-45-6789"}, {"w2", "Yes"}}, {}},
+        {"1040, blank", false, {}, {}},
+        {"1040, letters in the filer's and the spouse's SSN",
+         false,
+         {{"you1", "SOC"}, {"you2", "SE"}, {"you3", "NUMB"}, {"spouse1", "123"}, {"spouse2", "4S"}},
+         {{"you1", ssn}, {"spouse1", ssn}}},
+        {"1040, real SSNs",
+         false,
+         {{"you1", "123"},
+          {"you2", "45"},
+          {"you3", "6789"},
+          {"spouse1", "987"},
+          {"spouse2", "65"},
+          {"spouse3", "4321"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WorkspaceHarness harness;
+        const auto store = harness.makeUncuratedStore();
+        store->load(
+            harness.writeForm(c.w4 ? test::w4Style2009Form() : test::olderF1040StyleForm()));
+        ASSERT_EQ(store->formID(), std::optional<std::string>(c.w4 ? "w4" : "1040"));
+        for (const auto& [field, value] : c.values) {
+            store->updateField(test::WorkspaceHarness::idIn(*store, field), value);
+        }
+        store->validateAll();
+        EXPECT_EQ(issuesOf(*store, {ssn, w4SSN, statuses}), c.expected);
+        if (!c.values.empty()) {
+            continue;
+        }
+        EXPECT_FALSE(store->validationIssues().empty());
     }
 }
 
