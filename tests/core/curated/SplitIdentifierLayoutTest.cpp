@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -223,35 +224,63 @@ TEST(SplitIdentifierLayout, SaveProfileFromFormJoinsTheBoxesInReadingOrder)
 
 TEST(SplitIdentifierLayout, OneWizardColumnFeedsEveryBoxOfTheSplit)
 {
-    OpenForm form;
-    const auto& fields = form.store->fields();
-    const auto splits = BatchFormEngine::identifierSplits(fields);
-    EXPECT_EQ(splits, (std::vector<BatchFormEngine::IdentifierSplit>{
-                          {"ssn", {form.id("t1"), form.id("t5"), form.id("t3")}},
-                          {"ein", {form.id("t2"), form.id("t4")}}}));
+    const std::string page = "topmostSubform[0].Page1[0].";
+    struct Case {
+        const char* name;
+        std::string file; // empty: the generated older W-9
+        bool identifierTooltips;
+        std::vector<std::string> ssn; // in part order
+        std::vector<std::string> ein;
+    };
+    const Case cases[] = {
+        {"generated, tooltips", "", true, {"t1", "t5", "t3"}, {"t2", "t4"}},
+        {"generated, printed lines only", "", false, {"t1", "t5", "t3"}, {"t2", "t4"}},
+        {"official W-9 2024",
+         "fw9-2024-03.pdf",
+         true,
+         {page + "f1_11[0]", page + "f1_12[0]", page + "f1_13[0]"},
+         {page + "f1_14[0]", page + "f1_15[0]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenForm form(c.file, c.identifierTooltips);
+        const auto& fields = form.store->fields();
+        const auto ids = [&](const std::vector<std::string>& names) {
+            std::vector<std::string> found;
+            for (const auto& name : names) {
+                found.push_back(form.id(name));
+            }
+            return found;
+        };
+        EXPECT_EQ(BatchFormEngine::identifierSplits(fields),
+                  (std::vector<BatchFormEngine::IdentifierSplit>{{"ssn", ids(c.ssn)},
+                                                                 {"ein", ids(c.ein)}}));
 
-    std::vector<BatchFieldMapping> mappings;
-    for (const auto& field : fields) {
-        const bool ssnBox =
-            field.fieldName == "t1" || field.fieldName == "t3" || field.fieldName == "t5";
-        mappings.push_back({field.id, field.fieldName, field.displayName, ssnBox ? "SSN" : "", 1.0,
-                            field.semanticKind});
-    }
-    const BatchDataRow row(std::map<std::string, std::string>{{"SSN", "123-45-6789"}});
-    const auto results = BatchFormEngine::dryRun(
-        fields, std::nullopt, BatchDataTable{"data.csv", {"SSN"}, {row}}, mappings);
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].status, BatchRowStatus::ready);
-    const auto values =
-        batch::detail::rowValues(fields, row, batch::detail::mappingIndex(mappings));
-    std::map<std::string, std::string> written;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (values[i] && !values[i]->empty()) {
-            written.emplace(fields[i].fieldName, *values[i]);
+        std::vector<BatchFieldMapping> mappings;
+        for (const auto& field : fields) {
+            const bool ssnBox = std::ranges::find(c.ssn, field.fieldName) != c.ssn.end();
+            mappings.push_back({field.id, field.fieldName, field.displayName, ssnBox ? "SSN" : "",
+                                1.0, field.semanticKind});
         }
+        const BatchDataRow good(std::map<std::string, std::string>{{"SSN", "123-45-6789"}});
+        const BatchDataRow letters(std::map<std::string, std::string>{{"SSN", "SOC-SE-NUMB"}});
+        const auto results = BatchFormEngine::dryRun(
+            fields, std::nullopt, BatchDataTable{"data.csv", {"SSN"}, {good, letters}}, mappings);
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].status, BatchRowStatus::ready);
+        // A number that does not split into the boxes is the source table's to correct.
+        EXPECT_NE(results[1].status, BatchRowStatus::ready);
+        const auto values =
+            batch::detail::rowValues(fields, good, batch::detail::mappingIndex(mappings));
+        std::map<std::string, std::string> written;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (values[i] && !values[i]->empty()) {
+                written.emplace(fields[i].fieldName, *values[i]);
+            }
+        }
+        EXPECT_EQ(written, (std::map<std::string, std::string>{
+                               {c.ssn[0], "123"}, {c.ssn[1], "45"}, {c.ssn[2], "6789"}}));
     }
-    EXPECT_EQ(written,
-              (std::map<std::string, std::string>{{"t1", "123"}, {"t3", "6789"}, {"t5", "45"}}));
 }
 
 } // namespace
