@@ -219,6 +219,86 @@ std::optional<PdfWidgetAddress> addressOf(QPDF& pdf, QPDFObjectHandle widget)
     return std::nullopt;
 }
 
+// After a save and reopen, the file holds this layer's subsets from before, which the document's
+// sets no longer know, so a face drawn again would get a second subset. The earlier forms that
+// use a face just drawn are drawn again from their fields and take part in the sharing, each only
+// if it shows exactly what it showed: the same faces (same installed files) and the same text at
+// the same places. Any other form, and every font another program wrote, stays as it is.
+void adoptEarlierDrawings(QPDF& pdf, std::vector<pdf::detail::DrawnAppearanceSet>& sets,
+                          std::set<QPDFObjGen>& seen)
+{
+    std::set<std::string> drawnFaces;
+    for (const auto& use : sets.back().fonts) {
+        drawnFaces.insert(pdf::detail::faceIdentity(*use.face));
+    }
+    ObjectSet known;
+    for (const auto& set : sets) {
+        for (const auto& entry : set.widgetForms) {
+            known.insert(entry.second);
+        }
+    }
+    std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> earlier;
+    for (auto page : pdf.getAllPages()) {
+        auto annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        for (auto& widget : annots.aitems()) {
+            if (!widget.isDictionary() || !widget.getKey("/Subtype").isNameAndEquals("/Widget")) {
+                continue;
+            }
+            const WidgetKind kind = pdf::detail::widgetKind(widget);
+            auto normal = pdf::detail::keyOf(widget.getKey("/AP"), "/N");
+            if ((kind != WidgetKind::text && kind != WidgetKind::choice) || !normal.isStream() ||
+                seen.contains(normal.getObjGen()) || !known.insert(normal)) {
+                continue;
+            }
+            const auto faces = pdf::detail::ownFaceIdentities(normal);
+            if (faces && std::any_of(faces->begin(), faces->end(), [&](const std::string& face) {
+                    return drawnFaces.contains(face);
+                })) {
+                earlier.emplace_back(widget, normal);
+                seen.insert(normal.getObjGen());
+            }
+        }
+    }
+    // A form that draws differently now is left out, and the rest drawn once more so that the
+    // shared subset holds none of its glyphs.
+    for (int pass = 0; pass < 2 && !earlier.empty(); ++pass) {
+        pdf::detail::AppearanceBatch batch;
+        std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> drawn;
+        for (const auto& entry : earlier) {
+            if (const auto appearance = pdf::detail::textAppearanceFor(pdf, entry.first)) {
+                batch.addText(*appearance);
+                drawn.push_back(entry);
+            }
+        }
+        if (drawn.empty()) {
+            return;
+        }
+        const auto forms = batch.finish(pdf);
+        std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> same;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            if (pdf::detail::drawsTheSame(drawn[i].second, forms[i])) {
+                same.push_back(drawn[i]);
+            }
+        }
+        if (same.size() == drawn.size()) {
+            pdf::detail::DrawnAppearanceSet set{batch.drawing().resources(),
+                                                {},
+                                                batch.drawing().fontUses(),
+                                                batch.drawing().embeddedFonts()};
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                drawn[i].first.getKey("/AP").replaceKey("/N", forms[i]);
+                set.widgetForms.emplace_back(drawn[i].first, forms[i]);
+            }
+            pdf::detail::shareFonts(pdf, sets, std::move(set));
+            return;
+        }
+        earlier = std::move(same);
+    }
+}
+
 struct DrawnAppearances {
     std::u32string undrawable;
     std::vector<PdfDrawingProblem> problems;
@@ -227,6 +307,7 @@ struct DrawnAppearances {
 // Returns what the drawing could not show. Left to flattening, the widgets that would be drawn
 // lose their appearances instead.
 DrawnAppearances drawTextAppearances(QPDF& pdf, std::vector<pdf::detail::DrawnAppearanceSet>& sets,
+                                     std::set<QPDFObjGen>& earlierFormsSeen,
                                      const std::vector<QPDFObjectHandle>& fields,
                                      const std::vector<QPDFObjectHandle>& writtenWidgets,
                                      PdfAppearances appearances = PdfAppearances::drawn)
@@ -291,6 +372,7 @@ DrawnAppearances drawTextAppearances(QPDF& pdf, std::vector<pdf::detail::DrawnAp
     }
     // Fields written one at a time share one subset per face, as if written at once.
     pdf::detail::shareFonts(pdf, sets, std::move(set));
+    adoptEarlierDrawings(pdf, sets, earlierFormsSeen);
     return drawn;
 }
 
@@ -383,6 +465,7 @@ PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidge
             textWidgets.insert(textWidgets.end(), all.begin(), all.end());
         }
         auto drawn = drawTextAppearances(pdf, pdf::detail::PdfDocumentAccess::drawnSets(document),
+                                         pdf::detail::PdfDocumentAccess::earlierFormsSeen(document),
                                          fieldsToDraw, textWidgets, appearances);
         results.undrawableCharacters = std::move(drawn.undrawable);
         results.drawingProblems = std::move(drawn.problems);
@@ -435,7 +518,8 @@ std::vector<bool> redrawAppearances(PdfDocument& document,
                 results[textSlots[j]] = true;
             }
         }
-        drawTextAppearances(pdf, pdf::detail::PdfDocumentAccess::drawnSets(document), {},
+        drawTextAppearances(pdf, pdf::detail::PdfDocumentAccess::drawnSets(document),
+                            pdf::detail::PdfDocumentAccess::earlierFormsSeen(document), {},
                             textWidgets);
     } catch (const Error&) {
         throw;

@@ -637,6 +637,95 @@ TEST(PdfFieldDrawing, FieldsWrittenOneAtATimeShareOneSubsetPerFace)
               test::inkedPixels(flatAtOnce, 0, {72, 40, 300, 730}, 72));
 }
 
+// A field filled, saved and opened again, then a second field filled in the same face: the saved
+// file holds one subset of the face, and the first field looks as it did. A subset whose recorded
+// face differs from the installed one, a font this program did not write, or an appearance that
+// no longer shows its field's value, stays as it is.
+TEST(PdfFieldDrawing, AFileOpenedAgainKeepsOneSubsetPerFace)
+{
+    enum class Change { none, otherFaceFile, otherProgramsFont, otherProgramsValue };
+    struct Case {
+        std::string name;
+        Change change;
+        int fontPrograms;
+    };
+    const std::vector<Case> cases = {
+        {"own subset of the installed face", Change::none, 1},
+        {"subset of a face file changed since", Change::otherFaceFile, 2},
+        {"font another program wrote", Change::otherProgramsFont, 2},
+        {"value another program changed, not drawn again", Change::otherProgramsValue, 2},
+    };
+    const std::vector<std::string> values = {"Quartz \u0141\u00f3d\u017a", "Fjord Zebra 42"};
+    const PdfRect firstField = PdfRect::fromCorners(72, 700, 372, 724);
+    B b;
+    b.page();
+    b.textField({.name = "a", .rect = {72, 700, 372, 724}});
+    b.textField({.name = "b", .rect = {72, 660, 372, 684}});
+    test::TempDir dir;
+    // Font programs in a file, counted with every object written out plainly.
+    auto fontPrograms = [&](const std::string& bytes) {
+        const auto plain = dir.write("plain-in.pdf", bytes).string();
+        const auto out = (dir.path() / "plain.pdf").string();
+        EXPECT_EQ(
+            test::runCommand("qpdf --qdf --object-streams=disable '" + plain + "' '" + out + "'")
+                .exitCode,
+            0);
+        const auto count = test::runCommand("grep -a -c -E '/FontFile[23]' '" + out + "'");
+        return std::stoi(count.output);
+    };
+
+    auto first = PdfDocument::fromBytes(b.build());
+    PdfWidgetValue firstValue{0, 0, values[0]};
+    PdfFieldWriter::writeValue(first, firstValue);
+    const std::string saved = first.serialize();
+    const int inkBefore =
+        test::inkedPixels(PdfFlattening::flatten(first).value_or(""), 0, firstField, 144);
+    ASSERT_GT(inkBefore, 0);
+    ASSERT_EQ(fontPrograms(saved), 1);
+    const std::string plainSaved = [&] {
+        const auto in = dir.write("saved.pdf", saved).string();
+        const auto out = (dir.path() / "saved-plain.pdf").string();
+        test::runCommand("qpdf --object-streams=disable '" + in + "' '" + out + "'");
+        return test::runCommand("cat '" + out + "'").output;
+    }();
+    ASSERT_NE(plainSaved.find("/OrvaneFace ("), std::string::npos);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = plainSaved;
+        // Changed in place, byte for byte, so the file's offsets stay right.
+        const std::size_t key = bytes.find("/OrvaneFace (");
+        if (c.change == Change::otherFaceFile) {
+            char& digit = bytes[bytes.find(')', key) - 1];
+            digit = digit == '0' ? '1' : '0';
+        } else if (c.change == Change::otherProgramsFont) {
+            bytes[key + 10] = 'f';
+        } else if (c.change == Change::otherProgramsValue) {
+            // "Quartz" becomes "Ruartz" in the stored value only.
+            std::size_t value = bytes.find("feff00510075");
+            value = value == std::string::npos ? bytes.find("FEFF00510075") : value;
+            ASSERT_NE(value, std::string::npos);
+            bytes[value + 7] = '2';
+        }
+        auto reopened = PdfDocument::fromBytes(bytes);
+        PdfWidgetValue secondValue{0, 1, values[1]};
+        PdfFieldWriter::writeValue(reopened, secondValue);
+        const std::string again = reopened.serialize();
+        EXPECT_EQ(fontPrograms(again), c.fontPrograms);
+
+        auto opened = PdfDocument::fromBytes(again);
+        const std::string flat = PdfFlattening::flatten(opened).value_or("");
+        EXPECT_EQ(test::inkedPixels(flat, 0, firstField, 144), inkBefore);
+        const auto path = dir.write("flat.pdf", flat).string();
+        const std::vector<std::pair<std::string, std::string>> readings = {
+            {"own reader", PdfTextExtractor::pageText(PdfDocument::fromBytes(flat), 0)},
+            {"pdftotext", pdftotextText(path)},
+            {"pypdf", pypdfText(path)},
+        };
+        expectEveryValueRead({{"first field", values[0]}, {"second field", values[1]}}, readings);
+    }
+}
+
 // An auto-sized comb field sizes its cells' text by what they hold: a Devanagari syllable is
 // taller than a digit and must stay whole inside its cell.
 TEST(PdfFieldDrawing, CombCellsFitWhatTheyHold)

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ struct PdfDocument::Impl {
     std::optional<std::string> serialized;
     // The drawings this layer put into the document, whose fonts later drawings share.
     std::vector<pdf::detail::DrawnAppearanceSet> drawnSets;
+    // Forms from the file that this layer drew before it was opened, already looked at for
+    // sharing their fonts: each is drawn again at most once.
+    std::set<QPDFObjGen> earlierFormsSeen;
 };
 
 namespace pdf::detail {
@@ -73,6 +77,10 @@ struct PdfDocumentAccess {
     static std::vector<DrawnAppearanceSet>& drawnSets(PdfDocument& document)
     {
         return document.m_impl->drawnSets;
+    }
+    static std::set<QPDFObjGen>& earlierFormsSeen(PdfDocument& document)
+    {
+        return document.m_impl->earlierFormsSeen;
     }
     // A document over a QPDF built in memory (no file bytes behind it), unencrypted and modified.
     static PdfDocument adopt(std::unique_ptr<QPDF> qpdf);

@@ -1,5 +1,6 @@
 #include "core/pdf/detail/PdfFontEmbedding.h"
 
+#include "core/common/Hashing.h"
 #include "core/pdf/detail/PdfCompression.h"
 
 #include <hb-subset.h>
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -880,8 +883,33 @@ EmbeddedFont embedFont(QPDF& destination, const FontUse& use)
     font.replaceKey("/DescendantFonts",
                     QPDFObjectHandle::newArray({destination.makeIndirectObject(cidFont)}));
     font.replaceKey("/ToUnicode", newCompressedStream(destination, toUnicodeMap(texts)));
+    font.replaceKey(ownFaceKey, QPDFObjectHandle::newString(faceIdentity(face)));
     embedded.font = destination.makeIndirectObject(font);
     return embedded;
+}
+
+std::string faceIdentity(const FontFace& face)
+{
+    // Hashing a large face file takes a while, so each is hashed once per process.
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, unsigned>, std::string> digests;
+    const auto key = std::make_pair(face.path(), face.index());
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto found = digests.find(key); found != digests.end()) {
+            return found->second;
+        }
+    }
+    hb_blob_t* blob = hb_face_reference_blob(face.face());
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    const std::uint64_t digest = Hashing::fnv1a64(std::string_view(data, length));
+    hb_blob_destroy(blob);
+    char hex[17] = {};
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    std::string identity = face.postScriptName() + " " + std::to_string(face.index()) + " " + hex;
+    const std::lock_guard lock(mutex);
+    return digests.emplace(key, std::move(identity)).first->second;
 }
 
 } // namespace orvane::pdf::detail

@@ -43,6 +43,12 @@ struct EmbeddedFont {
 // Throws std::runtime_error when the face cannot be subset.
 EmbeddedFont embedFont(QPDF& destination, const FontUse& use);
 
+// The key this layer writes into each font dictionary it embeds, naming the face it subset: its
+// PostScript name, face index and a digest of the face's file. A font without it is another
+// program's, and one whose value differs from the installed face's is not that face's subset.
+inline constexpr const char* ownFaceKey = "/OrvaneFace";
+std::string faceIdentity(const FontFace& face);
+
 // A glyph's width as a PDF reader takes it from /W: whole thousandths of an em.
 double pdfGlyphWidth(const FontFace& face, std::uint32_t glyph);
 

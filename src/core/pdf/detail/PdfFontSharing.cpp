@@ -2,6 +2,7 @@
 
 #include "core/common/Text.h"
 #include "core/pdf/detail/PdfCompression.h"
+#include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfWidgetFields.h"
 
 #include <qpdf/Constants.h>
@@ -103,7 +104,144 @@ bool covers(const FontUse& font, const std::vector<std::pair<std::size_t, std::s
     return true;
 }
 
+std::string streamText(QPDFObjectHandle stream)
+{
+    const auto data = stream.getStreamData(qpdf_dl_generalized);
+    return {reinterpret_cast<const char*>(data->getBuffer()), data->getSize()};
+}
+
+// The code to text entries of a character map as this layer writes them: "<code> <text>" lines.
+std::unordered_map<std::uint16_t, std::string> mapEntries(const std::string& map)
+{
+    std::unordered_map<std::uint16_t, std::string> entries;
+    std::size_t at = 0;
+    while ((at = map.find("\n<", at)) != std::string::npos) {
+        const std::size_t close = map.find('>', at + 2);
+        const std::size_t open = map.find('<', at + 2);
+        const std::size_t end = open == std::string::npos ? open : map.find('>', open);
+        if (close == std::string::npos || end == std::string::npos || close != at + 6 ||
+            open != close + 2) {
+            ++at;
+            continue;
+        }
+        std::uint32_t code = 0;
+        for (std::size_t d = at + 2; d < close; ++d) {
+            code = code << 4 | static_cast<std::uint32_t>(std::max(0, Text::hexDigitValue(map[d])));
+        }
+        entries[static_cast<std::uint16_t>(code)] = map.substr(open + 1, end - open - 1);
+        at = end;
+    }
+    return entries;
+}
+
+struct OwnFont {
+    std::string identity;
+    std::unordered_map<std::uint16_t, std::string> texts;
+};
+
+// A form's content with each font named by its face and each glyph code by its text; nullopt
+// when a font of the form is not this layer's.
+std::optional<std::string> faceAndTextContent(QPDFObjectHandle form)
+{
+    if (!form.isStream()) {
+        return std::nullopt;
+    }
+    auto fonts = keyOf(form.getDict().getKey("/Resources"), "/Font");
+    std::map<int, OwnFont> bySlot;
+    if (fonts.isDictionary()) {
+        for (const auto& item : fonts.ditems()) {
+            const std::string& name = item.first;
+            QPDFObjectHandle font = item.second;
+            auto identity = keyOf(font, ownFaceKey);
+            auto map = keyOf(font, "/ToUnicode");
+            if (!identity.isString() || !map.isStream() || name.size() < 3 ||
+                name.compare(0, 2, "/F") != 0 ||
+                name.find_first_not_of("0123456789", 2) != std::string::npos) {
+                return std::nullopt;
+            }
+            bySlot[std::stoi(name.substr(2))] = {identity.getStringValue(),
+                                                 mapEntries(streamText(map))};
+        }
+    }
+    const std::string content = streamText(form);
+    std::string out = form.getDict().getKey("/BBox").unparse() + "\n" +
+                      form.getDict().getKey("/Matrix").unparse() + "\n";
+    const OwnFont* current = nullptr;
+    bool inArray = false;
+    for (std::size_t i = 0; i < content.size();) {
+        const char c = content[i];
+        if (c == '/' && i + 1 < content.size() && content[i + 1] == 'F' && !inArray) {
+            std::size_t end = i + 2;
+            int slot = 0;
+            while (end < content.size() && content[end] >= '0' && content[end] <= '9') {
+                slot = slot * 10 + (content[end] - '0');
+                ++end;
+            }
+            const auto found = bySlot.find(slot);
+            if (end > i + 2 && found != bySlot.end()) {
+                current = &found->second;
+                out += "(" + current->identity + ")";
+            } else {
+                out.append(content, i, end - i);
+            }
+            i = end;
+            continue;
+        }
+        if (c == '[') {
+            inArray = true;
+        } else if (c == ']') {
+            inArray = false;
+        } else if (c == '<' && inArray) {
+            const std::size_t close = content.find('>', i);
+            if (close == std::string::npos || current == nullptr) {
+                return std::nullopt;
+            }
+            out += '<';
+            for (std::size_t k = i + 1; k + 3 < close; k += 4) {
+                std::uint32_t code = 0;
+                for (std::size_t d = 0; d < 4; ++d) {
+                    code = code << 4 | static_cast<std::uint32_t>(
+                                           std::max(0, Text::hexDigitValue(content[k + d])));
+                }
+                const auto text = current->texts.find(static_cast<std::uint16_t>(code));
+                out += "{" + (text == current->texts.end() ? "?" : text->second) + "}";
+            }
+            out += '>';
+            i = close + 1;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
 } // namespace
+
+std::optional<std::set<std::string>> ownFaceIdentities(QPDFObjectHandle form)
+{
+    auto fonts = form.isStream() ? keyOf(form.getDict().getKey("/Resources"), "/Font")
+                                 : QPDFObjectHandle::newNull();
+    if (!fonts.isDictionary()) {
+        return std::nullopt;
+    }
+    std::set<std::string> identities;
+    for (const auto& item : fonts.ditems()) {
+        QPDFObjectHandle font = item.second;
+        auto identity = keyOf(font, ownFaceKey);
+        if (!identity.isString()) {
+            return std::nullopt;
+        }
+        identities.insert(identity.getStringValue());
+    }
+    return identities;
+}
+
+bool drawsTheSame(QPDFObjectHandle earlier, QPDFObjectHandle now)
+{
+    const auto before = faceAndTextContent(earlier);
+    return before && before == faceAndTextContent(now);
+}
 
 void shareFonts(QPDF& pdf, std::vector<DrawnAppearanceSet>& sets, DrawnAppearanceSet added)
 {
