@@ -40,6 +40,39 @@ std::vector<PdfWidgetValue> PDFFormWidgetIndex::writes(std::vector<PDFFormField>
     for (const std::size_t index : changed) {
         values.push_back(index < fields.size() ? fields[index].value : std::string());
     }
+    // A field shown by several widgets is one record per widget; every record of the name takes
+    // what its widgets now show, so none keeps a value the PDF no longer holds.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> recordsByName;
+    for (std::size_t index = 0; index < fields.size(); ++index) {
+        recordsByName[fields[index].fieldName].push_back(index);
+    }
+    const auto showOnOtherRecords = [&](const PDFFormField& field) {
+        const auto& records = recordsByName.at(field.fieldName);
+        // Fields without a name of their own are each their own.
+        if (records.size() < 2 || field.fieldName.empty() ||
+            (field.kind.type != Type::text && field.kind.type != Type::choice &&
+             field.kind.type != Type::checkbox)) {
+            return;
+        }
+        // A check box turned on turns on its widgets of the same on-state and the others off;
+        // turned off, all of them.
+        const bool on = field.value == PDFFormField::onValue ||
+                        (field.value != PDFFormField::offValue &&
+                         (field.value == field.onStateName || field.value == field.buttonOption));
+        for (const std::size_t other : records) {
+            PDFFormField& record = fields[other];
+            if (&record == &field || record.kind.type != field.kind.type) {
+                continue;
+            }
+            if (field.kind.type != Type::checkbox) {
+                record.value = field.value;
+            } else {
+                record.value = std::string(on && record.onStateName == field.onStateName
+                                               ? PDFFormField::onValue
+                                               : PDFFormField::offValue);
+            }
+        }
+    };
     for (std::size_t position = 0; position < changed.size(); ++position) {
         const std::size_t index = changed[position];
         if (index >= fields.size()) {
@@ -48,6 +81,7 @@ std::vector<PdfWidgetValue> PDFFormWidgetIndex::writes(std::vector<PDFFormField>
         PDFFormField& field = fields[index];
         field.value = values[position];
         write(field);
+        showOnOtherRecords(field);
         if (field.kind.type != Type::radio || field.value != PDFFormField::onValue) {
             continue;
         }

@@ -35,7 +35,9 @@ class PDFFormWidgetIndex {
     // a text or choice value on every widget of its name. A radio button turned on turns the
     // other buttons of its group off, in `fields` as well; of two listed buttons of one group
     // turned on, the later stays on. One write per widget with its last value, the "Off" writes
-    // first so that a group's "on" is what stays. Fields without a widget give no write.
+    // first so that a group's "on" is what stays. Fields without a widget give no write. The
+    // other records of a listed text, choice or check box field's name take what its widgets then
+    // show: the same text; a check box's on where they share its on-state, else off.
     std::vector<PdfWidgetValue> writes(std::vector<PDFFormField>& fields,
                                        std::span<const std::size_t> changed) const;
 

@@ -395,8 +395,13 @@ void FormWorkspaceStore::updateField(std::string_view id, const std::string& val
     }
     if (m_hasRunFullValidation) {
         revalidateAllFields();
-    } else if (std::erase_if(m_validationIssues, [&field](const ValidationIssue& issue) {
-                   return issue.fieldID == field.id;
+    } else if (std::erase_if(m_validationIssues, [&](const ValidationIssue& issue) {
+                   // The other widgets' records of the field changed with it.
+                   const PDFFormField* record = this->field(issue.fieldID);
+                   return issue.fieldID == field.id ||
+                          (record != nullptr && !field.fieldName.empty() &&
+                           field.kind.type != Type::radio && record->fieldName == field.fieldName &&
+                           record->kind.type == field.kind.type);
                }) > 0) {
         markChanged(FormWorkspaceChange::issues);
     }

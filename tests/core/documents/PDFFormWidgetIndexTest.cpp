@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -99,6 +102,66 @@ TEST(PDFFormWidgetIndex, OfTwoButtonsTurnedOnTheLaterStaysOn)
     EXPECT_EQ(std::count_if(writes.begin(), writes.end(),
                             [](const PdfWidgetValue& w) { return w.value == "Yes"; }),
               1);
+}
+
+TEST(PDFFormWidgetIndex, EveryRecordOfAFieldTakesWhatItsWidgetsShow)
+{
+    // "shared" (text) and "pair" (check box, both widgets "Yes") on two widgets each; "sides" a
+    // check box whose widgets are "Left" and "Right", Right on.
+    PdfFixtureBuilder b;
+    b.page();
+    const auto node = [](std::string name, std::string entries,
+                         std::vector<std::pair<std::string, std::string>> widgets) {
+        PdfFixtureBuilder::FieldNode field{std::move(name), std::move(entries), std::nullopt, {}};
+        double x = 72;
+        for (auto& [state, on] : widgets) {
+            PdfFixtureBuilder::Widget widget{
+                {x, 600, x + 100, 616}, std::nullopt, PdfFixtureBuilder::printAnnotation, on, {}};
+            if (!state.empty()) {
+                widget.appearances = {{state, "0 g 2 2 8 8 re f"}, {"Off", ""}};
+            }
+            field.kids.push_back({std::nullopt, "", std::move(widget), {}});
+            x += 150;
+        }
+        return field;
+    };
+    b.field(node("shared", "/FT /Tx /DA (/Helv 10 Tf 0 g) /V (Old)", {{"", ""}, {"", ""}}));
+    b.field(node("pair", "/FT /Btn /V /Off", {{"Yes", "/AS /Off"}, {"Yes", "/AS /Off"}}));
+    b.field(node("sides", "/FT /Btn /V /Right", {{"Left", "/AS /Off"}, {"Right", "/AS /Right"}}));
+    const PdfDocument document = PdfDocument::fromBytes(b.build());
+
+    struct Case {
+        std::string_view step;
+        std::string name;
+        // Values given to the records in this order (record, value), listed as changed.
+        std::vector<std::pair<int, std::string>> given;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"text on the first widget", "shared", {{0, "New"}}, {"New", "New"}},
+        {"text on the second widget", "shared", {{1, "New"}}, {"New", "New"}},
+        {"both listed, the later wins",
+         "shared",
+         {{0, "First"}, {1, "Second"}},
+         {"Second", "Second"}},
+        {"a check box's widgets of one state", "pair", {{1, "Yes"}}, {"Yes", "Yes"}},
+        {"another state turned on", "sides", {{0, "Yes"}}, {"Yes", "Off"}},
+        {"the on widget turned off", "sides", {{1, "Off"}}, {"Off", "Off"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        PDFFormScan scan = PDFFormScanner::scanWithWidgets(document);
+        auto& fields = scan.fields;
+        std::vector<std::size_t> changed;
+        for (const auto& [record, value] : c.given) {
+            changed.push_back(indexOf(fields, c.name, record));
+            fields[changed.back()].value = value;
+        }
+        (void)scan.widgets.writes(fields, changed);
+        EXPECT_EQ((std::vector<std::string>{fields[indexOf(fields, c.name, 0)].value,
+                                            fields[indexOf(fields, c.name, 1)].value}),
+                  c.expected);
+    }
 }
 
 } // namespace

@@ -1,10 +1,19 @@
 #include "core/workspace/FormWorkspaceStore.h"
 
 #include "WorkspaceFixture.h"
+#include "core/validation/FormValidationEngine.h"
+#include "core/validation/FormValidationRule.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -158,6 +167,136 @@ TEST(FormWorkspaceStore, DataFilesFillBlankFieldsWhileFdfOverwrites)
     EXPECT_EQ(store->applyFieldExchangeResult(fdf), 0);
     EXPECT_EQ(fieldNamed(*store, "name").value, "Imported");
     EXPECT_EQ(store->statusMessage(), "Applied 2 exchanged field values.");
+}
+
+// Records what the validation engine is given, field by field.
+struct SeenValues : FormValidationRule {
+    std::shared_ptr<std::vector<std::pair<std::string, std::string>>> seen =
+        std::make_shared<std::vector<std::pair<std::string, std::string>>>();
+
+    std::vector<ValidationIssue> validate(const PDFFormField& field,
+                                          std::span<const PDFFormField>) const override
+    {
+        seen->emplace_back(field.fieldName, field.value);
+        return {};
+    }
+};
+
+TEST(FormWorkspaceStore, AFieldShownOnTwoPagesHoldsOneValueInEveryRecord)
+{
+    const std::string text = "topmostSubform[0].Shared[0]";
+    const std::string box = "Both";
+    auto form = PdfFixtureBuilder::rootedForm(2, 1);
+    PdfFixtureBuilder::FieldNode both{box, "/FT /Btn /V /Off", std::nullopt, {}};
+    for (const std::size_t page : {std::size_t{0}, std::size_t{1}}) {
+        PdfFixtureBuilder::Widget widget{{72, 80, 86, 94},
+                                         page,
+                                         PdfFixtureBuilder::printAnnotation,
+                                         "/AS /Off",
+                                         {{"Yes", "0 g 2 2 10 10 re f"}, {"Off", ""}}};
+        both.kids.push_back({std::nullopt, "", std::move(widget), {}});
+    }
+    form.field(std::move(both));
+
+    WorkspaceHarness workspace;
+    const SeenValues rule;
+    const FormValidationEngine engine(makeRuleList(rule), {});
+    auto store = std::make_unique<FormWorkspaceStore>(FormWorkspaceStore::Collaborators{
+        .autosaveStore = workspace.autosave(),
+        .visualTemplateStore = VisualFieldTemplateStore(workspace.folders, test::fixedNow),
+        .visualFieldServices = workspace.visualServices,
+        .now = test::fixedNow,
+        .validationEngine = &engine,
+    });
+    const auto path = workspace.writeForm(form);
+    store->load(path);
+    const auto records = [](const FormWorkspaceStore& s, const std::string& name) {
+        std::vector<const PDFFormField*> found;
+        for (const auto& field : s.fields()) {
+            if (field.fieldName == name) {
+                found.push_back(&field);
+            }
+        }
+        return found;
+    };
+    ASSERT_EQ(records(*store, text).size(), 2U);
+    ASSERT_EQ(records(*store, box).size(), 2U);
+    ASSERT_EQ(records(*store, text)[1]->pageIndex, 1);
+
+    struct Case {
+        std::string_view step;
+        std::function<void()> run;
+        std::string name;
+        std::string value;
+        // The value before the step, which no export may carry any more.
+        std::optional<std::string> stale;
+    };
+    const auto type = [&](const std::string& name, std::size_t record, std::string value) {
+        return [&, name, record, value] {
+            store->updateField(records(*store, name)[record]->id, value);
+        };
+    };
+    const Case cases[] = {
+        {"typed on page 1", type(text, 0, "Typed on page one"), text, "Typed on page one",
+         "Shared value"},
+        {"typed on page 2", type(text, 1, "Typed on page two"), text, "Typed on page two",
+         "Typed on page one"},
+        {"imported",
+         [&] {
+             PDFFieldExchangeResult fdf;
+             fdf.format = PDFFieldExchangeFormat::fdf;
+             fdf.values = {{text, "Imported value"}};
+             store->applyFieldExchangeResult(fdf);
+         },
+         text, "Imported value", "Typed on page two"},
+        {"cleared", [&] { store->clearAllFields(); }, text, "", "Imported value"},
+        {"box checked on page 1", type(box, 0, "Yes"), box, "Yes", std::nullopt},
+        {"box cleared on page 2", type(box, 1, "Off"), box, "Off", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        c.run();
+        for (const PDFFormField* record : records(*store, c.name)) {
+            EXPECT_EQ(record->value, c.value) << "page " << record->pageIndex;
+        }
+        rule.seen->clear();
+        store->validateAll();
+        std::vector<std::string> validated;
+        for (const auto& [name, value] : *rule.seen) {
+            if (name == c.name) {
+                validated.push_back(value);
+            }
+        }
+        EXPECT_EQ(validated, std::vector<std::string>(2, c.value));
+        if (c.stale) {
+            RecordingWriter writer;
+            const auto out = workspace.dir / "out";
+            store->exportFDF(out, writer);
+            store->exportXFDF(out, writer);
+            store->exportFieldDataCSV(out, writer);
+            store->exportFieldDataJSON(out, writer);
+            ASSERT_EQ(writer.writes.size(), 4U);
+            for (const auto& write : writer.writes) {
+                EXPECT_EQ(write.bytes.find(*c.stale), std::string::npos) << write.bytes;
+                if (!c.value.empty()) {
+                    EXPECT_NE(write.bytes.find(c.value), std::string::npos) << write.bytes;
+                }
+            }
+        }
+        // The autosave brings back the same value in every record and widget.
+        auto reopened = workspace.makeStore();
+        reopened->load(path);
+        for (const PDFFormField* record : records(*reopened, c.name)) {
+            EXPECT_EQ(record->value, c.value) << "reopened, page " << record->pageIndex;
+        }
+        if (c.name == text) {
+            for (const auto& widget : test::reopenedWidgets(*reopened)) {
+                if (widget.fieldName == text) {
+                    EXPECT_EQ(widget.stringValue.value_or(""), c.value);
+                }
+            }
+        }
+    }
 }
 
 TEST(FormWorkspaceStore, ImportReachesAFieldWithoutAName)
