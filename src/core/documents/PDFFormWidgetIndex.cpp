@@ -18,8 +18,9 @@ std::vector<PdfWidgetValue> PDFFormWidgetIndex::writes(std::vector<PDFFormField>
     using Type = PDFFormField::Kind::Type;
     std::vector<PdfWidgetValue> all;
     const auto write = [&](const PDFFormField& field) {
-        if (field.kind.isButtonLike()) {
-            // A button's value belongs to its own widget; one that cannot be found is not written.
+        // A button's value belongs to its own widget, and so does that of a field without a name:
+        // every unnamed field shares the empty name. A widget that cannot be found is not written.
+        if (field.kind.isButtonLike() || field.fieldName.empty()) {
             if (const auto found = m_byID.find(field.id); found != m_byID.end()) {
                 const PdfFieldWriter::PdfWidgetAddress& address = m_widgets[found->second].address;
                 all.push_back({address.pageIndex, address.annotationIndex, field.value});

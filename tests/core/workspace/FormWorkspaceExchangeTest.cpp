@@ -3,6 +3,7 @@
 #include "WorkspaceFixture.h"
 #include "core/validation/FormValidationEngine.h"
 #include "core/validation/FormValidationRule.h"
+#include "support/PdfOutputInspector.h"
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,76 @@ TEST(FormWorkspaceStore, ImportReachesAFieldWithoutAName)
     EXPECT_EQ(store->applyFieldExchangeResult(json), 2);
     EXPECT_EQ(store->field(id)->value, "Call after six");
     EXPECT_EQ(fieldNamed(*store, "name").value, "Jane");
+}
+
+TEST(FormWorkspaceStore, TypingIntoAFieldWithoutANameLeavesTheOtherUnnamedFieldsAlone)
+{
+    PdfFixtureBuilder b;
+    b.page().textField({.name = "name", .rect = {72, 700, 272, 720}, .value = "Jane"});
+    // Two terminal fields with an empty /T and one without any /T, as some form makers write.
+    b.textField({.name = "", .rect = {72, 660, 272, 680}, .value = "First note"});
+    b.textField({.name = "", .rect = {72, 620, 272, 640}, .value = "Second note"});
+    b.textField({.name = std::nullopt, .rect = {72, 580, 272, 600}, .value = "Loose note"});
+    WorkspaceHarness workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(b));
+    const auto recordOf = [&](const std::string& value) -> const PDFFormField& {
+        const auto found = std::find_if(store->fields().begin(), store->fields().end(),
+                                        [&](const PDFFormField& f) { return f.value == value; });
+        EXPECT_NE(found, store->fields().end()) << value;
+        return *found;
+    };
+    const std::vector<std::string> untouched = {"Jane", "Second note", "Loose note"};
+    std::vector<std::string> ids;
+    for (const auto& value : untouched) {
+        ids.push_back(recordOf(value).id);
+    }
+    ASSERT_TRUE(recordOf("Second note").fieldName.empty());
+    // The widgets in /Annots order: name, the two empty names, the one without a name.
+    const auto appearances = [](const std::string& bytes) {
+        const auto pdf = test::openStrict(bytes);
+        std::vector<std::string> streams;
+        for (const int annotation : {0, 2, 3}) {
+            const auto data = test::annotationAt(*pdf, 0, annotation)
+                                  .getKey("/AP")
+                                  .getKey("/N")
+                                  .getStreamData(qpdf_dl_generalized);
+            streams.emplace_back(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        }
+        return streams;
+    };
+    const std::string before = store->document()->serialize();
+    const auto appearancesBefore = appearances(before);
+
+    store->updateField(recordOf("First note").id, "Typed here");
+
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(store->field(ids[i])->value, untouched[i]);
+    }
+    const std::string after = store->document()->serialize();
+    const auto widgets = PdfWidget::readAll(PdfDocument::fromBytes(after));
+    ASSERT_EQ(widgets.size(), 4U);
+    const std::string shown[] = {"Jane", "Typed here", "Second note", "Loose note"};
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        EXPECT_EQ(widgets[i].stringValue.value_or(""), shown[i]) << "widget " << i;
+    }
+    EXPECT_EQ(appearances(after), appearancesBefore);
+
+    // Exports that carry the typed value keep the other fields' own values beside it.
+    RecordingWriter writer;
+    const auto out = workspace.dir / "out";
+    store->exportFDF(out, writer);
+    store->exportXFDF(out, writer);
+    store->exportFieldDataCSV(out, writer);
+    store->exportFieldDataJSON(out, writer);
+    for (const auto& write : writer.writes) {
+        if (write.bytes.find("Typed here") == std::string::npos) {
+            continue;
+        }
+        for (const auto& value : untouched) {
+            EXPECT_NE(write.bytes.find(value), std::string::npos) << value << "\n" << write.bytes;
+        }
+    }
 }
 
 TEST(FormWorkspaceStore, ImportedFdfRoundTripsThroughTheStore)
