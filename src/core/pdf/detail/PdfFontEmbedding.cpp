@@ -514,13 +514,14 @@ bool appendCffGlyphCopies(std::string& cff, const std::vector<std::uint32_t>& co
         putNumber(bytes, value, 4);
         cff.replace(operand.at + 1, 4, bytes);
     };
+    // The reader views the table's bytes, so read everything before the table grows.
+    const auto* cidCount = top->hasRos ? fiveByte(1234) : nullptr;
     cff += added;
     patch(*charsetOperand, charsetAt);
     patch(*charStringsOperand, charStringsAt);
     if (top->hasRos) {
         patch(*fdSelectOperand, fdSelectAt);
-        if (const auto* cidCount = fiveByte(1234);
-            cidCount != nullptr && cidCount->value < static_cast<long>(total)) {
+        if (cidCount != nullptr && cidCount->value < static_cast<long>(total)) {
             patch(*cidCount, total);
         }
     }
