@@ -137,10 +137,27 @@ void addContentControls(ScanState& state)
     }
 }
 
-void addTokenPlaceholders(ScanState& state)
+const Regex& bracePattern()
 {
     static const Regex brace(R"(\{\{([A-Za-z][A-Za-z0-9 _.-]{1,60})\}\})", Regex::caseInsensitive);
+    return brace;
+}
+
+const Regex& bracketPattern()
+{
     static const Regex bracket(R"(\[([A-Za-z][A-Za-z0-9 _.-]{1,60})\])", Regex::caseInsensitive);
+    return bracket;
+}
+
+bool holdsToken(std::string_view text)
+{
+    return bracePattern().search(text) || bracketPattern().search(text);
+}
+
+void addTokenPlaceholders(ScanState& state)
+{
+    const Regex& brace = bracePattern();
+    const Regex& bracket = bracketPattern();
     std::size_t n = 0;
     for (const auto& [pattern, prefix] :
          {std::pair<const Regex*, std::string_view>{&brace, "brace"}, {&bracket, "bracket"}}) {
@@ -365,12 +382,14 @@ std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value
         if (value == anchor.loadedValue) {
             return anchor.original;
         }
-        std::string markup = anchor.original;
+        if (anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox &&
+            checkboxValue(value) == checkboxValue(anchor.loadedValue)) {
+            return anchor.original;
+        }
+        // A value written is the control's own from now on, not the bound part's.
+        std::string markup = withoutDataBinding(anchor.original);
         if (anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox) {
             const bool ticked = checkboxValue(value);
-            if (ticked == checkboxValue(anchor.loadedValue)) {
-                return anchor.original;
-            }
             const std::string state = ticked ? "1" : "0";
             markup = replaceAttribute("w:checked", "w:val", state, markup);
             markup = replaceAttribute("w14:checked", "w14:val", state, markup);
@@ -385,7 +404,11 @@ std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value
         if (isShowingPlaceholder(markup)) {
             markup = withoutPlaceholder(markup);
         }
-        return replaceFirstTextRun(markup, escaped, isInline, controlRunProperties(markup));
+        // The value is the control's whole text: the rest of its runs go, but for tokens inside
+        // it, which are fields of their own.
+        return withoutLaterText(
+            replaceFirstTextRun(markup, escaped, isInline, controlRunProperties(markup)),
+            holdsToken);
     }
     case DocxFieldAnchor::Kind::token:
         return escaped;

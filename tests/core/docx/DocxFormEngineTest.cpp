@@ -405,11 +405,10 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
          R"(<w:sdt><w:sdtPr><w:tag w:val="note"/></w:sdtPr><w:sdtContent /></w:sdt>)",
          {{"sdt-0-note", "Hi"}},
          sdt(R"(<w:tag w:val="note"/>)", "<w:p><w:r><w:t>Hi</w:t></w:r></w:p>")},
-        {"a self-closing text element is empty",
-         para(sdt(R"(<w:tag w:val="name"/>)", "<w:r><w:t/></w:r><w:r><w:t>keep</w:t></w:r>")),
+        {"a self-closing text element is the first one and takes the value",
+         para(sdt(R"(<w:tag w:val="name"/>)", "<w:r><w:t/></w:r><w:r><w:t>old</w:t></w:r>")),
          {{"sdt-0-name", "Ada"}},
-         para(sdt(R"(<w:tag w:val="name"/>)",
-                  "<w:r><w:t>Ada</w:t></w:r><w:r><w:t>keep</w:t></w:r>"))},
+         para(sdt(R"(<w:tag w:val="name"/>)", "<w:r><w:t>Ada</w:t></w:r><w:r><w:t></w:t></w:r>"))},
         {"a token inside a control is filled after the control",
          sdt(R"(<w:tag w:val="x"/>)", para(run("A")) + para(run("{{Name}}"))),
          {{"sdt-0-x", "V"}, {"brace-0-name", "N"}},
@@ -525,6 +524,86 @@ TEST(DocxFormEngine, APlaceholderIsNoValueAndGoesWhenAValueIsTyped)
         EXPECT_EQ(form.fields[0].value, c.loadedValue);
         EXPECT_EQ(filledDocument(form, {form.fields[0].withValue(c.value)}),
                   test::docxDocumentXML(c.expected.empty() ? c.body : c.expected));
+    }
+}
+
+// Word splits a control's text into runs at each editing session, and a control bound to a
+// document property or to custom XML shows the bound value when Word or LibreOffice opens the
+// file: a value given to a control is its whole text, and it stands.
+TEST(DocxFormEngine, AControlGivenAValueShowsThatValueAlone)
+{
+    const std::string boundToTitle =
+        R"(<w:alias w:val="Title"/><w:dataBinding w:prefixMappings="xmlns:ns0='http://purl.org/)"
+        R"(dc/elements/1.1/'" w:xpath="/ns1:coreProperties[1]/ns0:title[1]" w:storeItemID=")"
+        R"({6C3C8BC8-F283-45AE-878A-BAB7291924A1}"/><w:text/>)";
+    const std::string boundBox =
+        R"(<w:alias w:val="Agree"/><w:dataBinding w:xpath="/form[1]/agree[1]" w:storeItemID=")"
+        R"({11111111-2222-3333-4444-555555555555}"/><w14:checkbox><w14:checked w14:val="1"/>)"
+        R"(</w14:checkbox>)";
+    struct Case {
+        std::string_view name;
+        std::string body;
+        std::string value;
+        std::string readBack;
+        std::vector<std::string_view> gone;
+        std::vector<std::string_view> kept;
+    };
+    const std::vector<Case> cases = {
+        {"text over two runs",
+         para(run("Name: ") + sdt(R"(<w:alias w:val="Name"/>)", run("Ada") + run(" Lovelace"))),
+         "Grace Hopper",
+         "Grace Hopper",
+         {"Lovelace"},
+         {"Name: "}},
+        {"a block of two paragraphs",
+         sdt(R"(<w:alias w:val="Notes"/>)", para(run("First line")) + para(run("Second line"))),
+         "One line",
+         "One line",
+         {"First line", "Second line"},
+         {}},
+        {"a drop-down showing its item over two runs",
+         para(sdt(R"(<w:alias w:val="Colour"/><w:dropDownList>)"
+                  R"(<w:listItem w:displayText="Dark Blue" w:value="b"/>)"
+                  R"(<w:listItem w:displayText="Red" w:value="r"/></w:dropDownList>)",
+                  run("Dark") + run(" Blue"))),
+         "Red",
+         "Red",
+         {">Dark<", " Blue<"},
+         {}},
+        {"a control bound to the document's title",
+         para(sdt(boundToTitle, run("Old title"))),
+         "New title",
+         "New title",
+         {"w:dataBinding", "Old title"},
+         {}},
+        {"a bound control left alone",
+         para(sdt(boundToTitle, run("Old title"))),
+         "Old title",
+         "Old title",
+         {},
+         {"w:dataBinding"}},
+        {"a bound box unticked",
+         para(sdt(boundBox, run("\u2612"))),
+         "Off",
+         "",
+         {"w:dataBinding"},
+         {"w14:val=\"0\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocxFormTemplate form = loadBody(c.body);
+        ASSERT_EQ(form.fields.size(), 1u);
+        const std::string bytes =
+            DocxFormEngine::filledDocxData(form, {form.fields[0].withValue(c.value)});
+        const DocxFormTemplate reread = DocxFormEngine::load(bytes, "filled.docx");
+        ASSERT_EQ(reread.fields.size(), 1u);
+        EXPECT_EQ(reread.fields[0].value, c.readBack);
+        for (const std::string_view text : c.gone) {
+            EXPECT_EQ(reread.documentXML.find(text), std::string::npos) << text;
+        }
+        for (const std::string_view text : c.kept) {
+            EXPECT_NE(reread.documentXML.find(text), std::string::npos) << text;
+        }
     }
 }
 

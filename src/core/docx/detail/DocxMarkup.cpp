@@ -690,6 +690,37 @@ std::string withoutPlaceholder(std::string_view control)
     return cleared;
 }
 
+std::string withoutLaterText(std::string_view control,
+                             const std::function<bool(std::string_view)>& keep)
+{
+    const auto elements = textElements(control);
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t i = 1; i < elements.size(); ++i) {
+        const TextElement& element = elements[i];
+        const std::string_view content =
+            control.substr(element.contentStart, element.contentEnd - element.contentStart);
+        if (content.empty() || keep(content)) {
+            continue;
+        }
+        out.append(control.substr(from, element.contentStart - from));
+        from = element.contentEnd;
+    }
+    out.append(control.substr(from));
+    return out;
+}
+
+std::string withoutDataBinding(std::string_view control)
+{
+    std::string out(control);
+    const std::size_t at = findStartTag(controlProperties(out), "<w:dataBinding", 0);
+    if (at != std::string::npos) {
+        const std::size_t end = elementEnd(out, at, "w:dataBinding");
+        out.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return out;
+}
+
 std::string replaceAttribute(std::string_view element, std::string_view attribute,
                              std::string_view value, std::string_view markup)
 {

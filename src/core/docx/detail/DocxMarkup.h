@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +95,13 @@ bool isShowingPlaceholder(std::string_view control);
 // The control without w:showingPlcHdr, the placeholder's run style and its text: what is left
 // to take a typed value.
 std::string withoutPlaceholder(std::string_view control);
+// The control with every text element after its first emptied, but for those `keep` holds (a
+// field of its own): what is left once the first one takes the control's whole value.
+std::string withoutLaterText(std::string_view control,
+                             const std::function<bool(std::string_view)>& keep);
+// The control without its w:dataBinding: Word and LibreOffice show a bound control's value from
+// the bound part, so a value written into its content alone would not be seen.
+std::string withoutDataBinding(std::string_view control);
 std::string replaceAttribute(std::string_view element, std::string_view attribute,
                              std::string_view value, std::string_view markup);
 bool checkboxValue(std::string_view value);
