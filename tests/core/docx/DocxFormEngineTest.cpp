@@ -401,6 +401,23 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
          para(run("Name ") + R"(<w:sdt><w:sdtPr><w:rPr><w:b/></w:rPr><w:tag w:val="name"/>)" +
               "</w:sdtPr><w:sdtContent><w:r><w:rPr><w:b/></w:rPr><w:t>Ada</w:t></w:r>" +
               "</w:sdtContent></w:sdt>")},
+        {"a control around a table row without text gets its paragraph in the row's cell",
+         "<w:tbl>" + sdt(R"(<w:alias w:val="Addresses"/>)", row(cell("<w:p/>"))) + "</w:tbl>",
+         {{"sdt-0-addresses", "12 Rue Cler"}},
+         "<w:tbl>" +
+             sdt(R"(<w:alias w:val="Addresses"/>)",
+                 row(cell("<w:p/><w:p><w:r><w:t>12 Rue Cler</w:t></w:r></w:p>"))) +
+             "</w:tbl>"},
+        {"a control around a cell without text gets its paragraph in the cell",
+         "<w:tbl>" +
+             row(sdt(R"(<w:alias w:val="Badge"/>)", cell("<w:p/>")) + cell(para(run("Badge")))) +
+             "</w:tbl>",
+         {{"sdt-0-badge", "42"}},
+         "<w:tbl>" +
+             row(sdt(R"(<w:alias w:val="Badge"/>)",
+                     cell("<w:p/><w:p><w:r><w:t>42</w:t></w:r></w:p>")) +
+                 cell(para(run("Badge")))) +
+             "</w:tbl>"},
         {"a self-closing block control content gets a paragraph",
          R"(<w:sdt><w:sdtPr><w:tag w:val="note"/></w:sdtPr><w:sdtContent /></w:sdt>)",
          {{"sdt-0-note", "Hi"}},

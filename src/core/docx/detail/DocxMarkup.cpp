@@ -486,6 +486,15 @@ std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
     const std::string newRun =
         "<w:r>" + std::string(runProperties) + "<w:t>" + std::string(text) + "</w:t></w:r>";
     const std::string inserted = isInsideParagraph ? newRun : "<w:p>" + newRun + "</w:p>";
+    // A control around a table row or cell holds cells: a paragraph belongs in its first one,
+    // never beside it.
+    const std::size_t content = findStartTag(markup, "<w:sdtContent", 0);
+    const std::size_t cellEnd =
+        content == std::string_view::npos ? content : markup.find("</w:tc>", content);
+    if (!isInsideParagraph && cellEnd != std::string_view::npos) {
+        return std::string(markup.substr(0, cellEnd)) + inserted +
+               std::string(markup.substr(cellEnd));
+    }
     if (markup.find("</w:sdtContent>") != std::string_view::npos) {
         return replaceEvery(markup, "</w:sdtContent>", inserted + "</w:sdtContent>");
     }

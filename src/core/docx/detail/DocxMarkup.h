@@ -66,7 +66,8 @@ std::string contextualLabel(std::string_view text, std::string_view fallback);
 
 // The first w:t element's content becomes `text`. Without a text element the text goes at the
 // end of each w:sdtContent (also an empty "<w:sdtContent/>"): as a run with `runProperties` for
-// a control inside a paragraph, else as a paragraph holding that run.
+// a control inside a paragraph, else as a paragraph holding that run, which goes at the end of
+// the first cell when the control holds table cells.
 std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
                                 bool isInsideParagraph = false,
                                 std::string_view runProperties = {});
