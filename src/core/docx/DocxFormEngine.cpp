@@ -390,9 +390,7 @@ std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value
         std::string markup = withoutDataBinding(anchor.original);
         if (anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox) {
             const bool ticked = checkboxValue(value);
-            const std::string state = ticked ? "1" : "0";
-            markup = replaceAttribute("w:checked", "w:val", state, markup);
-            markup = replaceAttribute("w14:checked", "w14:val", state, markup);
+            markup = withCheckboxState(markup, ticked);
             return replaceFirstTextRun(markup, checkboxGlyph(markup, ticked), isInline,
                                        controlRunProperties(markup));
         }

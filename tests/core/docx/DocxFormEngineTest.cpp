@@ -488,6 +488,20 @@ TEST(DocxFormEngine, CheckboxControlsKeepTheirStateAndShowItWithTheirOwnGlyph)
                  "</w14:checkbox>",
              R"(<w:r><w:rPr><w:rFonts w:ascii="MS Gothic"/></w:rPr><w:t>)"
              "\u25CB</w:t></w:r>")},
+        // The schema lets a box leave its state out, which reads as unticked; a tick given to
+        // it is recorded, not only drawn.
+        {"a box that records no state, ticked",
+         sdt(R"(<w:tag w:val="agree"/><w14:checkbox><w14:checkedState w14:val="2612"/>)"
+             "</w14:checkbox>",
+             run("\u2610")),
+         "Yes",
+         sdt(R"(<w:tag w:val="agree"/><w14:checkbox><w14:checked w14:val="1"/>)"
+             R"(<w14:checkedState w14:val="2612"/></w14:checkbox>)",
+             run("\u2612"))},
+        {"a box with an empty checkbox element, ticked",
+         sdt(R"(<w:tag w:val="agree"/><w14:checkbox/>)", run("\u2610")), "Yes",
+         sdt(R"(<w:tag w:val="agree"/><w14:checkbox><w14:checked w14:val="1"/></w14:checkbox>)",
+             run("\u2612"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -745,6 +745,31 @@ std::string replaceAttribute(std::string_view element, std::string_view attribut
     return out;
 }
 
+std::string withCheckboxState(std::string_view control, bool ticked)
+{
+    const std::string state = ticked ? "1" : "0";
+    std::string out = replaceAttribute("w:checked", "w:val", state, control);
+    out = replaceAttribute("w14:checked", "w14:val", state, out);
+    const std::string_view properties = controlProperties(out);
+    const std::size_t box = findStartTag(properties, "<w14:checkbox", 0);
+    if (box == std::string_view::npos ||
+        findStartTag(properties, "<w14:checked", box) != std::string_view::npos) {
+        return out;
+    }
+    // Without a state of its own the box reads as unticked: it gets one, first in the element
+    // as the schema orders it.
+    const std::size_t tagEnd = properties.find('>', box);
+    if (tagEnd == std::string_view::npos) {
+        return out;
+    }
+    const std::string checked = R"(<w14:checked w14:val=")" + state + R"("/>)";
+    if (properties[tagEnd - 1] == '/') {
+        return out.substr(0, tagEnd - 1) + ">" + checked + "</w14:checkbox>" +
+               out.substr(tagEnd + 1);
+    }
+    return out.insert(tagEnd + 1, checked);
+}
+
 bool checkboxValue(std::string_view value)
 {
     const std::string key = Text::lowercased(Text::trimmed(value));

@@ -106,6 +106,9 @@ std::string withoutDataBinding(std::string_view control);
 std::string replaceAttribute(std::string_view element, std::string_view attribute,
                              std::string_view value, std::string_view markup);
 bool checkboxValue(std::string_view value);
+// The box with its state set in w:checked and w14:checked; a w14:checkbox without a w14:checked
+// gets one.
+std::string withCheckboxState(std::string_view control, bool ticked);
 
 // Whether the offset lies inside an open w:p element of the document.
 class ParagraphIndex {
