@@ -1,6 +1,7 @@
 #include "app/common/SymbolIcon.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -251,18 +252,32 @@ QIcon icon(const QString& symbolName)
         return true;
     }();
     (void)themeChecked;
-    for (const Entry& entry : entries) {
-        if (symbolName == QLatin1String(entry.symbol)) {
-            const QIcon themed =
-                entry.themeName ? QIcon::fromTheme(QLatin1String(entry.themeName)) : QIcon();
-            if (!themed.isNull()) {
-                return themed;
-            }
-            return entry.drawing ? QIcon(new DrawnIconEngine(entry.drawing))
-                                 : QApplication::style()->standardIcon(entry.fallback);
-        }
+    // A style's standard icon is read from its image files on every call, and windows ask again
+    // at each redraw of a status line; the icons found are kept until the desktop's theme changes.
+    static QHash<QString, QIcon> found;
+    static QString foundInTheme;
+    if (const QString theme = QIcon::themeName(); theme != foundInTheme) {
+        found.clear();
+        foundInTheme = theme;
     }
-    return QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView);
+    if (const auto known = found.constFind(symbolName); known != found.cend()) {
+        return *known;
+    }
+    QIcon chosen;
+    const auto entry = std::ranges::find_if(
+        entries, [&](const Entry& each) { return symbolName == QLatin1String(each.symbol); });
+    if (entry == std::ranges::end(entries)) {
+        chosen = QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView);
+    } else if (const QIcon themed =
+                   entry->themeName ? QIcon::fromTheme(QLatin1String(entry->themeName)) : QIcon();
+               !themed.isNull()) {
+        chosen = themed;
+    } else {
+        chosen = entry->drawing ? QIcon(new DrawnIconEngine(entry->drawing))
+                                : QApplication::style()->standardIcon(entry->fallback);
+    }
+    found.insert(symbolName, chosen);
+    return chosen;
 }
 
 QPixmap tintedPixmap(const QString& symbolName, int size, const QColor& color)
