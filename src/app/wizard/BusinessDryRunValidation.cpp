@@ -144,17 +144,38 @@ Panel panel(bool isValidating, std::span<const BatchRowResult> rows,
 ReviewStatus reviewStatus(bool isValidating, std::span<const BatchRowResult> rows,
                           std::int64_t tableRowCount, const std::set<std::string>& unfilledFields)
 {
-    if (isValidating) {
+    return reviewStatus(panel(isValidating, rows, unfilledFields), tableRowCount);
+}
+
+Summary summarize(std::span<const BatchRowResult> rows, std::set<std::string> unfilledFields)
+{
+    Summary summary;
+    summary.rowCount = rows.size();
+    summary.panel = panel(false, rows, unfilledFields);
+    for (const BatchRowResult& row : rows) {
+        if (row.errorCount() == 0) {
+            continue;
+        }
+        ++summary.errorRows;
+        for (const BatchValidationIssue& issue : row.issues) {
+            if (issue.severity == "error" && unfilledFields.contains(issue.fieldID)) {
+                summary.mappingErrorFieldIDs.insert(issue.fieldID);
+            }
+        }
+    }
+    summary.unfilledFieldIDs = std::move(unfilledFields);
+    return summary;
+}
+
+ReviewStatus reviewStatus(const Panel& panel, std::int64_t tableRowCount)
+{
+    if (panel.kind == Panel::Kind::checking) {
         return {ReviewStatus::Kind::checking, 0};
     }
-    std::int64_t errors = 0;
-    for (const BatchRowResult& row : rows) {
-        errors += hasDataError(row, unfilledFields) ? 1 : 0;
+    if (panel.errorRowCount > 0) {
+        return {ReviewStatus::Kind::blocked, panel.errorRowCount};
     }
-    if (errors > 0) {
-        return {ReviewStatus::Kind::blocked, errors};
-    }
-    if (static_cast<std::int64_t>(rows.size()) == tableRowCount) {
+    if (panel.rowCount == tableRowCount) {
         return {ReviewStatus::Kind::passed, tableRowCount};
     }
     return {};
@@ -180,12 +201,12 @@ void BusinessDryRunScheduler::refresh(std::optional<BusinessDryRunInput> input)
     const std::uint64_t token = ++*m_token;
     if (!input) {
         if (onUpdate) {
-            onUpdate(false, {});
+            onUpdate(false, {}, BusinessDryRunValidation::summarize({}, {}));
         }
         return;
     }
     if (onUpdate) {
-        onUpdate(true, {});
+        onUpdate(true, {}, {});
     }
     auto shared = std::make_shared<const BusinessDryRunInput>(std::move(*input));
     // A stale run stops at its next record; its rows would be dropped anyway.
@@ -205,12 +226,14 @@ void BusinessDryRunScheduler::refresh(std::optional<BusinessDryRunInput> input)
         };
         auto rows = std::make_shared<std::vector<BatchRowResult>>(
             BusinessDryRunValidation::rows(*shared, stale, progress));
-        main([this, alive, newest, token, rows] {
+        auto summary = std::make_shared<BusinessDryRunValidation::Summary>(
+            BusinessDryRunValidation::summarize(*rows, shared->unfilledFieldIDs));
+        main([this, alive, newest, token, rows, summary] {
             if (alive.expired() || newest->load() != token) {
                 return;
             }
             if (onUpdate) {
-                onUpdate(false, std::move(*rows));
+                onUpdate(false, std::move(*rows), std::move(*summary));
             }
         });
     });

@@ -31,6 +31,8 @@ struct BusinessDryRunInput {
     std::optional<std::vector<DocxFormField>> docxFields;
     // No PDF fields but confirmed Visual Fields: every record is ready without a check.
     bool visualFieldsOnly = false;
+    // The fields the mapping leaves unfilled: their errors are the mapping's (see `panel`).
+    std::set<std::string> unfilledFieldIDs;
 };
 
 // The check of every record against the mapping before a run, and what the data and review steps
@@ -88,6 +90,23 @@ ReviewStatus reviewStatus(bool isValidating, std::span<const BatchRowResult> row
                           std::int64_t tableRowCount,
                           const std::set<std::string>& unfilledFields = {});
 
+// What the data and review steps show of one dry run, read from its rows once, by the worker that
+// made them: reading 20,000 records again on the GUI thread held the window when they arrived.
+struct Summary {
+    // The unfilled fields it was read for, and the wizard's validation token it was stored under:
+    // a summary serves only that dry run under that mapping.
+    std::set<std::string> unfilledFieldIDs;
+    std::string validationToken;
+    std::size_t rowCount = 0;
+    Panel panel;
+    // Rows with any error, the mapping's too, and the unfilled fields that have errors.
+    std::size_t errorRows = 0;
+    std::set<std::string> mappingErrorFieldIDs;
+};
+Summary summarize(std::span<const BatchRowResult> rows, std::set<std::string> unfilledFields);
+// The review step's line from a finished dry run's panel, as `reviewStatus` counts it.
+ReviewStatus reviewStatus(const Panel& panel, std::int64_t tableRowCount);
+
 } // namespace BusinessDryRunValidation
 
 // Starts a dry run on a worker for every mapping change and keeps only the newest one's rows:
@@ -103,7 +122,10 @@ class BusinessDryRunScheduler {
     BusinessDryRunScheduler& operator=(const BusinessDryRunScheduler&) = delete;
 
     // Told true when a run starts and false with the rows of the newest run (or none at all).
-    std::function<void(bool isValidating, std::vector<BatchRowResult> rows)> onUpdate;
+    // The summary is read from the rows for the input's unfilled fields; empty while validating.
+    std::function<void(bool isValidating, std::vector<BatchRowResult> rows,
+                       BusinessDryRunValidation::Summary summary)>
+        onUpdate;
     // Records checked so far of the newest run.
     std::function<void(std::int64_t done, std::int64_t total)> onProgress;
 

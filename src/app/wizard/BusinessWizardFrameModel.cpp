@@ -177,6 +177,14 @@ BusinessWizardFrameModel::dryRunErrorCounts() const
         return m_countedDryRun->counts;
     }
     DryRunErrorCounts counts;
+    if (const auto* summary = dryRunSummary(unfilled)) {
+        counts.errorRows = summary->errorRows;
+        counts.dataErrorRows = static_cast<std::size_t>(summary->panel.errorRowCount);
+        counts.mappingErrorFieldIDs = summary->mappingErrorFieldIDs;
+        m_countedDryRun = CountedDryRun{view.validationToken, rows.data(), rows.size(),
+                                        std::move(unfilled), std::move(counts)};
+        return m_countedDryRun->counts;
+    }
     for (const BatchRowResult& row : rows) {
         if (row.errorCount() == 0) {
             continue;
@@ -194,6 +202,18 @@ BusinessWizardFrameModel::dryRunErrorCounts() const
     m_countedDryRun =
         CountedDryRun{view.validationToken, rows.data(), rows.size(), std::move(unfilled), counts};
     return m_countedDryRun->counts;
+}
+
+const BusinessDryRunValidation::Summary*
+BusinessWizardFrameModel::dryRunSummary(const std::set<std::string>& unfilledFieldIDs) const
+{
+    const auto& summary = m_session.validationSummary;
+    if (!summary || m_session.isValidating || summary->validationToken != view.validationToken ||
+        summary->rowCount != m_session.validationRows.size() ||
+        summary->unfilledFieldIDs != unfilledFieldIDs) {
+        return nullptr;
+    }
+    return summary.get();
 }
 
 BusinessWizardStepState BusinessWizardFrameModel::stepState(BusinessWizardStep which) const

@@ -197,6 +197,10 @@ class BusinessWizardFrameModel {
     // Fields the mapping leaves unfilled on which the newest dry run found an error (a field the
     // form's rules require): only a column for them lets the run start.
     std::set<std::string> mappingErrorFieldIDs() const;
+    // The newest dry run's summary when it was read for the rows held and for these unfilled
+    // fields (the review's `unfilledFieldIDs`); null otherwise.
+    const BusinessDryRunValidation::Summary*
+    dryRunSummary(const std::set<std::string>& unfilledFieldIDs) const;
 
     BusinessWizardStepState stepState(BusinessWizardStep step) const;
     bool canAdvance() const;

@@ -165,7 +165,8 @@ BusinessWizardRunBinding::BusinessWizardRunBinding(
     // The dry run, on a worker (large tables never freeze the window).
     m_dryRun = std::make_unique<BusinessDryRunScheduler>(m_frame.worker().backgroundPoster(),
                                                          m_frame.worker().mainPoster());
-    m_dryRun->onUpdate = [this](bool isValidating, std::vector<BatchRowResult> rows) {
+    m_dryRun->onUpdate = [this](bool isValidating, std::vector<BatchRowResult> rows,
+                                BusinessDryRunValidation::Summary summary) {
         // Clearing the imported data renews the frame's token and empties the rows itself.
         if (m_frame.view.validationToken != m_dryRunToken) {
             return;
@@ -175,6 +176,9 @@ BusinessWizardRunBinding::BusinessWizardRunBinding(
         if (!isValidating) {
             // The rows replaced are freed off the GUI thread.
             m_frame.worker().discard(std::exchange(session.validationRows, std::move(rows)));
+            summary.validationToken = m_dryRunToken;
+            session.validationSummary =
+                std::make_shared<const BusinessDryRunValidation::Summary>(std::move(summary));
         }
         m_frame.changed();
     };
@@ -334,6 +338,7 @@ std::optional<BusinessDryRunInput> BusinessWizardRunBinding::dryRunInput() const
         input.docxFields = in.docxTemplate->fields;
     }
     input.visualFieldsOnly = in.fields.empty() && !m_frame.confirmedVisualFields().empty();
+    input.unfilledFieldIDs = m_frame.review().unfilledFieldIDs();
     return input;
 }
 
@@ -474,11 +479,15 @@ void BusinessWizardRunBinding::refreshPanels()
                           m_frame.review().unfilledFieldIDs()};
     if (shown != m_shownValidation) {
         // The data step tells of the data's own errors; the mapping's wait in the review step.
-        m_dataValidation->display(BusinessDryRunValidation::panel(
-            session.isValidating, session.validationRows, shown.unfilledFieldIDs));
+        const auto* summary = m_frame.dryRunSummary(shown.unfilledFieldIDs);
+        const auto panel =
+            summary && !session.isValidating
+                ? summary->panel
+                : BusinessDryRunValidation::panel(session.isValidating, session.validationRows,
+                                                  shown.unfilledFieldIDs);
+        m_dataValidation->display(panel);
         m_reviewValidation->display(
-            BusinessDryRunValidation::reviewStatus(session.isValidating, session.validationRows,
-                                                   shown.tableRowCount, shown.unfilledFieldIDs));
+            BusinessDryRunValidation::reviewStatus(panel, shown.tableRowCount));
         m_shownValidation = std::move(shown);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/wizard/BusinessDryRunValidation.h"
 #include "core/batchdata/BatchDataTable.h"
 #include "core/batchdata/BatchFieldMapping.h"
 #include "core/batchdata/BatchRecoveryResult.h"
@@ -46,6 +47,8 @@ class BusinessWizardSession {
     bool isImporting = false;
     // The newest dry run.
     std::vector<BatchRowResult> validationRows;
+    // What those rows show, read with them on the worker (see `BusinessWizardFrameModel`).
+    std::shared_ptr<const BusinessDryRunValidation::Summary> validationSummary;
     bool isValidating = false;
     // Completed PDFs chosen for recovery, and the folders ZIPs of them were unpacked into.
     SharedList<std::filesystem::path> recoveryURLs;

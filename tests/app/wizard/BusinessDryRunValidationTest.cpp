@@ -109,7 +109,8 @@ TEST(BusinessDryRunValidation, CombFieldTooLongAndInvalidCheckBoxAreErrorRows)
     BusinessDryRunScheduler scheduler(queues.backgroundPoster(), queues.mainPoster());
     bool validating = false;
     std::vector<BatchRowResult> stored;
-    scheduler.onUpdate = [&](bool isValidating, std::vector<BatchRowResult> rows) {
+    scheduler.onUpdate = [&](bool isValidating, std::vector<BatchRowResult> rows,
+                             BusinessDryRunValidation::Summary) {
         validating = isValidating;
         if (!isValidating) {
             stored = std::move(rows);
@@ -164,7 +165,8 @@ TEST(BusinessDryRunValidation, ProgressOfManyRecordsWaitsAsOneCall)
     scheduler.onProgress = [&](std::int64_t done, std::int64_t total) {
         progress.emplace_back(done, total);
     };
-    scheduler.onUpdate = [&](bool isValidating, std::vector<BatchRowResult> result) {
+    scheduler.onUpdate = [&](bool isValidating, std::vector<BatchRowResult> result,
+                             BusinessDryRunValidation::Summary) {
         if (!isValidating) {
             checked = result.size();
         }
@@ -273,6 +275,17 @@ TEST(BusinessDryRunValidation, PanelListsWarningRowsAndLeavesMappingErrorsOut)
     EXPECT_EQ(BusinessDryRunValidation::reviewStatus(false, rows, 13, {"unmapped"}).kind,
               Review::Kind::passed);
     EXPECT_EQ(BusinessDryRunValidation::reviewStatus(false, rows, 13).kind, Review::Kind::blocked);
+
+    // Read once on the worker, the same rows say the same.
+    const auto summary = BusinessDryRunValidation::summarize(rows, {"unmapped"});
+    EXPECT_EQ(summary.panel.kind, BusinessDryRunValidation::Panel::Kind::ready);
+    EXPECT_EQ(summary.panel.warningRowCount, 12);
+    EXPECT_EQ(summary.panel.listedWarnings, panel.listedWarnings);
+    EXPECT_EQ(summary.errorRows, 1u);
+    EXPECT_EQ(summary.mappingErrorFieldIDs, std::set<std::string>{"unmapped"});
+    EXPECT_EQ(BusinessDryRunValidation::reviewStatus(summary.panel, 13).kind, Review::Kind::passed);
+    EXPECT_EQ(BusinessDryRunValidation::reviewStatus(summary.panel, 14).kind, Review::Kind::none)
+        << "a dry run of fewer rows than the table passes nothing";
 }
 
 TEST(BusinessDryRunValidation, OnlyTheNewestRunIsStored)
@@ -280,7 +293,8 @@ TEST(BusinessDryRunValidation, OnlyTheNewestRunIsStored)
     test::WizardTestQueues queues;
     BusinessDryRunScheduler scheduler(queues.backgroundPoster(), queues.mainPoster());
     std::vector<std::pair<bool, std::size_t>> updates;
-    scheduler.onUpdate = [&](bool isValidating, std::vector<BatchRowResult> rows) {
+    scheduler.onUpdate = [&](bool isValidating, std::vector<BatchRowResult> rows,
+                             BusinessDryRunValidation::Summary) {
         updates.emplace_back(isValidating, rows.size());
     };
     scheduler.refresh(combAndCheckBoxInput({{{"Code", "1"}}}));

@@ -471,6 +471,44 @@ TEST(BusinessWizardFrameModel, OnlyTheDataItselfHoldsTheDataStep)
                   {"2"}}));
 }
 
+// The counts read on the worker with a dry run's rows serve only the mapping and the dry run they
+// were read for: after a mapping change or another dry run the rows are read again.
+TEST(BusinessWizardFrameModel, ADryRunSummaryCountsOnlyForItsOwnMappingAndRun)
+{
+    WizardFixture f;
+    f.session.draft.task = Task::generate;
+    f.openPdf({test::textField("name", "name", "Name")});
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Full"}, 2));
+    f.session.draft.step = Step::data;
+    f.session.mappings = {{"name", "name", "Name", "Full", 1.0, {}}};
+    BatchRowResult row;
+    row.issues.push_back({"name", "error", "Name is required"});
+    f.session.validationRows = {row, row};
+    f.view().validationToken = "run";
+    auto summary = BusinessDryRunValidation::summarize(f.session.validationRows, {});
+    summary.validationToken = "run";
+    f.session.validationSummary =
+        std::make_shared<const BusinessDryRunValidation::Summary>(std::move(summary));
+    ASSERT_TRUE(f.frame->dryRunSummary(f.frame->review().unfilledFieldIDs()));
+    EXPECT_EQ(f.frame->dataErrorRowCount(), 2u);
+    EXPECT_FALSE(f.frame->canAdvance());
+
+    // The field loses its column: its errors become the mapping's.
+    f.session.mappings[0].sourceColumn.clear();
+    f.session.mappings[0].score = 0;
+    EXPECT_FALSE(f.frame->dryRunSummary(f.frame->review().unfilledFieldIDs()));
+    EXPECT_EQ(f.frame->dataErrorRowCount(), 0u);
+    EXPECT_EQ(f.frame->mappingErrorFieldIDs(), std::set<std::string>{"name"});
+    EXPECT_TRUE(f.frame->canAdvance());
+
+    // Mapped again, but under another dry run's token: not this summary either.
+    f.session.mappings[0].sourceColumn = "Full";
+    f.session.mappings[0].score = 1.0;
+    f.view().validationToken = "newer";
+    EXPECT_FALSE(f.frame->dryRunSummary(f.frame->review().unfilledFieldIDs()));
+    EXPECT_EQ(f.frame->dataErrorRowCount(), 2u);
+}
+
 // Another template after a mapping: the old template's mapping and dry-run errors never hold the
 // data step; the kept table is mapped to the new fields and checked again.
 TEST(BusinessWizardFrameModel, ANewTemplateMapsAndChecksTheKeptTableAgain)
