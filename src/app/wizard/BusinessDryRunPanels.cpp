@@ -105,11 +105,14 @@ void BusinessDryRunPanel::display(const BusinessDryRunValidation::Panel& panel)
     m_warningDisclosure->setVisible(warnings);
     m_warningDetails->setVisible(warnings && m_warningDisclosure->isChecked());
 
-    setStatus(m_errors, "\u2716", red,
-              InterfaceLocalization::format(
-                  QStringLiteral("%@ of %@ records have errors. Correct the source data and "
-                                 "import it again."),
-                  {number(panel.errorRowCount), number(panel.rowCount)}));
+    // A hidden line's text is set when it shows: each one set is laid out as rich text again.
+    if (errors) {
+        setStatus(m_errors, "\u2716", red,
+                  InterfaceLocalization::format(
+                      QStringLiteral("%@ of %@ records have errors. Correct the source data and "
+                                     "import it again."),
+                      {number(panel.errorRowCount), number(panel.rowCount)}));
+    }
     m_disclosure->setText(InterfaceLocalization::format(QStringLiteral("Show data errors (%@)"),
                                                         {number(panel.errorRowCount)}));
     while (QLayoutItem* item = m_detailRows->takeAt(0)) {
@@ -142,15 +145,19 @@ void BusinessDryRunPanel::display(const BusinessDryRunValidation::Panel& panel)
         caption(interfaceLocalized(QStringLiteral(
             "Showing the first 10 error rows. Correct the source table, then import it again.")));
     }
-    setStatus(m_ready, "\u2714", green,
-              InterfaceLocalization::format(
-                  QStringLiteral("Checked %@ records. No blocking data errors."),
-                  {number(panel.rowCount)}));
-    setStatus(m_warnings, "\u26a0", orange,
-              InterfaceLocalization::format(
-                  QStringLiteral("%@ records have warnings. Review them below; the run's "
-                                 "validation report will list them too."),
-                  {number(panel.warningRowCount)}));
+    if (panel.kind == Kind::ready) {
+        setStatus(m_ready, "\u2714", green,
+                  InterfaceLocalization::format(
+                      QStringLiteral("Checked %@ records. No blocking data errors."),
+                      {number(panel.rowCount)}));
+    }
+    if (warnings) {
+        setStatus(m_warnings, "\u26a0", orange,
+                  InterfaceLocalization::format(
+                      QStringLiteral("%@ records have warnings. Review them below; the run's "
+                                     "validation report will list them too."),
+                      {number(panel.warningRowCount)}));
+    }
 }
 
 BusinessDryRunReviewStatus::BusinessDryRunReviewStatus(QWidget* parent) : QWidget(parent)
