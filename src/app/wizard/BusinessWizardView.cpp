@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -199,8 +198,11 @@ BusinessWizardView::BusinessWizardView(BusinessWizardSession& session, BusinessW
     auto* scrolled = new QWidget(m_scroll);
     auto* scrolledRow = new QHBoxLayout(scrolled);
     scrolledRow->setContentsMargins(28, 28, 28, 28);
-    m_pages = new QStackedWidget(scrolled);
+    m_pages = new QWidget(scrolled);
     m_pages->setMaximumWidth(820);
+    m_pageColumn = new QVBoxLayout(m_pages);
+    m_pageColumn->setContentsMargins(0, 0, 0, 0);
+    m_pageColumn->setSpacing(0);
     scrolledRow->addWidget(m_pages, 1, Qt::AlignTop);
     scrolledRow->addStretch(0);
     m_scroll->setWidget(scrolled);
@@ -287,11 +289,15 @@ void BusinessWizardView::setStepPage(BusinessWizardStep step,
 {
     const auto key = std::pair(static_cast<int>(step), taskKey(task));
     if (const auto found = m_stepPages.find(key); found != m_stepPages.end()) {
-        m_pages->removeWidget(found->second);
+        m_pageColumn->removeWidget(found->second);
+        if (m_currentPage == found->second) {
+            m_currentPage = nullptr;
+        }
         found->second->deleteLater();
     }
     m_stepPages[key] = page;
-    m_pages->addWidget(page);
+    page->hide();
+    m_pageColumn->addWidget(page);
     scheduleRefresh();
 }
 
@@ -340,21 +346,8 @@ void BusinessWizardView::refresh()
     BusinessWizardPage* page = pageFor(model.step());
     if (page != nullptr) {
         page->refresh();
-        // Only the shown page's size counts, so a short step does not scroll. A page's layout
-        // would otherwise pin the page's minimum size to its content's, hidden or not; the shown
-        // page's minimum still follows its content through its size hints.
-        for (const auto& [key, other] : m_stepPages) {
-            const auto policy = other == page ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-            other->setSizePolicy(policy, policy);
-            if (QLayout* layout = other->layout();
-                layout != nullptr && layout->sizeConstraint() != QLayout::SetNoConstraint) {
-                layout->setSizeConstraint(QLayout::SetNoConstraint);
-                other->setMinimumSize(0, 0);
-            }
-        }
-        if (m_pages->currentWidget() != page) {
-            m_pages->setCurrentWidget(page);
-            m_scroll->ensureVisible(0, 0);
+        if (m_currentPage != page) {
+            showPage(page);
         }
     }
 
@@ -376,6 +369,31 @@ void BusinessWizardView::refresh()
     m_primary->setObjectName(toQString(model.primaryIdentifier()));
     m_primary->setEnabled(model.isPrimaryEnabled());
     presentAlerts();
+}
+
+void BusinessWizardView::showPage(QWidget* page)
+{
+    // Focus on the page that goes moves to the first control of the page that comes, as the
+    // keyboard's user would otherwise find it back in the footer.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool focusOnOldPage =
+        m_currentPage != nullptr && focused != nullptr && m_currentPage->isAncestorOf(focused);
+    page->show();
+    if (m_currentPage != nullptr) {
+        m_currentPage->hide();
+    }
+    m_currentPage = page;
+    m_scroll->ensureVisible(0, 0);
+    if (focusOnOldPage) {
+        for (QWidget* next = page->nextInFocusChain(); next != page;
+             next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) != 0 && next->isVisible() &&
+                next->isEnabled() && page->isAncestorOf(next)) {
+                next->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 void BusinessWizardView::presentAlerts()

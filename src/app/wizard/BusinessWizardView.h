@@ -13,7 +13,6 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace orvane::app {
@@ -52,6 +51,7 @@ class BusinessWizardView : public QWidget {
 
   private:
     void refresh();
+    void showPage(QWidget* page);
     void presentAlerts();
     BusinessWizardPage* pageFor(BusinessWizardStep step) const;
 
@@ -68,7 +68,11 @@ class BusinessWizardView : public QWidget {
     QPushButton* m_resumeExport = nullptr;
     std::vector<BusinessWizardStepMarker*> m_markers;
     QScrollArea* m_scroll = nullptr;
-    QStackedWidget* m_pages = nullptr;
+    // The pages, one above the other, only the current one shown: a hidden page takes no room
+    // and is never measured, where a stacked layout measured every page at each change.
+    QWidget* m_pages = nullptr;
+    QVBoxLayout* m_pageColumn = nullptr;
+    QWidget* m_currentPage = nullptr;
     std::map<std::pair<int, int>, BusinessWizardPage*> m_stepPages;
     BusinessWizardDataPage* m_dataPage = nullptr;
     BusinessWizardReviewPage* m_reviewPage = nullptr;

@@ -123,6 +123,39 @@ TEST(BusinessWizardView, CardsAndFooterDriveTheSteps)
     EXPECT_EQ(f.find<QWidget>("business-step-1-task")->accessibleDescription(), "Completed");
 }
 
+// A keyboard user whose focus was on the page that goes finds it on the page that comes.
+TEST(BusinessWizardView, FocusOnAStepsPageMovesToTheNextStepsPage)
+{
+    ViewFixture f;
+    f.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.view.get()));
+    ViewFixture::settle();
+    auto* generate = f.find<QPushButton>("business-task-generate");
+    ASSERT_TRUE(generate);
+    generate->setFocus();
+    QTest::keyClick(generate, Qt::Key_Space);
+    ViewFixture::settle();
+    ASSERT_EQ(f.session.draft.task, BusinessWizardTask::generate);
+    f.view->model().advance();
+    ViewFixture::settle();
+    auto* page = f.find<QWidget>("business-template-step");
+    ASSERT_TRUE(page && page->isVisible());
+    EXPECT_FALSE(f.find<QWidget>("business-task-step")->isVisible());
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->objectName().toStdString();
+
+    // Back too, where the focus chain runs on to the footer rather than to the earlier page.
+    f.find<QPushButton>("business-open-template")->setFocus();
+    f.view->model().back();
+    ViewFixture::settle();
+    page = f.find<QWidget>("business-task-step");
+    ASSERT_TRUE(page->isVisible());
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->objectName().toStdString();
+}
+
 TEST(BusinessWizardView, ChangingTheWorkflowAsksAndEscapeKeepsTheWork)
 {
     ViewFixture f;
