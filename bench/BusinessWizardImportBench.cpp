@@ -31,7 +31,8 @@ void importWithHeartbeat(benchmark::State& state, bool workbook, std::size_t row
         BusinessWizardBenchWindow window(dir, BusinessWizardTask::generate);
         auto& session = window.session;
         // The same window left alone first, under the same load.
-        const double idleMs = GuiStallProbe::idleStallMs(3'000);
+        constexpr int idleBeforeMs = 3'000;
+        double idleMs = GuiStallProbe::idleStallMs(idleBeforeMs);
         GuiStallProbe probe;
         QElapsedTimer clock;
         clock.start();
@@ -55,8 +56,16 @@ void importWithHeartbeat(benchmark::State& state, bool workbook, std::size_t row
         }
         const double dryRunMs = static_cast<double>(clock.nsecsElapsed()) / 1e6 - importMs;
         GuiStallProbe::settle(200);
+        probe.stop();
         const double importStallMs = probe.longestStallMs();
         const double importBusyMs = probe.longestBusyMs();
+        // The longest of a longer stretch is longer by chance alone: the idle window is watched
+        // as long as the import and dry run took, the rest of it once they have ended.
+        const double stepMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (stepMs > idleBeforeMs) {
+            idleMs = std::max(idleMs,
+                              GuiStallProbe::idleStallMs(static_cast<int>(stepMs) - idleBeforeMs));
+        }
 
         // The mapping review of every record, confirmed as a large batch.
         GuiStallProbe reviewProbe;
@@ -65,7 +74,6 @@ void importWithHeartbeat(benchmark::State& state, bool workbook, std::size_t row
         window.model().review().setLargeBatchConfirmed(true);
         GuiStallProbe::settle(300);
         reviewProbe.stop();
-        probe.stop();
         if (window.model().step() != BusinessWizardStep::review ||
             !window.model().review().isGenerateReviewReady()) {
             state.SkipWithError("the review step did not become ready");
@@ -83,7 +91,8 @@ void importWithHeartbeat(benchmark::State& state, bool workbook, std::size_t row
         // The GUI thread's own work in the longest stalls, which the load only stretches.
         state.counters["import_dry_run_gui_busy_ms"] = importBusyMs;
         state.counters["review_gui_busy_ms"] = reviewProbe.longestBusyMs();
-        state.counters["longest_GUI_stall_ms"] = probe.longestStallMs();
+        state.counters["longest_GUI_stall_ms"] =
+            std::max(importStallMs, reviewProbe.longestStallMs());
         state.counters["over_idle_target_ms"] = 30;
     }
 }
