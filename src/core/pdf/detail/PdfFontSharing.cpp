@@ -6,8 +6,11 @@
 #include "core/pdf/detail/PdfWidgetFields.h"
 
 #include <qpdf/Constants.h>
+#include <qpdf/Pl_QPDFTokenizer.hh>
+#include <qpdf/QPDFTokenizer.hh>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
@@ -22,63 +25,166 @@ bool isShown(QPDFObjectHandle widget, QPDFObjectHandle form)
     return normal.isStream() && sameObject(normal, form);
 }
 
+// The slot of a font this layer names "/F<n>" (n - 1), or nullopt for any other name.
+std::optional<int> fontSlot(const std::string& name)
+{
+    constexpr std::size_t maximumDigits = 6;
+    if (name.size() < 3 || name.size() > 2 + maximumDigits || name.compare(0, 2, "/F") != 0 ||
+        name.find_first_not_of("0123456789", 2) != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoi(name.substr(2)) - 1;
+}
+
+// Writes content this layer drew again token by token, the one place that reads its text syntax:
+// a font is selected by "/F<n> <size> Tf", and glyph codes are four hex digits each in hex strings
+// inside TJ arrays (replacement texts are hex strings outside arrays and stay as they are).
+// `font` gives what stands for the name of each selected font, `codes` appends what stands for the
+// codes of one string, or returns false to end the walk without a result.
+class OwnContentWalker : public QPDFObjectHandle::TokenFilter {
+  public:
+    using FontSelected = std::function<std::string(int slot, const std::string& name)>;
+    using CodesFound =
+        std::function<bool(const std::vector<std::uint16_t>& codes, std::string& out)>;
+
+    OwnContentWalker(std::size_t size, FontSelected font, CodesFound codes)
+        : m_font(std::move(font)), m_codes(std::move(codes))
+    {
+        m_out.reserve(size);
+    }
+
+    void handleToken(QPDFTokenizer::Token const& token) override
+    {
+        using T = QPDFTokenizer;
+        if (m_stopped) {
+            return;
+        }
+        switch (token.getType()) {
+        case T::tt_eof:
+            return;
+        case T::tt_space:
+        case T::tt_comment:
+            m_out += token.getRawValue();
+            return;
+        case T::tt_array_open:
+            ++m_arrays;
+            break;
+        case T::tt_array_close:
+            m_arrays = std::max(0, m_arrays - 1);
+            break;
+        case T::tt_word:
+            if (m_selection && m_selection->operands == 1 && token.getValue() == "Tf") {
+                const std::string name = m_out.substr(m_selection->at, m_selection->length);
+                m_out.replace(m_selection->at, m_selection->length,
+                              m_font(m_selection->slot, name));
+            }
+            m_selection.reset();
+            m_out += token.getRawValue();
+            return;
+        case T::tt_string:
+            if (m_arrays > 0 && token.getRawValue().starts_with('<')) {
+                m_out += '<';
+                if (!m_codes(codesOf(token.getValue()), m_out)) {
+                    m_stopped = true;
+                    return;
+                }
+                m_out += '>';
+                countOperand();
+                return;
+            }
+            break;
+        case T::tt_name:
+            if (const auto slot = fontSlot(token.getValue()); slot && m_arrays == 0) {
+                m_selection = Selection{m_out.size(), token.getRawValue().size(), *slot, 0};
+                m_out += token.getRawValue();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        countOperand();
+        m_out += token.getRawValue();
+    }
+
+    std::optional<std::string> result() &&
+    {
+        return m_stopped ? std::nullopt : std::optional<std::string>(std::move(m_out));
+    }
+
+  private:
+    // A font name written at `at` in the output, and the operands met after it.
+    struct Selection {
+        std::size_t at;
+        std::size_t length;
+        int slot;
+        int operands;
+    };
+
+    static std::vector<std::uint16_t> codesOf(const std::string& bytes)
+    {
+        std::vector<std::uint16_t> codes;
+        codes.reserve(bytes.size() / 2);
+        for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
+            codes.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[k]) << 8 |
+                                                       static_cast<unsigned char>(bytes[k + 1])));
+        }
+        return codes;
+    }
+
+    void countOperand()
+    {
+        if (m_selection) {
+            ++m_selection->operands;
+        }
+    }
+
+    FontSelected m_font;
+    CodesFound m_codes;
+    std::string m_out;
+    std::optional<Selection> m_selection;
+    int m_arrays = 0;
+    bool m_stopped = false;
+};
+
+std::optional<std::string> walkOwnContent(const std::string& content,
+                                          OwnContentWalker::FontSelected font,
+                                          OwnContentWalker::CodesFound codes)
+{
+    OwnContentWalker walker(content.size(), std::move(font), std::move(codes));
+    Pl_QPDFTokenizer tokenizer("appearance content", &walker);
+    tokenizer.write(reinterpret_cast<const unsigned char*>(content.data()), content.size());
+    tokenizer.finish();
+    return std::move(walker).result();
+}
+
 // Rewrites the glyph codes of the fonts named in `remaps` (slot to old code to new code) in a
-// content stream this layer wrote: glyph codes are the hex strings inside TJ arrays, written after
-// a "/F<n> <size> Tf"; replacement texts sit outside arrays and stay as they are.
+// content stream this layer wrote.
 std::string
 remappedContent(const std::string& content,
                 const std::map<int, std::unordered_map<std::uint16_t, std::uint16_t>>& remaps)
 {
-    std::string out;
-    out.reserve(content.size());
     const std::unordered_map<std::uint16_t, std::uint16_t>* current = nullptr;
-    bool inArray = false;
-    for (std::size_t i = 0; i < content.size();) {
-        const char c = content[i];
-        if (c == '/' && i + 1 < content.size() && content[i + 1] == 'F' && !inArray) {
-            std::size_t end = i + 2;
-            int slot = 0;
-            while (end < content.size() && content[end] >= '0' && content[end] <= '9') {
-                slot = slot * 10 + (content[end] - '0');
-                ++end;
-            }
-            const std::size_t lineEnd = content.find('\n', end);
-            if (end > i + 2 && lineEnd != std::string::npos &&
-                content.compare(lineEnd - 3, 3, " Tf") == 0) {
-                const auto found = remaps.find(slot - 1);
-                current = found == remaps.end() ? nullptr : &found->second;
-            }
-            out.append(content, i, end - i);
-            i = end;
-            continue;
-        }
-        if (c == '[') {
-            inArray = true;
-        } else if (c == ']') {
-            inArray = false;
-        } else if (c == '<' && inArray && current != nullptr) {
-            const std::size_t close = content.find('>', i);
-            if (close == std::string::npos) {
-                break;
-            }
-            out += '<';
-            for (std::size_t k = i + 1; k + 3 < close; k += 4) {
-                std::uint32_t code = 0;
-                for (std::size_t d = 0; d < 4; ++d) {
-                    code = code << 4 | static_cast<std::uint32_t>(
-                                           std::max(0, Text::hexDigitValue(content[k + d])));
+    auto remapped = walkOwnContent(
+        content,
+        [&](int slot, const std::string& name) {
+            const auto found = remaps.find(slot);
+            current = found == remaps.end() ? nullptr : &found->second;
+            return name;
+        },
+        [&](const std::vector<std::uint16_t>& codes, std::string& out) {
+            for (const std::uint16_t code : codes) {
+                std::uint16_t mapped = code;
+                if (current != nullptr) {
+                    if (const auto found = current->find(code); found != current->end()) {
+                        mapped = found->second;
+                    }
                 }
-                const auto mapped = current->find(static_cast<std::uint16_t>(code));
-                appendHex4(out, mapped == current->end() ? code : mapped->second);
+                appendHex4(out, mapped);
             }
-            out += '>';
-            i = close + 1;
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
+            return true;
+        });
+    return std::move(*remapped);
 }
 
 void mergeInto(FontUse& into, const FontUse& use)
@@ -150,70 +256,42 @@ std::optional<std::string> faceAndTextContent(QPDFObjectHandle form)
     std::map<int, OwnFont> bySlot;
     if (fonts.isDictionary()) {
         for (const auto& item : fonts.ditems()) {
-            const std::string& name = item.first;
             QPDFObjectHandle font = item.second;
             auto identity = keyOf(font, ownFaceKey);
             auto map = keyOf(font, "/ToUnicode");
-            if (!identity.isString() || !map.isStream() || name.size() < 3 ||
-                name.compare(0, 2, "/F") != 0 ||
-                name.find_first_not_of("0123456789", 2) != std::string::npos) {
+            const auto slot = fontSlot(item.first);
+            if (!identity.isString() || !map.isStream() || !slot) {
                 return std::nullopt;
             }
-            bySlot[std::stoi(name.substr(2))] = {identity.getStringValue(),
-                                                 mapEntries(streamText(map))};
+            bySlot[*slot] = {identity.getStringValue(), mapEntries(streamText(map))};
         }
     }
-    const std::string content = streamText(form);
-    std::string out = form.getDict().getKey("/BBox").unparse() + "\n" +
-                      form.getDict().getKey("/Matrix").unparse() + "\n";
     const OwnFont* current = nullptr;
-    bool inArray = false;
-    for (std::size_t i = 0; i < content.size();) {
-        const char c = content[i];
-        if (c == '/' && i + 1 < content.size() && content[i + 1] == 'F' && !inArray) {
-            std::size_t end = i + 2;
-            int slot = 0;
-            while (end < content.size() && content[end] >= '0' && content[end] <= '9') {
-                slot = slot * 10 + (content[end] - '0');
-                ++end;
-            }
+    auto content = walkOwnContent(
+        streamText(form),
+        [&](int slot, const std::string& name) {
             const auto found = bySlot.find(slot);
-            if (end > i + 2 && found != bySlot.end()) {
-                current = &found->second;
-                out += "(" + current->identity + ")";
-            } else {
-                out.append(content, i, end - i);
+            if (found == bySlot.end()) {
+                return name;
             }
-            i = end;
-            continue;
-        }
-        if (c == '[') {
-            inArray = true;
-        } else if (c == ']') {
-            inArray = false;
-        } else if (c == '<' && inArray) {
-            const std::size_t close = content.find('>', i);
-            if (close == std::string::npos || current == nullptr) {
-                return std::nullopt;
+            current = &found->second;
+            return "(" + current->identity + ")";
+        },
+        [&](const std::vector<std::uint16_t>& codes, std::string& out) {
+            if (current == nullptr) {
+                return false;
             }
-            out += '<';
-            for (std::size_t k = i + 1; k + 3 < close; k += 4) {
-                std::uint32_t code = 0;
-                for (std::size_t d = 0; d < 4; ++d) {
-                    code = code << 4 | static_cast<std::uint32_t>(
-                                           std::max(0, Text::hexDigitValue(content[k + d])));
-                }
-                const auto text = current->texts.find(static_cast<std::uint16_t>(code));
+            for (const std::uint16_t code : codes) {
+                const auto text = current->texts.find(code);
                 out += "{" + (text == current->texts.end() ? "?" : text->second) + "}";
             }
-            out += '>';
-            i = close + 1;
-            continue;
-        }
-        out += c;
-        ++i;
+            return true;
+        });
+    if (!content) {
+        return std::nullopt;
     }
-    return out;
+    return form.getDict().getKey("/BBox").unparse() + "\n" +
+           form.getDict().getKey("/Matrix").unparse() + "\n" + *content;
 }
 
 } // namespace
@@ -320,10 +398,7 @@ void shareFonts(QPDF& pdf, std::vector<DrawnAppearanceSet>& sets, DrawnAppearanc
             continue;
         }
         for (auto& [widget, form] : sets[s].widgetForms) {
-            const auto data = form.getStreamData(qpdf_dl_generalized);
-            const std::string content(reinterpret_cast<const char*>(data->getBuffer()),
-                                      data->getSize());
-            form.replaceStreamData(flateCompressed(remappedContent(content, remaps[s])),
+            form.replaceStreamData(flateCompressed(remappedContent(streamText(form), remaps[s])),
                                    QPDFObjectHandle::newName("/FlateDecode"),
                                    QPDFObjectHandle::newNull());
         }
