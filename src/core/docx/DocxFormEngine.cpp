@@ -374,6 +374,77 @@ void settleBlanksInControls(ScanState& state)
     }
 }
 
+// Word and LibreOffice write a text box twice: as a shape (mc:Choice) and as a VML picture for
+// older readers (mc:Fallback). The places in a fallback are those of its choice, in the same
+// order: each is a copy of its twin, not a field of its own. A fallback whose places do not pair
+// with its choice's keeps them as fields.
+void settleTextBoxCopies(ScanState& state)
+{
+    const auto fallbacks = elementSpans(state.document, "mc:Fallback");
+    if (fallbacks.empty()) {
+        return;
+    }
+    const auto choices = elementSpans(state.document, "mc:Choice");
+    // Tokens are filled wherever their text stands, copies included.
+    std::vector<std::pair<std::size_t, std::size_t>> places; // offset, field index
+    for (std::size_t i = 0; i < state.result.fields.size(); ++i) {
+        const DocxFieldAnchor& anchor = state.result.anchors.at(state.result.fields[i].id);
+        if (anchor.kind != DocxFieldAnchor::Kind::token) {
+            places.emplace_back(anchor.offset, i);
+        }
+    }
+    std::sort(places.begin(), places.end());
+    const auto placesIn = [&](const Span& span) {
+        std::vector<std::size_t> fields;
+        for (auto at = std::lower_bound(places.begin(), places.end(),
+                                        std::pair<std::size_t, std::size_t>{span.offset, 0});
+             at != places.end() && at->first < span.offset + span.length; ++at) {
+            fields.push_back(at->second);
+        }
+        return fields;
+    };
+    std::set<std::string, std::less<>> dropped;
+    for (const Span& fallback : fallbacks) {
+        const auto after =
+            std::upper_bound(choices.begin(), choices.end(), fallback.offset,
+                             [](std::size_t at, const Span& span) { return at < span.offset; });
+        if (after == choices.begin() ||
+            std::prev(after)->offset + std::prev(after)->length > fallback.offset) {
+            continue;
+        }
+        const auto originals = placesIn(*std::prev(after));
+        const auto copies = placesIn(fallback);
+        const auto pairs = [&](std::size_t k) {
+            const DocxFormField& original = state.result.fields[originals[k]];
+            const DocxFormField& copy = state.result.fields[copies[k]];
+            const DocxFieldAnchor& a = state.result.anchors.at(original.id);
+            const DocxFieldAnchor& b = state.result.anchors.at(copy.id);
+            return a.kind == b.kind && a.fieldKind == b.fieldKind &&
+                   (a.kind == DocxFieldAnchor::Kind::contentControl ||
+                    original.displayName == copy.displayName);
+        };
+        bool isPaired = !copies.empty() && copies.size() == originals.size();
+        for (std::size_t k = 0; isPaired && k < copies.size(); ++k) {
+            isPaired = pairs(k);
+        }
+        if (!isPaired) {
+            continue;
+        }
+        for (std::size_t k = 0; k < copies.size(); ++k) {
+            const std::string& copyID = state.result.fields[copies[k]].id;
+            DocxFieldAnchor copy = state.result.anchors.at(copyID);
+            state.result.anchors.at(state.result.fields[originals[k]].id)
+                .copies.push_back(std::move(copy));
+            dropped.insert(copyID);
+        }
+    }
+    std::erase_if(state.result.fields,
+                  [&](const DocxFormField& field) { return dropped.contains(field.id); });
+    for (const std::string& id : dropped) {
+        state.result.anchors.erase(id);
+    }
+}
+
 std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value, bool isInline)
 {
     const std::string escaped = XmlText::escaped(value);
@@ -667,6 +738,7 @@ ScanResult scan(std::string_view documentXML)
     addStyledUnderlineFields(state);
     addTableBlankFields(state);
     settleBlanksInControls(state);
+    settleTextBoxCopies(state);
     return std::move(state.result);
 }
 
@@ -889,6 +961,10 @@ std::string filledDocxData(const DocxFormTemplate& docxTemplate,
         if (value != values.end() && anchor != docxTemplate.anchors.end()) {
             anchors.push_back(&anchor->second);
             anchorValues.push_back(&value->second);
+            for (const DocxFieldAnchor& copy : anchor->second.copies) {
+                anchors.push_back(&copy);
+                anchorValues.push_back(&value->second);
+            }
         }
     }
     const std::string_view document = docxTemplate.documentXML;

@@ -27,6 +27,9 @@ struct DocxFieldAnchor {
     // blank: the blank's label and, in `blank`, the label-and-underscores its value replaces.
     std::string labelPrefix;
     std::string blank;
+    // The same place written again for older readers (a text box's VML fallback): filled with
+    // the same value, never a field of its own.
+    std::vector<DocxFieldAnchor> copies;
     // contentControl only: its kind, and the value it was loaded with (a control given that
     // value again is written back as it was).
 

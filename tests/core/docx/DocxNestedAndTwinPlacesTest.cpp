@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "core/docx/detail/DocxMarkup.h"
 #include "support/DocxFixtureBuilder.h"
@@ -227,6 +228,87 @@ TEST(DocxTwinPlaces, ABlankInOrAroundAControlIsOnePlace)
         EXPECT_EQ(names, wanted);
         const std::string document = filledDocument(form, byName(form, c.typed));
         EXPECT_EQ(paragraphTexts(document), c.texts);
+    }
+}
+
+// A text box as Word and LibreOffice write it: a shape, and the same content again as a VML
+// picture for readers without shapes.
+std::string textBox(std::string_view content)
+{
+    const std::string inner = "<w:txbxContent>" + std::string(content) + "</w:txbxContent>";
+    return R"(<w:p><w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:drawing><wps:wsp>)"
+           "<wps:txbx>" +
+           inner +
+           "</wps:txbx></wps:wsp></w:drawing></mc:Choice><mc:Fallback><w:pict><v:rect>"
+           "<v:textbox>" +
+           inner + "</v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>";
+}
+
+std::size_t occurrences(std::string_view text, std::string_view needle)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string_view::npos;
+         at = text.find(needle, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(DocxTwinPlaces, ATextBoxAndItsFallbackAreOnePlace)
+{
+    struct Case {
+        std::string name;
+        std::string body;
+        std::map<std::string, std::string> typed; // by display name, every field of the form
+        std::vector<std::pair<std::string, std::size_t>> counts;
+    };
+    const std::vector<Case> cases = {
+        {"an underscore blank",
+         textBox(para(run("Name: ______"))),
+         {{"Name", "Ada"}},
+         {{"Name: Ada", 2}, {"___", 0}}},
+        {"a check box with its label after it",
+         textBox(para(box("Member", false) + run(" Member"))),
+         {{"Member", "Yes"}},
+         {{R"(w14:val="1")", 2}, {"\u2612", 2}, {"\u2610", 0}}},
+        {"a text control in the box beside a blank outside it",
+         para(run("Phone: ____")) + textBox(para(sdt(R"(<w:alias w:val="Email"/>)", ""))),
+         {{"Phone", "555-0100"}, {"Email", "ada@example.com"}},
+         {{"Phone: 555-0100", 1}, {"ada@example.com", 2}}},
+        {"a fallback that differs from its shape keeps its own places",
+         R"(<w:p><w:r><mc:AlternateContent><mc:Choice Requires="wps"><w:txbxContent>)" +
+             para(run("Name: ____")) + "</w:txbxContent></mc:Choice><mc:Fallback><w:txbxContent>" +
+             para(run("City: ____")) +
+             "</w:txbxContent></mc:Fallback></mc:AlternateContent></w:r></w:p>",
+         {{"Name", "Ada"}, {"City", "Paris"}},
+         {{"Name: Ada", 1}, {"City: Paris", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocxFormTemplate form = loadBody(c.body);
+        std::vector<std::string> names;
+        for (const DocxFormField& field : form.fields) {
+            names.push_back(field.displayName);
+        }
+        std::vector<std::string> wanted;
+        for (const auto& [name, value] : c.typed) {
+            wanted.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, wanted);
+        // As a user fills the form: the first field of each name, once.
+        std::vector<DocxFormField> typed;
+        std::set<std::string> given;
+        for (const DocxFormField& field : form.fields) {
+            const auto value = c.typed.find(field.displayName);
+            if (value != c.typed.end() && given.insert(field.displayName).second) {
+                typed.push_back(field.withValue(value->second));
+            }
+        }
+        const std::string document = filledDocument(form, typed);
+        for (const auto& [text, count] : c.counts) {
+            EXPECT_EQ(occurrences(document, text), count) << text;
+        }
     }
 }
 
