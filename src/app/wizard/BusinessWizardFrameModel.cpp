@@ -157,7 +157,7 @@ bool BusinessWizardFrameModel::hasValidationErrors() const
 
 std::size_t BusinessWizardFrameModel::dataErrorRowCount() const
 {
-    return dryRunErrorCounts().dataErrorRows;
+    return static_cast<std::size_t>(dryRunErrorCounts().panel.errorRowCount);
 }
 
 std::set<std::string> BusinessWizardFrameModel::mappingErrorFieldIDs() const
@@ -165,42 +165,21 @@ std::set<std::string> BusinessWizardFrameModel::mappingErrorFieldIDs() const
     return dryRunErrorCounts().mappingErrorFieldIDs;
 }
 
-const BusinessWizardFrameModel::DryRunErrorCounts&
-BusinessWizardFrameModel::dryRunErrorCounts() const
+const BusinessDryRunValidation::Summary& BusinessWizardFrameModel::dryRunErrorCounts() const
 {
     // A dry run's rows arrive once under its token; a new dry run or a cleared table renews it.
     const auto& rows = m_session.validationRows;
     auto unfilled = m_review->unfilledFieldIDs();
     if (m_countedDryRun && m_countedDryRun->token == view.validationToken &&
         m_countedDryRun->rows == rows.data() && m_countedDryRun->rowCount == rows.size() &&
-        m_countedDryRun->unfilledFieldIDs == unfilled) {
+        m_countedDryRun->counts.unfilledFieldIDs == unfilled) {
         return m_countedDryRun->counts;
     }
-    DryRunErrorCounts counts;
-    if (const auto* summary = dryRunSummary(unfilled)) {
-        counts.errorRows = summary->errorRows;
-        counts.dataErrorRows = static_cast<std::size_t>(summary->panel.errorRowCount);
-        counts.mappingErrorFieldIDs = summary->mappingErrorFieldIDs;
-        m_countedDryRun = CountedDryRun{view.validationToken, rows.data(), rows.size(),
-                                        std::move(unfilled), std::move(counts)};
-        return m_countedDryRun->counts;
-    }
-    for (const BatchRowResult& row : rows) {
-        if (row.errorCount() == 0) {
-            continue;
-        }
-        ++counts.errorRows;
-        if (BusinessDryRunValidation::hasDataError(row, unfilled)) {
-            ++counts.dataErrorRows;
-        }
-        for (const BatchValidationIssue& issue : row.issues) {
-            if (issue.severity == "error" && unfilled.contains(issue.fieldID)) {
-                counts.mappingErrorFieldIDs.insert(issue.fieldID);
-            }
-        }
-    }
-    m_countedDryRun =
-        CountedDryRun{view.validationToken, rows.data(), rows.size(), std::move(unfilled), counts};
+    // The worker's reading when it was made for these rows and this mapping, else the rows read.
+    const auto* summary = dryRunSummary(unfilled);
+    m_countedDryRun = CountedDryRun{
+        view.validationToken, rows.data(), rows.size(),
+        summary ? *summary : BusinessDryRunValidation::summarize(rows, std::move(unfilled))};
     return m_countedDryRun->counts;
 }
 

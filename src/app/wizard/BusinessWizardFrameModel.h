@@ -241,18 +241,12 @@ class BusinessWizardFrameModel {
 
     // The dry run's error rows, counted once per dry run and mapping: every redraw asks for them
     // several times, and reading 20,000 records each time held the window.
-    struct DryRunErrorCounts {
-        std::size_t errorRows = 0;
-        std::size_t dataErrorRows = 0;
-        std::set<std::string> mappingErrorFieldIDs;
-    };
-    const DryRunErrorCounts& dryRunErrorCounts() const;
+    const BusinessDryRunValidation::Summary& dryRunErrorCounts() const;
     struct CountedDryRun {
         std::string token;
         const BatchRowResult* rows = nullptr;
         std::size_t rowCount = 0;
-        std::set<std::string> unfilledFieldIDs;
-        DryRunErrorCounts counts;
+        BusinessDryRunValidation::Summary counts;
     };
     mutable std::optional<CountedDryRun> m_countedDryRun;
 
