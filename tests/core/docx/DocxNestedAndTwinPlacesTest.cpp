@@ -63,6 +63,22 @@ std::vector<DocxFormField> byName(const DocxFormTemplate& form,
     return fields;
 }
 
+// Whether the form lists exactly one field per name a case types (the typed map's keys).
+void expectFieldsNamedAsTyped(const DocxFormTemplate& form,
+                              const std::map<std::string, std::string>& typed)
+{
+    std::vector<std::string> names;
+    for (const DocxFormField& field : form.fields) {
+        names.push_back(field.displayName);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> wanted;
+    for (const auto& [name, value] : typed) {
+        wanted.push_back(name);
+    }
+    EXPECT_EQ(names, wanted);
+}
+
 // The text of each paragraph that holds no other paragraph.
 std::vector<std::string> paragraphTexts(std::string_view document)
 {
@@ -215,17 +231,10 @@ TEST(DocxTwinPlaces, ABlankInOrAroundAControlIsOnePlace)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DocxFormTemplate form = loadBody(c.body);
-        std::vector<std::string> names;
         for (const DocxFormField& field : form.fields) {
-            names.push_back(field.displayName);
             EXPECT_EQ(field.value, "") << field.displayName;
         }
-        std::vector<std::string> wanted;
-        for (const auto& [name, value] : c.typed) {
-            wanted.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, wanted);
+        expectFieldsNamedAsTyped(form, c.typed);
         const std::string document = filledDocument(form, byName(form, c.typed));
         EXPECT_EQ(paragraphTexts(document), c.texts);
     }
@@ -286,16 +295,7 @@ TEST(DocxTwinPlaces, ATextBoxAndItsFallbackAreOnePlace)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DocxFormTemplate form = loadBody(c.body);
-        std::vector<std::string> names;
-        for (const DocxFormField& field : form.fields) {
-            names.push_back(field.displayName);
-        }
-        std::vector<std::string> wanted;
-        for (const auto& [name, value] : c.typed) {
-            wanted.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, wanted);
+        expectFieldsNamedAsTyped(form, c.typed);
         // As a user fills the form: the first field of each name, once.
         std::vector<DocxFormField> typed;
         std::set<std::string> given;

@@ -23,6 +23,18 @@ using test::fieldNamed;
 using test::PdfFixtureBuilder;
 using test::RecordingWriter;
 using test::WorkspaceHarness;
+
+// What the four field-data exports (FDF, XFDF, CSV, JSON) hand to the writer.
+std::vector<RecordingWriter::Write> fieldDataExports(FormWorkspaceStore& store,
+                                                     const std::filesystem::path& folder)
+{
+    RecordingWriter writer;
+    store.exportFDF(folder, writer);
+    store.exportXFDF(folder, writer);
+    store.exportFieldDataCSV(folder, writer);
+    store.exportFieldDataJSON(folder, writer);
+    return std::move(writer.writes);
+}
 TEST(FormWorkspaceStore, ExportsReachTheWriterWithTheirKinds)
 {
     WorkspaceHarness workspace;
@@ -270,14 +282,9 @@ TEST(FormWorkspaceStore, AFieldShownOnTwoPagesHoldsOneValueInEveryRecord)
         }
         EXPECT_EQ(validated, std::vector<std::string>(2, c.value));
         if (c.stale) {
-            RecordingWriter writer;
-            const auto out = workspace.dir / "out";
-            store->exportFDF(out, writer);
-            store->exportXFDF(out, writer);
-            store->exportFieldDataCSV(out, writer);
-            store->exportFieldDataJSON(out, writer);
-            ASSERT_EQ(writer.writes.size(), 4U);
-            for (const auto& write : writer.writes) {
+            const auto writes = fieldDataExports(*store, workspace.dir / "out");
+            ASSERT_EQ(writes.size(), 4U);
+            for (const auto& write : writes) {
                 EXPECT_EQ(write.bytes.find(*c.stale), std::string::npos) << write.bytes;
                 if (!c.value.empty()) {
                     EXPECT_NE(write.bytes.find(c.value), std::string::npos) << write.bytes;
@@ -377,13 +384,7 @@ TEST(FormWorkspaceStore, TypingIntoAFieldWithoutANameLeavesTheOtherUnnamedFields
     EXPECT_EQ(appearances(after), appearancesBefore);
 
     // Exports that carry the typed value keep the other fields' own values beside it.
-    RecordingWriter writer;
-    const auto out = workspace.dir / "out";
-    store->exportFDF(out, writer);
-    store->exportXFDF(out, writer);
-    store->exportFieldDataCSV(out, writer);
-    store->exportFieldDataJSON(out, writer);
-    for (const auto& write : writer.writes) {
+    for (const auto& write : fieldDataExports(*store, workspace.dir / "out")) {
         if (write.bytes.find("Typed here") == std::string::npos) {
             continue;
         }
