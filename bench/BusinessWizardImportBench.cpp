@@ -66,6 +66,10 @@ void importWithHeartbeat(benchmark::State& state, bool workbook, std::size_t row
             idleMs = std::max(idleMs,
                               GuiStallProbe::idleStallMs(static_cast<int>(stepMs) - idleBeforeMs));
         }
+        // The idle window read against itself, over a second stretch as long: how far two
+        // readings of the same window apart by the load alone, the floor under any "over idle".
+        const double idleAgainMs =
+            GuiStallProbe::idleStallMs(static_cast<int>(std::max(stepMs, double{idleBeforeMs})));
 
         // The mapping review of every record, confirmed as a large batch.
         GuiStallProbe reviewProbe;
@@ -83,6 +87,7 @@ void importWithHeartbeat(benchmark::State& state, bool workbook, std::size_t row
         state.counters["idle_stall_ms"] = idleMs;
         state.counters["import_dry_run_over_idle_ms"] = importStallMs - idleMs;
         state.counters["review_over_idle_ms"] = reviewProbe.longestStallMs() - idleMs;
+        state.counters["idle_again_over_idle_ms"] = idleAgainMs - idleMs;
         state.counters["records"] = static_cast<double>(session.table->rowCount());
         state.counters["import_ms"] = importMs;
         state.counters["dry_run_ms"] = dryRunMs;
