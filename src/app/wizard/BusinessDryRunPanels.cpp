@@ -115,36 +115,26 @@ void BusinessDryRunPanel::display(const BusinessDryRunValidation::Panel& panel)
     }
     m_disclosure->setText(InterfaceLocalization::format(QStringLiteral("Show data errors (%@)"),
                                                         {number(panel.errorRowCount)}));
-    while (QLayoutItem* item = m_detailRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    while (QLayoutItem* item = m_warningRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto captionIn = [](QVBoxLayout* rows, const QString& text) {
-        auto* label = new QLabel(text);
-        label->setWordWrap(true);
-        label->setForegroundRole(QPalette::PlaceholderText);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        rows->addWidget(label);
-    };
-    const auto caption = [&](const QString& text) { captionIn(m_detailRows, text); };
     m_warningDisclosure->setText(InterfaceLocalization::format(
         QStringLiteral("Show data warnings (%@)"), {number(panel.warningRowCount)}));
-    for (const auto& [row, message] : panel.listedWarnings) {
-        captionIn(m_warningRows, InterfaceLocalization::format(QStringLiteral("Row %@: %@"),
-                                                               {number(row), toQString(message)}));
-    }
-    for (const auto& [row, message] : panel.listedErrors) {
-        caption(InterfaceLocalization::format(QStringLiteral("Row %@: %@"),
-                                              {number(row), toQString(message)}));
-    }
+    const auto rowLines = [](const auto& listed) {
+        QStringList lines;
+        for (const auto& [row, message] : listed) {
+            lines.push_back(InterfaceLocalization::format(QStringLiteral("Row %@: %@"),
+                                                          {number(row), toQString(message)}));
+        }
+        return lines;
+    };
+    QStringList warningRows = rowLines(panel.listedWarnings);
+    QStringList errorRows = rowLines(panel.listedErrors);
     if (panel.showsMoreErrorsNote) {
-        caption(interfaceLocalized(QStringLiteral(
+        errorRows.push_back(interfaceLocalized(QStringLiteral(
             "Showing the first 10 error rows. Correct the source table, then import it again.")));
     }
+    // The rows are rebuilt only when they change: the panel is shown again at every refresh of
+    // the page, and each new row lays the page out again.
+    showRows(m_warningRows, m_shownWarningRows, std::move(warningRows));
+    showRows(m_detailRows, m_shownErrorRows, std::move(errorRows));
     if (panel.kind == Kind::ready) {
         setStatus(m_ready, "\u2714", green,
                   InterfaceLocalization::format(
@@ -158,6 +148,25 @@ void BusinessDryRunPanel::display(const BusinessDryRunValidation::Panel& panel)
                                      "validation report will list them too."),
                       {number(panel.warningRowCount)}));
     }
+}
+
+void BusinessDryRunPanel::showRows(QVBoxLayout* rows, QStringList& shown, QStringList texts)
+{
+    if (shown == texts) {
+        return;
+    }
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const auto& text : texts) {
+        auto* label = new QLabel(text);
+        label->setWordWrap(true);
+        label->setForegroundRole(QPalette::PlaceholderText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        rows->addWidget(label);
+    }
+    shown = std::move(texts);
 }
 
 BusinessDryRunReviewStatus::BusinessDryRunReviewStatus(QWidget* parent) : QWidget(parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include "app/wizard/BusinessDryRunValidation.h"
@@ -20,6 +21,8 @@ class BusinessDryRunPanel : public QWidget {
     void display(const BusinessDryRunValidation::Panel& panel);
 
   private:
+    static void showRows(QVBoxLayout* rows, QStringList& shown, QStringList texts);
+
     QLabel* m_checking = nullptr;
     QLabel* m_errors = nullptr;
     QToolButton* m_disclosure = nullptr;
@@ -30,6 +33,8 @@ class BusinessDryRunPanel : public QWidget {
     QToolButton* m_warningDisclosure = nullptr;
     QWidget* m_warningDetails = nullptr;
     QVBoxLayout* m_warningRows = nullptr;
+    QStringList m_shownErrorRows;
+    QStringList m_shownWarningRows;
 };
 
 // The review step's one dry-run line.

@@ -43,6 +43,35 @@ void clearLayout(QWidget* holder)
     }
 }
 
+// Whether what a group of lines shows differs from what it showed, noting the new content. Lines
+// are rebuilt only then: each new line is laid out and makes the whole page lay out and repaint,
+// and the page refreshes at every progress report.
+bool replaceShown(QStringList& shown, QStringList now)
+{
+    if (shown == now) {
+        return false;
+    }
+    shown = std::move(now);
+    return true;
+}
+
+// Refills a picker only when its choices change; refilling resizes it and lays the page out.
+void setChoices(QComboBox* picker, const QStringList& titles, const QVariantList& values = {})
+{
+    bool same = picker->count() == titles.size();
+    for (int i = 0; same && i < picker->count(); ++i) {
+        same = picker->itemText(i) == titles[i] &&
+               picker->itemData(i) == (values.isEmpty() ? QVariant() : values[i]);
+    }
+    if (same) {
+        return;
+    }
+    picker->clear();
+    for (int i = 0; i < titles.size(); ++i) {
+        picker->addItem(titles[i], values.isEmpty() ? QVariant() : values[i]);
+    }
+}
+
 } // namespace
 
 BusinessWizardDataPage::BusinessWizardDataPage(BusinessWizardFrameModel& model,
@@ -258,12 +287,16 @@ void BusinessWizardDataPage::refresh()
     m_tutorial->setToolTip(interfaceText("Open the data import tutorial"));
     m_tutorial->setAccessibleName(interfaceText("Open data import tutorial"));
     m_description->setText(text(step.descriptionLine()));
-    clearLayout(m_loadWarnings);
-    const auto loadWarnings = step.loadWarnings();
-    for (const auto& warning : loadWarnings) {
-        m_loadWarnings->layout()->addWidget(statusLabel(m_loadWarnings,
-                                                        "exclamationmark.triangle.fill", orange(),
-                                                        interfaceLocalized(toQString(warning))));
+    QStringList loadWarnings;
+    for (const auto& warning : step.loadWarnings()) {
+        loadWarnings.push_back(interfaceLocalized(toQString(warning)));
+    }
+    if (replaceShown(m_shownLoadWarnings, loadWarnings)) {
+        clearLayout(m_loadWarnings);
+        for (const auto& warning : loadWarnings) {
+            m_loadWarnings->layout()->addWidget(
+                statusLabel(m_loadWarnings, "exclamationmark.triangle.fill", orange(), warning));
+        }
     }
     m_loadWarnings->setVisible(!loadWarnings.empty());
     m_downloadCSV->setText(interfaceText("Download CSV Template"));
@@ -280,10 +313,11 @@ void BusinessWizardDataPage::refresh()
     m_sheetLabel->setText(interfaceText("Worksheet"));
     {
         const QSignalBlocker block(m_sheet);
-        m_sheet->clear();
+        QStringList names;
         for (const auto& name : session.availableSheetNames) {
-            m_sheet->addItem(toQString(name));
+            names.push_back(toQString(name));
         }
+        setChoices(m_sheet, names);
         m_sheet->setCurrentIndex(session.selectedSheetName
                                      ? m_sheet->findText(toQString(*session.selectedSheetName))
                                      : -1);
@@ -296,12 +330,14 @@ void BusinessWizardDataPage::refresh()
                       "above it are treated as titles or instructions."));
     {
         const QSignalBlocker block(m_headerRow);
-        m_headerRow->clear();
+        QStringList titles;
+        QVariantList rows;
         for (const auto row : session.availableHeaderRows) {
-            m_headerRow->addItem(
-                text(BusinessWizardText{interfaceKey("Row %@"), {std::to_string(row)}}),
-                QVariant::fromValue<qlonglong>(row));
+            titles.push_back(
+                text(BusinessWizardText{interfaceKey("Row %@"), {std::to_string(row)}}));
+            rows.push_back(QVariant::fromValue<qlonglong>(row));
         }
+        setChoices(m_headerRow, titles, rows);
         m_headerRow->setCurrentIndex(
             session.selectedHeaderRow
                 ? m_headerRow->findData(QVariant::fromValue<qlonglong>(*session.selectedHeaderRow))
@@ -313,14 +349,22 @@ void BusinessWizardDataPage::refresh()
     m_diagnostics->setVisible(!session.importDiagnostics.empty());
     m_diagnostics->setTitle(text(BusinessWizardText{
         interfaceKey("Import warnings (%@)"), {std::to_string(session.importDiagnostics.size())}}));
-    clearLayout(m_diagnostics->content());
+    QStringList diagnostics; // a severity and a message for each line
     for (const auto& diagnostic : session.importDiagnostics) {
         const bool error = diagnostic.severity == SpreadsheetDiagnosticSeverity::error;
-        auto* line = statusLabel(m_diagnostics->content(),
-                                 error ? "xmark.octagon.fill" : "exclamationmark.triangle.fill",
-                                 error ? red() : orange(), toQString(diagnostic.message));
-        setCaption(line);
-        m_diagnostics->content()->layout()->addWidget(line);
+        diagnostics.push_back(error ? QStringLiteral("error") : QStringLiteral("warning"));
+        diagnostics.push_back(toQString(diagnostic.message));
+    }
+    if (replaceShown(m_shownDiagnostics, diagnostics)) {
+        clearLayout(m_diagnostics->content());
+        for (qsizetype i = 0; i + 1 < diagnostics.size(); i += 2) {
+            const bool error = diagnostics[i] == QLatin1String("error");
+            auto* line = statusLabel(m_diagnostics->content(),
+                                     error ? "xmark.octagon.fill" : "exclamationmark.triangle.fill",
+                                     error ? red() : orange(), diagnostics[i + 1]);
+            setCaption(line);
+            m_diagnostics->content()->layout()->addWidget(line);
+        }
     }
 
     const bool usable = m_model.hasUsableTemplate();
@@ -364,8 +408,10 @@ void BusinessWizardDataPage::refreshPreview()
 {
     const auto& session = m_model.session();
     m_preview->setVisible(session.table != nullptr);
-    clearLayout(m_readiness);
     if (!session.table) {
+        if (replaceShown(m_shownReadiness, {})) {
+            clearLayout(m_readiness);
+        }
         return;
     }
     const auto preview = BusinessWizardDataStepModel::preview(*session.table);
@@ -391,12 +437,20 @@ void BusinessWizardDataPage::refreshPreview()
         // New data starts at its first row.
         m_previewTable->scrollToTop();
     }
-    if (const auto line = m_model.review().mappingReadiness()) {
-        m_readiness->layout()->addWidget(statusLabel(
-            m_readiness,
-            line->needsAttention ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
-            line->needsAttention ? orange() : green(), text(line->text),
-            toQString(line->identifier)));
+    const auto line = m_model.review().mappingReadiness();
+    QStringList readiness;
+    if (line) {
+        readiness = {line->needsAttention ? QStringLiteral("attention") : QStringLiteral("ready"),
+                     text(line->text), toQString(line->identifier)};
+    }
+    if (replaceShown(m_shownReadiness, readiness)) {
+        clearLayout(m_readiness);
+        if (line) {
+            m_readiness->layout()->addWidget(statusLabel(
+                m_readiness,
+                line->needsAttention ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
+                line->needsAttention ? orange() : green(), readiness[1], readiness[2]));
+        }
     }
 }
 

@@ -59,6 +59,10 @@ class BusinessWizardDataPage : public BusinessWizardPage {
     QTableWidget* m_previewTable = nullptr;
     BusinessWizardDataPreview m_shownPreview;
     QWidget* m_readiness = nullptr;
+    // What the rebuilt line groups show, to rebuild them only when that changes.
+    QStringList m_shownReadiness;
+    QStringList m_shownLoadWarnings;
+    QStringList m_shownDiagnostics;
     QVBoxLayout* m_validationSlot = nullptr;
     DisclosureGroup* m_diagnostics = nullptr;
     QPushButton* m_advancedToggle = nullptr;

@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessWizardView.h"
 #include "app/common/ApplicationEvents.h"
+#include "app/wizard/BusinessDryRunPanels.h"
 #include "app/wizard/BusinessWizardRunBinding.h"
 #include "core/business/BusinessPackageArchive.h"
 #include "core/business/WebsiteExportRecoveryStore.h"
@@ -12,11 +13,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,45 @@ TEST(BusinessWizardView, ImportFillsThePreview)
     EXPECT_EQ(preview->rowCount(), 2);
     EXPECT_EQ(preview->item(1, 0)->text(), "Bo");
     EXPECT_TRUE(f.find<QWidget>("business-auto-map-ready"));
+}
+
+// The data step shows its dry-run panel again at every refresh; rows whose text is unchanged
+// stay the same widgets, so text the user selected in one (to copy an error) stays selected.
+TEST(BusinessWizardView, ASelectionInADryRunRowSurvivesTheStepsRefreshes)
+{
+    BusinessDryRunPanel panel;
+    BusinessDryRunValidation::Panel errors;
+    errors.kind = BusinessDryRunValidation::Panel::Kind::errors;
+    errors.errorRowCount = 1;
+    errors.rowCount = 3;
+    errors.listedErrors = {{2, "Value exceeds this PDF field's maximum length."}};
+    panel.display(errors);
+    auto* details = panel.findChild<QToolButton*>("business-data-validation-error-details");
+    ASSERT_TRUE(details);
+    details->setChecked(true);
+    QPointer<QLabel> row;
+    for (auto* label : panel.findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Row 2"))) {
+            row = label;
+        }
+    }
+    ASSERT_TRUE(row);
+    row->setSelection(0, 5);
+    ASSERT_TRUE(row->hasSelectedText());
+
+    panel.display(errors);
+    ASSERT_TRUE(row) << "the unchanged row was rebuilt";
+    EXPECT_TRUE(row->hasSelectedText());
+    errors.listedErrors = {{3, "Another error."}};
+    panel.display(errors);
+    EXPECT_FALSE(row) << "a changed row is shown anew";
+    QStringList rows;
+    for (const auto* label : panel.findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Row "))) {
+            rows.push_back(label->text());
+        }
+    }
+    EXPECT_EQ(rows, QStringList{QStringLiteral("Row 3: Another error.")});
 }
 
 TEST(BusinessWizardView, AShortStepAfterALongOneDoesNotScroll)
