@@ -24,6 +24,20 @@ std::string number(std::size_t count)
     return std::to_string(count);
 }
 
+// The automatic mapping's outcome, in English as the other mapping template messages.
+std::string automaticMappingMessage(std::size_t attention)
+{
+    return attention > 0 ? "Automatic mapping found " + number(attention) + " fields to review."
+                         : std::string("Automatic mapping is ready.");
+}
+
+bool isAutomaticMappingMessage(const std::string& message)
+{
+    return message == automaticMappingMessage(0) ||
+           (message.starts_with("Automatic mapping found ") &&
+            message.ends_with(" fields to review."));
+}
+
 // Gives each field the column its own data template names for it, when the table has that
 // column, and takes it from any other field a suggestion gave it to.
 void adoptOwnColumns(std::vector<BatchFieldMapping>& suggestions,
@@ -359,10 +373,7 @@ void BusinessWizardReviewModel::applyAutomaticMappings(const BatchDataTable& tab
         setReviewMappings(held);
         m_frame.view.pendingMappingCorrection = PendingMappingCorrection{suggestions, corrections};
     }
-    const auto attention = reviewAttention().size();
-    session.mappingTemplateMessage =
-        attention > 0 ? "Automatic mapping found " + number(attention) + " fields to review."
-                      : std::string("Automatic mapping is ready.");
+    session.mappingTemplateMessage = automaticMappingMessage(reviewAttention().size());
     m_frame.changed();
 }
 
@@ -572,6 +583,22 @@ BusinessWizardText BusinessWizardReviewModel::readyLine() const
             {std::to_string(table ? table->rowCount() : 0),
              number(selectedMappings().size() + splitFedColumns().size()),
              std::to_string(activeFieldCount())}};
+}
+
+std::optional<std::string> BusinessWizardReviewModel::mappingTemplateLine() const
+{
+    const auto& message = m_frame.session().mappingTemplateMessage;
+    if (!message || !isAutomaticMappingMessage(*message)) {
+        return message;
+    }
+    // Counted now, not when the mapping was made: a dry run finds fields that its rules require
+    // afterwards, and the user maps and unmaps columns. With nothing mapped and nothing to review,
+    // nothing is ready: the review's own line asks for a field.
+    const auto attention = reviewAttention().size();
+    if (attention == 0 && selectedMappings().empty()) {
+        return std::nullopt;
+    }
+    return automaticMappingMessage(attention);
 }
 
 std::optional<BusinessWizardReviewModel::ReadinessLine>

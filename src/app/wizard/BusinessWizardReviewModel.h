@@ -81,6 +81,9 @@ class BusinessWizardReviewModel {
         std::string identifier;
     };
     std::optional<ReadinessLine> mappingReadiness() const;
+    // The review's line under its mapping templates: the session's message, with the automatic
+    // mapping's outcome counted for the mapping as it is now.
+    std::optional<std::string> mappingTemplateLine() const;
 
   private:
     std::optional<std::string> templateFormID() const;

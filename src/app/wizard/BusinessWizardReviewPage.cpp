@@ -208,9 +208,9 @@ void BusinessWizardReviewPage::refresh()
     m_load->setEnabled(review.hasSavedMapping());
     m_save->setText(interfaceText("Save Current Mapping"));
     m_save->setEnabled(!session.mappings.empty());
-    m_templateMessage->setVisible(session.mappingTemplateMessage.has_value());
-    m_templateMessage->setText(
-        session.mappingTemplateMessage ? text(*session.mappingTemplateMessage) : QString());
+    const auto templateLine = review.mappingTemplateLine();
+    m_templateMessage->setVisible(templateLine.has_value());
+    m_templateMessage->setText(templateLine ? text(*templateLine) : QString());
     m_all->setTitle(text(BusinessWizardText{interfaceKey("All %@ mappings"),
                                             {std::to_string(session.mappings.size())}}));
     std::vector<std::string> allIDs;

@@ -151,6 +151,63 @@ TEST(BusinessWizardReviewModel, NothingMappedIsNeverReadyForValidation)
     EXPECT_EQ(line->text.english, "Choose at least one field to fill from this table.");
 }
 
+// The automatic mapping's outcome line says "ready" only while nothing blocks the mapping as it
+// is now: not for a mapping of nothing, and not after a required field lost its column.
+TEST(BusinessWizardReviewModel, TheAutomaticMappingsLineCountsTheMappingAsItIsNow)
+{
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> columns;
+        // A column chosen by hand after the automatic mapping, for the required field "name".
+        std::optional<std::string> nameColumnAfter;
+        std::optional<std::string> line;
+    };
+    const std::vector<Case> cases = {
+        {"all mapped", {"Name", "Email"}, std::nullopt, "Automatic mapping is ready."},
+        {"nothing mapped", {"Other"}, std::nullopt, "Automatic mapping found 1 fields to review."},
+        {"required field left without a column",
+         {"Email"},
+         std::nullopt,
+         "Automatic mapping found 1 fields to review."},
+        {"its column chosen afterwards",
+         {"Email", "Given"},
+         "Given",
+         "Automatic mapping is ready."},
+        {"its column taken away afterwards",
+         {"Name", "Email"},
+         "",
+         "Automatic mapping found 1 fields to review."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardFixture f;
+        f.session.draft.task = BusinessWizardTask::generate;
+        f.openPdf({textField("name", "name", "Name", true), textField("mail", "mail", "Email")});
+        const auto table = test::tableOf(c.columns, 1);
+        f.session.table = std::make_shared<const BatchDataTable>(table);
+        auto& review = f.frame->review();
+        review.applyAutomaticMappings(table);
+        ASSERT_TRUE(f.session.mappingTemplateMessage);
+        if (c.nameColumnAfter) {
+            review.setMappingSelection("name", *c.nameColumnAfter);
+        }
+        EXPECT_EQ(review.mappingTemplateLine(), c.line);
+    }
+    // Nothing mapped and nothing required: nothing is ready, and the review's own line asks for a
+    // field.
+    WizardFixture f;
+    f.session.draft.task = BusinessWizardTask::generate;
+    f.openPdf({textField("mail", "mail", "Email")});
+    const auto table = test::tableOf({"Other"}, 1);
+    f.session.table = std::make_shared<const BatchDataTable>(table);
+    f.frame->review().applyAutomaticMappings(table);
+    EXPECT_EQ(f.session.mappingTemplateMessage, "Automatic mapping is ready.");
+    EXPECT_EQ(f.frame->review().mappingTemplateLine(), std::nullopt);
+    // Any other message is shown as it is.
+    f.session.mappingTemplateMessage = "No saved mapping matches this template.";
+    EXPECT_EQ(f.frame->review().mappingTemplateLine(), f.session.mappingTemplateMessage);
+}
+
 TEST(BusinessWizardReviewModel, AColumnChoiceSetsTheScoreAndReports)
 {
     WizardFixture f;
