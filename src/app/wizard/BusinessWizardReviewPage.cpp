@@ -181,6 +181,11 @@ void BusinessWizardReviewPage::refresh()
     const auto selected = review.selectedMappings();
     const auto attention = review.reviewAttention();
     std::vector<std::string> attentionIDs;
+    // The fields that block are listed with their pickers, also when nothing is mapped yet (then
+    // they are the required fields): the user maps them here rather than among all the mappings.
+    for (const auto& m : attention) {
+        attentionIDs.push_back(m.fieldID);
+    }
     if (selected.empty()) {
         auto* none = wrappingLabel(m_attention, QStringLiteral("business-review-needs-attention"));
         none->setText(interfaceText("Choose at least one field to fill from this table."));
@@ -192,9 +197,6 @@ void BusinessWizardReviewPage::refresh()
                         text(BusinessWizardText{interfaceKey("%@ mappings need attention"),
                                                 {std::to_string(attention.size())}}),
                         QStringLiteral("business-review-needs-attention")));
-        for (const auto& m : attention) {
-            attentionIDs.push_back(m.fieldID);
-        }
     } else {
         m_attention->layout()->addWidget(
             statusLabel(m_attention, "checkmark.circle.fill", green(),

@@ -1,6 +1,7 @@
 #include "app/wizard/BusinessWizardView.h"
 #include "app/common/ApplicationEvents.h"
 #include "app/wizard/BusinessDryRunPanels.h"
+#include "app/wizard/BusinessWizardReviewModel.h"
 #include "app/wizard/BusinessWizardRunBinding.h"
 #include "core/business/BusinessPackageArchive.h"
 #include "core/business/WebsiteExportRecoveryStore.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -269,6 +271,36 @@ TEST(BusinessWizardView, AShortStepAfterALongOneDoesNotScroll)
     }
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
         << scroll->widget()->minimumSizeHint().height() << " in " << scroll->viewport()->height();
+}
+
+// With nothing mapped yet, the review names the field that blocks and offers its picker where
+// the user reads that, not only among all the mappings.
+TEST(BusinessWizardView, TheReviewOffersTheBlockingFieldsPickerWhenNothingIsMapped)
+{
+    ViewFixture f;
+    BusinessWizardInputs in;
+    in.document = test::WizardFixture::pdfStandIn();
+    in.fields = {textField("0_name", "name", "Name", true), textField("0_mail", "mail", "Email")};
+    in.templateURL = f.folder / "w9.pdf";
+    f.view->model().setInputs(in);
+    f.session.draft.task = BusinessWizardTask::generate;
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"Given", "Post"}, 2));
+    f.view->model().review().applyAutomaticMappings(*f.session.table);
+    f.session.draft.step = BusinessWizardStep::review;
+    f.view->model().changed();
+    ViewFixture::settle();
+    QComboBox* shown = nullptr;
+    for (auto* picker : f.view->findChildren<QComboBox*>("business-mapping-0_name")) {
+        shown = picker->isVisible() ? picker : shown;
+    }
+    ASSERT_TRUE(shown) << "no picker for the required field in sight";
+    EXPECT_EQ(f.view->findChildren<QComboBox*>("business-mapping-0_mail").size(), 1)
+        << "a field that does not block is only among all the mappings";
+    shown->setCurrentIndex(shown->findData(QStringLiteral("Given")));
+    emit shown->activated(shown->currentIndex());
+    ViewFixture::settle();
+    EXPECT_EQ(f.view->model().review().mappingSelection("0_name"), "Given");
+    EXPECT_TRUE(f.view->model().review().reviewAttention().empty());
 }
 
 TEST(BusinessWizardView, TheRunStepDeliversThePackageOnceTheDryRunPassed)
