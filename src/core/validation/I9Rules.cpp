@@ -1,11 +1,14 @@
 #include "core/validation/I9Rules.h"
 
 #include "core/common/Text.h"
+#include "core/semantics/LabelWords.h"
 #include "core/validation/GenericValidationRules.h"
 #include "core/validation/ValidationRuleOperations.h"
 #include "core/validation/detail/FormRuleSupport.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace orvane {
 
@@ -21,13 +24,30 @@ bool isStatusBox(const PDFFormField& field)
            ops::containsAny(ops::combinedLabel(field), I9Section1CitizenshipRule::keywords);
 }
 
+// Section 1 is the employee's own part. The form repeats name and address lines for other people
+// (preparers, translators, the employer) and in its supplements and later sections, which are
+// filled only when they apply: Section 1's rules never require those.
+bool inSection1(const PDFFormField& field)
+{
+    const auto words = LabelWords::wordText(ops::combinedLabel(field));
+    if (LabelWords::namesAnotherPerson(words)) {
+        return false;
+    }
+    return std::ranges::none_of(
+        std::array<std::string_view, 6>{"supplement", "reverification", "re verification", "rehire",
+                                        "section 2", "section 3"},
+        [&](std::string_view part) {
+            return LabelWords::containsWordText(words, LabelWords::wordText(part));
+        });
+}
+
 } // namespace
 
 std::vector<ValidationIssue> I9Section1NameRule::validate(const PDFFormField& field,
                                                           std::span<const PDFFormField>) const
 {
     const auto value = validation::detail::ownedTextValue(field, keywords);
-    if (value && value->empty() && !validation::detail::namesAnotherPerson(field)) {
+    if (value && value->empty() && inSection1(field)) {
         return issueOn(field, Severity::error, message);
     }
     return {};
@@ -37,7 +57,9 @@ std::vector<ValidationIssue> I9Section1AddressRule::validate(const PDFFormField&
                                                              std::span<const PDFFormField>) const
 {
     const auto value = validation::detail::ownedTextValue(field, keywords);
-    if (value && value->empty()) {
+    // An e-mail address is not a postal one, and the form asks for it only if the employee has one.
+    const bool email = Text::contains(ops::combinedLabel(field), "mail address");
+    if (value && value->empty() && !email && inSection1(field)) {
         return issueOn(field, Severity::error, message);
     }
     return {};
@@ -51,7 +73,8 @@ I9Section1DateOfBirthRule::validate(const PDFFormField& field, std::span<const P
         return {};
     }
     if (value->empty()) {
-        return issueOn(field, Severity::error, requiredMessage);
+        return inSection1(field) ? issueOn(field, Severity::error, requiredMessage)
+                                 : std::vector<ValidationIssue>{};
     }
     if (!ops::regexMatches(DateFormatRule::dateRegex(), *value)) {
         return issueOn(field, Severity::warning, formatMessage);

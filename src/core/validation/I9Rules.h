@@ -12,7 +12,8 @@ namespace orvane {
 // The rules of Form I-9, employment eligibility verification: the employee's section 1 and the
 // employer's section 2. Only the status rule looks at other fields. None keeps state.
 
-// Every name line is required on its own, the middle initial included.
+// Every name line of Section 1 is required on its own, the middle initial included; the name
+// lines of preparers, translators, the employer and the supplements are not Section 1's.
 class I9Section1NameRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "I-9 Section 1: Name is required";
@@ -22,6 +23,7 @@ class I9Section1NameRule final : public FormValidationRule {
                                           std::span<const PDFFormField> allFields) const override;
 };
 
+// Section 1's address lines; an e-mail address is not one.
 class I9Section1AddressRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "I-9 Section 1: Address field is required";

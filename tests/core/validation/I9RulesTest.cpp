@@ -30,6 +30,45 @@ TEST(I9Rules, EmptyEmployeeNameAndAddressLinesAreRequired)
         });
 }
 
+// The form repeats name, address and date lines for other people and in its supplements, filled
+// only when they apply; Section 1's rules leave them alone. Labels as the official form and its
+// curated names give them.
+TEST(I9Rules, OnlySection1sOwnLinesAreRequired)
+{
+    std::vector<Case> cases;
+    for (const auto* label : {
+             "Section 1 - Employee's email address",
+             "Section 1., Enter Employee's E-mail Address.",
+             "Supplement A - Employee last name from Section 1",
+             "Supplement A - Preparer or translator 1: last name (family name)",
+             "Preparer or Translator Address (Street Number and Name)",
+             "Preparer  or  Translator  Zip Code.",
+             "Supplement B - Reverification 1: new first name (if applicable)",
+             "Reverification and Rehire. Employee Information from Section 1. Last Name",
+         }) {
+        cases.push_back({label, {text(label, "")}, {}});
+    }
+    // The employer's own lines are Section 2's, which asks for them with a warning.
+    for (const std::string label :
+         {"Section 2 - Employer's business or organization address, city or town, state, ZIP",
+          "Employer's Business or Organization Address"}) {
+        cases.push_back({label,
+                         {text(label, "")},
+                         {{label + "[0]", Severity::warning,
+                           "I-9 Section 2: Employer information should be completed"}}});
+    }
+    const auto required = [](std::string label, std::string message) {
+        return Case{label, {text(label, "")}, {{label + "[0]", Severity::error, message}}};
+    };
+    cases.push_back(
+        required("Section 1 - Last name (family name)", "I-9 Section 1: Name is required"));
+    cases.push_back(required("Section 1., Enter Address (Street Number and Name).",
+                             "I-9 Section 1: Address field is required"));
+    cases.push_back(
+        required("Section 1 - Date of birth (mm/dd/yyyy)", "I-9: Date of birth is required"));
+    runCases(I9Rules::all(), cases);
+}
+
 TEST(I9Rules, DateOfBirthMustReadMonthDayYear)
 {
     const auto birth = [](std::string value) { return text("Date of Birth mmddyyyy", value); };
