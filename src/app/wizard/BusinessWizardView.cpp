@@ -221,9 +221,11 @@ BusinessWizardView::BusinessWizardView(BusinessWizardSession& session, BusinessW
         QDesktopServices::openUrl(QUrl(toQString(FormsDistribution::formsTutorialURL)));
     });
     footerRow->addWidget(m_help);
-    m_blocking = new QLabel(footer);
+    // One line whatever the reason: a list of long field names would otherwise take the window's
+    // height from the page. The whole reason is its tooltip; the page lists the fields too.
+    m_blocking = new ElidedNameLabel(footer);
     m_blocking->setObjectName(QStringLiteral("business-blocking-reason"));
-    m_blocking->setWordWrap(true);
+    m_blocking->setElideMode(Qt::ElideRight);
     setCaption(m_blocking);
     setSecondary(m_blocking);
     footerRow->addWidget(m_blocking, 1);
@@ -356,7 +358,7 @@ void BusinessWizardView::refresh()
     m_help->setVisible(helpShown);
     m_help->setText(interfaceText("Help Guide"));
     const auto reason = model.blockingReason();
-    m_blocking->setText(reason ? text(*reason) : QString());
+    m_blocking->setFullText(reason ? text(*reason) : QString());
     m_back->setText(interfaceText("Back"));
     const bool onTask = model.step() == BusinessWizardStep::task;
     m_back->setEnabled(model.isBackEnabled());

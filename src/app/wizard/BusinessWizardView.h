@@ -77,7 +77,7 @@ class BusinessWizardView : public QWidget {
     BusinessWizardDataPage* m_dataPage = nullptr;
     BusinessWizardReviewPage* m_reviewPage = nullptr;
     QPushButton* m_help = nullptr;
-    QLabel* m_blocking = nullptr;
+    ElidedNameLabel* m_blocking = nullptr;
     QPushButton* m_back = nullptr;
     QPushButton* m_primary = nullptr;
 };

@@ -175,7 +175,7 @@ void ElidedNameLabel::resizeEvent(QResizeEvent* event)
 
 void ElidedNameLabel::elide()
 {
-    QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
+    QLabel::setText(fontMetrics().elidedText(m_full, m_mode, width()));
 }
 
 DisclosureGroup::DisclosureGroup(QWidget* parent) : QWidget(parent)

@@ -116,6 +116,8 @@ class ElidedNameLabel : public QLabel {
   public:
     using QLabel::QLabel;
     void setFullText(const QString& text);
+    // Where the text is cut when it does not fit: in the middle (a file name) by default.
+    void setElideMode(Qt::TextElideMode mode) { m_mode = mode; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -125,6 +127,7 @@ class ElidedNameLabel : public QLabel {
   private:
     void elide();
     QString m_full;
+    Qt::TextElideMode m_mode = Qt::ElideMiddle;
 };
 
 // A titled group whose content shows only while it is expanded (a disclosure group).

@@ -1,5 +1,6 @@
 #include "app/wizard/BusinessWizardView.h"
 #include "app/common/ApplicationEvents.h"
+#include "app/common/QtConversions.h"
 #include "app/wizard/BusinessDryRunPanels.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
 #include "app/wizard/BusinessWizardRunBinding.h"
@@ -273,14 +274,22 @@ TEST(BusinessWizardView, AShortStepAfterALongOneDoesNotScroll)
         << scroll->widget()->minimumSizeHint().height() << " in " << scroll->viewport()->height();
 }
 
-// With nothing mapped yet, the review names the field that blocks and offers its picker where
-// the user reads that, not only among all the mappings.
+// With nothing mapped yet, the review names the fields that block and offers their pickers where
+// the user reads that, not only among all the mappings; the footer's line naming them stays one
+// line however long their names (a form's tooltips can be paragraphs), the whole in its tooltip.
 TEST(BusinessWizardView, TheReviewOffersTheBlockingFieldsPickerWhenNothingIsMapped)
 {
     ViewFixture f;
     BusinessWizardInputs in;
     in.document = test::WizardFixture::pdfStandIn();
     in.fields = {textField("0_name", "name", "Name", true), textField("0_mail", "mail", "Email")};
+    const QString longName = QStringLiteral(
+        "Section 1. Employee Information and Attestation. I attest, under penalty of perjury, "
+        "that this information is true and correct");
+    for (int i = 1; i <= 6; ++i) {
+        const auto id = "0_attest" + std::to_string(i);
+        in.fields.push_back(textField(id, id, toStdString(longName) + std::to_string(i), true));
+    }
     in.templateURL = f.folder / "w9.pdf";
     f.view->model().setInputs(in);
     f.session.draft.task = BusinessWizardTask::generate;
@@ -294,13 +303,17 @@ TEST(BusinessWizardView, TheReviewOffersTheBlockingFieldsPickerWhenNothingIsMapp
         shown = picker->isVisible() ? picker : shown;
     }
     ASSERT_TRUE(shown) << "no picker for the required field in sight";
+    auto* reason = f.find<QLabel>("business-blocking-reason");
+    ASSERT_TRUE(reason);
+    EXPECT_LE(reason->height(), 2 * reason->fontMetrics().height());
+    EXPECT_TRUE(reason->toolTip().contains(longName + QStringLiteral("6")));
     EXPECT_EQ(f.view->findChildren<QComboBox*>("business-mapping-0_mail").size(), 1)
         << "a field that does not block is only among all the mappings";
     shown->setCurrentIndex(shown->findData(QStringLiteral("Given")));
     emit shown->activated(shown->currentIndex());
     ViewFixture::settle();
     EXPECT_EQ(f.view->model().review().mappingSelection("0_name"), "Given");
-    EXPECT_TRUE(f.view->model().review().reviewAttention().empty());
+    EXPECT_EQ(f.view->model().review().reviewAttention().size(), 6u) << "the name is mapped";
 }
 
 TEST(BusinessWizardView, TheRunStepDeliversThePackageOnceTheDryRunPassed)
