@@ -7,6 +7,7 @@
 
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
+#include "app/wizard/BusinessWizardWidgets.h"
 
 namespace orvane::app {
 
@@ -125,7 +126,7 @@ void BusinessDryRunPanel::display(const BusinessDryRunValidation::Panel& panel)
         }
         return lines;
     };
-    QStringList warningRows = rowLines(panel.listedWarnings);
+    const QStringList warningRows = rowLines(panel.listedWarnings);
     QStringList errorRows = rowLines(panel.listedErrors);
     if (panel.showsMoreErrorsNote) {
         errorRows.push_back(interfaceLocalized(QStringLiteral(
@@ -133,8 +134,8 @@ void BusinessDryRunPanel::display(const BusinessDryRunValidation::Panel& panel)
     }
     // The rows are rebuilt only when they change: the panel is shown again at every refresh of
     // the page, and each new row lays the page out again.
-    showRows(m_warningRows, m_shownWarningRows, std::move(warningRows));
-    showRows(m_detailRows, m_shownErrorRows, std::move(errorRows));
+    showRows(m_warningRows, m_shownWarningRows, warningRows);
+    showRows(m_detailRows, m_shownErrorRows, errorRows);
     if (panel.kind == Kind::ready) {
         setStatus(m_ready, "\u2714", green,
                   InterfaceLocalization::format(
@@ -150,9 +151,9 @@ void BusinessDryRunPanel::display(const BusinessDryRunValidation::Panel& panel)
     }
 }
 
-void BusinessDryRunPanel::showRows(QVBoxLayout* rows, QStringList& shown, QStringList texts)
+void BusinessDryRunPanel::showRows(QVBoxLayout* rows, QStringList& shown, const QStringList& texts)
 {
-    if (shown == texts) {
+    if (!BusinessWizardWidgets::replaceShown(shown, texts)) {
         return;
     }
     while (QLayoutItem* item = rows->takeAt(0)) {
@@ -166,7 +167,6 @@ void BusinessDryRunPanel::showRows(QVBoxLayout* rows, QStringList& shown, QStrin
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         rows->addWidget(label);
     }
-    shown = std::move(texts);
 }
 
 BusinessDryRunReviewStatus::BusinessDryRunReviewStatus(QWidget* parent) : QWidget(parent)

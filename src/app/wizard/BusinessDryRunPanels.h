@@ -21,7 +21,7 @@ class BusinessDryRunPanel : public QWidget {
     void display(const BusinessDryRunValidation::Panel& panel);
 
   private:
-    static void showRows(QVBoxLayout* rows, QStringList& shown, QStringList texts);
+    static void showRows(QVBoxLayout* rows, QStringList& shown, const QStringList& texts);
 
     QLabel* m_checking = nullptr;
     QLabel* m_errors = nullptr;

@@ -43,18 +43,6 @@ void clearLayout(QWidget* holder)
     }
 }
 
-// Whether what a group of lines shows differs from what it showed, noting the new content. Lines
-// are rebuilt only then: each new line is laid out and makes the whole page lay out and repaint,
-// and the page refreshes at every progress report.
-bool replaceShown(QStringList& shown, QStringList now)
-{
-    if (shown == now) {
-        return false;
-    }
-    shown = std::move(now);
-    return true;
-}
-
 // Refills a picker only when its choices change; refilling resizes it and lays the page out.
 void setChoices(QComboBox* picker, const QStringList& titles, const QVariantList& values = {})
 {
@@ -349,19 +337,13 @@ void BusinessWizardDataPage::refresh()
     m_diagnostics->setVisible(!session.importDiagnostics.empty());
     m_diagnostics->setTitle(text(BusinessWizardText{
         interfaceKey("Import warnings (%@)"), {std::to_string(session.importDiagnostics.size())}}));
-    QStringList diagnostics; // a severity and a message for each line
-    for (const auto& diagnostic : session.importDiagnostics) {
-        const bool error = diagnostic.severity == SpreadsheetDiagnosticSeverity::error;
-        diagnostics.push_back(error ? QStringLiteral("error") : QStringLiteral("warning"));
-        diagnostics.push_back(toQString(diagnostic.message));
-    }
-    if (replaceShown(m_shownDiagnostics, diagnostics)) {
+    if (replaceShown(m_shownDiagnostics, session.importDiagnostics)) {
         clearLayout(m_diagnostics->content());
-        for (qsizetype i = 0; i + 1 < diagnostics.size(); i += 2) {
-            const bool error = diagnostics[i] == QLatin1String("error");
+        for (const auto& diagnostic : session.importDiagnostics) {
+            const bool error = diagnostic.severity == SpreadsheetDiagnosticSeverity::error;
             auto* line = statusLabel(m_diagnostics->content(),
                                      error ? "xmark.octagon.fill" : "exclamationmark.triangle.fill",
-                                     error ? red() : orange(), diagnostics[i + 1]);
+                                     error ? red() : orange(), toQString(diagnostic.message));
             setCaption(line);
             m_diagnostics->content()->layout()->addWidget(line);
         }
@@ -409,7 +391,7 @@ void BusinessWizardDataPage::refreshPreview()
     const auto& session = m_model.session();
     m_preview->setVisible(session.table != nullptr);
     if (!session.table) {
-        if (replaceShown(m_shownReadiness, {})) {
+        if (replaceShown(m_shownReadiness, QStringList())) {
             clearLayout(m_readiness);
         }
         return;

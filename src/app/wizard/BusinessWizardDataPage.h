@@ -62,7 +62,7 @@ class BusinessWizardDataPage : public BusinessWizardPage {
     // What the rebuilt line groups show, to rebuild them only when that changes.
     QStringList m_shownReadiness;
     QStringList m_shownLoadWarnings;
-    QStringList m_shownDiagnostics;
+    std::vector<SpreadsheetImportDiagnostic> m_shownDiagnostics;
     QVBoxLayout* m_validationSlot = nullptr;
     DisclosureGroup* m_diagnostics = nullptr;
     QPushButton* m_advancedToggle = nullptr;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 class QFrame;
 class QVBoxLayout;
@@ -44,6 +45,17 @@ QString text(const BusinessWizardText& text);
 QIcon symbol(std::string_view name);
 // Caption, headline and title-2 sizes relative to the widget's font.
 void setCaption(QWidget* widget);
+// Whether what a group of lines shows differs from what it showed, noting the new content. A step
+// rebuilds such a group only then: each new line lays the whole page out and repaints it, and the
+// page refreshes at every progress report.
+template <typename Shown> bool replaceShown(Shown& shown, Shown now)
+{
+    if (shown == now) {
+        return false;
+    }
+    shown = std::move(now);
+    return true;
+}
 void setHeadline(QWidget* widget);
 void setTitle2(QWidget* widget);
 void setSecondary(QWidget* widget);
