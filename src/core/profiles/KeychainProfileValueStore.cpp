@@ -1,5 +1,6 @@
 #include "core/profiles/KeychainProfileValueStore.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -122,6 +123,52 @@ KeyringStatus statusFor(const GError* error)
     return KeyringStatus::internalFailure;
 }
 
+// How long the Secret Service has been silent, shared by every store of the process.
+class ServiceSilence {
+  public:
+    // Whether a call made now is to fail at once instead of waiting for its deadline again.
+    bool holds(std::chrono::milliseconds quietTime) const
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_unansweredInARow == 0) {
+            return false;
+        }
+        const int doublings = std::min(m_unansweredInARow - 1, maximumDoublings);
+        return std::chrono::steady_clock::now() < m_lastUnanswered + quietTime * (1 << doublings);
+    }
+
+    // A failed call: silent if it timed out, answered otherwise.
+    KeyringStatus note(KeyringStatus status)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (status != KeyringStatus::timedOut) {
+            m_unansweredInARow = 0;
+        } else {
+            m_unansweredInARow = std::min(m_unansweredInARow + 1, maximumDoublings + 1);
+            m_lastUnanswered = std::chrono::steady_clock::now();
+        }
+        return status;
+    }
+
+    void noteAnswered()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_unansweredInARow = 0;
+    }
+
+  private:
+    static constexpr int maximumDoublings = 5;
+    mutable std::mutex m_mutex;
+    int m_unansweredInARow = 0;
+    std::chrono::steady_clock::time_point m_lastUnanswered;
+};
+
+ServiceSilence& serviceSilence()
+{
+    static ServiceSilence silence;
+    return silence;
+}
+
 struct HashTableDeleter {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
@@ -156,7 +203,7 @@ Connection connect(SecretServiceFlags flags, GCancellable* cancellable)
     Service service(secret_service_get_sync(flags, cancellable, &rawError));
     const ErrorHandle error(rawError);
     if (error || !service) {
-        return {nullptr, statusFor(error.get())};
+        return {nullptr, serviceSilence().note(statusFor(error.get()))};
     }
     return {std::move(service)};
 }
@@ -179,8 +226,9 @@ KeychainProfileValueStore::KeychainProfileValueStore()
 }
 
 KeychainProfileValueStore::KeychainProfileValueStore(std::string service,
-                                                     std::chrono::milliseconds timeout)
-    : m_service(std::move(service)), m_timeout(timeout)
+                                                     std::chrono::milliseconds timeout,
+                                                     std::chrono::milliseconds quietTime)
+    : m_service(std::move(service)), m_timeout(timeout), m_quietTime(quietTime)
 {
 }
 
@@ -204,6 +252,9 @@ void KeychainProfileValueStore::save(std::string_view value, std::string_view pr
 {
     if (!isUtf8(value)) {
         throw keychainError(static_cast<int>(KeyringStatus::invalidValue));
+    }
+    if (serviceSilence().holds(m_quietTime)) {
+        throw keychainError(static_cast<int>(KeyringStatus::timedOut));
     }
     const std::string account = accountKey(profileID, fieldID);
     const SecretValueHandle secret(
@@ -239,8 +290,9 @@ void KeychainProfileValueStore::save(std::string_view value, std::string_view pr
         SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &rawError));
     const ErrorHandle error(rawError);
     if (!path || error) {
-        throw keychainError(static_cast<int>(statusFor(error.get())));
+        throw keychainError(static_cast<int>(serviceSilence().note(statusFor(error.get()))));
     }
+    serviceSilence().noteAnswered();
 }
 
 std::optional<std::string> KeychainProfileValueStore::load(std::string_view profileID,
@@ -254,6 +306,9 @@ std::optional<std::string> KeychainProfileValueStore::load(std::string_view prof
 SecureProfileValueStoring::Lookup KeychainProfileValueStore::lookup(std::string_view profileID,
                                                                     std::string_view fieldID) const
 {
+    if (serviceSilence().holds(m_quietTime)) {
+        return {std::nullopt, true};
+    }
     const std::string account = accountKey(profileID, fieldID);
     const Deadline deadline(m_timeout);
     const Connection connection = connect(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable());
@@ -276,8 +331,10 @@ SecureProfileValueStoring::Lookup KeychainProfileValueStore::lookup(std::string_
     const Paths locked(rawLocked);
     ErrorHandle error(rawError);
     if (searched == FALSE || error) {
+        serviceSilence().note(statusFor(error.get()));
         return {std::nullopt, true};
     }
+    serviceSilence().noteAnswered();
     if (isEmpty(unlocked)) {
         return {std::nullopt, !isEmpty(locked)};
     }
@@ -286,6 +343,7 @@ SecureProfileValueStoring::Lookup KeychainProfileValueStore::lookup(std::string_
         service.get(), unlocked.get()[0], deadline.cancellable(), &rawError));
     error.reset(rawError);
     if (error) {
+        serviceSilence().note(statusFor(error.get()));
         return {std::nullopt, true};
     }
     if (!secret) {
@@ -302,6 +360,10 @@ SecureProfileValueStoring::Lookup KeychainProfileValueStore::lookup(std::string_
 
 void KeychainProfileValueStore::deleteValue(std::string_view profileID, std::string_view fieldID)
 {
+    // An item that cannot be deleted stays; the caller is not told.
+    if (serviceSilence().holds(m_quietTime)) {
+        return;
+    }
     const std::string account = accountKey(profileID, fieldID);
     GError* rawError = nullptr;
     {
@@ -310,8 +372,12 @@ void KeychainProfileValueStore::deleteValue(std::string_view profileID, std::str
                                    "service", m_service.c_str(), "account", account.c_str(),
                                    nullptr);
     }
-    // An item that cannot be deleted stays; the caller is not told.
     const ErrorHandle error(rawError);
+    if (error) {
+        serviceSilence().note(statusFor(error.get()));
+    } else {
+        serviceSilence().noteAnswered();
+    }
 }
 
 } // namespace orvane

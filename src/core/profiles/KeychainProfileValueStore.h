@@ -27,17 +27,23 @@ enum class KeyringStatus : int {
 // Sensitive profile values in the desktop's Secret Service (libsecret), one item per profile and
 // field under a schema of our own: attribute "service" = the store's service, "account" =
 // accountKey(profileID, fieldID). Items go to the default collection. No call asks the keyring to
-// unlock, so none waits on the user.
+// unlock, so none waits on the user. A Secret Service that let a call run to its deadline is not
+// asked again for a quiet time (per process: every store talks to the same service): each call
+// waits on the GUI thread, and one autosave makes a call per sensitive field. Calls in the quiet
+// time fail at once as timed out. The quiet time doubles while the service stays silent, up to
+// 32 times the first, and ends at its first answer.
 class KeychainProfileValueStore final : public SecureProfileValueStoring {
   public:
     static constexpr std::string_view errorDomain = "OrvaneAIForms.KeychainProfileValueStore";
     static constexpr std::string_view defaultService = "com.orvane.OrvaneAIForms.profiles";
     // A Secret Service that does not answer within this time is treated as absent.
     static constexpr std::chrono::milliseconds defaultTimeout{5000};
+    static constexpr std::chrono::milliseconds defaultQuietTime{30000};
 
     KeychainProfileValueStore();
     // Another service keeps items apart from the application's (tests).
-    KeychainProfileValueStore(std::string service, std::chrono::milliseconds timeout);
+    KeychainProfileValueStore(std::string service, std::chrono::milliseconds timeout,
+                              std::chrono::milliseconds quietTime = defaultQuietTime);
 
     // Throws orvane::Error (errorDomain, a KeyringStatus code, keychainError's sentence).
     void save(std::string_view value, std::string_view profileID,
@@ -60,6 +66,7 @@ class KeychainProfileValueStore final : public SecureProfileValueStoring {
   private:
     std::string m_service;
     std::chrono::milliseconds m_timeout;
+    std::chrono::milliseconds m_quietTime;
 };
 
 } // namespace orvane

@@ -5,10 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 // The search by D-Bus path, which tells locked items apart.
@@ -20,6 +17,7 @@
 #include "core/common/Uuid.h"
 #include "core/profiles/FormProfileStore.h"
 #include "support/OwnKeyring.h"
+#include "support/SilentBus.h"
 #include "support/TempDir.h"
 
 namespace orvane {
@@ -289,23 +287,55 @@ TEST_F(KeyringUnavailable, SaveFailsCleanlyWithoutASessionBus)
 
 TEST_F(KeyringUnavailable, SaveTimesOutOnABusThatNeverAnswers)
 {
-    // A bus socket that takes connections and never answers.
-    test::TempDir dir;
-    const fs::path socketPath = dir / "bus";
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(socketPath.string().size(), sizeof(address.sun_path));
-    socketPath.string().copy(address.sun_path, sizeof(address.sun_path) - 1);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(::listen(listener, 8), 0);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socketPath.string()).c_str(), 1);
-
+    const test::SilentBus bus;
     KeychainProfileValueStore keyring(std::string(KeychainProfileValueStore::defaultService),
                                       1000ms);
     expectSaveFailsCleanly(keyring, static_cast<int>(KeyringStatus::timedOut));
-    ::close(listener);
+}
+
+// Every call waits on the window's thread, so a service that let one call run to its deadline
+// is not asked again for a quiet time, longer each time it stays silent: calls in it fail at
+// once, as timed out, and the first call after it asks the service again.
+TEST_F(KeyringUnavailable, AfterACallRunsToItsDeadlineTheServiceIsLeftQuietAWhile)
+{
+    const test::SilentBus bus;
+    const auto timeout = 500ms;
+    const auto quiet = 2000ms;
+    KeychainProfileValueStore keyring(uniqueService(), timeout, quiet);
+    KeychainProfileValueStore other(uniqueService(), timeout, quiet);
+    const auto profile = Uuid::generate();
+    const auto timed = [](auto&& call) {
+        const auto started = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::steady_clock::now() - started;
+    };
+    const auto saveTimesOut = [&](KeychainProfileValueStore& store) {
+        try {
+            store.save("123-45-6789", profile, "ssn");
+            ADD_FAILURE() << "the save should have failed";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.code(), static_cast<int>(KeyringStatus::timedOut));
+        }
+    };
+    const auto everyCallFailsAtOnce = [&] {
+        const auto spent = timed([&] {
+            for (int i = 0; i < 5; ++i) {
+                saveTimesOut(i % 2 == 0 ? keyring : other);
+                EXPECT_TRUE(keyring.lookup(profile, "ssn").failed);
+                EXPECT_EQ(other.load(profile, "ssn"), std::nullopt);
+                keyring.deleteValue(profile, "ein");
+            }
+        });
+        EXPECT_LT(spent, timeout);
+    };
+
+    EXPECT_GE(timed([&] { saveTimesOut(keyring); }), timeout);
+    everyCallFailsAtOnce();
+    std::this_thread::sleep_for(quiet);
+    // Asked again, still silent: the quiet time doubles.
+    EXPECT_GE(timed([&] { keyring.deleteValue(profile, "ssn"); }), timeout);
+    std::this_thread::sleep_for(quiet + 200ms);
+    everyCallFailsAtOnce();
 }
 
 } // namespace

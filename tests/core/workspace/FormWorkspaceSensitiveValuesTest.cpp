@@ -4,6 +4,11 @@
 #include "core/common/Uuid.h"
 #include "core/profiles/KeychainProfileValueStore.h"
 #include "support/OwnKeyring.h"
+#include "support/SilentBus.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +273,55 @@ TEST_F(FormWorkspaceStoreKeyringLocked,
     store->load(form);
     EXPECT_EQ(fieldNamed(*store, "ssn").value, "111-22-3333");
     EXPECT_EQ(fieldNamed(*store, "name").value, "Jane Doe");
+}
+
+// Runs in a process of its own whose session bus never answers (see CMakeLists.txt). An edit's
+// autosave on a form of many empty sensitive fields waits for one keyring deadline at most, not
+// one per field (the window froze for a minute on the I-9), and a typed SSN is left out of the
+// file at once, saying so.
+TEST(FormWorkspaceStoreKeyringSilent, AnAutosaveWaitsForOneKeyringDeadlineAtMost)
+{
+    using namespace std::chrono_literals;
+    if (std::getenv("ORVANE_TEST_KEYRING_UNAVAILABLE") == nullptr) {
+        GTEST_SKIP() << "runs only in its own process without a Secret Service";
+    }
+    const test::SilentBus bus;
+    const auto timeout = 500ms;
+    WorkspaceHarness workspace;
+    workspace.secretStore = std::make_shared<KeychainProfileValueStore>(
+        "com.orvane.OrvaneAIForms.tests." + Uuid::generate(), timeout);
+    PdfFixtureBuilder form;
+    form.page();
+    form.textField({.name = "name", .rect = {72, 700, 272, 720}, .tooltip = "Full name"});
+    for (int i = 0; i < 8; ++i) {
+        const double bottom = 660 - 30 * i;
+        form.textField({.name = "ssn" + std::to_string(i),
+                        .rect = {72, bottom, 272, bottom + 20},
+                        .tooltip = "Social security number"});
+    }
+    const auto path = workspace.writeForm(form);
+    auto store = workspace.makeStore();
+    store->load(path);
+    const auto timed = [](auto&& call) {
+        const auto started = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::steady_clock::now() - started;
+    };
+
+    EXPECT_LT(timed([&] { store->updateField(fieldNamed(*store, "name").id, "Jane"); }),
+              2 * timeout);
+    EXPECT_EQ(store->autosaveRevision(), 1);
+    EXPECT_LT(timed([&] { store->updateField(fieldNamed(*store, "ssn3").id, "123-45-6789"); }),
+              timeout);
+    EXPECT_EQ(store->autosaveRevision(), 2);
+    EXPECT_NE(store->statusMessage().find("Sensitive values were not autosaved because the "
+                                          "keyring is not available."),
+              std::string::npos)
+        << store->statusMessage();
+    const auto snapshot = test::readAll(workspace.autosave().snapshotURL(path));
+    EXPECT_NE(snapshot.find("Jane"), std::string::npos);
+    EXPECT_EQ(snapshot.find("6789"), std::string::npos);
+    EXPECT_EQ(fieldNamed(*store, "ssn3").value, "123-45-6789");
 }
 
 } // namespace
