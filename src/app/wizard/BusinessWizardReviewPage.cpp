@@ -6,13 +6,18 @@
 #include "app/wizard/BusinessWizardFrameModel.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 namespace orvane::app {
 
@@ -28,48 +33,114 @@ BusinessWizardMappingRows::BusinessWizardMappingRows(BusinessWizardFrameModel& m
     grid->setHorizontalSpacing(12);
 }
 
+BusinessWizardMappingRows::Row BusinessWizardMappingRows::makeRow(const std::string& fieldID,
+                                                                  const std::string& displayName)
+{
+    auto* name = new QLabel(toQString(displayName), this);
+    name->setWordWrap(true);
+    auto* picker = new QComboBox(this);
+    picker->setObjectName(QStringLiteral("business-mapping-") + toQString(fieldID));
+    picker->setFixedWidth(220);
+    picker->setAccessibleName(interfaceText("Source column") + QStringLiteral(": ") + name->text());
+    name->setBuddy(picker);
+    picker->addItem(text(m_emptyChoice), QString());
+    for (const auto& header : m_shownHeaders) {
+        picker->addItem(toQString(header), toQString(header));
+    }
+    connect(picker, &QComboBox::activated, this, [this, picker, fieldID](int index) {
+        m_model.review().setMappingSelection(fieldID,
+                                             toStdString(picker->itemData(index).toString()));
+    });
+    picker->installEventFilter(this);
+    return {fieldID, name, picker};
+}
+
 void BusinessWizardMappingRows::show(const std::vector<std::string>& fieldIDs)
 {
     const auto& session = m_model.session();
     const auto headers = session.table ? session.table->headers : std::vector<std::string>{};
-    auto* grid = static_cast<QGridLayout*>(layout());
-    if (fieldIDs != m_shownIDs || headers != m_shownHeaders) {
-        for (auto* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            delete child;
+    m_listedIDs = fieldIDs;
+    QWidget* focused = QApplication::focusWidget();
+    const auto hasFocus = [focused](const Row& row) { return row.picker == focused; };
+    if (headers != m_shownHeaders) {
+        // Other columns to choose from: every picker is made anew, the focus goes to the same
+        // field's.
+        const auto focusedRow = std::ranges::find_if(m_rows, hasFocus);
+        std::optional<std::string> focusedID;
+        if (focusedRow != m_rows.end()) {
+            focusedID = focusedRow->fieldID;
         }
-        int row = 0;
-        for (const auto& id : fieldIDs) {
-            const auto found = std::ranges::find(session.mappings, id, &BatchFieldMapping::fieldID);
-            if (found == session.mappings.end()) {
-                continue;
-            }
-            auto* name = new QLabel(toQString(found->displayName), this);
-            name->setWordWrap(true);
-            grid->addWidget(name, row, 0);
-            auto* picker = new QComboBox(this);
-            picker->setObjectName(QStringLiteral("business-mapping-") + toQString(id));
-            picker->setFixedWidth(220);
-            picker->setAccessibleName(interfaceText("Source column") + QStringLiteral(": ") +
-                                      name->text());
-            name->setBuddy(picker);
-            picker->addItem(text(m_emptyChoice), QString());
-            for (const auto& header : headers) {
-                picker->addItem(toQString(header), toQString(header));
-            }
-            connect(picker, &QComboBox::activated, this, [this, picker, id](int index) {
-                m_model.review().setMappingSelection(
-                    id, toStdString(picker->itemData(index).toString()));
-            });
-            grid->addWidget(picker, row, 1);
-            ++row;
+        for (auto& row : m_rows) {
+            delete row.name;
+            delete row.picker;
         }
-        m_shownIDs = fieldIDs;
+        m_rows.clear();
         m_shownHeaders = headers;
+        show(fieldIDs);
+        if (const auto again = std::ranges::find(m_rows, focusedID, &Row::fieldID);
+            focusedID && again != m_rows.end()) {
+            again->picker->show();
+            again->picker->setFocus(Qt::OtherFocusReason);
+        }
+        return;
     }
+    // The listed fields, with the focused one kept where it was.
+    std::vector<std::string> shownIDs;
+    const auto focusedRow = std::ranges::find_if(m_rows, hasFocus);
+    for (const auto& id : fieldIDs) {
+        if (std::ranges::find(session.mappings, id, &BatchFieldMapping::fieldID) !=
+            session.mappings.end()) {
+            shownIDs.push_back(id);
+        }
+    }
+    if (focusedRow != m_rows.end() &&
+        std::ranges::find(shownIDs, focusedRow->fieldID) == shownIDs.end()) {
+        const auto at = std::min<std::size_t>(static_cast<std::size_t>(focusedRow - m_rows.begin()),
+                                              shownIDs.size());
+        shownIDs.insert(shownIDs.begin() + static_cast<std::ptrdiff_t>(at), focusedRow->fieldID);
+    }
+    std::vector<std::string> rowIDs;
+    for (const auto& row : m_rows) {
+        rowIDs.push_back(row.fieldID);
+    }
+    if (shownIDs != rowIDs) {
+        auto* grid = static_cast<QGridLayout*>(layout());
+        std::vector<Row> rows;
+        for (const auto& id : shownIDs) {
+            if (const auto kept = std::ranges::find(m_rows, id, &Row::fieldID);
+                kept != m_rows.end()) {
+                rows.push_back(*kept);
+                kept->picker = nullptr;
+            } else {
+                rows.push_back(
+                    makeRow(id, std::ranges::find(session.mappings, id, &BatchFieldMapping::fieldID)
+                                    ->displayName));
+            }
+        }
+        for (const auto& gone : m_rows) {
+            if (gone.picker) {
+                delete gone.name;
+                delete gone.picker;
+            }
+        }
+        for (const auto& kept : rows) {
+            grid->removeWidget(kept.name);
+            grid->removeWidget(kept.picker);
+        }
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            const auto& shown = rows[static_cast<std::size_t>(row)];
+            grid->addWidget(shown.name, row, 0);
+            grid->addWidget(shown.picker, row, 1);
+        }
+        m_rows = std::move(rows);
+        // The tab order follows the rows.
+        for (std::size_t i = 1; i < m_rows.size(); ++i) {
+            setTabOrder(m_rows[i - 1].picker, m_rows[i].picker);
+        }
+    }
+    setVisible(!m_rows.empty());
     const auto fed = m_model.review().splitFedColumns();
-    for (auto* picker : findChildren<QComboBox*>()) {
-        const auto id =
-            toStdString(picker->objectName().mid(QStringLiteral("business-mapping-").size()));
+    for (const auto& [id, name, picker] : m_rows) {
         const QSignalBlocker block(picker);
         const int index = picker->findData(toQString(m_model.review().mappingSelection(id)));
         picker->setCurrentIndex(index < 0 ? 0 : index);
@@ -80,6 +151,23 @@ void BusinessWizardMappingRows::show(const std::vector<std::string>& fieldIDs)
                    ? text(m_emptyChoice)
                    : text(BusinessWizardText{interfaceKey("Filled from %@"), {column->second}}));
     }
+}
+
+bool BusinessWizardMappingRows::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        const auto row =
+            std::ranges::find(m_rows, watched, [](const Row& r) -> QObject* { return r.picker; });
+        // The picker's own list and another window take the focus only for a while.
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+            row != m_rows.end() &&
+            std::ranges::find(m_listedIDs, row->fieldID) == m_listedIDs.end()) {
+            QMetaObject::invokeMethod(
+                this, [this] { show(m_listedIDs); }, Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 BusinessWizardReviewPage::BusinessWizardReviewPage(BusinessWizardFrameModel& model, QWidget* parent)
@@ -203,7 +291,6 @@ void BusinessWizardReviewPage::refresh()
                         interfaceText("All mapped fields meet the confidence threshold.")));
     }
     m_attentionRows->show(attentionIDs);
-    m_attentionRows->setVisible(!attentionIDs.empty());
 
     m_advanced->setTitle(interfaceText("Advanced mapping and templates"));
     m_load->setText(interfaceText("Load Saved Mapping"));

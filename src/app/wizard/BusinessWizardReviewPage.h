@@ -6,6 +6,8 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
+class QEvent;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -14,21 +16,33 @@ namespace orvane::app {
 
 class BusinessWizardFrameModel;
 
-// One picker per field ("Source column"), kept while the fields and columns stay the same so a
-// choice never loses the keyboard focus.
+// One picker per field ("Source column"), kept while its field stays listed so a choice never
+// loses the keyboard focus. A field whose choice takes it off the list stays while its picker
+// has the focus, so arrow keys can go on through the columns; it goes when the focus moves on.
 class BusinessWizardMappingRows : public QWidget {
     Q_OBJECT
 
   public:
     BusinessWizardMappingRows(BusinessWizardFrameModel& model, std::string emptyChoice,
                               QWidget* parent = nullptr);
-    // The entries to show, by field id.
+    // The entries to show, by field id; hidden when there are none.
     void show(const std::vector<std::string>& fieldIDs);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    struct Row {
+        std::string fieldID;
+        QLabel* name = nullptr;
+        QComboBox* picker = nullptr;
+    };
+    Row makeRow(const std::string& fieldID, const std::string& displayName);
+
     BusinessWizardFrameModel& m_model;
     std::string m_emptyChoice;
-    std::vector<std::string> m_shownIDs;
+    std::vector<std::string> m_listedIDs;
+    std::vector<Row> m_rows;
     std::vector<std::string> m_shownHeaders;
 };
 

@@ -316,6 +316,74 @@ TEST(BusinessWizardView, TheReviewOffersTheBlockingFieldsPickerWhenNothingIsMapp
     EXPECT_EQ(f.view->model().review().reviewAttention().size(), 6u) << "the name is mapped";
 }
 
+// A blocking field given a column stays listed while its picker has the focus, so the arrow keys
+// can go on through the columns; Tab then goes on to the next blocking field, and past the list
+// once none is left, never to nowhere.
+TEST(BusinessWizardView, MappingABlockingFieldKeepsTheFocusInItsPlace)
+{
+    ViewFixture f;
+    f.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.view.get()));
+    BusinessWizardInputs in;
+    in.document = test::WizardFixture::pdfStandIn();
+    in.fields = {textField("0_a", "a", "Alpha", true), textField("0_b", "b", "Beta", true),
+                 textField("0_c", "c", "Gamma", true)};
+    in.templateURL = f.folder / "w9.pdf";
+    f.view->model().setInputs(in);
+    f.session.draft.task = BusinessWizardTask::generate;
+    f.session.table = std::make_shared<const BatchDataTable>(test::tableOf({"One", "Two"}, 2));
+    f.view->model().review().applyAutomaticMappings(*f.session.table);
+    f.session.draft.step = BusinessWizardStep::review;
+    f.view->model().changed();
+    ViewFixture::settle();
+    auto* rows = f.find<QWidget>("business-review-attention-rows");
+    ASSERT_TRUE(rows && rows->isVisible());
+    // All the mappings further down have pickers of the same names.
+    const auto focusName = [rows] {
+        QWidget* focused = QApplication::focusWidget();
+        return !focused                       ? std::string("(none)")
+               : !rows->isAncestorOf(focused) ? std::string("(off the list)")
+                                              : toStdString(focused->objectName());
+    };
+    const auto listed = [rows] {
+        std::vector<std::string> names;
+        for (auto* picker : rows->findChildren<QComboBox*>()) {
+            names.push_back(toStdString(picker->objectName().mid(17)));
+        }
+        std::ranges::sort(names);
+        return names;
+    };
+    const auto press = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        ViewFixture::settle();
+        ViewFixture::settle();
+    };
+
+    auto* beta = rows->findChild<QComboBox*>(QStringLiteral("business-mapping-0_b"));
+    ASSERT_TRUE(beta);
+    beta->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(f.view->model().review().mappingSelection("0_b"), "Two");
+    EXPECT_EQ(focusName(), "business-mapping-0_b");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"0_a", "0_b", "0_c"}));
+
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusName(), "business-mapping-0_c");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"0_a", "0_c"})) << "mapped, left behind";
+
+    press(Qt::Key_Down);
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focusName(), "business-mapping-0_a");
+    press(Qt::Key_Down);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"0_a"}));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(f.view->model().review().reviewAttention().empty());
+    ASSERT_TRUE(QApplication::focusWidget()) << "the focus was dropped";
+    EXPECT_TRUE(f.view->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_FALSE(rows->isVisible());
+}
+
 TEST(BusinessWizardView, TheRunStepDeliversThePackageOnceTheDryRunPassed)
 {
     ViewFixture f;
