@@ -50,10 +50,14 @@ class InMemoryProfileValueStore final : public SecureProfileValueStoring {
         return {load(profileID, fieldID), false};
     }
 
-    void deleteValue(std::string_view profileID, std::string_view fieldID) override
+    bool deleteValue(std::string_view profileID, std::string_view fieldID) override
     {
         ++deleteCalls;
+        if (refusingDeletes) {
+            return false;
+        }
         items.erase({std::string(profileID), std::string(fieldID)});
+        return true;
     }
 
     // The save call with this number (from 1, counted over the store's life) throws an error with
@@ -67,6 +71,8 @@ class InMemoryProfileValueStore final : public SecureProfileValueStoring {
     bool failingLookups = false;
     // Every save fails, as a keyring locked in the middle of a session does.
     bool refusingSaves = false;
+    // Every removal fails and leaves the item, as a keyring that does not answer does.
+    bool refusingDeletes = false;
     std::optional<std::pair<int, int>> failingSave;
 };
 

@@ -358,11 +358,10 @@ SecureProfileValueStoring::Lookup KeychainProfileValueStore::lookup(std::string_
     return {std::string(text), false};
 }
 
-void KeychainProfileValueStore::deleteValue(std::string_view profileID, std::string_view fieldID)
+bool KeychainProfileValueStore::deleteValue(std::string_view profileID, std::string_view fieldID)
 {
-    // An item that cannot be deleted stays; the caller is not told.
     if (serviceSilence().holds(m_quietTime)) {
-        return;
+        return false;
     }
     const std::string account = accountKey(profileID, fieldID);
     GError* rawError = nullptr;
@@ -375,9 +374,10 @@ void KeychainProfileValueStore::deleteValue(std::string_view profileID, std::str
     const ErrorHandle error(rawError);
     if (error) {
         serviceSilence().note(statusFor(error.get()));
-    } else {
-        serviceSilence().noteAnswered();
+        return false;
     }
+    serviceSilence().noteAnswered();
+    return true;
 }
 
 } // namespace orvane

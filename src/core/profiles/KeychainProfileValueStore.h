@@ -54,7 +54,7 @@ class KeychainProfileValueStore final : public SecureProfileValueStoring {
     // Failed for every error of the Secret Service and for an item in a locked collection; a
     // missing item or a value that is not UTF-8 is none.
     Lookup lookup(std::string_view profileID, std::string_view fieldID) const override;
-    void deleteValue(std::string_view profileID, std::string_view fieldID) override;
+    bool deleteValue(std::string_view profileID, std::string_view fieldID) override;
 
     const std::string& service() const { return m_service; }
 

@@ -31,8 +31,9 @@ class SecureProfileValueStoring {
     {
         return {load(profileID, fieldID), false};
     }
-    // Never fails; a missing value is no error.
-    virtual void deleteValue(std::string_view profileID, std::string_view fieldID) = 0;
+    // Never throws. Whether the value is gone: a missing value is; a store that could not be
+    // asked (see lookup) answers false and may still hold it.
+    virtual bool deleteValue(std::string_view profileID, std::string_view fieldID) = 0;
 };
 
 } // namespace orvane

@@ -254,7 +254,8 @@ FormAutosaveStore::save(const FormWorkspaceSnapshot& snapshot, const fs::path& s
         }
         if (text.empty()) {
             // An empty value reveals nothing and stays in the file; an item left behind by a
-            // failed removal is never read, since the file names no keyring value for it.
+            // failed removal is never read, since the file names no keyring value for it, and
+            // its removal is tried again at the next save.
             m_secrets->deleteValue(snapshot.id, item);
             return true;
         }

@@ -117,8 +117,8 @@ TEST_F(KeychainProfileValueStoreTest, KeepsOneItemPerPairAndReplacesItInPlace)
     EXPECT_EQ(itemCount(service, account), 1);
     EXPECT_EQ(store.load(other, "ssn"), "987654321");
 
-    store.deleteValue(profileID, "ssn");
-    store.deleteValue(profileID, "ssn"); // nothing left: no error
+    EXPECT_TRUE(store.deleteValue(profileID, "ssn"));
+    EXPECT_TRUE(store.deleteValue(profileID, "ssn")); // nothing left: gone, no error
     EXPECT_EQ(itemCount(service, account), 0);
     EXPECT_EQ(store.load(profileID, "ssn"), std::nullopt);
     EXPECT_EQ(store.load(other, "ssn"), "987654321");
@@ -275,7 +275,7 @@ class KeyringUnavailable : public ::testing::Test {
         EXPECT_TRUE(profiles.profiles().empty());
         EXPECT_EQ(profiles.statusMessage(), "Profiles are stored locally.");
         EXPECT_EQ(keyring.load(Uuid::generate(), "ssn"), std::nullopt);
-        keyring.deleteValue(Uuid::generate(), "ssn");
+        EXPECT_FALSE(keyring.deleteValue(Uuid::generate(), "ssn")) << "not known to be gone";
     }
 };
 
@@ -323,7 +323,7 @@ TEST_F(KeyringUnavailable, AfterACallRunsToItsDeadlineTheServiceIsLeftQuietAWhil
                 saveTimesOut(i % 2 == 0 ? keyring : other);
                 EXPECT_TRUE(keyring.lookup(profile, "ssn").failed);
                 EXPECT_EQ(other.load(profile, "ssn"), std::nullopt);
-                keyring.deleteValue(profile, "ein");
+                EXPECT_FALSE(keyring.deleteValue(profile, "ein"));
             }
         });
         EXPECT_LT(spent, timeout);

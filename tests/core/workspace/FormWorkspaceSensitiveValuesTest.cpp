@@ -3,6 +3,7 @@
 #include "WorkspaceFixture.h"
 #include "core/common/Uuid.h"
 #include "core/profiles/KeychainProfileValueStore.h"
+#include "core/workspace/detail/CachedSecretValues.h"
 #include "support/OwnKeyring.h"
 #include "support/SilentBus.h"
 
@@ -167,6 +168,30 @@ TEST(FormWorkspaceStore, KeyringLockedBetweenTwoSavesKeepsTheSavedSensitiveValue
         store->load(form);
         EXPECT_EQ(fieldNamed(*store, "ssn").value, c.afterRestart);
     }
+}
+
+// A sensitive value cleared while the keyring does not answer leaves its item there; the next
+// save after the keyring answers again removes it, rather than taking the failed removal as done.
+// Through the autosave's cache of keyring items, as the program composes it.
+TEST(FormWorkspaceStore, ASensitiveValueClearedWhileTheKeyringFailsGoesOnceItAnswers)
+{
+    WorkspaceHarness workspace;
+    workspace.secretStore =
+        std::make_shared<workspace::detail::CachedSecretValues>(workspace.secrets);
+    const auto form = workspace.writeForm(test::sevenFieldForm());
+    auto store = workspace.makeStore();
+    store->load(form);
+    store->updateField(fieldNamed(*store, "ssn").id, "123-45-6789");
+    ASSERT_EQ(workspace.secrets->items.size(), 1U);
+    workspace.secrets->refusingDeletes = true;
+    store->updateField(fieldNamed(*store, "ssn").id, "");
+    EXPECT_EQ(workspace.secrets->items.size(), 1U);
+    workspace.secrets->refusingDeletes = false;
+    store->updateField(fieldNamed(*store, "name").id, "Jane");
+    EXPECT_TRUE(workspace.secrets->items.empty());
+    const int calls = workspace.secrets->deleteCalls;
+    store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
+    EXPECT_EQ(workspace.secrets->deleteCalls, calls) << "a removal made is not asked for again";
 }
 
 TEST(FormWorkspaceStore, UnreadableKeyringLeavesTheSavedSensitiveValueAlone)

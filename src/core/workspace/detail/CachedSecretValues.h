@@ -48,15 +48,20 @@ class CachedSecretValues final : public SecureProfileValueStoring {
         return found;
     }
 
-    void deleteValue(std::string_view id, std::string_view fieldID) override
+    // A removal the keyring did not make is not remembered, so the next save asks again.
+    bool deleteValue(std::string_view id, std::string_view fieldID) override
     {
         auto key = keyOf(id, fieldID);
         if (const auto found = m_written.find(key);
             found != m_written.end() && !found->second.has_value()) {
-            return;
+            return true;
         }
-        m_store->deleteValue(id, fieldID);
+        if (!m_store->deleteValue(id, fieldID)) {
+            m_written.erase(key);
+            return false;
+        }
         m_written[std::move(key)] = std::nullopt;
+        return true;
     }
 
   private:
