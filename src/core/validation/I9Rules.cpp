@@ -41,13 +41,21 @@ bool inSection1(const PDFFormField& field)
         });
 }
 
+// The official form's "Middle Initial (if any)" box holds one letter: an employee without one
+// leaves it empty, as the form asks, and no "N/A" would fit.
+bool isOptionalMiddleInitial(const PDFFormField& field)
+{
+    const auto label = ops::combinedLabel(field);
+    return Text::contains(label, "middle initial") && Text::contains(label, "if any");
+}
+
 } // namespace
 
 std::vector<ValidationIssue> I9Section1NameRule::validate(const PDFFormField& field,
                                                           std::span<const PDFFormField>) const
 {
     const auto value = validation::detail::ownedTextValue(field, keywords);
-    if (value && value->empty() && inSection1(field)) {
+    if (value && value->empty() && inSection1(field) && !isOptionalMiddleInitial(field)) {
         return issueOn(field, Severity::error, message);
     }
     return {};

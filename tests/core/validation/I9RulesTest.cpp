@@ -19,8 +19,16 @@ TEST(I9Rules, EmptyEmployeeNameAndAddressLinesAreRequired)
         I9Rules::all(),
         {
             {"empty middle initial",
+             {text("Section 1 - Middle initial", "")},
+             {{"Section 1 - Middle initial[0]", Severity::error,
+               "I-9 Section 1: Name is required"}}},
+            // The official form's box holds one letter: no middle initial, no "N/A" either.
+            {"empty middle initial the form marks (if any)",
              {text("Employee Middle Initial (if any)", "")},
-             {{"Employee Middle Initial (if any)[0]", Severity::error,
+             {}},
+            {"empty other last names the form marks (if any)",
+             {text("Employee Other Last Names Used (if any)", "")},
+             {{"Employee Other Last Names Used (if any)[0]", Severity::error,
                "I-9 Section 1: Name is required"}}},
             {"filled last name", {text("Last Name (Family Name)", "Lovelace")}, {}},
             {"empty city",
