@@ -109,10 +109,26 @@ W8BENTreatyLogicRule::validate(const PDFFormField& field,
     if (!treaty || treaty->empty()) {
         return {};
     }
+    // Line 10 has other boxes beside the rate (the article, the type of income, the conditions
+    // met "for the rate"): the most specific keyword some label holds names the rate boxes, so a
+    // rate given is not asked for again in those.
+    const auto labelHolds = [](const PDFFormField& candidate, const std::string_view& keyword) {
+        return ops::isText(candidate) &&
+               ops::containsAny(ops::combinedLabel(candidate),
+                                std::span<const std::string_view>(&keyword, 1));
+    };
+    constexpr std::array<std::string_view, 3> mostSpecificFirst = {
+        rateKeywords[1], rateKeywords[2], rateKeywords[0]};
+    const auto rateKeyword = std::ranges::find_if(mostSpecificFirst, [&](std::string_view keyword) {
+        return std::ranges::any_of(allFields,
+                                   [&](const PDFFormField& f) { return labelHolds(f, keyword); });
+    });
+    if (rateKeyword == mostSpecificFirst.end()) {
+        return {};
+    }
     std::vector<ValidationIssue> issues;
     for (const auto& rate : allFields) {
-        if (ops::isText(rate) && ops::isEmptyValue(rate.value) &&
-            ops::containsAny(ops::combinedLabel(rate), rateKeywords)) {
+        if (labelHolds(rate, *rateKeyword) && ops::isEmptyValue(rate.value)) {
             issues.emplace_back(rate.id, Severity::warning, std::string(message));
         }
     }

@@ -124,6 +124,17 @@ TEST(W8BENRules, TreatyClaimAsksForTheRate)
     const auto rate = [](std::string id, std::string value) {
         return line(std::move(id), "f_15[0]", "Line 10 Rate of withholding", std::move(value));
     };
+    const auto income = [](std::string value) {
+        return line("income", "f_16[0]", "Line 10 - Type of income", std::move(value));
+    };
+    const auto conditions = [](std::string value) {
+        return line("conditions", "f_17[0]", "Line 10 - Additional conditions met for the rate",
+                    std::move(value));
+    };
+    const auto continued = [](std::string value) {
+        return line("continued", "f_18[0]", "Line 10 - Additional conditions (continued)",
+                    std::move(value));
+    };
     const std::string message = "W-8BEN: Rate of withholding should be specified with treaty claim";
     runCases(makeRuleList(W8BENTreatyLogicRule{}),
              {
@@ -135,6 +146,18 @@ TEST(W8BENRules, TreatyClaimAsksForTheRate)
                   {{"rate1", Severity::warning, message}}},
                  {"rate given", {treaty("Germany"), rate("rate", "15")}, {}},
                  {"no treaty claim", {treaty(""), rate("rate", "")}, {}},
+                 // The official form's other line 10 boxes, one of them "met for the rate".
+                 {"a rate given is not asked for in the other line 10 boxes",
+                  {treaty("Japan"), rate("rate", "0"), income("Royalties"), conditions(""),
+                   continued("")},
+                  {}},
+                 {"only the rate box asks for the rate",
+                  {treaty("France"), rate("rate", ""), income(""), conditions("")},
+                  {{"rate", Severity::warning, message}}},
+                 {"line 10 boxes without a rate label each ask for it",
+                  {treaty("Germany"), line("a", "f_15[0]", "Line 10"),
+                   line("b", "f_16[0]", "Line 10", "5")},
+                  {{"a", Severity::warning, message}}},
              });
 }
 
