@@ -287,6 +287,9 @@ std::vector<ValidationIssue> ZipCodeFormatRule::validate(const PDFFormField& fie
         return {};
     }
     const auto label = ops::combinedLabel(field);
+    if (ops::containsAny(label, outsideUSKeywords)) {
+        return {};
+    }
     const bool combinedLine = Text::contains(label, "city") && Text::contains(label, "state");
     const Regex& expression = combinedLine ? trailingZipRegex() : zipRegex();
     if (!ops::regexMatches(expression, *value)) {
@@ -335,7 +338,8 @@ std::vector<ValidationIssue> NumericFieldRule::validate(const PDFFormField& fiel
                                                         std::span<const PDFFormField>) const
 {
     const auto value = ownedTextValue(field, keywords);
-    if (value && !ops::parseAmount(*value)) {
+    if (value && !ops::parseAmount(*value) &&
+        !ops::containsAny(ops::combinedLabel(field), notAmountKeywords)) {
         return one(field, Severity::warning, message);
     }
     return {};

@@ -79,6 +79,8 @@ class ZipCodeFormatRule final : public FormValidationRule {
     static constexpr std::string_view message = "ZIP code should be 5 digits or 5+4 (xxxxx-xxxx)";
     static constexpr std::array<std::string_view, 4> keywords = {"zip", "postal", "zip code",
                                                                  "zipcode"};
+    // A box that says it takes a foreign postal code or a province is not held to US ZIP codes.
+    static constexpr std::array<std::string_view, 2> outsideUSKeywords = {"foreign", "province"};
     static const Regex& zipRegex();
     static const Regex& trailingZipRegex();
     std::vector<ValidationIssue> validate(const PDFFormField& field,
@@ -110,6 +112,10 @@ class NumericFieldRule final : public FormValidationRule {
     static constexpr std::array<std::string_view, 11> keywords = {
         "amount", "total", "wages",   "salary",    "income",     "deduction",
         "credit", "tax",   "payment", "allowance", "withholding"};
+    // A box beside the amounts that asks for a number written with dashes or letters (a taxpayer
+    // or foreign tax identifying number) or for a word ("Type of income").
+    static constexpr std::array<std::string_view, 3> notAmountKeywords = {
+        "identification number", "identifying number", "type"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
 };

@@ -198,6 +198,16 @@ TEST(GenericValidationRules, ZipCodesAreFiveDigitsWithAnOptionalPlusFour)
          textField("City, state, and ZIP code", "Springfield, IL 62704-12"),
          {zipWarning}},
         {"postal keyword", textField("Postal", "ABC"), {zipWarning}},
+        // Boxes for addresses outside the US, by their own words.
+        {"foreign postal code", textField("Foreign postal code", "SW1A 1AA"), {}},
+        {"state or province",
+         textField("Line 3 - City or town, state or province, with postal code", "Tokyo 100-0005"),
+         {}},
+        {"ZIP or foreign postal code",
+         textField("Recipient's city or town, state or province, country, and ZIP or foreign "
+                   "postal code",
+                   "Toronto, ON M5V 2T6, Canada"),
+         {}},
     });
 }
 
@@ -227,6 +237,15 @@ TEST(GenericValidationRules, AmountsMustReadAsFiniteNumbers)
         {"infinity", textField("Total", "inf"), {numericWarning}},
         {"only a dollar sign is empty", textField("Total", "$"), {numericWarning}},
         {"tax inside taxpayer", textField("Taxpayer", "Ada"), {numericWarning}},
+        // Boxes among the amounts that ask for something else.
+        {"a taxpayer identification number with dashes",
+         textField("Line 5 - U.S. taxpayer identification number (SSN or ITIN)", "912-70-1234"),
+         {}},
+        {"a foreign tax identifying number with letters",
+         textField("Line 6a - Foreign tax identifying number", "NUNS850101ABC"),
+         {}},
+        {"a type of income", textField("Line 10 - Type of income", "Royalties"), {}},
+        {"an income's amount", textField("Line 7 - Other income", "Royalties"), {numericWarning}},
     });
 }
 
