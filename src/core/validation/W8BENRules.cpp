@@ -117,8 +117,8 @@ W8BENTreatyLogicRule::validate(const PDFFormField& field,
                ops::containsAny(ops::combinedLabel(candidate),
                                 std::span<const std::string_view>(&keyword, 1));
     };
-    constexpr std::array<std::string_view, 3> mostSpecificFirst = {
-        rateKeywords[1], rateKeywords[2], rateKeywords[0]};
+    constexpr std::array<std::string_view, 3> mostSpecificFirst = {rateKeywords[1], rateKeywords[2],
+                                                                   rateKeywords[0]};
     const auto rateKeyword = std::ranges::find_if(mostSpecificFirst, [&](std::string_view keyword) {
         return std::ranges::any_of(allFields,
                                    [&](const PDFFormField& f) { return labelHolds(f, keyword); });
