@@ -6,6 +6,7 @@
 #include "core/semantics/ProfileFieldSchema.h"
 #include "core/validation/ValidationRuleOperations.h"
 
+#include <algorithm>
 #include <map>
 
 namespace orvane {
@@ -298,14 +299,71 @@ std::vector<ValidationIssue> ZipCodeFormatRule::validate(const PDFFormField& fie
     return {};
 }
 
-std::vector<ValidationIssue> PhoneFormatRule::validate(const PDFFormField& field,
-                                                       std::span<const PDFFormField>) const
+namespace {
+
+// The boxes of a phone split over boxes side by side on one row (area code, exchange, number), in
+// order from the left: the phone-labelled text boxes that overlap `field`'s row and follow one
+// another with gaps no wider than a box is high. Only `field` when it stands alone.
+std::vector<const PDFFormField*> phoneBoxes(const PDFFormField& field,
+                                            std::span<const PDFFormField> allFields)
 {
-    const auto value = ownedTextValue(field, keywords);
-    if (!value) {
+    const double height = field.bounds.maxY() - field.bounds.minY();
+    std::vector<const PDFFormField*> row = {&field};
+    for (const PDFFormField& other : allFields) {
+        if (other.id == field.id || other.pageIndex != field.pageIndex || !ops::isText(other) ||
+            other.bounds.isEmpty()) {
+            continue;
+        }
+        const double overlap = std::min(other.bounds.maxY(), field.bounds.maxY()) -
+                               std::max(other.bounds.minY(), field.bounds.minY());
+        const double otherHeight = other.bounds.maxY() - other.bounds.minY();
+        if (overlap >= std::min(height, otherHeight) / 2 &&
+            ops::containsAny(ops::combinedLabel(other), PhoneFormatRule::keywords)) {
+            row.push_back(&other);
+        }
+    }
+    if (field.bounds.isEmpty() || row.size() < 2) {
+        return {&field};
+    }
+    std::ranges::sort(row, {}, [](const PDFFormField* box) { return box->bounds.minX(); });
+    const auto at = static_cast<std::size_t>(std::ranges::find(row, &field) - row.begin());
+    const auto follows = [&](std::size_t left) {
+        const double gap = row[left + 1]->bounds.minX() - row[left]->bounds.maxX();
+        return gap > -height / 2 && gap <= height;
+    };
+    auto first = at;
+    while (first > 0 && follows(first - 1)) {
+        --first;
+    }
+    auto last = at;
+    while (last + 1 < row.size() && follows(last)) {
+        ++last;
+    }
+    return {row.begin() + static_cast<std::ptrdiff_t>(first),
+            row.begin() + static_cast<std::ptrdiff_t>(last) + 1};
+}
+
+} // namespace
+
+std::vector<ValidationIssue>
+PhoneFormatRule::validate(const PDFFormField& field, std::span<const PDFFormField> allFields) const
+{
+    if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
         return {};
     }
-    const auto digits = ops::numericCharacters(*value).size();
+    // A split phone is one phone, checked once on its first box: its parts alone are too short.
+    const auto boxes = phoneBoxes(field, allFields);
+    if (boxes.front() != &field) {
+        return {};
+    }
+    std::string value;
+    for (const PDFFormField* box : boxes) {
+        value += ops::trimmed(box->value);
+    }
+    if (value.empty()) {
+        return {};
+    }
+    const auto digits = ops::numericCharacters(value).size();
     if (digits < 7 || digits > 15) {
         return one(field, Severity::warning, message);
     }

@@ -87,6 +87,8 @@ class ZipCodeFormatRule final : public FormValidationRule {
                                           std::span<const PDFFormField> allFields) const override;
 };
 
+// A phone split over boxes side by side (area code and number) is checked as one phone, once, on
+// its first box.
 class PhoneFormatRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "Phone number should have 7-15 digits";

@@ -1,6 +1,7 @@
 // The generic and per-form rules on forms with no curated data (official forms with it switched
-// off, generated ones): a date split over month, day and year boxes is one date, a recognised form
-// left blank is not reported clean, and the applicant's rules leave other people's boxes alone.
+// off, generated ones): a date or a phone split over boxes side by side is one date or phone, a
+// recognised form left blank is not reported clean, and the applicant's rules leave other
+// people's boxes alone.
 
 #include "core/documents/PDFFormField.h"
 #include "core/validation/GenericValidationRules.h"
@@ -77,6 +78,61 @@ TEST(UncuratedRules, ADateSplitOverBoxesIsOneDate)
         }
         store->validateAll();
         EXPECT_EQ(issuesOf(*store, {message}), c.expected);
+    }
+}
+
+// Checked with the curated data on and off: the boxes are known by their layout, not their names.
+TEST(UncuratedRules, APhoneSplitOverBoxesIsOnePhone)
+{
+    const std::string ss5 = "ss-5-2011-08.pdf";
+    const std::string areaCode = "topmostSubform[0].Page5[0].areacode[0]";
+    const std::string number = "topmostSubform[0].Page5[0].phonenumber[0]";
+    const std::string va = "va21-0966-2023-02.pdf";
+    const std::string vaArea = "F[0].Page_1[0].Telephone_Number_FirstThreeNumbers[0]";
+    const std::string vaMiddle = "F[0].Page_1[0].Telephone_Number_SecondThreeNumbers[0]";
+    const std::string vaLast = "F[0].Page_1[0].Telephone_Number_LastFourNumbers[0]";
+    const std::string f1040 = "f1040-2025.pdf";
+    const std::string phone1040 = "topmostSubform[0].Page2[0].f2_44[0]";
+    const std::string message(PhoneFormatRule::message);
+    using Issues = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::map<std::string, std::string> values;
+        Issues expected;
+        // The 1040's boxes have no phone label without the curated data.
+        bool curatedOnly = false;
+    };
+    const Case cases[] = {
+        {"SS-5, area code and number", ss5, {{areaCode, "312"}, {number, "555-0142"}}, {}},
+        {"SS-5, the number alone", ss5, {{number, "555-0142"}}, {}},
+        {"SS-5, the area code alone", ss5, {{areaCode, "312"}}, {{areaCode, message}}},
+        {"VA 21-0966, three parts", va, {{vaArea, "202"}, {vaMiddle, "555"}, {vaLast, "0143"}}, {}},
+        {"VA 21-0966, the last part missing",
+         va,
+         {{vaArea, "202"}, {vaMiddle, "555"}},
+         {{vaArea, message}}},
+        {"1040, a phone box beside other boxes",
+         f1040,
+         {{phone1040, "12345"}},
+         {{phone1040, message}},
+         true},
+    };
+    for (const bool curated : {true, false}) {
+        for (const Case& c : cases) {
+            if (c.curatedOnly && !curated) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.name) + (curated ? ", curated" : ", uncurated"));
+            test::WorkspaceHarness harness;
+            const auto store = curated ? harness.makeStore() : harness.makeUncuratedStore();
+            store->load(officialForms / c.file);
+            for (const auto& [name, value] : c.values) {
+                store->updateField(test::WorkspaceHarness::idIn(*store, name), value);
+            }
+            store->validateAll();
+            EXPECT_EQ(issuesOf(*store, {message}), c.expected);
+        }
     }
 }
 
