@@ -158,6 +158,50 @@ identifierIssues(const PDFFormField& field, std::span<const PDFFormField> allFie
     return {};
 }
 
+// The boxes of a value split over boxes side by side on one row (a phone's area code and number,
+// a ZIP code's five and four digits), in order from the left: the text boxes that `owns` takes,
+// overlap `field`'s row and follow one another with gaps no wider than one and a half times a
+// box's height (room for a printed dash). Only `field` when it stands alone.
+template <typename Owns>
+std::vector<const PDFFormField*> boxesSideBySide(const PDFFormField& field,
+                                                 std::span<const PDFFormField> allFields,
+                                                 const Owns& owns)
+{
+    const double height = field.bounds.maxY() - field.bounds.minY();
+    std::vector<const PDFFormField*> row = {&field};
+    for (const PDFFormField& other : allFields) {
+        if (other.id == field.id || other.pageIndex != field.pageIndex || !ops::isText(other) ||
+            other.bounds.isEmpty()) {
+            continue;
+        }
+        const double overlap = std::min(other.bounds.maxY(), field.bounds.maxY()) -
+                               std::max(other.bounds.minY(), field.bounds.minY());
+        const double otherHeight = other.bounds.maxY() - other.bounds.minY();
+        if (overlap >= std::min(height, otherHeight) / 2 && owns(other)) {
+            row.push_back(&other);
+        }
+    }
+    if (field.bounds.isEmpty() || row.size() < 2) {
+        return {&field};
+    }
+    std::ranges::sort(row, {}, [](const PDFFormField* box) { return box->bounds.minX(); });
+    const auto at = static_cast<std::size_t>(std::ranges::find(row, &field) - row.begin());
+    const auto follows = [&](std::size_t left) {
+        const double gap = row[left + 1]->bounds.minX() - row[left]->bounds.maxX();
+        return gap > -height / 2 && gap <= 1.5 * height;
+    };
+    auto first = at;
+    while (first > 0 && follows(first - 1)) {
+        --first;
+    }
+    auto last = at;
+    while (last + 1 < row.size() && follows(last)) {
+        ++last;
+    }
+    return {row.begin() + static_cast<std::ptrdiff_t>(first),
+            row.begin() + static_cast<std::ptrdiff_t>(last) + 1};
+}
+
 } // namespace
 
 std::vector<ValidationIssue> RequiredFieldRule::validate(const PDFFormField& field,
@@ -280,70 +324,40 @@ const Regex& ZipCodeFormatRule::trailingZipRegex()
     return expression;
 }
 
-std::vector<ValidationIssue> ZipCodeFormatRule::validate(const PDFFormField& field,
-                                                         std::span<const PDFFormField>) const
+std::vector<ValidationIssue>
+ZipCodeFormatRule::validate(const PDFFormField& field,
+                            std::span<const PDFFormField> allFields) const
 {
-    const auto value = ownedTextValue(field, keywords);
-    if (!value) {
+    const auto isUSZip = [](const PDFFormField& box) {
+        const auto label = ops::combinedLabel(box);
+        return ops::containsAny(label, keywords) && !ops::containsAny(label, outsideUSKeywords);
+    };
+    if (!ops::isText(field) || !isUSZip(field)) {
+        return {};
+    }
+    // A ZIP code split over boxes (five digits, then four) is one code, checked once on its first
+    // box: the four digits alone are no ZIP code.
+    const auto boxes = boxesSideBySide(field, allFields, isUSZip);
+    if (boxes.front() != &field) {
+        return {};
+    }
+    std::string value = ops::trimmed(field.value);
+    for (std::size_t k = 1; k < boxes.size(); ++k) {
+        if (auto part = ops::trimmed(boxes[k]->value); !part.empty()) {
+            value += "-" + part;
+        }
+    }
+    if (value.empty()) {
         return {};
     }
     const auto label = ops::combinedLabel(field);
-    if (ops::containsAny(label, outsideUSKeywords)) {
-        return {};
-    }
     const bool combinedLine = Text::contains(label, "city") && Text::contains(label, "state");
     const Regex& expression = combinedLine ? trailingZipRegex() : zipRegex();
-    if (!ops::regexMatches(expression, *value)) {
+    if (!ops::regexMatches(expression, value)) {
         return one(field, Severity::warning, message);
     }
     return {};
 }
-
-namespace {
-
-// The boxes of a phone split over boxes side by side on one row (area code, exchange, number), in
-// order from the left: the phone-labelled text boxes that overlap `field`'s row and follow one
-// another with gaps no wider than a box is high. Only `field` when it stands alone.
-std::vector<const PDFFormField*> phoneBoxes(const PDFFormField& field,
-                                            std::span<const PDFFormField> allFields)
-{
-    const double height = field.bounds.maxY() - field.bounds.minY();
-    std::vector<const PDFFormField*> row = {&field};
-    for (const PDFFormField& other : allFields) {
-        if (other.id == field.id || other.pageIndex != field.pageIndex || !ops::isText(other) ||
-            other.bounds.isEmpty()) {
-            continue;
-        }
-        const double overlap = std::min(other.bounds.maxY(), field.bounds.maxY()) -
-                               std::max(other.bounds.minY(), field.bounds.minY());
-        const double otherHeight = other.bounds.maxY() - other.bounds.minY();
-        if (overlap >= std::min(height, otherHeight) / 2 &&
-            ops::containsAny(ops::combinedLabel(other), PhoneFormatRule::keywords)) {
-            row.push_back(&other);
-        }
-    }
-    if (field.bounds.isEmpty() || row.size() < 2) {
-        return {&field};
-    }
-    std::ranges::sort(row, {}, [](const PDFFormField* box) { return box->bounds.minX(); });
-    const auto at = static_cast<std::size_t>(std::ranges::find(row, &field) - row.begin());
-    const auto follows = [&](std::size_t left) {
-        const double gap = row[left + 1]->bounds.minX() - row[left]->bounds.maxX();
-        return gap > -height / 2 && gap <= height;
-    };
-    auto first = at;
-    while (first > 0 && follows(first - 1)) {
-        --first;
-    }
-    auto last = at;
-    while (last + 1 < row.size() && follows(last)) {
-        ++last;
-    }
-    return {row.begin() + static_cast<std::ptrdiff_t>(first),
-            row.begin() + static_cast<std::ptrdiff_t>(last) + 1};
-}
-
-} // namespace
 
 std::vector<ValidationIssue>
 PhoneFormatRule::validate(const PDFFormField& field, std::span<const PDFFormField> allFields) const
@@ -352,7 +366,9 @@ PhoneFormatRule::validate(const PDFFormField& field, std::span<const PDFFormFiel
         return {};
     }
     // A split phone is one phone, checked once on its first box: its parts alone are too short.
-    const auto boxes = phoneBoxes(field, allFields);
+    const auto boxes = boxesSideBySide(field, allFields, [](const PDFFormField& other) {
+        return ops::containsAny(ops::combinedLabel(other), keywords);
+    });
     if (boxes.front() != &field) {
         return {};
     }

@@ -73,7 +73,8 @@ class DateFormatRule final : public FormValidationRule {
                                           std::span<const PDFFormField> allFields) const override;
 };
 
-// On a combined "city, state and ZIP" line only the end of the value must be a ZIP code.
+// On a combined "city, state and ZIP" line only the end of the value must be a ZIP code; a ZIP code
+// split over boxes side by side (five digits and four) is checked as one, on its first box.
 class ZipCodeFormatRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "ZIP code should be 5 digits or 5+4 (xxxxx-xxxx)";

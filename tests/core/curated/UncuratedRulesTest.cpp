@@ -1,5 +1,5 @@
 // The generic and per-form rules on forms with no curated data (official forms with it switched
-// off, generated ones): a date or a phone split over boxes side by side is one date or phone, a
+// off, generated ones): a date, phone or ZIP code split over boxes side by side is one value, a
 // recognised form left blank is not reported clean, and the applicant's rules leave other
 // people's boxes alone.
 
@@ -123,6 +123,44 @@ TEST(UncuratedRules, APhoneSplitOverBoxesIsOnePhone)
             if (c.curatedOnly && !curated) {
                 continue;
             }
+            SCOPED_TRACE(std::string(c.name) + (curated ? ", curated" : ", uncurated"));
+            test::WorkspaceHarness harness;
+            const auto store = curated ? harness.makeStore() : harness.makeUncuratedStore();
+            store->load(officialForms / c.file);
+            for (const auto& [name, value] : c.values) {
+                store->updateField(test::WorkspaceHarness::idIn(*store, name), value);
+            }
+            store->validateAll();
+            EXPECT_EQ(issuesOf(*store, {message}), c.expected);
+        }
+    }
+}
+
+TEST(UncuratedRules, AZIPCodeSplitOverBoxesIsOneCode)
+{
+    const std::string va = "va21-0966-2023-02.pdf";
+    const std::string five = "F[0].Page_1[0].MailingAddress_ZIPOrPostalCode_FirstFiveNumbers[0]";
+    const std::string four = "F[0].Page_1[0].MailingAddress_ZIPOrPostalCode_LastFourNumbers[0]";
+    const std::string ss5 = "ss-5-2011-08.pdf";
+    const std::string ss5Zip = "topmostSubform[0].Page5[0].zipcode[0]";
+    const std::string message(ZipCodeFormatRule::message);
+    using Issues = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::map<std::string, std::string> values;
+        Issues expected;
+    };
+    const Case cases[] = {
+        {"VA 21-0966, five and four digits", va, {{five, "45402"}, {four, "1234"}}, {}},
+        {"VA 21-0966, five digits alone", va, {{five, "45402"}}, {}},
+        {"VA 21-0966, four digits alone", va, {{four, "1234"}}, {{five, message}}},
+        {"VA 21-0966, two of the four", va, {{five, "45402"}, {four, "12"}}, {{five, message}}},
+        {"SS-5, one box with ZIP+4", ss5, {{ss5Zip, "02108-1234"}}, {}},
+        {"SS-5, one box with four digits", ss5, {{ss5Zip, "0210"}}, {{ss5Zip, message}}},
+    };
+    for (const bool curated : {true, false}) {
+        for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (curated ? ", curated" : ", uncurated"));
             test::WorkspaceHarness harness;
             const auto store = curated ? harness.makeStore() : harness.makeUncuratedStore();
