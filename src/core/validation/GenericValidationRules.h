@@ -63,7 +63,8 @@ class EINFormatRule final : public FormValidationRule {
 };
 
 // A date split over month, day and year boxes side by side (2, 2 and 4 characters) is checked as
-// one date, once, on the month's box.
+// one date, once, on the month's box. A box whose label spells out another layout ("(YYYYMMDD)") is
+// held to that layout and its message names it.
 class DateFormatRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "Date should be MM/DD/YYYY";

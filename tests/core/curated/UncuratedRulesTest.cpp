@@ -1,7 +1,7 @@
 // The generic and per-form rules on forms with no curated data (official forms with it switched
 // off, generated ones): a date, phone or ZIP code split over boxes side by side is one value, a
-// recognised form left blank is not reported clean, and the applicant's rules leave other
-// people's boxes alone.
+// date box keeps the layout its label asks for, a recognised form left blank is not reported clean,
+// and the applicant's rules leave other people's boxes alone.
 
 #include "core/documents/PDFFormField.h"
 #include "core/validation/GenericValidationRules.h"
@@ -170,6 +170,41 @@ TEST(UncuratedRules, AZIPCodeSplitOverBoxesIsOneCode)
             }
             store->validateAll();
             EXPECT_EQ(issuesOf(*store, {message}), c.expected);
+        }
+    }
+}
+
+TEST(UncuratedRules, ADateBoxIsHeldToTheLayoutItsLabelAsksFor)
+{
+    const std::string dd293 = "dd0293-2025-02.pdf";
+    const std::string signedDate = "form1[0].page2[0].signedDate[0]";
+    const std::string i9 = "i-9-2023-08.pdf";
+    const std::string i9Expiry = "Exp Date mmddyyyy";
+    const std::string asked = "Date should be YYYYMMDD";
+    const std::string usual(DateFormatRule::message);
+    using Issues = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        std::string file;
+        std::string field;
+        std::string value;
+        Issues expected;
+    };
+    const Case cases[] = {
+        {dd293, signedDate, "20261216", {}},
+        {dd293, signedDate, "12/16/2026", {{signedDate, asked}}},
+        // "mmddyyyy" without separators is the usual layout.
+        {i9, i9Expiry, "12/31/2027", {}},
+        {i9, i9Expiry, "2027-12-31", {{i9Expiry, usual}}},
+    };
+    for (const bool curated : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file + " " + c.value + (curated ? ", curated" : ", uncurated"));
+            test::WorkspaceHarness harness;
+            const auto store = curated ? harness.makeStore() : harness.makeUncuratedStore();
+            store->load(officialForms / c.file);
+            store->updateField(test::WorkspaceHarness::idIn(*store, c.field), c.value);
+            store->validateAll();
+            EXPECT_EQ(issuesOf(*store, {asked, usual}), c.expected);
         }
     }
 }
