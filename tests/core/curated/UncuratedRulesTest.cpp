@@ -37,6 +37,32 @@ std::vector<std::pair<std::string, std::string>> issuesOf(const FormWorkspaceSto
     return found;
 }
 
+using Issues = std::vector<std::pair<std::string, std::string>>;
+
+// One official form with `values` filled in, validated with the curated data on or off.
+struct FilledForm {
+    const char* name;
+    std::string file;
+    std::map<std::string, std::string> values;
+    Issues expected;
+};
+
+void expectIssues(const std::vector<FilledForm>& cases, const std::vector<std::string>& messages,
+                  bool curated)
+{
+    for (const FilledForm& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (curated ? ", curated" : ", uncurated"));
+        test::WorkspaceHarness harness;
+        const auto store = curated ? harness.makeStore() : harness.makeUncuratedStore();
+        store->load(officialForms / c.file);
+        for (const auto& [name, value] : c.values) {
+            store->updateField(test::WorkspaceHarness::idIn(*store, name), value);
+        }
+        store->validateAll();
+        EXPECT_EQ(issuesOf(*store, messages), c.expected);
+    }
+}
+
 TEST(UncuratedRules, ADateSplitOverBoxesIsOneDate)
 {
     const std::string w9 = "fw9-2026-01-draft.pdf";
@@ -48,130 +74,67 @@ TEST(UncuratedRules, ADateSplitOverBoxesIsOneDate)
     const std::string vaDay = "F[0].#subform[1].Date_Signed_Day[0]";
     const std::string vaYear = "F[0].#subform[1].Date_Signed_Year[0]";
     const std::string message(DateFormatRule::message);
-    using Issues = std::vector<std::pair<std::string, std::string>>;
-    struct Case {
-        const char* name;
-        std::string file;
-        std::map<std::string, std::string> values;
-        Issues expected;
-    };
-    const Case cases[] = {
-        {"W-9 draft, a real date", w9, {{month, "06"}, {day, "17"}, {year, "2026"}}, {}},
-        {"W-9 draft, month 13",
-         w9,
-         {{month, "13"}, {day, "17"}, {year, "2026"}},
-         {{month, message}}},
-        {"W-9 draft, the year missing", w9, {{month, "06"}, {day, "17"}}, {{month, message}}},
-        {"VA 21-0966, a real date", va, {{vaMonth, "06"}, {vaDay, "17"}, {vaYear, "2026"}}, {}},
-        {"VA 21-0966, day 32",
-         va,
-         {{vaMonth, "06"}, {vaDay, "32"}, {vaYear, "2026"}},
-         {{vaMonth, message}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::WorkspaceHarness harness;
-        const auto store = harness.makeUncuratedStore();
-        store->load(officialForms / c.file);
-        for (const auto& [name, value] : c.values) {
-            store->updateField(test::WorkspaceHarness::idIn(*store, name), value);
-        }
-        store->validateAll();
-        EXPECT_EQ(issuesOf(*store, {message}), c.expected);
-    }
+    expectIssues(
+        {
+            {"W-9 draft, a real date", w9, {{month, "06"}, {day, "17"}, {year, "2026"}}, {}},
+            {"W-9 draft, month 13",
+             w9,
+             {{month, "13"}, {day, "17"}, {year, "2026"}},
+             {{month, message}}},
+            {"W-9 draft, the year missing", w9, {{month, "06"}, {day, "17"}}, {{month, message}}},
+            {"VA 21-0966, a real date", va, {{vaMonth, "06"}, {vaDay, "17"}, {vaYear, "2026"}}, {}},
+            {"VA 21-0966, day 32",
+             va,
+             {{vaMonth, "06"}, {vaDay, "32"}, {vaYear, "2026"}},
+             {{vaMonth, message}}},
+        },
+        {message}, false);
 }
 
-// Checked with the curated data on and off: the boxes are known by their layout, not their names.
-TEST(UncuratedRules, APhoneSplitOverBoxesIsOnePhone)
+// The boxes are known by their layout, not their names: the same with the curated data on and off.
+TEST(UncuratedRules, APhoneOrZIPCodeSplitOverBoxesIsOneValue)
 {
     const std::string ss5 = "ss-5-2011-08.pdf";
     const std::string areaCode = "topmostSubform[0].Page5[0].areacode[0]";
     const std::string number = "topmostSubform[0].Page5[0].phonenumber[0]";
+    const std::string ss5Zip = "topmostSubform[0].Page5[0].zipcode[0]";
     const std::string va = "va21-0966-2023-02.pdf";
     const std::string vaArea = "F[0].Page_1[0].Telephone_Number_FirstThreeNumbers[0]";
     const std::string vaMiddle = "F[0].Page_1[0].Telephone_Number_SecondThreeNumbers[0]";
     const std::string vaLast = "F[0].Page_1[0].Telephone_Number_LastFourNumbers[0]";
-    const std::string f1040 = "f1040-2025.pdf";
-    const std::string phone1040 = "topmostSubform[0].Page2[0].f2_44[0]";
-    const std::string message(PhoneFormatRule::message);
-    using Issues = std::vector<std::pair<std::string, std::string>>;
-    struct Case {
-        const char* name;
-        std::string file;
-        std::map<std::string, std::string> values;
-        Issues expected;
-        // The 1040's boxes have no phone label without the curated data.
-        bool curatedOnly = false;
-    };
-    const Case cases[] = {
-        {"SS-5, area code and number", ss5, {{areaCode, "312"}, {number, "555-0142"}}, {}},
-        {"SS-5, the number alone", ss5, {{number, "555-0142"}}, {}},
-        {"SS-5, the area code alone", ss5, {{areaCode, "312"}}, {{areaCode, message}}},
-        {"VA 21-0966, three parts", va, {{vaArea, "202"}, {vaMiddle, "555"}, {vaLast, "0143"}}, {}},
-        {"VA 21-0966, the last part missing",
-         va,
-         {{vaArea, "202"}, {vaMiddle, "555"}},
-         {{vaArea, message}}},
-        {"1040, a phone box beside other boxes",
-         f1040,
-         {{phone1040, "12345"}},
-         {{phone1040, message}},
-         true},
-    };
-    for (const bool curated : {true, false}) {
-        for (const Case& c : cases) {
-            if (c.curatedOnly && !curated) {
-                continue;
-            }
-            SCOPED_TRACE(std::string(c.name) + (curated ? ", curated" : ", uncurated"));
-            test::WorkspaceHarness harness;
-            const auto store = curated ? harness.makeStore() : harness.makeUncuratedStore();
-            store->load(officialForms / c.file);
-            for (const auto& [name, value] : c.values) {
-                store->updateField(test::WorkspaceHarness::idIn(*store, name), value);
-            }
-            store->validateAll();
-            EXPECT_EQ(issuesOf(*store, {message}), c.expected);
-        }
-    }
-}
-
-TEST(UncuratedRules, AZIPCodeSplitOverBoxesIsOneCode)
-{
-    const std::string va = "va21-0966-2023-02.pdf";
     const std::string five = "F[0].Page_1[0].MailingAddress_ZIPOrPostalCode_FirstFiveNumbers[0]";
     const std::string four = "F[0].Page_1[0].MailingAddress_ZIPOrPostalCode_LastFourNumbers[0]";
-    const std::string ss5 = "ss-5-2011-08.pdf";
-    const std::string ss5Zip = "topmostSubform[0].Page5[0].zipcode[0]";
-    const std::string message(ZipCodeFormatRule::message);
-    using Issues = std::vector<std::pair<std::string, std::string>>;
-    struct Case {
-        const char* name;
-        std::string file;
-        std::map<std::string, std::string> values;
-        Issues expected;
-    };
-    const Case cases[] = {
+    const std::string phone(PhoneFormatRule::message);
+    const std::string zip(ZipCodeFormatRule::message);
+    const std::vector<FilledForm> cases = {
+        {"SS-5, area code and number", ss5, {{areaCode, "312"}, {number, "555-0142"}}, {}},
+        {"SS-5, the number alone", ss5, {{number, "555-0142"}}, {}},
+        {"SS-5, the area code alone", ss5, {{areaCode, "312"}}, {{areaCode, phone}}},
+        {"VA 21-0966, three phone parts",
+         va,
+         {{vaArea, "202"}, {vaMiddle, "555"}, {vaLast, "0143"}},
+         {}},
+        {"VA 21-0966, the last phone part missing",
+         va,
+         {{vaArea, "202"}, {vaMiddle, "555"}},
+         {{vaArea, phone}}},
         {"VA 21-0966, five and four digits", va, {{five, "45402"}, {four, "1234"}}, {}},
         {"VA 21-0966, five digits alone", va, {{five, "45402"}}, {}},
-        {"VA 21-0966, four digits alone", va, {{four, "1234"}}, {{five, message}}},
-        {"VA 21-0966, two of the four", va, {{five, "45402"}, {four, "12"}}, {{five, message}}},
+        {"VA 21-0966, four digits alone", va, {{four, "1234"}}, {{five, zip}}},
+        {"VA 21-0966, two of the four", va, {{five, "45402"}, {four, "12"}}, {{five, zip}}},
         {"SS-5, one box with ZIP+4", ss5, {{ss5Zip, "02108-1234"}}, {}},
-        {"SS-5, one box with four digits", ss5, {{ss5Zip, "0210"}}, {{ss5Zip, message}}},
+        {"SS-5, one box with four digits", ss5, {{ss5Zip, "0210"}}, {{ss5Zip, zip}}},
     };
     for (const bool curated : {true, false}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (curated ? ", curated" : ", uncurated"));
-            test::WorkspaceHarness harness;
-            const auto store = curated ? harness.makeStore() : harness.makeUncuratedStore();
-            store->load(officialForms / c.file);
-            for (const auto& [name, value] : c.values) {
-                store->updateField(test::WorkspaceHarness::idIn(*store, name), value);
-            }
-            store->validateAll();
-            EXPECT_EQ(issuesOf(*store, {message}), c.expected);
-        }
+        expectIssues(cases, {phone, zip}, curated);
     }
+    // The 1040's boxes have a phone label only in the curated data.
+    const std::string phone1040 = "topmostSubform[0].Page2[0].f2_44[0]";
+    expectIssues({{"1040, a phone box beside other boxes",
+                   "f1040-2025.pdf",
+                   {{phone1040, "12345"}},
+                   {{phone1040, phone}}}},
+                 {phone}, true);
 }
 
 TEST(UncuratedRules, ADateBoxIsHeldToTheLayoutItsLabelAsksFor)
@@ -182,30 +145,15 @@ TEST(UncuratedRules, ADateBoxIsHeldToTheLayoutItsLabelAsksFor)
     const std::string i9Expiry = "Exp Date mmddyyyy";
     const std::string asked = "Date should be YYYYMMDD";
     const std::string usual(DateFormatRule::message);
-    using Issues = std::vector<std::pair<std::string, std::string>>;
-    struct Case {
-        std::string file;
-        std::string field;
-        std::string value;
-        Issues expected;
-    };
-    const Case cases[] = {
-        {dd293, signedDate, "20261216", {}},
-        {dd293, signedDate, "12/16/2026", {{signedDate, asked}}},
+    const std::vector<FilledForm> cases = {
+        {"DD-293, the layout asked for", dd293, {{signedDate, "20261216"}}, {}},
+        {"DD-293, the usual layout", dd293, {{signedDate, "12/16/2026"}}, {{signedDate, asked}}},
         // "mmddyyyy" without separators is the usual layout.
-        {i9, i9Expiry, "12/31/2027", {}},
-        {i9, i9Expiry, "2027-12-31", {{i9Expiry, usual}}},
+        {"I-9, the usual layout", i9, {{i9Expiry, "12/31/2027"}}, {}},
+        {"I-9, year first", i9, {{i9Expiry, "2027-12-31"}}, {{i9Expiry, usual}}},
     };
     for (const bool curated : {true, false}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.file + " " + c.value + (curated ? ", curated" : ", uncurated"));
-            test::WorkspaceHarness harness;
-            const auto store = curated ? harness.makeStore() : harness.makeUncuratedStore();
-            store->load(officialForms / c.file);
-            store->updateField(test::WorkspaceHarness::idIn(*store, c.field), c.value);
-            store->validateAll();
-            EXPECT_EQ(issuesOf(*store, {asked, usual}), c.expected);
-        }
+        expectIssues(cases, {asked, usual}, curated);
     }
 }
 
@@ -258,7 +206,6 @@ TEST(UncuratedRules, ThePassportRulesAskOnlyForTheApplicantsBoxes)
     const std::string birth = "DS-11: Date of birth is required";
     const std::string place = "DS-11: Place of birth should be reviewed";
     const std::string ssn = "DS-11: SSN should be reviewed";
-    using Issues = std::vector<std::pair<std::string, std::string>>;
     struct Case {
         const char* name;
         std::map<std::string, std::string> values; // field name to value
@@ -298,7 +245,6 @@ TEST(UncuratedRules, OlderRevisionsAreNotReportedClean)
     const std::string ssn(SSNFormatRule::message);
     const std::string w4SSN(W4Step1bSSNRule::formatMessage);
     const std::string statuses(W4Step1cFilingStatusRule::manyMessage);
-    using Issues = std::vector<std::pair<std::string, std::string>>;
     struct Case {
         const char* name;
         bool w4; // else the 1040
