@@ -207,6 +207,10 @@ std::vector<const PDFFormField*> boxesSideBySide(const PDFFormField& field,
 // month and day once each, with one separator or none between them.
 std::optional<std::string> statedDateLayout(std::string_view label)
 {
+    // Most labels spell out nothing; the test runs for every filled date box of every record.
+    if (!Text::contains(label, "yyyy")) {
+        return std::nullopt;
+    }
     static const Regex layout(R"(\b(yyyy|mm|dd)([-/.]?)(yyyy|mm|dd)\2(yyyy|mm|dd)\b)");
     const auto match = layout.firstMatch(label);
     if (!match || match->groups.size() < 4) {
@@ -380,16 +384,21 @@ std::vector<ValidationIssue>
 ZipCodeFormatRule::validate(const PDFFormField& field,
                             std::span<const PDFFormField> allFields) const
 {
-    const auto isUSZip = [](const PDFFormField& box) {
-        const auto label = ops::combinedLabel(box);
+    const auto isUSZip = [](std::string_view label) {
         return ops::containsAny(label, keywords) && !ops::containsAny(label, outsideUSKeywords);
     };
-    if (!ops::isText(field) || !isUSZip(field)) {
+    if (!ops::isText(field)) {
+        return {};
+    }
+    const auto label = ops::combinedLabel(field);
+    if (!isUSZip(label)) {
         return {};
     }
     // A ZIP code split over boxes (five digits, then four) is one code, checked once on its first
     // box: the four digits alone are no ZIP code.
-    const auto boxes = boxesSideBySide(field, allFields, isUSZip);
+    const auto boxes = boxesSideBySide(field, allFields, [&](const PDFFormField& other) {
+        return isUSZip(ops::combinedLabel(other));
+    });
     if (boxes.front() != &field) {
         return {};
     }
@@ -402,7 +411,6 @@ ZipCodeFormatRule::validate(const PDFFormField& field,
     if (value.empty()) {
         return {};
     }
-    const auto label = ops::combinedLabel(field);
     const bool combinedLine = Text::contains(label, "city") && Text::contains(label, "state");
     const Regex& expression = combinedLine ? trailingZipRegex() : zipRegex();
     if (!ops::regexMatches(expression, value)) {
