@@ -185,11 +185,17 @@ void BusinessWizardDataStepModel::applyDataImport(BusinessWizardDataImportOutcom
     session.selectedHeaderRow = outcome.selectedHeaderRow;
     session.importDiagnostics = outcome.diagnostics;
     session.dataSourceDescription = outcome.sourceDescription;
+    mapTable();
+    m_frame.changed();
+}
+
+void BusinessWizardDataStepModel::mapTable()
+{
+    auto& session = m_frame.session();
     auto& review = m_frame.review();
     const BatchDataTable& table = *session.table;
     if (!session.packageContents) {
         review.applyAutomaticMappings(table);
-        m_frame.changed();
         return;
     }
     std::string fingerprint = "sha256:unknown";
@@ -217,7 +223,6 @@ void BusinessWizardDataStepModel::applyDataImport(BusinessWizardDataImportOutcom
             records + " records. This package uses a different template, so mappings need review.";
         review.applyAutomaticMappings(table);
     }
-    m_frame.changed();
 }
 
 void BusinessWizardDataStepModel::cancelImport()

@@ -68,6 +68,9 @@ class BusinessWizardDataStepModel {
     void importChosenData(const std::filesystem::path& url);
     // Takes the outcome's table: a large table is never copied on the GUI thread.
     void applyDataImport(BusinessWizardDataImportOutcome outcome);
+    // Maps the imported table to the template's fields: a package's own mapping when the template
+    // is the one the package was made for, else the automatic mapping.
+    void mapTable();
     // Drops the running import or reload and leaves the busy state.
     void cancelImport();
     void selectSheet(const std::string& sheetName);

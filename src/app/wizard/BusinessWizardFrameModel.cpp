@@ -85,7 +85,6 @@ void BusinessWizardFrameModel::templateChanged()
 {
     m_session.mappings.clear();
     m_session.draft.mappings.clear();
-    m_session.packageContents.reset();
     m_session.recoveryURLs.clear();
     m_session.removeRecoveryTemporaryRoots();
     m_session.recoveryCompatibilityMessage.reset();
@@ -108,9 +107,13 @@ void BusinessWizardFrameModel::templateChanged()
     view.validationToken = Uuid::generate();
     m_services.worker.discard(std::exchange(m_session.validationRows, {}));
     m_session.isValidating = false;
-    // A table that stays is mapped and checked again, for the new template's fields.
+    // A table that stays is mapped and checked again, for the new template's fields. A package's
+    // table keeps its package, so the line above the table tells again whether the package's own
+    // mapping applies: it does only to the template the package was made for.
     if (task() == Task::generate && m_session.table) {
-        m_review->applyAutomaticMappings(*m_session.table);
+        m_data->mapTable();
+    } else {
+        m_session.packageContents.reset();
     }
 }
 

@@ -302,6 +302,21 @@ TEST(BusinessWizardReviewModel, CorrectionsWaitForTheAnswer)
     }
 }
 
+// A package whose mapping binds the column "Full name" to the field "0_name" of the template with
+// these bytes.
+BusinessPackageContents packageMadeFor(const std::string& templateBytes)
+{
+    BusinessPackageManifest manifest;
+    manifest.templateFingerprint = BusinessPackageArchive::templateFingerprint(templateBytes);
+    BusinessColumnMappingFile mapping;
+    mapping.templateFingerprint = manifest.templateFingerprint;
+    mapping.columns = {{"Full name", "0_name", "name", "Name", ""}};
+    manifest.primaryDataFile = "data.csv";
+    manifest.reportFile = "data.csv";
+    return BusinessPackageArchive::read(std::string_view(
+        BusinessPackageArchive::archiveData(manifest, mapping, {{"data.csv", "Name\nx\n"}})));
+}
+
 // Where the mapping comes from when data arrives: a package made from this very template, else a
 // saved mapping template, else the engine's suggestions.
 TEST(BusinessWizardReviewModel, MappingIsRestoredFromPackageThenTemplateThenSuggestion)
@@ -352,22 +367,52 @@ TEST(BusinessWizardReviewModel, MappingIsRestoredFromPackageThenTemplateThenSugg
         outcome.table = table;
         outcome.sourceDescription = "2 records imported from people.csv";
         if (c.package) {
-            BusinessPackageManifest manifest;
-            manifest.templateFingerprint = BusinessPackageArchive::templateFingerprint(
-                c.packageFromThisTemplate ? templateBytes : std::string("other"));
-            BusinessColumnMappingFile mapping;
-            mapping.templateFingerprint = manifest.templateFingerprint;
-            mapping.columns = {{"Full name", "0_name", "name", "Name", ""}};
-            manifest.primaryDataFile = "data.csv";
-            manifest.reportFile = "data.csv";
             outcome.packageContents =
-                BusinessPackageArchive::read(std::string_view(BusinessPackageArchive::archiveData(
-                    manifest, mapping, {{"data.csv", "Name\nx\n"}})));
+                packageMadeFor(c.packageFromThisTemplate ? templateBytes : std::string("other"));
         }
         f.frame->data().applyDataImport(outcome);
         EXPECT_EQ(f.frame->review().mappingSelection("0_name"), c.nameColumn);
         EXPECT_EQ(f.session.dataSourceDescription, c.description);
         EXPECT_EQ(f.session.mappingTemplateMessage, c.message);
+    }
+}
+
+// A template replaced under a package's table maps the table again: the line above the table must
+// not go on saying the package's mapping was restored, and the package's own template, opened
+// again, gets that mapping back.
+TEST(BusinessWizardReviewModel, APackagesTableIsMappedAgainForEachTemplate)
+{
+    WizardFixture f;
+    const auto templateBytes = std::string("%PDF-1.7 template bytes");
+    FileIO::writeAtomically(f.folder / "w9-template.pdf", templateBytes);
+    FileIO::writeAtomically(f.folder / "other.pdf", std::string("%PDF-1.7 other bytes"));
+    FileIO::writeAtomically(f.folder / "w9-copy.pdf", templateBytes);
+    f.openPdf({textField("0_name", "name", "Name")});
+    f.session.draft.task = BusinessWizardTask::generate;
+    BusinessWizardDataImportOutcome outcome;
+    outcome.table.sourceName = "Generated-Forms.zip";
+    outcome.table.headers = {"Name", "Full name"};
+    outcome.table.rows = {{{"Name", "a"}, {"Full name", "c"}}};
+    outcome.sourceDescription = "1 records imported from Generated-Forms.zip";
+    outcome.packageContents = packageMadeFor(templateBytes);
+    f.frame->data().applyDataImport(outcome);
+    ASSERT_EQ(f.frame->review().mappingSelection("0_name"), "Full name");
+
+    struct Step {
+        std::string file;
+        std::string nameColumn;
+        std::string description;
+    };
+    const std::vector<Step> steps = {
+        {"other.pdf", "Name",
+         "1 records. This package uses a different template, so mappings need review."},
+        {"w9-copy.pdf", "Full name", "1 records. Exact mapping restored from this package."},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.file);
+        f.openPdf({textField("0_name", "name", "Name")}, step.file);
+        EXPECT_EQ(f.frame->review().mappingSelection("0_name"), step.nameColumn);
+        EXPECT_EQ(f.session.dataSourceDescription, step.description);
     }
 }
 
