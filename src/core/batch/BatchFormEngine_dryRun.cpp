@@ -78,9 +78,12 @@ bool isSameButtonField(const PDFFormField& a, const PDFFormField& b)
 // on-state or /Opt entry): a radio group's first such button, every such widget of a check box.
 // A check-box word keeps its meaning for a lone button; in a group whose buttons are named "Yes"
 // and "No" (or "1", "2", ...) the word names its button, or the "No" a table gives would turn the
-// group's "Yes" off and leave the form saying nothing.
+// group's "Yes" off and leave the form saying nothing. Where other buttons of the field have cells
+// of their own in the row, each cell says whether its own button is on (a recovered table has
+// "Yes" under the "No" button and "Off" under the "Yes" button).
 std::vector<std::size_t> namedButtons(std::span<const PDFFormField> fields, std::size_t mapped,
-                                      std::string_view cell)
+                                      std::string_view cell,
+                                      std::span<const std::optional<std::string_view>> cells)
 {
     const std::string name = Text::trimmed(cell);
     const PDFFormField& field = fields[mapped];
@@ -90,8 +93,12 @@ std::vector<std::size_t> namedButtons(std::span<const PDFFormField> fields, std:
     if (isCheckboxWord(Text::lowercased(name))) {
         std::size_t widgets = 0;
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (inField(i)) {
-                ++widgets;
+            if (!inField(i)) {
+                continue;
+            }
+            ++widgets;
+            if (i != mapped && i < cells.size() && cells[i] && !Text::isBlank(*cells[i])) {
+                return {};
             }
         }
         if (widgets < 2) {
@@ -266,7 +273,7 @@ std::vector<std::optional<std::string>> rowValues(std::span<const PDFFormField> 
         if (!cells[i] || !fields[i].kind.isButtonLike()) {
             continue;
         }
-        const std::vector<std::size_t> named = namedButtons(fields, i, *cells[i]);
+        const std::vector<std::size_t> named = namedButtons(fields, i, *cells[i], cells);
         if (named.empty()) {
             continue;
         }
@@ -403,7 +410,7 @@ std::vector<BatchValidationIssue> invalidCheckboxValueIssues(std::span<const PDF
             continue;
         }
         if (field.kind.isButtonLike()) {
-            if (!isCheckboxWord(lowerTrimmed(*raw)) && namedButtons(fields, i, *raw).empty()) {
+            if (!isCheckboxWord(lowerTrimmed(*raw)) && namedButtons(fields, i, *raw, {}).empty()) {
                 issues.push_back({field.id, "error",
                                   field.displayName +
                                       " must be Yes/No, TRUE/FALSE, 1/0, X, or blank; received \"" +

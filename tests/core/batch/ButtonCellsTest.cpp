@@ -321,5 +321,68 @@ TEST(BatchButtonCells, OfficialFormTakesItsOwnButtonNames)
     }
 }
 
+// Recovered data has a column per radio button saying whether that button is on ("Yes" under the
+// "No" button of OSHA's "Treated in an emergency room?", "Off" under its "Yes" button). Filling the
+// form again from it sets every button as the completed form had it.
+TEST(BatchButtonCells, ARecoveredFormFillsTheSameButtonsAgain)
+{
+    const PdfDocument form = PdfDocument::open(std::filesystem::path(ORVANE_TEST_DATA_DIR) /
+                                               "official/osha301-2004-04.pdf");
+    const auto fields = PDFFormScanner::scan(form);
+    const std::map<std::string, std::string> cells = {{"301 Gender", "Female"},
+                                                      {"301 ER", "No"},
+                                                      {"301 Hospitalized", "No"},
+                                                      {"301 Time of Event AMPM", "Unsure"},
+                                                      {"301 Time Employee Began Work AMPM", "PM"}};
+    std::vector<BatchFieldMapping> mappings;
+    std::vector<std::string> headers;
+    for (const auto& [name, cell] : cells) {
+        const PDFFormField& first = fieldNamed(fields, name);
+        mappings.push_back({first.id, name, first.displayName, name, 1.0, std::nullopt});
+        headers.push_back(name);
+    }
+    const test::TempDir folder;
+    const BatchOutputSettings settings{
+        .flattenOutput = false, .includeIndividualPDFs = true, .includeReports = false};
+    const auto completed = BatchFormEngine::generate(
+        form, "data.csv", std::nullopt, BatchDataTable{"data.csv", headers, {BatchDataRow(cells)}},
+        mappings, folder / "completed", settings);
+    ASSERT_EQ(completed.rows.size(), 1U);
+    ASSERT_TRUE(completed.rows[0].outputFileName) << completed.rows[0].message.value_or("");
+    const auto completedFile = folder / "completed" / *completed.rows[0].outputFileName;
+    const auto completedStates = buttonStates(test::readAll(completedFile));
+    ASSERT_EQ(completedStates.at("301 ER").value, "/No");
+
+    const std::vector<BatchFormEngine::BatchRecoveryDocument> documents = {
+        {"completed.pdf", [&] { return PdfDocument::open(completedFile); }}};
+    const auto recovered = BatchFormEngine::recoverFieldData(documents, std::nullopt, fields, true);
+    ASSERT_EQ(recovered.rows.size(), 1U);
+    std::vector<BatchFieldMapping> recoveredMappings;
+    for (const BatchRecoveredField& field : recovered.rows[0].fields) {
+        if (field.columnName) {
+            recoveredMappings.push_back({field.fieldID, field.fieldName, field.displayName,
+                                         *field.columnName, 1.0, std::nullopt});
+        }
+    }
+    const BatchDataTable recoveredTable{
+        "recovered-data.csv", recovered.columns, {BatchDataRow(recovered.rows[0].values)}};
+    EXPECT_EQ(
+        BatchFormEngine::dryRun(form, fields, std::nullopt, recoveredTable, recoveredMappings)[0]
+            .errorCount(),
+        0);
+    const auto again =
+        BatchFormEngine::generate(form, "recovered-data.csv", std::nullopt, recoveredTable,
+                                  recoveredMappings, folder / "again", settings);
+    ASSERT_EQ(again.rows.size(), 1U);
+    ASSERT_TRUE(again.rows[0].outputFileName) << again.rows[0].message.value_or("");
+    const auto againStates =
+        buttonStates(test::readAll(folder / "again" / *again.rows[0].outputFileName));
+    for (const auto& [name, cell] : cells) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(againStates.at(name), completedStates.at(name));
+        EXPECT_EQ(againStates.at(name).value, "/" + cell);
+    }
+}
+
 } // namespace
 } // namespace orvane
