@@ -352,6 +352,15 @@ void sortByDisplayName(std::vector<BatchFieldMapping>& mappings)
                      });
 }
 
+// The name recovery gives a field whose name another field of its form already took:
+// "<name> [<field id>]".
+bool isTaggedWith(std::string_view header, std::string_view fieldID)
+{
+    return header.size() > fieldID.size() + 3 && header.ends_with(']') &&
+           header.substr(header.size() - fieldID.size() - 3, 2) == " [" &&
+           header.substr(header.size() - fieldID.size() - 1, fieldID.size()) == fieldID;
+}
+
 const std::string& shownName(const std::map<std::string, std::string>& shownNames,
                              const DocxFormField& field)
 {
@@ -377,10 +386,29 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fie
         reserved.push_back(isReservedTemplateColumn(header));
     }
 
+    // A column recovery named after one field is that field's, and no other field's.
+    std::unordered_map<std::string_view, std::size_t> columnByTag;
+    std::vector<bool> tagged(headers.size(), false);
+    for (const PDFFormField& field : fields) {
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            if (!reserved[i] && isTaggedWith(headers[i], field.id)) {
+                columnByTag.try_emplace(field.id, i);
+                tagged[i] = true;
+            }
+        }
+    }
+
     std::vector<BatchFieldMapping> mappings;
     std::unordered_set<std::size_t> used;
     for (const PDFFormField& field : fields) {
         if (field.isReadOnly || requiresExplicitMapping(field)) {
+            continue;
+        }
+        if (const auto own = columnByTag.find(field.id); own != columnByTag.end()) {
+            if (used.insert(own->second).second) {
+                mappings.push_back({field.id, field.fieldName, field.displayName,
+                                    headers[own->second], 1.0, field.semanticKind});
+            }
             continue;
         }
         std::optional<std::string> profileFieldID;
@@ -401,7 +429,7 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fie
         }
         std::vector<Candidate> candidates;
         for (std::size_t i = 0; i < headers.size(); ++i) {
-            if (reserved[i]) {
+            if (reserved[i] || tagged[i]) {
                 continue;
             }
             if (field.kind.isButtonLike()) {
@@ -497,7 +525,8 @@ mappingsRequiringConfirmation(std::span<const BatchFieldMapping> mappings)
                                      column == normalized(mapping.fieldName) ||
                                      column == normalized(fieldNameLeaf(mapping.fieldName)) ||
                                      column == normalized(mapping.displayName) ||
-                                     column == normalized(readableName(mapping.displayName));
+                                     column == normalized(readableName(mapping.displayName)) ||
+                                     isTaggedWith(mapping.sourceColumn, mapping.fieldID);
         if (!namedAfterField) {
             result.push_back(mapping);
         }

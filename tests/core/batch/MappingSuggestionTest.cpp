@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +9,8 @@
 #include "BatchTestFields.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/batch/detail/MappingScores.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
 
 namespace orvane {
 namespace {
@@ -180,6 +184,41 @@ TEST(BatchMappingSuggestion, DocxFieldsUseShownNamesAndProfileIds)
     EXPECT_EQ(mappings[2].fieldName, "Name #1");
     EXPECT_EQ(mappings[2].displayName, "Name #1");
     EXPECT_EQ(mappings[2].sourceColumn, "name");
+}
+
+// A table recovered from completed forms maps back to the fields it came from without asking, the
+// radio buttons whose shared name the recovery told apart by field id among them (six on OSHA's
+// Form 301, eight on VA Form 21-0966).
+TEST(BatchMappingSuggestion, ARecoveredTableMapsBackToTheFieldsItCameFrom)
+{
+    for (const std::string file : {"osha301-2004-04.pdf", "va21-0966-2023-02.pdf"}) {
+        SCOPED_TRACE(file);
+        const auto path = std::filesystem::path(ORVANE_TEST_DATA_DIR) / "official" / file;
+        const auto fields = PDFFormScanner::scan(PdfDocument::open(path));
+        const std::vector<BatchFormEngine::BatchRecoveryDocument> documents = {
+            {file, [&] { return PdfDocument::open(path); }}};
+        const auto recovered =
+            BatchFormEngine::recoverFieldData(documents, std::nullopt, fields, true);
+        ASSERT_EQ(recovered.rows.size(), 1U);
+        std::map<std::string, std::string> recoveredFrom;
+        for (const BatchRecoveredField& field : recovered.rows[0].fields) {
+            if (field.columnName) {
+                recoveredFrom.emplace(*field.columnName, field.fieldID);
+            }
+        }
+        const auto suggestions = BatchFormEngine::suggestMappings(fields, recovered.columns);
+        std::map<std::string, std::string> mapped;
+        for (const BatchFieldMapping& mapping : suggestions) {
+            mapped.emplace(mapping.sourceColumn, mapping.fieldID);
+        }
+        // Each column is named after its field: nothing to confirm.
+        EXPECT_TRUE(BatchFormEngine::mappingsRequiringConfirmation(suggestions).empty());
+        for (const auto& [column, fieldID] : recoveredFrom) {
+            const auto found = mapped.find(column);
+            EXPECT_EQ(found == mapped.end() ? "(none)" : found->second, fieldID) << column;
+        }
+        EXPECT_EQ(mapped.size(), recoveredFrom.size());
+    }
 }
 
 TEST(BatchMappingSuggestion, KeysIgnoreCaseSpacingPunctuationAndUnicodeForm)
