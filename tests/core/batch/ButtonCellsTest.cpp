@@ -321,66 +321,97 @@ TEST(BatchButtonCells, OfficialFormTakesItsOwnButtonNames)
     }
 }
 
-// Recovered data has a column per radio button saying whether that button is on ("Yes" under the
-// "No" button of OSHA's "Treated in an emergency room?", "Off" under its "Yes" button). Filling the
-// form again from it sets every button as the completed form had it.
+// Recovered data has a column per button saying whether that button is on ("Yes" under the "No"
+// button of OSHA's "Treated in an emergency room?", "Off" under its "Yes" button). On every
+// official form with its buttons set to their last choices (the "No" of a "Yes"/"No" pair, the
+// last button of a group), the form filled again from what was recovered holds what it held.
 TEST(BatchButtonCells, ARecoveredFormFillsTheSameButtonsAgain)
 {
-    const PdfDocument form = PdfDocument::open(std::filesystem::path(ORVANE_TEST_DATA_DIR) /
-                                               "official/osha301-2004-04.pdf");
-    const auto fields = PDFFormScanner::scan(form);
-    const std::map<std::string, std::string> cells = {{"301 Gender", "Female"},
-                                                      {"301 ER", "No"},
-                                                      {"301 Hospitalized", "No"},
-                                                      {"301 Time of Event AMPM", "Unsure"},
-                                                      {"301 Time Employee Began Work AMPM", "PM"}};
-    std::vector<BatchFieldMapping> mappings;
-    std::vector<std::string> headers;
-    for (const auto& [name, cell] : cells) {
-        const PDFFormField& first = fieldNamed(fields, name);
-        mappings.push_back({first.id, name, first.displayName, name, 1.0, std::nullopt});
-        headers.push_back(name);
-    }
+    const auto official = std::filesystem::path(ORVANE_TEST_DATA_DIR) / "official";
     const test::TempDir folder;
     const BatchOutputSettings settings{
         .flattenOutput = false, .includeIndividualPDFs = true, .includeReports = false};
-    const auto completed = BatchFormEngine::generate(
-        form, "data.csv", std::nullopt, BatchDataTable{"data.csv", headers, {BatchDataRow(cells)}},
-        mappings, folder / "completed", settings);
-    ASSERT_EQ(completed.rows.size(), 1U);
-    ASSERT_TRUE(completed.rows[0].outputFileName) << completed.rows[0].message.value_or("");
-    const auto completedFile = folder / "completed" / *completed.rows[0].outputFileName;
-    const auto completedStates = buttonStates(test::readAll(completedFile));
-    ASSERT_EQ(completedStates.at("301 ER").value, "/No");
-
-    const std::vector<BatchFormEngine::BatchRecoveryDocument> documents = {
-        {"completed.pdf", [&] { return PdfDocument::open(completedFile); }}};
-    const auto recovered = BatchFormEngine::recoverFieldData(documents, std::nullopt, fields, true);
-    ASSERT_EQ(recovered.rows.size(), 1U);
-    std::vector<BatchFieldMapping> recoveredMappings;
-    for (const BatchRecoveredField& field : recovered.rows[0].fields) {
-        if (field.columnName) {
-            recoveredMappings.push_back({field.fieldID, field.fieldName, field.displayName,
-                                         *field.columnName, 1.0, std::nullopt});
+    for (const auto& entry : std::filesystem::directory_iterator(official)) {
+        if (entry.path().extension() != ".pdf") {
+            continue;
         }
-    }
-    const BatchDataTable recoveredTable{
-        "recovered-data.csv", recovered.columns, {BatchDataRow(recovered.rows[0].values)}};
-    EXPECT_EQ(
-        BatchFormEngine::dryRun(form, fields, std::nullopt, recoveredTable, recoveredMappings)[0]
-            .errorCount(),
-        0);
-    const auto again =
-        BatchFormEngine::generate(form, "recovered-data.csv", std::nullopt, recoveredTable,
-                                  recoveredMappings, folder / "again", settings);
-    ASSERT_EQ(again.rows.size(), 1U);
-    ASSERT_TRUE(again.rows[0].outputFileName) << again.rows[0].message.value_or("");
-    const auto againStates =
-        buttonStates(test::readAll(folder / "again" / *again.rows[0].outputFileName));
-    for (const auto& [name, cell] : cells) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(againStates.at(name), completedStates.at(name));
-        EXPECT_EQ(againStates.at(name).value, "/" + cell);
+        const std::string file = entry.path().filename().string();
+        SCOPED_TRACE(file);
+        const PdfDocument form = PdfDocument::open(entry.path());
+        const auto fields = PDFFormScanner::scan(form);
+        const auto recover = [&](const std::filesystem::path& path) {
+            const std::vector<BatchFormEngine::BatchRecoveryDocument> documents = {
+                {file, [path] { return PdfDocument::open(path); }}};
+            return BatchFormEngine::recoverFieldData(documents, std::nullopt, fields, true);
+        };
+        const auto fill = [&](const BatchDataTable& table,
+                              const std::vector<BatchFieldMapping>& mappings,
+                              const std::string& output) {
+            const auto result = BatchFormEngine::generate(
+                form, table.sourceName, std::nullopt, table, mappings, folder / output, settings);
+            EXPECT_EQ(result.rows.size(), 1U);
+            EXPECT_TRUE(!result.rows.empty() && result.rows[0].outputFileName)
+                << (result.rows.empty() ? "" : result.rows[0].message.value_or(""));
+            for (const auto& row : result.rows) {
+                for (const auto& issue : row.issues) {
+                    if (issue.severity == "error") {
+                        ADD_FAILURE() << issue.fieldID << ": " << issue.message;
+                    }
+                }
+            }
+            return result.rows.empty() || !result.rows[0].outputFileName
+                       ? std::filesystem::path()
+                       : folder / output / *result.rows[0].outputFileName;
+        };
+
+        // One column per button field, on its first button: "Yes" for a lone button, else the
+        // name of its last button.
+        std::map<std::string, const PDFFormField*> first;
+        std::map<std::string, const PDFFormField*> last;
+        for (const PDFFormField& field : fields) {
+            if (field.kind.isButtonLike() && !field.isReadOnly && !field.fieldName.empty()) {
+                first.try_emplace(field.fieldName, &field);
+                last[field.fieldName] = &field;
+            }
+        }
+        std::map<std::string, std::string> cells;
+        std::vector<std::string> headers;
+        std::vector<BatchFieldMapping> mappings;
+        for (const auto& [name, button] : last) {
+            const std::string choice =
+                button == first.at(name)
+                    ? "Yes"
+                    : button->buttonOption.value_or(button->onStateName.value_or("Yes"));
+            cells[name] = choice;
+            headers.push_back(name);
+            mappings.push_back(
+                {first.at(name)->id, name, first.at(name)->displayName, name, 1.0, std::nullopt});
+        }
+        const auto completedFile = fill(BatchDataTable{"data.csv", headers, {BatchDataRow(cells)}},
+                                        mappings, file + "-completed");
+        ASSERT_FALSE(completedFile.empty());
+        const auto completed = recover(completedFile);
+        ASSERT_EQ(completed.rows.size(), 1U);
+
+        std::vector<BatchFieldMapping> recoveredMappings;
+        for (const BatchRecoveredField& field : completed.rows[0].fields) {
+            if (field.columnName) {
+                recoveredMappings.push_back({field.fieldID, field.fieldName, field.displayName,
+                                             *field.columnName, 1.0, std::nullopt});
+            }
+        }
+        const auto againFile = fill(BatchDataTable{"recovered-data.csv",
+                                                   completed.columns,
+                                                   {BatchDataRow(completed.rows[0].values)}},
+                                    recoveredMappings, file + "-again");
+        ASSERT_FALSE(againFile.empty());
+        const auto again = recover(againFile);
+        ASSERT_EQ(again.rows.size(), 1U);
+        for (const auto& [column, value] : completed.rows[0].values) {
+            const auto found = again.rows[0].values.find(column);
+            EXPECT_EQ(found == again.rows[0].values.end() ? "(none)" : found->second, value)
+                << column;
+        }
     }
 }
 
