@@ -212,6 +212,8 @@ void BusinessRecoveryReviewPanel::display(const BusinessRecoveryReviewContent& c
         if (!editors.second->hasFocus() && editors.second->text() != alias) {
             const QSignalBlocker blockEdit(editors.second);
             editors.second->setText(alias);
+            // A name longer than the box shows its start, as the label beside it does.
+            editors.second->setCursorPosition(0);
         }
     }
     m_noColumns->setVisible(columns.empty());
