@@ -14,6 +14,7 @@
 #include "core/pdf/PdfTextFitting.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
 #include "core/validation/FormValidationEngine.h"
+#include "core/validation/GenericValidationRules.h"
 
 namespace orvane {
 
@@ -115,6 +116,20 @@ std::vector<std::size_t> namedButtons(std::span<const PDFFormField> fields, std:
         }
     }
     return named;
+}
+
+// A box that no profile field claims (a dependent's SSN, the petitioner's EIN on an immigration
+// form) but whose label names an SSN or EIN in words of their own, given an SSN or EIN written
+// the usual way with dashes.
+bool isWrittenIdentifier(const PDFFormField& field, std::string_view cell)
+{
+    static const Regex ssnWords(R"((^|[^a-z0-9])(ssn|social security number)([^a-z0-9]|$))");
+    static const Regex einWords(
+        R"((^|[^a-z0-9])(ein|employer identification number)([^a-z0-9]|$))");
+    const std::string label = Text::lowercased(field.displayName);
+    const std::string value = Text::trimmed(cell);
+    return (ssnWords.search(label) && SSNFormatRule::ssnRegex().search(value)) ||
+           (einWords.search(label) && EINFormatRule::einRegex().search(value));
 }
 
 } // namespace
@@ -312,13 +327,18 @@ std::vector<std::optional<std::string>> rowValues(std::span<const PDFFormField> 
     // A single box whose maximum length is the identifier's digit count takes the digits alone.
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const auto& id = fields[i].semanticProfileFieldID;
-        if (inSplit[i] || !cells[i] || !id || ProfileIdentifierSegments::partCount(*id) == 0 ||
-            !fields[i].maxLength) {
+        if (inSplit[i] || !cells[i] || !fields[i].maxLength ||
+            (id && ProfileIdentifierSegments::partCount(*id) == 0)) {
+            continue;
+        }
+        if (static_cast<std::int64_t>(characterCount(*cells[i])) <= *fields[i].maxLength) {
             continue;
         }
         std::string digits = ProfileIdentifierSegments::digits(*cells[i]);
-        if (static_cast<std::int64_t>(digits.size()) == *fields[i].maxLength &&
-            static_cast<std::int64_t>(characterCount(*cells[i])) > *fields[i].maxLength) {
+        if (static_cast<std::int64_t>(digits.size()) != *fields[i].maxLength) {
+            continue;
+        }
+        if (id || isWrittenIdentifier(fields[i], *cells[i])) {
             values[i] = std::move(digits);
         }
     }

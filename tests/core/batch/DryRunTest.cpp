@@ -402,6 +402,48 @@ TEST(BatchDryRun, OneIdentifierColumnFeedsEveryBoxOfItsSplit)
     }
 }
 
+// Boxes of nine characters that no profile field claims but whose labels name an SSN or EIN (a
+// dependent's SSN on Form 1040, the petitioner's EIN on Form I-140, its screen-reader text when
+// nothing is curated) take an SSN or EIN written with dashes as its digits. Other boxes, and
+// values not written as an SSN or EIN, stay as they are, too long for the box.
+TEST(BatchDryRun, ABoxLabelledAsAnSSNOrEINTakesTheDigitsOfOneWrittenWithDashes)
+{
+    struct Case {
+        std::string label;
+        std::string cell;
+        std::string value;
+        bool tooLong;
+    };
+    const Case cases[] = {
+        {"Dependent 1 - SSN", "123-45-6789", "123456789", false},
+        {"Spouse's social security number", " 123-45-6789 ", "123456789", false},
+        {"Part 1 - 4 Internal Revenue Service (IRS) Employer Identification Number (EIN)",
+         "12-3456789", "123456789", false},
+        {"Part 1. Information About the Person or Organization Filing This Petition. Other "
+         "Information. 4. Enter Internal Revenue Service (I R S) Employer Identification Number "
+         "(E I N). Must be 9 digits; no dashes.",
+         "12-3456789", "123456789", false},
+        {"Dependent 1 - SSN", "12-3456789", "12-3456789", true},
+        {"Part 1 - 4 Employer Identification Number (EIN)", "123-45-6789", "123-45-6789", true},
+        {"Receipt number", "123-45-6789", "123-45-6789", true},
+        {"Reinstated since", "12-3456789", "12-3456789", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label + " <- " + c.cell);
+        auto box = batchField("box", "box", c.label);
+        box.maxLength = 9;
+        const std::vector<PDFFormField> fields = {box};
+        const std::vector<BatchFieldMapping> mappings = {mapped(box, "Number")};
+        const BatchDataRow row({{"Number", c.cell}});
+        EXPECT_EQ(batch::detail::rowValues(fields, row, batch::detail::mappingIndex(mappings)),
+                  std::vector<std::optional<std::string>>{c.value});
+        const auto results =
+            BatchFormEngine::dryRun(fields, std::nullopt, tableOf({"Number"}, {row}), mappings);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].status, c.tooLong ? BatchRowStatus::skipped : BatchRowStatus::ready);
+    }
+}
+
 TEST(BatchDryRun, AnIdentifierThatDoesNotSplitSaysWhyWithoutItsDigits)
 {
     const auto fields = identifierBoxes();
