@@ -5,7 +5,10 @@
 // memory, e.g.
 //   orvane_app_bench --benchmark_filter=BM_WizardRun/20000
 //   orvane_app_bench --benchmark_filter=BM_EngineAloneTwentyThousand
+// and beside another program keeping 16 threads busy:
+//   ORVANE_BENCH_BUSY_THREADS=16 orvane_app_bench --benchmark_filter=BM_WizardRun/2000/
 #include "BusinessWizardBenchWindow.h"
+#include "BusyProgram.h"
 #include "GuiStallProbe.h"
 
 #include "app/wizard/BusinessWizardDataStepModel.h"
@@ -28,6 +31,7 @@ namespace {
 using namespace orvane;
 using namespace orvane::app;
 using orvane::bench::BusinessWizardBenchWindow;
+using orvane::bench::BusyProgram;
 using orvane::bench::GuiStallProbe;
 
 constexpr int stepTimeoutMs = 1'800'000;
@@ -109,6 +113,7 @@ void BM_WizardRun(benchmark::State& state)
         state.counters["records"] = static_cast<double>(records);
         state.counters["run_ms"] = runMs;
         state.counters["load_1min"] = GuiStallProbe::loadAverage();
+        state.counters["busy_threads"] = BusyProgram::threads();
         state.counters["idle_stall_ms"] = idleMs;
         state.counters["longest_GUI_stall_ms"] = probe.longestStallMs();
         state.counters["run_over_idle_ms"] = probe.longestStallMs() - idleMs;

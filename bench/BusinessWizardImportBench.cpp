@@ -3,6 +3,7 @@
 // box), and the mapping review step. A heartbeat timer on the GUI thread gives the longest time the
 // window could not answer (target: under 50 ms), beside the loaders and the dry run alone.
 #include "BusinessWizardBenchWindow.h"
+#include "BusyProgram.h"
 #include "GuiStallProbe.h"
 
 #include "app/wizard/BusinessWizardDataStepModel.h"
@@ -18,6 +19,7 @@ namespace {
 using namespace orvane;
 using namespace orvane::app;
 using orvane::bench::BusinessWizardBenchWindow;
+using orvane::bench::BusyProgram;
 using orvane::bench::GuiStallProbe;
 
 constexpr int importTimeoutMs = 600'000;
@@ -84,6 +86,7 @@ void importWithHeartbeat(benchmark::State& state, bool workbook, std::size_t row
             return;
         }
         state.counters["load_1min"] = GuiStallProbe::loadAverage();
+        state.counters["busy_threads"] = BusyProgram::threads();
         state.counters["idle_stall_ms"] = idleMs;
         state.counters["import_dry_run_over_idle_ms"] = importStallMs - idleMs;
         state.counters["review_over_idle_ms"] = reviewProbe.longestStallMs() - idleMs;

@@ -1,11 +1,10 @@
-#include "app/shell/ProcessAllocator.h"
 #include "app/workspace/PdfFormView.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "support/PdfFixtureBuilder.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
@@ -14,7 +13,6 @@
 
 #include <sys/resource.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -230,15 +228,3 @@ BENCHMARK(BM_PageViewEditOfficial1040)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The application's memory settings.
-    orvane::app::ProcessAllocator::configure();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
