@@ -6,6 +6,8 @@
 #include "core/validation/ValidationRuleOperations.h"
 #include "core/validation/detail/FormRuleSupport.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace ops = ValidationRuleOperations;
@@ -70,18 +72,28 @@ F1040FilingStatusRule::validate(const PDFFormField& field,
                                                      noneMessage, manyMessage);
 }
 
-std::vector<ValidationIssue> F1040AddressRule::validate(const PDFFormField& field,
-                                                        std::span<const PDFFormField>) const
+std::vector<ValidationIssue>
+F1040AddressRule::validate(const PDFFormField& field, std::span<const PDFFormField> allFields) const
 {
-    if (!ops::isText(field) ||
-        !validation::detail::ownsField(field, profileFieldIDs,
-                                       ops::containsAny(ops::combinedLabel(field), keywords))) {
+    if (!ops::isText(field)) {
         return {};
     }
-    if (ops::isEmptyValue(field.value)) {
-        return issueOn(field, Severity::error, message);
+    const std::string label = ops::combinedLabel(field);
+    if (!validation::detail::ownsField(field, profileFieldIDs, ops::containsAny(label, keywords)) ||
+        !ops::isEmptyValue(field.value)) {
+        return {};
     }
-    return {};
+    const bool homeOnly = validation::detail::ownsField(field, homeOnlyProfileFieldIDs,
+                                                        ops::containsAny(label, homeOnlyKeywords) &&
+                                                            !Text::contains(label, "foreign"));
+    const bool abroad = homeOnly && std::ranges::any_of(allFields, [](const PDFFormField& other) {
+                            return ops::isText(other) && !ops::isEmptyValue(other.value) &&
+                                   ops::containsAny(ops::combinedLabel(other), abroadKeywords);
+                        });
+    if (abroad) {
+        return {};
+    }
+    return issueOn(field, Severity::error, message);
 }
 
 std::vector<ValidationIssue> F1040IncomeLineRule::validate(const PDFFormField& field,

@@ -49,6 +49,8 @@ class F1040FilingStatusRule final : public FormValidationRule {
                                           std::span<const PDFFormField> allFields) const override;
 };
 
+// Every address line is required, except the state and ZIP code of a filer whose foreign country
+// box is filled: the form has them left empty for an address abroad.
 class F1040AddressRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "1040: Address field is required";
@@ -57,6 +59,9 @@ class F1040AddressRule final : public FormValidationRule {
     // On a bound form the apartment number and the foreign address boxes are optional.
     static constexpr std::array<std::string_view, 4> profileFieldIDs = {"address_line_1", "city",
                                                                         "state", "zip"};
+    static constexpr std::array<std::string_view, 2> homeOnlyKeywords = {"state", "zip code"};
+    static constexpr std::array<std::string_view, 2> homeOnlyProfileFieldIDs = {"state", "zip"};
+    static constexpr std::array<std::string_view, 1> abroadKeywords = {"foreign country"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
 };

@@ -89,5 +89,65 @@ TEST(OfficialFormRules, ACorrectlyFilledFormOfEachKindHasNoError)
     }
 }
 
+// A filer abroad leaves the state and ZIP code empty and fills the foreign address boxes instead,
+// as the form says; every other address line stays required.
+TEST(OfficialFormRules, A1040AddressAbroadNeedsNoStateOrZIPCode)
+{
+    const std::string row = "topmostSubform[0].Page1[0].Address_ReadOrder[0].";
+    const std::string required = "1040: Address field is required";
+    // The file and the number of its street box; the other address boxes follow it.
+    for (const auto& [file, first] :
+         std::vector<std::pair<std::string, int>>{{"f1040-2025.pdf", 20}, {"f1040-2024.pdf", 10}}) {
+        SCOPED_TRACE(file);
+        const auto box = [&](int offset) {
+            return row + "f1_" + std::to_string(first + offset) + "[0]";
+        };
+        const std::string street = box(0), city = box(2), state = box(3), zip = box(4),
+                          country = box(5);
+        const std::map<std::string, std::string> home = {
+            {street, "1200 Harbor Way"}, {city, "Springfield"}, {state, "IL"}, {zip, "62704"}};
+        const std::map<std::string, std::string> abroad = {{street, "77 Rue Lafayette"},
+                                                           {city, "Paris"},
+                                                           {country, "France"},
+                                                           {box(6), "Ile-de-France"},
+                                                           {box(7), "75009"}};
+        struct Case {
+            const char* name;
+            std::map<std::string, std::string> values;
+            std::string emptied;
+            std::vector<std::string> expected;
+        };
+        const std::vector<Case> cases = {
+            {"a home address", home, "", {}},
+            {"an address abroad", abroad, "", {}},
+            {"an address abroad without its city", abroad, city, {city + ": " + required}},
+            {"an address abroad without its country",
+             abroad,
+             country,
+             {state + ": " + required, zip + ": " + required}},
+            {"a home address without its ZIP code", home, zip, {zip + ": " + required}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            WorkspaceHarness workspace;
+            auto& store = *workspace.store;
+            store.load(officialForms / file);
+            for (const auto& [name, value] : c.values) {
+                if (name != c.emptied) {
+                    store.updateField(workspace.field(name).id, value);
+                }
+            }
+            store.validateAll();
+            std::vector<std::string> found;
+            for (const std::string& error : errors(store)) {
+                if (error.ends_with(required)) {
+                    found.push_back(error);
+                }
+            }
+            EXPECT_EQ(found, c.expected);
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane
