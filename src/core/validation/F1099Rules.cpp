@@ -61,6 +61,12 @@ std::vector<ValidationIssue> F1099TINRule::validate(const PDFFormField& field,
 std::vector<ValidationIssue> F1099AmountRule::validate(const PDFFormField& field,
                                                        std::span<const PDFFormField>) const
 {
+    // The boxes are numbered apart on each 1099 (box 6 is a state number on the 1099-NEC): where
+    // the curated data says what a box holds, only a money box is held to an amount.
+    if (field.hasVerifiedCuratedSemantics && field.semanticKind &&
+        *field.semanticKind != CuratedFormSemanticKind::amount) {
+        return {};
+    }
     const auto value = validation::detail::ownedTextValue(field, keywords);
     if (value && !value->empty() && !ops::parseAmount(*value)) {
         return issueOn(field, Severity::warning, message);

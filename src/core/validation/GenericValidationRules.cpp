@@ -422,7 +422,14 @@ ZipCodeFormatRule::validate(const PDFFormField& field,
 std::vector<ValidationIssue>
 PhoneFormatRule::validate(const PDFFormField& field, std::span<const PDFFormField> allFields) const
 {
-    if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
+    if (!ops::isText(field)) {
+        return {};
+    }
+    const std::string label = ops::combinedLabel(field);
+    // A box of several lines that holds an address as well (a 1099 payer's block) has more digits
+    // than its phone, and which are the phone's cannot be told.
+    if (!ops::containsAny(label, keywords) ||
+        (field.isMultiline && Text::contains(label, "address"))) {
         return {};
     }
     // A split phone is one phone, checked once on its first box: its parts alone are too short.

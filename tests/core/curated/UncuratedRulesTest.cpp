@@ -4,6 +4,7 @@
 // and the applicant's rules leave other people's boxes alone.
 
 #include "core/documents/PDFFormField.h"
+#include "core/validation/F1099Rules.h"
 #include "core/validation/GenericValidationRules.h"
 #include "core/validation/W4Rules.h"
 #include "core/workspace/FormWorkspaceStore.h"
@@ -291,6 +292,36 @@ TEST(UncuratedRules, OlderRevisionsAreNotReportedClean)
         }
         EXPECT_FALSE(store->validationIssues().empty());
     }
+}
+
+// A 1099 payer's block holds the name, the address and the phone on several lines, and box 6 of
+// the 1099-NEC a state number: neither is warned as a bad phone or amount when filled rightly.
+TEST(UncuratedRules, A1099PayersBlockAndStateNumberAreNotHeldToAPhoneOrAnAmount)
+{
+    const std::string nec = "f1099nec-2025-04.pdf";
+    const std::string payer = "topmostSubform[0].Copy1[0].LeftCol[0].f2_2[0]";
+    const std::string box1 = "topmostSubform[0].Copy1[0].RightCol[0].f2_9[0]";
+    const std::string box6 = "topmostSubform[0].Copy1[0].RightCol[0].Box6_ReadOrder[0].f2_14[0]";
+    const std::string va = "va21-0966-2023-02.pdf";
+    const std::string vaPhone = "F[0].Page_1[0].International_Phone_Number[0]";
+    const std::string phone(PhoneFormatRule::message);
+    const std::string amount(F1099AmountRule::message);
+    const std::vector<FilledForm> cases = {
+        {"1099-NEC, filled rightly",
+         nec,
+         {{payer, "Acme Robotics, Inc.\n500 Market St, San Francisco, CA 94105\n(415) 555-0100"},
+          {box1, "12,500.00"},
+          {box6, "CA 123-4567-8"}},
+         {}},
+        {"1099-NEC, words in box 1", nec, {{box1, "twelve"}}, {{box1, amount}}},
+        {"VA 21-0966, a phone of two digits in a box of several lines",
+         va,
+         {{vaPhone, "12"}},
+         {{vaPhone, phone}}},
+    };
+    expectIssues(cases, {phone, amount}, true);
+    // Without the curated data the form is not known as a 1099, so only the phone rule runs.
+    expectIssues({cases[0], cases[2]}, {phone, amount}, false);
 }
 
 } // namespace
