@@ -149,12 +149,24 @@ bool containsKey(std::string_view haystack, std::string_view needle)
     return !needle.empty() && haystack.find(needle) != std::string_view::npos;
 }
 
-std::string readableName(std::string_view displayName)
+namespace {
+
+// "Exempt payee code (if any)" without " (if any)"; a name that is all note stays.
+std::string_view withoutClosingNote(std::string_view name)
+{
+    const std::size_t open = name.rfind(" (");
+    if (!name.ends_with(')') || open == std::string_view::npos || open == 0) {
+        return name;
+    }
+    return name.substr(0, open);
+}
+
+std::string_view withoutLineLabel(std::string_view displayName)
 {
     constexpr std::string_view line = "Line ";
     constexpr std::string_view separator = " - ";
     if (!displayName.starts_with(line)) {
-        return std::string(displayName);
+        return displayName;
     }
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -163,16 +175,23 @@ std::string readableName(std::string_view displayName)
         ++end;
     }
     if (end == line.size()) {
-        return std::string(displayName);
+        return displayName;
     }
     while (end < displayName.size() && isLetter(displayName[end])) {
         ++end;
     }
     const std::string_view rest = displayName.substr(end);
     if (!rest.starts_with(separator) || rest.size() == separator.size()) {
-        return std::string(displayName);
+        return displayName;
     }
-    return std::string(rest.substr(separator.size()));
+    return rest.substr(separator.size());
+}
+
+} // namespace
+
+std::string readableName(std::string_view displayName)
+{
+    return std::string(withoutClosingNote(withoutLineLabel(displayName)));
 }
 
 std::set<std::string> w9BatchColumnCandidates(const PDFFormField& field)

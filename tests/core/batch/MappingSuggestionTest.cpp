@@ -50,6 +50,10 @@ TEST(BatchMappingSuggestion, ScoreLadderOfFormFields)
         "0_city", "topmostSubform[0].Page1[0].Address_ReadOrder[0].f1_08[0]",
         "Line 6 - City, state, and ZIP code", Kind::text(), CuratedFormSemanticKind::text);
     const auto labelledName = batchField("0_name", "f4_01[0]", "Line 12b - Spouse's name");
+    const auto exemptPayee = batchField("0_exempt", "topmostSubform[0].Page1[0].f1_05[0]",
+                                        "Line 4 - Exempt payee code (if any)", Kind::text(),
+                                        CuratedFormSemanticKind::text);
+    const auto middleInitial = batchField("0_mi", "f4_03[0]", "Middle initial (if any)");
     const auto lineLike = batchField("0_line", "f4_02[0]", "Line item - Amount");
     struct Case {
         std::string_view name;
@@ -75,6 +79,10 @@ TEST(BatchMappingSuggestion, ScoreLadderOfFormFields)
         {"curated box named as it reads", curatedCity, "city, state and zip-code", 0.92, false},
         {"field named as it reads", labelledName, "SPOUSE'S NAME", 1.0, false},
         {"line label alone", labelledName, "Line 12b", 0.74, false},
+        {"curated field named without its closing note", exemptPayee, "Exempt payee code", 0.92,
+         false},
+        {"field named without its closing note", middleInitial, "Middle Initial", 1.0, false},
+        {"the note alone", middleInitial, "if any", 0.74, false},
         {"no line number, no label taken off", lineLike, "Amount", 0.74, false},
         {"reserved column", businessName, "Column 4", std::nullopt, false},
         {"blank column", businessName, "Blank Column 1", std::nullopt, false},
@@ -126,6 +134,26 @@ TEST(BatchMappingSuggestion, EachColumnGoesToOneFieldAtMost)
     // tried).
     EXPECT_EQ(mappings[1].fieldID, "c");
     EXPECT_EQ(mappings[1].sourceColumn, "City");
+}
+
+// A column named as its field reads is that field's, ahead of a column that only holds a keyword
+// of the field's kind ("Name" for every text field).
+TEST(BatchMappingSuggestion, AColumnNamedAsItsFieldReadsOutranksAKeywordColumn)
+{
+    const std::vector<PDFFormField> fields = {
+        batchField("name", "topmostSubform[0].Page1[0].f1_01[0]",
+                   "Line 1 - Name of entity/individual", Kind::text(),
+                   CuratedFormSemanticKind::text),
+        batchField("exempt", "topmostSubform[0].Page1[0].f1_05[0]",
+                   "Line 4 - Exempt payee code (if any)", Kind::text(),
+                   CuratedFormSemanticKind::text),
+    };
+    const std::vector<std::string> headers = {"Name", "Exempt payee code"};
+    const auto mappings = BatchFormEngine::suggestMappings(fields, headers);
+    ASSERT_EQ(mappings.size(), 2u);
+    EXPECT_EQ(mappings[0].sourceColumn, "Name");
+    EXPECT_EQ(mappings[1].fieldID, "exempt");
+    EXPECT_EQ(mappings[1].sourceColumn, "Exempt payee code");
 }
 
 TEST(BatchMappingSuggestion, NeverMapsReadOnlyOrRoleFields)

@@ -25,8 +25,9 @@ std::string fieldNameLeaf(std::string_view fieldName);
 std::string canonicalKey(std::string_view text);
 // Substring test in which no text contains the empty text.
 bool containsKey(std::string_view haystack, std::string_view needle);
-// The name a field reads by on its form: its display name without a leading line label
-// ("Line 6 - City, state, and ZIP code" reads "City, state, and ZIP code").
+// The name a field reads by on its form: its display name without a leading line label and
+// without a closing note in parentheses ("Line 6 - City, state, and ZIP code" reads "City, state,
+// and ZIP code", "Line 4 - Exempt payee code (if any)" reads "Exempt payee code").
 std::string readableName(std::string_view displayName);
 
 // Normalized column names the W-9 field names stand for; empty for any other field.
