@@ -194,6 +194,18 @@ std::string readableName(std::string_view displayName)
     return std::string(withoutClosingNote(withoutLineLabel(displayName)));
 }
 
+std::string taggedColumnName(std::string_view name, std::string_view fieldID)
+{
+    return std::string(name) + " [" + std::string(fieldID) + "]";
+}
+
+bool isTaggedWith(std::string_view header, std::string_view fieldID)
+{
+    return header.size() > fieldID.size() + 3 && header.ends_with(']') &&
+           header.substr(header.size() - fieldID.size() - 3, 2) == " [" &&
+           header.substr(header.size() - fieldID.size() - 1, fieldID.size()) == fieldID;
+}
+
 std::set<std::string> w9BatchColumnCandidates(const PDFFormField& field)
 {
     const std::string name = Text::lowercased(field.fieldName);
@@ -369,15 +381,6 @@ void sortByDisplayName(std::vector<BatchFieldMapping>& mappings)
                      [](const BatchFieldMapping& a, const BatchFieldMapping& b) {
                          return Text::less(a.displayName, b.displayName);
                      });
-}
-
-// The name recovery gives a field whose name another field of its form already took:
-// "<name> [<field id>]".
-bool isTaggedWith(std::string_view header, std::string_view fieldID)
-{
-    return header.size() > fieldID.size() + 3 && header.ends_with(']') &&
-           header.substr(header.size() - fieldID.size() - 3, 2) == " [" &&
-           header.substr(header.size() - fieldID.size() - 1, fieldID.size()) == fieldID;
 }
 
 const std::string& shownName(const std::map<std::string, std::string>& shownNames,

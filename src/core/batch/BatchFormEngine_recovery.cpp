@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "core/batch/detail/MappingScores.h"
 #include "core/batch/detail/SemanticCounts.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
@@ -228,7 +229,7 @@ std::string recoveryColumnName(const std::string& displayName, const std::string
         name = fieldID;
     }
     if (usedNames.contains(name)) {
-        name += " [" + fieldID + "]";
+        name = batch::detail::taggedColumnName(name, fieldID);
     }
     usedNames.insert(name);
     return name;

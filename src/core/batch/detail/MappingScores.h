@@ -29,6 +29,10 @@ bool containsKey(std::string_view haystack, std::string_view needle);
 // without a closing note in parentheses ("Line 6 - City, state, and ZIP code" reads "City, state,
 // and ZIP code", "Line 4 - Exempt payee code (if any)" reads "Exempt payee code").
 std::string readableName(std::string_view displayName);
+// The column name recovery gives a field whose name another field of its form already took,
+// "<name> [<field id>]", and the test that reads it back.
+std::string taggedColumnName(std::string_view name, std::string_view fieldID);
+bool isTaggedWith(std::string_view header, std::string_view fieldID);
 
 // Normalized column names the W-9 field names stand for; empty for any other field.
 std::set<std::string> w9BatchColumnCandidates(const PDFFormField& field);
