@@ -1,10 +1,13 @@
 // Writes the fuzz targets' first inputs into the folder it is given: for the page text
 // (page-text/), small pages made by the tests' own builders, among them the pages that once read
 // differently by their reader (pages that cost seconds by their size are left to the tests); for
+// the page copies (page-assembly/), object graphs past the copier's bounds; for
 // the field-data readers (field-data/), one small file of each format and the files whose cost
 // comes from what they build rather than from their bytes, which small mutations never reach.
 
+#include "support/HandWrittenPdf.h"
 #include "support/HostileFieldData.h"
+#include "support/HostileFormPages.h"
 #include "support/HostileTextPages.h"
 #include "support/PdfFixtureBuilder.h"
 
@@ -98,14 +101,28 @@ int main(int argc, char** argv)
             pages.emplace_back(name + ".pdf", std::move(page.bytes));
         }
     }
+    // A form whose one long partial name its 10,000 widgets share: a few kilobytes.
+    pages.emplace_back("long-name-shared-by-widgets.pdf",
+                       orvane::test::longNameSharedByWidgets(1 << 20, 10'000));
     writeAll(folder / "page-text", pages);
+    // Object graphs built to pass the page copier's bounds: deeper than any page's, and reaching
+    // themselves.
+    writeAll(folder / "page-assembly",
+             {{"deep-resources.pdf", orvane::test::deepResources(2'500)},
+              {"resource-holding-itself.pdf",
+               orvane::test::pageWithProperty("6 0 R", {"<< /A 6 0 R /B 1 >>"})},
+              {"stream-naming-itself.pdf",
+               orvane::test::pageWithProperty(
+                   "6 0 R", {orvane::test::streamObject("/A 6 0 R /B 1", "data")})}});
     auto fieldData = fieldDataFiles();
-    for (auto& file : orvane::test::hostileFieldData()) {
+    // The shapes at a scale that keeps each seed small; mutations take them from there.
+    for (auto& file : orvane::test::hostileFieldData(1000)) {
         std::string name;
         for (const char c : file.name) {
             name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '-';
         }
-        fieldData.emplace_back(name + (file.isXFDF ? ".xfdf" : ".fdf"), std::move(file.bytes));
+        fieldData.emplace_back(name + orvane::test::extensionOf(file.format),
+                               std::move(file.bytes));
     }
     writeAll(folder / "field-data", fieldData);
     return 0;

@@ -2,6 +2,8 @@
 
 #include "support/HandWrittenPdf.h"
 
+#include <cstdint>
+
 namespace orvane::test {
 namespace {
 
@@ -228,6 +230,116 @@ std::vector<HostileTextPage> hostileTextPages()
                          {5}, true),
                      {"Visible"},
                      true});
+    for (auto& page : hostileWorkPages()) {
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+std::vector<HostileTextPage> hostileWorkPages()
+{
+    std::vector<HostileTextPage> pages;
+    const auto flatedStream = [](const std::string& entries, const std::string& data) {
+        return streamObject(entries + " /Filter /FlateDecode", flated(data));
+    };
+    const std::string formEntries = "/Type /XObject /Subtype /Form /BBox [0 0 612 792]";
+    const std::string identity = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                                 "/Supplement 0 >>";
+    pages.push_back(
+        {"a Type0 font whose embedded CMap uses itself",
+         handWrittenPdf(onePage(
+             "4 0 R", "<< /Font << /F0 << " + helvetica + " >> /F1 5 0 R >> >>",
+             {streamObject("",
+                           shownAt(700, "F0", "Visible") + "BT /F1 12 Tf 72 600 Td <0041> Tj ET"),
+              "<< /Type /Font /Subtype /Type0 /BaseFont /Self /Encoding 6 0 R /DescendantFonts [7 "
+              "0 R] >>",
+              streamObject("/Type /CMap /CMapName /Self " + identity + " /UseCMap 6 0 R",
+                           "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                           "/CMapName /Self def 1 begincodespacerange <0000> <FFFF> "
+                           "endcodespacerange 1 begincidrange <0000> <FFFF> 0 endcidrange "
+                           "endcmap CMapName currentdict /CMap defineresource pop end end\n"),
+              "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Self " + identity +
+                  " /FontDescriptor 8 0 R /DW 500 >>",
+              "<< /Type /FontDescriptor /FontName /Self /Flags 4 /FontBBox [0 0 1000 1000] "
+              "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"})),
+         {"Visible"}});
+    const std::string shading = "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB "
+                                "/Coords [0 0 612 792] /Function << /FunctionType 2 /Domain [0 "
+                                "1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >> >> >>";
+    pages.push_back(
+        {"a shading filled 20,000 times, and 1,000 times in a form drawn 20 times",
+         handWrittenPdf(onePage(
+             "4 0 R", withFont(" " + shading + " /XObject << /X 5 0 R >>"),
+             {flatedStream("", shownAt(700, "F0", "Visible") + repeated("q /Sh0 sh Q\n", 20'000) +
+                                   repeated("/X Do\n", 20)),
+              flatedStream(formEntries + " /Resources << " + shading + " >>",
+                           repeated("q /Sh0 sh Q\n", 1'000))})),
+         {"Visible"}});
+    pages.push_back(
+        {"a soft mask showing text, set 20,000 times",
+         handWrittenPdf(onePage(
+             "4 0 R",
+             withFont(" /ExtGState << /GS0 << /SMask << /Type /Mask /S /Luminosity /G 5 0 R >> "
+                      ">> >>"),
+             {flatedStream("", shownAt(700, "F0", "Visible") +
+                                   repeated("q /GS0 gs 0 0 9 9 re f Q\n", 20'000)),
+              streamObject(formEntries +
+                               " /Group << /S /Transparency /CS /DeviceGray >> "
+                               "/Resources << /Font << /F0 << " +
+                               helvetica + " >> >> >>",
+                           shownAt(500, "F0", "Hidden"))})),
+         {"Visible"},
+         false,
+         {"Hidden"}});
+    std::vector<std::string> freeText = {visibleContent(), "(" + std::string(100'000, 'x') + ")"};
+    std::string annotations;
+    for (std::size_t i = 0; i < 2'000; ++i) {
+        annotations += std::to_string(freeText.size() + 1) + " 0 R ";
+        freeText.push_back("<< /Type /Annot /Subtype /FreeText /Rect [72 100 540 500] "
+                           "/DA (/Helv 12 Tf 0 g) /Contents 5 0 R >>");
+    }
+    pages.push_back({"2,000 FreeText annotations without appearances sharing a 100 KB text",
+                     handWrittenPdf(onePage("4 0 R", fontsSharing(1, "null"), freeText,
+                                            " /Annots [" + annotations + "]")),
+                     {"Visible"},
+                     true});
+    std::string scattered = "BT /F0 1 Tf ";
+    std::uint32_t state = 1;
+    for (int i = 0; i < 40'000; ++i) {
+        state = state * 1'103'515'245U + 12'345U;
+        scattered += "1 0 0 1 " + std::to_string((state >> 8) % 600) + " " +
+                     std::to_string((state >> 20) % 780) + " Tm (a) Tj\n";
+    }
+    pages.push_back({"400,000 one-letter texts at scattered places",
+                     handWrittenPdf(onePage(
+                         "4 0 R", withFont(" /XObject << /X 5 0 R >>"),
+                         {streamObject("", shownAt(700, "F0", "Visible") + repeated("/X Do\n", 10)),
+                          flatedStream(formEntries + " /Resources << /Font << /F0 << " + helvetica +
+                                           " >> >> >>",
+                                       scattered + "ET")})),
+                     {"Visible"},
+                     true});
+    pages.push_back(
+        {"a font with a million widths",
+         handWrittenPdfWithObjectStream(
+             onePage("4 0 R", "<< /Font << /F0 << " + helvetica + " >> /F1 5 0 R >> >>",
+                     {streamObject("", shownAt(700, "F0", "Visible") + shownAt(600, "F1", "Wide")),
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 0 "
+                      "/LastChar 999999 /Widths 6 0 R >>",
+                      "[" + repeated("500 ", 1'000'000) + "]"}),
+             {6}, true),
+         {"Visible"},
+         true});
+    pages.push_back(
+        {"350,000 line breaks in a form drawn 30 times",
+         handWrittenPdf(onePage(
+             "4 0 R", withFont(" /XObject << /X 5 0 R >>"),
+             {streamObject("", shownAt(700, "F0", "Visible") + repeated("/X Do\n", 30)),
+              flatedStream(
+                  formEntries + " /Resources << /Font << /F0 << " + helvetica + " >> >> >>",
+                  "BT /F0 12 Tf 14 TL 72 500 Td (Lines) Tj " + repeated("T* ", 350'000) + "ET")})),
+         {"Visible"},
+         true});
     return pages;
 }
 

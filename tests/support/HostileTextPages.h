@@ -15,9 +15,16 @@ struct HostileTextPage {
     std::vector<std::string> shown;
     // Whether a bounded reader must leave part of the page out.
     bool passesLimits = false;
+    // Words drawn where no one sees them, which the page's text never holds.
+    std::vector<std::string> unseen = {};
 };
 
+// Every hostile page below, and those whose cost lies in the reader's own work (workPages).
 std::vector<HostileTextPage> hostileTextPages();
+
+// Pages small in bytes that keep a text reader drawing: shadings, soft masks, annotations whose
+// appearances the reader must make, vast numbers of text operators, a font map that uses itself.
+std::vector<HostileTextPage> hostileWorkPages();
 
 // A one-page form with one text field whose page lists a content stream that inflates to
 // `mebibytes` MiB after the text "Visible".

@@ -321,6 +321,14 @@ PdfFixtureBuilder& PdfFixtureBuilder::choiceField(ChoiceField f)
             }
         }
     }
+    if (!f.selections.empty()) {
+        entries += " /V [";
+        for (const auto& selection : f.selections) {
+            entries += " " + pdfString(selection);
+        }
+        entries += " ]";
+        shown = f.selections.front();
+    }
     entries += " " + f.extra;
     Widget widget{f.rect, currentPage(), f.annotationFlags, "", {}};
     if (f.hasAppearance) {

@@ -25,6 +25,8 @@
 //   b.radioGroup({.name = "choice", .buttons = {{.rect = r1, .onState = "A"}, ...},
 //                 .selected = "B"});             // parent /Ff 49152, kids without /T
 //   b.choiceField({.name = "color", .options = {{"r", "Red"}, {"g", "Green"}}, .value = "g"});
+//   b.choiceField({.name = "cities", .isCombo = false, .options = ..., .selections = {"a", "b"},
+//                  .flags = B::multiSelect});    // /V [(a) (b)]
 //   b.pushButton({.name = "reset"});
 //   b.signatureField({.name = "sig", .isSigned = true});   // /V signature dictionary
 //   b.field(FieldNode{...});                      // any tree: inherited /FT and /Ff, dotted
@@ -149,6 +151,9 @@ class PdfFixtureBuilder {
         // Replaces the /Opt written from options, e.g. "[(a) [(b) (B)]]".
         std::optional<std::string> rawOpt{};
         std::optional<std::string> value{};
+        // Writes /V as an array of these strings (a multi-select list's selections) in place of
+        // value.
+        std::vector<std::string> selections{};
         int flags = 0;
         std::string defaultAppearance = "/Helv 12 Tf 0 g";
         int annotationFlags = printAnnotation;
@@ -174,8 +179,9 @@ class PdfFixtureBuilder {
         std::string extra{};
     };
 
-    // One normal appearance stream (/AP /N) with its content operators. An empty state writes
-    // /N as a single stream; otherwise /N is a dictionary of states. Streams get /Helv and /ZaDb
+    // One normal appearance stream (/AP /N) with its content operators. An empty state alone
+    // writes /N as a single stream; otherwise /N is a dictionary of states, where an empty state
+    // is the empty name "/". Streams get /Helv and /ZaDb
     // as resources and the widget's size as /BBox.
     struct Appearance {
         std::string state{};

@@ -122,7 +122,8 @@ struct BuildContext {
                         stream.getDict().removeKey("/Type");
                         stream.getDict().removeKey("/Subtype");
                     }
-                    if (appearance.state.empty()) {
+                    // Among several states an empty one is the empty name (OpenOffice's "/").
+                    if (appearance.state.empty() && widget.appearances.size() == 1) {
                         normal = stream;
                         break;
                     }

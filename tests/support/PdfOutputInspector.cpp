@@ -7,11 +7,8 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
-#include <array>
-#include <cstdio>
 #include <numeric>
 #include <stdexcept>
-#include <sys/wait.h>
 
 namespace orvane::test {
 
@@ -49,23 +46,6 @@ PdfRect rectOf(const poppler::rectf& r)
 }
 
 } // namespace
-
-CommandResult runCommand(const std::string& command)
-{
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.output.append(buffer.data(), n);
-    }
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 std::string pageText(const std::string& pdf, int pageIndex)
 {

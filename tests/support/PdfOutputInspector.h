@@ -4,6 +4,7 @@
 // text and pixels, qpdf for objects, and the qpdf and poppler-utils programs.
 
 #include "core/pdf/PdfGeometry.h"
+#include "support/ShellCommand.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -13,14 +14,6 @@
 #include <vector>
 
 namespace orvane::test {
-
-struct CommandResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-// Runs a shell command and collects its standard output and error.
-CommandResult runCommand(const std::string& command);
 
 // The text poppler extracts from a page (widget values included, as poppler draws them).
 std::string pageText(const std::string& pdf, int pageIndex);

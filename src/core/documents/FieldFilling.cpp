@@ -6,7 +6,12 @@ namespace orvane::FieldFilling {
 
 bool isFilled(const PDFFormField& field)
 {
-    return !Text::isBlank(field.value) && field.value != PDFFormField::offValue;
+    return isFilledValue(field.value);
+}
+
+bool isFilledValue(std::string_view value)
+{
+    return !Text::isBlank(value) && value != PDFFormField::offValue;
 }
 
 } // namespace orvane::FieldFilling

@@ -8,5 +8,7 @@ namespace orvane::FieldFilling {
 // the exports and the rules: not blank after trimming white space and line breaks, and not
 // exactly "Off" (an unticked button; " Off" counts as a value).
 bool isFilled(const PDFFormField& field);
+// The same rule for a value alone.
+bool isFilledValue(std::string_view value);
 
 } // namespace orvane::FieldFilling

@@ -95,14 +95,22 @@ const std::vector<PatternRow>& patterns()
         add(f4506t, {"form 4506-t", "4506-t", "request for transcript of tax return"});
         add(ss4, {"form ss-4", "ss-4", "application for employer identification number"});
         add(f941, {"form 941", "employer's quarterly federal tax return"});
-        add(schedule1, {"schedule 1", "additional income and adjustments to income"});
-        add(scheduleA, {"schedule a", "itemized deductions"});
-        add(scheduleD, {"schedule d", "capital gains and losses"});
-        add(scheduleC, {"schedule c", "profit or loss from business"});
+        // The schedules print "(Form 1040)" as their own number; a form that prints another
+        // ("Form I-140" over "Schedule A" occupations) is no schedule.
+        const auto addSchedule = [&](std::string_view formID,
+                                     std::initializer_list<std::string_view> phrases) {
+            add(formID, phrases);
+            rows.back().numbers = {"1040"};
+        };
+        addSchedule(schedule1, {"schedule 1", "additional income and adjustments to income"});
+        addSchedule(scheduleA, {"schedule a", "itemized deductions"});
+        addSchedule(scheduleD, {"schedule d", "capital gains and losses"});
+        addSchedule(scheduleC, {"schedule c", "profit or loss from business"});
         add(f8822, {"form 8822", "change of address"});
         add(f2848, {"form 2848", "power of attorney and declaration of representative"});
         add(f9465, {"form 9465", "installment agreement request"});
         add(i130, {"form i-130", "petition for alien relative"});
+        add(i140, {"form i-140", "immigrant petition for alien workers"});
         add(i485, {"form i-485", "application to register permanent residence"});
         add(i765, {"form i-765", "application for employment authorization"});
         add(i864, {"form i-864", "affidavit of support"});

@@ -29,6 +29,7 @@ inline constexpr std::string_view f8822 = "8822";
 inline constexpr std::string_view f2848 = "2848";
 inline constexpr std::string_view f9465 = "9465";
 inline constexpr std::string_view i130 = "i130";
+inline constexpr std::string_view i140 = "i140";
 inline constexpr std::string_view i485 = "i485";
 inline constexpr std::string_view i765 = "i765";
 inline constexpr std::string_view i864 = "i864";

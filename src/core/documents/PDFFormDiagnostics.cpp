@@ -244,11 +244,6 @@ KindDecision decideKind(const PDFFormDiagnosticReport& report, bool hasFields,
 
 } // namespace
 
-PDFFormDiagnosticReport analyze(const PdfDocument& document)
-{
-    return analyze(document, PDFFormScanner::scan(document));
-}
-
 PDFFormDiagnosticReport analyze(const PdfDocument& document,
                                 const std::vector<PDFFormField>& fields)
 {

@@ -119,9 +119,7 @@ void from_json(const Json& json, PDFFormDiagnosticReport& report);
 // absent. Safe on any thread for a document the calling thread owns.
 namespace PDFFormDiagnostics {
 
-// Scans the document's fields itself, as the form scanner's plain scan does.
-PDFFormDiagnosticReport analyze(const PdfDocument& document);
-// Uses the given field list as it stands, even an empty one.
+// Uses the given field list (the document's scan) as it stands, even an empty one.
 PDFFormDiagnosticReport analyze(const PdfDocument& document,
                                 const std::vector<PDFFormField>& fields);
 

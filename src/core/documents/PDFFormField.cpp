@@ -3,6 +3,7 @@
 #include "core/common/Decoding.h"
 #include "core/common/EnumCoding.h"
 #include "core/common/Hashing.h"
+#include "core/common/ListSelections.h"
 #include "core/common/Text.h"
 
 #include <array>
@@ -50,6 +51,14 @@ bool PDFFormField::isNamedBy(std::string_view name) const
 {
     return (onStateName && *onStateName != offValue && Text::equal(*onStateName, name)) ||
            (buttonOption && Text::equal(*buttonOption, name));
+}
+
+std::vector<std::string> PDFFormField::selections() const
+{
+    if (isMultiSelect) {
+        return ListSelections::split(value, kind.options);
+    }
+    return value.empty() ? std::vector<std::string>{} : std::vector<std::string>{value};
 }
 
 PDFFormField PDFFormField::withDisplayName(std::string newDisplayName) const
@@ -147,6 +156,12 @@ void to_json(Json& json, const PDFFormField& field)
         json["maxLength"] = *field.maxLength;
     }
     json["isMultiline"] = field.isMultiline;
+    if (field.isMultiSelect) {
+        json["isMultiSelect"] = true;
+    }
+    if (!field.dateLayout.empty()) {
+        json["dateLayout"] = field.dateLayout;
+    }
     if (field.onStateName) {
         json["onStateName"] = *field.onStateName;
     }
@@ -187,6 +202,8 @@ void from_json(const Json& json, PDFFormField& field)
     result.isReadOnly = required<bool>(json, "isReadOnly");
     result.maxLength = optional<std::int64_t>(json, "maxLength");
     result.isMultiline = required<bool>(json, "isMultiline");
+    result.isMultiSelect = optional<bool>(json, "isMultiSelect").value_or(false);
+    result.dateLayout = optional<std::string>(json, "dateLayout").value_or("");
     result.onStateName = optional<std::string>(json, "onStateName");
     result.buttonOption = optional<std::string>(json, "buttonOption");
     result.value = required<std::string>(json, "value");

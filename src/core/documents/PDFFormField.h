@@ -52,6 +52,12 @@ struct PDFFormField {
     bool isReadOnly = false;
     std::optional<std::int64_t> maxLength;
     bool isMultiline = false;
+    // A list box that may hold several selections (/Ff multi-select); its value is then in the
+    // form of ListSelections (several selections as a JSON array of strings).
+    bool isMultiSelect = false;
+    // The date layout the field's keystroke script states ("d.m.yyyy" of
+    // AFDate_KeystrokeEx("d.m.yyyy")), lower-cased; empty when it states none.
+    std::string dateLayout;
     std::string value;
     // Check boxes and radio buttons: the widget's own on-state name as the PDF names it ("Yes",
     // "1", "Married"), which other PDF tools read and write; none when the widget draws none.
@@ -67,6 +73,9 @@ struct PDFFormField {
     // other tools do: by its on-state (never "Off") or by its /Opt entry, under canonical
     // equivalence.
     bool isNamedBy(std::string_view name) const;
+    // A multi-select list's selections, each once as the value holds them; any other field's
+    // value as its one selection ("" gives none).
+    std::vector<std::string> selections() const;
 
     PDFFormField withDisplayName(std::string newDisplayName) const;
     // A present id makes the kind `profile`; an absent one clears both.

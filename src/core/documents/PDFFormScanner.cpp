@@ -1,5 +1,6 @@
 #include "core/documents/PDFFormScanner.h"
 
+#include "core/common/ListSelections.h"
 #include "core/common/Text.h"
 #include "core/documents/FieldNameLeaf.h"
 #include "core/documents/FormIdentifier.h"
@@ -10,6 +11,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfValue.h"
 #include "core/pdf/PdfWidget.h"
+#include "core/semantics/BoxFit.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
 
 #include <algorithm>
@@ -24,6 +26,7 @@ namespace {
 constexpr long long readOnlyBit = 1;
 constexpr long long requiredBit = 2;
 constexpr long long multilineBit = 4096;
+constexpr long long multiSelectBit = 1LL << 21;
 
 Rect boundsOf(const PdfWidget& widget)
 {
@@ -83,6 +86,18 @@ std::vector<std::string> optionLabels(const PdfValue& opt)
     return labels;
 }
 
+// Every string of a /V array, in the form of ListSelections.
+std::string selectionsValue(const PdfValue& value)
+{
+    std::vector<std::string> selections;
+    for (const auto& item : value.items) {
+        if (item.type == PdfValue::Type::string) {
+            selections.push_back(item.text);
+        }
+    }
+    return ListSelections::joined(selections);
+}
+
 std::string buttonValue(const PdfWidget& widget)
 {
     return std::string(widget.isButtonOn ? PDFFormField::onValue : PDFFormField::offValue);
@@ -114,7 +129,10 @@ void setKindAndValue(const PdfWidget& widget, PDFFormField& field)
         return;
     case PdfFieldType::choice:
         field.kind = Kind::choice(optionLabels(widget.options));
-        field.value = stringValue;
+        field.isMultiSelect = (widget.flags() & multiSelectBit) != 0;
+        field.value = field.isMultiSelect && widget.value.type == PdfValue::Type::array
+                          ? selectionsValue(widget.value)
+                          : stringValue;
         return;
     case PdfFieldType::signature:
         field.kind = Kind::signature();
@@ -130,19 +148,15 @@ std::vector<PDFFormField> collectFields(const PdfDocument& document,
                                         PDFFormWidgetIndex* index = nullptr)
 {
     std::vector<PDFFormField> fields;
-    const int pages = document.pageCount();
-    for (int pageIndex = 0; pageIndex < pages; ++pageIndex) {
-        // A field needs no appearance stream to be listed.
-        for (const auto& widget :
-             PdfWidget::readPage(document, pageIndex, PdfAppearanceCheck::skip)) {
-            fields.push_back(makeField(widget, pageIndex));
-            if (index != nullptr) {
-                const PDFFormField& field = fields.back();
-                index->add({{pageIndex, widget.annotation.index},
-                            field.id,
-                            field.fieldName,
-                            field.bounds});
-            }
+    // A field needs no appearance stream to be listed. The widgets are read in one reading, whose
+    // bound on what it keeps holds for the whole document.
+    for (const auto& widget : PdfWidget::readAll(document, PdfAppearanceCheck::skip)) {
+        const int pageIndex = widget.annotation.pageIndex;
+        fields.push_back(makeField(widget, pageIndex));
+        if (index != nullptr) {
+            const PDFFormField& field = fields.back();
+            index->add(
+                {{pageIndex, widget.annotation.index}, field.id, field.fieldName, field.bounds});
         }
     }
     return fields;
@@ -174,11 +188,6 @@ chooseTemplate(const std::vector<PDFFormField>& fields, const PdfDocument& docum
     return curatedTemplate;
 }
 
-CuratedFormSemanticsCatalog shippedCatalogue()
-{
-    return CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
-}
-
 PDFFormScan scanIdentified(const PdfDocument& document, const std::optional<std::string>& formID,
                            const CuratedFormSemanticsCatalog& catalogue)
 {
@@ -197,20 +206,10 @@ PDFFormScan scanIdentified(const PdfDocument& document, const std::optional<std:
 
 } // namespace
 
-std::vector<PDFFormField> scan(const PdfDocument& document)
-{
-    return scanWithWidgets(document).fields;
-}
-
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const CuratedFormSemanticsCatalog& catalogue)
 {
     return scanWithWidgets(document, catalogue).fields;
-}
-
-PDFFormScan scanWithWidgets(const PdfDocument& document)
-{
-    return scanIdentified(document, FormIdentifier::identify(document), shippedCatalogue());
 }
 
 PDFFormScan scanWithWidgets(const PdfDocument& document,
@@ -224,12 +223,6 @@ PDFFormWidgetIndex widgetIndex(const PdfDocument& document)
     PDFFormWidgetIndex index;
     collectFields(document, &index);
     return index;
-}
-
-std::vector<PDFFormField> scan(const PdfDocument& document,
-                               const std::optional<std::string>& formID)
-{
-    return documents::detail::scanWithCatalogue(document, formID, shippedCatalogue());
 }
 
 std::vector<PDFFormField> scan(const PdfDocument& document,
@@ -284,6 +277,9 @@ PDFFormField makeField(const PdfWidget& widget, std::int64_t pageIndex)
     field.isRequired = (flags & requiredBit) != 0;
     field.isMultiline = (flags & multilineBit) != 0;
     field.maxLength = widget.maxLength.asInteger();
+    if (widget.keystrokeScript) {
+        field.dateLayout = BoxFit::scriptDateLayout(*widget.keystrokeScript).value_or("");
+    }
     setKindAndValue(widget, field);
     return field;
 }

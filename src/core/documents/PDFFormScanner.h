@@ -33,13 +33,11 @@ namespace PDFFormScanner {
 
 // Identifies the form itself (without a file name) and binds only a catalogue template whose
 // identity fits the document: one of the identified form's, else one whose field set or file is
-// exactly this document's (whose form id then names the form). The overloads without a catalogue
-// read the shipped one on each call; a run or a window reads it once and passes it.
-std::vector<PDFFormField> scan(const PdfDocument& document);
+// exactly this document's (whose form id then names the form). The catalogue is the one the
+// program read where it started.
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const CuratedFormSemanticsCatalog& catalogue);
 // The same scan with the widget index that writing values into the document needs.
-PDFFormScan scanWithWidgets(const PdfDocument& document);
 PDFFormScan scanWithWidgets(const PdfDocument& document,
                             const CuratedFormSemanticsCatalog& catalogue);
 // Only where each widget sits: the index of the scans above without identifying the form or
@@ -47,8 +45,6 @@ PDFFormScan scanWithWidgets(const PdfDocument& document,
 PDFFormWidgetIndex widgetIndex(const PdfDocument& document);
 // Uses the caller's form id as given instead of identifying the form (batch recovery knows the
 // form already); the template rule is the same.
-std::vector<PDFFormField> scan(const PdfDocument& document,
-                               const std::optional<std::string>& formID);
 std::vector<PDFFormField> scan(const PdfDocument& document,
                                const std::optional<std::string>& formID,
                                const CuratedFormSemanticsCatalog& catalogue);

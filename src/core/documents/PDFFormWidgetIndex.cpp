@@ -12,8 +12,9 @@ void PDFFormWidgetIndex::add(Widget widget)
     m_widgets.push_back(std::move(widget));
 }
 
-std::vector<PdfWidgetValue> PDFFormWidgetIndex::writes(std::vector<PDFFormField>& fields,
-                                                       std::span<const std::size_t> changed) const
+std::vector<PdfWidgetValue>
+PDFFormWidgetIndex::syncRecordsAndCollectWrites(std::vector<PDFFormField>& fields,
+                                                std::span<const std::size_t> changed) const
 {
     using Type = PDFFormField::Kind::Type;
     std::vector<PdfWidgetValue> all;

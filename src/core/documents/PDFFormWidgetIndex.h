@@ -31,15 +31,18 @@ class PDFFormWidgetIndex {
     const std::vector<Widget>& widgets() const { return m_widgets; }
     bool isEmpty() const { return m_widgets.empty(); }
 
-    // The widget writes that show the listed fields' values: a button or a field without a name
+    // Changes `fields` and returns writes: the records that share a widget group or a name with a
+    // changed field are brought in line with it, and the widget writes that show the changed
+    // values are collected. A write goes to a button or a field without a name
     // on its own widget (by id), a text or choice value on every widget of its name. A radio button
     // turned on turns the other buttons of its group off, in `fields` as well; of two listed
     // buttons of one group turned on, the later stays on. One write per widget with its last value,
     // the "Off" writes first so that a group's "on" is what stays. Fields without a widget give no
     // write. The other records of a listed text, choice or check box field's name take what its
     // widgets then show: the same text; a check box's on where they share its on-state, else off.
-    std::vector<PdfWidgetValue> writes(std::vector<PDFFormField>& fields,
-                                       std::span<const std::size_t> changed) const;
+    std::vector<PdfWidgetValue>
+    syncRecordsAndCollectWrites(std::vector<PDFFormField>& fields,
+                                std::span<const std::size_t> changed) const;
 
   private:
     std::vector<Widget> m_widgets;

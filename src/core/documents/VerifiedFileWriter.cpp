@@ -22,8 +22,13 @@ void writeAtomically(std::string_view bytes, const std::filesystem::path& target
         throw FileIO::error(FileIOError::folderFailed, folder, error);
     }
 
-    FileIO::writeOutput(target, bytes, [&validate](const std::filesystem::path& temporaryFile) {
-        validate(FileIO::readFile(temporaryFile));
+    FileIO::writeOutput(target, bytes, [&](const std::filesystem::path& temporaryFile) {
+        // The validation judged these very bytes already: a file that reads back equal needs no
+        // second judgement (for a PDF, a second full parse); one that differs is judged as read.
+        const std::string written = FileIO::readFile(temporaryFile);
+        if (written != bytes) {
+            validate(written);
+        }
     });
 }
 

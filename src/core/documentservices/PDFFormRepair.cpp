@@ -90,12 +90,19 @@ bool hasFilledSignatureField(const std::vector<PdfWidget>& widgets)
     });
 }
 
+// Page, name and value of every widget as the scanner records them; neither identifying the form
+// nor binding a template changes those, so the widgets alone answer.
 std::vector<std::string> fieldSignature(const PdfDocument& document)
 {
     std::vector<std::string> lines;
-    for (const auto& field : PDFFormScanner::scan(document)) {
-        lines.push_back(std::to_string(field.pageIndex) + "|" + field.fieldName + "|" +
-                        field.value);
+    const int pages = document.pageCount();
+    for (int pageIndex = 0; pageIndex < pages; ++pageIndex) {
+        for (const auto& widget :
+             PdfWidget::readPage(document, pageIndex, PdfAppearanceCheck::skip)) {
+            const auto field = PDFFormScanner::makeField(widget, pageIndex);
+            lines.push_back(std::to_string(field.pageIndex) + "|" + field.fieldName + "|" +
+                            field.value);
+        }
     }
     std::sort(lines.begin(), lines.end());
     return lines;
@@ -112,6 +119,83 @@ std::vector<PdfWidget> widgetsOf(const PdfDocument& document, PDFFormRepairError
         return PdfWidget::readAll(document);
     } catch (const Error&) {
         throw failure(onFailure);
+    }
+}
+
+// Mends one widget's box and rich text where that is safe, and lists it for a new appearance
+// when it has none and its kind and value allow one; what cannot be mended becomes a warning.
+void repairWidget(PdfDocument& working, const PdfWidget& widget, PDFFormRepairReport& report,
+                  std::vector<PdfFieldWriter::PdfWidgetAddress>& toRedraw)
+{
+    const PdfAnnotation& annotation = widget.annotation;
+    const PdfFieldWriter::PdfWidgetAddress address{annotation.pageIndex, annotation.index};
+    const std::string name = widget.fieldName && !widget.fieldName->empty()
+                                 ? *widget.fieldName
+                                 : std::string("unnamed field");
+
+    Bounds bounds = boundsOf(working, annotation);
+    if (bounds.isFinite() && (std::abs(bounds.width) <= 0 || std::abs(bounds.height) <= 0)) {
+        const auto page = PdfPageGeometry::read(working, annotation.pageIndex);
+        const auto safe = page ? safeRepairBounds(bounds, page->mediaBox) : std::nullopt;
+        if (safe && *safe != bounds &&
+            PdfFieldWriter::setWidgetRect(working, address, safe->x, safe->y, safe->width,
+                                          safe->height)) {
+            bounds = *safe;
+            ++report.repairedRectangleCount;
+        }
+    }
+    if (!isUsableBounds(bounds)) {
+        report.warnings.push_back("Bounds for " + name + " could not be repaired safely.");
+    }
+
+    if (!annotation.value(working, "RV").isNone()) {
+        if (!widget.stringValue) {
+            report.warnings.push_back("Rich text for " + name +
+                                      " was retained because no plain field value was "
+                                      "available.");
+        } else if (PdfFieldWriter::removeWidgetEntry(working, address, "RV")) {
+            ++report.removedRichTextCount;
+        }
+    }
+
+    if (annotation.hasAppearanceStream.value_or(false)) {
+        return;
+    }
+    switch (widget.fieldType) {
+    case PdfFieldType::button:
+        toRedraw.push_back(address);
+        ++report.regeneratedAppearanceCount;
+        break;
+    case PdfFieldType::text:
+    case PdfFieldType::choice:
+        if (widget.stringValue) {
+            toRedraw.push_back(address);
+            ++report.regeneratedAppearanceCount;
+        } else {
+            report.warnings.push_back("Appearance for " + name +
+                                      " could not be regenerated because it has no "
+                                      "current value.");
+        }
+        break;
+    case PdfFieldType::signature:
+    case PdfFieldType::unknown:
+        report.warnings.push_back("Appearance for " + name +
+                                  " was retained because this widget type is not safely "
+                                  "regenerable.");
+        break;
+    }
+}
+
+// Counts the widgets of the repaired document still without an appearance or a usable box.
+void countUnresolved(const PdfDocument& reopened, PDFFormRepairReport& report)
+{
+    for (const auto& widget : widgetsOf(reopened, PDFFormRepairError::verificationFailed)) {
+        if (!widget.annotation.hasAppearanceStream.value_or(false)) {
+            ++report.unresolvedAppearanceCount;
+        }
+        if (!isUsableBounds(boundsOf(reopened, widget.annotation))) {
+            ++report.unresolvedRectangleCount;
+        }
     }
 }
 
@@ -179,64 +263,7 @@ std::pair<PdfDocument, PDFFormRepairReport> repair(const PdfDocument& document)
     std::vector<PdfFieldWriter::PdfWidgetAddress> toRedraw;
     try {
         for (const auto& widget : widgetsOf(*working, PDFFormRepairError::cannotReadDocument)) {
-            const PdfAnnotation& annotation = widget.annotation;
-            const PdfFieldWriter::PdfWidgetAddress address{annotation.pageIndex, annotation.index};
-            const std::string name = widget.fieldName && !widget.fieldName->empty()
-                                         ? *widget.fieldName
-                                         : std::string("unnamed field");
-
-            Bounds bounds = boundsOf(*working, annotation);
-            if (bounds.isFinite() &&
-                (std::abs(bounds.width) <= 0 || std::abs(bounds.height) <= 0)) {
-                const auto page = PdfPageGeometry::read(*working, annotation.pageIndex);
-                const auto safe = page ? safeRepairBounds(bounds, page->mediaBox) : std::nullopt;
-                if (safe && *safe != bounds &&
-                    PdfFieldWriter::setWidgetRect(*working, address, safe->x, safe->y, safe->width,
-                                                  safe->height)) {
-                    bounds = *safe;
-                    ++report.repairedRectangleCount;
-                }
-            }
-            if (!isUsableBounds(bounds)) {
-                report.warnings.push_back("Bounds for " + name + " could not be repaired safely.");
-            }
-
-            if (!annotation.value(*working, "RV").isNone()) {
-                if (!widget.stringValue) {
-                    report.warnings.push_back("Rich text for " + name +
-                                              " was retained because no plain field value was "
-                                              "available.");
-                } else if (PdfFieldWriter::removeWidgetEntry(*working, address, "RV")) {
-                    ++report.removedRichTextCount;
-                }
-            }
-
-            if (annotation.hasAppearanceStream.value_or(false)) {
-                continue;
-            }
-            switch (widget.fieldType) {
-            case PdfFieldType::button:
-                toRedraw.push_back(address);
-                ++report.regeneratedAppearanceCount;
-                break;
-            case PdfFieldType::text:
-            case PdfFieldType::choice:
-                if (widget.stringValue) {
-                    toRedraw.push_back(address);
-                    ++report.regeneratedAppearanceCount;
-                } else {
-                    report.warnings.push_back("Appearance for " + name +
-                                              " could not be regenerated because it has no "
-                                              "current value.");
-                }
-                break;
-            case PdfFieldType::signature:
-            case PdfFieldType::unknown:
-                report.warnings.push_back("Appearance for " + name +
-                                          " was retained because this widget type is not safely "
-                                          "regenerable.");
-                break;
-            }
+            repairWidget(*working, widget, report, toRedraw);
         }
         PdfFieldWriter::redrawAppearances(*working, toRedraw);
     } catch (const Error&) {
@@ -256,14 +283,7 @@ std::pair<PdfDocument, PDFFormRepairReport> repair(const PdfDocument& document)
         throw failure(PDFFormRepairError::verificationFailed);
     }
 
-    for (const auto& widget : widgetsOf(*reopened, PDFFormRepairError::verificationFailed)) {
-        if (!widget.annotation.hasAppearanceStream.value_or(false)) {
-            ++report.unresolvedAppearanceCount;
-        }
-        if (!isUsableBounds(boundsOf(*reopened, widget.annotation))) {
-            ++report.unresolvedRectangleCount;
-        }
-    }
+    countUnresolved(*reopened, report);
     if (report.unresolvedAppearanceCount > 0) {
         report.warnings.push_back(
             std::to_string(report.unresolvedAppearanceCount) +

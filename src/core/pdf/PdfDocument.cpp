@@ -214,7 +214,9 @@ QPDF& PdfDocumentAccess::mutableQpdf(PdfDocument& document)
         throw pdfError(PdfDocumentError::locked);
     }
     document.m_impl->isModified = true;
-    document.m_impl->pageTexts.clear();
+    for (auto& [feature, state] : document.m_impl->featureStates) {
+        state->documentChanged();
+    }
     document.m_impl->serialized.reset();
     return *document.m_impl->qpdf;
 }

@@ -1,11 +1,13 @@
 #include "core/pdf/PdfFieldWriter.h"
 
 #include "core/common/Error.h"
+#include "core/common/ListSelections.h"
 #include "core/pdf/PdfDocument.h"
-#include "core/pdf/detail/PdfAppearanceBuilder.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/PdfWidgetFields.h"
+#include "core/pdf/detail/fonts/PdfFontSharing.h"
+#include "core/pdf/detail/widgets/PdfAppearanceBuilder.h"
+#include "core/pdf/detail/widgets/PdfWidgetFields.h"
 
 #include <algorithm>
 #include <optional>
@@ -98,10 +100,95 @@ std::string choiceExportValue(QPDFObjectHandle widget, const std::string& value)
     return value;
 }
 
+bool isMultiSelectList(QPDFObjectHandle widget, WidgetKind kind)
+{
+    const long long flags = pdf::detail::fieldFlags(widget);
+    return kind == WidgetKind::choice && (flags & pdf::detail::fieldFlag::multiSelect) != 0 &&
+           (flags & pdf::detail::fieldFlag::combo) == 0;
+}
+
+// The strings of a list's /V: every string of an array, else its one text.
+std::vector<std::string> currentSelections(QPDFObjectHandle value)
+{
+    std::vector<std::string> selections;
+    if (value.isArray()) {
+        for (auto& item : value.aitems()) {
+            if (item.isString()) {
+                selections.push_back(item.getUTF8Value());
+            }
+        }
+    } else if (auto text = pdf::detail::textValue(value)) {
+        selections.push_back(*text);
+    }
+    return selections;
+}
+
+// A multi-select list takes every selection of the value: none removes /V, one is a string,
+// several an array, and /I lists their positions so viewers highlight them all.
+PdfFieldWriteResult writeSelections(QPDFObjectHandle widget, const std::string& value,
+                                    ObjectSet& fieldsSeen,
+                                    std::vector<QPDFObjectHandle>& fieldsToDraw)
+{
+    const auto options =
+        pdf::detail::choiceOptions(pdf::detail::inheritedFieldValue(widget, "/Opt"));
+    std::vector<std::string> optionTexts;
+    for (const auto& [exportValue, label] : options) {
+        optionTexts.push_back(exportValue);
+        optionTexts.push_back(label);
+    }
+    std::vector<std::string> stored;
+    for (const auto& selection : ListSelections::split(value, optionTexts)) {
+        stored.push_back(choiceExportValue(widget, selection));
+    }
+    if (currentSelections(pdf::detail::inheritedFieldValue(widget, "/V")) == stored) {
+        return PdfFieldWriteResult::unchanged;
+    }
+    auto owner = valueOwner(widget);
+    if (stored.empty()) {
+        owner.removeKey("/V");
+    } else if (stored.size() == 1) {
+        owner.replaceKey("/V", QPDFObjectHandle::newUnicodeString(stored.front()));
+    } else {
+        auto array = QPDFObjectHandle::newArray();
+        for (const auto& selection : stored) {
+            array.appendItem(QPDFObjectHandle::newUnicodeString(selection));
+        }
+        owner.replaceKey("/V", array);
+    }
+    std::vector<long long> indices;
+    for (const auto& selection : stored) {
+        const auto found = std::find_if(options.begin(), options.end(),
+                                        [&](const auto& o) { return o.first == selection; });
+        if (found == options.end()) {
+            indices.clear();
+            break;
+        }
+        indices.push_back(found - options.begin());
+    }
+    std::sort(indices.begin(), indices.end());
+    if (indices.empty()) {
+        owner.removeKey("/I");
+    } else {
+        auto array = QPDFObjectHandle::newArray();
+        for (const long long index : indices) {
+            array.appendItem(QPDFObjectHandle::newInteger(index));
+        }
+        owner.replaceKey("/I", array);
+    }
+    auto field = pdf::detail::terminalField(widget);
+    if (fieldsSeen.insert(field)) {
+        fieldsToDraw.push_back(field);
+    }
+    return PdfFieldWriteResult::written;
+}
+
 PdfFieldWriteResult writeTextOrChoice(QPDFObjectHandle widget, WidgetKind kind,
                                       const std::string& value, ObjectSet& fieldsSeen,
                                       std::vector<QPDFObjectHandle>& fieldsToDraw)
 {
+    if (isMultiSelectList(widget, kind)) {
+        return writeSelections(widget, value, fieldsSeen, fieldsToDraw);
+    }
     const std::string stored =
         kind == WidgetKind::choice ? choiceExportValue(widget, value) : value;
     const auto current = pdf::detail::inheritedFieldValue(widget, "/V");
@@ -218,6 +305,14 @@ std::optional<PdfWidgetAddress> addressOf(QPDF& pdf, QPDFObjectHandle widget)
     }
     return std::nullopt;
 }
+
+// The drawings this writer put into the document, whose fonts later drawings share, and the forms
+// from the file that it drew before it was opened, already looked at for sharing their fonts:
+// each is drawn again at most once. Write access keeps them, as they name objects.
+struct DrawnFonts final : pdf::detail::PdfDocumentState {
+    std::vector<pdf::detail::DrawnAppearanceSet> sets;
+    std::set<QPDFObjGen> earlierFormsSeen;
+};
 
 // After a save and reopen, the file holds this layer's subsets from before, which the document's
 // sets no longer know, so a face drawn again would get a second subset. The earlier forms that
@@ -464,9 +559,9 @@ PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidge
             const auto all = takeOverAppearances(pdf);
             textWidgets.insert(textWidgets.end(), all.begin(), all.end());
         }
-        auto drawn = drawTextAppearances(pdf, pdf::detail::PdfDocumentAccess::drawnSets(document),
-                                         pdf::detail::PdfDocumentAccess::earlierFormsSeen(document),
-                                         fieldsToDraw, textWidgets, appearances);
+        auto& fonts = pdf::detail::PdfDocumentAccess::state<DrawnFonts>(document);
+        auto drawn = drawTextAppearances(pdf, fonts.sets, fonts.earlierFormsSeen, fieldsToDraw,
+                                         textWidgets, appearances);
         results.undrawableCharacters = std::move(drawn.undrawable);
         results.drawingProblems = std::move(drawn.problems);
     } catch (const Error&) {
@@ -518,9 +613,8 @@ std::vector<bool> redrawAppearances(PdfDocument& document,
                 results[textSlots[j]] = true;
             }
         }
-        drawTextAppearances(pdf, pdf::detail::PdfDocumentAccess::drawnSets(document),
-                            pdf::detail::PdfDocumentAccess::earlierFormsSeen(document), {},
-                            textWidgets);
+        auto& fonts = pdf::detail::PdfDocumentAccess::state<DrawnFonts>(document);
+        drawTextAppearances(pdf, fonts.sets, fonts.earlierFormsSeen, {}, textWidgets);
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {

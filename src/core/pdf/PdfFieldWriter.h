@@ -48,18 +48,19 @@ struct PdfFieldWriteResults : std::vector<PdfFieldWriteResult> {
 //
 // Text fields: the value becomes the field's /V, shown by every widget of the field. Choice
 // fields: a value that names an option's label is stored as that option's export value; the
-// widgets show the label. Check boxes and radio buttons: "Yes", the widget's own on-state or its
-// entry of the field's /Opt turns the addressed widget on (its own on-state in /V and /AS),
-// anything else turns it off; turning a radio button on turns
-// every other button of its group off, so a group keeps one on-state. A button that has no
-// appearance for its new state gets a generated check mark or dot.
+// widgets show the label. A multi-select list takes every selection of a value in the form of
+// ListSelections, replacing the ones it held. Check boxes and radio buttons: "Yes", the widget's
+// own on-state or its entry of the field's /Opt turns the addressed widget on (its own on-state in
+// /V and /AS), anything else turns it off; turning a radio button on turns every other button of
+// its group off, so a group keeps one on-state. A button that has no appearance for its new state
+// gets a generated check mark or dot.
 //
 // Once a value is written, a form that also carries XFA in its interactive form dictionary loses
 // that entry, so that every reader shows the AcroForm values.
 //
 // Signature fields and push buttons are never written, nor is a value equal to the current one
-// (a multi-select list keeps its array of selections). Text appearances embed subset fonts that
-// cover any script.
+// (for a multi-select list: the same selections in the same order). Text appearances embed subset
+// fonts that cover any script.
 namespace PdfFieldWriter {
 
 inline constexpr std::string_view onValue = "Yes";

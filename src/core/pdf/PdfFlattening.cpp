@@ -2,12 +2,14 @@
 
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
-#include "core/pdf/detail/PdfAppearanceBuilder.h"
 #include "core/pdf/detail/PdfCompression.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
-#include "core/pdf/detail/PdfDrawing.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/PdfWidgetFields.h"
+#include "core/pdf/detail/PdfPageCopier.h"
+#include "core/pdf/detail/drawing/PdfDrawing.h"
+#include "core/pdf/detail/fonts/PdfFontSharing.h"
+#include "core/pdf/detail/widgets/PdfAppearanceBuilder.h"
+#include "core/pdf/detail/widgets/PdfWidgetFields.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -15,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -29,89 +30,21 @@ using pdf::detail::WidgetKind;
 // Annotation flags that keep an annotation off the screen.
 constexpr long long hiddenFlag = 1 << 1;
 constexpr long long noViewFlag = 1 << 5;
-// Direct objects nested deeper than this are not copied.
-constexpr int maxCopyDepth = 64;
-
 constexpr const char* overlayFontName = "Helvetica";
 
-// qpdf copies a foreign object by recursing once per container it has not copied before, so a
-// chain of some fifty thousand objects overflows the stack. A copy that would visit more new
-// containers than this is refused; a page with its fonts and images needs a few hundred.
-constexpr std::size_t maxContainersPerCopy = 10000;
-
-// The new document and the source's indirect objects already copied into it.
+// The new document and the one copier of the source's objects into it.
 struct Destination {
+    explicit Destination(QPDF& into) : pdf(into), copier(into) {}
     QPDF& pdf;
-    std::set<QPDFObjGen> copied;
+    pdf::detail::PdfPageCopier copier;
 };
 
-// Counts, without recursion, the containers a copy of the object will visit: those not copied
-// before, stopping at pages and page tree nodes, which qpdf does not cross.
-void checkCopySize(Destination& to, QPDFObjectHandle object)
+// Copies an object of the source into the new document; pages and page tree nodes in place of a
+// resource draw nothing anyway and become null. A copy past the copier's bounds (an object graph
+// nested or spread wider than any real page's) refuses the whole flattening.
+QPDFObjectHandle copyInto(Destination& to, QPDFObjectHandle foreign)
 {
-    std::vector<QPDFObjectHandle> pending{object};
-    std::size_t containers = 0;
-    while (!pending.empty()) {
-        auto node = pending.back();
-        pending.pop_back();
-        if (node.isIndirect() && !to.copied.insert(node.getObjGen()).second) {
-            continue;
-        }
-        if (node.isStream()) {
-            pending.push_back(node.getDict());
-        } else if (node.isArray()) {
-            for (auto& item : node.aitems()) {
-                pending.push_back(item);
-            }
-        } else if (node.isDictionary()) {
-            if (node.isDictionaryOfType("/Page") || node.isDictionaryOfType("/Pages")) {
-                continue;
-            }
-            for (auto& [key, value] : node.ditems()) {
-                pending.push_back(value);
-            }
-        } else {
-            continue;
-        }
-        if (++containers > maxContainersPerCopy) {
-            throw std::length_error("object graph too large to copy");
-        }
-    }
-}
-
-// Copies an object of the source into the new document. Indirect objects go through qpdf's
-// foreign-object copy (shared objects are copied once); direct containers are rebuilt so that
-// nothing of the source is shared.
-QPDFObjectHandle copyInto(Destination& to, QPDFObjectHandle foreign, int depth = 0)
-{
-    if (foreign.isIndirect()) {
-        // qpdf does not copy page tree nodes and hands back an empty handle for one, which
-        // crashes later; a page or page tree node in place of a resource draws nothing anyway.
-        if (foreign.isDictionaryOfType("/Pages") || foreign.isDictionaryOfType("/Page")) {
-            return QPDFObjectHandle::newNull();
-        }
-        checkCopySize(to, foreign);
-        auto copy = to.pdf.copyForeignObject(foreign);
-        return copy.isInitialized() ? copy : QPDFObjectHandle::newNull();
-    }
-    if (depth > maxCopyDepth) {
-        return QPDFObjectHandle::newNull();
-    }
-    if (foreign.isArray()) {
-        auto array = QPDFObjectHandle::newArray();
-        for (auto& item : foreign.aitems()) {
-            array.appendItem(copyInto(to, item, depth + 1));
-        }
-        return array;
-    }
-    if (foreign.isDictionary()) {
-        auto dict = QPDFObjectHandle::newDictionary();
-        for (auto& [key, value] : foreign.ditems()) {
-            dict.replaceKey(key, copyInto(to, value, depth + 1));
-        }
-        return dict;
-    }
-    return foreign.shallowCopy();
+    return to.copier.copiedWhole(foreign);
 }
 
 long long annotationFlags(QPDFObjectHandle annotation)
@@ -157,6 +90,9 @@ struct Draw {
     std::optional<std::size_t> batchIndex;
     // Where the form's box goes; none draws the form with its own matrix only.
     std::optional<PdfRect> rect;
+    // An appearance of this program's own (in the source) drawn again in the batch, so that its
+    // faces share the batch's subsets; it is copied instead where the batch draws it otherwise.
+    std::optional<QPDFObjectHandle> ownAppearance;
 };
 
 struct PageWork {
@@ -277,11 +213,56 @@ bool isTextOrChoiceWidget(QPDFObjectHandle annotation)
     return kind == WidgetKind::text || kind == WidgetKind::choice;
 }
 
-// redrawText: the document asks viewers to draw its fields (/NeedAppearances), so text and choice
-// widgets are drawn from their values rather than from appearances that may be stale.
-void collectAnnotationDraws(QPDF& source, Destination& to, QPDFObjectHandle sourcePage,
-                            int pageIndex, bool redrawText, pdf::detail::AppearanceBatch& batch,
-                            std::vector<Draw>& draws, std::vector<DrawnWidget>& drawnWidgets)
+// What the annotations of every page add to the drawing batch.
+struct AnnotationDrawing {
+    QPDF& source;
+    Destination& to;
+    // The document asks viewers to draw its fields (/NeedAppearances), so text and choice widgets
+    // are drawn from their values rather than from appearances that may be stale.
+    bool redrawText = false;
+    // The batch draws text of its own: the appearances this program drew into the document are
+    // drawn again with it, or the copy would hold two subsets of one face.
+    bool redrawOwn = false;
+    pdf::detail::AppearanceBatch& batch;
+    std::vector<DrawnWidget>& drawnWidgets;
+};
+
+bool isShownAnnotation(QPDFObjectHandle annotation)
+{
+    if (!annotation.isDictionary() || annotation.getKey("/Subtype").isNameAndEquals("/Popup") ||
+        (annotationFlags(annotation) & (hiddenFlag | noViewFlag)) != 0) {
+        return false;
+    }
+    const auto rect = pdf::detail::annotationRect(annotation);
+    return rect && rect->width > 0 && rect->height > 0;
+}
+
+// Whether flattening draws text of its own: a text or choice widget drawn from its value.
+bool drawsWidgetText(const std::vector<QPDFObjectHandle>& pages, bool redrawText)
+{
+    for (QPDFObjectHandle page : pages) {
+        auto annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        for (auto& annotation : annots.aitems()) {
+            if (isShownAnnotation(annotation) && isTextOrChoiceWidget(annotation) &&
+                (redrawText || !normalAppearance(annotation))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool isOwnAppearance(QPDFObjectHandle form)
+{
+    const auto faces = pdf::detail::ownFaceIdentities(form);
+    return faces && !faces->empty();
+}
+
+void collectAnnotationDraws(AnnotationDrawing& drawing, QPDFObjectHandle sourcePage, int pageIndex,
+                            std::vector<Draw>& draws)
 {
     auto annots = sourcePage.getKey("/Annots");
     if (!annots.isArray()) {
@@ -290,20 +271,22 @@ void collectAnnotationDraws(QPDF& source, Destination& to, QPDFObjectHandle sour
     int annotationIndex = -1;
     for (auto& annotation : annots.aitems()) {
         ++annotationIndex;
-        if (!annotation.isDictionary() || annotation.getKey("/Subtype").isNameAndEquals("/Popup")) {
-            continue;
-        }
-        if ((annotationFlags(annotation) & (hiddenFlag | noViewFlag)) != 0) {
+        if (!isShownAnnotation(annotation)) {
             continue;
         }
         const auto rect = pdf::detail::annotationRect(annotation);
-        if (!rect || rect->width <= 0 || rect->height <= 0) {
-            continue;
+        const bool isText = isTextOrChoiceWidget(annotation);
+        const auto appearance = normalAppearance(annotation);
+        if (appearance && isText && drawing.redrawOwn && !drawing.redrawText &&
+            isOwnAppearance(*appearance)) {
+            if (const auto text = pdf::detail::textAppearanceFor(drawing.source, annotation)) {
+                draws.push_back({std::nullopt, drawing.batch.addText(*text), *rect, *appearance});
+                continue;
+            }
         }
-        const bool redraw = redrawText && isTextOrChoiceWidget(annotation);
-        if (const auto appearance = normalAppearance(annotation); appearance && !redraw) {
-            draws.push_back(
-                {completeFormXObject(copyInto(to, *appearance), *rect), std::nullopt, *rect});
+        if (appearance && !(drawing.redrawText && isText)) {
+            draws.push_back({completeFormXObject(copyInto(drawing.to, *appearance), *rect),
+                             std::nullopt, *rect, std::nullopt});
             continue;
         }
         if (!annotation.getKey("/Subtype").isNameAndEquals("/Widget")) {
@@ -312,19 +295,19 @@ void collectAnnotationDraws(QPDF& source, Destination& to, QPDFObjectHandle sour
         switch (pdf::detail::widgetKind(annotation)) {
         case WidgetKind::text:
         case WidgetKind::choice:
-            if (const auto text = pdf::detail::textAppearanceFor(source, annotation)) {
-                const std::size_t index = batch.addText(*text);
-                draws.push_back({std::nullopt, index, *rect});
-                drawnWidgets.push_back({pageIndex, annotationIndex, index});
+            if (const auto text = pdf::detail::textAppearanceFor(drawing.source, annotation)) {
+                const std::size_t index = drawing.batch.addText(*text);
+                draws.push_back({std::nullopt, index, *rect, std::nullopt});
+                drawing.drawnWidgets.push_back({pageIndex, annotationIndex, index});
             }
             break;
         case WidgetKind::checkBox:
         case WidgetKind::radioButton:
-            if (const auto button = pdf::detail::buttonAppearanceFor(source, annotation)) {
+            if (const auto button = pdf::detail::buttonAppearanceFor(drawing.source, annotation)) {
                 const bool on = pdf::detail::isButtonOn(annotation);
                 if (on || !button->look.background.isEmpty() || !button->look.border.isEmpty()) {
-                    draws.push_back(
-                        {pdf::detail::makeButtonStream(to.pdf, *button, on), std::nullopt, *rect});
+                    draws.push_back({pdf::detail::makeButtonStream(drawing.to.pdf, *button, on),
+                                     std::nullopt, *rect, std::nullopt});
                 }
             }
             break;
@@ -342,6 +325,164 @@ std::string uniqueName(QPDFObjectHandle xobjects, int& counter)
             return name;
         }
     }
+}
+
+// A page of the copy with the source page's boxes, resources and content, the content wrapped in
+// q/Q so that the drawings placed after it start from the default state.
+PageWork copiedPage(Destination& to, QPDFObjectHandle sourcePage)
+{
+    PageWork pageWork;
+    pageWork.page = newPageFrom(to, sourcePage);
+    auto resources = pdf::detail::inheritedPageValue(sourcePage, "/Resources");
+    pageWork.resources =
+        resources.isDictionary() ? copyInto(to, resources) : QPDFObjectHandle::newDictionary();
+    auto contents = QPDFObjectHandle::newArray();
+    contents.appendItem(pdf::detail::newCompressedStream(to.pdf, "q\n"));
+    auto sourceContents = sourcePage.getKey("/Contents");
+    if (sourceContents.isStream()) {
+        contents.appendItem(copyInto(to, sourceContents));
+    } else if (sourceContents.isArray()) {
+        for (auto& part : sourceContents.aitems()) {
+            if (part.isStream()) {
+                contents.appendItem(copyInto(to, part));
+            }
+        }
+    }
+    pageWork.page.replaceKey("/Contents", contents);
+    return pageWork;
+}
+
+// Draws a page's overlay texts as one drawing of the batch, last on the page; notes the texts
+// with characters no installed font has.
+void addOverlayDrawing(pdf::detail::AppearanceBatch& batch, QPDFObjectHandle sourcePage,
+                       const std::vector<const PdfOverlayText*>& items,
+                       std::span<const PdfOverlayText> overlay, PageWork& pageWork,
+                       std::vector<std::pair<std::size_t, std::u32string>>& undrawable)
+{
+    const PdfRect box = mediaBoxOf(sourcePage);
+    const std::size_t index = batch.size();
+    auto canvas =
+        batch.addDrawing(box.width, box.height, PdfMatrix{1, 0, 0, 1, box.minX(), box.minY()});
+    for (const PdfOverlayText* item : items) {
+        const pdf::detail::TextLayout layout(
+            pdf::detail::fontForPdfName(overlayFontName, item->fontSize), item->text);
+        std::u32string missing;
+        layout.appendUndrawableCharacters(missing);
+        if (!missing.empty()) {
+            undrawable.emplace_back(static_cast<std::size_t>(item - overlay.data()),
+                                    std::move(missing));
+        }
+        const double gray = std::clamp(item->grayLevel, 0.0, 1.0);
+        canvas.setColor(gray, gray, gray);
+        canvas.drawText(layout, item->baselineOrigin.x - box.minX(),
+                        box.maxY() - item->baselineOrigin.y - layout.baseline());
+    }
+    pageWork.draws.push_back({std::nullopt, index, std::nullopt, std::nullopt});
+}
+
+// The form a draw places: the batch's drawing, or, for an appearance of this program's own that
+// the batch draws otherwise now, a copy of that appearance.
+QPDFObjectHandle formOf(const Draw& draw, const std::vector<QPDFObjectHandle>& drawn,
+                        Destination& to)
+{
+    if (draw.form) {
+        return *draw.form;
+    }
+    const auto& form = drawn.at(*draw.batchIndex);
+    if (draw.ownAppearance && !pdf::detail::drawsTheSame(*draw.ownAppearance, form)) {
+        return completeFormXObject(copyInto(to, *draw.ownAppearance), *draw.rect);
+    }
+    return form;
+}
+
+// Places each of the page's drawings over its content and adds the page to the copy.
+void finishPage(PageWork& pageWork, const std::vector<QPDFObjectHandle>& drawn, Destination& to,
+                QPDFPageDocumentHelper& pageHelper)
+{
+    std::string operators = "\nQ\n";
+    if (!pageWork.draws.empty()) {
+        auto resources =
+            pageWork.resources.isIndirect() ? pageWork.resources.shallowCopy() : pageWork.resources;
+        auto xobjects = resources.getKey("/XObject");
+        xobjects =
+            xobjects.isDictionary() ? xobjects.shallowCopy() : QPDFObjectHandle::newDictionary();
+        int counter = 0;
+        for (const auto& draw : pageWork.draws) {
+            const auto form = formOf(draw, drawn, to);
+            PdfMatrix placement = pdf::detail::identityMatrix;
+            if (draw.rect) {
+                const auto fitted = pdf::detail::appearancePlacement(form, *draw.rect);
+                if (!fitted) {
+                    continue;
+                }
+                placement = *fitted;
+            }
+            const std::string name = uniqueName(xobjects, counter);
+            xobjects.replaceKey(name, form);
+            operators +=
+                "q " + pdf::detail::pdfMatrixOperands(placement) + " cm " + name + " Do Q\n";
+        }
+        resources.replaceKey("/XObject", xobjects);
+        pageWork.resources = resources;
+    }
+    pageWork.page.replaceKey("/Resources", pageWork.resources);
+    pageWork.page.getKey("/Contents")
+        .appendItem(pdf::detail::newCompressedStream(to.pdf, operators));
+    pageHelper.addPage(QPDFPageObjectHelper(to.pdf.makeIndirectObject(pageWork.page)), false);
+}
+
+PdfFlattened flattenedPages(QPDF& source, const std::vector<QPDFObjectHandle>& pages,
+                            std::span<const PdfOverlayText> overlay)
+{
+    std::map<int, std::vector<const PdfOverlayText*>> overlayByPage;
+    for (const auto& item : overlay) {
+        overlayByPage[item.pageIndex].push_back(&item);
+    }
+    QPDF out;
+    out.setSuppressWarnings(true);
+    out.emptyPDF();
+    // The pages keep their content, so the copy needs what the source declared.
+    pdf::detail::requirePdfVersion(out, pdf::detail::declaredPdfVersion(source));
+    Destination to(out);
+    pdf::detail::AppearanceBatch batch;
+    std::vector<DrawnWidget> drawnWidgets;
+    const bool redrawText = needsAppearances(source);
+    const bool drawsOverlay = std::any_of(overlay.begin(), overlay.end(), [&](const auto& item) {
+        return item.pageIndex >= 0 && static_cast<std::size_t>(item.pageIndex) < pages.size();
+    });
+    AnnotationDrawing drawing{source,     to,
+                              redrawText, drawsOverlay || drawsWidgetText(pages, redrawText),
+                              batch,      drawnWidgets};
+    std::vector<std::pair<std::size_t, std::u32string>> overlayUndrawable;
+    std::vector<PageWork> work;
+    work.reserve(pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        PageWork pageWork = copiedPage(to, pages[i]);
+        collectAnnotationDraws(drawing, pages[i], static_cast<int>(i), pageWork.draws);
+        if (const auto found = overlayByPage.find(static_cast<int>(i));
+            found != overlayByPage.end()) {
+            addOverlayDrawing(batch, pages[i], found->second, overlay, pageWork, overlayUndrawable);
+        }
+        work.push_back(std::move(pageWork));
+    }
+
+    const auto drawn = batch.finish(out);
+    QPDFPageDocumentHelper pageHelper(out);
+    for (auto& pageWork : work) {
+        finishPage(pageWork, drawn, to, pageHelper);
+    }
+    PdfFlattened flattened{pdf::detail::writeQpdf(out, false), {}, {}};
+    std::sort(overlayUndrawable.begin(), overlayUndrawable.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    flattened.overlayUndrawable = std::move(overlayUndrawable);
+    for (const auto& widget : drawnWidgets) {
+        auto outcome = batch.outcome(widget.batchIndex);
+        if (!outcome.isWhole()) {
+            flattened.drawingProblems.push_back({widget.pageIndex, widget.annotationIndex,
+                                                 std::move(outcome.undrawable), outcome.isCutOff});
+        }
+    }
+    return flattened;
 }
 
 } // namespace
@@ -368,118 +509,7 @@ std::optional<PdfFlattened> flattenReportingProblems(const PdfDocument& document
         if (pages.empty()) {
             return std::nullopt;
         }
-        std::map<int, std::vector<const PdfOverlayText*>> overlayByPage;
-        for (const auto& item : overlay) {
-            overlayByPage[item.pageIndex].push_back(&item);
-        }
-
-        const bool redrawText = needsAppearances(*source);
-        std::vector<std::pair<std::size_t, std::u32string>> overlayUndrawable;
-        QPDF out;
-        out.setSuppressWarnings(true);
-        out.emptyPDF();
-        // The pages keep their content, so the copy needs what the source declared.
-        pdf::detail::requirePdfVersion(out, pdf::detail::declaredPdfVersion(*source));
-        Destination to{out, {}};
-        pdf::detail::AppearanceBatch batch;
-        std::vector<DrawnWidget> drawnWidgets;
-        std::vector<PageWork> work;
-        work.reserve(pages.size());
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            auto sourcePage = pages[i];
-            PageWork pageWork;
-            pageWork.page = newPageFrom(to, sourcePage);
-            auto resources = pdf::detail::inheritedPageValue(sourcePage, "/Resources");
-            pageWork.resources = resources.isDictionary() ? copyInto(to, resources)
-                                                          : QPDFObjectHandle::newDictionary();
-            auto contents = QPDFObjectHandle::newArray();
-            contents.appendItem(pdf::detail::newCompressedStream(out, "q\n"));
-            auto sourceContents = sourcePage.getKey("/Contents");
-            if (sourceContents.isStream()) {
-                contents.appendItem(copyInto(to, sourceContents));
-            } else if (sourceContents.isArray()) {
-                for (auto& part : sourceContents.aitems()) {
-                    if (part.isStream()) {
-                        contents.appendItem(copyInto(to, part));
-                    }
-                }
-            }
-            pageWork.page.replaceKey("/Contents", contents);
-            collectAnnotationDraws(*source, to, sourcePage, static_cast<int>(i), redrawText, batch,
-                                   pageWork.draws, drawnWidgets);
-
-            const auto found = overlayByPage.find(static_cast<int>(i));
-            if (found != overlayByPage.end()) {
-                const PdfRect box = mediaBoxOf(sourcePage);
-                const std::size_t index = batch.size();
-                auto canvas = batch.addDrawing(box.width, box.height,
-                                               PdfMatrix{1, 0, 0, 1, box.minX(), box.minY()});
-                for (const PdfOverlayText* item : found->second) {
-                    const pdf::detail::TextLayout layout(
-                        pdf::detail::fontForPdfName(overlayFontName, item->fontSize), item->text);
-                    std::u32string undrawable;
-                    layout.appendUndrawableCharacters(undrawable);
-                    if (!undrawable.empty()) {
-                        overlayUndrawable.emplace_back(
-                            static_cast<std::size_t>(item - overlay.data()), std::move(undrawable));
-                    }
-                    const double gray = std::clamp(item->grayLevel, 0.0, 1.0);
-                    canvas.setColor(gray, gray, gray);
-                    canvas.drawText(layout, item->baselineOrigin.x - box.minX(),
-                                    box.maxY() - item->baselineOrigin.y - layout.baseline());
-                }
-                pageWork.draws.push_back({std::nullopt, index, std::nullopt});
-            }
-            work.push_back(std::move(pageWork));
-        }
-
-        const auto drawn = batch.finish(out);
-        QPDFPageDocumentHelper pageHelper(out);
-        for (auto& pageWork : work) {
-            std::string operators = "\nQ\n";
-            if (!pageWork.draws.empty()) {
-                auto resources = pageWork.resources.isIndirect() ? pageWork.resources.shallowCopy()
-                                                                 : pageWork.resources;
-                auto xobjects = resources.getKey("/XObject");
-                xobjects = xobjects.isDictionary() ? xobjects.shallowCopy()
-                                                   : QPDFObjectHandle::newDictionary();
-                int counter = 0;
-                for (const auto& draw : pageWork.draws) {
-                    const auto form = draw.form ? *draw.form : drawn.at(*draw.batchIndex);
-                    PdfMatrix placement = pdf::detail::identityMatrix;
-                    if (draw.rect) {
-                        const auto fitted = pdf::detail::appearancePlacement(form, *draw.rect);
-                        if (!fitted) {
-                            continue;
-                        }
-                        placement = *fitted;
-                    }
-                    const std::string name = uniqueName(xobjects, counter);
-                    xobjects.replaceKey(name, form);
-                    operators += "q " + pdf::detail::pdfMatrixOperands(placement) + " cm " + name +
-                                 " Do Q\n";
-                }
-                resources.replaceKey("/XObject", xobjects);
-                pageWork.resources = resources;
-            }
-            pageWork.page.replaceKey("/Resources", pageWork.resources);
-            pageWork.page.getKey("/Contents")
-                .appendItem(pdf::detail::newCompressedStream(out, operators));
-            pageHelper.addPage(QPDFPageObjectHelper(out.makeIndirectObject(pageWork.page)), false);
-        }
-        PdfFlattened flattened{pdf::detail::writeQpdf(out, false), {}, {}};
-        std::sort(overlayUndrawable.begin(), overlayUndrawable.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        flattened.overlayUndrawable = std::move(overlayUndrawable);
-        for (const auto& widget : drawnWidgets) {
-            auto outcome = batch.outcome(widget.batchIndex);
-            if (!outcome.isWhole()) {
-                flattened.drawingProblems.push_back({widget.pageIndex, widget.annotationIndex,
-                                                     std::move(outcome.undrawable),
-                                                     outcome.isCutOff});
-            }
-        }
-        return flattened;
+        return flattenedPages(*source, pages, overlay);
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {

@@ -1,6 +1,6 @@
 #include "core/pdf/PdfFonts.h"
 
-#include "core/pdf/detail/PdfDrawing.h"
+#include "core/pdf/detail/drawing/PdfDrawing.h"
 
 namespace orvane::PdfFonts {
 

@@ -3,7 +3,7 @@
 #include "core/common/Error.h"
 #include "core/pdf/detail/PdfCompression.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
-#include "core/pdf/detail/PdfDrawing.h"
+#include "core/pdf/detail/drawing/PdfDrawing.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>

@@ -3,6 +3,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
+#include "core/pdf/detail/PdfPageCopier.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
@@ -14,6 +15,7 @@
 #include <map>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
 namespace orvane::PdfPageAssembly {
@@ -32,43 +34,17 @@ QPDF& readable(const PdfDocument& document)
 // Field trees nested deeper than this are cut at that depth.
 constexpr int maxFieldDepth = 64;
 
-// A copy in the destination of a foreign value; direct containers are rebuilt around copies of
-// what they hold, since qpdf copies indirect objects only.
-QPDFObjectHandle copyForeign(QPDF& destination, QPDFObjectHandle value, int depth = 0)
-{
-    if (value.isIndirect()) {
-        auto copy = destination.copyForeignObject(value);
-        return copy.isInitialized() ? copy : QPDFObjectHandle::newNull();
-    }
-    if (depth > maxFieldDepth) {
-        return QPDFObjectHandle::newNull();
-    }
-    if (value.isArray()) {
-        auto array = QPDFObjectHandle::newArray();
-        for (auto& item : value.aitems()) {
-            array.appendItem(copyForeign(destination, item, depth + 1));
-        }
-        return array;
-    }
-    if (value.isDictionary()) {
-        auto dict = QPDFObjectHandle::newDictionary();
-        for (auto& [key, item] : value.ditems()) {
-            dict.replaceKey(key, copyForeign(destination, item, depth + 1));
-        }
-        return dict;
-    }
-    return value.shallowCopy();
-}
-
-// The fields copied with one block of a source's pages: qpdf's copy of each field or widget
-// (keyed by that copy) and the block's own copy of it.
+// The fields copied with one block of a source's pages: the block's copy of each field or widget,
+// by source object.
 struct FieldCopies {
     std::map<QPDFObjGen, QPDFObjectHandle> copies;
     std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> parents;
     std::vector<QPDFObjectHandle> roots;
 };
 
-// Copies pages of other documents into one destination. The pages of one source copied as a block
+// Copies pages of other documents into one destination, through the one copier (bounded, and
+// refusing what reaches itself); past its bounds the copy is refused. The pages of one source
+// copied as a block
 // share one copy of that source's field tree, which holds exactly the fields with a widget on a
 // copied page: a root field spread over several pages stays one field with its own name. A field
 // whose full name is already taken in the destination (another source's) is renamed by a suffix.
@@ -77,9 +53,6 @@ class PageCopier {
     explicit PageCopier(QPDF& destination)
         : m_destination(destination), m_pages(destination), m_form(destination)
     {
-        for (const auto& page : m_pages.getAllPages()) {
-            m_placed.insert(page.getObjectHandle().getObjGen());
-        }
     }
 
     // Inserts copies of the source pages as one block before `before` (appends without one);
@@ -90,49 +63,65 @@ class PageCopier {
                                                       const std::optional<QPDFObjectHandle>& before)
     {
         std::vector<std::optional<QPDFObjectHandle>> copied;
+        pdf::detail::PdfPageCopier copier(m_destination);
         FieldCopies fields;
         std::set<QPDFObjGen> inBlock;
         for (const auto& page : pages) {
             if (!inBlock.insert(page.getObjGen()).second) {
-                finishBlock(source, fields);
+                finishBlock(source, copier, fields);
                 fields = {};
                 inBlock = {page.getObjGen()};
             }
-            copied.push_back(copyPage(page, before, fields));
+            copied.push_back(copyPage(copier, page, before, fields));
         }
-        finishBlock(source, fields);
+        finishBlock(source, copier, fields);
+        if (!copier.isComplete()) {
+            throw std::length_error("object graph too large to copy");
+        }
         return copied;
     }
 
   private:
-    std::optional<QPDFObjectHandle> copyPage(QPDFObjectHandle page,
+    // The page's own entries and those it inherits; its annotations are copied on their own.
+    std::optional<QPDFObjectHandle> copyPage(pdf::detail::PdfPageCopier& copier,
+                                             QPDFObjectHandle page,
                                              const std::optional<QPDFObjectHandle>& before,
                                              FieldCopies& fields)
     {
-        QPDFObjectHandle copied = m_destination.copyForeignObject(page);
-        // qpdf hands back an empty handle for objects it cannot copy (a page-tree node).
-        if (!copied.isInitialized() || !copied.isDictionary()) {
+        if (!page.isDictionary() || page.isPagesObject()) {
             return std::nullopt;
         }
-        // The same source page copied twice would be one object on two pages.
-        if (!m_placed.insert(copied.getObjGen()).second) {
-            copied = m_destination.makeIndirectObject(copied.shallowCopy());
-            m_placed.insert(copied.getObjGen());
+        auto copied = m_destination.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        copier.copyAs(page, copied);
+        // Article beads lead to other pages and threads that stay behind.
+        for (auto [key, value] : page.getDictAsMap()) {
+            if (key != "/Parent" && key != "/Annots" && key != "/B") {
+                copied.replaceKey(key, copier.copied(value));
+            }
         }
+        for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
+            if (!copied.hasKey(key)) {
+                if (auto value = pdf::detail::inheritedPageValue(page, key); !value.isNull()) {
+                    copied.replaceKey(key, copier.copied(value));
+                }
+            }
+        }
+        copied.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         QPDFPageObjectHelper helper(copied);
         if (before) {
             m_pages.addPageAt(helper, true, QPDFPageObjectHelper(*before));
         } else {
             m_pages.addPage(helper, false);
         }
-        copyAnnotations(copied, fields);
+        copyAnnotations(copier, page, copied, fields);
         return copied;
     }
 
     // Gives the page annotations of its own, linked into the block's fields.
-    void copyAnnotations(QPDFObjectHandle page, FieldCopies& fields)
+    void copyAnnotations(pdf::detail::PdfPageCopier& copier, QPDFObjectHandle source,
+                         QPDFObjectHandle page, FieldCopies& fields)
     {
-        auto annots = page.getKey("/Annots");
+        auto annots = source.getKey("/Annots");
         if (!annots.isArray()) {
             return;
         }
@@ -143,7 +132,7 @@ class PageCopier {
             if (!annotation.isDictionary()) {
                 continue;
             }
-            auto mine = m_destination.makeIndirectObject(annotation.shallowCopy());
+            auto mine = copier.copiedEntries(annotation, {"/P", "/Popup", "/IRT", "/Parent"});
             mine.replaceKey("/P", page);
             if (annotation.isIndirect()) {
                 own.emplace(annotation.getObjGen(), mine);
@@ -155,26 +144,25 @@ class PageCopier {
             const bool isWidget = annotation.getKey("/Subtype").isNameAndEquals("/Widget");
             // Popups, replies and a popup's markup point to this page's copies.
             for (const char* key : {"/Popup", "/IRT", "/Parent"}) {
-                auto target = mine.getKey(key);
+                auto target = annotation.getKey(key);
                 if ((isWidget && std::string_view(key) == "/Parent") || !target.isIndirect()) {
                     continue;
                 }
                 auto found = own.find(target.getObjGen());
                 if (found != own.end()) {
                     mine.replaceKey(key, found->second);
-                } else {
-                    mine.removeKey(key);
                 }
             }
             if (isWidget) {
-                linkWidget(annotation, mine, fields);
+                linkWidget(copier, annotation, mine, fields);
             }
         }
         page.replaceKey("/Annots", fresh);
     }
 
     // Hangs the widget's copy under copies of its ancestors, made once per block.
-    void linkWidget(QPDFObjectHandle widget, QPDFObjectHandle mine, FieldCopies& fields)
+    void linkWidget(pdf::detail::PdfPageCopier& copier, QPDFObjectHandle widget,
+                    QPDFObjectHandle mine, FieldCopies& fields)
     {
         // A widget met twice in a block (one annotation on two pages) keeps its first field.
         if (!widget.isIndirect() || !fields.copies.emplace(widget.getObjGen(), mine).second) {
@@ -199,7 +187,7 @@ class PageCopier {
                 child.replaceKey("/Parent", found->second);
                 return;
             }
-            auto parentCopy = m_destination.makeIndirectObject(parent.shallowCopy());
+            auto parentCopy = copier.copiedEntries(parent, {"/Parent", "/Kids"});
             fields.copies.emplace(parent.getObjGen(), parentCopy);
             fields.parents.emplace_back(parent, parentCopy);
             child.replaceKey("/Parent", parentCopy);
@@ -210,7 +198,7 @@ class PageCopier {
 
     // Keeps in each copied field only the kids that were copied, in their order, and adds the
     // block's root fields to the destination's form with the source's form defaults.
-    void finishBlock(QPDF& source, FieldCopies& fields)
+    void finishBlock(QPDF& source, pdf::detail::PdfPageCopier& copier, FieldCopies& fields)
     {
         for (auto& [original, copy] : fields.parents) {
             auto kept = QPDFObjectHandle::newArray();
@@ -231,13 +219,14 @@ class PageCopier {
         if (fields.roots.empty()) {
             return;
         }
-        takeFormDefaults(source, fields.roots);
+        takeFormDefaults(source, copier, fields.roots);
         m_form.addAndRenameFormFields(fields.roots);
     }
 
     // The destination's form gets the source's default resources it lacks; a source default
     // appearance or quadding that differs from the destination's moves onto the copied roots.
-    void takeFormDefaults(QPDF& source, const std::vector<QPDFObjectHandle>& roots)
+    void takeFormDefaults(QPDF& source, pdf::detail::PdfPageCopier& copier,
+                          const std::vector<QPDFObjectHandle>& roots)
     {
         auto root = m_destination.getRoot();
         auto form = root.getKey("/AcroForm");
@@ -268,7 +257,7 @@ class PageCopier {
                 }
                 for (auto& [name, value] : entries.ditems()) {
                     if (!mine.hasKey(name)) {
-                        mine.replaceKey(name, copyForeign(m_destination, value));
+                        mine.replaceKey(name, copier.copied(value));
                     }
                 }
             }
@@ -294,7 +283,6 @@ class PageCopier {
     QPDF& m_destination;
     QPDFPageDocumentHelper m_pages;
     QPDFAcroFormDocumentHelper m_form;
-    std::set<QPDFObjGen> m_placed;
 };
 
 std::vector<QPDFObjectHandle> pagesAt(const std::vector<QPDFObjectHandle>& pages,

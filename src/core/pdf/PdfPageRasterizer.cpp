@@ -1,27 +1,79 @@
 #include "core/pdf/PdfPageRasterizer.h"
 
-#include "core/pdf/detail/PdfDashedStrokes.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
-#include "core/pdf/detail/PdfPoppler.h"
-
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
+#include "core/pdf/detail/drawing/PdfDashedStrokes.h"
+#include "core/pdf/detail/pagetext/PdfPageTextCopy.h"
+#include "core/pdf/detail/poppler/PdfPoppler.h"
+#include "core/pdf/detail/poppler/PdfPopplerDrawing.h"
+#include "core/pdf/detail/poppler/PdfWorkDeadline.h"
 
 #include <cmath>
-#include <cstring>
+#include <optional>
+#include <set>
 
 namespace orvane {
+namespace {
+
+// poppler fetches every item of a page's content array again, parsing its dictionary each time,
+// before it draws anything and before any deadline is checked: a stream listed many times costs
+// its dictionary's size as often. A real page lists each of its streams once.
+bool listsAStreamTwice(QPDFObjectHandle page)
+{
+    auto contents = page.getKey("/Contents");
+    if (!contents.isArray()) {
+        return false;
+    }
+    std::set<QPDFObjGen> listed;
+    for (int i = 0; i < contents.getArrayNItems(); ++i) {
+        auto item = contents.getArrayItem(i);
+        if (item.isIndirect() && !listed.insert(item.getObjGen()).second) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// poppler reads an embedded CMap's /UseCMap by calling itself, without a bound: a CMap that uses
+// itself, or a long chain of them, overflows the stack. Real CMaps use one other at most.
+bool hasEndlessCMapChain(QPDF& qpdf)
+{
+    constexpr int longestChain = 8;
+    for (auto object : qpdf.getAllObjects()) {
+        if (!object.isStream()) {
+            continue;
+        }
+        auto next = object.getDict().getKey("/UseCMap");
+        int links = 0;
+        while (next.isStream()) {
+            if (++links > longestChain) {
+                return true;
+            }
+            next = next.getDict().getKey("/UseCMap");
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 struct PdfPageRasterizer::Impl {
     std::unique_ptr<pdf::detail::PopplerDocument> poppler;
+    // Draws from poppler->bytes.
+    std::optional<pdf::detail::PopplerDrawer> drawer;
     // The bytes poppler reads, parsed again on the first render to look at the pages before
     // poppler draws them.
     std::unique_ptr<QPDF> inspected;
+    std::optional<PdfDocument> inspectedDocument;
+    // Whether any of the document's CMaps leads poppler into endless recursion: 0 not looked at.
+    char cmapVerdict = 0;
     // Per page: 0 not looked at yet, 1 drawable, 2 refused.
     std::vector<char> verdicts;
 
-    // Whether poppler can draw the page in bounded time: its rasteriser has no abort hook, and
-    // loops for minutes over dashed lines of absurd length.
+    // Whether poppler can draw the page in bounded time and memory. It checks its deadline only
+    // between operators, so work inside one is bounded here: dashed lines of absurd length, and
+    // whatever passes the page text's limits (fonts and maps of gigabytes, content that inflates
+    // without end), which poppler loads whole wherever they are used, content streams listed
+    // again, and CMaps that use each other without end.
     bool isDrawable(int pageIndex)
     {
         auto& verdict = verdicts.at(static_cast<std::size_t>(pageIndex));
@@ -30,10 +82,21 @@ struct PdfPageRasterizer::Impl {
                 inspected = pdf::detail::parseQpdf(poppler->bytes, "");
             }
             const auto pages = inspected->getAllPages();
-            const bool drawable =
-                static_cast<std::size_t>(pageIndex) >= pages.size() ||
-                pdf::detail::dashCycles(pages[static_cast<std::size_t>(pageIndex)],
-                                        maxDashCycles) <= maxDashCycles;
+            // The limits first: they bound what the dashes' count then reads.
+            if (!inspectedDocument) {
+                inspectedDocument.emplace(PdfDocument::fromBytes(poppler->bytes));
+            }
+            if (cmapVerdict == 0) {
+                cmapVerdict = hasEndlessCMapChain(*inspected) ? 2 : 1;
+            }
+            bool drawable = cmapVerdict == 1;
+            if (drawable && static_cast<std::size_t>(pageIndex) < pages.size()) {
+                const auto& page = pages[static_cast<std::size_t>(pageIndex)];
+                drawable =
+                    !listsAStreamTwice(page) &&
+                    pdf::detail::copyPageForReading(*inspectedDocument, pageIndex).passesLimits &&
+                    pdf::detail::dashCycles(page, maxDashCycles) <= maxDashCycles;
+            }
             verdict = drawable ? 1 : 2;
         }
         return verdict == 1;
@@ -44,6 +107,7 @@ PdfPageRasterizer::PdfPageRasterizer(const PdfDocument& document, bool includeWi
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->poppler = pdf::detail::loadIntoPoppler(document, !includeWidgets);
+    m_impl->drawer.emplace(m_impl->poppler->bytes);
     m_impl->verdicts.assign(m_impl->poppler->geometry.size(), 0);
 }
 
@@ -79,29 +143,20 @@ PdfRasterImage PdfPageRasterizer::render(int pageIndex, double scale, PdfPixelFo
         throw pdf::detail::pdfError(PdfDocumentError::cannotRender);
     }
 
-    poppler::page_renderer renderer;
-    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+    const auto time = drawingTime + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        drawingTimePerMegapixel * (expectedPixels / 1'000'000));
+    pdf::detail::WorkDeadline deadline(time);
     const bool gray = format == PdfPixelFormat::gray8;
-    renderer.set_image_format(gray ? poppler::image::format_gray8 : poppler::image::format_argb32);
-    const poppler::image image = renderer.render_page(page.get(), 72 * scale, 72 * scale);
-    if (!image.is_valid() || image.width() <= 0 || image.height() <= 0) {
-        throw pdf::detail::pdfError(PdfDocumentError::cannotRender);
-    }
+    auto drawn = m_impl->drawer->draw(pageIndex, 72 * scale, gray, deadline);
 
     PdfRasterImage result;
-    result.width = image.width();
-    result.height = image.height();
+    result.width = drawn.width;
+    result.height = drawn.height;
     result.format = format;
     result.scale = scale;
-    result.bytesPerRow = result.width * (gray ? 1 : 4);
-    const auto rowBytes = static_cast<std::size_t>(result.bytesPerRow);
-    result.pixels.resize(rowBytes * static_cast<std::size_t>(result.height));
-    const char* source = image.const_data();
-    for (int y = 0; y < result.height; ++y) {
-        std::memcpy(result.pixels.data() + rowBytes * static_cast<std::size_t>(y),
-                    source + static_cast<std::ptrdiff_t>(y) * image.bytes_per_row(), rowBytes);
-    }
+    result.bytesPerRow = drawn.bytesPerRow;
+    result.pixels = std::move(drawn.pixels);
+    result.isWhole = drawn.isWhole;
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +27,9 @@ struct PdfRasterImage {
     PdfPixelFormat format = PdfPixelFormat::gray8;
     double scale = 1;
     std::vector<std::uint8_t> pixels;
+    // False when the drawing passed its time (PdfPageRasterizer::drawingTime) and was cut short:
+    // the pixels are what was drawn before it, the rest of the page blank.
+    bool isWhole = true;
 };
 
 // Renders pages of its own copy of a document. Not safe to share between threads.
@@ -36,6 +40,12 @@ class PdfPageRasterizer {
     // Pages whose dashed lines hold more dash cycles than this are refused before drawing: poppler
     // spends about 5 µs and 1 KB on each, with no limit (about half a second at this count).
     static constexpr double maxDashCycles = 100'000;
+    // The processor time one drawing may take: a fixed part and a part for every million pixels.
+    // poppler checks it while it draws, so a page that holds more work than that ends there, cut
+    // short (PdfRasterImage::isWhole), whatever the work is. The official forms' slowest page
+    // takes about a second at 288 dpi (7.8 million pixels).
+    static constexpr std::chrono::milliseconds drawingTime{2'000};
+    static constexpr std::chrono::milliseconds drawingTimePerMegapixel{250};
 
     // Throws Error locked while the document is locked, damaged when it cannot be read.
     explicit PdfPageRasterizer(const PdfDocument& document, bool includeWidgets = true);

@@ -1,19 +1,30 @@
 #include "core/pdf/PdfTextExtractor.h"
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
-#include "core/pdf/detail/PdfPageTextCopy.h"
+#include "core/pdf/detail/pagetext/PdfPageTextCopy.h"
 
 #include <algorithm>
+#include <map>
 
 namespace orvane {
 
 namespace {
 
-std::string utf8(const poppler::ustring& text)
-{
-    const auto bytes = text.to_utf8();
-    return std::string(bytes.begin(), bytes.end());
-}
+// A page's text and its lines, read together once for the document: reading them from one copy
+// of the page costs one copy, where the copy is most of a page's reading.
+struct KeptPageText {
+    std::string text;
+    std::vector<PdfTextLine> lines;
+    // False when part of the page passed the reading limits and was left out.
+    bool isComplete = true;
+};
+
+// Page text by page index, read once; dropped whenever someone gets write access.
+struct KeptPageTexts final : pdf::detail::PdfDocumentState {
+    std::map<int, KeptPageText> pages;
+
+    void documentChanged() override { pages.clear(); }
+};
 
 PdfRect unite(const PdfRect& a, const PdfRect& b)
 {
@@ -34,16 +45,11 @@ struct DisplayWord {
 std::vector<DisplayWord> displayWords(const pdf::detail::PdfPageTextCopy& copy)
 {
     std::vector<DisplayWord> result;
-    const auto shownPage = copy.poppler->page(0);
-    if (!shownPage) {
-        return result;
-    }
-    const auto& geometry = copy.poppler->geometry.front();
-    for (const auto& box : shownPage->text_list()) {
-        const auto r = box.bbox();
-        const PdfRect shown{r.x(), r.y(), r.width(), r.height()};
+    result.reserve(copy.read.words.size());
+    for (const auto& word : copy.read.words) {
+        const PdfRect shown{word.x, word.y, word.width, word.height};
         result.push_back(
-            {{utf8(box.text()), geometry.fromDisplay(shown), box.has_space_after()}, shown});
+            {{word.text, copy.geometry.fromDisplay(shown), word.hasSpaceAfter}, shown});
     }
     return result;
 }
@@ -82,45 +88,33 @@ std::vector<PdfTextLine> linesOf(std::vector<DisplayWord> words)
 }
 
 // The page's text and lines as the document keeps them, read from one copy of the page.
-const pdf::detail::KeptPageText& keptPage(const PdfDocument& document, int pageIndex)
+const KeptPageText& keptPage(const PdfDocument& document, int pageIndex)
 {
-    auto& kept = pdf::detail::PdfDocumentAccess::pageTexts(document);
+    auto& kept = pdf::detail::PdfDocumentAccess::state<KeptPageTexts>(document).pages;
     if (const auto found = kept.find(pageIndex); found != kept.end()) {
         return found->second;
     }
-    const auto copy = pdf::detail::loadPageTextIntoPoppler(document, pageIndex);
-    const auto page = copy.poppler->page(0);
-    std::string text = page ? utf8(page->text()) : "";
+    auto copy = pdf::detail::readPageText(document, pageIndex);
+    auto lines = linesOf(displayWords(copy));
     return kept
-        .emplace(pageIndex, pdf::detail::KeptPageText{std::move(text), linesOf(displayWords(copy)),
-                                                      copy.isComplete})
+        .emplace(pageIndex,
+                 KeptPageText{std::move(copy.read.text), std::move(lines), copy.isComplete})
         .first->second;
 }
 
 } // namespace
 
 struct PdfTextExtractor::Impl {
-    // One copy per page, in page order.
-    std::vector<pdf::detail::PdfPageTextCopy> pages;
+    // Each page's text as the document keeps it, in page order: one reading per page, so every
+    // reader of a page gives it one text, even where its reading ran out of time.
+    std::vector<KeptPageText> pages;
 
-    const pdf::detail::PdfPageTextCopy* copy(int pageIndex) const
+    const KeptPageText* page(int pageIndex) const
     {
         if (pageIndex < 0 || static_cast<std::size_t>(pageIndex) >= pages.size()) {
             return nullptr;
         }
         return &pages[static_cast<std::size_t>(pageIndex)];
-    }
-
-    std::unique_ptr<poppler::page> page(int pageIndex) const
-    {
-        const auto* found = copy(pageIndex);
-        return found ? found->poppler->page(0) : nullptr;
-    }
-
-    std::vector<DisplayWord> displayWords(int pageIndex) const
-    {
-        const auto* found = copy(pageIndex);
-        return found ? orvane::displayWords(*found) : std::vector<DisplayWord>{};
     }
 };
 
@@ -131,7 +125,7 @@ PdfTextExtractor::PdfTextExtractor(const PdfDocument& document) : m_impl(std::ma
     }
     const int pages = document.pageCount();
     for (int p = 0; p < pages; ++p) {
-        m_impl->pages.push_back(pdf::detail::loadPageTextIntoPoppler(document, p));
+        m_impl->pages.push_back(keptPage(document, p));
     }
 }
 
@@ -163,7 +157,7 @@ std::vector<PdfTextLine> PdfTextExtractor::pageLines(const PdfDocument& document
 
 bool PdfTextExtractor::leftOutText(const PdfDocument& document)
 {
-    const auto& kept = pdf::detail::PdfDocumentAccess::pageTexts(document);
+    const auto& kept = pdf::detail::PdfDocumentAccess::state<KeptPageTexts>(document).pages;
     return std::any_of(kept.begin(), kept.end(),
                        [](const auto& entry) { return !entry.second.isComplete; });
 }
@@ -175,22 +169,26 @@ int PdfTextExtractor::pageCount() const
 
 std::string PdfTextExtractor::text(int pageIndex) const
 {
-    const auto page = m_impl->page(pageIndex);
-    return page ? utf8(page->text()) : std::string();
+    const auto* page = m_impl->page(pageIndex);
+    return page ? page->text : std::string();
 }
 
 std::vector<PdfTextWord> PdfTextExtractor::words(int pageIndex) const
 {
     std::vector<PdfTextWord> result;
-    for (auto& word : m_impl->displayWords(pageIndex)) {
-        result.push_back(std::move(word.word));
+    if (const auto* page = m_impl->page(pageIndex)) {
+        // The lines hold every word, each once, in the order read.
+        for (const auto& line : page->lines) {
+            result.insert(result.end(), line.words.begin(), line.words.end());
+        }
     }
     return result;
 }
 
 std::vector<PdfTextLine> PdfTextExtractor::lines(int pageIndex) const
 {
-    return linesOf(m_impl->displayWords(pageIndex));
+    const auto* page = m_impl->page(pageIndex);
+    return page ? page->lines : std::vector<PdfTextLine>{};
 }
 
 } // namespace orvane

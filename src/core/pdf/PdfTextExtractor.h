@@ -2,6 +2,7 @@
 
 #include "core/pdf/PdfGeometry.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -55,8 +56,17 @@ struct PdfTextLimits {
     // time it is drawn, a fixed cost for every draw, and every inline image's declared data.
     static constexpr std::size_t drawnBytes = 32 * 1024 * 1024;
     static constexpr std::size_t drawCost = 2'048;
+    // Every text shown (Tj, TJ, ', ") costs as much again: a reader lays out every character of a
+    // page at once when the drawing ends, past any deadline it checks while drawing. 52,000 shows
+    // fill the budget; a dense real page has a few thousand.
+    static constexpr std::size_t showCost = 640;
     // Character codes the ToUnicode maps of the page's fonts map, counted for every listing.
     static constexpr std::size_t mappedCodes = 262'144;
+    // The processor time one page's reading may take on its thread, its copy included: the reader
+    // checks it while it draws, so work no other limit counts ends here too, with the text read
+    // before it. Processor time, not the clock, so that a busy machine does not cut a real page
+    // short: the official forms' slowest page takes under a fifth of it.
+    static constexpr std::chrono::milliseconds readingTime{1'000};
 };
 
 // The text drawn by the pages' content. Widget annotations are left out, so field values never

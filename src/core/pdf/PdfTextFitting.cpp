@@ -2,9 +2,9 @@
 
 #include "core/common/Text.h"
 #include "core/pdf/PdfDocument.h"
-#include "core/pdf/detail/PdfAppearanceBuilder.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
-#include "core/pdf/detail/PdfWidgetFields.h"
+#include "core/pdf/detail/widgets/PdfAppearanceBuilder.h"
+#include "core/pdf/detail/widgets/PdfWidgetFields.h"
 
 #include <map>
 

@@ -2,9 +2,12 @@
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/PdfWidgetFields.h"
+#include "core/pdf/detail/widgets/PdfWidgetFields.h"
+
+#include <qpdf/Buffer.hh>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace orvane {
 
@@ -12,22 +15,93 @@ namespace {
 
 using pdf::detail::WidgetKind;
 
+// Charges what a reading keeps to its bound; past it the reading is refused.
+class KeptBytes {
+  public:
+    explicit KeptBytes(const PdfDocument& document)
+        : m_left(PdfWidgetLimits::keptBytes(document.bytes().size()))
+    {
+    }
+    void charge(std::size_t bytes)
+    {
+        if (bytes > m_left) {
+            throw std::length_error("widget names and values past their bound");
+        }
+        m_left -= bytes;
+    }
+    void charge(const std::optional<std::string>& text) { charge(text ? text->size() : 0); }
+    void charge(const PdfValue& value)
+    {
+        charge(sizeof(PdfValue) + value.text.size());
+        for (const auto& key : value.keys) {
+            charge(key.size() + sizeof(std::string));
+        }
+        for (const auto& item : value.items) {
+            charge(item);
+        }
+    }
+
+  private:
+    std::size_t m_left;
+};
+// A keystroke script is a string or a stream of JavaScript; a broken one is no script.
+std::optional<std::string> keystrokeScriptOf(const std::vector<QPDFObjectHandle>& chain)
+{
+    auto actions = pdf::detail::inheritedFieldValue(chain, "/AA");
+    if (!actions.isDictionary()) {
+        return std::nullopt;
+    }
+    auto keystroke = actions.getKey("/K");
+    if (!keystroke.isDictionary()) {
+        return std::nullopt;
+    }
+    auto script = keystroke.getKey("/JS");
+    if (script.isString()) {
+        return pdf::detail::textValue(script);
+    }
+    // A date layout call is a line; a long or hostile stream is not decoded for it.
+    constexpr long long longestScript = 16384;
+    if (script.isStream() && script.getDict().getKey("/Length").isInteger() &&
+        script.getDict().getKey("/Length").getIntValue() <= longestScript) {
+        try {
+            const auto data = script.getStreamData(qpdf_dl_generalized);
+            const std::string text(reinterpret_cast<const char*>(data->getBuffer()),
+                                   data->getSize());
+            return text.substr(0, longestScript);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index,
-                       PdfAppearanceCheck appearance)
+                       PdfAppearanceCheck appearance, KeptBytes& kept)
 {
     PdfWidget widget;
     widget.annotation = pdf::detail::annotationRecord(annotation, pageIndex, index, appearance);
     const auto chain = pdf::detail::fieldChain(annotation);
-    widget.fieldName = pdf::detail::qualifiedFieldName(chain);
+    // Each part is charged as soon as it is read, so a reading past the bound stops there.
+    kept.charge(sizeof(PdfWidget));
     widget.partialName = pdf::detail::ownPartialName(chain);
+    kept.charge(widget.partialName);
+    widget.fieldName = pdf::detail::qualifiedFieldName(chain);
+    kept.charge(widget.fieldName);
     widget.alternateName = pdf::detail::toPdfValue(pdf::detail::ownAlternateName(chain));
+    kept.charge(widget.alternateName);
     widget.fieldFlags = pdf::detail::toPdfValue(pdf::detail::inheritedFieldValue(chain, "/Ff"));
     widget.maxLength = pdf::detail::toPdfValue(pdf::detail::inheritedFieldValue(chain, "/MaxLen"));
     widget.options = pdf::detail::toPdfValue(pdf::detail::inheritedFieldValue(chain, "/Opt"));
+    kept.charge(widget.options);
     const auto value = pdf::detail::inheritedFieldValue(chain, "/V");
     widget.value = pdf::detail::toPdfValue(value);
+    kept.charge(widget.value);
     widget.stringValue = pdf::detail::textValue(value);
+    kept.charge(widget.stringValue);
     widget.appearanceState = pdf::detail::appearanceStateOf(annotation);
+    kept.charge(widget.appearanceState);
+    widget.keystrokeScript = keystrokeScriptOf(chain);
+    kept.charge(widget.keystrokeScript);
 
     switch (pdf::detail::widgetKind(chain)) {
     case WidgetKind::text:
@@ -64,7 +138,7 @@ PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index,
 }
 
 void appendPage(const PdfDocument& document, int pageIndex, std::vector<PdfWidget>& out,
-                PdfAppearanceCheck appearance)
+                PdfAppearanceCheck appearance, KeptBytes& kept)
 {
     auto pageObject = pdf::detail::page(document, pageIndex);
     if (!pageObject) {
@@ -79,7 +153,7 @@ void appendPage(const PdfDocument& document, int pageIndex, std::vector<PdfWidge
         auto annotation = annots.getArrayItem(i);
         if (annotation.isDictionary() &&
             pdf::detail::nameOf(annotation.getKey("/Subtype")) == "Widget") {
-            out.push_back(widgetRecord(annotation, pageIndex, i, appearance));
+            out.push_back(widgetRecord(annotation, pageIndex, i, appearance, kept));
         }
     }
 }
@@ -91,12 +165,22 @@ long long PdfWidget::flags() const
     return fieldFlags.asInteger().value_or(0);
 }
 
-std::vector<PdfWidget> PdfWidget::readAll(const PdfDocument& document)
+std::size_t PdfWidgetLimits::keptBytes(std::size_t documentBytes)
+{
+    const std::size_t scaled = documentBytes > maximumKeptBytes / keptPerDocumentByte
+                                   ? maximumKeptBytes
+                                   : documentBytes * keptPerDocumentByte;
+    return std::clamp(scaled, minimumKeptBytes, maximumKeptBytes);
+}
+
+std::vector<PdfWidget> PdfWidget::readAll(const PdfDocument& document,
+                                          PdfAppearanceCheck appearance)
 try {
     std::vector<PdfWidget> widgets;
+    KeptBytes kept(document);
     const int pages = document.pageCount();
     for (int p = 0; p < pages; ++p) {
-        appendPage(document, p, widgets, PdfAppearanceCheck::check);
+        appendPage(document, p, widgets, appearance, kept);
     }
     return widgets;
 } catch (const std::exception&) {
@@ -107,7 +191,8 @@ std::vector<PdfWidget> PdfWidget::readPage(const PdfDocument& document, int page
                                            PdfAppearanceCheck appearance)
 try {
     std::vector<PdfWidget> widgets;
-    appendPage(document, pageIndex, widgets, appearance);
+    KeptBytes kept(document);
+    appendPage(document, pageIndex, widgets, appearance, kept);
     return widgets;
 } catch (const std::exception&) {
     pdf::detail::rethrowAsPdfError();

@@ -3,6 +3,7 @@
 #include "core/pdf/PdfAnnotation.h"
 #include "core/pdf/PdfValue.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,18 @@ struct PdfChoiceOption {
     std::string label;
 
     bool operator==(const PdfChoiceOption&) const = default;
+};
+
+// What one reading of a document's widgets may keep: their names, values and options, counted
+// for every widget. A long name or value shared by reference by thousands of widgets is kept once
+// per widget, so the bound is on bytes, not on names; a real form keeps a few hundred kilobytes.
+struct PdfWidgetLimits {
+    // Bytes kept per byte of the document, with a floor for small files and an absolute cap.
+    static constexpr std::size_t keptPerDocumentByte = 16;
+    static constexpr std::size_t minimumKeptBytes = 16 * 1024 * 1024;
+    static constexpr std::size_t maximumKeptBytes = 512 * 1024 * 1024;
+
+    static std::size_t keptBytes(std::size_t documentBytes);
 };
 
 // A widget annotation with the attributes of the form field it belongs to. The field chain is
@@ -65,6 +78,9 @@ struct PdfWidget {
     // /V as text: a string decoded to UTF-8, a name without its slash, or the first string of an
     // array; nullopt otherwise.
     std::optional<std::string> stringValue;
+    // The keystroke script of the field's additional actions (/AA /K /JS), as text; none
+    // without one.
+    std::optional<std::string> keystrokeScript;
 
     bool operator==(const PdfWidget&) const = default;
 
@@ -73,8 +89,10 @@ struct PdfWidget {
 
     // Every widget annotation of every page, pages in order and each page in /Annots order.
     // Empty for a locked document. These and inheritedValue throw Error damaged when the PDF
-    // library fails on the document's objects.
-    static std::vector<PdfWidget> readAll(const PdfDocument& document);
+    // library fails on the document's objects, and when what they read passes PdfWidgetLimits
+    // (for readAll, over the whole document).
+    static std::vector<PdfWidget>
+    readAll(const PdfDocument& document, PdfAppearanceCheck appearance = PdfAppearanceCheck::check);
     static std::vector<PdfWidget>
     readPage(const PdfDocument& document, int pageIndex,
              PdfAppearanceCheck appearance = PdfAppearanceCheck::check);

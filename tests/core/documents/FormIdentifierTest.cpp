@@ -181,6 +181,11 @@ TEST(FormIdentifier, APhraseDoesNotNameAFormThatPrintsAnotherFormsNumberAsItsOwn
          "home mailing address; a business uses Form 8822-B instead",
          "8822"},
         {"SCHEDULE C (Form 1040) Profit or Loss From Business", "scheduleC"},
+        // A petition that names Schedule A occupations is no itemized deductions schedule.
+        {"Immigrant Petition for Alien Workers Department of Homeland Security USCIS Form I-140 "
+         "OMB No. 1615-0015 Expires 02/28/2027 ... Schedule A, Group I",
+         "i140"},
+        {"Form I-140 Edition 06/07/24 ... Part 2. Petition Type ... Schedule A", "i140"},
     });
 }
 

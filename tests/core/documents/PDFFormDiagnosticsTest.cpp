@@ -2,10 +2,12 @@
 
 #include "core/common/Decoding.h"
 #include "core/common/Hashing.h"
+#include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "support/ExpectError.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,13 @@ constexpr std::string_view placeholderSentence =
 constexpr std::string_view flatSentence = "Use Visual Fields to create fillable overlay fields.";
 constexpr std::string_view scannedSentence =
     "Use Visual Fields to detect labels or add overlay fields.";
+
+// The report over the document's own scan, as a window's load makes it.
+PDFFormDiagnosticReport analyzeScanned(const PdfDocument& document)
+{
+    return PDFFormDiagnostics::analyze(document,
+                                       PDFFormScanner::scan(document, test::shippedCatalogue()));
+}
 
 PdfDocument open(const PdfFixtureBuilder& builder)
 {
@@ -162,7 +171,7 @@ TEST(PDFFormDiagnostics, ClassifiesEachKindOfDocument)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PdfDocument document = open(c.build());
-        const PDFFormDiagnosticReport report = PDFFormDiagnostics::analyze(document);
+        const PDFFormDiagnosticReport report = analyzeScanned(document);
         EXPECT_EQ(report.kind, c.kind);
         EXPECT_EQ(report.suggestedAction, c.suggestedAction);
         EXPECT_EQ(report.pageCount, c.pageCount);
@@ -208,7 +217,7 @@ TEST(PDFFormDiagnostics, UnlockingALockedDocumentShowsItsForm)
     builder.encryptWithUserPassword("secret");
     PdfDocument document = open(builder);
     ASSERT_TRUE(document.unlock("secret"));
-    const PDFFormDiagnosticReport report = PDFFormDiagnostics::analyze(document);
+    const PDFFormDiagnosticReport report = analyzeScanned(document);
     EXPECT_EQ(report.kind, Kind::interactiveAcroForm);
     EXPECT_EQ(report.pageCount, 1);
     EXPECT_TRUE(report.isEncrypted);
@@ -283,7 +292,7 @@ TEST(PDFFormDiagnostics, CountsProblemWidgets)
     builder.checkBox({.name = "box", .hasAppearance = false});
     builder.embeddedFile({.name = "notes.txt", .data = "hello"});
 
-    const PDFFormDiagnosticReport report = PDFFormDiagnostics::analyze(open(builder));
+    const PDFFormDiagnosticReport report = analyzeScanned(open(builder));
     EXPECT_EQ(report.acroFormFieldCount, 6);
     EXPECT_EQ(report.hiddenFieldCount, 1);
     EXPECT_EQ(report.missingAppearanceCount, 2);
@@ -299,21 +308,20 @@ TEST(PDFFormDiagnostics, FindsEmbeddedFilesInKidNodes)
 {
     PdfFixtureBuilder builder;
     builder.page().embeddedFile({.name = "a.txt", .data = "a"}).embeddedFilesInKids();
-    EXPECT_TRUE(PDFFormDiagnostics::analyze(open(builder)).hasEmbeddedFiles);
-    EXPECT_FALSE(PDFFormDiagnostics::analyze(open(simpleForm())).hasEmbeddedFiles);
+    EXPECT_TRUE(analyzeScanned(open(builder)).hasEmbeddedFiles);
+    EXPECT_FALSE(analyzeScanned(open(simpleForm())).hasEmbeddedFiles);
 }
 
 TEST(PDFFormDiagnostics, FingerprintsTheReserialisedDocument)
 {
     const std::string bytes = simpleForm().build();
     const PdfDocument document = PdfDocument::fromBytes(bytes);
-    const auto fingerprint = PDFFormDiagnostics::analyze(document).templateFingerprint;
+    const auto fingerprint = analyzeScanned(document).templateFingerprint;
     ASSERT_TRUE(fingerprint.has_value());
     EXPECT_EQ(fingerprint->size(), 71u);
     EXPECT_TRUE(fingerprint->starts_with("sha256:"));
     EXPECT_EQ(*fingerprint, Hashing::documentFingerprint(document.serialize()));
-    EXPECT_EQ(PDFFormDiagnostics::analyze(PdfDocument::fromBytes(bytes)).templateFingerprint,
-              fingerprint);
+    EXPECT_EQ(analyzeScanned(PdfDocument::fromBytes(bytes)).templateFingerprint, fingerprint);
 }
 
 // The fingerprint and a form's first-page text length are worked out when first read, yet they
@@ -346,7 +354,7 @@ TEST(PDFFormDiagnostics, ValuesReadLaterAreTheAnalysedDocuments)
         SCOPED_TRACE(c.name);
         PdfDocument document = c.open();
         const std::string expected = Hashing::documentFingerprint(c.open().serialize());
-        const PDFFormDiagnosticReport report = PDFFormDiagnostics::analyze(document);
+        const PDFFormDiagnosticReport report = analyzeScanned(document);
         const std::vector<PdfWidgetValue> later = {{0, 0, "Changed after the analysis"}};
         PdfFieldWriter::writeValues(document, later);
         ASSERT_NE(Hashing::documentFingerprint(document.serialize()), expected);
@@ -374,7 +382,7 @@ TEST(PDFFormDiagnostics, ValuesReadLaterAreTheAnalysedDocuments)
 
     // An unlocked document is read again with its password, after it is gone; encrypted output
     // is never repeated, so only the form of its fingerprint is checked.
-    const PDFFormDiagnosticReport encrypted = PDFFormDiagnostics::analyze(unlocked());
+    const PDFFormDiagnosticReport encrypted = analyzeScanned(unlocked());
     ASSERT_TRUE(encrypted.templateFingerprint.has_value());
     EXPECT_EQ(encrypted.templateFingerprint->size(), 71u);
     EXPECT_EQ(encrypted.firstPageTextLength, 5);
@@ -387,11 +395,11 @@ TEST(PDFFormDiagnostics, AppearancesCountedLaterAreTheAnalysedDocuments)
     builder.page();
     builder.textField({.name = "bare", .hasAppearance = false});
     PdfDocument document = open(builder);
-    const PDFFormDiagnosticReport report = PDFFormDiagnostics::analyze(document);
+    const PDFFormDiagnosticReport report = analyzeScanned(document);
 
     const std::vector<PdfWidgetValue> values = {{0, 0, "Ana"}};
     PdfFieldWriter::writeValues(document, values);
-    EXPECT_EQ(PDFFormDiagnostics::analyze(document).missingAppearanceCount, 0);
+    EXPECT_EQ(analyzeScanned(document).missingAppearanceCount, 0);
     EXPECT_EQ(report.missingAppearanceCount, 1);
     EXPECT_EQ(Json(report).at("missingAppearanceCount"), 1);
 }
@@ -410,7 +418,7 @@ TEST(PDFFormDiagnosticReport, OffersVisualFieldsForFlatScannedAndXfaDocuments)
 
 TEST(PDFFormDiagnosticReport, RoundTripsThroughJson)
 {
-    PDFFormDiagnosticReport report = PDFFormDiagnostics::analyze(open(simpleForm()));
+    PDFFormDiagnosticReport report = analyzeScanned(open(simpleForm()));
     report.hiddenFieldCount = 3;
     const Json json = report;
     EXPECT_EQ(json.at("kind"), "interactiveAcroForm");

@@ -5,6 +5,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -286,7 +287,7 @@ TEST(PDFFormDisplayNameEnhancer, RecognisesTheAmendedReturnFromItsPageText)
             made.push_back(PDFFormScanner::makeField(widget, widget.annotation.pageIndex));
         }
         for (const auto& fields : {PDFFormDisplayNameEnhancer::enhance(made, document),
-                                   PDFFormScanner::scan(document)}) {
+                                   PDFFormScanner::scan(document, test::shippedCatalogue())}) {
             ASSERT_GE(fields.size(), c.firstNames.size());
             for (std::size_t i = 0; i < c.firstNames.size(); ++i) {
                 EXPECT_EQ(fields[i].displayName, c.firstNames[i]);

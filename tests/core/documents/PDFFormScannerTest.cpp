@@ -5,6 +5,7 @@
 #include "core/pdf/PdfWidget.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST(PDFFormScanner, ThreeRadioButtonsGiveThreeRecordsWithOneOn)
                               {.rect = {112, 620, 124, 632}, .onState = "C"}},
                   .selected = "B"});
     const auto document = PdfDocument::fromBytes(b.build());
-    const auto fields = PDFFormScanner::scan(document);
+    const auto fields = PDFFormScanner::scan(document, test::shippedCatalogue());
 
     ASSERT_EQ(fields.size(), 3U);
     const std::vector<std::string> ids = {"0_choice_72_620", "0_choice_92_620", "0_choice_112_620"};
@@ -126,7 +127,7 @@ TEST(PDFFormScanner, NamesAndIdsFollowTheWidgetOrigin)
         EXPECT_EQ(PDFFormScanner::stableID(widgets[0], pageIndex), c.id);
         EXPECT_EQ(PDFFormScanner::stableID(field.fieldName, field.bounds, pageIndex), c.id);
 
-        const auto scanned = PDFFormScanner::scan(document);
+        const auto scanned = PDFFormScanner::scan(document, test::shippedCatalogue());
         ASSERT_EQ(scanned.size(), 1U);
         EXPECT_EQ(scanned[0].id, c.id);
     }
@@ -188,7 +189,8 @@ TEST(PDFFormScanner, DisplayNameIsTheOwnPartialNameDownAHierarchy)
              {.name = "Page1[0]",
               .kids = {{.name = "Most recent U.S. passport card number[0]", .widget = B::Widget{}},
                        {.name = "City[0]", .widget = B::Widget{.rect = {72, 600, 272, 620}}}}}}});
-    const auto fields = PDFFormScanner::scan(PdfDocument::fromBytes(b.build()));
+    const auto fields =
+        PDFFormScanner::scan(PdfDocument::fromBytes(b.build()), test::shippedCatalogue());
     ASSERT_EQ(fields.size(), 2U);
     EXPECT_EQ(fields[0].fieldName,
               "topmostSubform[0].Page1[0].Most recent U.S. passport card number[0]");
@@ -367,7 +369,7 @@ TEST(PDFFormScanner, EveryWidgetIsOneRecordInPageAndAnnotationOrder)
                       {.widget = B::Widget{.rect = {10.2, 9.8, 50, 20}, .page = 1}}}});
     b.page({.extra = "/Annots [<< /Type /Annot /Subtype /Link /Rect [10 10 50 20] >>]"});
     const auto document = PdfDocument::fromBytes(b.build());
-    const auto fields = PDFFormScanner::scan(document);
+    const auto fields = PDFFormScanner::scan(document, test::shippedCatalogue());
 
     std::vector<std::string> ids;
     for (const auto& f : fields) {
@@ -401,8 +403,8 @@ TEST(PDFFormScanner, DocumentsWithoutWidgetsGiveNoFields)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const auto document = PdfDocument::fromBytes(c.pdf);
-        EXPECT_TRUE(PDFFormScanner::scan(document).empty());
-        EXPECT_TRUE(PDFFormScanner::scan(document, "w9").empty());
+        EXPECT_TRUE(PDFFormScanner::scan(document, test::shippedCatalogue()).empty());
+        EXPECT_TRUE(PDFFormScanner::scan(document, "w9", test::shippedCatalogue()).empty());
         EXPECT_FALSE(PDFFormScanner::hasAcroForm(document));
     }
 }
@@ -413,7 +415,7 @@ TEST(PDFFormScanner, OwnerRestrictedDocumentsAreScanned)
     b.page().textField({.name = "name", .value = "Jane"});
     b.encryptOwnerOnly();
     const auto document = PdfDocument::fromBytes(b.build());
-    const auto fields = PDFFormScanner::scan(document);
+    const auto fields = PDFFormScanner::scan(document, test::shippedCatalogue());
     ASSERT_EQ(fields.size(), 1U);
     EXPECT_EQ(fields[0].value, "Jane");
     EXPECT_TRUE(PDFFormScanner::hasAcroForm(document));
@@ -561,50 +563,29 @@ TEST(PDFFormScanner, BindingUsesTheTemplatesFormCorrections)
               (std::vector<Binding>{{"Full name", std::nullopt, std::nullopt, true}}));
 }
 
-// Points the bundled resources at another folder for one test.
-class ResourceFolderOverride {
-  public:
-    explicit ResourceFolderOverride(const std::filesystem::path& folder)
-    {
-        if (const char* old = std::getenv("ORVANE_RESOURCE_DIR")) {
-            m_old = old;
-        }
-        setenv("ORVANE_RESOURCE_DIR", folder.c_str(), 1);
-    }
-    ~ResourceFolderOverride()
-    {
-        if (m_old) {
-            setenv("ORVANE_RESOURCE_DIR", m_old->c_str(), 1);
-        } else {
-            unsetenv("ORVANE_RESOURCE_DIR");
-        }
-    }
-    ResourceFolderOverride(const ResourceFolderOverride&) = delete;
-    ResourceFolderOverride& operator=(const ResourceFolderOverride&) = delete;
-
-  private:
-    std::optional<std::string> m_old;
-};
-
-TEST(PDFFormScanner, PlainScanIdentifiesTheFormAndNeedsAFittingTemplate)
+TEST(PDFFormScanner, ScanIdentifiesTheFormAndNeedsAFittingTemplate)
 {
     test::TempDir dir;
-    dir.write("CuratedFormSemantics.json", catalogue("w9", R"("pageCount": 2,)"));
-    const ResourceFolderOverride resources(dir.path());
+    const auto read = [&](const std::string& text) {
+        return CuratedFormSemanticsStore::load(dir.write("catalogue.json", text))
+            .value_or(CuratedFormSemanticsCatalog{});
+    };
+    const auto twoPages = read(catalogue("w9", R"("pageCount": 2,)"));
 
     const auto fitsNot = PdfDocument::fromBytes(catalogueForm());
     // No template fits: nothing binds, with the caller's form id neither, since another
     // revision's names would be wrong.
-    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot)), unbound);
-    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot, "w9")), unbound);
-    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot, std::nullopt)), unbound);
+    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot, twoPages)), unbound);
+    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot, "w9", twoPages)), unbound);
+    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot, std::nullopt, twoPages)), unbound);
 
-    dir.write("CuratedFormSemantics.json", catalogue("w9", R"("pageCount": 1,)"));
-    // Recognised from its title, the form's fitting template binds in the plain scan.
-    EXPECT_EQ(bindings(PDFFormScanner::scan(PdfDocument::fromBytes(catalogueForm("Form W-9")))),
-              bound);
+    const auto onePage = read(catalogue("w9", R"("pageCount": 1,)"));
+    // Recognised from its title, the form's fitting template binds.
+    EXPECT_EQ(
+        bindings(PDFFormScanner::scan(PdfDocument::fromBytes(catalogueForm("Form W-9")), onePage)),
+        bound);
     // Without anything naming the form, nothing binds.
-    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot)), unbound);
+    EXPECT_EQ(bindings(PDFFormScanner::scan(fitsNot, onePage)), unbound);
 }
 
 TEST(PDFFormScanner, MissingCatalogueBindsNothing)

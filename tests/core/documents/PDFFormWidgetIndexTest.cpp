@@ -4,6 +4,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ std::size_t indexOf(const std::vector<PDFFormField>& fields, std::string_view na
 TEST(PDFFormWidgetIndex, TheScanIndexesEveryWidgetItReads)
 {
     const PdfDocument document = radioForm();
-    const PDFFormScan scan = PDFFormScanner::scanWithWidgets(document);
+    const PDFFormScan scan = PDFFormScanner::scanWithWidgets(document, test::shippedCatalogue());
     const auto widgets = PdfWidget::readAll(document);
     ASSERT_EQ(scan.widgets.widgets().size(), widgets.size());
     ASSERT_EQ(scan.fields.size(), widgets.size());
@@ -62,7 +63,7 @@ TEST(PDFFormWidgetIndex, TheScanIndexesEveryWidgetItReads)
 TEST(PDFFormWidgetIndex, ARadioTurnedOnTurnsItsSiblingsOffAndTheOffWritesComeFirst)
 {
     const PdfDocument document = radioForm();
-    PDFFormScan scan = PDFFormScanner::scanWithWidgets(document);
+    PDFFormScan scan = PDFFormScanner::scanWithWidgets(document, test::shippedCatalogue());
     auto& fields = scan.fields;
     const std::size_t a = indexOf(fields, "choice", 0);
     const std::size_t b = indexOf(fields, "choice", 1);
@@ -72,7 +73,7 @@ TEST(PDFFormWidgetIndex, ARadioTurnedOnTurnsItsSiblingsOffAndTheOffWritesComeFir
     fields[name].value = "Ada";
 
     const std::vector<std::size_t> changed{b, name};
-    const auto writes = scan.widgets.writes(fields, changed);
+    const auto writes = scan.widgets.syncRecordsAndCollectWrites(fields, changed);
     EXPECT_EQ(fields[a].value, "Off");
     EXPECT_EQ(fields[c].value, "Off");
     ASSERT_EQ(writes.size(), 4u);
@@ -86,7 +87,7 @@ TEST(PDFFormWidgetIndex, ARadioTurnedOnTurnsItsSiblingsOffAndTheOffWritesComeFir
 TEST(PDFFormWidgetIndex, OfTwoButtonsTurnedOnTheLaterStaysOn)
 {
     const PdfDocument document = radioForm();
-    PDFFormScan scan = PDFFormScanner::scanWithWidgets(document);
+    PDFFormScan scan = PDFFormScanner::scanWithWidgets(document, test::shippedCatalogue());
     auto& fields = scan.fields;
     const std::size_t a = indexOf(fields, "choice", 0);
     const std::size_t c = indexOf(fields, "choice", 2);
@@ -94,7 +95,7 @@ TEST(PDFFormWidgetIndex, OfTwoButtonsTurnedOnTheLaterStaysOn)
     fields[c].value = "Yes";
 
     const std::vector<std::size_t> changed{a, c};
-    const auto writes = scan.widgets.writes(fields, changed);
+    const auto writes = scan.widgets.syncRecordsAndCollectWrites(fields, changed);
     EXPECT_EQ(fields[a].value, "Off");
     EXPECT_EQ(fields[c].value, "Yes");
     ASSERT_FALSE(writes.empty());
@@ -150,14 +151,14 @@ TEST(PDFFormWidgetIndex, EveryRecordOfAFieldTakesWhatItsWidgetsShow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
-        PDFFormScan scan = PDFFormScanner::scanWithWidgets(document);
+        PDFFormScan scan = PDFFormScanner::scanWithWidgets(document, test::shippedCatalogue());
         auto& fields = scan.fields;
         std::vector<std::size_t> changed;
         for (const auto& [record, value] : c.given) {
             changed.push_back(indexOf(fields, c.name, record));
             fields[changed.back()].value = value;
         }
-        (void)scan.widgets.writes(fields, changed);
+        (void)scan.widgets.syncRecordsAndCollectWrites(fields, changed);
         EXPECT_EQ((std::vector<std::string>{fields[indexOf(fields, c.name, 0)].value,
                                             fields[indexOf(fields, c.name, 1)].value}),
                   c.expected);

@@ -48,16 +48,18 @@ TEST(VerifiedFileWriter, CreatesMissingFoldersAndReplacesExistingTargets)
     EXPECT_EQ(namesIn(dir / "a/b"), std::vector<std::string>{"out.pdf"});
 }
 
-TEST(VerifiedFileWriter, ValidatesTheBytesReadBackFromDisk)
+// The bytes read back equal those judged in memory, so they are judged once: a record's PDF is
+// parsed once, not twice.
+TEST(VerifiedFileWriter, BytesThatReadBackEqualAreJudgedOnce)
 {
     test::TempDir dir;
     std::vector<std::string> seen;
     VerifiedFileWriter::writeAtomically(
         std::string("%PDF-\0binary", 12), dir / "out.pdf",
         [&seen](std::string_view bytes) { seen.emplace_back(bytes); });
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], seen[1]);
-    EXPECT_EQ(seen[1].size(), 12u);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].size(), 12u);
+    EXPECT_EQ(test::readAll(dir / "out.pdf"), std::string("%PDF-\0binary", 12));
 }
 
 TEST(VerifiedFileWriter, KeepsThePermissionBitsOfAReplacedTarget)
@@ -75,14 +77,13 @@ TEST(VerifiedFileWriter, FailuresLeaveTheTargetAndNoTemporaryFile)
     struct Case {
         std::string_view name;
         std::string bytes;
-        // Rejects the nth call (1 = in memory, 2 = read back); 0 never rejects.
+        // Rejects the nth call (1 = in memory); 0 never rejects.
         int rejectedCall;
         bool targetIsFolder;
         std::string expectedDomain;
     };
     const std::vector<Case> cases = {
         {"first validation rejects", "not a pdf", 1, false, "Test.Validation"},
-        {"second validation rejects", "%PDF-1.7 new", 2, false, "Test.Validation"},
         {"target is a folder that cannot be replaced", "%PDF-1.7 new", 0, true,
          "OrvaneDesk.FileIO"},
     };

@@ -202,10 +202,10 @@ TEST(PDFDocumentMetadataManager, RefusesEncryptedSignedAndUnsupportedDocuments)
     TempDir dir;
     const auto input = dir.write("in.pdf", withFiles({}).build());
     const auto output = dir / "objstm.pdf";
-    ASSERT_EQ(
-        runTool("qpdf --object-streams=generate '" + input.string() + "' '" + output.string() + "'")
-            .exitCode,
-        0);
+    ASSERT_EQ(runCommand("qpdf --object-streams=generate '" + input.string() + "' '" +
+                         output.string() + "'")
+                  .exitCode,
+              0);
     const auto refused = failure([&] { add("a.txt", "a", readAll(output)); });
     ASSERT_TRUE(refused);
     EXPECT_STREQ(refused->what(), "This PDF structure is not safe for attachment editing: "

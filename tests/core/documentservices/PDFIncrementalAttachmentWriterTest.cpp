@@ -154,10 +154,10 @@ TEST(PDFIncrementalAttachmentWriter, RefusesObjectStreamFilesWrittenByQpdf)
     const auto input =
         dir.write("in.pdf", PdfFixtureBuilder().page().textField({.name = "a"}).build());
     const auto output = dir / "objstm.pdf";
-    ASSERT_EQ(
-        runTool("qpdf --object-streams=generate '" + input.string() + "' '" + output.string() + "'")
-            .exitCode,
-        0);
+    ASSERT_EQ(runCommand("qpdf --object-streams=generate '" + input.string() + "' '" +
+                         output.string() + "'")
+                  .exitCode,
+              0);
     // Such a file has no trailer keyword at all.
     EXPECT_EQ(refusalReason(readAll(output)), "the trailer marker is missing");
 }

@@ -327,6 +327,61 @@ TEST(PdfFieldDrawing, EveryScriptReadsBackFromTheFlattenedCopy)
     }
 }
 
+// Text without the directional marks poppler puts around runs of other directions.
+std::string withoutDirectionalMarks(const std::string& text)
+{
+    std::u32string kept;
+    for (const char32_t c : Text::scalars(text)) {
+        if (c != 0x200E && c != 0x200F && !(c >= 0x202A && c <= 0x202E) &&
+            !(c >= 0x2066 && c <= 0x2069)) {
+            kept += c;
+        }
+    }
+    return Text::fromScalars(kept);
+}
+
+// A right-to-left value that ends in a full stop draws the stop at the line's left edge, before
+// its letters in drawing order, as every PDF producer draws. Readers that follow the text's
+// direction read it at the value's end. pypdf takes a neutral character met before any
+// right-to-left letter as left-to-right and puts it first; every character still reaches it, in
+// the letters' order.
+TEST(PdfFieldDrawing, PunctuationEndingARightToLeftValueReadsAtItsEnd)
+{
+    const std::vector<ScriptValue> values = {
+        {"Arabic", "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645."},
+        {"Hebrew", "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd."},
+        {"Arabic question mark", "\u0643\u064a\u0641 \u062d\u0627\u0644\u0643\u061f"},
+        {"Latin", "Hello world."},
+    };
+    B b;
+    b.page();
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double top = 760 - 40.0 * static_cast<double>(i);
+        b.textField({.name = "f" + std::to_string(i), .rect = {40, top - 24, 560, top}});
+        texts.push_back(values[i].value);
+    }
+    const auto filled = filledAndFlattened(b, texts);
+    ASSERT_TRUE(filled.results.drawingProblems.empty());
+    test::TempDir dir;
+    const auto path = dir.write("flat.pdf", filled.flat).string();
+    expectEveryValueRead(values,
+                         {
+                             {"own reader", withoutDirectionalMarks(PdfTextExtractor::pageText(
+                                                PdfDocument::fromBytes(filled.flat), 0))},
+                             {"pdftotext", withoutDirectionalMarks(pdftotextText(path))},
+                         });
+    const std::string pypdf = pypdfText(path);
+    for (const auto& c : values) {
+        SCOPED_TRACE(c.script);
+        const std::u32string scalars = Text::scalars(c.value);
+        const std::string letters = Text::fromScalars(scalars.substr(0, scalars.size() - 1));
+        EXPECT_NE(pypdf.find(letters), std::string::npos) << pypdf;
+        const bool stopFirst = c.script == "Arabic" || c.script == "Hebrew";
+        EXPECT_NE(pypdf.find(stopFirst ? "." + letters : c.value), std::string::npos) << pypdf;
+    }
+}
+
 // The flattened copy's character maps, uncompressed, with each map's empty entries: codes that
 // stand for nothing, which readers show as a control character or as U+FFFD.
 std::vector<std::string> emptyMapEntries(const std::string& path)

@@ -463,7 +463,7 @@ TEST(PdfFieldWriter, UnchangedValuesAreNotWritten)
     auto document = PdfDocument::fromBytes(source);
 
     const std::vector<PdfWidgetValue> values = {
-        {0, 0, "Jane"}, {0, 1, "a"}, {0, 2, "Yes"}, {0, 3, ""}};
+        {0, 0, "Jane"}, {0, 1, "[\"a\",\"c\"]"}, {0, 2, "Yes"}, {0, 3, ""}};
     EXPECT_EQ(PdfFieldWriter::writeValues(document, values),
               std::vector<Result>(4, Result::unchanged));
     const std::string saved = document.serialize();
@@ -477,6 +477,74 @@ TEST(PdfFieldWriter, UnchangedValuesAreNotWritten)
     auto selection = test::annotationAt(*pdf, 0, 1).getKey("/V");
     ASSERT_TRUE(selection.isArray());
     EXPECT_EQ(selection.getArrayNItems(), 2);
+}
+
+// A multi-select list takes the selections of the value in place of the ones it held: one value
+// of a template's two is a change, not "unchanged".
+TEST(PdfFieldWriter, AMultiSelectListTakesEverySelectionOfTheValue)
+{
+    struct Case {
+        std::string value;
+        std::string expectedV;
+        std::string expectedI;
+    };
+    const std::vector<Case> cases = {
+        {"diverse", "(diverse)", "[ 0 ]"},
+        {"[\"undefined\",\"diverse\"]", "[ (undefined) (diverse) ]", "[ 0 1 ]"},
+        {"Other label", "(other)", "[ 2 ]"},
+        {"", "null", "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        B b;
+        b.page();
+        b.choiceField({.name = "pick",
+                       .rect = {72, 500, 272, 560},
+                       .isCombo = false,
+                       .options = {{{}, "diverse"}, {{}, "undefined"}, {"other", "Other label"}},
+                       .selections = {"diverse", "undefined"},
+                       .flags = B::multiSelect});
+        auto document = PdfDocument::fromBytes(b.build());
+        EXPECT_EQ(PdfFieldWriter::writeValue(document, {0, 0, c.value}), Result::written);
+        // qpdf reads the bytes lazily: they must outlive the reader.
+        const auto bytes = document.serialize();
+        const auto pdf = test::openStrict(bytes);
+        auto widget = test::annotationAt(*pdf, 0, 0);
+        EXPECT_EQ(widget.getKey("/V").unparse(), c.expectedV);
+        EXPECT_EQ(widget.getKey("/I").unparse(), c.expectedI);
+    }
+}
+
+// Right- and centre-aligned multi-line text: each line aligned on its own within the box.
+TEST(PdfFieldWriter, EveryLineOfAMultiLineFieldTakesTheAlignment)
+{
+    const B::Rect rect{100, 560, 300, 640};
+    struct Case {
+        int quadding;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {2, "a\nbbbbbbbbbb\nccccc"}, {1, "a\nbbbbbbbbbb\nccccc"}, {0, "a\nbbbbbbbbbb\nccccc"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quadding);
+        B b;
+        b.page();
+        b.textField({.name = "note", .rect = rect, .flags = B::multiline, .quadding = c.quadding});
+        auto document = PdfDocument::fromBytes(b.build());
+        EXPECT_EQ(PdfFieldWriter::writeValue(document, {0, 0, c.value}), Result::written);
+        const auto words = test::textBoxes(flattened(document), 0);
+        ASSERT_EQ(words.size(), 3u);
+        for (const auto& word : words) {
+            SCOPED_TRACE(word.text);
+            if (c.quadding == 2) {
+                EXPECT_NEAR(word.box.maxX(), 298, 1.5);
+            } else if (c.quadding == 1) {
+                EXPECT_NEAR((word.box.minX() + word.box.maxX()) / 2, 200, 1.5);
+            } else {
+                EXPECT_NEAR(word.box.minX(), 102, 1.5);
+            }
+        }
+    }
 }
 
 TEST(PdfFieldWriter, ATextFieldWithTwoWidgetsShowsTheValueInBoth)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace orvane {
 namespace {
@@ -307,6 +308,81 @@ TEST(PdfFlattening, DrawsFieldsLeftToItAsWrittenAppearancesShow)
                   test::inkedPixels(*expected, 0, {72, 580, 14, 14}));
         EXPECT_EQ(test::inkedPixels(*flat, 0, {72, 620, 200, 100}),
                   test::inkedPixels(*expected, 0, {72, 620, 200, 100}));
+    }
+}
+
+// The subsets embedded in a PDF by face (the subset tag stripped), and how many of each.
+std::map<std::string, int> subsetsPerFace(const std::string& bytes)
+{
+    const auto pdf = test::openStrict(bytes);
+    std::map<std::string, int> faces;
+    for (QPDFObjectHandle object : pdf->getAllObjects()) {
+        if (!object.isDictionary() || !object.getKey("/Type").isNameAndEquals("/FontDescriptor")) {
+            continue;
+        }
+        const bool embedded = object.hasKey("/FontFile") || object.hasKey("/FontFile2") ||
+                              object.hasKey("/FontFile3");
+        auto name = object.getKey("/FontName");
+        if (embedded && name.isName()) {
+            const std::string full = name.getName();
+            const auto plus = full.find('+');
+            ++faces[plus == std::string::npos ? full : full.substr(plus + 1)];
+        }
+    }
+    return faces;
+}
+
+// A form the workspace fills one field at a time, beside a value another program left without an
+// appearance (or texts laid over the page): the flattened copy draws those too, and holds one
+// subset per face, with every value read back.
+TEST(PdfFlattening, HoldsOneSubsetPerFaceBesideValuesItDraws)
+{
+    struct Case {
+        std::string_view name;
+        bool preFilledOnOtherPage = false;
+        bool overlay = false;
+    };
+    const std::vector<Case> cases = {
+        {"pre-filled value on the same page"},
+        {"pre-filled value on another page", true},
+        {"text laid over the page", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        B b;
+        b.page();
+        b.textField({.name = "written", .rect = {72, 700, 372, 720}});
+        if (c.preFilledOnOtherPage) {
+            b.page();
+        }
+        b.textField({.name = "prefilled",
+                     .rect = {72, 660, 372, 680},
+                     .value = "Fjord Zebra \u0141\u00f3d\u017a",
+                     .hasAppearance = false});
+        auto document = PdfDocument::fromBytes(b.build());
+        PdfFieldWriter::writeValue(document, {0, 0, "Quartz \u0141\u00f3d\u017a 42"});
+        std::vector<PdfOverlayText> overlay;
+        if (c.overlay) {
+            overlay.push_back({0, "Kayak \u0141\u00f3d\u017a", {72, 600}, 12, 0.02});
+        }
+        const auto flat = PdfFlattening::flatten(document, overlay);
+        ASSERT_TRUE(flat.has_value());
+        const auto faces = subsetsPerFace(*flat);
+        EXPECT_FALSE(faces.empty());
+        for (const auto& [face, count] : faces) {
+            EXPECT_EQ(count, 1) << face;
+        }
+        std::string text;
+        for (int page = 0; page < (c.preFilledOnOtherPage ? 2 : 1); ++page) {
+            text += test::pageText(*flat, page);
+        }
+        for (const char* shown :
+             {"Quartz \u0141\u00f3d\u017a 42", "Fjord Zebra \u0141\u00f3d\u017a"}) {
+            EXPECT_NE(text.find(shown), std::string::npos) << text;
+        }
+        if (c.overlay) {
+            EXPECT_NE(text.find("Kayak \u0141\u00f3d\u017a"), std::string::npos) << text;
+        }
     }
 }
 

@@ -10,11 +10,12 @@
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfFlattening.h"
 #include "core/pdf/PdfOutline.h"
+#include "core/pdf/PdfPageAssembly.h"
 #include "core/pdf/PdfPageGeometry.h"
 #include "core/pdf/PdfPageRasterizer.h"
 #include "core/pdf/PdfTextExtractor.h"
 #include "core/pdf/PdfWidget.h"
-#include "core/pdf/detail/PdfPoppler.h"
+#include "core/pdf/detail/poppler/PdfPoppler.h"
 #include "support/HandWrittenPdf.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
@@ -344,6 +345,21 @@ void readEverything(const std::string& bytes)
             if (flat) {
                 EXPECT_EQ(static_cast<int>(test::openStrict(*flat)->getAllPages().size()), pages);
             }
+        });
+        step("assemble pages", current, [&] {
+            // Merging, inserting and the batch's merged PDF all copy pages this way.
+            std::vector<int> all(static_cast<std::size_t>(pages));
+            for (int p = 0; p < pages; ++p) {
+                all[static_cast<std::size_t>(p)] = p;
+            }
+            const std::vector<PdfPageAssembly::Part> parts = {{&document, all, "Bookmark"}};
+            // A page that is no dictionary is not copied.
+            const auto merged = PdfDocument::fromBytes(PdfPageAssembly::assemble(parts));
+            EXPECT_LE(merged.pageCount(), pages);
+            const auto inserted =
+                PdfDocument::fromBytes(PdfPageAssembly::insertPages(document, document, all, 0));
+            EXPECT_GE(inserted.pageCount(), pages);
+            EXPECT_LE(inserted.pageCount(), 2 * pages);
         });
         step("serialise and copy", current, [&] {
             const auto reopened = PdfDocument::fromBytes(document.serialize());

@@ -16,8 +16,10 @@ namespace orvane {
 namespace {
 
 // Pages that would take a reader minutes or gigabytes are read within the limits, every reader of
-// a page gives it one text, and what passed a limit is said to be left out.
-TEST(PdfTextLimits, HostilePagesReadWithinTheLimitsAndAlike)
+// a page gives it one text, and what passed a limit is said to be left out. Timed by the page
+// deadline, it is too slow and too close to it in the sanitizer run: disabled among the discovered
+// tests and run on its own (label "long").
+TEST(PdfTextLimits, DISABLED_HostilePagesReadWithinTheLimitsAndAlike)
 {
     for (const auto& page : test::hostileTextPages()) {
         SCOPED_TRACE(page.name);
@@ -26,6 +28,9 @@ TEST(PdfTextLimits, HostilePagesReadWithinTheLimitsAndAlike)
         EXPECT_EQ(text, PdfTextExtractor(document).text(0));
         for (const auto& word : page.shown) {
             EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
+        }
+        for (const auto& word : page.unseen) {
+            EXPECT_EQ(text.find(word), std::string::npos) << word << " in " << text;
         }
         EXPECT_EQ(PdfTextExtractor::leftOutText(document), page.passesLimits);
     }

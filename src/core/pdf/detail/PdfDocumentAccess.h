@@ -6,9 +6,6 @@
 #include "core/common/Error.h"
 #include "core/pdf/PdfAnnotation.h"
 #include "core/pdf/PdfDocument.h"
-#include "core/pdf/PdfTextExtractor.h"
-
-#include "core/pdf/detail/PdfFontSharing.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -16,21 +13,22 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 namespace orvane {
 
 namespace pdf::detail {
 
-// A page's text and its lines, read together once for the document: reading them from one copy
-// of the page costs one copy, where the copy is most of a page's reading.
-struct KeptPageText {
-    std::string text;
-    std::vector<PdfTextLine> lines;
-    // False when part of the page passed the reading limits and was left out.
-    bool isComplete = true;
+// What one feature of the layer keeps for one document (what it read, what it drew). The feature
+// defines and owns the type; the document only holds one of each for its life (a copy starts
+// with none) and tells each when someone gets write access.
+class PdfDocumentState {
+  public:
+    virtual ~PdfDocumentState() = default;
+    // Someone got write access: what was read from the objects may no longer hold.
+    virtual void documentChanged() {}
 };
 
 } // namespace pdf::detail
@@ -51,15 +49,10 @@ struct PdfDocument::Impl {
     bool isEncrypted = false;
     // Set once someone got write access: a copy must then come from a serialisation.
     bool isModified = false;
-    // Page text by page index, read once; cleared whenever someone gets write access.
-    std::map<int, pdf::detail::KeptPageText> pageTexts;
     // The serialisation, made once; cleared whenever someone gets write access.
     std::optional<std::string> serialized;
-    // The drawings this layer put into the document, whose fonts later drawings share.
-    std::vector<pdf::detail::DrawnAppearanceSet> drawnSets;
-    // Forms from the file that this layer drew before it was opened, already looked at for
-    // sharing their fonts: each is drawn again at most once.
-    std::set<QPDFObjGen> earlierFormsSeen;
+    // Each feature's state, by the feature's type.
+    std::map<std::type_index, std::unique_ptr<pdf::detail::PdfDocumentState>> featureStates;
 };
 
 namespace pdf::detail {
@@ -69,18 +62,15 @@ struct PdfDocumentAccess {
     static QPDF* qpdf(const PdfDocument& document) { return document.m_impl->qpdf.get(); }
     // For layers that change the document. Throws Error locked while locked.
     static QPDF& mutableQpdf(PdfDocument& document);
-    // The page texts the document has kept; the document stays logically unchanged.
-    static std::map<int, KeptPageText>& pageTexts(const PdfDocument& document)
+    // The state the feature keeps for the document, made on first use; the document stays
+    // logically unchanged.
+    template <class State> static State& state(const PdfDocument& document)
     {
-        return document.m_impl->pageTexts;
-    }
-    static std::vector<DrawnAppearanceSet>& drawnSets(PdfDocument& document)
-    {
-        return document.m_impl->drawnSets;
-    }
-    static std::set<QPDFObjGen>& earlierFormsSeen(PdfDocument& document)
-    {
-        return document.m_impl->earlierFormsSeen;
+        auto& slot = document.m_impl->featureStates[std::type_index(typeid(State))];
+        if (!slot) {
+            slot = std::make_unique<State>();
+        }
+        return static_cast<State&>(*slot);
     }
     // A document over a QPDF built in memory (no file bytes behind it), unencrypted and modified.
     static PdfDocument adopt(std::unique_ptr<QPDF> qpdf);

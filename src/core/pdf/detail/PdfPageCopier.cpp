@@ -1,5 +1,7 @@
 #include "core/pdf/detail/PdfPageCopier.h"
 
+#include <stdexcept>
+
 namespace orvane::pdf::detail {
 
 QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
@@ -11,7 +13,11 @@ QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
     if (source.isIndirect()) {
         const QPDFObjGen id = source.getObjGen();
         if (const auto* copy = found(id)) {
-            return *copy;
+            return knownCopy(*copy, id);
+        }
+        if (m_open.contains(id)) {
+            // Met again while it is read, before its copy is made (a form measured first).
+            return QPDFObjectHandle::newNull();
         }
         if (!admits(id)) {
             leaveOut();
@@ -20,6 +26,14 @@ QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
         if (source.isPageObject() || source.isPagesObject()) {
             return QPDFObjectHandle::newNull();
         }
+        if (!source.isStream() && !source.isDictionary() && !source.isArray()) {
+            // A fresh object: a copy never points back into the source document.
+            return source.shallowCopy();
+        }
+        if (!admitsContainer()) {
+            return registered(source, QPDFObjectHandle::newNull());
+        }
+        const Copying copying(*this, id);
         if (source.isStream()) {
             return copiedStream(source, nesting);
         }
@@ -29,29 +43,47 @@ QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
             copyEntries(copy, source, nesting);
             return copy;
         }
-        if (source.isArray()) {
-            if (!admitsArray(source)) {
-                return registered(source, QPDFObjectHandle::newNull());
-            }
-            return copiedArray(
-                source, registered(source, m_into.makeIndirectObject(QPDFObjectHandle::newArray())),
-                nesting);
+        if (!admitsArray(source)) {
+            return registered(source, QPDFObjectHandle::newNull());
         }
-        // A fresh object: a copy never points back into the source document.
+        return copiedArray(
+            source, registered(source, m_into.makeIndirectObject(QPDFObjectHandle::newArray())),
+            nesting);
+    }
+    if (!source.isDictionary() && !source.isArray()) {
         return source.shallowCopy();
+    }
+    if (!admitsContainer()) {
+        return QPDFObjectHandle::newNull();
     }
     if (source.isDictionary()) {
         auto copy = QPDFObjectHandle::newDictionary();
         copyEntries(copy, source, nesting);
         return copy;
     }
-    if (source.isArray()) {
-        if (!admitsArray(source)) {
-            return QPDFObjectHandle::newNull();
-        }
-        return copiedArray(source, QPDFObjectHandle::newArray(), nesting);
+    if (!admitsArray(source)) {
+        return QPDFObjectHandle::newNull();
     }
-    return source.shallowCopy();
+    return copiedArray(source, QPDFObjectHandle::newArray(), nesting);
+}
+
+QPDFObjectHandle PdfPageCopier::copiedWhole(QPDFObjectHandle source)
+{
+    auto copy = copied(source);
+    if (!isComplete()) {
+        throw std::length_error("object graph too large to copy");
+    }
+    return copy;
+}
+
+QPDFObjectHandle PdfPageCopier::copiedEntries(QPDFObjectHandle source,
+                                              const std::set<std::string>& skipped)
+{
+    auto copy = m_into.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    if (source.isDictionary()) {
+        copyEntries(copy, source, 0, skipped);
+    }
+    return copy;
 }
 
 QPDFObjectHandle PdfPageCopier::copiedArray(QPDFObjectHandle source, QPDFObjectHandle copy,
@@ -82,8 +114,9 @@ void PdfPageCopier::copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, 
 QPDFObjectHandle PdfPageCopier::copiedAsStored(QPDFObjectHandle source, int nesting)
 {
     if (const auto* copy = found(source.getObjGen())) {
-        return *copy;
+        return knownCopy(*copy, source.getObjGen());
     }
+    const Copying copying(*this, source.getObjGen());
     auto copy = registered(source, QPDFObjectHandle::newStream(&m_into));
     auto dictionary = copy.getDict();
     copyEntries(dictionary, source.getDict(), nesting, {"/Length"});

@@ -1,12 +1,13 @@
 #pragma once
 
-// Internal to the PDF layer: the one walk over what a page uses, copying it into another
-// document. The page copy takes it as it is; the page text copy bounds and decodes what it meets
-// through the hooks.
+// Internal to the PDF layer: the one way objects are copied into another document. The page copy,
+// page assembly and flattening take what they meet as it is; the page text copy bounds and decodes
+// what it meets through the hooks.
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -14,13 +15,16 @@
 
 namespace orvane::pdf::detail {
 
-// Copies objects into another document. Each object is copied once however often it is listed,
-// and registered before its entries are copied, so that a loop back to it ends there. Pages met
-// on the way become null, except those copied as another object (copyAs). Nesting deeper than
-// any real page's objects is left out; it also bounds the recursion.
+// Copies objects into another document. Each object is copied once however often it is listed.
+// An object reached again from inside its own copy (a font map that uses itself, an action that
+// follows itself) is null there: a reader that follows such a loop recurses until its stack ends,
+// and no object needs itself to draw. Pages met on the way become null, except those copied as
+// another object (copyAs). Nesting deeper than any real page's objects, and more containers than
+// any real document's, are left out; the nesting also bounds the recursion.
 class PdfPageCopier {
   public:
     static constexpr int maxNesting = 100;
+    static constexpr std::size_t maxContainers = 250'000;
 
     explicit PdfPageCopier(QPDF& into) : m_into(into) {}
     virtual ~PdfPageCopier() = default;
@@ -33,6 +37,12 @@ class PdfPageCopier {
         m_copied.emplace(source.getObjGen(), copy);
     }
     QPDFObjectHandle copied(QPDFObjectHandle source, int nesting = 0);
+    // The copy of an object that must be copied whole. Throws std::length_error when part of it,
+    // or of anything copied before, was left out.
+    QPDFObjectHandle copiedWhole(QPDFObjectHandle source);
+    // A new indirect dictionary with the entries of `source` other than `skipped`, copied; it is
+    // not registered, so every call makes another (an annotation listed on two pages).
+    QPDFObjectHandle copiedEntries(QPDFObjectHandle source, const std::set<std::string>& skipped);
     // False when part of what was met was left out.
     bool isComplete() const { return m_isComplete; }
 
@@ -75,6 +85,43 @@ class PdfPageCopier {
         const auto known = m_copied.find(id);
         return known == m_copied.end() ? nullptr : &known->second;
     }
+    // The copy already made of an object: null when the object is being copied still, so that
+    // the copy never reaches itself.
+    QPDFObjectHandle knownCopy(const QPDFObjectHandle& copy, QPDFObjGen id) const
+    {
+        return m_open.contains(id) ? QPDFObjectHandle::newNull() : copy;
+    }
+    // Marks an object as being copied while the guard lives.
+    class Copying {
+      public:
+        Copying(PdfPageCopier& copier, QPDFObjGen id) : m_open(copier.m_open), m_id(id)
+        {
+            m_isFirst = m_open.insert(id).second;
+        }
+        ~Copying()
+        {
+            if (m_isFirst) {
+                m_open.erase(m_id);
+            }
+        }
+        Copying(const Copying&) = delete;
+        Copying& operator=(const Copying&) = delete;
+
+      private:
+        std::set<QPDFObjGen>& m_open;
+        QPDFObjGen m_id;
+        bool m_isFirst = false;
+    };
+    // Counts one container copied; false, leaving it out, past maxContainers.
+    bool admitsContainer()
+    {
+        if (m_containersLeft == 0) {
+            leaveOut();
+            return false;
+        }
+        --m_containersLeft;
+        return true;
+    }
     void leaveOut() { m_isComplete = false; }
 
     QPDF& m_into;
@@ -83,6 +130,9 @@ class PdfPageCopier {
     QPDFObjectHandle copiedArray(QPDFObjectHandle source, QPDFObjectHandle copy, int nesting);
 
     std::map<QPDFObjGen, QPDFObjectHandle> m_copied;
+    // The objects whose copies are being made.
+    std::set<QPDFObjGen> m_open;
+    std::size_t m_containersLeft = maxContainers;
     bool m_isComplete = true;
 };
 

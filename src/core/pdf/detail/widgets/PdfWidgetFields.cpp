@@ -1,10 +1,11 @@
-#include "core/pdf/detail/PdfWidgetFields.h"
+#include "core/pdf/detail/widgets/PdfWidgetFields.h"
 
 #include "core/pdf/detail/PdfObjects.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 namespace orvane::pdf::detail {
@@ -163,13 +164,20 @@ std::optional<std::string> ownPartialName(const std::vector<QPDFObjectHandle>& c
 
 std::optional<std::string> qualifiedFieldName(const std::vector<QPDFObjectHandle>& chain)
 {
-    std::optional<std::string> name;
+    // Joined once from the top: joining from the widget up copies the whole name at each level.
+    std::vector<std::string> partials;
     for (auto node : chain) {
-        const auto partial = textOf(node.getKey("/T"));
-        if (!partial) {
-            continue;
+        if (auto partial = textOf(node.getKey("/T"))) {
+            partials.push_back(std::move(*partial));
         }
-        name = name ? *partial + "." + *name : *partial;
+    }
+    if (partials.empty()) {
+        return std::nullopt;
+    }
+    std::string name = std::move(partials.back());
+    for (auto partial = std::next(partials.rbegin()); partial != partials.rend(); ++partial) {
+        name += ".";
+        name += *partial;
     }
     return name;
 }

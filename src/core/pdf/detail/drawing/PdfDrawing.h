@@ -5,8 +5,8 @@
 // subset per font face and drawing batch. Nothing here holds a lock: a batch belongs to one
 // thread and the fonts it reads are shared read-only.
 
-#include "core/pdf/detail/PdfFontEmbedding.h"
-#include "core/pdf/detail/TextShaping.h"
+#include "core/pdf/detail/fonts/PdfFontEmbedding.h"
+#include "core/pdf/detail/shaping/TextShaping.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -46,6 +46,7 @@ class PdfCanvas {
     friend class PdfDrawingBatch;
     PdfCanvas(PdfDrawingBatch& batch, double height) : m_batch(batch), m_height(height) {}
 
+    class RunWriter;
     void drawRun(const ShapedRun& run, double size, double x, double baseline);
     std::string point(double x, double y) const;
 

@@ -1,7 +1,7 @@
-#include "core/pdf/detail/TextShaping.h"
+#include "core/pdf/detail/shaping/TextShaping.h"
 
 #include "core/common/Text.h"
-#include "core/pdf/detail/TextFontChain.h"
+#include "core/pdf/detail/shaping/TextFontChain.h"
 
 #include <hb.h>
 #include <unicode/brkiter.h>

@@ -4,7 +4,7 @@
 // two-byte glyph codes, per-code widths and a ToUnicode map, so text drawn with it is shown with
 // the same glyphs in every reader and stays extractable.
 
-#include "core/pdf/detail/TextShaping.h"
+#include "core/pdf/detail/shaping/TextShaping.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -51,9 +51,5 @@ std::string faceIdentity(const FontFace& face);
 
 // A glyph's width as a PDF reader takes it from /W: whole thousandths of an em.
 double pdfGlyphWidth(const FontFace& face, std::uint32_t glyph);
-
-// Rewrites the charset of a CID-keyed CFF table in place so that each glyph's CID is its index
-// (a name-keyed table is left as it is). False when the table cannot be read.
-bool makeCffCidsGlyphIndices(std::string& cff);
 
 } // namespace orvane::pdf::detail

@@ -1,4 +1,4 @@
-#include "core/pdf/detail/PdfAppearanceBuilder.h"
+#include "core/pdf/detail/widgets/PdfAppearanceBuilder.h"
 
 #include "core/common/Text.h"
 #include "core/pdf/detail/PdfCompression.h"
@@ -153,7 +153,9 @@ void drawMultiLine(PdfCanvas& canvas, const TextAppearance& a, double border,
     }
     const double top =
         inkInside(*layout, border + 1 - layout->lineBoxTop(), border, a.height - border, true);
-    canvas.drawText(*layout, border + textPadding, top);
+    // Each line sits where its own alignment put it within the wrap width, so the block starts at
+    // its leftmost line, not at the padding.
+    canvas.drawText(*layout, border + textPadding + layout->left(), top);
     layout->appendUndrawableCharacters(outcome.undrawable);
     // A line whose baseline falls below the box is lost.
     double baseline = top + layout->baseline();

@@ -1,4 +1,4 @@
-#include "core/pdf/detail/PdfDrawing.h"
+#include "core/pdf/detail/drawing/PdfDrawing.h"
 
 #include "core/pdf/detail/PdfCompression.h"
 #include "core/pdf/detail/PdfObjects.h"
@@ -368,150 +368,196 @@ void PdfCanvas::drawText(const TextLayout& layout, double x, double top)
     }
 }
 
-void PdfCanvas::drawRun(const ShapedRun& run, double size, double x, double baseline)
-{
-    const int slot = m_batch.fontSlot(run.face);
-    m_batch.operators() += "/F" + std::to_string(slot + 1) + " " + pdfNumber(size) + " Tf\n";
-    // Glyphs go into TJ arrays; a glyph off the text position that the widths give moves it
-    // with a number in the array (same baseline) or a new text matrix.
-    bool isInArray = false;
-    bool hasPosition = false;
-    double textX = 0;
-    double textY = 0;
-    auto closeArray = [&] {
-        if (isInArray) {
+// Writes one run's glyphs into TJ arrays: a glyph off the text position that the widths give
+// moves it with a number in the array (same baseline) or a new text matrix.
+class PdfCanvas::RunWriter {
+  public:
+    RunWriter(PdfCanvas& canvas, const ShapedRun& run, double size)
+        : m_canvas(canvas), m_batch(canvas.m_batch), m_run(run), m_size(size),
+          m_slot(m_batch.fontSlot(run.face))
+    {
+        m_batch.operators() += "/F" + std::to_string(m_slot + 1) + " " + pdfNumber(size) + " Tf\n";
+    }
+
+    void drawCluster(const ShapedCluster& cluster, double& pen, double baseline);
+
+    void closeArray()
+    {
+        if (m_isInArray) {
             m_batch.operators() += "] TJ\n";
-            isInArray = false;
-        }
-    };
-    double pen = x;
-    // Where each glyph of a cluster goes.
-    std::vector<std::pair<double, double>> places;
-    for (const auto& cluster : run.clusters) {
-        // Each glyph stands in the font's map for its share of the cluster's text (a glyph
-        // standing for different texts in different clusters gets a code per text), so readers
-        // of the map alone read the cluster's text. A cluster of several glyphs or characters is
-        // also marked with its replacement text, for readers that place text by position.
-        const bool isOneCharacter =
-            cluster.text.size() == 1 ||
-            (cluster.text.size() == 2 && cluster.text[0] >= 0xD800 && cluster.text[0] <= 0xDBFF);
-        const bool isRightToLeftSpan = run.isRightToLeft && cluster.glyphCount > 1;
-        ClusterTexts texts =
-            isRightToLeftSpan ? rightToLeftTexts(run, cluster) : clusterTexts(run, cluster);
-        for (auto& text : texts.texts) {
-            text = composedIfMarksGo(text);
-        }
-        bool isPlain = cluster.glyphCount == 1 && isOneCharacter;
-        for (const std::size_t g : texts.order) {
-            if (m_batch.standsForOtherText(slot, run.glyphs[cluster.firstGlyph + g].id,
-                                           texts.texts[g])) {
-                isPlain = false;
-            }
-        }
-        places.clear();
-        for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
-            const ShapedGlyph& glyph = run.glyphs[cluster.firstGlyph + g];
-            places.emplace_back(pen + glyph.xOffset * size,
-                                m_height - baseline + glyph.yOffset * size);
-            pen += glyph.xAdvance * size;
-        }
-        // Writes a glyph at (gx, gy) whose code stands for the text and advances by `advance`.
-        auto write = [&](std::uint32_t id, double gx, double gy, const std::u16string& text,
-                         double advance) {
-            if (!hasPosition || std::fabs(gy - textY) > 0.0001 || std::fabs(gx - textX) > size) {
-                closeArray();
-                m_batch.operators() += "1 0 0 1 " + pdfNumber(gx) + " " + pdfNumber(gy) + " Tm [";
-                isInArray = true;
-                hasPosition = true;
-                textX = gx;
-                textY = gy;
-                // After a replacement text's span the text position carries on: a new text
-                // matrix there would read as a word break to readers that compare matrices.
-            } else if (!isInArray) {
-                m_batch.operators() += "[";
-                isInArray = true;
-            }
-            if (std::fabs(gx - textX) > 0.001) {
-                m_batch.operators() += pdfNumber(-(gx - textX) * 1000 / size);
-                textX = gx;
-            }
-            m_batch.appendGlyph(slot, id, text);
-            textX += advance;
-        };
-        auto emit = [&](std::size_t g) {
-            const std::uint32_t id = run.glyphs[cluster.firstGlyph + g].id;
-            write(id, places[g].first, places[g].second, texts.texts[g],
-                  pdfGlyphWidth(*run.face, id) * size);
-        };
-        auto openSpan = [&](const std::u16string& text) {
-            closeArray();
-            m_batch.operators() +=
-                "/Span << /ActualText " + utf16String(text, run.isRightToLeft) + " >> BDC\n";
-            m_batch.m_usesReplacementText = true;
-        };
-        auto closeSpan = [&] {
-            closeArray();
-            m_batch.operators() += "EMC\n";
-        };
-        const bool hasSilentGlyph =
-            cluster.text.empty() ||
-            std::any_of(texts.texts.begin(), texts.texts.end(),
-                        [](const std::u16string& text) { return text.empty(); });
-        if (hasSilentGlyph) {
-            // A glyph that stands for nothing would need an empty or missing map entry, which
-            // readers show as a control character or U+FFFD. Such a cluster is drawn as
-            // outlines, and its text is carried by one invisible glyph stretched over the
-            // cluster, so that readers place the text where the cluster is drawn.
-            double clusterWidth = 0;
-            std::size_t carrier = 0;
-            for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
-                const ShapedGlyph& glyph = run.glyphs[cluster.firstGlyph + g];
-                appendOutline(m_outlines, *run.face, glyph.id, places[g].first, places[g].second,
-                              size);
-                clusterWidth += glyph.xAdvance * size;
-                if (pdfGlyphWidth(*run.face, glyph.id) >
-                    pdfGlyphWidth(*run.face, run.glyphs[cluster.firstGlyph + carrier].id)) {
-                    carrier = g;
-                }
-            }
-            const std::uint32_t id = run.glyphs[cluster.firstGlyph + carrier].id;
-            const double natural = pdfGlyphWidth(*run.face, id) * size;
-            if (!cluster.text.empty() && natural > 0 && clusterWidth > 0) {
-                openSpan(cluster.text);
-                m_batch.operators() += "3 Tr " + pdfNumber(clusterWidth / natural * 100) + " Tz\n";
-                write(id, pen - clusterWidth, m_height - baseline, cluster.text, clusterWidth);
-                closeArray();
-                m_batch.operators() += "0 Tr 100 Tz\n";
-                closeSpan();
-            }
-        } else if (isPlain) {
-            for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
-                emit(g);
-            }
-        } else if (isRightToLeftSpan) {
-            // Right to left, readers of the map read a base and its marks written marks first;
-            // poppler reads the replacement text where its span lies, which must hold the base
-            // alone (on the baseline, as wide as the cluster): the marks' own span says nothing.
-            const std::size_t base = texts.order.front();
-            openSpan({});
-            for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
-                if (g != base) {
-                    emit(g);
-                }
-            }
-            closeSpan();
-            openSpan(cluster.text);
-            emit(base);
-            closeSpan();
-        } else {
-            openSpan(cluster.text);
-            for (const std::size_t g : texts.order) {
-                emit(g);
-            }
-            closeSpan();
+            m_isInArray = false;
         }
     }
-    closeArray();
+
+  private:
+    // Writes a glyph at (gx, gy) whose code stands for the text and advances by `advance`.
+    void write(std::uint32_t id, double gx, double gy, const std::u16string& text, double advance);
+    // Writes glyph `g` of the cluster at its place, standing for its share of the text.
+    void emit(const ShapedCluster& cluster, std::size_t g)
+    {
+        const std::uint32_t id = m_run.glyphs[cluster.firstGlyph + g].id;
+        write(id, m_places[g].first, m_places[g].second, m_texts.texts[g],
+              pdfGlyphWidth(*m_run.face, id) * m_size);
+    }
+    void openSpan(const std::u16string& text)
+    {
+        closeArray();
+        m_batch.operators() +=
+            "/Span << /ActualText " + utf16String(text, m_run.isRightToLeft) + " >> BDC\n";
+        m_batch.m_usesReplacementText = true;
+    }
+    void closeSpan()
+    {
+        closeArray();
+        m_batch.operators() += "EMC\n";
+    }
+    void drawSilentCluster(const ShapedCluster& cluster, double pen, double baseline);
+    void drawRightToLeftSpan(const ShapedCluster& cluster);
+
+    PdfCanvas& m_canvas;
+    PdfDrawingBatch& m_batch;
+    const ShapedRun& m_run;
+    double m_size = 0;
+    int m_slot = 0;
+    bool m_isInArray = false;
+    bool m_hasPosition = false;
+    double m_textX = 0;
+    double m_textY = 0;
+    // Where each glyph of the current cluster goes, and the text each stands for.
+    std::vector<std::pair<double, double>> m_places;
+    ClusterTexts m_texts;
+};
+
+void PdfCanvas::RunWriter::write(std::uint32_t id, double gx, double gy, const std::u16string& text,
+                                 double advance)
+{
+    if (!m_hasPosition || std::fabs(gy - m_textY) > 0.0001 || std::fabs(gx - m_textX) > m_size) {
+        closeArray();
+        m_batch.operators() += "1 0 0 1 " + pdfNumber(gx) + " " + pdfNumber(gy) + " Tm [";
+        m_isInArray = true;
+        m_hasPosition = true;
+        m_textX = gx;
+        m_textY = gy;
+        // After a replacement text's span the text position carries on: a new text matrix there
+        // would read as a word break to readers that compare matrices.
+    } else if (!m_isInArray) {
+        m_batch.operators() += "[";
+        m_isInArray = true;
+    }
+    if (std::fabs(gx - m_textX) > 0.001) {
+        m_batch.operators() += pdfNumber(-(gx - m_textX) * 1000 / m_size);
+        m_textX = gx;
+    }
+    m_batch.appendGlyph(m_slot, id, text);
+    m_textX += advance;
+}
+
+void PdfCanvas::RunWriter::drawCluster(const ShapedCluster& cluster, double& pen, double baseline)
+{
+    // Each glyph stands in the font's map for its share of the cluster's text (a glyph standing
+    // for different texts in different clusters gets a code per text), so readers of the map
+    // alone read the cluster's text. A cluster of several glyphs or characters is also marked
+    // with its replacement text, for readers that place text by position.
+    const bool isOneCharacter =
+        cluster.text.size() == 1 ||
+        (cluster.text.size() == 2 && cluster.text[0] >= 0xD800 && cluster.text[0] <= 0xDBFF);
+    const bool isRightToLeftSpan = m_run.isRightToLeft && cluster.glyphCount > 1;
+    m_texts = isRightToLeftSpan ? rightToLeftTexts(m_run, cluster) : clusterTexts(m_run, cluster);
+    for (auto& text : m_texts.texts) {
+        text = composedIfMarksGo(text);
+    }
+    bool isPlain = cluster.glyphCount == 1 && isOneCharacter;
+    for (const std::size_t g : m_texts.order) {
+        if (m_batch.standsForOtherText(m_slot, m_run.glyphs[cluster.firstGlyph + g].id,
+                                       m_texts.texts[g])) {
+            isPlain = false;
+        }
+    }
+    m_places.clear();
+    for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
+        const ShapedGlyph& glyph = m_run.glyphs[cluster.firstGlyph + g];
+        m_places.emplace_back(pen + glyph.xOffset * m_size,
+                              m_canvas.m_height - baseline + glyph.yOffset * m_size);
+        pen += glyph.xAdvance * m_size;
+    }
+    const bool hasSilentGlyph =
+        cluster.text.empty() ||
+        std::any_of(m_texts.texts.begin(), m_texts.texts.end(),
+                    [](const std::u16string& text) { return text.empty(); });
+    if (hasSilentGlyph) {
+        drawSilentCluster(cluster, pen, baseline);
+    } else if (isPlain) {
+        for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
+            emit(cluster, g);
+        }
+    } else if (isRightToLeftSpan) {
+        drawRightToLeftSpan(cluster);
+    } else {
+        openSpan(cluster.text);
+        for (const std::size_t g : m_texts.order) {
+            emit(cluster, g);
+        }
+        closeSpan();
+    }
+}
+
+// A glyph that stands for nothing would need an empty or missing map entry, which readers show as
+// a control character or U+FFFD. Such a cluster is drawn as outlines, and its text is carried by
+// one invisible glyph stretched over the cluster, so that readers place the text where the
+// cluster is drawn. `pen` is where the cluster ends.
+void PdfCanvas::RunWriter::drawSilentCluster(const ShapedCluster& cluster, double pen,
+                                             double baseline)
+{
+    double clusterWidth = 0;
+    std::size_t carrier = 0;
+    for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
+        const ShapedGlyph& glyph = m_run.glyphs[cluster.firstGlyph + g];
+        appendOutline(m_canvas.m_outlines, *m_run.face, glyph.id, m_places[g].first,
+                      m_places[g].second, m_size);
+        clusterWidth += glyph.xAdvance * m_size;
+        if (pdfGlyphWidth(*m_run.face, glyph.id) >
+            pdfGlyphWidth(*m_run.face, m_run.glyphs[cluster.firstGlyph + carrier].id)) {
+            carrier = g;
+        }
+    }
+    const std::uint32_t id = m_run.glyphs[cluster.firstGlyph + carrier].id;
+    const double natural = pdfGlyphWidth(*m_run.face, id) * m_size;
+    if (!cluster.text.empty() && natural > 0 && clusterWidth > 0) {
+        openSpan(cluster.text);
+        m_batch.operators() += "3 Tr " + pdfNumber(clusterWidth / natural * 100) + " Tz\n";
+        write(id, pen - clusterWidth, m_canvas.m_height - baseline, cluster.text, clusterWidth);
+        closeArray();
+        m_batch.operators() += "0 Tr 100 Tz\n";
+        closeSpan();
+    }
+}
+
+// Right to left, readers of the map read a base and its marks written marks first; poppler reads
+// the replacement text where its span lies, which must hold the base alone (on the baseline, as
+// wide as the cluster): the marks' own span says nothing.
+void PdfCanvas::RunWriter::drawRightToLeftSpan(const ShapedCluster& cluster)
+{
+    const std::size_t base = m_texts.order.front();
+    openSpan({});
+    for (std::size_t g = 0; g < cluster.glyphCount; ++g) {
+        if (g != base) {
+            emit(cluster, g);
+        }
+    }
+    closeSpan();
+    openSpan(cluster.text);
+    emit(cluster, base);
+    closeSpan();
+}
+
+void PdfCanvas::drawRun(const ShapedRun& run, double size, double x, double baseline)
+{
+    RunWriter writer(*this, run, size);
+    double pen = x;
+    for (const auto& cluster : run.clusters) {
+        writer.drawCluster(cluster, pen, baseline);
+    }
+    writer.closeArray();
 }
 
 PdfCanvas PdfDrawingBatch::beginPage(double width, double height, PdfMatrix matrix)

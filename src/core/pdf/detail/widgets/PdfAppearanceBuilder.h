@@ -5,8 +5,8 @@
 // check boxes and radio buttons get small path-only streams with no fonts at all.
 
 #include "core/pdf/PdfGeometry.h"
-#include "core/pdf/detail/PdfDrawing.h"
-#include "core/pdf/detail/PdfWidgetFields.h"
+#include "core/pdf/detail/drawing/PdfDrawing.h"
+#include "core/pdf/detail/widgets/PdfWidgetFields.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>

@@ -5,8 +5,8 @@
 // several, they become one subset of all their glyphs, and the forms still shown are rewritten to
 // its codes.
 
-#include "core/pdf/detail/PdfDrawing.h"
-#include "core/pdf/detail/PdfFontEmbedding.h"
+#include "core/pdf/detail/drawing/PdfDrawing.h"
+#include "core/pdf/detail/fonts/PdfFontEmbedding.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>

@@ -1,16 +1,18 @@
-#include "core/pdf/detail/PdfPageTextCopy.h"
+#include "core/pdf/detail/pagetext/PdfPageTextCopy.h"
 
 #include "core/pdf/PdfTextExtractor.h"
-#include "core/pdf/detail/PdfContentWork.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfPageCopier.h"
+#include "core/pdf/detail/pagetext/PdfContentWork.h"
+#include "core/pdf/detail/poppler/PdfPoppler.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -160,6 +162,10 @@ class PageTextCopier : public PdfPageCopier {
     void drawWith(QPDFObjectHandle pageResources) { m_pageResources = pageResources; }
     // The page's content streams decoded into one stream, each stream once however often listed.
     QPDFObjectHandle content(QPDFObjectHandle contents);
+    // Whether the annotation is drawn from an appearance of its own. A reader makes one for an
+    // annotation without, from its contents, at a cost no limit here counts; the text of one
+    // that shows its contents is then left out.
+    bool hasOwnAppearance(QPDFObjectHandle annotation);
     // Whether the annotation's appearances fit in what is left to draw; they count when they do.
     bool fitsDrawing(QPDFObjectHandle annotation);
     // Once all is copied, takes the paths that move no text out of the content, the forms and the
@@ -167,6 +173,8 @@ class PageTextCopier : public PdfPageCopier {
     // of the operators. A path's current point carries from one of them into the next, so they
     // are all kept when one of them may show text from it.
     void dropPaths();
+    // Whether an annotation that shows its contents was left out for want of an appearance.
+    bool leftOutAppearances() const { return m_leftOutAppearances; }
 
   protected:
     bool admits(QPDFObjGen id) override { return m_stored.closesStrings(id); }
@@ -195,6 +203,7 @@ class PageTextCopier : public PdfPageCopier {
     void drawn(QPDFObjectHandle stream, bool isDecoded);
 
     const StoredObjects& m_stored;
+    bool m_leftOutAppearances = false;
     // The copy's content streams with what is left of each without its paths.
     std::vector<std::pair<QPDFObjectHandle, std::string>> m_withoutPaths;
     bool m_keepsPaths = false;
@@ -232,6 +241,16 @@ bool PageTextCopier::admitsArray(QPDFObjectHandle array)
 void PageTextCopier::copyEntry(QPDFObjectHandle into, const std::string& key, QPDFObjectHandle item,
                                int nesting)
 {
+    if (key == "/Shading") {
+        // Shadings draw no text, and a reader may spend seconds on one; without them the shading
+        // operators and shading patterns draw nothing.
+        return;
+    }
+    if (key == "/SMask" && !item.isNull() && !item.isName()) {
+        // A soft mask's drawing is never seen as text, and a reader draws it for every use.
+        into.replaceKey(key, QPDFObjectHandle::newName("/None"));
+        return;
+    }
     if (!isReadable(item)) {
         leaveOut();
     } else if (key == "/Font" && item.isDictionary()) {
@@ -300,10 +319,11 @@ QPDFObjectHandle PageTextCopier::copiedFonts(QPDFObjectHandle fonts, int nesting
     auto copy = QPDFObjectHandle::newDictionary();
     if (fonts.isIndirect()) {
         if (const auto* known = found(fonts.getObjGen())) {
-            return *known;
+            return knownCopy(*known, fonts.getObjGen());
         }
         copy = registered(fonts, m_into.makeIndirectObject(copy));
     }
+    const Copying copying(*this, fonts.isIndirect() ? fonts.getObjGen() : QPDFObjGen());
     // The fonts past the limits are not read at all: each one read may cost a pass over the file.
     for (auto [key, listed] : fonts.getDictAsMap()) {
         if (m_fontsLeft == 0) {
@@ -379,6 +399,8 @@ void PageTextCopier::cutToWork(std::string& content, QPDFObjectHandle resources,
             std::size_t cost = event.imageBytes;
             if (event.kind == ContentEvent::Kind::draw) {
                 cost = PdfTextLimits::drawCost + drawingWork(resources, event.name, nesting);
+            } else if (event.kind == ContentEvent::Kind::showText) {
+                cost = PdfTextLimits::showCost;
             }
             if (cost > room - work) {
                 return false;
@@ -432,6 +454,18 @@ QPDFObjectHandle PageTextCopier::copiedMap(QPDFObjectHandle map, int nesting)
     }
     m_codesLeft -= codes->second;
     return copy;
+}
+
+bool PageTextCopier::hasOwnAppearance(QPDFObjectHandle annotation)
+{
+    auto appearance = keyOf(keyOf(annotation, "/AP"), "/N");
+    if (appearance.isStream() || appearance.isDictionary()) {
+        return true;
+    }
+    if (nameOf(keyOf(annotation, "/Subtype")) == "FreeText") {
+        m_leftOutAppearances = true;
+    }
+    return false;
 }
 
 bool PageTextCopier::fitsDrawing(QPDFObjectHandle annotation)
@@ -546,7 +580,7 @@ QPDFObjectHandle PageTextCopier::imageStandIn()
 
 } // namespace
 
-PdfPageTextCopy loadPageTextIntoPoppler(const PdfDocument& document, int pageIndex)
+PageReadingCopy copyPageForReading(const PdfDocument& document, int pageIndex)
 {
     setUpPoppler();
     if (document.isLocked()) {
@@ -556,10 +590,9 @@ PdfPageTextCopy loadPageTextIntoPoppler(const PdfDocument& document, int pageInd
     if (!source) {
         throw pdfError(PdfDocumentError::pageOutOfRange);
     }
-    PdfPageTextCopy result;
-    result.poppler = std::make_unique<PopplerDocument>();
+    PageReadingCopy result;
     const auto geometry = PdfPageGeometry::read(document, pageIndex).value_or(PdfPageGeometry{});
-    result.poppler->geometry.push_back(geometry);
+    result.geometry = geometry;
     try {
         QPDF into;
         into.setSuppressWarnings(true);
@@ -578,13 +611,13 @@ PdfPageTextCopy loadPageTextIntoPoppler(const PdfDocument& document, int pageInd
             copy.replaceKey("/Contents", copier.content(contents));
         }
         copy.replaceKey("/Resources", copier.copied(resources));
-        // Widgets stay behind, and with them the field tree they would lead the copier into. An
-        // annotation listed again is read once.
+        // Widgets stay behind, and with them the field tree they would lead the copier into, and
+        // so do annotations without appearances. An annotation listed again is read once.
         if (auto annots = source->getKey("/Annots"); annots.isArray()) {
             auto kept = QPDFObjectHandle::newArray();
             for (auto annotation : PdfPageCopier::listedOnce(annots)) {
                 if (copier.isReadable(annotation) && annotation.isDictionary() &&
-                    !isWidget(annotation)) {
+                    !isWidget(annotation) && copier.hasOwnAppearance(annotation)) {
                     auto annotationCopy = copier.copied(annotation);
                     if (copier.fitsDrawing(annotation)) {
                         kept.appendItem(annotationCopy);
@@ -603,12 +636,24 @@ PdfPageTextCopy loadPageTextIntoPoppler(const PdfDocument& document, int pageInd
         copier.dropPaths();
         QPDFPageDocumentHelper(into).addPage(QPDFPageObjectHelper(into.makeIndirectObject(copy)),
                                              false);
-        result.poppler->bytes = writeReadingCopy(into);
-        result.isComplete = copier.isComplete();
+        result.bytes = writeReadingCopy(into);
+        result.passesLimits = copier.isComplete();
+        result.isComplete = copier.isComplete() && !copier.leftOutAppearances();
     } catch (const std::exception&) {
         rethrowAsPdfError();
     }
-    loadBytes(*result.poppler);
+    return result;
+}
+
+PdfPageTextCopy readPageText(const PdfDocument& document, int pageIndex)
+{
+    // The copy's time counts too: the deadline starts here, on the thread that reads.
+    WorkDeadline deadline(PdfTextLimits::readingTime);
+    auto copy = copyPageForReading(document, pageIndex);
+    PdfPageTextCopy result;
+    result.geometry = copy.geometry;
+    result.read = readPopplerPageText(copy.bytes, deadline);
+    result.isComplete = copy.isComplete && result.read.isWhole;
     return result;
 }
 

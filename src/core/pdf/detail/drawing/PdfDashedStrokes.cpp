@@ -1,4 +1,4 @@
-#include "core/pdf/detail/PdfDashedStrokes.h"
+#include "core/pdf/detail/drawing/PdfDashedStrokes.h"
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"

@@ -1,4 +1,4 @@
-#include "core/pdf/detail/PdfPoppler.h"
+#include "core/pdf/detail/poppler/PdfPoppler.h"
 
 #include "core/pdf/PdfFileUpdate.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"

@@ -1,9 +1,9 @@
-#include "core/pdf/detail/PdfFontSharing.h"
+#include "core/pdf/detail/fonts/PdfFontSharing.h"
 
 #include "core/common/Text.h"
 #include "core/pdf/detail/PdfCompression.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/PdfWidgetFields.h"
+#include "core/pdf/detail/widgets/PdfWidgetFields.h"
 
 #include <qpdf/Constants.h>
 #include <qpdf/Pl_QPDFTokenizer.hh>

@@ -2,7 +2,7 @@
 
 // Internal to the text shaping: the fonts fontconfig sorts for one style, loaded once per process.
 
-#include "core/pdf/detail/TextShaping.h"
+#include "core/pdf/detail/shaping/TextShaping.h"
 
 #include <fontconfig/fontconfig.h>
 

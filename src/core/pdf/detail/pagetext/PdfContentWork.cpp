@@ -1,4 +1,4 @@
-#include "core/pdf/detail/PdfContentWork.h"
+#include "core/pdf/detail/pagetext/PdfContentWork.h"
 
 #include <algorithm>
 #include <charconv>
@@ -241,6 +241,10 @@ std::size_t readContentWork(std::string_view content, std::size_t maximumNesting
         } else if (word == "BI") {
             const std::size_t bytes = declaredImageBytes(tokens);
             if (!onEvent({ContentEvent::Kind::inlineImage, start, {}, bytes})) {
+                return start;
+            }
+        } else if (word == "Tj" || word == "TJ" || word == "'" || word == "\"") {
+            if (!onEvent({ContentEvent::Kind::showText, start, {}})) {
                 return start;
             }
         }

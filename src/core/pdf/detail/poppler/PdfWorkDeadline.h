@@ -1,0 +1,37 @@
+#pragma once
+
+// Internal to the PDF layer: the time poppler may spend on one piece of work, counted on the
+// processor time of the thread doing it, so that a loaded machine does not cut a real page short.
+
+#include <chrono>
+
+namespace orvane::pdf::detail {
+
+// Checked by poppler itself (its abort callback) between the operators it draws, in forms and
+// annotations too. Make it on the thread that does the work: only that thread's time counts.
+class WorkDeadline {
+  public:
+    // `work` is stretched in sanitized builds, which run this code several times slower.
+    explicit WorkDeadline(std::chrono::nanoseconds work);
+
+    // A deadline that ends halfway between now and this one's end.
+    WorkDeadline firstHalf() const;
+
+    // Whether the work has passed its time; once passed it stays passed.
+    bool isPassed();
+    bool wasPassed() const { return m_isPassed; }
+
+    // Poppler's abort callback: `deadline` is a WorkDeadline.
+    static bool isPastDeadline(void* deadline);
+
+    // The processor time the calling thread has used.
+    static std::chrono::nanoseconds threadTime();
+
+  private:
+    WorkDeadline() = default;
+
+    std::chrono::nanoseconds m_end{};
+    bool m_isPassed = false;
+};
+
+} // namespace orvane::pdf::detail

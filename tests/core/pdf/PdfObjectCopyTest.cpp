@@ -1,0 +1,223 @@
+// Objects copied into another document (page assembly, flattening, the page copy, the page text
+// copy) go one bounded way: an object graph too deep or too wide is refused, and no copy reaches
+// itself. And reading a form's widgets keeps a bounded number of bytes, however its names and
+// values are shared.
+
+#include "core/common/Error.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFlattening.h"
+#include "core/pdf/PdfPageAssembly.h"
+#include "core/pdf/PdfPageCopy.h"
+#include "core/pdf/PdfTextExtractor.h"
+#include "core/pdf/PdfWidget.h"
+#include "support/HandWrittenPdf.h"
+#include "support/HostileFormPages.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/PeakMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+// The first page's /Resources /Properties /P0 of the bytes.
+QPDFObjectHandle copiedProperty(QPDF& pdf, const std::string& bytes)
+{
+    pdf.processMemoryFile("copy.pdf", bytes.data(), bytes.size());
+    auto page = pdf.getAllPages().front();
+    return page.getKey("/Resources").getKey("/Properties").getKey("/P0");
+}
+
+std::string assembled(const PdfDocument& document)
+{
+    const std::vector<PdfPageAssembly::Part> parts = {{&document, {0}, std::nullopt}};
+    return PdfPageAssembly::assemble(parts);
+}
+
+std::string inserted(const PdfDocument& document)
+{
+    test::PdfFixtureBuilder b;
+    b.page();
+    const auto target = PdfDocument::fromBytes(b.build());
+    const std::vector<int> pages = {0};
+    return PdfPageAssembly::insertPages(target, document, pages, 0);
+}
+
+std::string flattened(const PdfDocument& document)
+{
+    return PdfFlattening::flatten(document).value_or(std::string());
+}
+
+std::string copiedAlone(const PdfDocument& document)
+{
+    return PdfPageCopy::pageAlone(document, 0).serialize();
+}
+
+struct Copy {
+    const char* name;
+    std::function<std::string(const PdfDocument&)> copy;
+};
+
+const std::vector<Copy>& everyCopy()
+{
+    static const std::vector<Copy> copies = {{"assemble", assembled},
+                                             {"insert pages", inserted},
+                                             {"flatten", flattened},
+                                             {"page alone", copiedAlone}};
+    return copies;
+}
+
+TEST(PdfObjectCopy, GraphsPastTheBoundsAreRefusedByEveryDocumentCopy)
+{
+    const auto document = PdfDocument::fromBytes(test::deepResources(2'500));
+    for (const auto& copy : everyCopy()) {
+        SCOPED_TRACE(copy.name);
+        if (std::string_view(copy.name) == "page alone") {
+            // The page copy draws the page as it is, without what passed the bounds.
+            const auto alone = PdfDocument::fromBytes(copy.copy(document));
+            EXPECT_EQ(alone.pageCount(), 1);
+            continue;
+        }
+        try {
+            (void)copy.copy(document);
+            ADD_FAILURE() << "copied";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::cannotSerialize));
+        }
+    }
+    // Far within the bounds, every copy takes the chain whole.
+    const auto shallow = PdfDocument::fromBytes(test::deepResources(3));
+    for (const auto& copy : everyCopy()) {
+        SCOPED_TRACE(copy.name);
+        // qpdf reads the bytes lazily: they must outlive the reader.
+        const auto bytes = copy.copy(shallow);
+        QPDF pdf;
+        auto node = copiedProperty(pdf, bytes);
+        int depth = 0;
+        while (node.isDictionary()) {
+            node = node.getKey("/A");
+            ++depth;
+        }
+        EXPECT_EQ(depth, 3 * 24);
+    }
+}
+
+TEST(PdfObjectCopy, NoCopyReachesItself)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"a dictionary holding itself", test::pageWithProperty("6 0 R", {"<< /A 6 0 R /B 1 >>"})},
+        {"a loop of three", test::pageWithProperty("6 0 R", {"<< /A 7 0 R /B 1 >>",
+                                                             "<< /A 8 0 R >>", "<< /A 6 0 R >>"})},
+        {"a stream naming itself",
+         test::pageWithProperty("6 0 R", {test::streamObject("/A 6 0 R /B 1", "data")})},
+    };
+    for (const auto& c : cases) {
+        const auto document = PdfDocument::fromBytes(c.bytes);
+        for (const auto& copy : everyCopy()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + copy.name);
+            const std::string bytes = copy.copy(document);
+            QPDF pdf;
+            auto node = copiedProperty(pdf, bytes);
+            EXPECT_EQ(node.isStream() ? node.getDict().getKey("/B").getIntValue()
+                                      : node.getKey("/B").getIntValue(),
+                      1);
+            // Followed from the copy, the loop ends in null where it came back.
+            std::set<QPDFObjGen> seen;
+            while (node.isDictionary() || node.isStream()) {
+                ASSERT_TRUE(seen.insert(node.getObjGen()).second) << "the copy reaches itself";
+                node = node.isStream() ? node.getDict().getKey("/A") : node.getKey("/A");
+            }
+            EXPECT_TRUE(node.isNull());
+            // The page's field survives every copy but flattening, which draws it.
+            const auto copied = PdfDocument::fromBytes(bytes);
+            const auto widgets = PdfWidget::readAll(copied);
+            if (std::string_view(copy.name) != "flatten") {
+                ASSERT_FALSE(widgets.empty());
+                EXPECT_EQ(widgets.front().fieldName, "name");
+                EXPECT_EQ(widgets.front().stringValue, "Jane");
+            }
+        }
+    }
+}
+
+TEST(PdfObjectCopy, AssembledPagesKeepTheirFieldsPopupsAndResources)
+{
+    test::PdfFixtureBuilder b;
+    b.page().text(72, 740, "Application");
+    b.textField({.name = "name", .value = "Jane"});
+    b.checkBox({.name = "agree", .checked = true});
+    const auto document = PdfDocument::fromBytes(b.build());
+    const auto merged = PdfDocument::fromBytes(assembled(document));
+    const auto before = PdfWidget::readAll(document);
+    const auto after = PdfWidget::readAll(merged);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].fieldName, before[i].fieldName);
+        EXPECT_EQ(after[i].value, before[i].value);
+        EXPECT_EQ(after[i].annotation.hasAppearanceStream,
+                  before[i].annotation.hasAppearanceStream);
+    }
+    EXPECT_NE(PdfTextExtractor::pageText(merged, 0).find("Application"), std::string::npos);
+}
+
+TEST(PdfWidgetLimits, AReadingKeepsBoundedBytesHoweverNamesAreShared)
+{
+    struct Case {
+        const char* name;
+        std::size_t nameBytes;
+        std::size_t widgets;
+        bool isRead;
+    };
+    const std::vector<Case> cases = {
+        {"a long name on a few widgets", 100'000, 20, true},
+        {"a short name on many widgets", 20, 10'000, true},
+        {"a 1 MB name on 10,000 widgets", 1 << 20, 10'000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document =
+            PdfDocument::fromBytes(test::longNameSharedByWidgets(c.nameBytes, c.widgets));
+        try {
+            const auto widgets = PdfWidget::readAll(document);
+            EXPECT_TRUE(c.isRead);
+            ASSERT_EQ(widgets.size(), c.widgets);
+            EXPECT_EQ(widgets.back().fieldName->size(), c.nameBytes);
+        } catch (const Error& error) {
+            EXPECT_FALSE(c.isRead);
+            EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));
+        }
+    }
+}
+
+TEST(PdfWidgetLimitsDeathTest, ALongNameSharedByManyWidgetsIsRefusedInBoundedMemory)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr long boundKilobytes = 512 * 1024;
+    EXPECT_EXIT(test::exitWithinMemory(
+                    [] {
+                        const auto document =
+                            PdfDocument::fromBytes(test::longNameSharedByWidgets(1 << 20, 10'000));
+                        try {
+                            (void)PdfWidget::readAll(document);
+                            return false;
+                        } catch (const Error&) {
+                            return true;
+                        }
+                    },
+                    boundKilobytes),
+                testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace orvane

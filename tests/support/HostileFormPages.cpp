@@ -1,0 +1,70 @@
+#include "support/HostileFormPages.h"
+
+#include "support/HandWrittenPdf.h"
+
+#include <set>
+#include <vector>
+
+namespace orvane::test {
+
+std::string longNameSharedByWidgets(std::size_t nameBytes, std::size_t widgets)
+{
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>", "", "",
+        "(" + std::string(nameBytes, 'n') + ")"};
+    std::string kids;
+    std::set<std::size_t> stored = {4, 5};
+    for (std::size_t i = 0; i < widgets; ++i) {
+        const std::size_t number = objects.size() + 1;
+        kids += std::to_string(number) + " 0 R ";
+        stored.insert(number);
+        const std::size_t x = 20 + (i % 50) * 11;
+        const std::size_t y = 20 + (i / 50) % 70 * 11;
+        objects.push_back("<< /Type /Annot /Subtype /Widget /Parent 4 0 R /P 3 0 R /Rect [" +
+                          std::to_string(x) + " " + std::to_string(y) + " " +
+                          std::to_string(x + 10) + " " + std::to_string(y + 10) + "] >>");
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + kids + "] >>";
+    objects[3] = "<< /FT /Tx /T 5 0 R /Kids [" + kids + "] >>";
+    return handWrittenPdfWithObjectStream(objects, stored, true);
+}
+
+std::string deepResources(std::size_t objects)
+{
+    std::vector<std::string> file = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+        " /Resources << /Properties << /P0 5 0 R >> >> >>",
+        streamObject("", "0 0 10 10 re f")};
+    std::set<std::size_t> stored;
+    for (std::size_t i = 0; i < objects; ++i) {
+        std::string open;
+        std::string close;
+        for (int level = 0; level < 24; ++level) {
+            open += "<< /A ";
+            close += " >>";
+        }
+        const std::size_t next = file.size() + 2;
+        file.push_back(open + (i + 1 < objects ? std::to_string(next) + " 0 R" : "null") + close);
+        stored.insert(file.size());
+    }
+    return handWrittenPdfWithObjectStream(file, stored, true);
+}
+
+std::string pageWithProperty(const std::string& property, const std::vector<std::string>& more)
+{
+    std::vector<std::string> file = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R]"
+        " /Resources << /Properties << /P0 " +
+            property + " >> >> >>",
+        streamObject("", "0 0 10 10 re f"),
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Jane) /Rect [72 700 272 720]"
+        " /P 3 0 R >>"};
+    file.insert(file.end(), more.begin(), more.end());
+    return handWrittenPdf(file);
+}
+
+} // namespace orvane::test

@@ -1,0 +1,25 @@
+#pragma once
+
+// PDF forms whose field trees cost a reader far more than their size.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+// One page whose text field has a partial name (/T) of `nameBytes` bytes and `widgets` widget
+// kids, the objects stored flated in one object stream: a few kilobytes of file whose qualified
+// names, built for every widget, come to nameBytes times widgets.
+std::string longNameSharedByWidgets(std::size_t nameBytes, std::size_t widgets);
+
+// A page whose resources lead into a chain of `objects` objects, each holding the next one 24
+// dictionaries deep (60,000 containers deep for 2,500 objects), stored flated in one object
+// stream.
+std::string deepResources(std::size_t objects);
+
+// A page with a text field (name, "Jane") whose resources hold /Properties /P0 `property`, the
+// objects `more` numbered from 6.
+std::string pageWithProperty(const std::string& property, const std::vector<std::string>& more);
+
+} // namespace orvane::test
