@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -27,9 +28,10 @@ inline std::size_t count(std::size_t items, std::size_t limit = 0)
 }
 
 // Runs `run(index, worker)` for the items 0..total-1 on `workers` threads (at least one). Only the
-// caller's thread asks `shouldCancel` (before an item is handed out) and receives results (in item
-// order, through `onResult`), so results and calls match a one-thread run cancelled before the
-// same item. At most two items per worker are in flight or waiting, so memory stays bounded
+// caller's thread asks `shouldCancel` (before an item is handed out, and every few milliseconds
+// while it waits for a result, so a cancel is seen while every worker is busy) and receives
+// results (in item order, through `onResult`), so results match a one-thread run cancelled before
+// the same item. At most two items per worker are in flight or waiting, so memory stays bounded
 // whatever the number of items. An exception of `run` reaches the caller in item order, as a
 // one-thread run would throw it, after the workers stopped. Returns the item the run was
 // cancelled before, if any.
@@ -91,16 +93,20 @@ std::optional<std::size_t> runInOrder(std::size_t total, std::size_t workers,
     }
 
     const std::size_t window = std::max<std::size_t>(1, workers * 2);
+    // How often a caller waiting for a result asks whether to stop.
+    constexpr std::chrono::milliseconds askInterval(5);
     std::size_t next = 0;
     std::size_t delivered = 0;
     std::optional<std::size_t> cancelledAt;
+    const auto cancelsNow = [&] {
+        if (!cancelledAt && shouldCancel && shouldCancel()) {
+            cancelledAt = next;
+        }
+        return cancelledAt.has_value();
+    };
     try {
         while (delivered < total) {
-            while (!cancelledAt && next < total && next - delivered < window) {
-                if (shouldCancel && shouldCancel()) {
-                    cancelledAt = next;
-                    break;
-                }
+            while (next < total && next - delivered < window && !cancelsNow()) {
                 {
                     const std::lock_guard guard(lock);
                     queue.push_back(next++);
@@ -113,7 +119,13 @@ std::optional<std::size_t> runInOrder(std::size_t total, std::size_t workers,
             Outcome outcome;
             {
                 std::unique_lock guard(lock);
-                resultReady.wait(guard, [&] { return results[delivered].isDone(); });
+                while (!resultReady.wait_for(guard, askInterval,
+                                             [&] { return results[delivered].isDone(); })) {
+                    // Asked without the lock: the workers go on meanwhile.
+                    guard.unlock();
+                    cancelsNow();
+                    guard.lock();
+                }
                 outcome = std::move(results[delivered]);
                 results[delivered] = {};
             }

@@ -1,5 +1,6 @@
 #include "core/exchange/PDFFieldDataExchange.h"
 
+#include "core/common/ListSelections.h"
 #include "core/common/Text.h"
 #include "core/common/XmlText.h"
 #include "core/exchange/FormFieldDataExporter.h"
@@ -91,11 +92,27 @@ struct ExportedEntry {
     std::string value;
     // The value is the on button's /Opt entry, which FDF writes as a string, not a state name.
     bool isOption = false;
+    // The value is an on-state that is the empty name (OpenOffice's "/"), not "no value".
+    bool isEmptyState = false;
 };
 
 bool namesState(const PDFFormField& button)
 {
     return button.onStateName && *button.onStateName != PDFFormField::offValue;
+}
+
+// Whether the button's /Opt entry names it alone among the buttons of its name, or the widgets
+// that share its on-state: repeated entries ("Yes" for every button) would name the first.
+bool namesOneButtonByOption(const std::vector<const PDFFormField*>& buttons,
+                            const PDFFormField& button)
+{
+    if (!button.buttonOption) {
+        return false;
+    }
+    return std::all_of(buttons.begin(), buttons.end(), [&](const PDFFormField* other) {
+        return !other->buttonOption || *other->buttonOption != *button.buttonOption ||
+               other->onStateName == button.onStateName;
+    });
 }
 
 // The entries of an export, in form order. Buttons are written with their own on-state names,
@@ -104,9 +121,10 @@ bool namesState(const PDFFormField& button)
 // "Book", "Card", "Both"), else "Off"; other tools apply repeated entries in turn, so one per
 // widget would let the last "Off" win. A radio group whose buttons all name their states is one
 // entry too, the on button's state or "Off"; a group whose buttons do not all name their states
-// keeps one entry per button, which an import of ours tells apart by position. A radio group with
-// /Opt names its on button by the button's /Opt entry, as other tools read the value: on-states
-// "/0", "/1" beside /Opt entries "1", "2" would otherwise name the wrong button.
+// keeps one entry per button, which an import of ours tells apart by position. A radio group or
+// check box with /Opt names its on button by the button's /Opt entry, as other tools read the
+// value: on-states "/0", "/1" beside /Opt entries "1", "2" would otherwise name the wrong button;
+// where that entry is not the button's alone, by its on-state.
 std::vector<ExportedEntry> exportedEntries(std::span<const PDFFormField> fields)
 {
     using Type = PDFFormField::Kind::Type;
@@ -132,10 +150,9 @@ std::vector<ExportedEntry> exportedEntries(std::span<const PDFFormField> fields)
         if (!isGroup ||
             (!isCheckBox && !std::all_of(buttons.begin(), buttons.end(),
                                          [](const auto* b) { return namesState(*b); }))) {
-            entries.push_back({&field, field.fieldName,
-                               isCheckBox && isOn(field.value) && namesState(field)
-                                   ? *field.onStateName
-                                   : field.value});
+            const bool byState = isCheckBox && isOn(field.value) && namesState(field);
+            entries.push_back({&field, field.fieldName, byState ? *field.onStateName : field.value,
+                               false, byState && field.onStateName->empty()});
             continue;
         }
         if (!writtenGroups.insert(field.fieldName).second) {
@@ -145,13 +162,14 @@ std::vector<ExportedEntry> exportedEntries(std::span<const PDFFormField> fields)
                                      [](const auto* button) { return isOn(button->value); });
         std::string value(PDFFormField::offValue);
         bool isOption = false;
-        if (on != buttons.end() && !isCheckBox && (*on)->buttonOption) {
+        if (on != buttons.end() && namesOneButtonByOption(buttons, **on)) {
             value = *(*on)->buttonOption;
             isOption = true;
         } else if (on != buttons.end()) {
             value = namesState(**on) ? *(*on)->onStateName : (*on)->value;
         }
-        entries.push_back({&field, field.fieldName, std::move(value), isOption});
+        const bool isEmptyState = !isOption && on != buttons.end() && value.empty();
+        entries.push_back({&field, field.fieldName, std::move(value), isOption, isEmptyState});
     }
     return entries;
 }
@@ -295,36 +313,42 @@ void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFForm
         if (!isOn(value)) {
             continue;
         }
-        std::vector<const PDFFormField*> chosen;
-        if (isRadio) {
-            const auto byState = std::find_if(buttons.begin(), buttons.end(), [&](const auto* b) {
-                return namesState(*b) && Text::equal(*b->onStateName, value);
-            });
-            const auto byOption = std::find_if(buttons.begin(), buttons.end(), [&](const auto* b) {
-                return b->buttonOption && Text::equal(*b->buttonOption, value);
-            });
-            const auto rule = rules.contains(name) ? rules.at(name) : ButtonValueRule::either;
-            if (byState != buttons.end() && byOption != buttons.end() && byState != byOption &&
-                rule == ButtonValueRule::either) {
-                result.issues.push_back(
-                    {name, Severity::error,
-                     "The value \"" + value +
-                         "\" names one button of this radio group by its state and another by "
-                         "its export value. Give the on-state of one button."});
-                continue;
+        std::vector<const PDFFormField*> byState;
+        std::vector<const PDFFormField*> byOption;
+        for (const auto* button : buttons) {
+            if (namesState(*button) && Text::equal(*button->onStateName, value)) {
+                byState.push_back(button);
             }
-            if (byState != buttons.end() &&
-                (byOption == buttons.end() || rule != ButtonValueRule::option)) {
-                chosen.push_back(*byState);
-            } else if (byOption != buttons.end()) {
-                chosen.push_back(*byOption);
+            if (button->buttonOption && Text::equal(*button->buttonOption, value)) {
+                byOption.push_back(button);
             }
-        } else {
-            for (const auto* button : buttons) {
-                if (button->isNamedBy(value)) {
-                    chosen.push_back(button);
-                }
-            }
+        }
+        const auto rule = rules.contains(name) ? rules.at(name) : ButtonValueRule::either;
+        if (!byState.empty() && !byOption.empty() && byState != byOption &&
+            rule == ButtonValueRule::either) {
+            result.issues.push_back(
+                {name, Severity::error,
+                 "The value \"" + value + "\" names one button of this " +
+                     (isRadio ? "radio group" : "check box") +
+                     " by its state and another by its export value. Give the on-state of one "
+                     "button."});
+            continue;
+        }
+        std::vector<const PDFFormField*> chosen =
+            !byState.empty() && (byOption.empty() || rule != ButtonValueRule::option) ? byState
+                                                                                      : byOption;
+        // Buttons sharing an on-state are one value; an export value given to several buttons
+        // of other states names none of them.
+        if (chosen == byOption && !sharesOneState(chosen)) {
+            result.issues.push_back(
+                {name, Severity::error,
+                 "The value \"" + value + "\" names several buttons of this " +
+                     (isRadio ? "radio group" : "check box") +
+                     " by their export value. Give the on-state of one button."});
+            continue;
+        }
+        if (isRadio && chosen.size() > 1) {
+            chosen.resize(1);
         }
         if (chosen.empty() && isPlainOn(value) && (isRadio ? buttons.size() == 1 : oneState)) {
             chosen = buttons;
@@ -407,10 +431,25 @@ std::string fdfData(std::span<const PDFFormField> fields)
             text += '\n';
         }
         first = false;
-        const bool isState =
-            entry.field->kind.isButtonLike() && !entry.value.empty() && !entry.isOption;
-        text += "<< /T " + fdfString(entry.name) + " /V " +
-                (isState ? fdfName(entry.value) : fdfString(entry.value)) + " >>";
+        text += "<< /T " + fdfString(entry.name);
+        if (entry.field->isMultiSelect) {
+            // Every selection in an array; a list without one has no value, not "()".
+            const auto selections = entry.field->selections();
+            if (selections.size() == 1) {
+                text += " /V " + fdfString(selections.front());
+            } else if (selections.size() > 1) {
+                text += " /V [";
+                for (const auto& selection : selections) {
+                    text += " " + fdfString(selection);
+                }
+                text += " ]";
+            }
+            text += " >>";
+            continue;
+        }
+        const bool isState = entry.field->kind.isButtonLike() && !entry.isOption &&
+                             (!entry.value.empty() || entry.isEmptyState);
+        text += " /V " + (isState ? fdfName(entry.value) : fdfString(entry.value)) + " >>";
     }
     text += "\n] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
     return text;
@@ -452,8 +491,15 @@ std::string xfdfData(std::span<const PDFFormField> fields)
         text += "<field name=\"" +
                 XmlText::escaped(entry.name, XmlText::WhiteSpace::exactInAttribute) + "\" type=\"";
         text += FormFieldDataExporter::kindName(entry.field->kind);
-        text += "\"><value>" + XmlText::escaped(entry.value, XmlText::WhiteSpace::exactInText) +
-                "</value></field>";
+        text += "\">";
+        // A multi-select list gives one <value> per selection, and none without a selection.
+        const auto values = entry.field->isMultiSelect ? entry.field->selections()
+                                                       : std::vector<std::string>{entry.value};
+        for (const auto& value : values) {
+            text +=
+                "<value>" + XmlText::escaped(value, XmlText::WhiteSpace::exactInText) + "</value>";
+        }
+        text += "</field>";
     }
     text += "</fields></xfdf>\n";
     return text;
@@ -497,11 +543,27 @@ PDFFieldExchangeResult importData(std::string_view data, PDFFieldExchangeFormat 
         throw PDFFieldDataExchangeErrors::unsupportedFormat();
     }
     const FormNames formName(fields);
+    std::set<std::string> multiSelectNames;
+    std::set<std::string> emptyStateNames;
+    for (const auto& field : fields) {
+        if (field.isMultiSelect) {
+            multiSelectNames.insert(field.fieldName);
+        }
+        if (field.kind.isButtonLike() && field.onStateName && field.onStateName->empty()) {
+            emptyStateNames.insert(field.fieldName);
+        }
+    }
     for (auto& pair : pairs) {
         pair.name = formName(pair.name);
-        // Other tools write an empty name for a button that has no value.
-        if (pair.value.empty() && exchange::detail::isButtonGroupName(pair.name, fields)) {
+        // Other tools write an empty name for a button that has no value, unless a widget of it
+        // has the empty name as its on-state (OpenOffice's "/").
+        if (pair.value.empty() && exchange::detail::isButtonGroupName(pair.name, fields) &&
+            !emptyStateNames.contains(pair.name)) {
             pair.value = std::string(PDFFormField::offValue);
+        }
+        // A field that holds one value takes the first of several.
+        if (pair.isSelections && !multiSelectNames.contains(pair.name)) {
+            pair.value = ListSelections::split(pair.value).front();
         }
     }
     const auto values = exchange::detail::mergeRepeatedNames(pairs, fields, format);

@@ -58,7 +58,7 @@ TEST(Zip, WrittenEntriesReadBackInOrderAndPassUnzip)
     }
     const test::TempDir dir;
     const auto path = dir.write("out.zip", archive);
-    const auto result = test::runTool("unzip -t " + test::shellQuoted(path.string()));
+    const auto result = test::runCommand("unzip -t " + test::shellQuoted(path.string()));
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("No errors detected"), std::string::npos) << result.output;
 }

@@ -5,6 +5,7 @@
 
 #include "SampleForm.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -236,7 +237,7 @@ TEST(FieldDataInterop, ButtonGroupsSurviveTheWayThroughPdftk)
     const test::TempDir folder;
     const auto form = folder / "form.pdf";
     writeButtonGroupsPDF(form);
-    const auto blank = PDFFormScanner::scan(PdfDocument::open(form));
+    const auto blank = PDFFormScanner::scan(PdfDocument::open(form), test::shippedCatalogue());
     ASSERT_EQ(blank.size(), 6u);
     EXPECT_EQ(blank[3].buttonOption, "M");
     for (const std::size_t on : {std::size_t{0}, std::size_t{2}}) {
@@ -253,7 +254,8 @@ TEST(FieldDataInterop, ButtonGroupsSurviveTheWayThroughPdftk)
                 ASSERT_EQ(pdftk(folder, quoted(form) + " fill_form " + quoted(data) + " output " +
                                             quoted(filled)),
                           "");
-                EXPECT_EQ(test::valuesByID(PDFFormScanner::scan(PdfDocument::open(filled))),
+                EXPECT_EQ(test::valuesByID(PDFFormScanner::scan(PdfDocument::open(filled),
+                                                                test::shippedCatalogue())),
                           test::valuesByID(fields));
 
                 const auto generated = folder / "generated.fdf";
@@ -322,7 +324,7 @@ TEST(FieldDataInterop, OfficialFormsGoBothWaysThroughPdftk)
             // pdftk opens no file encrypted with AES-256 (the I-9).
             continue;
         }
-        const auto blank = PDFFormScanner::scan(PdfDocument::open(form));
+        const auto blank = PDFFormScanner::scan(PdfDocument::open(form), test::shippedCatalogue());
         const auto fields = filledOfficialForm(blank);
         const auto importGenerated = [&](const std::filesystem::path& pdf) {
             const auto generated = folder / "generated.fdf";
@@ -343,7 +345,8 @@ TEST(FieldDataInterop, OfficialFormsGoBothWaysThroughPdftk)
             ASSERT_EQ(pdftk(folder, quoted(form) + " fill_form " + quoted(data) + " output " +
                                         quoted(filled)),
                       "");
-            EXPECT_EQ(test::valuesByID(PDFFormScanner::scan(PdfDocument::open(filled))),
+            EXPECT_EQ(test::valuesByID(PDFFormScanner::scan(PdfDocument::open(filled),
+                                                            test::shippedCatalogue())),
                       test::valuesByID(fields));
             if (format == PDFFieldExchangeFormat::fdf) {
                 EXPECT_EQ(importGenerated(filled), test::valuesByID(fields));

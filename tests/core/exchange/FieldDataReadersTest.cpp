@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -82,9 +83,9 @@ TEST(FDFReader, ReadsNamesAndValuesOfItsEntries)
              "<< /T (d) /V /Mar#72ied >>"),
          {{"a", "Yes"}, {"b", "Off"}, {"c", "1"}, {"d", "Married"}},
          ""},
-        {"an array gives its first element",
-         fdf("<< /T (a) /V [(x) (y)] >> << /T (b) /V [] >>"),
-         {{"a", "x"}, {"b", ""}},
+        {"an array of strings gives every selection",
+         fdf("<< /T (a) /V [(x) (y)] >> << /T (b) /V [] >> << /T (c) /V [/N (z)] >>"),
+         {{"a", "[\"x\",\"y\"]"}, {"b", ""}, {"c", "N"}},
          ""},
         {"numbers are values", fdf("<< /T (a) /V 12.5 >>"), {{"a", "12.5"}}, ""},
         {"UTF-8 kept",
@@ -231,9 +232,9 @@ TEST(XFDFReader, ReadsFieldsAsTheEventsArrive)
          xfdf("<field name=\"b\"><value>  \n </value></field>"),
          {{"b", "  \n "}},
          ""},
-        {"values, comments and references joined",
+        {"comments and references joined, each value a selection",
          xfdf("<field name=\"j\"><value>a<!-- c -->b</value><value>&#233;</value></field>"),
-         {{"j", "ab\u00e9"}},
+         {{"j", "[\"ab\",\"\u00e9\"]"}},
          ""},
         {"CDATA is text",
          xfdf("<field name=\"c\"><value><![CDATA[x<&]]>y</value></field>"),
@@ -376,24 +377,42 @@ TEST(XFDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
     EXPECT_EQ(exchange::detail::parseXFDF(deep), (Pairs{{"a", "1"}}));
 }
 
-// Names joined down deep hierarchies and values shared by reference would build gigabytes from
-// a small file; each file reads to its answer, in a process of its own so that the peak memory
-// is the read's own.
+// The refusal sentence of reading the file in its format; empty when it reads.
+std::string sentenceOfReading(const test::HostileFieldData& file)
+{
+    switch (file.format) {
+    case test::FieldDataFormat::fdf:
+        return outcomeOf<Pairs>([&] { return exchange::detail::parseFDF(file.bytes); }).sentence;
+    case test::FieldDataFormat::xfdf:
+        return outcomeOf<Pairs>([&] { return exchange::detail::parseXFDF(file.bytes); }).sentence;
+    case test::FieldDataFormat::csv:
+        return outcomeOf<std::vector<exchange::detail::FieldDataEntry>>(
+                   [&] { return exchange::detail::parseCSV(file.bytes); })
+            .sentence;
+    case test::FieldDataFormat::json:
+        return outcomeOf<exchange::detail::JsonFieldData>(
+                   [&] { return exchange::detail::parseJSON(file.bytes); })
+            .sentence;
+    }
+    return {};
+}
+
+// Names joined down deep hierarchies, values shared by reference, names of unreadable entries and
+// cells that hold nothing would build gigabytes from a small file; each file reads to its answer
+// within 512 MB, in a process of its own so that the peak memory is the read's own.
 TEST(FieldDataReadersDeathTest, SmallFilesBuildingVastNamesAndValuesAreRefused)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr long boundKilobytes = 512 * 1024;
-    for (const auto& file : test::hostileFieldData()) {
-        SCOPED_TRACE(file.name);
-        const auto read = [&] {
-            return file.isXFDF ? exchange::detail::parseXFDF(file.bytes)
-                               : exchange::detail::parseFDF(file.bytes);
-        };
+    const auto files = test::hostileFieldData();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].name);
         EXPECT_EXIT(test::exitWithinMemory(
                         [&] {
-                            const auto outcome = outcomeOf<Pairs>(read);
-                            return file.refusal ? outcome.sentence == *file.refusal
-                                                : outcome.sentence.empty();
+                            const auto sentence = sentenceOfReading(files[i]);
+                            // Shown by the failure, which gives the child's output.
+                            std::fprintf(stderr, "answer: %s\n", sentence.c_str());
+                            return sentence == files[i].refusal.value_or("");
                         },
                         boundKilobytes),
                     testing::ExitedWithCode(0), "");

@@ -269,9 +269,9 @@ TEST(PDFFieldDataExchange, ButtonGroupValuesTurnOnTheWidgetTheyName)
     }
 }
 
-// A check box of several widgets leaves as one entry, its on widget's state, as other tools
-// expect (they apply repeated entries in turn, and a last "Off" would win); every format brings
-// the same widgets back.
+// A check box of several widgets leaves as one entry, its on widget's state (its /Opt name where
+// it has one, as for radio groups), as other tools expect (they apply repeated entries in turn,
+// and a last "Off" would win); every format brings the same widgets back.
 TEST(PDFFieldDataExchange, ButtonGroupsLeaveAsOneEntryAndComeBack)
 {
     auto fields = buttonGroupsForm();
@@ -280,12 +280,12 @@ TEST(PDFFieldDataExchange, ButtonGroupsLeaveAsOneEntryAndComeBack)
     fields[6].value = "Yes";
     EXPECT_NE(PDFFieldDataExchange::fdfData(fields).find("[\n<< /T (Selection) /V /Both >>\n"
                                                          "<< /T (Gender) /V (F) >>\n"
-                                                         "<< /T (Colour) /V /0 >>\n]"),
+                                                         "<< /T (Colour) /V (Red) >>\n]"),
               std::string::npos);
     EXPECT_NE(PDFFieldDataExchange::xfdfData(fields).find(
                   "<fields><field name=\"Selection\" type=\"checkbox\"><value>Both</value></field>"
                   "<field name=\"Gender\" type=\"radio\"><value>F</value></field>"
-                  "<field name=\"Colour\" type=\"checkbox\"><value>0</value></field></fields>"),
+                  "<field name=\"Colour\" type=\"checkbox\"><value>Red</value></field></fields>"),
               std::string::npos);
     const auto blank = buttonGroupsForm();
     for (const auto format : PDFFieldExchangeFormats::allCases) {

@@ -1,5 +1,6 @@
 #include "core/exchange/detail/FieldDataReaders.h"
 
+#include "core/common/ListSelections.h"
 #include "core/common/Text.h"
 #include "core/exchange/PDFFieldDataExchangeError.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 // Real field hierarchies are a few levels deep; deeper nesting is a damaged or hostile file.
 constexpr std::size_t maximumDepth = 256;
+// Strings kept from one value array: a multi-select list's selections.
+constexpr std::size_t maximumArrayStrings = 10000;
 
 // PDFDocEncoding where it differs from Latin-1: 0x18-0x1F and 0x80-0xA0.
 constexpr std::array<char32_t, 8> pdfDocLow = {0x02D8, 0x02C7, 0x02C6, 0x02D9,
@@ -132,7 +135,8 @@ const FdfObject* FdfObject::find(std::string_view key) const
 // A PDF object parser over the file's bytes: the structure is ASCII, strings are bytes.
 class FdfParser {
   public:
-    explicit FdfParser(std::string_view data) : m_data(data) {}
+    // What the parse keeps (objects, strings, names) is charged to the file's budget.
+    FdfParser(std::string_view data, BuiltBytesBudget& budget) : m_data(data), m_budget(budget) {}
 
     // Every top-level object: indirect objects by number, trailers and loose dictionaries.
     void parseFile()
@@ -150,6 +154,7 @@ class FdfParser {
                 if (m_data.substr(m_index).starts_with("endobj")) {
                     m_index += 6;
                 }
+                m_budget.charge(sizeof(FdfObject) + number->size() + 2 * sizeof(std::string));
                 objects.try_emplace(*number, std::move(object));
                 continue;
             }
@@ -251,13 +256,13 @@ class FdfParser {
         }
         const char c = m_data[m_index];
         if (c == '(') {
-            return {FdfObject::Type::string, literalString(), {}, {}};
+            return {FdfObject::Type::string, kept(literalString()), {}, {}};
         }
         if (c == '<' && peek(1) == '<') {
             return dictionary(depth);
         }
         if (c == '<') {
-            return {FdfObject::Type::string, hexString(), {}, {}};
+            return {FdfObject::Type::string, kept(hexString()), {}, {}};
         }
         if (c == '[') {
             ++m_index;
@@ -271,19 +276,24 @@ class FdfParser {
                     ++m_index;
                     return array;
                 }
-                // Only the first item of a value array is read; scalars after it are passed over
-                // rather than kept, so a long array of numbers costs no memory.
+                // The first item and the strings of a value array are read (a multi-select
+                // list's selections, up to a number no list reaches); other scalars after it are
+                // passed over rather than kept, so a long array costs no memory.
                 auto item = parseObject(depth + 1);
-                if (array.items.empty() || item.type == FdfObject::Type::array ||
+                if (array.items.empty() ||
+                    (item.type == FdfObject::Type::string &&
+                     array.items.size() < maximumArrayStrings) ||
+                    item.type == FdfObject::Type::array ||
                     item.type == FdfObject::Type::dictionary ||
                     item.type == FdfObject::Type::reference) {
+                    m_budget.charge(sizeof(FdfObject));
                     array.items.push_back(std::move(item));
                 }
             }
         }
         if (c == '/') {
             ++m_index;
-            return {FdfObject::Type::name, name(), {}, {}};
+            return {FdfObject::Type::name, kept(name()), {}, {}};
         }
         if (isPdfDelimiter(c)) {
             damaged(m_index);
@@ -337,6 +347,7 @@ class FdfParser {
             }
             ++m_index;
             auto key = name();
+            m_budget.charge(sizeof(FdfEntry));
             dictionary.entries.push_back({std::move(key), parseObject(depth + 1)});
         }
     }
@@ -460,20 +471,27 @@ class FdfParser {
         damaged(start);
     }
 
+    std::string kept(std::string text)
+    {
+        m_budget.charge(text.size());
+        return text;
+    }
+
     char peek(std::size_t offset) const
     {
         return m_index + offset < m_data.size() ? m_data[m_index + offset] : '\0';
     }
 
     std::string_view m_data;
+    BuiltBytesBudget& m_budget;
     std::size_t m_index = 0;
 };
 
 // Walks the /Fields tree, joining partial names down /Kids.
 class FieldWalker {
   public:
-    FieldWalker(const FdfParser& parser, std::size_t fileBytes)
-        : m_parser(parser), m_budget(fileBytes, "The FDF document")
+    FieldWalker(const FdfParser& parser, BuiltBytesBudget& budget)
+        : m_parser(parser), m_budget(budget)
     {
     }
 
@@ -539,7 +557,7 @@ class FieldWalker {
                     name = prefix.empty() ? *text : prefix + "." + *text;
                 } else {
                     nameIsReadable = false;
-                    unreadable.push_back(prefix.empty() ? "?" : prefix + ".?");
+                    keepUnreadable(prefix.empty() ? "?" : prefix + ".?");
                 }
             }
             if (!nameIsReadable) {
@@ -547,16 +565,24 @@ class FieldWalker {
             }
             if (const auto* value = field->find("V")) {
                 const auto* resolvedValue = resolved(value);
-                if (auto text = valueText(resolvedValue)) {
-                    m_budget.charge(name.size() + text->size());
+                // The value's bytes are charged before they are copied, so a long value shared by
+                // many fields is refused before its copies fill memory.
+                const std::size_t rawBytes = rawValueBytes(resolvedValue);
+                m_budget.charge(name.size() + rawBytes + sizeof(FieldDataPair));
+                if (auto selections = selectionTexts(resolvedValue); selections.size() >= 2) {
+                    auto text = ListSelections::joined(selections);
+                    m_budget.charge(text.size());
+                    pairs.push_back({name, std::move(text), false, true});
+                } else if (auto text = valueText(resolvedValue)) {
+                    m_budget.charge(text->size() > rawBytes ? text->size() - rawBytes : 0);
                     pairs.push_back({name, std::move(*text), isNameObject(resolvedValue)});
                 } else {
-                    unreadable.push_back(name);
+                    keepUnreadable(name);
                 }
             }
             if (const auto* kids = field->find("Kids")) {
                 if (depth >= maximumDepth) {
-                    unreadable.push_back(name);
+                    keepUnreadable(name);
                 } else {
                     walk(kids, name, depth + 1);
                 }
@@ -568,12 +594,47 @@ class FieldWalker {
     std::vector<std::string> unreadable;
 
   private:
+    // The names of unreadable entries are kept for the import's report, so they cost as much as
+    // any other name: a long parent name over many unreadable kids is refused, not built.
+    void keepUnreadable(std::string name)
+    {
+        m_budget.charge(name.size() + sizeof(std::string));
+        unreadable.push_back(std::move(name));
+    }
+
+    std::size_t rawValueBytes(const FdfObject* value)
+    {
+        if (value != nullptr && value->type == FdfObject::Type::array && !value->items.empty()) {
+            value = resolved(&value->items.front());
+        }
+        return value != nullptr ? value->text.size() : 0;
+    }
+
     bool isNameObject(const FdfObject* value)
     {
         if (value != nullptr && value->type == FdfObject::Type::array && !value->items.empty()) {
             value = resolved(&value->items.front());
         }
         return value != nullptr && value->type == FdfObject::Type::name;
+    }
+
+    // The texts of an array's strings, each charged as it is decoded; empty for anything else.
+    std::vector<std::string> selectionTexts(const FdfObject* value)
+    {
+        std::vector<std::string> texts;
+        if (value == nullptr || value->type != FdfObject::Type::array) {
+            return texts;
+        }
+        for (const auto& item : value->items) {
+            const auto* element = resolved(&item);
+            if (element != nullptr && element->type == FdfObject::Type::string) {
+                if (auto text = textString(element->text)) {
+                    m_budget.charge(text->size());
+                    texts.push_back(std::move(*text));
+                }
+            }
+        }
+        return texts;
     }
 
     // A string as text, a name as its text, a number as written, an array as its first element
@@ -601,7 +662,7 @@ class FieldWalker {
     }
 
     const FdfParser& m_parser;
-    BuiltBytesBudget m_budget;
+    BuiltBytesBudget& m_budget;
     std::set<const FdfObject*> m_visited;
 };
 
@@ -618,9 +679,11 @@ std::vector<FieldDataPair> parseFDF(std::string_view data, std::vector<std::stri
         throw PDFFieldDataExchangeErrors::malformed(notFDF);
     }
 
-    FdfParser parser(data);
+    // One budget for everything the file makes the reader keep, parse and names alike.
+    BuiltBytesBudget budget(data.size(), "The FDF document");
+    FdfParser parser(data, budget);
     parser.parseFile();
-    FieldWalker walker(parser, data.size());
+    FieldWalker walker(parser, budget);
     const auto* fdf = walker.fdfDictionary();
     if (fdf == nullptr || fdf->type != FdfObject::Type::dictionary) {
         throw PDFFieldDataExchangeErrors::malformed(notFDF);

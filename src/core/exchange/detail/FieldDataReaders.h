@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/KeptBytesBudget.h"
 #include "core/documents/PDFFormField.h"
 #include "core/exchange/PDFFieldExchangeResult.h"
 
@@ -20,8 +21,9 @@ namespace orvane::exchange::detail {
 constexpr std::size_t maximumFieldDataFileBytes = 52'428'800;
 
 // The names and values a reader builds may add up to this many times the file's size, plus a
-// little for small files; past it the file is refused. A value shared by reference or a name
-// joined down a deep hierarchy would otherwise turn a small file into gigabytes.
+// little for small files, and never past the common absolute cap; past it the file is refused. A
+// value shared by reference or a name joined down a deep hierarchy would otherwise turn a small
+// file into gigabytes.
 constexpr std::size_t builtBytesPerFileByte = 16;
 constexpr std::size_t builtBytesAllowance = 1'048'576;
 
@@ -38,7 +40,7 @@ class BuiltBytesBudget {
     [[noreturn]] void refuse() const;
 
   private:
-    std::size_t m_left;
+    KeptBytesBudget m_kept;
     std::string m_document;
 };
 
@@ -49,6 +51,9 @@ struct FieldDataPair {
     // FDF gives a button's state as a name object and an /Opt entry as a string; XFDF has text
     // alone.
     bool isStateName = false;
+    // The value holds two or more selections (an FDF array, repeated XFDF <value> elements) in
+    // the form of ListSelections; a field that is no multi-select list takes the first.
+    bool isSelections = false;
     // The same name and value, however written.
     bool operator==(const FieldDataPair& other) const
     {
@@ -95,9 +100,11 @@ std::map<std::string, std::string> mergeRepeatedNames(const std::vector<FieldDat
                                                       PDFFieldExchangeFormat format);
 
 // Rows of cells; a row whose cells are all empty is dropped. Never fails; a quote left open runs to
-// the end of the text, and endsInsideQuotes, when given, says whether that happened.
+// the end of the text, and endsInsideQuotes, when given, says whether that happened. Cells and
+// rows are charged to the budget when one is given; past it the text is refused.
 std::vector<std::vector<std::string>> parseCSVRows(std::string_view text,
-                                                   bool* endsInsideQuotes = nullptr);
+                                                   bool* endsInsideQuotes = nullptr,
+                                                   BuiltBytesBudget* budget = nullptr);
 // A byte order mark before the header is accepted; a quote that is never closed is refused, as
 // it would swallow the rest of the file into one value.
 std::vector<FieldDataEntry> parseCSV(std::string_view data);

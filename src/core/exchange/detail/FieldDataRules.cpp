@@ -8,19 +8,13 @@
 namespace orvane::exchange::detail {
 
 BuiltBytesBudget::BuiltBytesBudget(std::size_t fileBytes, std::string document)
-    : m_left(builtBytesPerFileByte * fileBytes + builtBytesAllowance),
-      m_document(std::move(document))
+    : m_kept(fileBytes, builtBytesPerFileByte, builtBytesAllowance), m_document(std::move(document))
 {
 }
 
 bool BuiltBytesBudget::tryCharge(std::size_t bytes)
 {
-    if (bytes > m_left) {
-        m_left = 0;
-        return false;
-    }
-    m_left -= bytes;
-    return true;
+    return m_kept.tryCharge(bytes);
 }
 
 void BuiltBytesBudget::charge(std::size_t bytes)
@@ -32,6 +26,11 @@ void BuiltBytesBudget::charge(std::size_t bytes)
 
 void BuiltBytesBudget::refuse() const
 {
+    if (m_kept.isCapped()) {
+        throw PDFFieldDataExchangeErrors::malformed(
+            m_document + "'s names and values add up to more than " +
+            std::to_string(KeptBytesBudget::absoluteCap >> 20) + " MB.");
+    }
     throw PDFFieldDataExchangeErrors::malformed(
         m_document + "'s names and values add up to more than " +
         std::to_string(builtBytesPerFileByte) + " times its size.");

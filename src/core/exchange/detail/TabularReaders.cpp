@@ -53,24 +53,73 @@ std::optional<std::string> optionalString(const Json& object, const char* key)
     return found->get<std::string>();
 }
 
+// Charges what the parsed document keeps: each value's record, each object's members and each
+// string's text. Stops the parse once over budget.
+class JsonCost final : public nlohmann::json_sax<Json> {
+  public:
+    explicit JsonCost(std::size_t fileBytes) : budget(fileBytes, "The JSON file") {}
+
+    BuiltBytesBudget budget;
+    bool isOverBudget = false;
+
+    bool null() override { return kept(0); }
+    bool boolean(bool) override { return kept(0); }
+    bool number_integer(number_integer_t) override { return kept(0); }
+    bool number_unsigned(number_unsigned_t) override { return kept(0); }
+    bool number_float(number_float_t, const string_t&) override { return kept(0); }
+    bool string(string_t& value) override { return kept(sizeof(string_t) + value.size()); }
+    bool binary(binary_t& value) override { return kept(sizeof(binary_t) + value.size()); }
+    // An object is a tree of members, each member a node holding its key and value.
+    bool start_object(std::size_t) override { return kept(objectBytes); }
+    bool key(string_t& value) override { return kept(memberBytes + value.size()); }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return kept(sizeof(Json::array_t)); }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return false;
+    }
+
+  private:
+    static constexpr std::size_t objectBytes = sizeof(Json::object_t);
+    static constexpr std::size_t memberBytes = 64 + sizeof(Json::object_t::key_type);
+
+    // The value's own record in its container and what it holds besides.
+    bool kept(std::size_t extra)
+    {
+        isOverBudget = isOverBudget || !budget.tryCharge(sizeof(Json) + extra);
+        return !isOverBudget;
+    }
+};
+
 } // namespace
 
-std::vector<std::vector<std::string>> parseCSVRows(std::string_view text, bool* endsInsideQuotes)
+std::vector<std::vector<std::string>> parseCSVRows(std::string_view text, bool* endsInsideQuotes,
+                                                   BuiltBytesBudget* budget)
 {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> row;
     std::string cell;
     bool inQuotes = false;
-    const auto finishRow = [&] {
+    // Every cell kept costs its record, empty or not: a row of ten million commas is refused.
+    bool isOverBudget = false;
+    const auto keepCell = [&] {
+        isOverBudget = isOverBudget ||
+                       (budget != nullptr && !budget->tryCharge(cell.size() + 2 * sizeof(cell)));
         row.push_back(std::move(cell));
         cell.clear();
+    };
+    const auto finishRow = [&] {
+        keepCell();
         if (std::any_of(row.begin(), row.end(), [](const auto& c) { return !c.empty(); })) {
+            isOverBudget =
+                isOverBudget || (budget != nullptr && !budget->tryCharge(2 * sizeof(row)));
             rows.push_back(std::move(row));
         }
         row.clear();
     };
 
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size() && !isOverBudget; ++i) {
         const char c = text[i];
         if (c == '"') {
             // A quote flips the state wherever it stands, also inside a cell.
@@ -81,8 +130,7 @@ std::vector<std::vector<std::string>> parseCSVRows(std::string_view text, bool* 
                 inQuotes = !inQuotes;
             }
         } else if (!inQuotes && c == ',') {
-            row.push_back(std::move(cell));
-            cell.clear();
+            keepCell();
         } else if (!inQuotes && (c == '\n' || c == '\r')) {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
                 ++i;
@@ -92,8 +140,14 @@ std::vector<std::vector<std::string>> parseCSVRows(std::string_view text, bool* 
             cell += c;
         }
     }
+    if (isOverBudget) {
+        budget->refuse();
+    }
     if (!row.empty() || !cell.empty()) {
         finishRow();
+        if (isOverBudget) {
+            budget->refuse();
+        }
     }
     if (endsInsideQuotes != nullptr) {
         *endsInsideQuotes = inQuotes;
@@ -114,7 +168,8 @@ std::vector<FieldDataEntry> parseCSV(std::string_view data)
         data.remove_prefix(byteOrderMark.size());
     }
     bool endsInsideQuotes = false;
-    const auto rows = parseCSVRows(data, &endsInsideQuotes);
+    BuiltBytesBudget budget(data.size(), "The CSV file");
+    const auto rows = parseCSVRows(data, &endsInsideQuotes, &budget);
     if (endsInsideQuotes) {
         throw PDFFieldDataExchangeErrors::malformed(
             "The CSV file has a quoted value that is never closed.");
@@ -159,6 +214,15 @@ JsonFieldData parseJSON(std::string_view data)
     // The depth is checked on the bytes first: the parser's callback form rescans the enclosing
     // array after every element, which makes a million entries take minutes.
     if (JsonText::nestingDepth(data) > maximumJsonDepth) {
+        throw PDFFieldDataExchangeErrors::malformed(notAnExport);
+    }
+    // What the document would keep is counted event by event before it is built, so fifty
+    // megabytes of empty objects are refused rather than turned into gigabytes.
+    JsonCost cost(data.size());
+    if (!Json::sax_parse(data.begin(), data.end(), &cost)) {
+        if (cost.isOverBudget) {
+            cost.budget.refuse();
+        }
         throw PDFFieldDataExchangeErrors::malformed(notAnExport);
     }
     Json json;

@@ -1,5 +1,6 @@
 #include "core/exchange/detail/FieldDataReaders.h"
 
+#include "core/common/ListSelections.h"
 #include "core/exchange/PDFFieldDataExchangeError.h"
 
 #include <expat.h>
@@ -30,6 +31,8 @@ struct XFDFParserDelegate {
     // Inside <value-richtext>: its plain text, one line per paragraph.
     int richTextDepth = 0;
     std::optional<std::string> value;
+    // The <value> elements before the current one: a multi-select list gives one per selection.
+    std::vector<std::string> earlierValues;
     std::string richText;
     bool hasRichText = false;
 
@@ -61,18 +64,25 @@ struct XFDFParserDelegate {
                               ? std::optional<std::string>(*fieldNames.back() + "." + *partial)
                               : std::nullopt;
             }
-            isOverBudget = isOverBudget || !budget.tryCharge(partial ? partial->size() : 0);
+            // The open element's entry is kept too, named or not, until it closes.
+            isOverBudget =
+                isOverBudget || !budget.tryCharge((partial ? partial->size() : 0) +
+                                                  sizeof(std::optional<std::string>) + 1);
             fieldNames.push_back(std::move(partial));
             hasChildField.push_back(false);
             // A field element inside a value (damaged XFDF) ends that value: what follows is not
             // it.
             inValue = false;
             value.reset();
+            earlierValues.clear();
             richText.clear();
             hasRichText = false;
         } else if (name == "value" && currentField()) {
             inValue = true;
-            value = value.value_or("");
+            if (value) {
+                earlierValues.push_back(std::move(*value));
+            }
+            value = std::string();
         } else if (name == "value-richtext" && currentField()) {
             richTextDepth = 1;
             hasRichText = true;
@@ -101,14 +111,22 @@ struct XFDFParserDelegate {
             // A plain value wins over the rich text that describes the same text; a field with
             // neither is empty unless it only holds other fields.
             if (fullName && (value || hasRichText || !hasChildField.back())) {
+                const bool isSelections = value && !earlierValues.empty();
+                if (isSelections) {
+                    earlierValues.push_back(std::move(*value));
+                    value = ListSelections::joined(earlierValues);
+                }
                 isOverBudget =
                     isOverBudget ||
-                    !budget.tryCharge(fullName->size() + (value ? value->size() : richText.size()));
-                values.push_back({std::move(*fullName), value ? *value : richText});
+                    !budget.tryCharge(fullName->size() + (value ? value->size() : richText.size()) +
+                                      sizeof(FieldDataPair));
+                values.push_back(
+                    {std::move(*fullName), value ? *value : richText, false, isSelections});
             }
             fieldNames.pop_back();
             hasChildField.pop_back();
             value.reset();
+            earlierValues.clear();
             richText.clear();
             hasRichText = false;
         }
