@@ -1,10 +1,7 @@
 #include "support/ZipFixtureBuilder.h"
 
-#include <array>
-#include <cstdio>
 #include <stdexcept>
 
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include "core/common/Zip.h"
@@ -93,12 +90,10 @@ std::string rawZip(const std::vector<RawZipEntry>& entries, std::string_view com
     return out;
 }
 
-namespace {
-
-std::string deflateWith(std::string_view data, int flush)
+std::string deflatedPiece(std::string_view data, int flush, int level, int memLevel)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) !=
+    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, memLevel, Z_DEFAULT_STRATEGY) !=
         Z_OK) {
         throw std::runtime_error("deflateInit2 failed");
     }
@@ -113,18 +108,16 @@ std::string deflateWith(std::string_view data, int flush)
     return out;
 }
 
-} // namespace
-
 std::string deflatedBytes(std::string_view data)
 {
-    return deflateWith(data, Z_FINISH);
+    return deflatedPiece(data, Z_FINISH);
 }
 
 std::string zeroBombStream(std::size_t mebibytes)
 {
     // A sync-flushed block of zeros ends on a byte boundary and refers only to zeros, so it can
     // be repeated; "03 00" is an empty final block.
-    const std::string block = deflateWith(std::string(1 << 20, '\0'), Z_SYNC_FLUSH);
+    const std::string block = deflatedPiece(std::string(1 << 20, '\0'), Z_SYNC_FLUSH);
     std::string out;
     out.reserve(block.size() * mebibytes + 2);
     for (std::size_t i = 0; i < mebibytes; ++i) {
@@ -132,41 +125,6 @@ std::string zeroBombStream(std::size_t mebibytes)
     }
     out += std::string("\x03\x00", 2);
     return out;
-}
-
-ToolResult runTool(const std::string& command)
-{
-    ToolResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        result.output.append(buffer.data(), n);
-    }
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-bool toolAvailable(const std::string& probeCommand)
-{
-    return runTool(probeCommand + " >/dev/null").exitCode == 0;
-}
-
-std::string shellQuoted(std::string_view text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
 }
 
 } // namespace orvane::test

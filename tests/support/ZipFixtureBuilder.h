@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ShellCommand.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,17 +27,11 @@ struct RawZipEntry {
 std::string rawZip(const std::vector<RawZipEntry>& entries, std::string_view comment = {});
 // Raw deflate (no zlib header).
 std::string deflatedBytes(std::string_view data);
+// One raw deflate piece ended with zlib's `flush`: Z_SYNC_FLUSH ends on a byte boundary and refers
+// only to its own bytes, so pieces can be joined and repeated; Z_FINISH ends the stream.
+std::string deflatedPiece(std::string_view data, int flush, int level = 9, int memLevel = 9);
 // A raw deflate stream that expands to `mebibytes` MiB of zero bytes, built without ever holding
 // the expanded data.
 std::string zeroBombStream(std::size_t mebibytes);
-
-// The output and exit status of a shell command (stderr folded into the output).
-struct ToolResult {
-    int exitCode = -1;
-    std::string output;
-};
-ToolResult runTool(const std::string& command);
-bool toolAvailable(const std::string& probeCommand);
-std::string shellQuoted(std::string_view text);
 
 } // namespace orvane::test

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/batch/BatchMappingContext.h"
 #include "core/batch/BatchMappingTemplate.h"
 #include "core/batchdata/BatchDataTable.h"
 #include "core/batchdata/BatchFieldMapping.h"
@@ -64,9 +65,11 @@ BatchFieldValueFileImport loadFieldValueFiles(std::span<const std::filesystem::p
 // Mapping
 
 // In field order; each column goes to one field at most. Read-only fields and fields that need a
-// person's explicit choice are never mapped.
+// person's explicit choice are never mapped. A column named exactly as a field reads goes to that
+// field whatever another field's rung says.
 std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fields,
-                                               std::span<const std::string> headers);
+                                               std::span<const std::string> headers,
+                                               const BatchMappingContext& context = {});
 // Confirmed Visual Fields only; sorted by display name.
 std::vector<BatchFieldMapping> suggestMappings(std::span<const VisualFormField> fields,
                                                std::span<const std::string> headers);
@@ -74,6 +77,16 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const VisualFormField> 
 // Sorted by display name.
 std::vector<BatchFieldMapping> suggestMappings(std::span<const DocxFormField> fields,
                                                std::span<const std::string> headers);
+// Whether the cells of `column` are what the check box or radio button `fields[button]` takes
+// (blank, the yes and no words, or the name of one of its field's buttons), judged on the first
+// `sample` rows; true for a field that is no button. A text column offered for a box says so.
+bool columnFitsButton(const BatchDataTable& table, std::string_view column,
+                      std::span<const PDFFormField> fields, std::size_t button,
+                      std::size_t sample = 200);
+// The named columns of a table that no mapping with a column reads, in table order: the data
+// they hold reaches no form. Unnamed and numbered columns ("Column 3") are left out.
+std::vector<std::string> columnsFillingNothing(std::span<const std::string> headers,
+                                               std::span<const BatchFieldMapping> mappings);
 // Confident suggestions (0.8 or more) whose column is not named after the field, order kept.
 std::vector<BatchFieldMapping> mappingsRequiringConfirmation(std::span<const BatchFieldMapping>);
 
@@ -114,19 +127,13 @@ std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mapping
 // the record it stopped at as failed and still writes the run's files. Per-record problems go in
 // the rows; a failure of the folder, the merge, the reports, the workbook or the ZIP is thrown.
 // `templateScan` is the template's scan (PDFFormScanner::scanWithWidgets of `templateDocument`),
-// which the caller already holds; the overload without it scans with the shipped catalogue.
+// which the caller already holds.
 BatchGenerationResult
 generate(const PdfDocument& templateDocument, const PDFFormScan& templateScan,
          std::string_view sourceName, const std::optional<std::string>& formID,
          const BatchDataTable& table, std::span<const BatchFieldMapping> mappings,
          const std::filesystem::path& outputDirectory, const BatchOutputSettings& settings,
          const ShouldCancel& shouldCancel = {}, const OnProgress& onProgress = {});
-BatchGenerationResult
-generate(const PdfDocument& templateDocument, std::string_view sourceName,
-         const std::optional<std::string>& formID, const BatchDataTable& table,
-         std::span<const BatchFieldMapping> mappings, const std::filesystem::path& outputDirectory,
-         const BatchOutputSettings& settings, const ShouldCancel& shouldCancel = {},
-         const OnProgress& onProgress = {});
 
 // One DOCX per record; a record with any validation issue is skipped. The bytes are made only
 // when `includeIndividualPDFs` (one file per record) is set. Semantic counts stay 0 and no merged
@@ -155,8 +162,15 @@ std::string sanitizeFileComponent(std::string_view text);
 // Reports and archives
 
 // Cells holding a comma, a double quote, a line feed or a carriage return are quoted; every
-// record ends with CR LF.
+// record ends with CR LF. A cell a spreadsheet would run as a formula is neutralised first
+// (spreadsheetSafeCell).
 std::string csvData(const std::vector<std::vector<std::string>>& records, bool includeUTF8BOM);
+// A cell starting with "=", "+", "-", "@", a tab or a carriage return, after any apostrophes,
+// gets one more apostrophe in front, so that a spreadsheet shows it as text ("'=1+2"); any other
+// cell stays as it is.
+std::string spreadsheetSafeCell(std::string_view cell);
+// The cell spreadsheetSafeCell was given: one leading apostrophe of such a cell removed.
+std::string cellFromSpreadsheetSafe(std::string_view cell);
 // "batch-report.json" and "batch-report.csv". Throws the file error.
 void writeReports(const BatchGenerationResult& result, const std::filesystem::path& directory);
 // "source-data.xlsx" with the table's headers and rows. Throws the workbook writer's error.
@@ -180,17 +194,13 @@ struct BatchRecoveryDocument {
 // a document is started) and `onProgress` run on the caller's thread. Never throws: every
 // per-document outcome is in its row. A cancelled run keeps the rows done; `totalDocuments`
 // still counts every document given.
-// Each document is scanned with `catalogue`; the overload without it reads the shipped one.
+// Each document is scanned with `catalogue`, the one the program read where it started.
 BatchRecoveryResult
 recoverFieldData(std::span<const BatchRecoveryDocument> documents,
                  const std::optional<std::string>& formID,
                  const std::optional<std::vector<PDFFormField>>& canonicalFields,
                  bool includeSensitive, const CuratedFormSemanticsCatalog& catalogue,
                  const ShouldCancel& shouldCancel = {}, const OnProgress& onProgress = {});
-BatchRecoveryResult recoverFieldData(
-    std::span<const BatchRecoveryDocument> documents, const std::optional<std::string>& formID,
-    const std::optional<std::vector<PDFFormField>>& canonicalFields, bool includeSensitive,
-    const ShouldCancel& shouldCancel = {}, const OnProgress& onProgress = {});
 // "record_id", "source_file", "errors", "warnings", then every column.
 std::string recoveredCSVData(const BatchRecoveryResult& result);
 // The chosen columns in the given order; a non-empty caption replaces a column's header.
@@ -201,9 +211,12 @@ std::string recoveredCSVData(const BatchRecoveryResult& result,
 std::string recoveredJSONData(const BatchRecoveryResult& result);
 
 // The column of one field within one document: trimmed display name, else field name, else id;
-// a name already used in the document gets " [<id>]".
+// a radio button's option name, where it has one, follows in brackets (" [Married]"), so that the
+// table names the option each Yes/Off column stands for; a name already used in the document gets
+// " [<id>]".
 std::string recoveryColumnName(const std::string& displayName, const std::string& fieldName,
-                               const std::string& fieldID, std::set<std::string>& usedNames);
+                               const std::string& fieldID, std::set<std::string>& usedNames,
+                               const std::optional<std::string>& option = std::nullopt);
 // Lower-case letters and digits of the file's base name joined by "-"; "record" when none.
 std::string recoveryOutputStem(std::string_view sourceName);
 // "0001-invoice-12" for the first row read from "Invoice 12.pdf".

@@ -16,6 +16,7 @@
 
 #include "core/batch/detail/DelimitedText.h"
 #include "core/batchdata/BatchError.h"
+#include "core/common/KeptBytesBudget.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
 
@@ -203,9 +204,30 @@ writtenQuotedCell(std::string_view text, std::size_t begin, std::string_view del
 
 } // namespace
 
-std::vector<Record> parseRecords(std::string_view raw, char32_t delimiter)
+// The cells of a table may keep this many times the text's size, plus an allowance: a cell of one
+// character and its delimiter keep about thirty times their bytes, so real tables fit; the
+// absolute cap bounds the large ones.
+constexpr std::size_t keptBytesPerTextByte = 64;
+constexpr std::size_t keptBytesAllowance = 1'048'576;
+
+std::vector<Record> parseRecords(std::string_view raw, char32_t delimiter,
+                                 std::string_view sourceName)
 {
-    return readRecords(raw, delimiter).records;
+    ParsedRecords parsed = readRecords(raw, delimiter);
+    if (parsed.isOverBudget) {
+        refuseOverBudget(raw, sourceName);
+    }
+    return std::move(parsed.records);
+}
+
+void refuseOverBudget(std::string_view text, std::string_view sourceName)
+{
+    const KeptBytesBudget budget(text.size(), keptBytesPerTextByte, keptBytesAllowance);
+    const std::string limit =
+        budget.isCapped() ? std::to_string(KeptBytesBudget::absoluteCap / 1'048'576) + " MB"
+                          : std::to_string(keptBytesPerTextByte) + " times the file\u2019s size";
+    throw batchError("The cells of " + std::string(sourceName) + " add up to more than " + limit +
+                     ". No data was imported.");
 }
 
 ParsedRecords readRecords(std::string_view text, char32_t delimiter)
@@ -218,9 +240,22 @@ ParsedRecords readRecords(std::string_view text, char32_t delimiter)
     std::string cell;
     bool inQuotes = false;
     bool atCellStart = true;
+    KeptBytesBudget budget(text.size(), keptBytesPerTextByte, keptBytesAllowance);
+    bool isOverBudget = false;
+    // Each cell costs its record, empty or not; each record its slot.
+    const auto keepCell = [&] {
+        isOverBudget = isOverBudget || !budget.tryChargeText(cell.size());
+        record.push_back(std::move(cell));
+        cell.clear();
+    };
+    const auto keepRecord = [&] {
+        isOverBudget = isOverBudget || !budget.tryChargeItem(sizeof(Record));
+        records.push_back(std::move(record));
+        record.clear();
+    };
     const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < n) {
+    while (i < n && !isOverBudget) {
         const char c = text[i];
         const bool cellStart = std::exchange(atCellStart, false);
         if (cellStart && c == '"') {
@@ -247,17 +282,14 @@ ParsedRecords readRecords(std::string_view text, char32_t delimiter)
         // mark ending this one) joins them into one character: other programs write such cells
         // unquoted.
         if (!inQuotes && text.compare(i, delimiterBytes.size(), delimiterBytes) == 0) {
-            record.push_back(std::move(cell));
-            cell.clear();
+            keepCell();
             i += delimiterBytes.size();
             atCellStart = true;
             continue;
         }
         if (!inQuotes && (c == '\n' || c == '\r')) {
-            record.push_back(std::move(cell));
-            cell.clear();
-            records.push_back(std::move(record));
-            record.clear();
+            keepCell();
+            keepRecord();
             const bool crlf = c == '\r' && i + 1 < n && text[i + 1] == '\n';
             i += crlf ? 2u : 1u;
             atCellStart = true;
@@ -266,11 +298,17 @@ ParsedRecords readRecords(std::string_view text, char32_t delimiter)
         cell.push_back(c);
         ++i;
     }
-    if (!cell.empty() || !record.empty()) {
-        record.push_back(std::move(cell));
-        records.push_back(std::move(record));
+    if (isOverBudget) {
+        return {{}, false, true};
     }
-    return {std::move(records), inQuotes};
+    if (!cell.empty() || !record.empty()) {
+        keepCell();
+        keepRecord();
+    }
+    if (isOverBudget) {
+        return {{}, false, true};
+    }
+    return {std::move(records), inQuotes, false};
 }
 
 bool isBlankRecord(const Record& record)
@@ -500,7 +538,7 @@ std::vector<std::string> normalizedHeaders(const Record& first)
     // The next suffix to try for each name, so that many equal names are numbered in one pass.
     std::map<std::string, int> nextSuffix;
     for (std::size_t i = 0; i < first.size(); ++i) {
-        std::string base = trimmed(first[i]);
+        std::string base = BatchFormEngine::cellFromSpreadsheetSafe(trimmed(first[i]));
         if (base.empty()) {
             base = "Column " + std::to_string(i + 1);
         }
@@ -535,6 +573,9 @@ BatchDataTable parseDelimitedText(std::string_view text, std::string_view source
 {
     using namespace batch::detail;
     ParsedRecords parsed = readRecords(text, delimiter);
+    if (parsed.isOverBudget) {
+        refuseOverBudget(text, sourceName);
+    }
     if (parsed.endsInQuotes) {
         throw batchError(std::string(sourceName) +
                          " contains an unclosed quoted value. Check quotation marks and export "
@@ -577,7 +618,8 @@ BatchDataTable parseDelimitedText(std::string_view text, std::string_view source
         }
         row.reserve(bytes);
         for (std::size_t column = 0; column < width; ++column) {
-            row.set(column, trimmed(records[i][column]));
+            // Our own tables neutralise cells a spreadsheet would run; the value comes back.
+            row.set(column, cellFromSpreadsheetSafe(trimmed(records[i][column])));
         }
         // Each record goes as soon as its row exists, so a large file is never held twice.
         Record().swap(records[i]);

@@ -59,7 +59,7 @@ std::vector<FieldValueEntry> loadSingleFieldValueFile(const fs::path& path)
         throw batchError(name + " could not be decoded as text.");
     }
     const char32_t delimiter = lowerExtension(path) == ".tsv" ? U'\t' : sniffDelimiter(*text);
-    std::vector<Record> records = parseRecords(*text, delimiter);
+    std::vector<Record> records = parseRecords(*text, delimiter, name);
     std::erase_if(records, isBlankRecord);
     if (records.empty()) {
         throw batchError(name + " does not contain field values.");

@@ -1,6 +1,8 @@
 #include "core/batch/BatchFormEngine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <unordered_map>
@@ -66,7 +68,7 @@ std::vector<PdfWidgetValue> applyRow(std::vector<PDFFormField>& fields, const Ro
             changed.push_back(i);
         }
     }
-    return widgets.writes(fields, changed);
+    return widgets.syncRecordsAndCollectWrites(fields, changed);
 }
 
 BatchRowResult failedRow(std::int64_t rowNumber, std::string message)
@@ -94,20 +96,31 @@ PendingRow readyRow(BatchRowResult row)
     return known.get_future();
 }
 
+// The background threads that put record files in place, and the run's stop: a write that has not
+// begun when the run is cancelled never begins, since the user asked for no more files.
+struct RecordWrites {
+    Workers::Background& threads;
+    const std::atomic<bool>& stopped;
+};
+
 // The row once `write` put the record's file in place, or the row failed with what the write
-// threw. The write runs on the background threads after its worker moved on, so it owns what it
-// writes.
+// threw, or cancelled when the run stopped first. The write runs on the background threads after
+// its worker moved on, so it owns what it writes.
 template <typename Write>
-PendingRow writtenRow(Workers::Background& writes, BatchRowResult row, Write write)
+PendingRow writtenRow(RecordWrites writes, BatchRowResult row, Write write)
 {
-    return writes.post([row = std::move(row), write = std::move(write)]() mutable {
-        try {
-            write();
-        } catch (const std::exception& error) {
-            return failedRow(row.rowNumber, error.what());
-        }
-        return std::move(row);
-    });
+    return writes.threads.post(
+        [row = std::move(row), write = std::move(write), &stopped = writes.stopped]() mutable {
+            if (stopped) {
+                return failedRow(row.rowNumber, std::string(cancelledMessage));
+            }
+            try {
+                write();
+            } catch (const std::exception& error) {
+                return failedRow(row.rowNumber, error.what());
+            }
+            return std::move(row);
+        });
 }
 
 // A written record file counts only once it opens again with pages.
@@ -133,7 +146,7 @@ struct RecordRun {
     // writes only its own slot.
     std::vector<std::optional<std::string>>* mergeBytes = nullptr;
 
-    PendingRow operator()(const Row& row, std::int64_t rowNumber, Workers::Background& writes) const
+    PendingRow operator()(const Row& row, std::int64_t rowNumber, RecordWrites writes) const
     {
         try {
             return generateRecord(row, rowNumber, writes);
@@ -142,8 +155,7 @@ struct RecordRun {
         }
     }
 
-    PendingRow generateRecord(const Row& row, std::int64_t rowNumber,
-                              Workers::Background& fileWrites) const
+    PendingRow generateRecord(const Row& row, std::int64_t rowNumber, RecordWrites fileWrites) const
     {
         if (!templateCopy.bytes) {
             return readyRow(failedRow(rowNumber, std::string(copyFailedMessage)));
@@ -230,10 +242,14 @@ struct RecordRun {
 // Per record: the row, its 1-based number, the index of the worker running it and where its file
 // is written while the worker goes on. Must not throw.
 using RecordFunction =
-    std::function<PendingRow(const Row&, std::int64_t, std::size_t, Workers::Background&)>;
+    std::function<PendingRow(const Row&, std::int64_t, std::size_t, RecordWrites)>;
+
+// How often the run, waiting for a record's file, asks whether to stop.
+constexpr std::chrono::milliseconds askInterval(5);
 
 // The records on all cores; rows and progress calls are those of a one-thread run cancelled before
-// the same record.
+// the same record, except that a record not begun, or whose file had not begun to be written,
+// when the cancel came is cancelled too: a cancel stops every write not already under way.
 std::vector<BatchRowResult> runRecords(const BatchDataTable& table, std::size_t workers,
                                        const RecordFunction& run,
                                        const BatchFormEngine::ShouldCancel& shouldCancel,
@@ -242,15 +258,32 @@ std::vector<BatchRowResult> runRecords(const BatchDataTable& table, std::size_t 
     const std::size_t total = table.rows.size();
     std::vector<BatchRowResult> rows;
     rows.reserve(total);
-    // Every posted write is done before the run returns, or throws.
-    Workers::Background writes(workers);
+    std::atomic<bool> stopped = false;
+    // Asked on this thread only; once it says stop, it stays stopped.
+    const auto stops = [&] {
+        if (!stopped && shouldCancel && shouldCancel()) {
+            stopped = true;
+        }
+        return stopped.load();
+    };
+    // Every posted write is done (or dropped by the stop) before the run returns, or throws.
+    Workers::Background threads(workers);
+    const RecordWrites writes{threads, stopped};
     const std::optional<std::size_t> cancelledAt = Workers::runInOrder<PendingRow>(
         total, workers,
         [&](std::size_t index, std::size_t worker) {
-            return run(table.rows[index], static_cast<std::int64_t>(index) + 1, worker, writes);
+            const auto rowNumber = static_cast<std::int64_t>(index) + 1;
+            // Handed out before the cancel but not begun: nothing to finish.
+            if (stopped) {
+                return readyRow(failedRow(rowNumber, std::string(cancelledMessage)));
+            }
+            return run(table.rows[index], rowNumber, worker, writes);
         },
-        shouldCancel,
+        stops,
         [&](std::size_t, PendingRow&& row) {
+            while (row.wait_for(askInterval) != std::future_status::ready) {
+                stops();
+            }
             rows.push_back(row.get());
             if (onProgress) {
                 onProgress(static_cast<std::int64_t>(rows.size()),
@@ -262,6 +295,15 @@ std::vector<BatchRowResult> runRecords(const BatchDataTable& table, std::size_t 
             failedRow(static_cast<std::int64_t>(*cancelledAt) + 1, std::string(cancelledMessage)));
     }
     return rows;
+}
+
+// A cancelled run writes its reports, the account of what it did, and nothing more: no merged
+// PDF or ZIP of the records it has.
+bool wasCancelled(const std::vector<BatchRowResult>& rows)
+{
+    return std::any_of(rows.begin(), rows.end(), [](const BatchRowResult& row) {
+        return row.status == BatchRowStatus::failed && row.message == cancelledMessage;
+    });
 }
 
 // A new folder is private; an existing one (the user's own) keeps its mode.
@@ -371,14 +413,15 @@ void finishRun(BatchGenerationResult& result, std::future<void>& sourceWorkbook,
         }
     }
     result.generatedAt = std::chrono::system_clock::now();
-    if (settings.includeZipPackage) {
+    const bool zip = settings.includeZipPackage && !wasCancelled(result.rows);
+    if (zip) {
         result.zipPackageName = "Batch-Output.zip";
     }
     if (settings.includeReports) {
         BatchFormEngine::writeReports(result, outputDirectory);
     }
     sourceWorkbook.get();
-    if (settings.includeZipPackage) {
+    if (zip) {
         ZipPackageWriter::writeDirectoryContents(outputDirectory,
                                                  outputDirectory / *result.zipPackageName);
     }
@@ -434,18 +477,6 @@ std::string outputFileName(const BatchDataRow& row, std::int64_t rowNumber,
            suffix;
 }
 
-BatchGenerationResult generate(const PdfDocument& templateDocument, std::string_view sourceName,
-                               const std::optional<std::string>& formID,
-                               const BatchDataTable& table,
-                               std::span<const BatchFieldMapping> mappings,
-                               const std::filesystem::path& outputDirectory,
-                               const BatchOutputSettings& settings,
-                               const ShouldCancel& shouldCancel, const OnProgress& onProgress)
-{
-    return generate(templateDocument, PDFFormScanner::scanWithWidgets(templateDocument), sourceName,
-                    formID, table, mappings, outputDirectory, settings, shouldCancel, onProgress);
-}
-
 BatchGenerationResult
 generate(const PdfDocument& templateDocument, const PDFFormScan& templateScan,
          std::string_view sourceName, const std::optional<std::string>& formID,
@@ -488,11 +519,11 @@ generate(const PdfDocument& templateDocument, const PDFFormScan& templateScan,
     std::future<void> sourceWorkbook = writeSourceWorkbook(table, outputDirectory);
     result.rows = runRecords(
         table, Workers::count(table.rows.size(), settings.maximumWorkers),
-        [&](const Row& row, std::int64_t rowNumber, std::size_t, Workers::Background& writes) {
+        [&](const Row& row, std::int64_t rowNumber, std::size_t, RecordWrites writes) {
             return run(row, rowNumber, writes);
         },
         shouldCancel, onProgress);
-    if (settings.includeMergedPDF &&
+    if (settings.includeMergedPDF && !wasCancelled(result.rows) &&
         writeMergedPDF(table, result.rows, mergeBytes, outputDirectory)) {
         result.mergedPDFName = std::string(mergedPDFName);
     }
@@ -516,7 +547,7 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
     const MappingIndex index = mappingIndex(mappings);
     const auto shownNames = DocxFormEngine::displayNamesByID(docxTemplate.fields);
     auto record = [&](const Row& row, std::int64_t rowNumber, std::size_t,
-                      Workers::Background& writes) -> PendingRow {
+                      RecordWrites writes) -> PendingRow {
         try {
             const std::vector<DocxFormField> fields =
                 docxFieldsForRow(docxTemplate.fields, row, index);
@@ -578,8 +609,10 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
         copies.push_back(templateDocument.copy());
     }
     const MappingIndex index = mappingIndex(mappings);
+    // The template's own widgets, to name a pre-filled value the flattening cannot show whole.
+    const PDFFormWidgetIndex templateWidgets = PDFFormScanner::widgetIndex(templateDocument);
     auto record = [&](const Row& row, std::int64_t rowNumber, std::size_t worker,
-                      Workers::Background& writes) -> PendingRow {
+                      RecordWrites writes) -> PendingRow {
         try {
             std::vector<VisualFormField> fields = confirmed;
             for (VisualFormField& field : fields) {
@@ -606,6 +639,8 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
                                       "in the PDF: " +
                                       codePointList(characters) + "."});
             }
+            const auto drawing = drawingIssues(exported->drawingProblems, templateWidgets, {});
+            issues.insert(issues.end(), drawing.begin(), drawing.end());
             BatchRowResult generated{rowNumber,
                                      BatchRowStatus::generated,
                                      std::nullopt,
@@ -614,6 +649,9 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
                                      {}};
             for (const auto& [field, characters] : exported->undrawable) {
                 addCharactersOnce(generated.undrawableCharacters, characters);
+            }
+            for (const PdfDrawingProblem& problem : exported->drawingProblems) {
+                addCharactersOnce(generated.undrawableCharacters, problem.undrawableCharacters);
             }
             if (!settings.includeIndividualPDFs) {
                 return readyRow(std::move(generated));

@@ -161,24 +161,34 @@ std::string_view withoutClosingNote(std::string_view name)
     return name.substr(0, open);
 }
 
+// "Line 6 - " and, as the W-4 numbers its parts, "Step 1(a) - ".
 std::string_view withoutLineLabel(std::string_view displayName)
 {
-    constexpr std::string_view line = "Line ";
     constexpr std::string_view separator = " - ";
-    if (!displayName.starts_with(line)) {
+    std::size_t start = 0;
+    for (const std::string_view label : {std::string_view("Line "), std::string_view("Step ")}) {
+        if (displayName.starts_with(label)) {
+            start = label.size();
+        }
+    }
+    if (start == 0) {
         return displayName;
     }
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    std::size_t end = line.size();
+    std::size_t end = start;
     while (end < displayName.size() && isDigit(displayName[end])) {
         ++end;
     }
-    if (end == line.size()) {
+    if (end == start) {
         return displayName;
     }
     while (end < displayName.size() && isLetter(displayName[end])) {
         ++end;
+    }
+    if (end + 2 < displayName.size() && displayName[end] == '(' && isLetter(displayName[end + 1]) &&
+        displayName[end + 2] == ')') {
+        end += 3;
     }
     const std::string_view rest = displayName.substr(end);
     if (!rest.starts_with(separator) || rest.size() == separator.size()) {
@@ -204,6 +214,46 @@ bool isTaggedWith(std::string_view header, std::string_view fieldID)
     return header.size() > fieldID.size() + 3 && header.ends_with(']') &&
            header.substr(header.size() - fieldID.size() - 3, 2) == " [" &&
            header.substr(header.size() - fieldID.size() - 1, fieldID.size()) == fieldID;
+}
+
+std::unordered_map<std::string, std::string> radioOptionNames(std::span<const PDFFormField> fields)
+{
+    std::map<std::string, std::vector<const PDFFormField*>> groups;
+    for (const PDFFormField& field : fields) {
+        if (field.kind.type == PDFFormField::Kind::Type::radio) {
+            groups[field.fieldName].push_back(&field);
+        }
+    }
+    std::unordered_map<std::string, std::string> names;
+    for (const auto& [name, buttons] : groups) {
+        for (const PDFFormField* button : buttons) {
+            const bool optionIsItsOwn =
+                button->buttonOption && !button->buttonOption->empty() &&
+                std::all_of(buttons.begin(), buttons.end(), [&](const PDFFormField* other) {
+                    return other->buttonOption != button->buttonOption ||
+                           other->onStateName == button->onStateName;
+                });
+            if (optionIsItsOwn) {
+                names.try_emplace(button->id, *button->buttonOption);
+            } else if (button->onStateName && !button->onStateName->empty() &&
+                       *button->onStateName != PDFFormField::offValue) {
+                names.try_emplace(button->id, *button->onStateName);
+            }
+        }
+    }
+    return names;
+}
+
+std::string optionColumnName(const PDFFormField& field, std::string_view option)
+{
+    std::string name = Text::trimmed(field.displayName);
+    if (name.empty()) {
+        name = Text::trimmed(field.fieldName);
+    }
+    if (name.empty()) {
+        name = field.id;
+    }
+    return name + " [" + std::string(option) + "]";
 }
 
 std::set<std::string> w9BatchColumnCandidates(const PDFFormField& field)
@@ -294,26 +344,66 @@ double mappingScore(std::string_view displayName, std::string_view fieldName,
     return 0;
 }
 
+namespace {
+
+// A column of a table made for another form: a word both names share says nothing there ("tax"
+// in "LLC tax classification" and a W-4 amount), so only a whole name counts, the field's own or
+// one its profile definition goes by.
+double wholeNameScore(const PDFFormField& field, std::string_view h,
+                      const std::optional<std::string>& profileFieldID,
+                      const DefinitionsByID& definitionsByID)
+{
+    if (h.empty()) {
+        return 0;
+    }
+    if (h == normalized(field.displayName) || h == normalized(readableName(field.displayName))) {
+        // As the same-form cascade scores an equal name.
+        const auto scores = field.semanticKind ? semanticScores(*field.semanticKind) : std::nullopt;
+        return scores ? scores->name : 1.0;
+    }
+    if (!profileFieldID) {
+        return 0;
+    }
+    const auto found = definitionsByID.find(*profileFieldID);
+    if (found == definitionsByID.end()) {
+        return 0;
+    }
+    if (h == normalized(found->second->id)) {
+        return 0.95;
+    }
+    for (const std::string& alias : found->second->aliases) {
+        if (h == normalized(alias)) {
+            return 0.9;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 double mappingScore(const PDFFormField& field, std::string_view header,
                     const std::optional<std::string>& profileFieldID,
-                    const DefinitionsByID& definitionsByID)
+                    const DefinitionsByID& definitionsByID, bool byFieldName, bool w9Rows)
 {
     const std::string h = normalized(header);
-    if (w9BatchColumnCandidates(field).contains(h)) {
+    if (!byFieldName) {
+        return wholeNameScore(field, h, profileFieldID, definitionsByID);
+    }
+    if (byFieldName && w9Rows && w9BatchColumnCandidates(field).contains(h)) {
         return 0.98;
     }
+    const std::string_view fieldName = byFieldName ? field.fieldName : field.displayName;
     if (field.semanticKind) {
         // A column named as the field reads, its line label aside, counts as its display name.
         const std::string readable = normalized(readableName(field.displayName));
         const double score = semanticHeaderScore(
             *field.semanticKind, h, h == readable ? readable : normalized(field.displayName),
-            normalized(field.fieldName));
+            normalized(fieldName));
         if (score > 0) {
             return score;
         }
     }
-    return mappingScore(field.displayName, field.fieldName, header, profileFieldID,
-                        definitionsByID);
+    return mappingScore(field.displayName, fieldName, header, profileFieldID, definitionsByID);
 }
 
 bool isReservedTemplateColumn(std::string_view header)
@@ -345,6 +435,19 @@ DefinitionsByID defaultDefinitionsByID()
 }
 
 } // namespace batch::detail
+
+bool BatchMappingContext::fieldNamesIdentifyColumns() const
+{
+    // A table of unknown make is taken as made for this template.
+    if (!tableOrigin || (!tableOrigin->templateFingerprint && !tableOrigin->formID)) {
+        return true;
+    }
+    const auto same = [](const std::optional<std::string>& a, const std::optional<std::string>& b) {
+        return a && b && !a->empty() && *a == *b;
+    };
+    return same(tableOrigin->templateFingerprint, templateFingerprint) ||
+           same(tableOrigin->formID, formID);
+}
 
 namespace BatchFormEngine {
 
@@ -392,9 +495,68 @@ const std::string& shownName(const std::map<std::string, std::string>& shownName
 
 } // namespace
 
-std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fields,
-                                               std::span<const std::string> headers)
+namespace {
+
+// The field a column is named after exactly.
+struct NameOwner {
+    std::size_t field = 0;
+    // Named as the label printed beside the box rather than as the field's own name.
+    bool byPrintedLabel = false;
+};
+
+// The field each column is named after exactly, as the field reads (its display name, or that
+// name without line label and closing note) or as the label printed beside its box: such a
+// column is that field's and no other's. The first field of that name in field order owns it.
+std::vector<std::optional<NameOwner>>
+exactNameOwners(std::span<const PDFFormField> fields,
+                std::span<const std::string> normalizedHeaders, const std::vector<bool>& excluded,
+                const std::map<std::string, std::string>& printedLabels)
 {
+    std::unordered_map<std::string, NameOwner> fieldByName;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const PDFFormField& field = fields[f];
+        if (field.isReadOnly || requiresExplicitMapping(field)) {
+            continue;
+        }
+        for (const std::string& name :
+             {normalized(field.displayName), normalized(readableName(field.displayName))}) {
+            if (!name.empty()) {
+                fieldByName.try_emplace(name, NameOwner{f, false});
+            }
+        }
+    }
+    // A printed label counts after every field's own names: a label line can stand beside
+    // several boxes, and a box named so by its tooltip keeps the column.
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const PDFFormField& field = fields[f];
+        const auto label = printedLabels.find(field.id);
+        if (label == printedLabels.end() || field.isReadOnly || requiresExplicitMapping(field)) {
+            continue;
+        }
+        if (std::string name = normalized(readableName(label->second)); !name.empty()) {
+            fieldByName.try_emplace(std::move(name), NameOwner{f, true});
+        }
+    }
+    std::vector<std::optional<NameOwner>> owners(normalizedHeaders.size());
+    for (std::size_t i = 0; i < normalizedHeaders.size(); ++i) {
+        if (excluded[i]) {
+            continue;
+        }
+        if (const auto found = fieldByName.find(normalizedHeaders[i]); found != fieldByName.end()) {
+            owners[i] = found->second;
+        }
+    }
+    return owners;
+}
+
+} // namespace
+
+std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fields,
+                                               std::span<const std::string> headers,
+                                               const BatchMappingContext& context)
+{
+    const bool byFieldName = context.fieldNamesIdentifyColumns();
+    const bool w9Rows = byFieldName && (!context.formID || *context.formID == "w9");
     const auto& schema = ProfileFieldSchema::defaultFields();
     std::unordered_map<std::string, std::string> profileMatches;
     for (const FieldSemanticMatch& match : FieldSemanticMapper::suggestMappings(fields, schema)) {
@@ -408,21 +570,37 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fie
         reserved.push_back(isReservedTemplateColumn(header));
     }
 
-    // A column recovery named after one field is that field's, and no other field's.
+    // A column recovery named after one field is that field's, and no other field's: tagged with
+    // its id, or a radio button's named after its option.
     std::unordered_map<std::string_view, std::size_t> columnByTag;
     std::vector<bool> tagged(headers.size(), false);
+    const auto options =
+        byFieldName ? radioOptionNames(fields) : std::unordered_map<std::string, std::string>{};
     for (const PDFFormField& field : fields) {
-        for (std::size_t i = 0; i < headers.size(); ++i) {
-            if (!reserved[i] && isTaggedWith(headers[i], field.id)) {
+        const auto option = options.find(field.id);
+        const std::string optionColumn =
+            option != options.end() ? canonicalKey(optionColumnName(field, option->second)) : "";
+        for (std::size_t i = 0; byFieldName && i < headers.size(); ++i) {
+            if (!reserved[i] && (isTaggedWith(headers[i], field.id) ||
+                                 (!optionColumn.empty() && !tagged[i] &&
+                                  canonicalKey(headers[i]) == optionColumn))) {
                 columnByTag.try_emplace(field.id, i);
                 tagged[i] = true;
             }
         }
     }
 
+    std::vector<bool> taggedOrReserved(headers.size());
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        taggedOrReserved[i] = reserved[i] || tagged[i];
+    }
+    const auto owners =
+        exactNameOwners(fields, normalizedHeaders, taggedOrReserved, context.printedLabels);
+
     std::vector<BatchFieldMapping> mappings;
     std::unordered_set<std::size_t> used;
-    for (const PDFFormField& field : fields) {
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const PDFFormField& field = fields[f];
         if (field.isReadOnly || requiresExplicitMapping(field)) {
             continue;
         }
@@ -443,31 +621,51 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fie
         std::string leaf;
         std::string readable;
         if (field.kind.isButtonLike()) {
-            w9Candidates = w9BatchColumnCandidates(field);
+            if (w9Rows) {
+                w9Candidates = w9BatchColumnCandidates(field);
+            }
             display = normalized(field.displayName);
             readable = normalized(readableName(field.displayName));
-            name = normalized(field.fieldName);
-            leaf = normalized(fieldNameLeaf(field.fieldName));
+            if (byFieldName) {
+                name = normalized(field.fieldName);
+                leaf = normalized(fieldNameLeaf(field.fieldName));
+            }
         }
         std::vector<Candidate> candidates;
         for (std::size_t i = 0; i < headers.size(); ++i) {
+            const bool owned = owners[i] && owners[i]->field == f;
             if (reserved[i] || tagged[i]) {
                 continue;
             }
             if (field.kind.isButtonLike()) {
                 const std::string& h = normalizedHeaders[i];
-                const bool admitted = h == display || h == readable || h == name || h == leaf ||
+                const bool admitted = owned || h == display || h == readable ||
+                                      (!name.empty() && h == name) ||
+                                      (!leaf.empty() && h == leaf) ||
                                       checkboxColumnPattern().search(h) || w9Candidates.contains(h);
                 if (!admitted) {
                     continue;
                 }
             }
-            const double score = mappingScore(field, headers[i], profileFieldID, definitions);
+            double score =
+                mappingScore(field, headers[i], profileFieldID, definitions, byFieldName, w9Rows);
+            if (owned && owners[i]->byPrintedLabel) {
+                // Named as the label printed beside the box, as good as its own name.
+                score = std::max(score, 1.0);
+            }
             if (score > 0) {
                 candidates.push_back({i, score});
             }
         }
-        if (const auto best = pickColumn(std::move(candidates), used)) {
+        // A column named exactly after another field counts as taken by it.
+        std::unordered_set<std::size_t> taken = used;
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            if (owners[i] && owners[i]->field != f) {
+                taken.insert(i);
+            }
+        }
+        if (const auto best = pickColumn(std::move(candidates), taken)) {
+            used.insert(best->header);
             mappings.push_back({field.id, field.fieldName, field.displayName, headers[best->header],
                                 best->score, field.semanticKind});
         }
@@ -534,6 +732,41 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const DocxFormField> fi
     return mappings;
 }
 
+std::vector<std::string> columnsFillingNothing(std::span<const std::string> headers,
+                                               std::span<const BatchFieldMapping> mappings)
+{
+    std::unordered_set<std::string> read;
+    for (const BatchFieldMapping& mapping : mappings) {
+        if (!mapping.sourceColumn.empty()) {
+            read.insert(canonicalKey(mapping.sourceColumn));
+        }
+    }
+    std::vector<std::string> unused;
+    for (const std::string& header : headers) {
+        if (!isReservedTemplateColumn(header) && !read.contains(canonicalKey(header))) {
+            unused.push_back(header);
+        }
+    }
+    return unused;
+}
+
+namespace {
+
+// A column recovery named after a radio button's option: "<display name> [<option>]".
+bool isOptionOf(const BatchFieldMapping& mapping)
+{
+    const std::string_view column = mapping.sourceColumn;
+    const auto open = column.rfind(" [");
+    if (!column.ends_with(']') || open == std::string_view::npos || open + 3 >= column.size()) {
+        return false;
+    }
+    const std::string prefix = normalized(column.substr(0, open));
+    return !prefix.empty() &&
+           (prefix == normalized(mapping.displayName) || prefix == normalized(mapping.fieldName));
+}
+
+} // namespace
+
 std::vector<BatchFieldMapping>
 mappingsRequiringConfirmation(std::span<const BatchFieldMapping> mappings)
 {
@@ -543,12 +776,12 @@ mappingsRequiringConfirmation(std::span<const BatchFieldMapping> mappings)
             continue;
         }
         const std::string column = normalized(mapping.sourceColumn);
-        const bool namedAfterField = column == normalized(mapping.fieldID) ||
-                                     column == normalized(mapping.fieldName) ||
-                                     column == normalized(fieldNameLeaf(mapping.fieldName)) ||
-                                     column == normalized(mapping.displayName) ||
-                                     column == normalized(readableName(mapping.displayName)) ||
-                                     isTaggedWith(mapping.sourceColumn, mapping.fieldID);
+        const bool namedAfterField =
+            column == normalized(mapping.fieldID) || column == normalized(mapping.fieldName) ||
+            column == normalized(fieldNameLeaf(mapping.fieldName)) ||
+            column == normalized(mapping.displayName) ||
+            column == normalized(readableName(mapping.displayName)) ||
+            isTaggedWith(mapping.sourceColumn, mapping.fieldID) || isOptionOf(mapping);
         if (!namedAfterField) {
             result.push_back(mapping);
         }

@@ -11,6 +11,7 @@
 #include "core/common/Workers.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/exchange/FormFieldDataExporter.h"
+#include "core/pdf/PdfDocument.h"
 #include "core/semantics/CuratedFormSemanticKind.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
 #include "core/validation/FormValidationEngine.h"
@@ -81,13 +82,16 @@ recoverDocument(const PdfDocument& document, const std::string& sourceName, std:
         row.issues.push_back(BatchFormEngine::batchValidationIssue(issue));
     }
 
+    const auto options = batch::detail::radioOptionNames(fields);
     std::set<std::string> usedNames;
     for (const FormFieldExportRecord& record : records) {
         if (!includeSensitive && record.isSensitive) {
             continue;
         }
+        const auto option = options.find(record.fieldID);
         const std::string column = BatchFormEngine::recoveryColumnName(
-            record.displayName, record.fieldName, record.fieldID, usedNames);
+            record.displayName, record.fieldName, record.fieldID, usedNames,
+            option != options.end() ? std::optional(option->second) : std::nullopt);
         recovery.columns.push_back(column);
         recovery.kinds.push_back(record.semanticKind);
         row.values[column] = record.value;
@@ -115,17 +119,6 @@ std::vector<std::string> rowLeader(const BatchRecoveredRow& row)
 
 namespace BatchFormEngine {
 
-BatchRecoveryResult recoverFieldData(
-    std::span<const BatchRecoveryDocument> documents, const std::optional<std::string>& formID,
-    const std::optional<std::vector<PDFFormField>>& canonicalFields, bool includeSensitive,
-    const ShouldCancel& shouldCancel, const OnProgress& onProgress)
-{
-    return recoverFieldData(
-        documents, formID, canonicalFields, includeSensitive,
-        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{}), shouldCancel,
-        onProgress);
-}
-
 BatchRecoveryResult
 recoverFieldData(std::span<const BatchRecoveryDocument> documents,
                  const std::optional<std::string>& formID,
@@ -152,6 +145,14 @@ recoverFieldData(std::span<const BatchRecoveryDocument> documents,
             const auto rowNumber = static_cast<std::int64_t>(index) + 1;
             try {
                 const PdfDocument document = source.open();
+                if (document.isLocked()) {
+                    // Its fields cannot be read without the password; "no fields" would be false.
+                    DocumentRecovery locked;
+                    locked.row.rowNumber = rowNumber;
+                    locked.row.sourceName = source.sourceName;
+                    locked.row.message = sentence(PdfDocumentError::locked);
+                    return locked;
+                }
                 return recoverDocument(document, source.sourceName, rowNumber, formID, canonical,
                                        catalogue, includeSensitive);
             } catch (const std::exception& error) {
@@ -219,7 +220,8 @@ std::string recoveredJSONData(const BatchRecoveryResult& result)
 }
 
 std::string recoveryColumnName(const std::string& displayName, const std::string& fieldName,
-                               const std::string& fieldID, std::set<std::string>& usedNames)
+                               const std::string& fieldID, std::set<std::string>& usedNames,
+                               const std::optional<std::string>& option)
 {
     std::string name = Text::trimmed(displayName);
     if (name.empty()) {
@@ -227,6 +229,9 @@ std::string recoveryColumnName(const std::string& displayName, const std::string
     }
     if (name.empty()) {
         name = fieldID;
+    }
+    if (option) {
+        name += " [" + *option + "]";
     }
     if (usedNames.contains(name)) {
         name = batch::detail::taggedColumnName(name, fieldID);

@@ -28,8 +28,18 @@ bool joinsItsNeighbours(std::string_view cell)
     return characters.front() != "," || characters.back() != ",";
 }
 
-void appendEscaped(std::string_view cell, std::string& out)
+// What a spreadsheet takes for the start of a formula (or a command, for a tab or CR).
+bool startsFormula(std::string_view cell)
 {
+    const std::size_t first = cell.find_first_not_of('\'');
+    return first != std::string_view::npos &&
+           std::string_view("=+-@\t\r").find(cell[first]) != std::string_view::npos;
+}
+
+void appendEscaped(std::string_view text, std::string& out)
+{
+    const std::string safe = BatchFormEngine::spreadsheetSafeCell(text);
+    const std::string_view cell = safe;
     // A lone carriage return is quoted too, so no reader takes it for the end of a record.
     if (cell.find_first_of(",\"\n\r") == std::string_view::npos && !joinsItsNeighbours(cell)) {
         out += cell;
@@ -48,6 +58,18 @@ void appendEscaped(std::string_view cell, std::string& out)
 } // namespace
 
 namespace BatchFormEngine {
+
+std::string spreadsheetSafeCell(std::string_view cell)
+{
+    return startsFormula(cell) ? "'" + std::string(cell) : std::string(cell);
+}
+
+std::string cellFromSpreadsheetSafe(std::string_view cell)
+{
+    return cell.size() > 1 && cell.front() == '\'' && startsFormula(cell.substr(1))
+               ? std::string(cell.substr(1))
+               : std::string(cell);
+}
 
 std::string csvData(const std::vector<std::vector<std::string>>& records, bool includeUTF8BOM)
 {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/common/Error.h"
+#include "core/common/KeptBytesBudget.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/common/XmlText.h"
@@ -255,8 +256,20 @@ BatchDataTable load(std::string_view archive, std::string sourceName)
 {
     std::map<std::string, std::string> entries;
     // A checksum failure is damage, not a reason to read the damaged bytes.
-    for (Zip::Record& record : Zip::readAll(archive, zipWords, Zip::Limits{.verifyCrc = true})) {
-        entries.insert_or_assign(std::move(record.name), std::move(record.data));
+    const Zip::Reader reader(archive, zipWords, Zip::Limits{.verifyCrc = true});
+    // The main reader's budget, charged before each entry is inflated: the entry, the elements
+    // cut from it and the texts taken from them (the reader stops an entry past its declared size).
+    KeptBytesBudget budget(archive.size(), 64, 16'777'216);
+    for (const Zip::Entry& entry : reader.entries()) {
+        if (entry.uncompressedSize > KeptBytesBudget::absoluteCap ||
+            !budget.tryCharge(3 * static_cast<std::size_t>(entry.uncompressedSize))) {
+            xlsxError(budget.isCapped()
+                          ? "The workbook's cells and text add up to more than " +
+                                std::to_string(KeptBytesBudget::absoluteCap / 1'048'576) + " MB."
+                          : std::string("The workbook's cells and text add up to more than 64 "
+                                        "times its size."));
+        }
+        entries.insert_or_assign(entry.name, reader.read(entry));
     }
     const auto shared = entries.find("xl/sharedStrings.xml");
     const SharedStrings sharedStrings = parseSharedStrings(

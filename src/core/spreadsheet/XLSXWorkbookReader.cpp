@@ -135,6 +135,8 @@ std::optional<Styles> readStyles(const Zip::Reader& reader)
 
 class SharedStringsHandler : public XmlStream::Handler {
   public:
+    explicit SharedStringsHandler(KeptBytesBudget& budget) : m_budget(budget) {}
+
     // Each string once, shared by every cell that shows it.
     std::vector<std::shared_ptr<const std::string>> strings;
 
@@ -151,6 +153,8 @@ class SharedStringsHandler : public XmlStream::Handler {
     void end(std::string_view name) override
     {
         if (name == "si") {
+            // The string, its shared record and its slot in the growing table.
+            detail::charge(m_budget, m_current.size() + sharedStringRecordBytes);
             strings.push_back(std::make_shared<const std::string>(std::move(m_current)));
             m_current.clear();
         } else if (name == "rPh") {
@@ -164,24 +168,31 @@ class SharedStringsHandler : public XmlStream::Handler {
     void text(std::string_view characters) override
     {
         if (m_inText && m_phoneticDepth == 0) {
+            // Charged as it arrives: one string may be most of the part.
+            detail::charge(m_budget, characters.size());
             m_text.append(characters);
         }
     }
 
   private:
+    static constexpr std::size_t sharedStringRecordBytes =
+        sizeof(std::string) + 32 + 2 * sizeof(std::shared_ptr<const std::string>);
+
+    KeptBytesBudget& m_budget;
     std::string m_current;
     std::string m_text; // one <t> element's text, decoded whole at its end
     bool m_inText = false;
     int m_phoneticDepth = 0;
 };
 
-std::optional<SharedStrings> readSharedStrings(const Zip::Reader& reader, const std::string& path)
+std::optional<SharedStrings> readSharedStrings(const Zip::Reader& reader, const std::string& path,
+                                               KeptBytesBudget& budget)
 {
     const Zip::Entry* entry = reader.find(path);
     if (entry == nullptr) {
         return std::nullopt;
     }
-    SharedStringsHandler handler;
+    SharedStringsHandler handler(budget);
     try {
         streamPart(reader, *entry, handler, "The shared strings could not be read.");
     } catch (const Error&) {
@@ -366,7 +377,31 @@ SpreadsheetImportResult read(const fs::path& url)
     return read(workbookBytes(url), url.filename().string());
 }
 
+namespace {
+
+SpreadsheetImportResult readWithin(std::string_view bytes, const std::string& sourceName,
+                                   KeptBytesBudget& budget);
+
+} // namespace
+
 SpreadsheetImportResult read(std::string_view bytes, const std::string& sourceName)
+{
+    KeptBytesBudget budget(bytes.size(), detail::keptBytesPerFileByte, detail::keptBytesAllowance);
+    try {
+        return readWithin(bytes, sourceName, budget);
+    } catch (const detail::KeptBytesExceeded&) {
+        fail(budget.isCapped()
+                 ? "The workbook's cells and text add up to more than " +
+                       std::to_string(KeptBytesBudget::absoluteCap / 1'048'576) + " MB."
+                 : "The workbook's cells and text add up to more than " +
+                       std::to_string(detail::keptBytesPerFileByte) + " times its size.");
+    }
+}
+
+namespace {
+
+SpreadsheetImportResult readWithin(std::string_view bytes, const std::string& sourceName,
+                                   KeptBytesBudget& budget)
 {
     std::optional<Zip::Reader> reader;
     try {
@@ -380,7 +415,7 @@ SpreadsheetImportResult read(std::string_view bytes, const std::string& sourceNa
     const ExcelDateSystem dateSystem = workbookDateSystem(*reader);
     std::string sharedStringsPath = "xl/sharedStrings.xml";
     const std::vector<SheetListing> listing = listSheets(*reader, sharedStringsPath);
-    const auto shared = readSharedStrings(*reader, sharedStringsPath);
+    const auto shared = readSharedStrings(*reader, sharedStringsPath, budget);
     std::optional<Styles> styles;
     try {
         styles = readStyles(*reader);
@@ -398,7 +433,8 @@ SpreadsheetImportResult read(std::string_view bytes, const std::string& sourceNa
         if (entry == nullptr) {
             failArchive("The worksheet \"" + name + "\" could not be read.");
         }
-        auto [sheet, diagnostics] = parseSheet(*reader, *entry, name, shared, styles, dateSystem);
+        auto [sheet, diagnostics] =
+            parseSheet(*reader, *entry, name, shared, styles, dateSystem, budget);
         result.workbook.sheets.push_back(std::move(sheet));
         result.diagnostics.insert(result.diagnostics.end(),
                                   std::make_move_iterator(diagnostics.begin()),
@@ -416,5 +452,7 @@ SpreadsheetImportResult read(std::string_view bytes, const std::string& sourceNa
     }
     return result;
 }
+
+} // namespace
 
 } // namespace orvane::XLSXWorkbookReader

@@ -87,16 +87,11 @@ std::vector<std::string> sheetWarnings(const std::vector<SpreadsheetImportDiagno
     return warnings;
 }
 
-BatchDataTable tableOf(const SpreadsheetImportResult& imported,
-                       const std::optional<std::string>& sheetName,
-                       const std::optional<long long>& headerRow)
+// The row holding the column names: the one asked for, or the first that is not blank. A row that
+// is part of a merged title over several rows is refused.
+std::size_t headerRowIndex(const SpreadsheetSheet& sheet, const std::optional<long long>& headerRow)
 {
-    const SpreadsheetSheet* sheet = imported.workbook.find(sheetName);
-    if (sheet == nullptr) {
-        fail("This workbook has no non-empty data sheet. Choose a worksheet that contains a header "
-             "row and data rows.");
-    }
-    const auto& rows = sheet->rows;
+    const auto& rows = sheet.rows;
     const auto firstNonBlank = std::find_if_not(rows.begin(), rows.end(), isBlankRow);
     if (firstNonBlank == rows.end()) {
         fail("The selected worksheet does not contain a header row.");
@@ -114,7 +109,7 @@ BatchDataTable tableOf(const SpreadsheetImportResult& imported,
         headerIndex = static_cast<std::size_t>(n - 1);
     }
     const long long h = static_cast<long long>(headerIndex) + 1;
-    for (const std::string& range : sheet->mergedRanges) {
+    for (const std::string& range : sheet.mergedRanges) {
         const std::size_t colon = range.find(':');
         if (colon == std::string::npos || colon == 0 || colon + 1 == range.size()) {
             continue;
@@ -127,99 +122,129 @@ BatchDataTable tableOf(const SpreadsheetImportResult& imported,
                  "in Advanced import options.");
         }
     }
+    return headerIndex;
+}
 
-    const Row& header = rows[headerIndex];
+// Which columns of the sheet become the table's: every column but the example-row marks, and
+// blank-headed columns only where some data cell holds text.
+struct SheetColumns {
+    const Row& header;
+    std::size_t width = 0;
+    std::optional<std::size_t> statusColumn;
+    std::vector<std::size_t> kept;
+    std::vector<std::string> keptHeaders;
+
+    SheetColumns(const Row& headerRow, std::span<const Row> dataRows) : header(headerRow)
+    {
+        width = header.size();
+        for (const Row& row : dataRows) {
+            width = std::max(width, row.size());
+        }
+        std::optional<std::size_t> olderMarkerColumn;
+        for (std::size_t column = 0; column < width; ++column) {
+            if (!olderMarkerColumn && isBlankHeader(column) &&
+                std::any_of(dataRows.begin(), dataRows.end(), [&](const Row& row) {
+                    return cellText(row, column) == olderExampleMarker;
+                })) {
+                olderMarkerColumn = column;
+            }
+            if (!statusColumn && headerText(column) == XLSXWorkbookWriter::exampleRowStatusHeader) {
+                statusColumn = column;
+            }
+        }
+        for (std::size_t column = 0; column < width; ++column) {
+            if (column == olderMarkerColumn || column == statusColumn) {
+                continue;
+            }
+            if (!isBlankHeader(column) ||
+                std::any_of(dataRows.begin(), dataRows.end(), [&](const Row& row) {
+                    const std::string text = Text::trimmed(cellText(row, column));
+                    return !text.empty() && text != olderExampleMarker;
+                })) {
+                kept.push_back(column);
+            }
+        }
+        for (std::size_t column : kept) {
+            keptHeaders.push_back(headerText(column));
+        }
+    }
+
+    std::string headerText(std::size_t column) const
+    {
+        return std::string(cellText(header, column));
+    }
+    bool isBlankHeader(std::size_t column) const { return Text::isBlank(cellText(header, column)); }
+};
+
+// An example row the template writer put in: one marked by the older marker, one whose status
+// cell carries the fingerprint of its own cells, or one whose kept cells match the workbook's
+// recorded example fingerprint.
+bool isExampleRow(const Row& row, const SheetColumns& columns,
+                  const std::optional<std::string>& exampleRowFingerprint)
+{
+    if (std::any_of(row.begin(), row.end(), [](const SpreadsheetCellValue& cell) {
+            return cell.textView() == olderExampleMarker;
+        })) {
+        return true;
+    }
+    const std::string statusPrefix = std::string(XLSXWorkbookWriter::exampleRowMarker) + " [";
+    const std::string status =
+        columns.statusColumn ? std::string(cellText(row, *columns.statusColumn)) : std::string();
+    if (columns.statusColumn && status.starts_with(statusPrefix) && status.ends_with("]") &&
+        status.size() > statusPrefix.size()) {
+        const std::string stored =
+            status.substr(statusPrefix.size(), status.size() - statusPrefix.size() - 1);
+        std::vector<std::string> headers;
+        std::vector<std::string> values;
+        for (std::size_t column = 0; column < columns.width; ++column) {
+            if (column != columns.statusColumn) {
+                headers.push_back(columns.headerText(column));
+                values.push_back(Text::trimmed(cellText(row, column)));
+            }
+        }
+        return XLSXWorkbookWriter::exampleRowFingerprint(headers, values) == stored;
+    }
+    if (exampleRowFingerprint) {
+        std::vector<std::string> values;
+        for (std::size_t column : columns.kept) {
+            values.push_back(Text::trimmed(cellText(row, column)));
+        }
+        return XLSXWorkbookWriter::exampleRowFingerprint(columns.keptHeaders, values) ==
+               *exampleRowFingerprint;
+    }
+    return false;
+}
+
+BatchDataTable tableOf(const SpreadsheetImportResult& imported,
+                       const std::optional<std::string>& sheetName,
+                       const std::optional<long long>& headerRow)
+{
+    const SpreadsheetSheet* sheet = imported.workbook.find(sheetName);
+    if (sheet == nullptr) {
+        fail("This workbook has no non-empty data sheet. Choose a worksheet that contains a header "
+             "row and data rows.");
+    }
+    const auto& rows = sheet->rows;
+    const std::size_t headerIndex = headerRowIndex(*sheet, headerRow);
     const std::span<const Row> dataRows(rows.begin() + static_cast<std::ptrdiff_t>(headerIndex) + 1,
                                         rows.end());
-    std::size_t width = header.size();
-    for (const Row& row : dataRows) {
-        width = std::max(width, row.size());
-    }
-    const auto headerText = [&](std::size_t column) {
-        return std::string(cellText(header, column));
-    };
-    const auto isBlankHeader = [&](std::size_t column) {
-        return Text::isBlank(cellText(header, column));
-    };
-
-    std::optional<std::size_t> olderMarkerColumn;
-    std::optional<std::size_t> statusColumn;
-    for (std::size_t column = 0; column < width; ++column) {
-        if (!olderMarkerColumn && isBlankHeader(column) &&
-            std::any_of(dataRows.begin(), dataRows.end(), [&](const Row& row) {
-                return cellText(row, column) == olderExampleMarker;
-            })) {
-            olderMarkerColumn = column;
-        }
-        if (!statusColumn && headerText(column) == XLSXWorkbookWriter::exampleRowStatusHeader) {
-            statusColumn = column;
-        }
-    }
-    std::vector<std::size_t> kept;
-    for (std::size_t column = 0; column < width; ++column) {
-        if (column == olderMarkerColumn || column == statusColumn) {
-            continue;
-        }
-        if (!isBlankHeader(column) ||
-            std::any_of(dataRows.begin(), dataRows.end(), [&](const Row& row) {
-                const std::string text = Text::trimmed(cellText(row, column));
-                return !text.empty() && text != olderExampleMarker;
-            })) {
-            kept.push_back(column);
-        }
-    }
-    std::vector<std::string> keptHeaders;
-    for (std::size_t column : kept) {
-        keptHeaders.push_back(headerText(column));
-    }
+    const SheetColumns columns(rows[headerIndex], dataRows);
 
     BatchDataTable table;
     table.sourceName = imported.workbook.sourceName;
-    table.headers = normalizedHeaders(keptHeaders);
-    const auto columns = std::make_shared<const BatchDataColumns>(table.headers);
+    table.headers = normalizedHeaders(columns.keptHeaders);
+    const auto tableColumns = std::make_shared<const BatchDataColumns>(table.headers);
     const SpreadsheetCellValue none;
-
-    const std::string statusPrefix = std::string(XLSXWorkbookWriter::exampleRowMarker) + " [";
     for (const Row& row : dataRows) {
-        if (isBlankRow(row)) {
+        if (isBlankRow(row) ||
+            isExampleRow(row, columns, imported.workbook.exampleRowFingerprint)) {
             continue;
         }
-        if (std::any_of(row.begin(), row.end(), [](const SpreadsheetCellValue& cell) {
-                return cell.textView() == olderExampleMarker;
-            })) {
-            continue;
-        }
-        bool skip = false;
-        const std::string status =
-            statusColumn ? std::string(cellText(row, *statusColumn)) : std::string();
-        if (statusColumn && status.starts_with(statusPrefix) && status.ends_with("]") &&
-            status.size() > statusPrefix.size()) {
-            const std::string stored =
-                status.substr(statusPrefix.size(), status.size() - statusPrefix.size() - 1);
-            std::vector<std::string> headers;
-            std::vector<std::string> values;
-            for (std::size_t column = 0; column < width; ++column) {
-                if (column != statusColumn) {
-                    headers.push_back(headerText(column));
-                    values.push_back(Text::trimmed(cellText(row, column)));
-                }
-            }
-            skip = XLSXWorkbookWriter::exampleRowFingerprint(headers, values) == stored;
-        } else if (imported.workbook.exampleRowFingerprint) {
-            std::vector<std::string> values;
-            for (std::size_t column : kept) {
-                values.push_back(Text::trimmed(cellText(row, column)));
-            }
-            skip = XLSXWorkbookWriter::exampleRowFingerprint(keptHeaders, values) ==
-                   *imported.workbook.exampleRowFingerprint;
-        }
-        if (skip) {
-            continue;
-        }
-        BatchDataRow& record = table.rows.emplace_back(columns);
-        for (std::size_t k = 0; k < kept.size(); ++k) {
+        BatchDataRow& record = table.rows.emplace_back(tableColumns);
+        for (std::size_t k = 0; k < columns.kept.size(); ++k) {
+            const std::size_t column = columns.kept[k];
             spreadsheet::detail::setTrimmedCell(record, k,
-                                                kept[k] < row.size() ? row[kept[k]] : none);
+                                                column < row.size() ? row[column] : none);
         }
     }
     table.warnings = sheetWarnings(imported.diagnostics, sheet->name);

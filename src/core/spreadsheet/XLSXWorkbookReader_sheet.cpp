@@ -135,9 +135,10 @@ Grid trimmedGrid(Grid rows)
 
 class SheetHandler : public XmlStream::Handler {
   public:
-    SheetHandler(const std::string& sheetName, const std::optional<SharedStrings>& shared,
-                 const std::optional<Styles>& styles, ExcelDateSystem dateSystem)
-        : m_shared(shared), m_styles(styles), m_dateSystem(dateSystem)
+    SheetHandler(const std::string& sheetName, KeptBytesBudget& budget,
+                 const std::optional<SharedStrings>& shared, const std::optional<Styles>& styles,
+                 ExcelDateSystem dateSystem)
+        : m_budget(budget), m_shared(shared), m_styles(styles), m_dateSystem(dateSystem)
     {
         diagnostics.sheetName = sheetName;
     }
@@ -287,6 +288,12 @@ class SheetHandler : public XmlStream::Handler {
         SpreadsheetCellValue value = cellValue(reference);
         const auto r = static_cast<std::size_t>(row - 1);
         const auto c = static_cast<std::size_t>(column - 1);
+        // Every cell up to this one is kept, empty or not, with the slack of growing rows.
+        const std::size_t newRows = grid.size() <= r ? r + 1 - grid.size() : 0;
+        const std::size_t rowCells = grid.size() <= r ? 0 : grid[r].size();
+        const std::size_t newCells = rowCells <= c ? c + 1 - rowCells : 0;
+        charge(m_budget,
+               2 * (newRows * sizeof(grid[0]) + newCells * sizeof(value)) + value.payload.size());
         if (grid.size() <= r) {
             grid.resize(r + 1);
         }
@@ -340,6 +347,7 @@ class SheetHandler : public XmlStream::Handler {
     std::optional<std::uint64_t> m_firstLeftOutRow;
     std::uint64_t m_lastLeftOutRow = 0;
     std::size_t m_leftOutRecords = 0;
+    KeptBytesBudget& m_budget;
     const std::optional<SharedStrings>& m_shared;
     const std::optional<Styles>& m_styles;
     ExcelDateSystem m_dateSystem;
@@ -383,9 +391,9 @@ bool spansMultipleRows(std::string_view range)
 std::pair<SpreadsheetSheet, std::vector<SpreadsheetImportDiagnostic>>
 parseSheet(const Zip::Reader& reader, const Zip::Entry& entry, const std::string& name,
            const std::optional<SharedStrings>& shared, const std::optional<Styles>& styles,
-           ExcelDateSystem dateSystem)
+           ExcelDateSystem dateSystem, KeptBytesBudget& budget)
 {
-    SheetHandler handler(name, shared, styles, dateSystem);
+    SheetHandler handler(name, budget, shared, styles, dateSystem);
     streamPart(reader, entry, handler, "The worksheet \"" + name + "\" could not be read.");
     handler.diagnostics.summariseRepeats();
     handler.warnOfLeftOutRecords();

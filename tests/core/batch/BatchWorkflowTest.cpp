@@ -7,6 +7,7 @@
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 namespace orvane {
@@ -27,7 +28,8 @@ TEST(BatchWorkflow, DataFileMapsOntoAScannedFormAndEveryRecordIsChecked)
     agree.name = "agree";
     builder.checkBox(agree);
     const PdfDocument document = PdfDocument::fromBytes(builder.build());
-    const std::vector<PDFFormField> fields = PDFFormScanner::scan(document);
+    const std::vector<PDFFormField> fields =
+        PDFFormScanner::scan(document, test::shippedCatalogue());
     ASSERT_EQ(fields.size(), 2u);
 
     const test::TempDir folder;

@@ -14,6 +14,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -126,7 +127,7 @@ struct CellCase {
 TEST(BatchButtonCells, ACellNamingAWidgetSelectsItInTheDryRunAndTheFile)
 {
     const PdfDocument form = buttonForm();
-    const auto fields = PDFFormScanner::scan(form);
+    const auto fields = PDFFormScanner::scan(form, test::shippedCatalogue());
     ASSERT_EQ(fields.size(), 8U);
     EXPECT_EQ(fields[4].buttonOption.value_or(""), "Choice1");
     // One column per field, on the field's first widget, as the suggestion maps them.
@@ -216,7 +217,8 @@ TEST(BatchButtonCells, ACellNamingAWidgetSelectsItInTheDryRunAndTheFile)
 
         const auto output = folder / std::string(c.name);
         const auto result = BatchFormEngine::generate(
-            form, "data.csv", std::nullopt, table, mappings, output,
+            form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "data.csv",
+            std::nullopt, table, mappings, output,
             {.flattenOutput = false, .includeIndividualPDFs = true, .includeReports = false});
         ASSERT_EQ(result.rows.size(), 1U);
         if (!c.errors.empty()) {
@@ -244,12 +246,154 @@ TEST(BatchButtonCells, ACellNamingAWidgetSelectsItInTheDryRunAndTheFile)
     }
 }
 
+// On-states written with #xx escapes, as form makers write names beyond plain ASCII letters
+// ("/m#c3#a4nnlich", "/kein#20Eintrag"), are compared decoded: the cells "männlich" and
+// "kein Eintrag" name those widgets, in the dry run and in the file written.
+TEST(BatchButtonCells, EscapedOnStatesAreComparedDecoded)
+{
+    PdfFixtureBuilder::FieldNode node{.name = "Geschlecht",
+                                      .entries = "/FT /Btn /Ff 49152 /V /Off"};
+    const std::vector<std::string> states = {"m#c3#a4nnlich", "weiblich", "kein#20Eintrag"};
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const double x = 72 + 40 * static_cast<double>(i);
+        node.kids.push_back({.widget = PdfFixtureBuilder::Widget{
+                                 .rect = {x, 600, x + 12, 612},
+                                 .entries = "/AS /Off",
+                                 .appearances = {{states[i], "0 0 12 12 re f"}, {"Off", ""}}}});
+    }
+    PdfFixtureBuilder b;
+    b.page();
+    b.field(node);
+    const PdfDocument form = PdfDocument::fromBytes(b.build());
+    const auto fields = PDFFormScanner::scan(form, test::shippedCatalogue());
+    ASSERT_EQ(fields.size(), 3U);
+    const std::vector<std::string> headers = {"Geschlecht"};
+    const std::vector<BatchFieldMapping> mappings = {{fields[0].id, fields[0].fieldName,
+                                                      fields[0].displayName, "Geschlecht", 1.0,
+                                                      std::nullopt}};
+    struct Case {
+        std::string cell;
+        std::size_t on;
+    };
+    const test::TempDir folder;
+    for (const Case& c : {Case{"männlich", 0}, Case{"kein Eintrag", 2}, Case{" weiblich ", 1}}) {
+        SCOPED_TRACE(c.cell);
+        const BatchDataTable table{"data.csv", headers, {BatchDataRow{{"Geschlecht", c.cell}}}};
+        const auto dryRun = BatchFormEngine::dryRun(form, fields, std::nullopt, table, mappings);
+        ASSERT_EQ(dryRun.size(), 1U);
+        EXPECT_TRUE(dryRun[0].issues.empty())
+            << (dryRun[0].issues.empty() ? "" : dryRun[0].issues[0].message);
+        const auto output = folder / std::to_string(c.on);
+        const auto result = BatchFormEngine::generate(
+            form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "data.csv",
+            std::nullopt, table, mappings, output,
+            {.flattenOutput = false, .includeIndividualPDFs = true, .includeReports = false});
+        ASSERT_EQ(result.rows.size(), 1U);
+        ASSERT_EQ(result.rows[0].status, BatchRowStatus::generated)
+            << result.rows[0].message.value_or("");
+        const auto written = PDFFormScanner::scan(
+            PdfDocument::fromBytes(test::readAll(output / *result.rows[0].outputFileName)),
+            test::shippedCatalogue());
+        ASSERT_EQ(written.size(), 3U);
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            EXPECT_EQ(written[i].value, i == c.on ? "Yes" : "Off") << i;
+        }
+    }
+}
+
+// The same escaped on-states along the wizard's whole road, for a radio group and a check box of
+// three widgets: a data file of 25 rows is read from disk (written with the "ä" composed and
+// decomposed), its "Geschlecht" column is mapped by the automatic suggestion, and no row is
+// refused by the dry run or the generation; each written form has the named widget on.
+TEST(BatchButtonCells, EscapedOnStatesPassMappingDryRunAndGeneration)
+{
+    const std::vector<std::string> states = {"m#c3#a4nnlich", "weiblich", "kein#20Eintrag"};
+    const std::vector<std::string> cells = {"männlich", "weiblich", "kein Eintrag"};
+    struct Case {
+        const char* name;
+        std::string flags;
+        std::string composedA;
+    };
+    const Case cases[] = {
+        {"radio group, composed", "/Ff 49152", "\xc3\xa4"},
+        {"radio group, decomposed", "/Ff 49152", "a\xcc\x88"},
+        {"check box, composed", "", "\xc3\xa4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfFixtureBuilder::FieldNode node{.name = "Geschlecht",
+                                          .entries = "/FT /Btn " + c.flags + " /V /Off"};
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            const double x = 72 + 40 * static_cast<double>(i);
+            node.kids.push_back({.widget = PdfFixtureBuilder::Widget{
+                                     .rect = {x, 600, x + 12, 612},
+                                     .entries = "/AS /Off",
+                                     .appearances = {{states[i], "0 0 12 12 re f"}, {"Off", ""}}}});
+        }
+        PdfFixtureBuilder b;
+        b.page();
+        b.textField({.name = "Name", .rect = {72, 700, 372, 720}});
+        b.field(node);
+        const PdfDocument form = PdfDocument::fromBytes(b.build());
+        const PDFFormScan scan = PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue());
+        ASSERT_EQ(scan.fields.size(), 4U);
+
+        const test::TempDir folder;
+        std::string csv = "Name,Geschlecht\n";
+        std::vector<std::size_t> expectedOn;
+        for (std::size_t row = 0; row < 25; ++row) {
+            const std::size_t on = row % 3;
+            std::string cell = cells[on];
+            if (on == 0) {
+                cell = "m" + c.composedA + "nnlich";
+            }
+            csv += "Person " + std::to_string(row) + "," + cell + "\n";
+            expectedOn.push_back(on);
+        }
+        const BatchDataTable table =
+            BatchFormEngine::loadDelimitedFile(folder.write("people.csv", csv));
+        ASSERT_EQ(table.rows.size(), 25U);
+
+        const auto mappings = BatchFormEngine::suggestMappings(
+            std::span<const PDFFormField>(scan.fields), table.headers, BatchMappingContext{});
+        const auto geschlecht = std::ranges::find(mappings, std::string("Geschlecht"),
+                                                  &BatchFieldMapping::sourceColumn);
+        ASSERT_NE(geschlecht, mappings.end());
+
+        for (const auto& rows :
+             {BatchFormEngine::dryRun(form, scan.fields, std::nullopt, table, mappings),
+              BatchFormEngine::dryRun(scan.fields, std::nullopt, table, mappings)}) {
+            ASSERT_EQ(rows.size(), 25U);
+            for (const BatchRowResult& row : rows) {
+                EXPECT_EQ(errorCount(row.issues), 0)
+                    << row.rowNumber << ": "
+                    << (row.issues.empty() ? "" : row.issues.front().message);
+            }
+        }
+        const auto output = folder / "out";
+        const auto result = BatchFormEngine::generate(
+            form, scan, "people.csv", std::nullopt, table, mappings, output,
+            {.flattenOutput = false, .includeIndividualPDFs = true, .includeReports = false});
+        ASSERT_EQ(result.generatedRows, 25);
+        for (const std::size_t row : {0U, 1U, 2U, 24U}) {
+            SCOPED_TRACE(row);
+            const auto written = PDFFormScanner::scan(
+                PdfDocument::fromBytes(test::readAll(output / *result.rows[row].outputFileName)),
+                test::shippedCatalogue());
+            ASSERT_EQ(written.size(), 4U);
+            for (std::size_t i = 1; i < written.size(); ++i) {
+                EXPECT_EQ(written[i].value, i - 1 == expectedOn[row] ? "Yes" : "Off") << i;
+            }
+        }
+    }
+}
+
 // A column mapped to every widget of a field, or to a widget other than the one it names, says
 // the same; a form that had another widget on shows only the named one.
 TEST(BatchButtonCells, ANamedWidgetReplacesTheTemplatesChoice)
 {
     const PdfDocument form = buttonForm(true);
-    const auto fields = PDFFormScanner::scan(form);
+    const auto fields = PDFFormScanner::scan(form, test::shippedCatalogue());
     ASSERT_EQ(fields.size(), 8U);
     ASSERT_EQ(fields[3].value, "Yes");
     ASSERT_EQ(fields[6].value, "Yes");
@@ -270,7 +414,8 @@ TEST(BatchButtonCells, ANamedWidgetReplacesTheTemplatesChoice)
 
     const test::TempDir folder;
     const auto result = BatchFormEngine::generate(
-        form, "data.csv", std::nullopt, table, mappings, folder.path(),
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "data.csv",
+        std::nullopt, table, mappings, folder.path(),
         {.flattenOutput = false, .includeIndividualPDFs = true, .includeReports = false});
     ASSERT_EQ(result.rows.size(), 1U);
     ASSERT_TRUE(result.rows[0].outputFileName) << result.rows[0].message.value_or("");
@@ -285,7 +430,7 @@ TEST(BatchButtonCells, OfficialFormTakesItsOwnButtonNames)
 {
     const PdfDocument form = PdfDocument::open(std::filesystem::path(ORVANE_TEST_DATA_DIR) /
                                                "official/osha301-2004-04.pdf");
-    const auto fields = PDFFormScanner::scan(form);
+    const auto fields = PDFFormScanner::scan(form, test::shippedCatalogue());
     const std::map<std::string, std::string> cells = {{"301 Gender", "Female"},
                                                       {"301 Time of Event AMPM", "PM"},
                                                       {"301 Hospitalized", "No"},
@@ -303,7 +448,8 @@ TEST(BatchButtonCells, OfficialFormTakesItsOwnButtonNames)
 
     const test::TempDir folder;
     const auto result = BatchFormEngine::generate(
-        form, "data.csv", std::nullopt, table, mappings, folder.path(),
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "data.csv",
+        std::nullopt, table, mappings, folder.path(),
         {.flattenOutput = false, .includeIndividualPDFs = true, .includeReports = false});
     ASSERT_EQ(result.rows.size(), 1U);
     ASSERT_TRUE(result.rows[0].outputFileName) << result.rows[0].message.value_or("");
@@ -338,17 +484,19 @@ TEST(BatchButtonCells, ARecoveredFormFillsTheSameButtonsAgain)
         const std::string file = entry.path().filename().string();
         SCOPED_TRACE(file);
         const PdfDocument form = PdfDocument::open(entry.path());
-        const auto fields = PDFFormScanner::scan(form);
+        const auto fields = PDFFormScanner::scan(form, test::shippedCatalogue());
         const auto recover = [&](const std::filesystem::path& path) {
             const std::vector<BatchFormEngine::BatchRecoveryDocument> documents = {
                 {file, [path] { return PdfDocument::open(path); }}};
-            return BatchFormEngine::recoverFieldData(documents, std::nullopt, fields, true);
+            return BatchFormEngine::recoverFieldData(documents, std::nullopt, fields, true,
+                                                     test::shippedCatalogue());
         };
         const auto fill = [&](const BatchDataTable& table,
                               const std::vector<BatchFieldMapping>& mappings,
                               const std::string& output) {
             const auto result = BatchFormEngine::generate(
-                form, table.sourceName, std::nullopt, table, mappings, folder / output, settings);
+                form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()),
+                table.sourceName, std::nullopt, table, mappings, folder / output, settings);
             EXPECT_EQ(result.rows.size(), 1U);
             EXPECT_TRUE(!result.rows.empty() && result.rows[0].outputFileName)
                 << (result.rows.empty() ? "" : result.rows[0].message.value_or(""));

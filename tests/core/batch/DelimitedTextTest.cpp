@@ -230,7 +230,7 @@ TEST(BatchDelimitedText, SniffsTabsOnlyWhenTheyOutnumberCommas)
 
 TEST(BatchDelimitedText, RecordParserKeepsEmptyCellsAndDropsTrailingBreak)
 {
-    const std::vector<Record> records = batch::detail::parseRecords("a,b,\n\nc", U',');
+    const std::vector<Record> records = batch::detail::parseRecords("a,b,\n\nc", U',', "t.csv");
     EXPECT_EQ(records, (std::vector<Record>{{"a", "b", ""}, {""}, {"c"}}));
 }
 

@@ -140,5 +140,41 @@ TEST(BatchVisualGeneration, ReportsCharactersNoFontDraws)
     EXPECT_TRUE(result.rows[1].issues.empty());
 }
 
+// A form that asks readers to draw its fields holds a pre-filled value with a character no font
+// has: the flattening under the overlay leaves a gap there, and every row says so.
+TEST(BatchVisualGeneration, ReportsGapsOfTheFormsOwnValues)
+{
+    test::PdfFixtureBuilder builder;
+    builder.page().text(72, 740, "Application");
+    builder.needAppearances();
+    builder.textField({.name = "Given name",
+                       .rect = {72, 600, 372, 620},
+                       .value = "Kawi \U00011F04 end",
+                       .hasAppearance = false});
+    const PdfDocument form = PdfDocument::fromBytes(builder.build());
+    VisualFormField name;
+    name.id = "v-name";
+    name.label = "Name";
+    name.bounds = {72, 680, 300, 20};
+    name.isConfirmed = true;
+    const std::vector<BatchFieldMapping> mappings = {
+        {"v-name", "Name", "Name", "Full Name", 1.0, {}}};
+
+    const test::TempDir folder;
+    const auto fields = std::vector<VisualFormField>{name};
+    const auto result = BatchFormEngine::generateVisualPDF(form, "people.csv", people, mappings,
+                                                           fields, folder / "out", {});
+    ASSERT_EQ(result.rows.size(), 2U);
+    for (const auto& row : result.rows) {
+        SCOPED_TRACE(row.rowNumber);
+        EXPECT_EQ(row.status, BatchRowStatus::generated);
+        ASSERT_EQ(row.issues.size(), 1U);
+        EXPECT_EQ(row.issues[0].severity, "warning");
+        EXPECT_EQ(row.issues[0].message, "Given name has characters no installed font can draw, "
+                                         "left blank in the PDF: U+11F04.");
+        EXPECT_EQ(row.undrawableCharacters, U"\U00011F04");
+    }
+}
+
 } // namespace
 } // namespace orvane

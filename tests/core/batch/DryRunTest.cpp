@@ -12,6 +12,7 @@
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 
 namespace orvane {
 namespace {
@@ -121,7 +122,7 @@ TEST(BatchDryRun, WarnsOfValuesTheTemplateWouldNotShowWhole)
     builder.textField({.name = "full_name", .rect = {72, 700, 372, 720}});
     builder.textField({.name = "address", .rect = {72, 660, 272, 680}});
     const auto form = PdfDocument::fromBytes(builder.build());
-    const auto fields = PDFFormScanner::scan(form);
+    const auto fields = PDFFormScanner::scan(form, test::shippedCatalogue());
     ASSERT_EQ(fields.size(), 2U);
     const std::vector<BatchFieldMapping> mappings = {mapped(fields[0], "name"),
                                                      mapped(fields[1], "address")};

@@ -16,6 +16,7 @@
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
 #include "support/ScriptSamples.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 namespace orvane {
@@ -42,7 +43,7 @@ std::vector<BatchFieldMapping> mappingsFor(const PdfDocument& document)
 {
     std::vector<BatchFieldMapping> mappings;
     int radio = 0;
-    for (const PDFFormField& field : PDFFormScanner::scan(document)) {
+    for (const PDFFormField& field : PDFFormScanner::scan(document, test::shippedCatalogue())) {
         std::string column = field.fieldName;
         if (field.kind.type == PDFFormField::Kind::Type::radio) {
             column = radio++ == 0 ? "first" : "second";
@@ -84,8 +85,9 @@ TEST(BatchGeneration, WritesOneFilledPdfPerRecordWithReports)
     const PdfDocument form = templateForm();
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
     const BatchGenerationResult result = BatchFormEngine::generate(
-        form, "people.csv", std::nullopt, threeRecords(), mappingsFor(form), folder.path(),
-        wizardSettings(), [] { return false; },
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, threeRecords(), mappingsFor(form), folder.path(), wizardSettings(),
+        [] { return false; },
         [&](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); });
 
     EXPECT_EQ(result.totalRows, 3);
@@ -131,8 +133,9 @@ TEST(BatchGeneration, FlattenedOutputShowsValuesAndHasNoFields)
     const PdfDocument form = templateForm();
     BatchOutputSettings settings = wizardSettings();
     settings.flattenOutput = true;
-    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, threeRecords(),
-                                                  mappingsFor(form), folder.path(), settings);
+    const auto result = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, threeRecords(), mappingsFor(form), folder.path(), settings);
     ASSERT_EQ(result.generatedRows, 3);
 
     const auto ana =
@@ -172,8 +175,9 @@ TEST(BatchGeneration, RowsWarnOfValuesThePdfDoesNotShowWhole)
         const PdfDocument form = templateForm();
         BatchOutputSettings settings = wizardSettings();
         settings.flattenOutput = flatten;
-        const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, table,
-                                                      mappingsFor(form), folder.path(), settings);
+        const auto result = BatchFormEngine::generate(
+            form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+            std::nullopt, table, mappingsFor(form), folder.path(), settings);
         ASSERT_EQ(result.rows.size(), 2U);
         const auto& ana = result.rows[0];
         EXPECT_EQ(ana.status, BatchRowStatus::generated);
@@ -182,7 +186,7 @@ TEST(BatchGeneration, RowsWarnOfValuesThePdfDoesNotShowWhole)
             EXPECT_EQ(issue.severity, "warning");
             messages.push_back(issue.message);
         }
-        const auto fields = PDFFormScanner::scan(form);
+        const auto fields = PDFFormScanner::scan(form, test::shippedCatalogue());
         EXPECT_EQ(messages,
                   (std::vector<std::string>{
                       fields.at(0).displayName +
@@ -206,9 +210,9 @@ TEST(BatchGeneration, RecordsSkipFailAndStopAsTheirOutcomeSays)
     table.rows[1].set("code", "toolong");
 
     const test::TempDir folder;
-    const auto result =
-        BatchFormEngine::generate(form, "people.csv", std::nullopt, table, mappingsFor(form),
-                                  folder.path(), wizardSettings());
+    const auto result = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, table, mappingsFor(form), folder.path(), wizardSettings());
     ASSERT_EQ(result.rows.size(), 3U);
     EXPECT_EQ(result.rows[1].status, BatchRowStatus::skipped);
     EXPECT_EQ(result.rows[1].message, "Skipped because validation has errors");
@@ -222,9 +226,9 @@ TEST(BatchGeneration, RecordsSkipFailAndStopAsTheirOutcomeSays)
     // around it are written.
     const test::TempDir blocked;
     std::filesystem::create_directories(blocked / "002-Ben-Okafor.pdf" / "inside");
-    const auto written =
-        BatchFormEngine::generate(form, "people.csv", std::nullopt, threeRecords(),
-                                  mappingsFor(form), blocked.path(), wizardSettings());
+    const auto written = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, threeRecords(), mappingsFor(form), blocked.path(), wizardSettings());
     ASSERT_EQ(written.rows.size(), 3U);
     EXPECT_EQ(written.rows[1].status, BatchRowStatus::failed);
     EXPECT_NE(written.rows[1].message.value_or("").find("could not be saved"), std::string::npos)
@@ -236,9 +240,9 @@ TEST(BatchGeneration, RecordsSkipFailAndStopAsTheirOutcomeSays)
     const test::TempDir cancelled;
     int progressCalls = 0;
     const auto stopped = BatchFormEngine::generate(
-        form, "people.csv", std::nullopt, threeRecords(), mappingsFor(form), cancelled.path(),
-        wizardSettings(), [] { return true; },
-        [&](std::int64_t, std::int64_t) { ++progressCalls; });
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, threeRecords(), mappingsFor(form), cancelled.path(), wizardSettings(),
+        [] { return true; }, [&](std::int64_t, std::int64_t) { ++progressCalls; });
     ASSERT_EQ(stopped.rows.size(), 1U);
     EXPECT_EQ(stopped.rows[0].rowNumber, 1);
     EXPECT_EQ(stopped.rows[0].status, BatchRowStatus::failed);
@@ -250,18 +254,30 @@ TEST(BatchGeneration, RecordsSkipFailAndStopAsTheirOutcomeSays)
     EXPECT_TRUE(std::filesystem::exists(cancelled / "source-data.xlsx"));
     EXPECT_FALSE(std::filesystem::exists(cancelled / "001-Ana-Lopez.pdf"));
 
-    // Cancelling before record 3 of many keeps records 1 and 2 whatever the number of workers.
+    // Cancelling before record 3 of many stops there whatever the number of workers; records 1
+    // and 2, handed out before the cancel, are written only if their files were under way, and
+    // say which.
     BatchDataTable many = threeRecords();
     for (int i = 0; i < 40; ++i) {
         many.rows.push_back(many.rows[static_cast<std::size_t>(i % 3)]);
     }
     std::atomic<int> asked = 0;
     const test::TempDir partial;
-    const auto twoDone =
-        BatchFormEngine::generate(form, "people.csv", std::nullopt, many, mappingsFor(form),
-                                  partial.path(), wizardSettings(), [&] { return ++asked > 2; });
+    const auto twoDone = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, many, mappingsFor(form), partial.path(), wizardSettings(),
+        [&] { return ++asked > 2; });
     ASSERT_EQ(twoDone.rows.size(), 3U);
-    EXPECT_EQ(twoDone.generatedRows, 2);
+    for (const BatchRowResult& row : twoDone.rows) {
+        const auto file = partial / BatchFormEngine::outputFileName(
+                                        many.rows[static_cast<std::size_t>(row.rowNumber - 1)],
+                                        row.rowNumber, "pdf");
+        EXPECT_EQ(std::filesystem::exists(file), row.status == BatchRowStatus::generated)
+            << row.rowNumber;
+        if (row.status != BatchRowStatus::generated) {
+            EXPECT_EQ(row.message, "Cancelled before this row generated") << row.rowNumber;
+        }
+    }
     EXPECT_EQ(twoDone.rows[2].message, "Cancelled before this row generated");
     EXPECT_EQ(twoDone.totalRows, 43);
 }
@@ -282,8 +298,9 @@ TEST(BatchGeneration, RecordsStartFromTheTemplateAsItStandsInMemory)
     std::erase_if(nameOnly, [](const BatchFieldMapping& m) { return m.fieldName != "full_name"; });
 
     const test::TempDir folder;
-    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, threeRecords(),
-                                                  nameOnly, folder.path(), wizardSettings());
+    const auto result = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, threeRecords(), nameOnly, folder.path(), wizardSettings());
     ASSERT_EQ(result.generatedRows, 3);
     const std::string cleo = qpdfJson(folder / "003-Cleo.pdf");
     EXPECT_NE(cleo.find("Preset City"), std::string::npos) << cleo;
@@ -301,7 +318,8 @@ TEST(BatchGeneration, LockedTemplateFailsEveryRecordAndTheRunGoesOn)
 
     const test::TempDir folder;
     const auto result = BatchFormEngine::generate(
-        locked, "people.csv", std::nullopt, threeRecords(), {}, folder.path(), wizardSettings());
+        locked, PDFFormScanner::scanWithWidgets(locked, test::shippedCatalogue()), "people.csv",
+        std::nullopt, threeRecords(), {}, folder.path(), wizardSettings());
     ASSERT_EQ(result.rows.size(), 3U);
     for (const BatchRowResult& row : result.rows) {
         EXPECT_EQ(row.status, BatchRowStatus::failed);
@@ -322,10 +340,12 @@ TEST(BatchGeneration, ParallelRunsGiveTheSameFilesAndRows)
     settings.flattenOutput = true;
     const test::TempDir first;
     const test::TempDir second;
-    const auto a = BatchFormEngine::generate(form, "people.csv", std::nullopt, many,
-                                             mappingsFor(form), first.path(), settings);
-    const auto b = BatchFormEngine::generate(form, "people.csv", std::nullopt, many,
-                                             mappingsFor(form), second.path(), settings);
+    const auto a = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, many, mappingsFor(form), first.path(), settings);
+    const auto b = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, many, mappingsFor(form), second.path(), settings);
     ASSERT_EQ(a.rows, b.rows);
     for (const BatchRowResult& row : a.rows) {
         ASSERT_TRUE(row.outputFileName);
@@ -341,8 +361,9 @@ TEST(BatchGeneration, ZipPackageHoldsTheRunFiles)
     const PdfDocument form = templateForm();
     BatchOutputSettings settings = wizardSettings();
     settings.includeZipPackage = true;
-    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, threeRecords(),
-                                                  mappingsFor(form), folder.path(), settings);
+    const auto result = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, threeRecords(), mappingsFor(form), folder.path(), settings);
     EXPECT_EQ(result.zipPackageName, "Batch-Output.zip");
     const std::string zip = (folder / "Batch-Output.zip").string();
     const auto check = test::runCommand("unzip -t '" + zip + "'");
@@ -362,8 +383,9 @@ TEST(BatchGeneration, MergedPdfHoldsTheGeneratedRecordsInOrderWithBookmarks)
     settings.includeMergedPDF = true;
     settings.includeZipPackage = true;
     const test::TempDir folder;
-    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, table,
-                                                  mappingsFor(form), folder.path(), settings);
+    const auto result = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, table, mappingsFor(form), folder.path(), settings);
     ASSERT_EQ(result.generatedRows, 2);
     EXPECT_EQ(result.mergedPDFName, "Merged-Batch-Output.pdf");
     EXPECT_FALSE(result.rows[0].outputFileName);
@@ -390,8 +412,9 @@ TEST(BatchGeneration, MergedPdfHoldsTheGeneratedRecordsInOrderWithBookmarks)
         row.set("code", "toolong");
     }
     const test::TempDir none;
-    const auto empty = BatchFormEngine::generate(form, "people.csv", std::nullopt, skipped,
-                                                 mappingsFor(form), none.path(), settings);
+    const auto empty = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, skipped, mappingsFor(form), none.path(), settings);
     EXPECT_EQ(empty.generatedRows, 0);
     EXPECT_FALSE(empty.mergedPDFName);
     EXPECT_FALSE(std::filesystem::exists(none / "Merged-Batch-Output.pdf"));
@@ -420,8 +443,9 @@ TEST(BatchGeneration, MergedPdfDeclaresTheVersionItsRecordsNeed)
     settings.includeMergedPDF = true;
     settings.flattenOutput = true;
     const test::TempDir folder;
-    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, threeRecords(),
-                                                  mappingsFor(form), folder.path(), settings);
+    const auto result = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, threeRecords(), mappingsFor(form), folder.path(), settings);
     ASSERT_EQ(result.mergedPDFName, "Merged-Batch-Output.pdf");
     const std::string merged = declaredVersion(folder / "Merged-Batch-Output.pdf");
     for (const BatchRowResult& row : result.rows) {
@@ -458,8 +482,9 @@ TEST(BatchGeneration, RootedTwoPageFormKeepsOneFieldTreePerRecord)
     BatchOutputSettings settings = wizardSettings();
     settings.includeMergedPDF = true;
     const test::TempDir folder;
-    const auto result = BatchFormEngine::generate(form, "people.csv", std::nullopt, table,
-                                                  mappingsFor(form), folder.path(), settings);
+    const auto result = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, table, mappingsFor(form), folder.path(), settings);
     ASSERT_EQ(result.generatedRows, 3);
     ASSERT_EQ(result.mergedPDFName, "Merged-Batch-Output.pdf");
 
@@ -520,11 +545,13 @@ TEST(BatchGeneration, DISABLED_AllCoresWriteTheBytesOfOneThreadForManyScripts)
     settings.flattenOutput = true;
     const test::TempDir all;
     const test::TempDir one;
-    const auto parallel = BatchFormEngine::generate(form, "people.csv", std::nullopt, table,
-                                                    mappingsFor(form), all.path(), settings);
+    const auto parallel = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, table, mappingsFor(form), all.path(), settings);
     settings.maximumWorkers = 1;
-    const auto single = BatchFormEngine::generate(form, "people.csv", std::nullopt, table,
-                                                  mappingsFor(form), one.path(), settings);
+    const auto single = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, table, mappingsFor(form), one.path(), settings);
     ASSERT_EQ(parallel.rows, single.rows);
     EXPECT_EQ(parallel.generatedRows, static_cast<std::int64_t>(records));
     for (const BatchRowResult& row : parallel.rows) {

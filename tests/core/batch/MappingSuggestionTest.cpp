@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/batch/detail/MappingScores.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
+#include "support/ShippedCatalogue.h"
 
 namespace orvane {
 namespace {
@@ -215,18 +218,18 @@ TEST(BatchMappingSuggestion, DocxFieldsUseShownNamesAndProfileIds)
 }
 
 // A table recovered from completed forms maps back to the fields it came from without asking, the
-// radio buttons whose shared name the recovery told apart by field id among them (six on OSHA's
+// radio buttons whose shared name the recovery told apart by option or field id (six on OSHA's
 // Form 301, eight on VA Form 21-0966).
 TEST(BatchMappingSuggestion, ARecoveredTableMapsBackToTheFieldsItCameFrom)
 {
     for (const std::string file : {"osha301-2004-04.pdf", "va21-0966-2023-02.pdf"}) {
         SCOPED_TRACE(file);
         const auto path = std::filesystem::path(ORVANE_TEST_DATA_DIR) / "official" / file;
-        const auto fields = PDFFormScanner::scan(PdfDocument::open(path));
+        const auto fields = PDFFormScanner::scan(PdfDocument::open(path), test::shippedCatalogue());
         const std::vector<BatchFormEngine::BatchRecoveryDocument> documents = {
             {file, [&] { return PdfDocument::open(path); }}};
-        const auto recovered =
-            BatchFormEngine::recoverFieldData(documents, std::nullopt, fields, true);
+        const auto recovered = BatchFormEngine::recoverFieldData(documents, std::nullopt, fields,
+                                                                 true, test::shippedCatalogue());
         ASSERT_EQ(recovered.rows.size(), 1U);
         std::map<std::string, std::string> recoveredFrom;
         for (const BatchRecoveredField& field : recovered.rows[0].fields) {
@@ -246,6 +249,206 @@ TEST(BatchMappingSuggestion, ARecoveredTableMapsBackToTheFieldsItCameFrom)
             EXPECT_EQ(found == mapped.end() ? "(none)" : found->second, fieldID) << column;
         }
         EXPECT_EQ(mapped.size(), recoveredFrom.size());
+    }
+}
+
+BatchMappingContext contextOf(std::string formID, std::string fingerprint,
+                              std::optional<BatchTableOrigin> origin)
+{
+    BatchMappingContext context;
+    context.formID = std::move(formID);
+    context.templateFingerprint = std::move(fingerprint);
+    context.tableOrigin = std::move(origin);
+    return context;
+}
+
+std::vector<PDFFormField> officialFields(const std::string& file)
+{
+    return PDFFormScanner::scan(
+        PdfDocument::open(std::filesystem::path(ORVANE_TEST_DATA_DIR) / "official" / file),
+        test::shippedCatalogue());
+}
+
+const PDFFormField* fieldNamedEnding(const std::vector<PDFFormField>& fields,
+                                     std::string_view ending)
+{
+    for (const PDFFormField& field : fields) {
+        if (field.fieldName.ends_with(ending)) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+// A W-9 table kept when the template becomes the W-4: the field-name leaves both forms use
+// (f1_01, f1_03, f1_10) say nothing about the W-4's boxes, so no W-9 rung maps the business name
+// to the last name or an account number to other income; the W-4's own "Address" and "City or
+// town, state, and ZIP code" take the columns named so. Under the W-9 itself the rungs still hold,
+// and recovered columns named by the W-9's field ids map back only under a W-9.
+TEST(BatchMappingSuggestion, FieldNameLeavesIdentifyColumnsOnlyForTheTablesOwnForm)
+{
+    const auto w9 = officialFields("fw9-2024-03.pdf");
+    const auto w4 = officialFields("fw4-2025.pdf");
+    const std::vector<std::string> w9Table = {"Name",
+                                              "Business name",
+                                              "LLC tax classification",
+                                              "Account numbers",
+                                              "Address",
+                                              "City, state, and ZIP code"};
+    const BatchTableOrigin fromW9{"sha256:w9", "w9"};
+    struct Case {
+        const char* name;
+        const std::vector<PDFFormField>* fields;
+        BatchMappingContext context;
+        std::map<std::string, std::string> expected; // column -> the end of the field's name
+        std::set<std::string> unmapped;
+    };
+    const Case cases[] = {
+        {"W-9 table under the W-4",
+         &w4,
+         contextOf("w4", "sha256:w4", fromW9),
+         {{"Address", "Step1a[0].f1_03[0]"}},
+         {"Name", "Business name", "Account numbers"}},
+        {"W-9 table under the W-9", &w9, contextOf("w9", "sha256:w9", fromW9), {}, {}},
+        {"W-9 table imported under the W-4 itself",
+         &w4,
+         contextOf("w4", "sha256:w4", std::nullopt),
+         {{"Address", "Step1a[0].f1_03[0]"}},
+         {"Name", "Business name", "Account numbers"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.fields->empty());
+        const auto mappings = BatchFormEngine::suggestMappings(*c.fields, w9Table, c.context);
+        std::map<std::string, const BatchFieldMapping*> byColumn;
+        for (const BatchFieldMapping& mapping : mappings) {
+            if (mapping.score >= 0.8) {
+                byColumn.emplace(mapping.sourceColumn, &mapping);
+            }
+        }
+        for (const auto& [column, ending] : c.expected) {
+            const auto* field = fieldNamedEnding(*c.fields, ending);
+            ASSERT_NE(field, nullptr) << ending;
+            const auto found = byColumn.find(column);
+            ASSERT_NE(found, byColumn.end()) << column << " (" << field->displayName << ")";
+            EXPECT_EQ(found->second->fieldID, field->id) << column;
+        }
+        // No W-9 rung gives the W-4's address box a column the W-9 keyed on its leaf.
+        if (const auto llc = byColumn.find("LLC tax classification");
+            c.fields == &w4 && llc != byColumn.end()) {
+            EXPECT_FALSE(llc->second->fieldName.ends_with("f1_03[0]")) << llc->second->displayName;
+        }
+        for (const std::string& column : c.unmapped) {
+            const auto found = byColumn.find(column);
+            EXPECT_EQ(found, byColumn.end())
+                << column << " -> " << (found == byColumn.end() ? "" : found->second->displayName);
+        }
+    }
+    // Under the W-9 the rungs map its own table whole.
+    const auto own =
+        BatchFormEngine::suggestMappings(w9, w9Table, contextOf("w9", "sha256:w9", fromW9));
+    std::set<std::string> ownColumns;
+    for (const BatchFieldMapping& mapping : own) {
+        ownColumns.insert(mapping.sourceColumn);
+    }
+    for (const std::string& column : w9Table) {
+        EXPECT_TRUE(ownColumns.contains(column)) << column;
+    }
+
+    // Columns named by the W-9's field ids, as recovery names a field another took the name of.
+    std::vector<std::string> tagged;
+    for (const PDFFormField& field : w9) {
+        if (field.fieldName.ends_with("f1_03[0]") || field.fieldName.ends_with("f1_10[0]")) {
+            tagged.push_back(batch::detail::taggedColumnName(
+                batch::detail::fieldNameLeaf(field.fieldName), field.id));
+        }
+    }
+    ASSERT_EQ(tagged.size(), 2U);
+    for (const BatchFieldMapping& mapping :
+         BatchFormEngine::suggestMappings(w4, tagged, contextOf("w4", "sha256:w4", fromW9))) {
+        EXPECT_LT(mapping.score, 0.8) << mapping.sourceColumn << " -> " << mapping.displayName;
+    }
+    EXPECT_EQ(
+        BatchFormEngine::suggestMappings(w9, tagged, contextOf("w9", "sha256:w9", fromW9)).size(),
+        2U);
+}
+
+// Across forms no column is proposed for a word it shares with a box, at any score: "LLC tax
+// classification" shares "tax" with the W-4's amounts, "Name" sits inside "First name and middle
+// initial", "Account numbers" and "Business name" share words with other boxes. Only a column
+// named as a W-4 box reads, whole, is proposed.
+TEST(BatchMappingSuggestion, AcrossFormsASharedWordProposesNothing)
+{
+    const auto w4 = officialFields("fw4-2025.pdf");
+    ASSERT_FALSE(w4.empty());
+    const std::vector<std::string> w9Table = {"Name",
+                                              "Business name",
+                                              "LLC tax classification",
+                                              "Tax classification",
+                                              "Account numbers",
+                                              "Exempt payee code",
+                                              "Address",
+                                              "City, state, and ZIP code"};
+    const auto mappings = BatchFormEngine::suggestMappings(
+        w4, w9Table, contextOf("w4", "sha256:w4", BatchTableOrigin{"sha256:w9", "w9"}));
+    std::map<std::string, std::string> proposed;
+    for (const BatchFieldMapping& mapping : mappings) {
+        proposed.emplace(mapping.sourceColumn, mapping.displayName);
+    }
+    for (const std::string column :
+         {"Name", "Business name", "LLC tax classification", "Tax classification",
+          "Account numbers", "Exempt payee code"}) {
+        const auto found = proposed.find(column);
+        EXPECT_EQ(found, proposed.end())
+            << column << " -> " << (found == proposed.end() ? "" : found->second);
+    }
+    ASSERT_TRUE(proposed.contains("Address"));
+    // The same table made for the W-4 itself keeps the keyword rules of one form.
+    const auto own = BatchFormEngine::suggestMappings(
+        w4, w9Table, contextOf("w4", "sha256:w4", BatchTableOrigin{"sha256:w4", "w4"}));
+    EXPECT_GE(own.size(), mappings.size());
+}
+
+// A box whose tooltip is only a format hint ("dd.mm.yyyy") and whose printed label is
+// "Date Of Birth:" takes the column "Date Of Birth", ahead of a field merely containing the word;
+// a column nothing reads is named, never dropped silently.
+TEST(BatchMappingSuggestion, AColumnNamedAsThePrintedLabelMapsToItsBox)
+{
+    const std::vector<PDFFormField> fields = {
+        batchField("name", "name", "Full name"),
+        batchField("birthPlace", "place", "Place of birth"),
+        batchField("birth", "Text7", "dd.mm.yyyy"),
+    };
+    const std::vector<std::string> headers = {"Full name", "Date Of Birth", "Notes", "Column 4"};
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> labels;
+        std::optional<std::string> birthColumn;
+        std::vector<std::string> unused;
+    };
+    const Case cases[] = {
+        {"no printed labels", {}, std::nullopt, {"Date Of Birth", "Notes"}},
+        {"printed label beside the box",
+         {{"birth", "Date Of Birth:"}, {"birthPlace", "Place of birth"}},
+         "Date Of Birth",
+         {"Notes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchMappingContext context;
+        context.printedLabels = c.labels;
+        const auto mappings = BatchFormEngine::suggestMappings(fields, headers, context);
+        std::optional<std::string> birth;
+        for (const BatchFieldMapping& mapping : mappings) {
+            if (mapping.fieldID == "birth" && mapping.score >= 0.8) {
+                birth = mapping.sourceColumn;
+            }
+        }
+        EXPECT_EQ(birth, c.birthColumn);
+        std::vector<BatchFieldMapping> confident;
+        std::ranges::copy_if(mappings, std::back_inserter(confident),
+                             [](const BatchFieldMapping& m) { return m.score >= 0.8; });
+        EXPECT_EQ(BatchFormEngine::columnsFillingNothing(headers, confident), c.unused);
     }
 }
 

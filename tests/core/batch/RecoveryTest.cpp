@@ -12,6 +12,7 @@
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 namespace orvane {
@@ -40,7 +41,7 @@ TEST(BatchRecovery, ReadsBackTheValuesOfGeneratedForms)
 {
     const PdfDocument form = PdfDocument::fromBytes(formBytes("", ""));
     std::vector<BatchFieldMapping> mappings;
-    for (const PDFFormField& field : PDFFormScanner::scan(form)) {
+    for (const PDFFormField& field : PDFFormScanner::scan(form, test::shippedCatalogue())) {
         mappings.push_back(
             {field.id, field.fieldName, field.displayName, field.fieldName, 1.0, {}});
     }
@@ -49,9 +50,10 @@ TEST(BatchRecovery, ReadsBackTheValuesOfGeneratedForms)
                                {Row{{"full_name", "Ana Lopez"}, {"city", "Zürich"}},
                                 Row{{"full_name", "Ben"}, {"city", "東京"}}}};
     const test::TempDir folder;
-    const auto generated =
-        BatchFormEngine::generate(form, "people.csv", std::nullopt, table, mappings, folder.path(),
-                                  {.includeIndividualPDFs = true, .includeReports = false});
+    const auto generated = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "people.csv",
+        std::nullopt, table, mappings, folder.path(),
+        {.includeIndividualPDFs = true, .includeReports = false});
     ASSERT_EQ(generated.generatedRows, 2);
 
     std::vector<BatchRecoveryDocument> documents;
@@ -59,8 +61,8 @@ TEST(BatchRecovery, ReadsBackTheValuesOfGeneratedForms)
         const auto path = folder / *row.outputFileName;
         documents.push_back({*row.outputFileName, [path] { return PdfDocument::open(path); }});
     }
-    const BatchRecoveryResult result =
-        BatchFormEngine::recoverFieldData(documents, std::nullopt, std::nullopt, true);
+    const BatchRecoveryResult result = BatchFormEngine::recoverFieldData(
+        documents, std::nullopt, std::nullopt, true, test::shippedCatalogue());
     ASSERT_EQ(result.rows.size(), 2U);
     EXPECT_EQ(result.totalDocuments, 2);
     EXPECT_EQ(result.recoveredDocuments, 2);
@@ -87,7 +89,8 @@ TEST(BatchRecovery, ReadsBackTheValuesOfGeneratedForms)
 TEST(BatchRecovery, RepeatedNamesBadDocumentsAndCancelling)
 {
     const std::string bytes = formBytes("Ana", "Oslo");
-    std::vector<PDFFormField> canonical = PDFFormScanner::scan(PdfDocument::fromBytes(bytes));
+    std::vector<PDFFormField> canonical =
+        PDFFormScanner::scan(PdfDocument::fromBytes(bytes), test::shippedCatalogue());
     ASSERT_EQ(canonical.size(), 2U);
     for (PDFFormField& field : canonical) {
         field.displayName = " Name ";
@@ -99,7 +102,8 @@ TEST(BatchRecovery, RepeatedNamesBadDocumentsAndCancelling)
         fromBytes("broken.pdf", "not a pdf at all"), fromBytes("d.pdf", bytes),
         fromBytes("e.pdf", bytes)};
 
-    const auto all = BatchFormEngine::recoverFieldData(documents, std::nullopt, canonical, true);
+    const auto all = BatchFormEngine::recoverFieldData(documents, std::nullopt, canonical, true,
+                                                       test::shippedCatalogue());
     ASSERT_EQ(all.rows.size(), 5U);
     EXPECT_EQ(all.columns, (std::vector<std::string>{"Name", "Name [" + canonical[1].id + "]"}));
     EXPECT_EQ(all.rows[0].values.at("Name"), "Ana");
@@ -114,13 +118,15 @@ TEST(BatchRecovery, RepeatedNamesBadDocumentsAndCancelling)
     std::vector<std::pair<std::int64_t, std::int64_t>> progress;
     int asked = 0;
     const auto stopped = BatchFormEngine::recoverFieldData(
-        documents, std::nullopt, canonical, true, [&] { return ++asked == 3; },
+        documents, std::nullopt, canonical, true, test::shippedCatalogue(),
+        [&] { return ++asked == 3; },
         [&](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); });
     EXPECT_EQ(stopped.rows.size(), 2U);
     EXPECT_EQ(stopped.totalDocuments, 5);
     EXPECT_EQ(progress, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 5}, {2, 5}}));
 
-    const auto none = BatchFormEngine::recoverFieldData({}, std::nullopt, std::nullopt, true);
+    const auto none = BatchFormEngine::recoverFieldData({}, std::nullopt, std::nullopt, true,
+                                                        test::shippedCatalogue());
     EXPECT_TRUE(none.rows.empty());
     EXPECT_EQ(none.totalDocuments, 0);
     EXPECT_EQ(BatchFormEngine::recoveredCSVData(none), "record_id,source_file,errors,warnings\r\n");
@@ -159,7 +165,7 @@ TEST(BatchRecovery, ReadsDocumentsOnSeveralCoresInDocumentOrder)
     }
     std::vector<std::int64_t> progress;
     const auto result = BatchFormEngine::recoverFieldData(
-        documents, std::nullopt, std::nullopt, true, {},
+        documents, std::nullopt, std::nullopt, true, test::shippedCatalogue(), {},
         [&](std::int64_t done, std::int64_t) { progress.push_back(done); });
     EXPECT_TRUE(overlapped);
     ASSERT_EQ(result.rows.size(), 8U);

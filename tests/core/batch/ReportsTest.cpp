@@ -14,6 +14,7 @@
 namespace orvane {
 namespace {
 
+// A cell a spreadsheet would run as a formula gets a leading apostrophe.
 TEST(BatchReports, CsvQuotesOnlyWhatNeedsIt)
 {
     struct Case {
@@ -26,7 +27,13 @@ TEST(BatchReports, CsvQuotesOnlyWhatNeedsIt)
         {"double quote", "a\"b", "\"a\"\"b\""},
         {"comma", "a,b", "\"a,b\""},
         {"line feed", "a\nb", "\"a\nb\""},
-        {"carriage return", "\r", "\"\r\""},
+        {"carriage return", "\r", "\"'\r\""},
+        {"formula", "=1+2", "'=1+2"},
+        {"minus", "-2", "'-2"},
+        {"at sign", "@x", "'@x"},
+        {"tab first", "\tx", "'\tx"},
+        {"apostrophe before a formula", "'=x", "''=x"},
+        {"apostrophe alone", "'x", "'x"},
         {"spaces", " a ", " a "},
         {"empty", "", ""},
         {"combining mark first", "\u0301a", "\"\u0301a\""},

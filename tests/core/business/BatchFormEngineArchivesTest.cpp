@@ -12,6 +12,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PdfOutputInspector.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 namespace orvane {
@@ -35,14 +36,15 @@ TEST(BatchFormEngineArchives, GenerationRunBecomesAVerifiedPackage)
     builder.page();
     builder.textField({.name = "full_name", .rect = {72, 700, 372, 720}});
     const PdfDocument form = PdfDocument::fromBytes(builder.build());
-    const PDFFormField field = PDFFormScanner::scan(form).at(0);
+    const PDFFormField field = PDFFormScanner::scan(form, test::shippedCatalogue()).at(0);
     const std::vector<BatchFieldMapping> mappings = {
         {field.id, field.fieldName, field.displayName, "Full Name", 1.0, {}}};
     const BatchDataTable table{
         "Clients.csv", {"Full Name"}, {Row{{"Full Name", "Ana Lopez"}}, Row{{"Full Name", "Ben"}}}};
     const test::TempDir folder;
     const auto result = BatchFormEngine::generate(
-        form, "Clients.csv", std::nullopt, table, mappings, folder / "run",
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "Clients.csv",
+        std::nullopt, table, mappings, folder / "run",
         {.includeIndividualPDFs = true, .includeMergedPDF = true, .includeReports = true});
     ASSERT_EQ(result.generatedRows, 2);
 
@@ -109,7 +111,7 @@ TEST(BatchFormEngineArchives, LineBreaksInQuotedCellsReachTheFormAndThePackageUn
     builder.textField(
         {.name = "note", .rect = {72, 600, 372, 720}, .flags = test::PdfFixtureBuilder::multiline});
     const PdfDocument form = PdfDocument::fromBytes(builder.build());
-    const PDFFormField field = PDFFormScanner::scan(form).at(0);
+    const PDFFormField field = PDFFormScanner::scan(form, test::shippedCatalogue()).at(0);
     const std::vector<BatchFieldMapping> mappings = {
         {field.id, field.fieldName, field.displayName, "Note", 1.0, {}}};
     const test::TempDir folder;
@@ -119,8 +121,9 @@ TEST(BatchFormEngineArchives, LineBreaksInQuotedCellsReachTheFormAndThePackageUn
     const std::vector<std::string> values = {"first\r\nsecond", "lone\rcr", "lone\nlf"};
     ASSERT_EQ(table.rows.size(), values.size());
 
-    const auto result = BatchFormEngine::generate(form, "notes.csv", std::nullopt, table, mappings,
-                                                  folder / "run", {.includeIndividualPDFs = true});
+    const auto result = BatchFormEngine::generate(
+        form, PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue()), "notes.csv",
+        std::nullopt, table, mappings, folder / "run", {.includeIndividualPDFs = true});
     ASSERT_EQ(result.generatedRows, 3);
     const BusinessPackageContents package =
         BusinessPackageArchive::read(std::string_view(BatchFormEngine::generationArchiveData(
@@ -131,7 +134,7 @@ TEST(BatchFormEngineArchives, LineBreaksInQuotedCellsReachTheFormAndThePackageUn
         SCOPED_TRACE(i);
         const PdfDocument filled =
             PdfDocument::open(folder / "run" / result.rows[i].outputFileName.value_or(""));
-        EXPECT_EQ(PDFFormScanner::scan(filled).at(0).value, values[i]);
+        EXPECT_EQ(PDFFormScanner::scan(filled, test::shippedCatalogue()).at(0).value, values[i]);
         EXPECT_NE(source.find("\"" + values[i] + "\""), std::string::npos) << source;
         // Each record's own file, read back as the package's data.
         const auto own = std::ranges::find_if(package.files, [&](const auto& member) {

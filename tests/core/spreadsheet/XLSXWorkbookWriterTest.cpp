@@ -26,12 +26,12 @@ SpreadsheetWorkbookExport templateExport()
 }
 
 // A python3 script run over a workbook, as the test's peers read it.
-test::ToolResult runPython(const test::TempDir& dir, std::string_view script,
-                           const std::filesystem::path& workbook)
+test::CommandResult runPython(const test::TempDir& dir, std::string_view script,
+                              const std::filesystem::path& workbook)
 {
     const auto file = dir.write("read.py", script);
-    return test::runTool("/usr/bin/python3 -W ignore " + test::shellQuoted(file.string()) + " " +
-                         test::shellQuoted(workbook.string()));
+    return test::runCommand("/usr/bin/python3 -W ignore " + test::shellQuoted(file.string()) + " " +
+                            test::shellQuoted(workbook.string()));
 }
 
 TEST(XLSXWorkbookWriter, ExampleRowFingerprintTrimsHeadersAndSkipsUnnamedColumns)
@@ -60,11 +60,11 @@ TEST(XLSXWorkbookWriter, WritesEightEntriesThatOurReaderReadsBack)
     const auto path = dir / "nested/folder/template.xlsx";
     XLSXWorkbookWriter::write(templateExport(), path);
 
-    const auto list = test::runTool("unzip -Z1 " + test::shellQuoted(path.string()));
+    const auto list = test::runCommand("unzip -Z1 " + test::shellQuoted(path.string()));
     EXPECT_EQ(list.output, "[Content_Types].xml\n_rels/.rels\nxl/workbook.xml\n"
                            "xl/_rels/workbook.xml.rels\nxl/styles.xml\nxl/worksheets/sheet1.xml\n"
                            "xl/worksheets/sheet2.xml\nxl/worksheets/sheet3.xml\n");
-    const auto check = test::runTool("unzip -t " + test::shellQuoted(path.string()));
+    const auto check = test::runCommand("unzip -t " + test::shellQuoted(path.string()));
     EXPECT_EQ(check.exitCode, 0) << check.output;
 
     const auto workbook = XLSXWorkbookReader::read(path).workbook;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,20 @@ bool delimitedTextHasBalancedQuotes(std::string_view text);
 // doubled, a quotation mark followed by the delimiter, a line feed or the end) is read byte by
 // byte, so that marks joined to its quotation marks or delimiter never hide them: every CSV the
 // program writes reads back into the same cells.
+// Every cell and record read is charged to one budget for the text (a ratio of its size, under
+// the common absolute cap): a row of ten million delimiters is refused, not kept. Past the budget
+// the reading stops with isOverBudget set.
 struct ParsedRecords {
     std::vector<Record> records;
     bool endsInQuotes = false;
+    bool isOverBudget = false;
 };
 ParsedRecords readRecords(std::string_view text, char32_t delimiter);
-std::vector<Record> parseRecords(std::string_view text, char32_t delimiter);
+// Throws the batch error that refuses the text once it is over budget.
+std::vector<Record> parseRecords(std::string_view text, char32_t delimiter,
+                                 std::string_view sourceName);
+// "The cells of <name> add up to more than … No data was imported."
+[[noreturn]] void refuseOverBudget(std::string_view text, std::string_view sourceName);
 bool isBlankRecord(const Record& record);
 // Drops every U+FEFF from the first cell of the first record.
 void removeByteOrderMarks(std::vector<Record>& records);

@@ -99,6 +99,8 @@ std::vector<BatchValidationIssue> drawingIssues(std::span<const PdfDrawingProble
                                                 const PDFFormWidgetIndex& widgets,
                                                 std::span<const PDFFormField> fields);
 
+// Characters as a reader counts them (grapheme clusters; CR LF is one).
+std::size_t characterCount(std::string_view text);
 bool looksLikeAmount(std::string_view text);
 bool isFreeTextCheckboxValue(std::string_view text);
 std::string checkboxGroupKey(const PDFFormField& field);

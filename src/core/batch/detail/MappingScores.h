@@ -3,8 +3,10 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/documents/PDFFormField.h"
 #include "core/semantics/CuratedFormSemanticKind.h"
@@ -33,6 +35,13 @@ std::string readableName(std::string_view displayName);
 // "<name> [<field id>]", and the test that reads it back.
 std::string taggedColumnName(std::string_view name, std::string_view fieldID);
 bool isTaggedWith(std::string_view header, std::string_view fieldID);
+// The name of the option each radio button stands for, by field id: its /Opt entry where that
+// names it alone in its group, else its on-state name; none for a button with neither (an empty
+// on-state).
+std::unordered_map<std::string, std::string> radioOptionNames(std::span<const PDFFormField> fields);
+// The column recovery gives a radio button with an option name before any " [<field id>]":
+// "<display name> [<option>]" (the field name, else the id, when the display name is blank).
+std::string optionColumnName(const PDFFormField& field, std::string_view option);
 
 // Normalized column names the W-9 field names stand for; empty for any other field.
 std::set<std::string> w9BatchColumnCandidates(const PDFFormField& field);
@@ -44,10 +53,16 @@ double semanticHeaderScore(CuratedFormSemanticKind semantic, std::string_view he
 double mappingScore(std::string_view displayName, std::string_view fieldName,
                     std::string_view header, const std::optional<std::string>& profileFieldID,
                     const DefinitionsByID& definitionsByID);
-// The PDF score: W-9 candidates, then the curated kind, then the common cascade.
+// The PDF score: W-9 candidates, then the curated kind, then the common cascade. Without
+// `byFieldName` (a table made for another form) the field's name counts for nothing and the W-9
+// candidates are not asked: only the whole names the field reads by (its display name, that name
+// without line label and note, its profile definition's id and aliases); a shared word or a name
+// inside another proposes nothing. Without `w9Rows` (a template that
+// is not the W-9) neither are the W-9 candidates.
 double mappingScore(const PDFFormField& field, std::string_view header,
                     const std::optional<std::string>& profileFieldID,
-                    const DefinitionsByID& definitionsByID);
+                    const DefinitionsByID& definitionsByID, bool byFieldName = true,
+                    bool w9Rows = true);
 // Unnamed or numbered columns ("Column 3", "column_12", "Blank Column 2").
 bool isReservedTemplateColumn(std::string_view header);
 // Fields a person has to map by hand (representatives, preparers, I-9 roles).
