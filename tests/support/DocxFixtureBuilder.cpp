@@ -37,6 +37,79 @@ std::string docxArchive(std::string_view body)
     return Zip::write(entries, {"OrvaneDesk.TestFixture", "DOCX", "A"});
 }
 
+std::string boundClientFormArchive()
+{
+    const std::string binding =
+        R"(<w:dataBinding w:prefixMappings="xmlns:ns0='urn:orvane:client' " )"
+        R"(w:xpath="/ns0:order[1]/ns0:client[1]" w:storeItemID="{5E2A1C4B-7D3F-4A8E-9B1C-2D3E4F5A6B7C}"/>)";
+    const auto boundControl = [&](std::string_view id) {
+        return R"(<w:sdt><w:sdtPr><w:alias w:val="Client"/><w:tag w:val="client"/><w:id w:val=")" +
+               std::string(id) + R"("/>)" + binding +
+               R"(<w:text/></w:sdtPr><w:sdtContent><w:r><w:t>Old Client Ltd</w:t></w:r>)"
+               R"(</w:sdtContent></w:sdt>)";
+    };
+    const std::string clientLine = R"(<w:r><w:t xml:space="preserve">Client: </w:t></w:r>)";
+    const std::string body =
+        R"(<w:p>)" + clientLine + boundControl("101") + "</w:p>" +
+        R"(<w:p><w:r><w:t>Signed for </w:t></w:r>)" + boundControl("102") + "</w:p>" +
+        R"(<w:sectPr><w:headerReference w:type="default" r:id="rId3"/></w:sectPr>)";
+    std::string document =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        "\n"
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+        R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><w:body>)" +
+        body + "</w:body></w:document>";
+    const std::string header =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        "\n"
+        R"(<w:hdr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:p>)" +
+        clientLine + boundControl("103") + "</w:p></w:hdr>";
+    const std::vector<Zip::WriteEntry> entries = {
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Default Extension="xml" ContentType="application/xml"/>)"
+         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+         R"(<Override PartName="/word/header1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"/>)"
+         R"(<Override PartName="/customXml/itemProps1.xml" ContentType="application/vnd.openxmlformats-officedocument.customXmlProperties+xml"/>)"
+         R"(</Types>)",
+         Zip::Method::deflated, std::nullopt},
+        {"_rels/.rels",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+         R"(</Relationships>)",
+         Zip::Method::deflated, std::nullopt},
+        {"word/document.xml", document, Zip::Method::deflated, std::nullopt},
+        {"word/_rels/document.xml.rels",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml" Target="../customXml/item1.xml"/>)"
+         R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/header" Target="header1.xml"/>)"
+         R"(</Relationships>)",
+         Zip::Method::deflated, std::nullopt},
+        {"word/header1.xml", header, Zip::Method::deflated, std::nullopt},
+        {"customXml/item1.xml",
+         R"(<?xml version="1.0" standalone="no"?>)"
+         R"(<order xmlns="urn:orvane:client"><client>Old Client Ltd</client><ref>R-7</ref></order>)",
+         Zip::Method::deflated, std::nullopt},
+        {"customXml/itemProps1.xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)"
+         R"(<ds:datastoreItem ds:itemID="{5E2A1C4B-7D3F-4A8E-9B1C-2D3E4F5A6B7C}" )"
+         R"(xmlns:ds="http://schemas.openxmlformats.org/officeDocument/2006/customXml">)"
+         R"(<ds:schemaRefs><ds:schemaRef ds:uri="urn:orvane:client"/></ds:schemaRefs></ds:datastoreItem>)",
+         Zip::Method::deflated, std::nullopt},
+        {"customXml/_rels/item1.xml.rels",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXmlProps" Target="itemProps1.xml"/>)"
+         R"(</Relationships>)",
+         Zip::Method::deflated, std::nullopt},
+    };
+    return Zip::write(entries, {"OrvaneDesk.TestFixture", "DOCX", "A"});
+}
+
 std::string everyBlankFormScript()
 {
     return R"py(import sys, docx
@@ -98,6 +171,50 @@ p = d.add_paragraph('Signature:'); r = p.add_run('\t\t\t'); r.underline = True
 t = d.add_table(rows=3, cols=2)
 for i, label in enumerate(('City', 'Reference', 'Reference')):
     t.cell(i, 0).text = label
+d.save(sys.argv[1])
+)py";
+}
+
+std::string profileLabelsFormScript()
+{
+    return R"py(import sys, docx
+from docx.oxml import OxmlElement
+from docx.oxml.ns import qn
+
+def sdt(paragraph, alias, content):
+    s = OxmlElement('w:sdt')
+    pr = OxmlElement('w:sdtPr')
+    a = OxmlElement('w:alias'); a.set(qn('w:val'), alias); pr.append(a)
+    s.append(pr)
+    c = OxmlElement('w:sdtContent')
+    r = OxmlElement('w:r'); te = OxmlElement('w:t'); te.text = content; r.append(te); c.append(r)
+    s.append(c)
+    paragraph._p.append(s)
+
+def blank(label):
+    d.add_paragraph(label + ': ______________')
+
+d = docx.Document()
+d.add_heading('Supplier registration', 0)
+blank('Name')
+p = d.add_paragraph('Trading name: '); sdt(p, 'Trading name', 'Acme Widgets Ltd')
+for label in ('Item name', "Spouse's name", 'Name of employer', 'Emergency contact name', 'Code',
+              'Post', 'Status', 'Type', 'Region', 'Account'):
+    blank(label)
+d.add_heading('Emergency contact', 2)
+blank('Name')
+blank('Phone')
+d.add_paragraph().add_run('Employer').bold = True
+blank('Email')
+d.add_heading('Your address', 2)
+blank('City')
+t = d.add_table(rows=3, cols=2)
+t.cell(0, 0).merge(t.cell(0, 1)).text = 'Seller'
+t.cell(1, 0).text = 'Name'
+t.cell(2, 0).text = 'Email'
+d.add_paragraph('')
+t = d.add_table(rows=1, cols=2)
+t.cell(0, 0).text = 'ZIP Code'
 d.save(sys.argv[1])
 )py";
 }

@@ -11,6 +11,12 @@ std::string docxDocumentXML(std::string_view body);
 // deflated as Word writes it.
 std::string docxArchive(std::string_view body);
 
+// A form as Word writes one with a data-bound control: the control "Client" (text "Old Client
+// Ltd") twice in the body ("Client: …", "Signed for …") and once in the default header, each bound
+// by w:dataBinding to /order/client of the custom XML part customXml/item1.xml, which also holds
+// /order/ref ("R-7").
+std::string boundClientFormArchive();
+
 // A python-docx script (run by /usr/bin/python3 with the output path as its argument) that writes
 // a rental application with every kind of blank, in this detection order: the controls "Full
 // Name" (text "Ada Lovelace"), "Nickname" (an empty <w:sdtContent/>, as lxml writes it), "Phone"
@@ -19,6 +25,16 @@ std::string docxArchive(std::string_view body);
 // under "Applicant" and "Co-applicant"; an underlined run of tabs after "Signature:"; a table of
 // "City", "Reference" and "Reference" beside empty cells.
 std::string everyBlankFormScript();
+
+// A python-docx script (as everyBlankFormScript) writing a supplier form of labels a profile must
+// read right. Under the title "Supplier registration" the underscore blanks "Name", "Item name",
+// "Spouse's name", "Name of employer", "Emergency contact name", "Code", "Post", "Status",
+// "Type", "Region", "Account", with the control "Trading name" (text "Acme Widgets Ltd") after
+// "Name"; under the heading "Emergency contact" the blanks "Name" and "Phone", then under the bold
+// line "Employer" the blank "Email"; under the heading "Your address" the blank "City", a table
+// whose merged first row reads "Seller" over the rows "Name" and "Email" beside empty cells, and a
+// table of "ZIP Code" beside an empty cell.
+std::string profileLabelsFormScript();
 
 // A form as LibreOffice saves one, written by hand after its markup (empty runs, empty run
 // properties, names on the outer controls only). In detection order: the check boxes "Accept

@@ -232,6 +232,17 @@ QWidget* DocxFormSheet::buildRow(std::size_t index)
         });
         editorRow->addWidget(row.reveal);
     }
+    // A profile value the profile only proposes for this field, taken with a click.
+    row.useProposal = new QPushButton(interfaceText("Use Proposed Value"));
+    row.useProposal->setObjectName(QStringLiteral("docx-use-proposal-") + suffix);
+    row.useProposal->setAutoDefault(false);
+    row.useProposal->setVisible(false);
+    connect(row.useProposal, &QPushButton::clicked, this, [this, index] {
+        m_model.acceptProposal(index);
+        refreshRows();
+        refresh();
+    });
+    editorRow->addWidget(row.useProposal);
     column->addLayout(editorRow);
     return rowWidget;
 }
@@ -376,6 +387,16 @@ void DocxFormSheet::refreshRows()
             }
             row.edit->setEchoMode(m_model.isMasked(i) ? QLineEdit::Password : QLineEdit::Normal);
         }
+        if (row.useProposal) {
+            const auto proposal = m_model.proposal(i);
+            row.useProposal->setVisible(proposal.has_value());
+            // A sensitive proposal stays masked like the field itself.
+            row.useProposal->setToolTip(!proposal             ? QString()
+                                        : m_model.isMasked(i) ? interfaceText("Use Proposed Value")
+                                                              : InterfaceLocalization::format(
+                                                                    QStringLiteral("Proposed: %@"),
+                                                                    {toQString(*proposal)}));
+        }
         if (row.reveal) {
             const QSignalBlocker blocker(row.reveal);
             row.reveal->setChecked(!m_model.isMasked(i));
@@ -387,8 +408,14 @@ void DocxFormSheet::refreshRows()
 void DocxFormSheet::refresh()
 {
     const DocxFormSheetModel::Status& status = m_model.status();
-    m_status->setText(status.isLocalized ? interfaceText(status.english)
-                                         : toQString(status.english));
+    QStringList arguments;
+    for (const std::string& argument : status.arguments) {
+        arguments.push_back(toQString(argument));
+    }
+    m_status->setText(!status.isLocalized ? toQString(status.english)
+                      : arguments.isEmpty()
+                          ? interfaceText(status.english)
+                          : InterfaceLocalization::format(toQString(status.english), arguments));
     m_filledCount->setText(InterfaceLocalization::format(
         QStringLiteral("%@ / %@ filled"),
         {QString::number(m_model.filledCount()), QString::number(m_model.fields().size())}));

@@ -38,6 +38,7 @@ class DocxFormSheet : public QDialog {
         QLineEdit* edit = nullptr;
         QCheckBox* check = nullptr;
         QToolButton* reveal = nullptr;
+        QPushButton* useProposal = nullptr;
     };
 
     QWidget* buildHeader();

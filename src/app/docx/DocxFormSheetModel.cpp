@@ -45,7 +45,7 @@ DocxFormSheetModel::DocxFormSheetModel(std::shared_ptr<const DocxFormTemplate> d
 {
     m_displayNames = DocxFormEngine::displayNamesByID(m_fields);
     // Names never change in the sheet, so neither do the profile matches.
-    m_profileFieldIDs = DocxFormEngine::suggestProfileMappings(m_fields);
+    m_profileFieldIDs = DocxFormEngine::suggestProfileMappings(*m_template, m_fields);
     const auto& mappings = m_profileFieldIDs;
     m_sensitive.reserve(m_fields.size());
     for (const DocxFormField& field : m_fields) {
@@ -167,8 +167,38 @@ void DocxFormSheetModel::applyProfile(const FormProfileValueSet& values, bool in
             return definition && definition->isSensitive();
         });
     }
-    m_fields = DocxFormEngine::filledFields(*m_template, m_fields, applied);
-    m_status = {std::string(appliedProfileStatus), true};
+    DocxFormEngine::DocxProfileFill fill =
+        DocxFormEngine::profileFill(*m_template, m_fields, applied);
+    m_fields = std::move(fill.fields);
+    m_proposals.clear();
+    for (DocxFormEngine::DocxProfileProposal& proposed : fill.proposals) {
+        const auto field = std::find_if(m_fields.begin(), m_fields.end(), [&](const auto& one) {
+            return one.id == proposed.fieldID;
+        });
+        if (field != m_fields.end()) {
+            m_proposals.emplace(static_cast<std::size_t>(field - m_fields.begin()),
+                                std::move(proposed.value));
+        }
+    }
+    m_status = {
+        std::string(m_proposals.empty() ? appliedProfileStatus : appliedWithProposalsStatus), true};
+}
+
+std::optional<std::string> DocxFormSheetModel::proposal(std::size_t index) const
+{
+    const auto found = m_proposals.find(index);
+    if (found == m_proposals.end() || found->second == m_fields.at(index).value) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+void DocxFormSheetModel::acceptProposal(std::size_t index)
+{
+    if (const auto value = proposal(index)) {
+        m_fields.at(index).value = *value;
+        m_proposals.erase(index);
+    }
 }
 
 std::string DocxFormSheetModel::proposedExportName() const
@@ -186,14 +216,28 @@ void DocxFormSheetModel::exportTo(const std::filesystem::path& destination,
         m_errorMessage = std::string(replacesTemplateMessage);
         return;
     }
+    std::vector<std::string> unplaced;
     try {
-        const std::string bytes = DocxFormEngine::filledDocxData(*m_template, m_fields);
-        writer.write(bytes, destination, FormOutputOperation::docxSingle);
+        DocxFormEngine::DocxFilledDocument filled =
+            DocxFormEngine::filledDocx(*m_template, m_fields);
+        writer.write(filled.data, destination, FormOutputOperation::docxSingle);
+        unplaced = std::move(filled.unplacedFieldIDs);
     } catch (const Error& error) {
         m_errorMessage = error.what();
         return;
     }
-    m_status = {std::string(exportedStatus), true};
+    if (unplaced.empty()) {
+        m_status = {std::string(exportedStatus), true};
+        return;
+    }
+    // The export is there, but it does not hold every value: the status names those it lacks.
+    std::string names;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (std::find(unplaced.begin(), unplaced.end(), m_fields[i].id) != unplaced.end()) {
+            names += (names.empty() ? "" : ", ") + displayName(i);
+        }
+    }
+    m_status = {std::string(exportedWithUnplacedStatus), true, {names}};
 }
 
 bool DocxFormSheetModel::checkboxValue(std::string_view value)

@@ -29,6 +29,8 @@ class DocxFormSheetModel {
     struct Status {
         std::string english;
         bool isLocalized = true;
+        // Texts for the "%@" placeholders of a localized status, in order.
+        std::vector<std::string> arguments = {};
         bool operator==(const Status&) const = default;
     };
 
@@ -42,7 +44,13 @@ class DocxFormSheetModel {
 
     static constexpr std::string_view appliedProfileStatus =
         interfaceKey("Applied profile matches to DOCX fields.");
+    static constexpr std::string_view appliedWithProposalsStatus =
+        interfaceKey("Applied profile matches to DOCX fields. Other matches are proposed beside "
+                     "their fields.");
     static constexpr std::string_view exportedStatus = interfaceKey("Exported filled DOCX.");
+    static constexpr std::string_view exportedWithUnplacedStatus =
+        interfaceKey("Exported filled DOCX. These values could not be placed and are not in the "
+                     "file: %@.");
     static constexpr std::string_view replacesTemplateMessage = interfaceKey(
         "The filled DOCX cannot replace the form it was made from. Choose another file name.");
     // The longest name the export proposes, in bytes.
@@ -81,6 +89,11 @@ class DocxFormSheetModel {
     // profile has nothing for them. Without `includeSensitive`, sensitive values are left out.
     void applyProfile(const FormProfileValueSet& values, bool includeSensitive);
 
+    // A profile value offered for the field and not written: its label names the value only in
+    // part, or the field held a value already.
+    std::optional<std::string> proposal(std::size_t index) const;
+    // The proposal becomes the field's value.
+    void acceptProposal(std::size_t index);
     // "<template name>-filled.docx", cut to 150 bytes at a character boundary, control
     // characters as "-".
     std::string proposedExportName() const;
@@ -105,6 +118,7 @@ class DocxFormSheetModel {
     // Field id to the profile field it matches.
     std::map<std::string, std::string> m_profileFieldIDs;
     std::set<std::size_t> m_revealed;
+    std::map<std::size_t, std::string> m_proposals;
     Status m_status;
     std::optional<std::string> m_errorMessage;
 };

@@ -1,25 +1,22 @@
 #include "core/docx/DocxFormEngine.h"
 
 #include <algorithm>
-#include <array>
+#include <map>
 #include <set>
-#include <unordered_map>
 
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"
 #include "core/common/Text.h"
 #include "core/common/XmlText.h"
+#include "core/docx/detail/DocxDataBinding.h"
 #include "core/docx/detail/DocxMarkup.h"
-#include "core/semantics/LabelWords.h"
-#include "core/semantics/ProfileFieldSchema.h"
 
+// Detection of the fillable places of a Word form, and loading.
 namespace orvane::DocxFormEngine {
 
 using namespace detail;
 
 namespace {
-
-constexpr std::string_view documentEntry = "word/document.xml";
 
 [[noreturn]] void docxError(const std::string& sentence)
 {
@@ -31,6 +28,9 @@ struct ScanState {
     ScanResult result;
     // Tracked deletions, in document order: text in them is gone once changes are accepted.
     std::vector<Span> deletions;
+    // Controls whose content is not the user's to type: a table of contents or another gallery
+    // block that Word builds, a control locked against edits. What they hold is no place either.
+    std::vector<Span> unfillable;
     // The controls that are fields, in document order.
     std::vector<Span> controls;
     std::vector<std::string> controlIDs;
@@ -49,10 +49,15 @@ struct ScanState {
 
     bool isDeleted(std::size_t offset) const
     {
+        return isInside(deletions, offset) || isInside(unfillable, offset);
+    }
+    bool isInsideControl(std::size_t offset) const { return isInside(controls, offset); }
+    static bool isInside(const std::vector<Span>& spans, std::size_t offset)
+    {
         const auto after =
-            std::upper_bound(deletions.begin(), deletions.end(), offset,
+            std::upper_bound(spans.begin(), spans.end(), offset,
                              [](std::size_t at, const Span& span) { return at < span.offset; });
-        return after != deletions.begin() &&
+        return after != spans.begin() &&
                offset < std::prev(after)->offset + std::prev(after)->length;
     }
     // Whether a field control starts inside [offset, offset + length).
@@ -74,23 +79,6 @@ DocxFieldAnchor anchorAt(DocxFieldAnchor::Kind kind, std::string original, std::
     return anchor;
 }
 
-DocxFormFieldKind contentControlKind(std::string_view markup)
-{
-    const auto has = [markup](std::string_view needle) {
-        return markup.find(needle) != std::string_view::npos;
-    };
-    if (has("<w:checkBox") || has("<w14:checkbox")) {
-        return DocxFormFieldKind::contentControlCheckbox;
-    }
-    if (has("<w:date")) {
-        return DocxFormFieldKind::contentControlDate;
-    }
-    if (has("<w:dropDownList") || has("<w:comboBox")) {
-        return DocxFormFieldKind::contentControlDropdown;
-    }
-    return DocxFormFieldKind::contentControlText;
-}
-
 // The control's name: its alias, else its tag; a control without either, alone in a named one
 // (LibreOffice wraps a paragraph in a control that carries the name), takes the outer name.
 std::optional<std::string> controlName(std::string_view document,
@@ -110,12 +98,30 @@ std::optional<std::string> controlName(std::string_view document,
     return std::nullopt;
 }
 
+// A gallery block (w:docPartGallery: a table of contents, a cover page) is built by Word; a
+// control locked against edits (w:lock contentLocked or sdtContentLocked) keeps its content.
+bool isUnfillableControl(std::string_view properties)
+{
+    if (findStartTag(properties, "<w:docPartGallery", 0) != std::string_view::npos) {
+        return true;
+    }
+    const auto lock = firstAttribute({"w:lock"}, "w:val", properties);
+    return lock && (*lock == "contentLocked" || *lock == "sdtContentLocked");
+}
+
 void addContentControls(ScanState& state)
 {
     const auto controls = contentControlSpans(state.document);
+    for (const ControlSpan& control : controls) {
+        if (!state.isDeleted(control.offset) &&
+            isUnfillableControl(
+                controlProperties(state.document.substr(control.offset, control.length)))) {
+            state.unfillable.push_back({control.offset, control.length});
+        }
+    }
     for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (controls[i].children > 0) {
-            continue; // it holds other controls: they are the fields, it is their container
+        if (controls[i].children > 0 || state.isDeleted(controls[i].offset)) {
+            continue; // a container of other controls (they are the fields), or removed text
         }
         const std::string markup(state.document.substr(controls[i].offset, controls[i].length));
         const std::string name = controlName(state.document, controls, i)
@@ -125,7 +131,11 @@ void addContentControls(ScanState& state)
         std::string value = kind == DocxFormFieldKind::contentControlCheckbox
                                 ? (isTickedCheckbox(markup) ? "Yes" : "")
                             : isShowingPlaceholder(markup) ? ""
-                                                           : textContent(markup);
+                                                           : controlText(markup);
+        // A control holding nothing but a token shows where its value goes, as a placeholder.
+        if (kind != DocxFormFieldKind::contentControlCheckbox && isWholeToken(value)) {
+            value.clear();
+        }
         DocxFormField field{stableID("sdt", name, i), kind, name, value, false};
         DocxFieldAnchor anchor =
             anchorAt(DocxFieldAnchor::Kind::contentControl, markup, controls[i].offset);
@@ -137,23 +147,6 @@ void addContentControls(ScanState& state)
     }
 }
 
-const Regex& bracePattern()
-{
-    static const Regex brace(R"(\{\{([A-Za-z][A-Za-z0-9 _.-]{1,60})\}\})", Regex::caseInsensitive);
-    return brace;
-}
-
-const Regex& bracketPattern()
-{
-    static const Regex bracket(R"(\[([A-Za-z][A-Za-z0-9 _.-]{1,60})\])", Regex::caseInsensitive);
-    return bracket;
-}
-
-bool holdsToken(std::string_view text)
-{
-    return bracePattern().search(text) || bracketPattern().search(text);
-}
-
 void addTokenPlaceholders(ScanState& state)
 {
     const Regex& brace = bracePattern();
@@ -162,7 +155,9 @@ void addTokenPlaceholders(ScanState& state)
     for (const auto& [pattern, prefix] :
          {std::pair<const Regex*, std::string_view>{&brace, "brace"}, {&bracket, "bracket"}}) {
         for (const Regex::Match& match : matches(*pattern, state.document)) {
-            if (state.isOccupied(match.text) || state.isDeleted(match.offset)) {
+            // A token inside a control is a part of that control's text, not a place of its own.
+            if (state.isOccupied(match.text) || state.isDeleted(match.offset) ||
+                state.isInsideControl(match.offset)) {
                 continue;
             }
             const std::string label = cleanLabel(match.groups.at(0).value_or(match.text));
@@ -242,6 +237,7 @@ void addStyledUnderlineFields(ScanState& state)
         const auto texts = textSpans(paragraph);
         std::size_t nextText = 0;
         std::string before;
+        std::string previousLabel;
         for (const Span& runSpan : elementSpans(paragraph, "w:r")) {
             for (; nextText < texts.size() && texts[nextText].end <= runSpan.offset; ++nextText) {
                 const TextSpan& text = texts[nextText];
@@ -259,13 +255,23 @@ void addStyledUnderlineFields(ScanState& state)
                 state.isDeleted(paragraphSpan.offset + runSpan.offset)) {
                 continue;
             }
+            // Runs of one blank that Word split keep the label of the first.
             const std::string label =
-                contextualLabel(Text::trimmed(labelSource(before)), "Underlined Field");
+                Text::isBlank(before) && !previousLabel.empty()
+                    ? previousLabel
+                    : contextualLabel(Text::trimmed(labelSource(before)), "Underlined Field");
+            previousLabel = label;
             state.add({stableID("styledUnderline", label, n), DocxFormFieldKind::underline, label,
                        "", false},
                       anchorAt(DocxFieldAnchor::Kind::styledUnderlineRun, std::string(run),
                                paragraphSpan.offset + runSpan.offset));
             ++n;
+            // The next blank's label is what stands after this one ("Title: ___ Dept: ___").
+            before.clear();
+            while (nextText < texts.size() &&
+                   texts[nextText].end <= runSpan.offset + runSpan.length) {
+                ++nextText;
+            }
         }
     }
 }
@@ -290,7 +296,8 @@ void addTableBlankFields(ScanState& state)
             const std::string_view candidate = cellAt(c);
             // A cell around a control is that control's place, not a second field.
             if (!isUnderscoresOnly(textContent(candidate), true) ||
-                state.holdsControl(rows[r].offset + cells[c].offset, cells[c].length)) {
+                state.holdsControl(rows[r].offset + cells[c].offset, cells[c].length) ||
+                state.isDeleted(rows[r].offset + cells[c].offset)) {
                 continue;
             }
             state.add({stableID("table", label, r * 100 + c), DocxFormFieldKind::tableBlank, label,
@@ -445,285 +452,38 @@ void settleTextBoxCopies(ScanState& state)
     }
 }
 
-std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value, bool isInline)
+// Controls bound to one node of a custom XML part show one value: the first is the field, the
+// others its copies, filled with it.
+void settleBoundCopies(ScanState& state)
 {
-    const std::string escaped = XmlText::escaped(value);
-    switch (anchor.kind) {
-    case DocxFieldAnchor::Kind::contentControl: {
-        if (value == anchor.loadedValue) {
-            return anchor.original;
-        }
-        if (anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox &&
-            checkboxValue(value) == checkboxValue(anchor.loadedValue)) {
-            return anchor.original;
-        }
-        // A value written is the control's own from now on, not the bound part's.
-        std::string markup = withoutDataBinding(anchor.original);
-        if (anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox) {
-            const bool ticked = checkboxValue(value);
-            markup = withCheckboxState(markup, ticked);
-            return replaceFirstTextRun(markup, checkboxGlyph(markup, ticked), isInline,
-                                       controlRunProperties(markup));
-        }
-        if (!anchor.blank.empty()) {
-            if (const std::size_t at = markup.find(anchor.blank); at != std::string::npos) {
-                return markup.replace(at, anchor.blank.size(), anchor.labelPrefix + escaped);
-            }
-        }
-        if (isShowingPlaceholder(markup)) {
-            markup = withoutPlaceholder(markup);
-        }
-        // The value is the control's whole text: the rest of its runs go, but for tokens inside
-        // it, which are fields of their own.
-        return withoutLaterText(
-            replaceFirstTextRun(markup, escaped, isInline, controlRunProperties(markup)),
-            holdsToken);
+    if (state.document.find("<w:dataBinding") == std::string_view::npos) {
+        return;
     }
-    case DocxFieldAnchor::Kind::token:
-        return escaped;
-    case DocxFieldAnchor::Kind::underline:
-        return anchor.labelPrefix + escaped;
-    case DocxFieldAnchor::Kind::styledUnderlineRun:
-        return fillBlankRun(anchor.original, escaped);
-    case DocxFieldAnchor::Kind::tableCell:
-        return replaceCellText(anchor.original, escaped);
+    std::map<std::string, std::string> firstByKey;
+    std::set<std::string, std::less<>> dropped;
+    for (const DocxFormField& field : state.result.fields) {
+        const DocxFieldAnchor& anchor = state.result.anchors.at(field.id);
+        if (anchor.kind != DocxFieldAnchor::Kind::contentControl) {
+            continue;
+        }
+        const auto binding = dataBinding(anchor.original);
+        if (!binding) {
+            continue;
+        }
+        const auto [first, isFirst] = firstByKey.emplace(binding->key(), field.id);
+        DocxFieldAnchor& original = state.result.anchors.at(first->second);
+        if (isFirst || original.fieldKind != anchor.fieldKind) {
+            continue;
+        }
+        original.copies.push_back(anchor);
+        dropped.insert(field.id);
     }
-    return anchor.original;
+    std::erase_if(state.result.fields,
+                  [&](const DocxFormField& field) { return dropped.contains(field.id); });
+    for (const std::string& id : dropped) {
+        state.result.anchors.erase(id);
+    }
 }
-
-// Every occurrence (overlapping ones too) of each anchor's markup, in one scan of the text with
-// an Aho-Corasick automaton over the distinct markups: markups that share a long beginning (runs,
-// "{{Field n}}" tokens) cost no more than others.
-std::vector<std::vector<std::size_t>> findAll(std::string_view text,
-                                              const std::vector<const DocxFieldAnchor*>& anchors)
-{
-    constexpr std::uint32_t none = 0; // the root is never a child, a failure target only
-    struct Node {
-        std::uint32_t firstChild = none;
-        std::uint32_t nextSibling = none;
-        std::uint32_t fail = 0;
-        std::uint32_t output = none; // the nearest node on the failure chain that ends a markup
-        std::uint32_t depth = 0;
-        std::int32_t markup = -1; // index into `owners`
-        unsigned char byte = 0;
-    };
-    std::vector<Node> nodes(1);
-    std::array<std::uint32_t, 256> rootChildren{};
-    const auto child = [&](std::uint32_t node, unsigned char byte) -> std::uint32_t {
-        if (node == 0) {
-            return rootChildren[byte];
-        }
-        for (std::uint32_t c = nodes[node].firstChild; c != none; c = nodes[c].nextSibling) {
-            if (nodes[c].byte == byte) {
-                return c;
-            }
-        }
-        return none;
-    };
-    std::vector<std::vector<std::size_t>> owners; // the anchors of each distinct markup
-    for (std::size_t i = 0; i < anchors.size(); ++i) {
-        std::uint32_t node = 0;
-        for (const char c : anchors[i]->original) {
-            const auto byte = static_cast<unsigned char>(c);
-            std::uint32_t next = child(node, byte);
-            if (next == none) {
-                next = static_cast<std::uint32_t>(nodes.size());
-                Node created;
-                created.byte = byte;
-                created.depth = nodes[node].depth + 1;
-                if (node == 0) {
-                    rootChildren[byte] = next;
-                } else {
-                    created.nextSibling = nodes[node].firstChild;
-                    nodes[node].firstChild = next;
-                }
-                nodes.push_back(created);
-            }
-            node = next;
-        }
-        if (node == 0) {
-            continue; // empty markup is found nowhere
-        }
-        if (nodes[node].markup < 0) {
-            nodes[node].markup = static_cast<std::int32_t>(owners.size());
-            owners.emplace_back();
-        }
-        owners[static_cast<std::size_t>(nodes[node].markup)].push_back(i);
-    }
-    std::vector<std::vector<std::size_t>> found(anchors.size());
-    if (owners.empty()) {
-        return found;
-    }
-    // Failure links breadth first, so that every shallower node has its own already.
-    std::vector<std::uint32_t> queue;
-    for (const std::uint32_t c : rootChildren) {
-        if (c != none) {
-            queue.push_back(c);
-        }
-    }
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const std::uint32_t parent = queue[head];
-        for (std::uint32_t c = nodes[parent].firstChild; c != none; c = nodes[c].nextSibling) {
-            std::uint32_t f = nodes[parent].fail;
-            std::uint32_t target = child(f, nodes[c].byte);
-            while (target == none && f != 0) {
-                f = nodes[f].fail;
-                target = child(f, nodes[c].byte);
-            }
-            nodes[c].fail = target;
-            nodes[c].output = nodes[target].markup >= 0 ? target : nodes[target].output;
-            queue.push_back(c);
-        }
-    }
-    std::uint32_t state = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        std::uint32_t next = child(state, byte);
-        while (next == none && state != 0) {
-            state = nodes[state].fail;
-            next = child(state, byte);
-        }
-        state = next;
-        for (std::uint32_t hit = nodes[state].markup >= 0 ? state : nodes[state].output;
-             hit != none; hit = nodes[hit].output) {
-            const std::size_t start = at + 1 - nodes[hit].depth;
-            for (const std::size_t i : owners[static_cast<std::size_t>(nodes[hit].markup)]) {
-                found[i].push_back(start);
-            }
-        }
-    }
-    return found;
-}
-
-// One place to rewrite: a field's markup at one position of the template's document.
-struct Place {
-    std::size_t offset = 0;
-    std::size_t length = 0;
-    std::size_t field = 0; // the field's position in the template: earlier fields rewrite first
-    std::vector<std::size_t> inner;
-};
-
-// The places of the given fields as a forest: a place lying inside another (a token in a
-// control, a run in a cell) is its child. A place that only partly overlaps an earlier one
-// (markup the passes cut at different end tags) is left as it is.
-std::vector<std::size_t> nestPlaces(std::vector<Place>& places)
-{
-    std::vector<std::size_t> sorted(places.size());
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        sorted[i] = i;
-    }
-    std::sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
-        const Place& x = places[a];
-        const Place& y = places[b];
-        if (x.offset != y.offset) {
-            return x.offset < y.offset;
-        }
-        if (x.length != y.length) {
-            return x.length > y.length;
-        }
-        return x.field < y.field;
-    });
-    std::vector<std::size_t> roots;
-    std::vector<std::size_t> open;
-    for (const std::size_t i : sorted) {
-        const Place& place = places[i];
-        while (!open.empty() &&
-               places[open.back()].offset + places[open.back()].length <= place.offset) {
-            open.pop_back();
-        }
-        if (open.empty()) {
-            roots.push_back(i);
-        } else {
-            Place& outer = places[open.back()];
-            if (place.offset + place.length > outer.offset + outer.length) {
-                continue;
-            }
-            outer.inner.push_back(i);
-        }
-        open.push_back(i);
-    }
-    return roots;
-}
-
-struct Rewriter {
-    std::string_view document;
-    const std::vector<const DocxFieldAnchor*>& anchors;
-    const std::vector<std::string>& replacements;
-    const std::vector<Place>& places;
-
-    std::string_view markupOf(const Place& place) const
-    {
-        return document.substr(place.offset, place.length);
-    }
-
-    // The place with its field applied, as applying the fields one after another in template
-    // order would leave it: an earlier field that rewrote part of it leaves it unchanged
-    // otherwise (its markup is gone); later fields inside it are found again in what its own
-    // field wrote. A value is never read as markup.
-    std::string rewrite(const Place& place) const
-    {
-        const std::string_view original = markupOf(place);
-        std::vector<std::string> inner;
-        inner.reserve(place.inner.size());
-        bool isRewrittenInside = false;
-        for (const std::size_t i : place.inner) {
-            inner.push_back(rewrite(places[i]));
-            isRewrittenInside = isRewrittenInside || (places[i].field < place.field &&
-                                                      inner.back() != markupOf(places[i]));
-        }
-        if (isRewrittenInside) {
-            return splice(original, place.offset, place.inner, inner);
-        }
-        const std::string& own = replacements[place.field];
-        if (place.inner.empty() || own == original) {
-            return place.inner.empty() ? own : splice(original, place.offset, place.inner, inner);
-        }
-        // A control's first text element takes its value: places inside it are gone.
-        std::size_t goneFrom = 0;
-        std::size_t goneTo = 0;
-        if (anchors[place.field]->kind == DocxFieldAnchor::Kind::contentControl) {
-            if (const auto text = firstTextElement(original)) {
-                goneFrom = text->contentStart;
-                goneTo = text->contentEnd;
-            }
-        }
-        std::string out;
-        std::size_t from = 0;
-        for (std::size_t k = 0; k < place.inner.size(); ++k) {
-            const Place& child = places[place.inner[k]];
-            const std::size_t relative = child.offset - place.offset;
-            if (relative >= goneFrom && relative + child.length <= goneTo) {
-                continue;
-            }
-            const std::size_t at = own.find(markupOf(child), from);
-            if (at == std::string::npos) {
-                continue;
-            }
-            out.append(own, from, at - from);
-            out.append(inner[k]);
-            from = at + child.length;
-        }
-        out.append(own, from, std::string::npos);
-        return out;
-    }
-
-    // The markup with each inner place replaced by its rewrite, in place.
-    std::string splice(std::string_view original, std::size_t offset,
-                       const std::vector<std::size_t>& innerPlaces,
-                       const std::vector<std::string>& inner) const
-    {
-        std::string out;
-        std::size_t at = 0;
-        for (std::size_t k = 0; k < innerPlaces.size(); ++k) {
-            const Place& child = places[innerPlaces[k]];
-            out.append(original.substr(at, child.offset - offset - at));
-            out.append(inner[k]);
-            at = child.offset - offset + child.length;
-        }
-        out.append(original.substr(at));
-        return out;
-    }
-};
 
 } // namespace
 
@@ -739,6 +499,7 @@ ScanResult scan(std::string_view documentXML)
     addTableBlankFields(state);
     settleBlanksInControls(state);
     settleTextBoxCopies(state);
+    settleBoundCopies(state);
     return std::move(state.result);
 }
 
@@ -762,261 +523,4 @@ DocxFormTemplate load(const std::filesystem::path& url)
 {
     return load(FileIO::readFile(url), url);
 }
-
-namespace {
-
-bool isDateField(std::string_view profileFieldID)
-{
-    return profileFieldID == "date" || profileFieldID.starts_with("date_") ||
-           profileFieldID.ends_with("_date");
-}
-
-// The list item a profile value names (its text, case and outer spaces aside), as the control
-// shows it.
-std::optional<std::string> matchingListItem(const std::vector<std::string>& items,
-                                            std::string_view value)
-{
-    const std::string wanted = Text::lowercased(Text::trimmed(value));
-    for (const std::string& item : items) {
-        if (Text::lowercased(Text::trimmed(item)) == wanted) {
-            return item;
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
-std::map<std::string, std::string> suggestProfileMappings(const std::vector<DocxFormField>& fields)
-{
-    struct Definition {
-        std::string id;
-        std::string normalizedID;
-        std::vector<std::string> aliases;
-        std::vector<std::string> aliasWords; // LabelWords word texts
-        std::string idWords;
-    };
-    std::vector<Definition> definitions;
-    for (const ProfileFieldDefinition& definition : ProfileFieldSchema::defaultFields()) {
-        Definition prepared{definition.id,
-                            normalized(definition.id),
-                            {},
-                            {},
-                            LabelWords::wordText(Text::replaceAll(definition.id, "_", " "))};
-        for (const std::string& alias : definition.aliases) {
-            prepared.aliases.push_back(normalized(alias));
-            prepared.aliasWords.push_back(LabelWords::wordText(alias));
-        }
-        definitions.push_back(std::move(prepared));
-    }
-    const std::string dateWord = LabelWords::wordText("date");
-    const std::string datedWord = LabelWords::wordText("dated");
-    std::map<std::string, std::string> mappings;
-    for (const DocxFormField& field : fields) {
-        if (field.kind == DocxFormFieldKind::contentControlCheckbox) {
-            continue; // no profile field holds a truth value, and a box takes no text
-        }
-        const std::string key = normalized(field.displayName);
-        const std::string words = LabelWords::wordText(field.displayName);
-        // A label naming a date ("Signature date") takes a date, not the other thing it names.
-        const bool namesDate = LabelWords::findWordText(words, dateWord).has_value() ||
-                               LabelWords::findWordText(words, datedWord).has_value();
-        // A partial match is one of whole words, either way round, as on the PDF road: "name" is
-        // not in "CityName", nor "vin" in "province". A text without words names nothing. A term
-        // that holds the whole label covers all of it.
-        const auto wholeLabel = LabelWords::findWordText(words, words);
-        const auto relatedHit = [&](const std::string& term) -> std::optional<LabelWords::TermHit> {
-            if (const auto hit = LabelWords::findWordText(words, term)) {
-                return hit;
-            }
-            return LabelWords::containsWordText(term, words) ? wholeLabel : std::nullopt;
-        };
-        double bestScore = 0;
-        LabelWords::TermHit bestHit;
-        const Definition* best = nullptr;
-        for (const Definition& definition : definitions) {
-            if (namesDate && !isDateField(definition.id)) {
-                continue;
-            }
-            double score = 0;
-            LabelWords::TermHit hit = wholeLabel.value_or(LabelWords::TermHit{});
-            if (!key.empty() && definition.normalizedID == key) {
-                score = 1.0;
-            } else if (std::find(definition.aliases.begin(), definition.aliases.end(), key) !=
-                           definition.aliases.end() &&
-                       !key.empty()) {
-                score = 0.95;
-            } else {
-                std::optional<LabelWords::TermHit> related;
-                for (const std::string& alias : definition.aliasWords) {
-                    const auto aliasHit = relatedHit(alias);
-                    if (aliasHit && (!related || LabelWords::isMoreSpecific(*aliasHit, *related))) {
-                        related = aliasHit;
-                    }
-                }
-                if (related) {
-                    score = 0.78;
-                    const auto idHit = LabelWords::findWordText(words, definition.idWords);
-                    hit = idHit && LabelWords::isMoreSpecific(*idHit, *related) ? *idHit : *related;
-                }
-            }
-            // Among equal scores the more specific match wins (as on the PDF road), then the
-            // earlier definition.
-            if (score > bestScore ||
-                (score > 0 && score == bestScore && LabelWords::isMoreSpecific(hit, bestHit))) {
-                bestScore = score;
-                bestHit = hit;
-                best = &definition;
-            }
-        }
-        if (best != nullptr) {
-            mappings[field.id] = best->id;
-        }
-    }
-    return mappings;
-}
-
-std::vector<DocxFormField> filledFields(const std::vector<DocxFormField>& fields,
-                                        const FormProfileValueSet& profile)
-{
-    return filledFields(fields, profile, {});
-}
-
-std::vector<DocxFormField> filledFields(const DocxFormTemplate& docxTemplate,
-                                        const std::vector<DocxFormField>& fields,
-                                        const FormProfileValueSet& profile)
-{
-    std::map<std::string, std::vector<std::string>> items;
-    for (const auto& [id, anchor] : docxTemplate.anchors) {
-        if (anchor.fieldKind == DocxFormFieldKind::contentControlDropdown &&
-            anchor.kind == DocxFieldAnchor::Kind::contentControl) {
-            items[id] = listItems(anchor.original);
-        }
-    }
-    return filledFields(fields, profile, items);
-}
-
-std::vector<DocxFormField>
-filledFields(const std::vector<DocxFormField>& fields, const FormProfileValueSet& profile,
-             const std::map<std::string, std::vector<std::string>>& listItemsByID)
-{
-    const auto& profileValues = profile.values;
-    const auto mappings = suggestProfileMappings(fields);
-    std::vector<DocxFormField> result;
-    result.reserve(fields.size());
-    for (const DocxFormField& field : fields) {
-        const auto mapped = mappings.find(field.id);
-        if (mapped != mappings.end()) {
-            const auto value = profileValues.find(mapped->second);
-            if (value != profileValues.end() && !value->second.empty()) {
-                if (field.kind != DocxFormFieldKind::contentControlDropdown) {
-                    result.push_back(field.withValue(value->second));
-                    continue;
-                }
-                // A drop-down takes only one of its own items.
-                const auto own = listItemsByID.find(field.id);
-                if (own != listItemsByID.end()) {
-                    if (auto item = matchingListItem(own->second, value->second)) {
-                        result.push_back(field.withValue(std::move(*item)));
-                        continue;
-                    }
-                }
-            }
-        }
-        result.push_back(field);
-    }
-    return result;
-}
-
-std::map<std::string, std::string> displayNamesByID(const std::vector<DocxFormField>& fields)
-{
-    std::map<std::string, int> counts;
-    for (const DocxFormField& field : fields) {
-        ++counts[normalized(field.displayName)];
-    }
-    std::map<std::string, int> seen;
-    std::map<std::string, std::string> names;
-    for (const DocxFormField& field : fields) {
-        const std::string key = normalized(field.displayName);
-        const int number = ++seen[key];
-        names[field.id] =
-            counts[key] > 1 ? field.displayName + " #" + std::to_string(number) : field.displayName;
-    }
-    return names;
-}
-
-std::string filledDocxData(const DocxFormTemplate& docxTemplate,
-                           const std::vector<DocxFormField>& fields)
-{
-    // A repeated id keeps its first value.
-    std::map<std::string, std::string, std::less<>> values;
-    for (const DocxFormField& field : fields) {
-        values.emplace(field.id, field.value);
-    }
-    std::vector<const DocxFieldAnchor*> anchors;
-    std::vector<const std::string*> anchorValues;
-    for (const DocxFormField& field : docxTemplate.fields) {
-        const auto value = values.find(field.id);
-        const auto anchor = docxTemplate.anchors.find(field.id);
-        if (value != values.end() && anchor != docxTemplate.anchors.end()) {
-            anchors.push_back(&anchor->second);
-            anchorValues.push_back(&value->second);
-            for (const DocxFieldAnchor& copy : anchor->second.copies) {
-                anchors.push_back(&copy);
-                anchorValues.push_back(&value->second);
-            }
-        }
-    }
-    const std::string_view document = docxTemplate.documentXML;
-    const ParagraphIndex paragraphs(document);
-    std::vector<const DocxFieldAnchor*> tokens;
-    std::vector<std::size_t> tokenFields;
-    std::vector<Place> places;
-    std::vector<std::string> replacements;
-    replacements.reserve(anchors.size());
-    for (std::size_t i = 0; i < anchors.size(); ++i) {
-        const DocxFieldAnchor& anchor = *anchors[i];
-        const bool isInline = anchor.kind == DocxFieldAnchor::Kind::contentControl &&
-                              paragraphs.isInsideParagraph(anchor.offset);
-        replacements.push_back(replacementFor(anchor, *anchorValues[i], isInline));
-        if (anchor.kind == DocxFieldAnchor::Kind::token) {
-            tokens.push_back(&anchor);
-            tokenFields.push_back(i);
-        } else if (!anchor.original.empty() &&
-                   document.substr(anchor.offset, anchor.original.size()) == anchor.original) {
-            places.push_back({anchor.offset, anchor.original.size(), i, {}});
-        }
-    }
-    const auto tokenOccurrences = findAll(document, tokens);
-    for (std::size_t t = 0; t < tokens.size(); ++t) {
-        for (const std::size_t at : tokenOccurrences[t]) {
-            places.push_back({at, tokens[t]->original.size(), tokenFields[t], {}});
-        }
-    }
-    const std::vector<std::size_t> roots = nestPlaces(places);
-    const Rewriter rewriter{document, anchors, replacements, places};
-    std::string text;
-    text.reserve(document.size() + document.size() / 4);
-    std::size_t at = 0;
-    for (const std::size_t root : roots) {
-        const Place& place = places[root];
-        text.append(document.substr(at, place.offset - at));
-        text.append(rewriter.rewrite(place));
-        at = place.offset + place.length;
-    }
-    text.append(document.substr(at));
-    DocxPackage package = docxTemplate.package;
-    const auto entry = package.entries.find(std::string(documentEntry));
-    if (entry != package.entries.end()) {
-        entry->second.data = std::move(text);
-    }
-    return package.serializedData();
-}
-
-void writeFilledDocx(const DocxFormTemplate& docxTemplate, const std::vector<DocxFormField>& fields,
-                     const std::filesystem::path& url)
-{
-    FileIO::writeOutput(url, filledDocxData(docxTemplate, fields));
-}
-
 } // namespace orvane::DocxFormEngine

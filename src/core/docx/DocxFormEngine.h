@@ -29,9 +29,35 @@ ScanResult scan(std::string_view documentXML);
 // Field id to profile field id; fields without a candidate are absent. A check box pairs with no
 // profile field (none holds a truth value).
 std::map<std::string, std::string> suggestProfileMappings(const std::vector<DocxFormField>& fields);
-// The same fields in order; a non-empty profile value replaces the field's value. A check box
-// never takes one; a drop-down takes one only when it names one of the list items given for it
-// (the template's own, in the overload that takes it), and then shows that item.
+// The same, reading also the headings each place stands under: none for a place under a heading
+// that names another party ("Emergency contact", a table's "Seller" row).
+std::map<std::string, std::string> suggestProfileMappings(const DocxFormTemplate& docxTemplate,
+                                                          const std::vector<DocxFormField>& fields);
+// A profile value the profile does not write by itself: the place's label names it only among
+// other words, or the place holds another value already. The value is in the place's own kind.
+struct DocxProfileProposal {
+    std::string fieldID;
+    std::string profileFieldID;
+    std::string value;
+    bool operator==(const DocxProfileProposal&) const = default;
+};
+struct DocxProfileFill {
+    std::vector<DocxFormField> fields;
+    std::vector<DocxProfileProposal> proposals;
+};
+// The fields in order, a profile value written into each empty place whose label names that
+// value whole (the profile field's id or one of its aliases); every other match is a proposal.
+// A place whose label names another party (spouse, employer, emergency contact…) takes nothing;
+// with the template, neither does a place under a heading that names one. A label that is not
+// the value's own name ("Region" for a state) gets a proposal.
+// A check box takes nothing; a drop-down only one of its list items.
+DocxProfileFill profileFill(const std::vector<DocxFormField>& fields,
+                            const FormProfileValueSet& profile,
+                            const std::map<std::string, std::vector<std::string>>& listItemsByID);
+DocxProfileFill profileFill(const DocxFormTemplate& docxTemplate,
+                            const std::vector<DocxFormField>& fields,
+                            const FormProfileValueSet& profile);
+// profileFill's fields, without the proposals; without list items no drop-down takes a value.
 std::vector<DocxFormField> filledFields(const std::vector<DocxFormField>& fields,
                                         const FormProfileValueSet& profile);
 std::vector<DocxFormField> filledFields(const DocxFormTemplate& docxTemplate,
@@ -43,6 +69,14 @@ filledFields(const std::vector<DocxFormField>& fields, const FormProfileValueSet
 // Field id to a display name that is unique within the form ("Name #1", "Name #2").
 std::map<std::string, std::string> displayNamesByID(const std::vector<DocxFormField>& fields);
 
+// The filled DOCX bytes, and the fields given a new value that the document does not show
+// (a place that could not be rewritten), so that no caller reports such a value as written.
+struct DocxFilledDocument {
+    std::string data;
+    std::vector<std::string> unplacedFieldIDs;
+};
+DocxFilledDocument filledDocx(const DocxFormTemplate& docxTemplate,
+                              const std::vector<DocxFormField>& fields);
 // The filled DOCX bytes: every template field whose id is among `fields` is written, also when
 // its value is empty. Throws the ZIP writer's error.
 std::string filledDocxData(const DocxFormTemplate& docxTemplate,

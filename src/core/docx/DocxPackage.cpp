@@ -1,8 +1,20 @@
 #include "core/docx/DocxPackage.h"
 
+#include "core/common/Error.h"
 #include "core/common/FileIO.h"
+#include "core/common/KeptBytesBudget.h"
 
 namespace orvane {
+
+namespace {
+
+// What a package keeps may add up to this many times the archive's size, plus an allowance.
+constexpr std::size_t keptBytesPerArchiveByte = 64;
+constexpr std::size_t keptBytesAllowance = 16'777'216;
+// A map node and the records of an entry's strings.
+constexpr std::size_t entryRecordBytes = 64 + 3 * sizeof(std::string);
+
+} // namespace
 
 namespace DocxZip {
 const Zip::Words words{"OrvaneAIForms.DocxZip", "DOCX", "A"};
@@ -15,12 +27,27 @@ DocxPackage DocxPackage::read(const std::filesystem::path& url)
 
 DocxPackage DocxPackage::fromArchive(std::string_view archive)
 {
+    const Zip::Reader reader(archive, DocxZip::words);
+    // Everything kept is charged before it is inflated: an entry's declared size (the reader stops
+    // an entry that passes it) and its name, kept twice. A small file whose entries inflate to
+    // hundreds of megabytes within the archive limits is refused, not kept.
+    KeptBytesBudget budget(archive.size(), keptBytesPerArchiveByte, keptBytesAllowance);
     DocxPackage package;
-    for (Zip::Record& record : Zip::readAll(archive, DocxZip::words)) {
-        package.order.push_back(record.name);
-        const std::string name = record.name;
-        package.entries.insert_or_assign(name,
-                                         Entry{std::move(record.name), std::move(record.data)});
+    for (const Zip::Entry& entry : reader.entries()) {
+        const std::uint64_t declared = entry.uncompressedSize;
+        if (declared > KeptBytesBudget::absoluteCap ||
+            !budget.tryCharge(static_cast<std::size_t>(declared) + 3 * entry.name.size() +
+                              entryRecordBytes)) {
+            throw Error(DocxZip::words.domain, 1,
+                        budget.isCapped()
+                            ? "The DOCX entries add up to more than " +
+                                  std::to_string(KeptBytesBudget::absoluteCap / 1'048'576) + " MB."
+                            : "The DOCX entries add up to more than " +
+                                  std::to_string(keptBytesPerArchiveByte) +
+                                  " times the file\u2019s size.");
+        }
+        package.order.push_back(entry.name);
+        package.entries.insert_or_assign(entry.name, Entry{entry.name, reader.read(entry)});
     }
     return package;
 }

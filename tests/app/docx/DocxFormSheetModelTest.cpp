@@ -219,13 +219,21 @@ TEST(DocxFormSheetModel, ApplyingAProfileFillsMatchesAndMasksSensitiveValues)
         EXPECT_EQ(model.hasSensitiveMatches(c.profile), c.hasSensitiveMatches);
         model.applyProfile(c.profile, c.includeSensitive);
 
-        EXPECT_EQ(model.fields()[indexOf(model, "First Name")].value, "Grace");
+        // A place that holds a value gets the profile's as a proposal, taken only on request.
+        const std::size_t firstName = indexOf(model, "First Name");
+        EXPECT_EQ(model.fields()[firstName].value, "Ada");
+        EXPECT_EQ(model.proposal(firstName), "Grace");
         EXPECT_EQ(model.fields()[email].value, "grace@example.com");
+        EXPECT_EQ(model.proposal(email), std::nullopt);
         EXPECT_EQ(model.fields()[ssn].value, c.expectedSSN);
         // Typed before, no profile value for it.
         EXPECT_EQ(model.fields()[city].value, "Rome");
         EXPECT_EQ(model.status(),
-                  (DocxFormSheetModel::Status{"Applied profile matches to DOCX fields.", true}));
+                  (DocxFormSheetModel::Status{
+                      std::string(DocxFormSheetModel::appliedWithProposalsStatus), true}));
+        model.acceptProposal(firstName);
+        EXPECT_EQ(model.fields()[firstName].value, "Grace");
+        EXPECT_EQ(model.proposal(firstName), std::nullopt);
 
         // Only the field that matches a sensitive profile field is masked, until revealed.
         EXPECT_TRUE(model.isMasked(ssn));
@@ -271,6 +279,30 @@ TEST(DocxFormSheetModel, ApplyingAProfileLeavesBoxesTickedAndListsToTheirItems)
     EXPECT_EQ(reread->fields[3].value, "France");
 }
 
+// The sheet reads the headings above each place: an emergency contact's number is neither asked
+// about as the user's sensitive value nor filled, and a "Region" is only offered the state.
+TEST(DocxFormSheetModel, ApplyingAProfileReadsTheHeadingAbovePlaces)
+{
+    const auto form =
+        loadForm(para(run("Name: ______")) + para(run("Region: ______")) +
+                 R"(<w:p><w:pPr><w:pStyle w:val="Heading2"/></w:pPr>)" + run("Emergency contact") +
+                 "</w:p>" + para(run("Name: ______")) + para(run("SSN: ______")));
+    DocxFormSheetModel model(form->docxTemplate);
+    const FormProfileValueSet profile{
+        {{"full_name", "Ada Lovelace"}, {"state", "CA"}, {"ssn", "123-45-6789"}}};
+    EXPECT_FALSE(model.hasSensitiveMatches(profile));
+    model.applyProfile(profile, true);
+
+    ASSERT_EQ(model.fields().size(), 4u);
+    EXPECT_EQ(model.fields()[0].value, "Ada Lovelace");
+    EXPECT_EQ(model.fields()[1].value, "");
+    EXPECT_EQ(model.proposal(1), std::optional<std::string>("CA"));
+    for (const std::size_t contact : {2u, 3u}) {
+        EXPECT_EQ(model.fields()[contact].value, "");
+        EXPECT_EQ(model.proposal(contact), std::nullopt);
+    }
+}
+
 TEST(DocxFormSheetModel, ApplyProfileNeedsASelectedProfileAndFields)
 {
     const auto form = loadForm(formBody());
@@ -302,6 +334,32 @@ TEST(DocxFormSheetModel, ProposedNameIsTheTemplateNameWithFilledAndStaysShort)
         EXPECT_EQ(model.proposedExportName(), c.expected);
         EXPECT_LE(model.proposedExportName().size(), DocxFormSheetModel::maximumFileNameBytes);
     }
+}
+
+// A value the export could not place is named in the status, never reported as exported.
+TEST(DocxFormSheetModel, AnExportMissingAValueSaysWhichOne)
+{
+    const auto form = loadForm(formBody());
+    auto damaged = std::make_shared<DocxFormTemplate>(*form->docxTemplate);
+    const std::size_t email = [&] {
+        for (std::size_t i = 0; i < damaged->fields.size(); ++i) {
+            if (damaged->fields[i].displayName == "Email") {
+                return i;
+            }
+        }
+        return std::size_t{0};
+    }();
+    damaged->anchors.at(damaged->fields[email].id).original = "{{Elsewhere}}";
+    DocxFormSheetModel model(damaged);
+    model.setValue(indexOf(model, "Email"), "ada@example.com");
+    model.setValue(indexOf(model, "City"), "Paris");
+
+    const CountingWriter writer;
+    model.exportTo(form->dir / "Lease-filled.docx", writer);
+    EXPECT_FALSE(model.errorMessage());
+    EXPECT_EQ(model.status(),
+              (DocxFormSheetModel::Status{
+                  std::string(DocxFormSheetModel::exportedWithUnplacedStatus), true, {"Email"}}));
 }
 
 TEST(DocxFormSheetModel, ExportWritesANewDocxAndLeavesTheTemplateAlone)

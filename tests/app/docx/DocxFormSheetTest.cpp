@@ -116,10 +116,21 @@ TEST(DocxFormSheet, EditsApplyAProfileAndExportThroughThePanel)
     EXPECT_EQ(asked[0].buttons[*asked[0].escapeButton].title, QStringLiteral("Cancel"));
     EXPECT_EQ(child<QLineEdit>(*sheet, "docx-field-1")->text(), QStringLiteral("Ada"));
 
+    // What was typed stays: the profile's first name is proposed beside it, taken on a click.
     h.panel.answerAlert = [](const WindowPanels::Alert& alert) { return alert.defaultButton; };
+    auto* useProposal = child<QPushButton>(*sheet, "docx-use-proposal-1");
+    EXPECT_TRUE(useProposal->isHidden());
     child<QPushButton>(*sheet, "docx-apply-profile")->click();
-    EXPECT_EQ(child<QLineEdit>(*sheet, "docx-field-1")->text(), QStringLiteral("Grace"));
+    EXPECT_EQ(child<QLineEdit>(*sheet, "docx-field-1")->text(), QStringLiteral("Ada"));
     EXPECT_EQ(ssn->text(), QString());
+    EXPECT_EQ(child<QLabel>(*sheet, "docx-status")->text(),
+              QStringLiteral("Applied profile matches to DOCX fields. Other matches are proposed "
+                             "beside their fields."));
+    ASSERT_FALSE(useProposal->isHidden());
+    EXPECT_EQ(useProposal->toolTip(), QStringLiteral("Proposed: Grace"));
+    useProposal->click();
+    EXPECT_EQ(child<QLineEdit>(*sheet, "docx-field-1")->text(), QStringLiteral("Grace"));
+    EXPECT_TRUE(useProposal->isHidden());
 
     h.panel.answerAlert = [](const WindowPanels::Alert& alert) {
         return test::FakeWindowPanels::buttonTitled(alert,
@@ -148,7 +159,8 @@ TEST(DocxFormSheet, EditsApplyAProfileAndExportThroughThePanel)
               QStringLiteral("Exported filled DOCX."));
     EXPECT_TRUE(h.panel.alertsNamed(QStringLiteral("docx-form-error")).empty());
 
-    const auto unzip = test::runTool("unzip -t " + test::shellQuoted(h.panel.chosenFile->string()));
+    const auto unzip =
+        test::runCommand("unzip -t " + test::shellQuoted(h.panel.chosenFile->string()));
     EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
     const auto script = h.dir.write(
         "read.py", "import docx,sys\n"
@@ -159,8 +171,8 @@ TEST(DocxFormSheet, EditsApplyAProfileAndExportThroughThePanel)
                    "c=d.element.body.find('.//'+'{http://schemas.microsoft.com/office/word/2010/"
                    "wordml}checked')\n"
                    "print(c.get('{http://schemas.microsoft.com/office/word/2010/wordml}val'))\n");
-    const auto python = test::runTool("/usr/bin/python3 " + test::shellQuoted(script.string()) +
-                                      " " + test::shellQuoted(h.panel.chosenFile->string()));
+    const auto python = test::runCommand("/usr/bin/python3 " + test::shellQuoted(script.string()) +
+                                         " " + test::shellQuoted(h.panel.chosenFile->string()));
     ASSERT_EQ(python.exitCode, 0) << python.output;
     // The ticked box shows its own glyph, not the word the sheet keeps.
     EXPECT_EQ(python.output, "\xE2\x98\x92|First name: Grace|SSN: 123-45-6789\n1\n");

@@ -93,7 +93,7 @@ TEST(DocxFormEngine, DetectsEveryKindOfPlaceWithStableIds)
     const std::vector<Case> cases = {
         {"content control with alias and tag",
          sdt(R"(<w:alias w:val="Client Name"/><w:tag w:val="client"/>)",
-             para(run("Ada") + run("Lovelace"))),
+             para(run("Ada ") + run("Lovelace"))),
          {{"sdt-0-clientname", Kind::contentControlText, "Client Name", "Ada Lovelace"}}},
         {"content controls named by tag, then by position",
          sdt(R"(<w:tag w:val="client"/>)", para(run("x"))) + sdt("", para(run("y"))) +
@@ -426,10 +426,10 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
          para(sdt(R"(<w:tag w:val="name"/>)", "<w:r><w:t/></w:r><w:r><w:t>old</w:t></w:r>")),
          {{"sdt-0-name", "Ada"}},
          para(sdt(R"(<w:tag w:val="name"/>)", "<w:r><w:t>Ada</w:t></w:r><w:r><w:t></w:t></w:r>"))},
-        {"a token inside a control is filled after the control",
+        {"a token inside a control is a part of the control's text",
          sdt(R"(<w:tag w:val="x"/>)", para(run("A")) + para(run("{{Name}}"))),
-         {{"sdt-0-x", "V"}, {"brace-0-name", "N"}},
-         sdt(R"(<w:tag w:val="x"/>)", para(run("V")) + para(run("N")))},
+         {{"sdt-0-x", "V"}},
+         sdt(R"(<w:tag w:val="x"/>)", para(run("V")) + para(run("")))},
         {"a value is written as typed, never read as another place",
          para(run("{{First}} {{Second}} Date: ___")),
          {{"brace-0-first", "{{Second}}"},
@@ -832,7 +832,7 @@ TEST(DocxFormEngine, FilledFileOpensInOtherReaders)
     const auto output = dir / "filled.docx";
     DocxFormEngine::writeFilledDocx(form, fields, output);
 
-    const auto unzip = test::runTool("unzip -t " + test::shellQuoted(output.string()));
+    const auto unzip = test::runCommand("unzip -t " + test::shellQuoted(output.string()));
     EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
 
     const std::string script =
@@ -843,8 +843,9 @@ TEST(DocxFormEngine, FilledFileOpensInOtherReaders)
         "print('|'.join(text(p._p) for p in d.paragraphs))\n"
         "print('|'.join(text(c._tc) for r in d.tables[0].rows for c in r.cells))\n";
     const auto scriptPath = dir.write("read.py", script);
-    const auto python = test::runTool("/usr/bin/python3 " + test::shellQuoted(scriptPath.string()) +
-                                      " " + test::shellQuoted(output.string()));
+    const auto python =
+        test::runCommand("/usr/bin/python3 " + test::shellQuoted(scriptPath.string()) + " " +
+                         test::shellQuoted(output.string()));
     ASSERT_EQ(python.exitCode, 0) << python.output;
     EXPECT_EQ(python.output, "Name: Zoë & Ada|Paris\nEmail|ada@example.com\n");
 }

@@ -18,7 +18,7 @@ using DocxFormEngine::detail::textContent;
 
 bool hasTool(const std::string& check)
 {
-    return test::runTool(check + " >/dev/null 2>&1").exitCode == 0;
+    return test::runCommand(check + " >/dev/null 2>&1").exitCode == 0;
 }
 
 // The form python-docx writes, as it wrote it, or as LibreOffice writes it again.
@@ -26,14 +26,14 @@ std::filesystem::path madeForm(const test::TempDir& dir, std::string_view writer
 {
     const auto script = dir.write("make_form.py", test::everyBlankFormScript());
     const auto made = dir / "python-docx.docx";
-    const auto python = test::runTool("/usr/bin/python3 " + test::shellQuoted(script.string()) +
-                                      " " + test::shellQuoted(made.string()));
+    const auto python = test::runCommand("/usr/bin/python3 " + test::shellQuoted(script.string()) +
+                                         " " + test::shellQuoted(made.string()));
     EXPECT_EQ(python.exitCode, 0) << python.output;
     if (writer == "python-docx") {
         return made;
     }
     const auto out = dir / "libreoffice";
-    const auto soffice = test::runTool(
+    const auto soffice = test::runCommand(
         "soffice --headless -env:UserInstallation=file://" + (dir / "profile").string() +
         " --convert-to 'docx:MS Word 2007 XML' --outdir " + test::shellQuoted(out.string()) + " " +
         test::shellQuoted(made.string()));

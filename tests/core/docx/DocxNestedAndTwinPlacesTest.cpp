@@ -337,6 +337,24 @@ TEST(DocxTrackedChanges, DeletedTextIsNoBlankAndInsertedTextIs)
          para(deleted(deletedText("Old phone: ____")) + R"(<w:ins w:id="2" w:author="A">)" +
               run("Fax: ____") + "</w:ins>"),
          {"Fax"}},
+        {"a paragraph moved with tracking on is one place, where it went",
+         R"(<w:p><w:moveFromRangeStart w:id="4" w:name="move1"/><w:moveFrom w:id="5">)" +
+             run("Pager: ____") + R"(</w:moveFrom><w:moveFromRangeEnd w:id="4"/></w:p>)" +
+             para(run("Email: ____")) +
+             R"(<w:p><w:moveToRangeStart w:id="6" w:name="move1"/><w:moveTo w:id="7">)" +
+             run("Pager: ____") + R"(</w:moveTo><w:moveToRangeEnd w:id="6"/></w:p>)",
+         {"Email", "Pager"}},
+        {"a table row marked deleted holds no blank",
+         "<w:tbl><w:tr><w:tc>" + para(run("Name")) + "</w:tc><w:tc><w:p/></w:tc></w:tr>" +
+             R"(<w:tr><w:trPr><w:del w:id="8" w:author="A"/></w:trPr><w:tc>)" +
+             para(deleted(deletedText("Old"))) + "</w:tc><w:tc><w:p/></w:tc><w:tc>" +
+             para(sdt(R"(<w:alias w:val="Gone"/>)", run("x"))) + "</w:tc></w:tr></w:tbl>",
+         {"Name"}},
+        {"a cell marked deleted holds no blank",
+         "<w:tbl><w:tr><w:tc>" + para(run("Code")) +
+             R"(</w:tc><w:tc><w:tcPr><w:cellDel w:id="9" w:author="A"/></w:tcPr><w:p/></w:tc>)" +
+             "<w:tc>" + para(run("Unit: ____")) + "</w:tc></w:tr></w:tbl>",
+         {"Unit"}},
         {"a deleted paragraph mark ends nothing",
          R"(<w:p><w:pPr><w:rPr><w:del w:id="3" w:author="A"/></w:rPr></w:pPr>)" + run("Fax: ____") +
              "</w:p>" + para(deleted(deletedText("x"))),

@@ -1,6 +1,7 @@
 #include "core/docx/detail/DocxMarkup.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <unicode/uchar.h>
 
@@ -37,6 +38,47 @@ bool equalsIgnoringCase(std::string_view text, std::size_t at, std::string_view 
     return true;
 }
 
+// `end`, or 0.
+std::size_t whitespaceEndingAt(std::string_view text, std::size_t end)
+{
+    if (end == 0) {
+        return 0;
+    }
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    if ((last >= 0x09 && last <= 0x0D) || (last >= 0x1C && last <= 0x20)) {
+        return 1;
+    }
+    static constexpr std::string_view sequences[] = {
+        "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+        "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
+        "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+    for (std::string_view sequence : sequences) {
+        if (end >= sequence.size() &&
+            text.substr(end - sequence.size(), sequence.size()) == sequence) {
+            return sequence.size();
+        }
+    }
+    return 0;
+}
+
+bool isLetterOrNumber(char32_t scalar)
+{
+    const auto c = static_cast<UChar32>(scalar);
+    if (u_isalpha(c)) {
+        return true;
+    }
+    const auto type = u_charType(c);
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool isFalseWord(std::string_view value)
+{
+    const std::string word = Text::lowercased(Text::trimmed(value));
+    return word == "0" || word == "false" || word == "off";
+}
+
+} // namespace
+
 std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from)
 {
     // Every needle here starts with '<', which has no other case.
@@ -53,7 +95,6 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std
     return std::string_view::npos;
 }
 
-// The next "<name" followed by a non-word character (the pattern's "\b").
 std::size_t findStartTag(std::string_view text, std::string_view opening, std::size_t from)
 {
     while (true) {
@@ -69,17 +110,7 @@ std::size_t findStartTag(std::string_view text, std::string_view opening, std::s
     }
 }
 
-struct TextElement {
-    std::size_t tagStart = 0;
-    std::size_t contentStart = 0;
-    std::size_t contentEnd = 0; // == contentStart for <w:t/>
-    std::size_t end = 0;
-    bool isSelfClosing = false;
-};
-
-// Each w:t element in order. A self-closing tag is an element of its own, so that it never pairs
-// with the next element's end tag.
-std::vector<TextElement> textElements(std::string_view markup, std::size_t limit = SIZE_MAX)
+std::vector<TextElement> textElements(std::string_view markup, std::size_t limit)
 {
     std::vector<TextElement> elements;
     static constexpr std::string_view endTag = "</w:t>";
@@ -115,56 +146,23 @@ std::vector<TextElement> textElements(std::string_view markup, std::size_t limit
 }
 
 // The length of the white space character (as ICU's "\s" knows them) that ends just before
-// `end`, or 0.
-std::size_t whitespaceEndingAt(std::string_view text, std::size_t end)
+
+const Regex& bracePattern()
 {
-    if (end == 0) {
-        return 0;
-    }
-    const auto last = static_cast<unsigned char>(text[end - 1]);
-    if ((last >= 0x09 && last <= 0x0D) || (last >= 0x1C && last <= 0x20)) {
-        return 1;
-    }
-    static constexpr std::string_view sequences[] = {
-        "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
-        "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
-        "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
-    for (std::string_view sequence : sequences) {
-        if (end >= sequence.size() &&
-            text.substr(end - sequence.size(), sequence.size()) == sequence) {
-            return sequence.size();
-        }
-    }
-    return 0;
+    static const Regex brace(R"(\{\{([A-Za-z][A-Za-z0-9 _.-]{1,60})\}\})", Regex::caseInsensitive);
+    return brace;
 }
 
-bool isLetterOrNumber(char32_t scalar)
+const Regex& bracketPattern()
 {
-    const auto c = static_cast<UChar32>(scalar);
-    if (u_isalpha(c)) {
-        return true;
-    }
-    const auto type = u_charType(c);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+    static const Regex bracket(R"(\[([A-Za-z][A-Za-z0-9 _.-]{1,60})\])", Regex::caseInsensitive);
+    return bracket;
 }
 
-std::string replaceEvery(std::string_view text, std::string_view from, std::string_view to)
+bool holdsToken(std::string_view text)
 {
-    std::string out;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t found = text.find(from, start);
-        if (found == std::string_view::npos) {
-            out.append(text.substr(start));
-            return out;
-        }
-        out.append(text.substr(start, found - start));
-        out.append(to);
-        start = found + from.size();
-    }
+    return bracePattern().search(text) || bracketPattern().search(text);
 }
-
-} // namespace
 
 std::vector<Span> elementSpans(std::string_view text, std::string_view name)
 {
@@ -244,32 +242,93 @@ std::vector<ControlSpan> contentControlSpans(std::string_view document)
     return kept;
 }
 
-std::vector<Span> trackedDeletionSpans(std::string_view document)
+namespace {
+
+// The elements named `name` that hold content; a self-closing one (a deleted paragraph mark, a
+// move's range marker) holds no text.
+void addElementsWithContent(std::string_view document, std::string_view name,
+                            std::vector<Span>& spans)
 {
-    static constexpr std::string_view opening = "<w:del";
-    static constexpr std::string_view closing = "</w:del>";
-    std::vector<Span> spans;
+    const std::string opening = "<" + std::string(name);
+    const std::string closing = "</" + std::string(name) + ">";
     std::size_t from = 0;
     while (true) {
         const std::size_t start = findStartTag(document, opening, from);
         if (start == std::string_view::npos) {
-            return spans;
+            return;
         }
         const std::size_t tagEnd = document.find('>', start);
         if (tagEnd == std::string_view::npos) {
-            return spans;
+            return;
         }
         from = tagEnd + 1;
         if (document[tagEnd - 1] == '/') {
-            continue; // a deleted paragraph mark holds no text
+            continue;
         }
         const std::size_t close = findIgnoringCase(document, closing, from);
         if (close == std::string_view::npos) {
-            return spans;
+            return;
         }
         spans.push_back({start, close + closing.size() - start});
         from = close + closing.size();
     }
+}
+
+// Rows whose properties mark them deleted (w:trPr/w:del), cells marked deleted (w:tcPr/w:cellDel).
+void addDeletedTableParts(std::string_view document, std::string_view name,
+                          std::string_view properties, std::string_view mark,
+                          std::initializer_list<std::string_view> contents,
+                          std::vector<Span>& spans)
+{
+    for (const Span& part : elementSpans(document, name)) {
+        const std::string_view markup = document.substr(part.offset, part.length);
+        // The properties come first; a nested table's are never the part's own.
+        const std::size_t own = findStartTag(markup, properties, 1);
+        if (own == std::string_view::npos) {
+            continue;
+        }
+        const bool isOwn =
+            std::none_of(contents.begin(), contents.end(),
+                         [&](std::string_view tag) { return findStartTag(markup, tag, 1) < own; });
+        if (!isOwn) {
+            continue;
+        }
+        const std::size_t ownEnd = elementEnd(markup, own, properties.substr(1));
+        const std::size_t marked = findStartTag(markup, mark, own);
+        if (ownEnd != std::string_view::npos && marked != std::string_view::npos &&
+            marked < ownEnd) {
+            spans.push_back(part);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Span> trackedDeletionSpans(std::string_view document)
+{
+    std::vector<Span> spans;
+    addElementsWithContent(document, "w:del", spans);
+    addElementsWithContent(document, "w:moveFrom", spans);
+    if (document.find("<w:del") != std::string_view::npos) {
+        addDeletedTableParts(document, "w:tr", "<w:trPr", "<w:del", {"<w:tc"}, spans);
+    }
+    if (document.find("<w:cellDel") != std::string_view::npos) {
+        addDeletedTableParts(document, "w:tc", "<w:tcPr", "<w:cellDel", {"<w:p", "<w:tbl"}, spans);
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.offset < b.offset; });
+    // One span per stretch of removed text, so that a binary search finds any offset in it.
+    std::vector<Span> merged;
+    for (const Span& span : spans) {
+        if (!merged.empty() && span.offset <= merged.back().offset + merged.back().length) {
+            Span& last = merged.back();
+            last.length =
+                std::max(last.offset + last.length, span.offset + span.length) - last.offset;
+        } else {
+            merged.push_back(span);
+        }
+    }
+    return merged;
 }
 
 std::vector<Regex::Match> underscoreBlanks(const Regex& pattern, std::string_view document)
@@ -387,6 +446,55 @@ std::string textContent(std::string_view markup)
     return Text::trimmed(joined);
 }
 
+std::string controlText(std::string_view control)
+{
+    const std::string_view content = control.substr(controlProperties(control).size());
+    std::string text;
+    std::size_t at = 0;
+    bool isParagraphOpen = false;
+    while ((at = content.find('<', at)) != std::string_view::npos) {
+        const auto isTag = [&](std::string_view name) {
+            const std::size_t after = at + name.size();
+            return equalsIgnoringCase(content, at, name) &&
+                   (after >= content.size() || !isWordByte(content[after]));
+        };
+        if (isTag("<w:t")) {
+            const auto elements = textElements(content.substr(at), 1);
+            if (elements.empty()) {
+                break;
+            }
+            const TextElement& element = elements.front();
+            text += XmlText::unescaped(content.substr(at + element.contentStart,
+                                                      element.contentEnd - element.contentStart));
+            at += element.end;
+            continue;
+        }
+        if (isTag("<w:br") || isTag("<w:cr")) {
+            text += '\n';
+        } else if (isTag("<w:tab")) {
+            text += '\t';
+        } else if (isTag("<w:p")) {
+            if (isParagraphOpen) {
+                text += '\n';
+            }
+            isParagraphOpen = true;
+        }
+        ++at;
+    }
+    return Text::trimmed(text);
+}
+
+bool isWholeToken(std::string_view text)
+{
+    for (const Regex* pattern : {&bracePattern(), &bracketPattern()}) {
+        const auto match = pattern->firstMatch(text);
+        if (match && match->offset == 0 && match->text.size() == text.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<TextSpan> textSpans(std::string_view markup)
 {
     std::vector<TextSpan> spans;
@@ -459,137 +567,6 @@ std::string contextualLabel(std::string_view text, std::string_view fallback)
     return Text::trimmed(tail);
 }
 
-std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
-                                bool isInsideParagraph, std::string_view runProperties)
-{
-    const auto elements = textElements(markup, 1);
-    if (!elements.empty()) {
-        const TextElement& element = elements.front();
-        std::string out(markup.substr(0, element.tagStart));
-        if (element.isSelfClosing) {
-            // "<w:t .../>" becomes "<w:t ...>text</w:t>".
-            std::string_view tag =
-                markup.substr(element.tagStart, element.contentStart - element.tagStart);
-            tag.remove_suffix(2);
-            while (!tag.empty() && tag.back() == ' ') {
-                tag.remove_suffix(1);
-            }
-            out.append(tag).append(">").append(text).append("</w:t>");
-        } else {
-            out.append(markup.substr(element.tagStart, element.contentStart - element.tagStart));
-            out.append(text);
-            out.append(markup.substr(element.contentEnd, element.end - element.contentEnd));
-        }
-        out.append(markup.substr(element.end));
-        return out;
-    }
-    const std::string newRun =
-        "<w:r>" + std::string(runProperties) + "<w:t>" + std::string(text) + "</w:t></w:r>";
-    const std::string inserted = isInsideParagraph ? newRun : "<w:p>" + newRun + "</w:p>";
-    // A control around a table row or cell holds cells: a paragraph belongs in its first one,
-    // never beside it.
-    const std::size_t content = findStartTag(markup, "<w:sdtContent", 0);
-    const std::size_t cellEnd =
-        content == std::string_view::npos ? content : markup.find("</w:tc>", content);
-    if (!isInsideParagraph && cellEnd != std::string_view::npos) {
-        return std::string(markup.substr(0, cellEnd)) + inserted +
-               std::string(markup.substr(cellEnd));
-    }
-    if (markup.find("</w:sdtContent>") != std::string_view::npos) {
-        return replaceEvery(markup, "</w:sdtContent>", inserted + "</w:sdtContent>");
-    }
-    // lxml and other writers close an empty content as "<w:sdtContent/>".
-    const std::size_t empty = findStartTag(markup, "<w:sdtContent", 0);
-    const std::size_t tagEnd = empty == std::string_view::npos ? empty : markup.find('>', empty);
-    if (tagEnd == std::string_view::npos || markup[tagEnd - 1] != '/') {
-        return std::string(markup);
-    }
-    return std::string(markup.substr(0, empty)) + "<w:sdtContent>" + inserted + "</w:sdtContent>" +
-           std::string(markup.substr(tagEnd + 1));
-}
-
-std::string controlRunProperties(std::string_view control)
-{
-    const std::string_view properties = controlProperties(control);
-    const std::size_t start = findStartTag(properties, "<w:rPr", 0);
-    if (start == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t tagEnd = properties.find('>', start);
-    if (tagEnd == std::string_view::npos) {
-        return {};
-    }
-    if (properties[tagEnd - 1] == '/') {
-        return {};
-    }
-    const std::size_t close = properties.find("</w:rPr>", tagEnd);
-    if (close == std::string_view::npos) {
-        return {};
-    }
-    return std::string(properties.substr(start, close + 8 - start));
-}
-
-std::string fillBlankRun(std::string_view run, std::string_view text)
-{
-    constexpr std::string_view tabTag = "<w:tab";
-    const bool hasTextElement = !textElements(run, 1).empty();
-    const std::string textElement = R"(<w:t xml:space="preserve">)" + std::string(text) + "</w:t>";
-    bool placed = hasTextElement;
-    std::string out;
-    std::size_t at = 0;
-    for (std::size_t found = run.find(tabTag); found != std::string_view::npos;
-         found = run.find(tabTag, at)) {
-        const std::size_t after = found + tabTag.size();
-        const char next = after < run.size() ? run[after] : '\0';
-        const std::size_t close = run.find('>', after);
-        if ((next != '/' && next != ' ' && next != '>') || close == std::string_view::npos) {
-            out.append(run.substr(at, after - at));
-            at = after;
-            continue;
-        }
-        std::size_t end = close + 1;
-        if (run[close - 1] != '/') {
-            if (const auto endTag = run.find("</w:tab>", end); endTag != std::string_view::npos) {
-                end = endTag + std::string_view("</w:tab>").size();
-            }
-        }
-        out.append(run.substr(at, found - at));
-        if (!placed) {
-            out.append(textElement);
-            placed = true;
-        }
-        at = end;
-    }
-    out.append(run.substr(at));
-    if (hasTextElement) {
-        return replaceFirstTextRun(out, text);
-    }
-    if (!placed) {
-        if (const auto end = out.rfind("</w:r>"); end != std::string::npos) {
-            out.insert(end, textElement);
-        }
-    }
-    return out;
-}
-
-std::string replaceCellText(std::string_view cell, std::string_view text)
-{
-    if (!textElements(cell, 1).empty()) {
-        return replaceFirstTextRun(cell, text);
-    }
-    return replaceEvery(cell, "</w:tc>",
-                        "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p></w:tc>");
-}
-
-namespace {
-
-bool isFalseWord(std::string_view value)
-{
-    const std::string word = Text::lowercased(Text::trimmed(value));
-    return word == "0" || word == "false" || word == "off";
-}
-
-// The element's whole markup at `start`: "<name .../>" or "<name ...>...</name>".
 std::size_t elementEnd(std::string_view markup, std::size_t start, std::string_view name)
 {
     const std::size_t tagEnd = markup.find('>', start);
@@ -604,7 +581,22 @@ std::size_t elementEnd(std::string_view markup, std::size_t start, std::string_v
     return close == std::string_view::npos ? tagEnd + 1 : close + closing.size();
 }
 
-} // namespace
+DocxFormFieldKind contentControlKind(std::string_view markup)
+{
+    const auto has = [markup](std::string_view needle) {
+        return markup.find(needle) != std::string_view::npos;
+    };
+    if (has("<w:checkBox") || has("<w14:checkbox")) {
+        return DocxFormFieldKind::contentControlCheckbox;
+    }
+    if (has("<w:date")) {
+        return DocxFormFieldKind::contentControlDate;
+    }
+    if (has("<w:dropDownList") || has("<w:comboBox")) {
+        return DocxFormFieldKind::contentControlDropdown;
+    }
+    return DocxFormFieldKind::contentControlText;
+}
 
 std::string_view controlProperties(std::string_view control)
 {
@@ -657,11 +649,37 @@ std::string checkboxGlyph(std::string_view control, bool ticked)
     return ticked ? "\u2612" : "\u2610";
 }
 
+namespace {
+
+// Whether every run of the content that holds text wears Word's placeholder style, as the text
+// Word puts in a control to be replaced does in any language.
+bool isInPlaceholderStyle(std::string_view content)
+{
+    bool hasText = false;
+    for (const Span& run : elementSpans(content, "w:r")) {
+        const std::string_view markup = content.substr(run.offset, run.length);
+        if (textSpans(markup).empty()) {
+            continue;
+        }
+        hasText = true;
+        const auto style = firstAttribute({"w:rStyle"}, "w:val", markup);
+        if (!style || *style != "PlaceholderText") {
+            return false;
+        }
+    }
+    return hasText;
+}
+
+} // namespace
+
 bool isShowingPlaceholder(std::string_view control)
 {
     const std::string_view properties = controlProperties(control);
     const std::size_t at = findStartTag(properties, "<w:showingPlcHdr", 0);
     if (at == std::string_view::npos) {
+        if (isInPlaceholderStyle(control.substr(properties.size()))) {
+            return true;
+        }
         if (findStartTag(properties, "<w:placeholder", 0) == std::string_view::npos) {
             return false;
         }
@@ -677,108 +695,6 @@ bool isShowingPlaceholder(std::string_view control)
         {"w:showingPlcHdr"}, "w:val",
         properties.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
     return !value || !isFalseWord(*value);
-}
-
-std::string withoutPlaceholder(std::string_view control)
-{
-    std::string out(control);
-    const std::size_t at = findStartTag(controlProperties(out), "<w:showingPlcHdr", 0);
-    if (at != std::string::npos) {
-        const std::size_t end = elementEnd(out, at, "w:showingPlcHdr");
-        out.erase(at, end == std::string::npos ? std::string::npos : end - at);
-    }
-    out = replaceEvery(out, R"(<w:rStyle w:val="PlaceholderText"/>)", "");
-    // The placeholder may run over several text elements; all of it goes.
-    std::string cleared;
-    std::size_t from = 0;
-    for (const TextElement& element : textElements(out)) {
-        cleared.append(out, from, element.contentStart - from);
-        from = element.contentEnd;
-    }
-    cleared.append(out, from, std::string::npos);
-    return cleared;
-}
-
-std::string withoutLaterText(std::string_view control,
-                             const std::function<bool(std::string_view)>& keep)
-{
-    const auto elements = textElements(control);
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t i = 1; i < elements.size(); ++i) {
-        const TextElement& element = elements[i];
-        const std::string_view content =
-            control.substr(element.contentStart, element.contentEnd - element.contentStart);
-        if (content.empty() || keep(content)) {
-            continue;
-        }
-        out.append(control.substr(from, element.contentStart - from));
-        from = element.contentEnd;
-    }
-    out.append(control.substr(from));
-    return out;
-}
-
-std::string withoutDataBinding(std::string_view control)
-{
-    std::string out(control);
-    const std::size_t at = findStartTag(controlProperties(out), "<w:dataBinding", 0);
-    if (at != std::string::npos) {
-        const std::size_t end = elementEnd(out, at, "w:dataBinding");
-        out.erase(at, end == std::string::npos ? std::string::npos : end - at);
-    }
-    return out;
-}
-
-std::string replaceAttribute(std::string_view element, std::string_view attribute,
-                             std::string_view value, std::string_view markup)
-{
-    const Regex pattern("(<" + std::string(element) + R"(\b[^>]*)" + std::string(attribute) +
-                        R"re(=")[^"]*("))re");
-    const auto match = pattern.firstMatch(markup);
-    if (!match) {
-        return std::string(markup);
-    }
-    std::string out(markup.substr(0, match->offset));
-    out.append(*match->groups.at(0)).append(value).append(*match->groups.at(1));
-    out.append(markup.substr(match->offset + match->text.size()));
-    return out;
-}
-
-std::string withCheckboxState(std::string_view control, bool ticked)
-{
-    const std::string state = ticked ? "1" : "0";
-    std::string out = replaceAttribute("w:checked", "w:val", state, control);
-    out = replaceAttribute("w14:checked", "w14:val", state, out);
-    const std::string_view properties = controlProperties(out);
-    const std::size_t box = findStartTag(properties, "<w14:checkbox", 0);
-    if (box == std::string_view::npos ||
-        findStartTag(properties, "<w14:checked", box) != std::string_view::npos) {
-        return out;
-    }
-    // Without a state of its own the box reads as unticked: it gets one, first in the element
-    // as the schema orders it.
-    const std::size_t tagEnd = properties.find('>', box);
-    if (tagEnd == std::string_view::npos) {
-        return out;
-    }
-    const std::string checked = R"(<w14:checked w14:val=")" + state + R"("/>)";
-    if (properties[tagEnd - 1] == '/') {
-        return out.substr(0, tagEnd - 1) + ">" + checked + "</w14:checkbox>" +
-               out.substr(tagEnd + 1);
-    }
-    return out.insert(tagEnd + 1, checked);
-}
-
-bool checkboxValue(std::string_view value)
-{
-    const std::string key = Text::lowercased(Text::trimmed(value));
-    for (std::string_view yes : {"yes", "y", "true", "1", "on", "checked", "x"}) {
-        if (key == yes) {
-            return true;
-        }
-    }
-    return false;
 }
 
 ParagraphIndex::ParagraphIndex(std::string_view document)

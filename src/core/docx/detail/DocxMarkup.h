@@ -7,10 +7,36 @@
 #include <vector>
 
 #include "core/common/Regex.h"
+#include "core/docx/DocxFormField.h"
 
 // Text functions over the raw WordprocessingML of a document part. Detection works on the text
 // with regular expressions, never on a parsed tree, so that filling can rewrite exact markup.
 namespace orvane::DocxFormEngine::detail {
+
+constexpr std::string_view documentEntry = "word/document.xml";
+
+// The tag searches every markup function builds on. Tag names are matched case-insensitively.
+std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from);
+// The next "<name" followed by a non-word character (a pattern's "\b").
+std::size_t findStartTag(std::string_view text, std::string_view opening, std::size_t from);
+// Where the element that starts at `start` ends: "<name .../>" or "<name ...>...</name>".
+std::size_t elementEnd(std::string_view markup, std::size_t start, std::string_view name);
+
+struct TextElement {
+    std::size_t tagStart = 0;
+    std::size_t contentStart = 0;
+    std::size_t contentEnd = 0; // == contentStart for <w:t/>
+    std::size_t end = 0;
+    bool isSelfClosing = false;
+};
+// Each w:t element in order, at most `limit`. A self-closing tag is an element of its own, so
+// that it never pairs with the next element's end tag.
+std::vector<TextElement> textElements(std::string_view markup, std::size_t limit = SIZE_MAX);
+
+// The "{{Name}}" and "[Name]" tokens.
+const Regex& bracePattern();
+const Regex& bracketPattern();
+bool holdsToken(std::string_view text);
 
 struct Span {
     std::size_t offset = 0;
@@ -29,7 +55,8 @@ struct ControlSpan {
     std::size_t children = 0;      // controls directly inside this one
 };
 std::vector<ControlSpan> contentControlSpans(std::string_view document);
-// Tracked deletions (w:del elements with content): their text goes when changes are accepted.
+// Text a tracked change removes once changes are accepted: deletions (w:del with content), the
+// old copy of a move (w:moveFrom), rows and cells marked deleted. Sorted, without overlaps.
 std::vector<Span> trackedDeletionSpans(std::string_view document);
 
 // Matches of the underscore-blank pattern over a document, as allMatches would find them; the
@@ -56,6 +83,12 @@ struct TextSpan {
     std::size_t end = 0;
 };
 std::vector<TextSpan> textSpans(std::string_view markup);
+// A control's text as Word shows it: the runs of a paragraph joined as they stand (Word splits
+// text over runs anywhere, "www." "example" ".com"), line breaks and paragraphs as "\n", tabs as
+// "\t"; trimmed.
+std::string controlText(std::string_view control);
+// Whether the text is one "{{Name}}" or "[Name]" token and nothing else.
+bool isWholeToken(std::string_view text);
 // The first w:t element, self-closing ones included (their content is empty).
 std::optional<TextSpan> firstTextElement(std::string_view markup);
 
@@ -82,6 +115,8 @@ std::string replaceCellText(std::string_view cell, std::string_view text);
 // A control's own properties: its markup before its own w:sdtContent, so that properties of
 // controls nested in it are never read as its own.
 std::string_view controlProperties(std::string_view control);
+// The field kind of a control, from its own properties.
+DocxFormFieldKind contentControlKind(std::string_view properties);
 // The texts a drop-down or combo box offers (each list item's display text, else its value).
 std::vector<std::string> listItems(std::string_view control);
 
@@ -106,6 +141,9 @@ std::string withoutDataBinding(std::string_view control);
 std::string replaceAttribute(std::string_view element, std::string_view attribute,
                              std::string_view value, std::string_view markup);
 bool checkboxValue(std::string_view value);
+// A date control given new text: its w:fullDate set from the text where the text reads as a
+// date in the control's w:dateFormat, else removed (it would show the old date again).
+std::string withFullDate(std::string_view control, std::string_view text);
 // The box with its state set in w:checked and w14:checked; a w14:checkbox without a w14:checked
 // gets one.
 std::string withCheckboxState(std::string_view control, bool ticked);

@@ -1,0 +1,573 @@
+#include "core/docx/DocxFormEngine.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <set>
+
+#include "core/common/Error.h"
+#include "core/common/FileIO.h"
+#include "core/common/Text.h"
+#include "core/common/XmlText.h"
+#include "core/docx/detail/DocxDataBinding.h"
+#include "core/docx/detail/DocxMarkup.h"
+
+// Writing a filled Word form: each place's markup rewritten in one pass over the document.
+namespace orvane::DocxFormEngine {
+
+using namespace detail;
+
+namespace {
+
+[[noreturn]] void docxError(const std::string& sentence)
+{
+    throw Error(std::string(errorDomain), 1, sentence);
+}
+
+bool isUnchanged(const DocxFieldAnchor& anchor, std::string_view value)
+{
+    return value == anchor.loadedValue ||
+           (anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox &&
+            checkboxValue(value) == checkboxValue(anchor.loadedValue));
+}
+
+// The value as a control's text. A line break is a w:br where the control takes several lines
+// (rich text, or plain text marked w:multiLine), else a space; raw in w:t it would show as one.
+std::string controlTextMarkup(std::string_view control, std::string_view value)
+{
+    const std::string escaped = XmlText::escaped(value);
+    if (escaped.find('\n') == std::string::npos) {
+        return escaped;
+    }
+    const std::string_view properties = controlProperties(control);
+    const bool isPlain = findStartTag(properties, "<w:text", 0) != std::string_view::npos;
+    const auto multiLine = firstAttribute({"w:text"}, "w:multiLine", properties);
+    const bool takesLines =
+        !isPlain ||
+        (multiLine && (*multiLine == "1" || *multiLine == "true" || *multiLine == "on"));
+    std::string out;
+    for (const char c : escaped) {
+        if (c != '\n') {
+            out += c;
+        } else if (takesLines) {
+            out += R"(</w:t><w:br/><w:t xml:space="preserve">)";
+        } else {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+std::string controlReplacement(const DocxFieldAnchor& anchor, std::string_view value, bool isInline,
+                               bool keepsBinding)
+{
+    if (isUnchanged(anchor, value)) {
+        return anchor.original;
+    }
+    // A bound control whose node took the value keeps its binding; otherwise the value is the
+    // control's own from now on, since Word would show the node's old value instead.
+    std::string markup = keepsBinding ? anchor.original : withoutDataBinding(anchor.original);
+    if (anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox) {
+        const bool ticked = checkboxValue(value);
+        markup = withCheckboxState(markup, ticked);
+        return replaceFirstTextRun(markup, checkboxGlyph(markup, ticked), isInline,
+                                   controlRunProperties(markup));
+    }
+    if (!anchor.blank.empty()) {
+        if (const std::size_t at = markup.find(anchor.blank); at != std::string::npos) {
+            return markup.replace(at, anchor.blank.size(),
+                                  anchor.labelPrefix + XmlText::escaped(value));
+        }
+    }
+    if (isShowingPlaceholder(markup)) {
+        markup = withoutPlaceholder(markup);
+    }
+    if (anchor.fieldKind == DocxFormFieldKind::contentControlDate) {
+        markup = withFullDate(markup, value);
+    }
+    // The value is the control's whole text: the rest of its runs go (before the value goes in,
+    // so that the text elements of its own lines stay).
+    markup = withoutLaterText(markup, [](std::string_view) { return false; });
+    return replaceFirstTextRun(markup, controlTextMarkup(markup, value), isInline,
+                               controlRunProperties(markup));
+}
+
+std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value, bool isInline,
+                           bool keepsBinding)
+{
+    const std::string escaped = XmlText::escaped(value);
+    switch (anchor.kind) {
+    case DocxFieldAnchor::Kind::contentControl:
+        return controlReplacement(anchor, value, isInline, keepsBinding);
+    case DocxFieldAnchor::Kind::token:
+        return escaped;
+    case DocxFieldAnchor::Kind::underline:
+        return anchor.labelPrefix + escaped;
+    case DocxFieldAnchor::Kind::styledUnderlineRun:
+        return fillBlankRun(anchor.original, escaped);
+    case DocxFieldAnchor::Kind::tableCell:
+        return replaceCellText(anchor.original, escaped);
+    }
+    return anchor.original;
+}
+
+// Every occurrence (overlapping ones too) of each anchor's markup, in one scan of the text with
+// an Aho-Corasick automaton over the distinct markups: markups that share a long beginning (runs,
+// "{{Field n}}" tokens) cost no more than others.
+std::vector<std::vector<std::size_t>> findAll(std::string_view text,
+                                              const std::vector<const DocxFieldAnchor*>& anchors)
+{
+    constexpr std::uint32_t none = 0; // the root is never a child, a failure target only
+    struct Node {
+        std::uint32_t firstChild = none;
+        std::uint32_t nextSibling = none;
+        std::uint32_t fail = 0;
+        std::uint32_t output = none; // the nearest node on the failure chain that ends a markup
+        std::uint32_t depth = 0;
+        std::int32_t markup = -1; // index into `owners`
+        unsigned char byte = 0;
+    };
+    std::vector<Node> nodes(1);
+    std::array<std::uint32_t, 256> rootChildren{};
+    const auto child = [&](std::uint32_t node, unsigned char byte) -> std::uint32_t {
+        if (node == 0) {
+            return rootChildren[byte];
+        }
+        for (std::uint32_t c = nodes[node].firstChild; c != none; c = nodes[c].nextSibling) {
+            if (nodes[c].byte == byte) {
+                return c;
+            }
+        }
+        return none;
+    };
+    std::vector<std::vector<std::size_t>> owners; // the anchors of each distinct markup
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        std::uint32_t node = 0;
+        for (const char c : anchors[i]->original) {
+            const auto byte = static_cast<unsigned char>(c);
+            std::uint32_t next = child(node, byte);
+            if (next == none) {
+                next = static_cast<std::uint32_t>(nodes.size());
+                Node created;
+                created.byte = byte;
+                created.depth = nodes[node].depth + 1;
+                if (node == 0) {
+                    rootChildren[byte] = next;
+                } else {
+                    created.nextSibling = nodes[node].firstChild;
+                    nodes[node].firstChild = next;
+                }
+                nodes.push_back(created);
+            }
+            node = next;
+        }
+        if (node == 0) {
+            continue; // empty markup is found nowhere
+        }
+        if (nodes[node].markup < 0) {
+            nodes[node].markup = static_cast<std::int32_t>(owners.size());
+            owners.emplace_back();
+        }
+        owners[static_cast<std::size_t>(nodes[node].markup)].push_back(i);
+    }
+    std::vector<std::vector<std::size_t>> found(anchors.size());
+    if (owners.empty()) {
+        return found;
+    }
+    // Failure links breadth first, so that every shallower node has its own already.
+    std::vector<std::uint32_t> queue;
+    for (const std::uint32_t c : rootChildren) {
+        if (c != none) {
+            queue.push_back(c);
+        }
+    }
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::uint32_t parent = queue[head];
+        for (std::uint32_t c = nodes[parent].firstChild; c != none; c = nodes[c].nextSibling) {
+            std::uint32_t f = nodes[parent].fail;
+            std::uint32_t target = child(f, nodes[c].byte);
+            while (target == none && f != 0) {
+                f = nodes[f].fail;
+                target = child(f, nodes[c].byte);
+            }
+            nodes[c].fail = target;
+            nodes[c].output = nodes[target].markup >= 0 ? target : nodes[target].output;
+            queue.push_back(c);
+        }
+    }
+    std::uint32_t state = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        std::uint32_t next = child(state, byte);
+        while (next == none && state != 0) {
+            state = nodes[state].fail;
+            next = child(state, byte);
+        }
+        state = next;
+        for (std::uint32_t hit = nodes[state].markup >= 0 ? state : nodes[state].output;
+             hit != none; hit = nodes[hit].output) {
+            const std::size_t start = at + 1 - nodes[hit].depth;
+            for (const std::size_t i : owners[static_cast<std::size_t>(nodes[hit].markup)]) {
+                found[i].push_back(start);
+            }
+        }
+    }
+    return found;
+}
+
+// One place to rewrite: a field's markup at one position of the template's document.
+struct Place {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::size_t field = 0; // the field's position in the template: earlier fields rewrite first
+    std::vector<std::size_t> inner;
+};
+
+// The places of the given fields as a forest: a place lying inside another (a token in a
+// control, a run in a cell) is its child. A place that only partly overlaps an earlier one
+// (markup the passes cut at different end tags) is left as it is.
+std::vector<std::size_t> nestPlaces(std::vector<Place>& places)
+{
+    std::vector<std::size_t> sorted(places.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        sorted[i] = i;
+    }
+    std::sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
+        const Place& x = places[a];
+        const Place& y = places[b];
+        if (x.offset != y.offset) {
+            return x.offset < y.offset;
+        }
+        if (x.length != y.length) {
+            return x.length > y.length;
+        }
+        return x.field < y.field;
+    });
+    std::vector<std::size_t> roots;
+    std::vector<std::size_t> open;
+    for (const std::size_t i : sorted) {
+        const Place& place = places[i];
+        while (!open.empty() &&
+               places[open.back()].offset + places[open.back()].length <= place.offset) {
+            open.pop_back();
+        }
+        if (open.empty()) {
+            roots.push_back(i);
+        } else {
+            Place& outer = places[open.back()];
+            if (place.offset + place.length > outer.offset + outer.length) {
+                continue;
+            }
+            outer.inner.push_back(i);
+        }
+        open.push_back(i);
+    }
+    return roots;
+}
+
+struct Rewriter {
+    std::string_view document;
+    const std::vector<const DocxFieldAnchor*>& anchors;
+    const std::vector<std::string>& replacements;
+    const std::vector<Place>& places;
+
+    std::string_view markupOf(const Place& place) const
+    {
+        return document.substr(place.offset, place.length);
+    }
+
+    // The place with its field applied, as applying the fields one after another in template
+    // order would leave it: an earlier field that rewrote part of it leaves it unchanged
+    // otherwise (its markup is gone); later fields inside it are found again in what its own
+    // field wrote. A value is never read as markup.
+    std::string rewrite(const Place& place) const
+    {
+        const std::string_view original = markupOf(place);
+        std::vector<std::string> inner;
+        inner.reserve(place.inner.size());
+        bool isRewrittenInside = false;
+        for (const std::size_t i : place.inner) {
+            inner.push_back(rewrite(places[i]));
+            isRewrittenInside = isRewrittenInside || (places[i].field < place.field &&
+                                                      inner.back() != markupOf(places[i]));
+        }
+        if (isRewrittenInside) {
+            return splice(original, place.offset, place.inner, inner);
+        }
+        const std::string& own = replacements[place.field];
+        if (place.inner.empty() || own == original) {
+            return place.inner.empty() ? own : splice(original, place.offset, place.inner, inner);
+        }
+        // A control's first text element takes its value: places inside it are gone.
+        std::size_t goneFrom = 0;
+        std::size_t goneTo = 0;
+        if (anchors[place.field]->kind == DocxFieldAnchor::Kind::contentControl) {
+            if (const auto text = firstTextElement(original)) {
+                goneFrom = text->contentStart;
+                goneTo = text->contentEnd;
+            }
+        }
+        std::string out;
+        std::size_t from = 0;
+        for (std::size_t k = 0; k < place.inner.size(); ++k) {
+            const Place& child = places[place.inner[k]];
+            const std::size_t relative = child.offset - place.offset;
+            if (relative >= goneFrom && relative + child.length <= goneTo) {
+                continue;
+            }
+            const std::size_t at = own.find(markupOf(child), from);
+            if (at == std::string::npos) {
+                continue;
+            }
+            out.append(own, from, at - from);
+            out.append(inner[k]);
+            from = at + child.length;
+        }
+        out.append(own, from, std::string::npos);
+        return out;
+    }
+
+    // The markup with each inner place replaced by its rewrite, in place.
+    std::string splice(std::string_view original, std::size_t offset,
+                       const std::vector<std::size_t>& innerPlaces,
+                       const std::vector<std::string>& inner) const
+    {
+        std::string out;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < innerPlaces.size(); ++k) {
+            const Place& child = places[innerPlaces[k]];
+            out.append(original.substr(at, child.offset - offset - at));
+            out.append(inner[k]);
+            at = child.offset - offset + child.length;
+        }
+        out.append(original.substr(at));
+        return out;
+    }
+};
+
+// The bound nodes a fill wrote, by binding key, with the value each took.
+struct BoundValues {
+    std::map<std::string, std::string, std::less<>> values;
+
+    bool holds(const DocxFieldAnchor& anchor) const
+    {
+        if (anchor.kind != DocxFieldAnchor::Kind::contentControl) {
+            return false;
+        }
+        const auto binding = dataBinding(anchor.original);
+        return binding && values.contains(binding->key());
+    }
+};
+
+// The node text of a value: a check box's node holds a truth value, as Word writes it; text
+// XML cannot carry is left out.
+std::string nodeText(const DocxFieldAnchor& anchor, std::string_view value)
+{
+    if (anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox) {
+        return checkboxValue(value) ? "true" : "false";
+    }
+    return XmlText::unescaped(XmlText::escaped(value));
+}
+
+// Every changed bound control writes its node, the first one of a node first.
+BoundValues writeBoundValues(DocxPackage& package,
+                             const std::vector<const DocxFieldAnchor*>& anchors,
+                             const std::vector<const std::string*>& values)
+{
+    BoundValues bound;
+    std::set<std::string, std::less<>> tried;
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        const DocxFieldAnchor& anchor = *anchors[i];
+        if (anchor.kind != DocxFieldAnchor::Kind::contentControl ||
+            isUnchanged(anchor, *values[i])) {
+            continue;
+        }
+        const auto binding = dataBinding(anchor.original);
+        if (!binding || !tried.insert(binding->key()).second) {
+            continue;
+        }
+        if (writeBoundNode(package, *binding, nodeText(anchor, *values[i]))) {
+            bound.values.emplace(binding->key(), *values[i]);
+        }
+    }
+    return bound;
+}
+
+// Headers and footers show bound controls too: each bound to a written node shows its value.
+void fillBoundControlsOfOtherParts(DocxPackage& package, const BoundValues& bound)
+{
+    if (bound.values.empty()) {
+        return;
+    }
+    for (auto& [name, entry] : package.entries) {
+        const bool isHeaderOrFooter =
+            (name.starts_with("word/header") || name.starts_with("word/footer")) &&
+            name.ends_with(".xml") && name.find('/', 5) == std::string::npos;
+        if (!isHeaderOrFooter) {
+            continue;
+        }
+        const std::string& part = entry.data;
+        const ParagraphIndex paragraphs(part);
+        std::string out;
+        std::size_t from = 0;
+        for (const ControlSpan& span : contentControlSpans(part)) {
+            if (span.children > 0 || span.offset < from) {
+                continue;
+            }
+            const std::string_view markup = std::string_view(part).substr(span.offset, span.length);
+            const auto binding = dataBinding(markup);
+            const auto value = binding ? bound.values.find(binding->key()) : bound.values.end();
+            if (value == bound.values.end()) {
+                continue;
+            }
+            DocxFieldAnchor anchor;
+            anchor.kind = DocxFieldAnchor::Kind::contentControl;
+            anchor.original = std::string(markup);
+            anchor.fieldKind = contentControlKind(controlProperties(markup));
+            anchor.loadedValue = anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox
+                                     ? (isTickedCheckbox(markup) ? "Yes" : "")
+                                     : controlText(markup);
+            out.append(part, from, span.offset - from);
+            out.append(controlReplacement(anchor, value->second,
+                                          paragraphs.isInsideParagraph(span.offset), true));
+            from = span.offset + span.length;
+        }
+        if (from > 0) {
+            out.append(part, from, std::string::npos);
+            entry.data = std::move(out);
+        }
+    }
+}
+
+// The fields given a new value that the filled document does not show anywhere: a value whose
+// place could not be rewritten. A check box shows its state, not its value, and is not looked for.
+std::vector<std::string>
+unplacedFieldIDs(const DocxFormTemplate& docxTemplate,
+                 const std::map<std::string, std::string, std::less<>>& values,
+                 std::string_view filledDocument)
+{
+    std::vector<DocxFieldAnchor> shown;
+    std::vector<std::string> ids;
+    for (const DocxFormField& field : docxTemplate.fields) {
+        const auto value = values.find(field.id);
+        const auto anchor = docxTemplate.anchors.find(field.id);
+        if (value == values.end() || anchor == docxTemplate.anchors.end() ||
+            anchor->second.fieldKind == DocxFormFieldKind::contentControlCheckbox ||
+            (anchor->second.kind == DocxFieldAnchor::Kind::contentControl &&
+             isUnchanged(anchor->second, value->second))) {
+            continue;
+        }
+        // The first line as written into a text element.
+        std::string first = XmlText::escaped(value->second.substr(0, value->second.find('\n')));
+        if (Text::isBlank(first)) {
+            continue;
+        }
+        DocxFieldAnchor text;
+        text.original = std::move(first);
+        shown.push_back(std::move(text));
+        ids.push_back(field.id);
+    }
+    std::vector<const DocxFieldAnchor*> needles;
+    for (const DocxFieldAnchor& text : shown) {
+        needles.push_back(&text);
+    }
+    const auto found = findAll(filledDocument, needles);
+    std::vector<std::string> unplaced;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (found[i].empty()) {
+            unplaced.push_back(ids[i]);
+        }
+    }
+    return unplaced;
+}
+
+} // namespace
+
+DocxFilledDocument filledDocx(const DocxFormTemplate& docxTemplate,
+                              const std::vector<DocxFormField>& fields)
+{
+    // A repeated id keeps its first value.
+    std::map<std::string, std::string, std::less<>> values;
+    for (const DocxFormField& field : fields) {
+        values.emplace(field.id, field.value);
+    }
+    std::vector<const DocxFieldAnchor*> anchors;
+    std::vector<const std::string*> anchorValues;
+    for (const DocxFormField& field : docxTemplate.fields) {
+        const auto value = values.find(field.id);
+        const auto anchor = docxTemplate.anchors.find(field.id);
+        if (value != values.end() && anchor != docxTemplate.anchors.end()) {
+            anchors.push_back(&anchor->second);
+            anchorValues.push_back(&value->second);
+            for (const DocxFieldAnchor& copy : anchor->second.copies) {
+                anchors.push_back(&copy);
+                anchorValues.push_back(&value->second);
+            }
+        }
+    }
+    DocxPackage package = docxTemplate.package;
+    const BoundValues bound = writeBoundValues(package, anchors, anchorValues);
+    const std::string_view document = docxTemplate.documentXML;
+    const ParagraphIndex paragraphs(document);
+    std::vector<const DocxFieldAnchor*> tokens;
+    std::vector<std::size_t> tokenFields;
+    std::vector<Place> places;
+    std::vector<std::string> replacements;
+    replacements.reserve(anchors.size());
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+        const DocxFieldAnchor& anchor = *anchors[i];
+        const bool isInline = anchor.kind == DocxFieldAnchor::Kind::contentControl &&
+                              paragraphs.isInsideParagraph(anchor.offset);
+        replacements.push_back(
+            replacementFor(anchor, *anchorValues[i], isInline, bound.holds(anchor)));
+        if (anchor.kind == DocxFieldAnchor::Kind::token) {
+            tokens.push_back(&anchor);
+            tokenFields.push_back(i);
+        } else if (!anchor.original.empty() &&
+                   document.substr(anchor.offset, anchor.original.size()) == anchor.original) {
+            places.push_back({anchor.offset, anchor.original.size(), i, {}});
+        }
+    }
+    const auto tokenOccurrences = findAll(document, tokens);
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        for (const std::size_t at : tokenOccurrences[t]) {
+            places.push_back({at, tokens[t]->original.size(), tokenFields[t], {}});
+        }
+    }
+    const std::vector<std::size_t> roots = nestPlaces(places);
+    const Rewriter rewriter{document, anchors, replacements, places};
+    std::string text;
+    text.reserve(document.size() + document.size() / 4);
+    std::size_t at = 0;
+    for (const std::size_t root : roots) {
+        const Place& place = places[root];
+        text.append(document.substr(at, place.offset - at));
+        text.append(rewriter.rewrite(place));
+        at = place.offset + place.length;
+    }
+    text.append(document.substr(at));
+    const auto entry = package.entries.find(std::string(documentEntry));
+    if (entry == package.entries.end()) {
+        docxError("The DOCX file does not contain a readable word/document.xml.");
+    }
+    entry->second.data = std::move(text);
+    fillBoundControlsOfOtherParts(package, bound);
+    DocxFilledDocument filled;
+    filled.unplacedFieldIDs = unplacedFieldIDs(docxTemplate, values, entry->second.data);
+    filled.data = package.serializedData();
+    return filled;
+}
+
+std::string filledDocxData(const DocxFormTemplate& docxTemplate,
+                           const std::vector<DocxFormField>& fields)
+{
+    return filledDocx(docxTemplate, fields).data;
+}
+
+void writeFilledDocx(const DocxFormTemplate& docxTemplate, const std::vector<DocxFormField>& fields,
+                     const std::filesystem::path& url)
+{
+    FileIO::writeOutput(url, filledDocxData(docxTemplate, fields));
+}
+
+} // namespace orvane::DocxFormEngine

@@ -1,0 +1,232 @@
+#include "core/docx/detail/DocxDataBinding.h"
+
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "core/common/Text.h"
+#include "core/docx/detail/DocxMarkup.h"
+
+namespace orvane::DocxFormEngine::detail {
+namespace {
+
+constexpr std::string_view customFolder = "customXml/";
+
+// "xmlns:ns0='urn:a' xmlns:ns1="urn:b"" as prefix to namespace name.
+std::map<std::string, std::string> prefixes(std::string_view mappings)
+{
+    std::map<std::string, std::string> found;
+    std::size_t at = 0;
+    while ((at = mappings.find("xmlns:", at)) != std::string_view::npos) {
+        const std::size_t nameStart = at + 6;
+        const std::size_t equals = mappings.find('=', nameStart);
+        if (equals == std::string_view::npos || equals + 1 >= mappings.size()) {
+            break;
+        }
+        const char quote = mappings[equals + 1];
+        const std::size_t close = mappings.find(quote, equals + 2);
+        if ((quote != '\'' && quote != '"') || close == std::string_view::npos) {
+            break;
+        }
+        found[Text::trimmed(mappings.substr(nameStart, equals - nameStart))] =
+            std::string(mappings.substr(equals + 2, close - equals - 2));
+        at = close + 1;
+    }
+    return found;
+}
+
+struct Step {
+    std::string namespaceName;
+    std::string localName;
+    std::size_t position = 1;
+};
+
+// "/ns0:root[1]/ns0:client[1]" as element steps; none for any other kind of path.
+std::optional<std::vector<Step>> steps(std::string_view xpath,
+                                       const std::map<std::string, std::string>& namespaces)
+{
+    if (!xpath.starts_with('/')) {
+        return std::nullopt;
+    }
+    std::vector<Step> found;
+    for (const std::string& raw : Text::split(xpath.substr(1), '/')) {
+        std::string_view text = raw;
+        Step step;
+        if (const std::size_t open = text.find('['); open != std::string_view::npos) {
+            if (!text.ends_with(']')) {
+                return std::nullopt;
+            }
+            const auto position = Text::parseInteger(text.substr(open + 1, text.size() - open - 2));
+            if (!position || *position < 1) {
+                return std::nullopt;
+            }
+            step.position = static_cast<std::size_t>(*position);
+            text = text.substr(0, open);
+        }
+        if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+            const auto known = namespaces.find(std::string(text.substr(0, colon)));
+            if (known == namespaces.end()) {
+                return std::nullopt;
+            }
+            step.namespaceName = known->second;
+            text = text.substr(colon + 1);
+        }
+        const bool isName = !text.empty() && text.find_first_of("@()*:=\"' ") == text.npos;
+        if (!isName) {
+            return std::nullopt;
+        }
+        step.localName = std::string(text);
+        found.push_back(std::move(step));
+    }
+    if (found.empty()) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+// The namespace name an element's prefix (or the default) is declared with.
+std::string namespaceOf(pugi::xml_node element)
+{
+    const std::string_view name = element.name();
+    const std::size_t colon = name.find(':');
+    const std::string declaration =
+        colon == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(name.substr(0, colon));
+    for (pugi::xml_node node = element; node; node = node.parent()) {
+        if (const pugi::xml_attribute attribute = node.attribute(declaration.c_str())) {
+            return attribute.value();
+        }
+    }
+    return {};
+}
+
+std::string_view localNameOf(pugi::xml_node element)
+{
+    const std::string_view name = element.name();
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node resolved(const pugi::xml_document& document, const std::vector<Step>& path)
+{
+    pugi::xml_node node = document;
+    for (const Step& step : path) {
+        std::size_t seen = 0;
+        pugi::xml_node next;
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+            if (child.type() == pugi::node_element && localNameOf(child) == step.localName &&
+                namespaceOf(child) == step.namespaceName && ++seen == step.position) {
+                next = child;
+                break;
+            }
+        }
+        if (!next) {
+            return {};
+        }
+        node = next;
+    }
+    return node;
+}
+
+// The custom XML part whose properties part names the store item.
+std::string* boundPart(DocxPackage& package, std::string_view storeItemID)
+{
+    const std::string wanted = Text::lowercased(storeItemID);
+    for (auto& [name, entry] : package.entries) {
+        if (!name.starts_with(customFolder) || name.find('/', customFolder.size()) != name.npos ||
+            !name.ends_with(".xml") || name.starts_with("customXml/itemProps")) {
+            continue;
+        }
+        const std::string base = name.substr(customFolder.size());
+        // The item names its properties through its relationships; Word numbers them alike.
+        std::string propsName = "customXml/itemProps" + base.substr(4);
+        const auto rels = package.entries.find("customXml/_rels/" + base + ".rels");
+        if (rels != package.entries.end()) {
+            if (const auto target = firstAttribute({"Relationship"}, "Target", rels->second.data)) {
+                propsName = std::string(customFolder) + *target;
+            }
+        }
+        const auto props = package.entries.find(propsName);
+        if (props == package.entries.end()) {
+            continue;
+        }
+        const auto id = firstAttribute({"ds:datastoreItem"}, "ds:itemID", props->second.data);
+        if (id && Text::lowercased(*id) == wanted) {
+            return &entry.data;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string DataBinding::key() const
+{
+    return Text::lowercased(storeItemID) + "\n" + xpath + "\n" + prefixMappings;
+}
+
+std::optional<DataBinding> dataBinding(std::string_view control)
+{
+    const std::string_view properties = controlProperties(control);
+    const std::size_t at = findStartTag(properties, "<w:dataBinding", 0);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t tagEnd = properties.find('>', at);
+    const std::string_view tag =
+        properties.substr(at, tagEnd == properties.npos ? tagEnd : tagEnd - at + 1);
+    DataBinding binding;
+    binding.xpath = firstAttribute({"w:dataBinding"}, "w:xpath", tag).value_or("");
+    binding.storeItemID = firstAttribute({"w:dataBinding"}, "w:storeItemID", tag).value_or("");
+    binding.prefixMappings =
+        firstAttribute({"w:dataBinding"}, "w:prefixMappings", tag).value_or("");
+    if (binding.xpath.empty()) {
+        return std::nullopt;
+    }
+    return binding;
+}
+
+bool writeBoundNode(DocxPackage& package, const DataBinding& binding, std::string_view text)
+{
+    std::string* part = boundPart(package, binding.storeItemID);
+    const auto path = steps(binding.xpath, prefixes(binding.prefixMappings));
+    if (part == nullptr || !path) {
+        return false;
+    }
+    // Word writes its own parts in UTF-8; a part in another encoding is left as it is.
+    if (part->starts_with("\xFF\xFE") || part->starts_with("\xFE\xFF")) {
+        return false;
+    }
+    pugi::xml_document document;
+    constexpr unsigned options = pugi::parse_default | pugi::parse_declaration |
+                                 pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata;
+    if (!document.load_buffer(part->data(), part->size(), options, pugi::encoding_utf8)) {
+        return false;
+    }
+    pugi::xml_node node = resolved(document, *path);
+    if (!node) {
+        return false;
+    }
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element) {
+            return false;
+        }
+    }
+    while (node.first_child()) {
+        node.remove_child(node.first_child());
+    }
+    if (!text.empty()) {
+        node.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
+    }
+    std::ostringstream out;
+    unsigned flags = pugi::format_raw | pugi::format_no_declaration;
+    if (part->starts_with("\xEF\xBB\xBF")) {
+        flags |= pugi::format_write_bom;
+    }
+    document.save(out, "", flags, pugi::encoding_utf8);
+    *part = out.str();
+    return true;
+}
+
+} // namespace orvane::DocxFormEngine::detail

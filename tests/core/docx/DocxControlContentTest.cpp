@@ -1,0 +1,332 @@
+#include "core/docx/DocxFormEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/docx/detail/DocxMarkup.h"
+#include "support/DocxFixtureBuilder.h"
+
+namespace orvane {
+namespace {
+
+using Kind = DocxFormFieldKind;
+using DocxFormEngine::detail::elementSpans;
+using DocxFormEngine::detail::textContent;
+
+std::string para(std::string_view runs)
+{
+    return "<w:p>" + std::string(runs) + "</w:p>";
+}
+
+std::string run(std::string_view text)
+{
+    return R"(<w:r><w:t xml:space="preserve">)" + std::string(text) + "</w:t></w:r>";
+}
+
+std::string sdt(std::string_view properties, std::string_view content)
+{
+    return "<w:sdt><w:sdtPr>" + std::string(properties) + "</w:sdtPr><w:sdtContent>" +
+           std::string(content) + "</w:sdtContent></w:sdt>";
+}
+
+std::string alias(std::string_view name)
+{
+    return R"(<w:alias w:val=")" + std::string(name) + R"("/>)";
+}
+
+DocxFormTemplate loadBody(std::string_view body)
+{
+    return DocxFormEngine::load(test::docxArchive(body), "form.docx");
+}
+
+std::string partOf(const std::string& bytes, const std::string& name)
+{
+    return DocxPackage::fromArchive(bytes).entries.at(name).data;
+}
+
+// The text of each paragraph, its runs joined as Word shows them.
+std::vector<std::string> paragraphTexts(std::string_view document)
+{
+    std::vector<std::string> texts;
+    for (const auto& span : elementSpans(document, "w:p")) {
+        std::string text;
+        for (const auto& piece :
+             DocxFormEngine::detail::textSpans(document.substr(span.offset, span.length))) {
+            text += document.substr(span.offset + piece.contentStart,
+                                    piece.contentEnd - piece.contentStart);
+        }
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+std::size_t occurrences(std::string_view text, std::string_view needle)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string_view::npos;
+         at = text.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
+}
+
+std::vector<std::pair<std::string, std::string>> namesAndValues(const DocxFormTemplate& form)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const DocxFormField& field : form.fields) {
+        found.emplace_back(field.displayName, field.value);
+    }
+    return found;
+}
+
+// One place is one field: a token inside a control is a part of the control's text, and every
+// listed field's value is in the export once, in its place.
+TEST(DocxTokensInControls, ATokenInsideAControlIsPartOfThatControl)
+{
+    struct Case {
+        std::string name;
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> loaded;
+        std::vector<std::string> typed; // one value per listed field, in order
+        std::vector<std::string> paragraphs;
+        std::size_t lineBreaks = 0;
+    };
+    const std::vector<Case> cases = {
+        {"a rich text control around a token, a token outside",
+         para(sdt(alias("Greeting"), run("Dear {{Name}}, welcome."))) +
+             para(run("From {{Sender}}")),
+         {{"Greeting", "Dear {{Name}}, welcome."}, {"Sender", ""}},
+         {"Dear Ada, welcome.", "Grace"},
+         {"Dear Ada, welcome.", "From Grace"}},
+        {"a control holding nothing but a token shows where its value goes",
+         para(run("Client: ") + sdt(alias("Client"), run("{{client_name}}"))),
+         {{"Client", ""}},
+         {"Acme Ltd"},
+         {"Client: Acme Ltd"}},
+        {"a control left as loaded keeps its token",
+         para(run("Client: ") + sdt(alias("Client"), run("{{client_name}}"))),
+         {{"Client", ""}},
+         {""},
+         {"Client: {{client_name}}"}},
+        {"a block control of several paragraphs",
+         sdt(alias("Letter"), para(run("Dear {{Name}},")) + para(run("Thank you."))),
+         {{"Letter", "Dear {{Name}},\nThank you."}},
+         {"Dear Ada,\nSee you soon."},
+         {"Dear Ada,See you soon."},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocxFormTemplate form = loadBody(c.body);
+        ASSERT_EQ(namesAndValues(form), c.loaded);
+        std::vector<DocxFormField> fields;
+        for (std::size_t i = 0; i < form.fields.size(); ++i) {
+            fields.push_back(form.fields[i].withValue(c.typed[i]));
+        }
+        const std::string document =
+            partOf(DocxFormEngine::filledDocxData(form, fields), "word/document.xml");
+        std::vector<std::string> texts;
+        for (const std::string& text : paragraphTexts(document)) {
+            if (!text.empty()) {
+                texts.push_back(text);
+            }
+        }
+        EXPECT_EQ(texts, c.paragraphs);
+        EXPECT_EQ(occurrences(document, "<w:br/>"), c.lineBreaks);
+    }
+}
+
+// An export never passes for complete while a value is missing from it: a place whose markup
+// is no longer where the template says is named.
+TEST(DocxTokensInControls, AValueThatFindsNoPlaceIsNamed)
+{
+    DocxFormTemplate form = loadBody(para(run("Dear {{Name}},")) + para(run("City: ____")) +
+                                     para(sdt(alias("Note"), run("n"))));
+    ASSERT_EQ(namesAndValues(form), (std::vector<std::pair<std::string, std::string>>{
+                                        {"Note", "n"}, {"Name", ""}, {"City", ""}}));
+    const std::vector<DocxFormField> fields = {form.fields[0].withValue("Hi"),
+                                               form.fields[1].withValue("Ada"),
+                                               form.fields[2].withValue("Paris")};
+    EXPECT_TRUE(DocxFormEngine::filledDocx(form, fields).unplacedFieldIDs.empty());
+    form.anchors.at(form.fields[0].id).offset += 1;
+    form.anchors.at(form.fields[1].id).original = "{{Gone}}";
+    EXPECT_EQ(DocxFormEngine::filledDocx(form, fields).unplacedFieldIDs,
+              (std::vector<std::string>{form.fields[0].id, form.fields[1].id}));
+}
+
+// Controls bound to one custom XML node: one field; filling it writes the node and every bound
+// control, in the body and the header, each keeping its binding.
+TEST(DocxDataBinding, FillingABoundControlWritesItsNodeAndEveryControlBoundToIt)
+{
+    const std::string archive = test::boundClientFormArchive();
+    const DocxFormTemplate form = DocxFormEngine::load(archive, "bound.docx");
+    ASSERT_EQ(namesAndValues(form),
+              (std::vector<std::pair<std::string, std::string>>{{"Client", "Old Client Ltd"}}));
+
+    const std::string bytes =
+        DocxFormEngine::filledDocxData(form, {form.fields[0].withValue("New Client & Co")});
+    const std::string document = partOf(bytes, "word/document.xml");
+    const std::string header = partOf(bytes, "word/header1.xml");
+    const std::string item = partOf(bytes, "customXml/item1.xml");
+    EXPECT_EQ(paragraphTexts(document),
+              (std::vector<std::string>{"Client: New Client &amp; Co",
+                                        "Signed for New Client &amp; Co"}));
+    EXPECT_EQ(paragraphTexts(header), (std::vector<std::string>{"Client: New Client &amp; Co"}));
+    EXPECT_EQ(occurrences(document, "<w:dataBinding "), 2u);
+    EXPECT_EQ(occurrences(header, "<w:dataBinding "), 1u);
+    EXPECT_EQ(occurrences(item, "<client>New Client &amp; Co</client>"), 1u);
+    EXPECT_EQ(occurrences(item, "<ref>R-7</ref>"), 1u);
+    EXPECT_EQ(occurrences(item, "Old Client"), 0u);
+    EXPECT_EQ(partOf(bytes, "customXml/itemProps1.xml"),
+              partOf(archive, "customXml/itemProps1.xml"));
+
+    // Loaded again, the form reads as it was written.
+    const DocxFormTemplate reread = DocxFormEngine::load(bytes, "filled.docx");
+    EXPECT_EQ(namesAndValues(reread),
+              (std::vector<std::pair<std::string, std::string>>{{"Client", "New Client & Co"}}));
+
+    // Given the value it holds, nothing changes.
+    EXPECT_EQ(DocxFormEngine::filledDocxData(form, form.fields),
+              DocxPackage::fromArchive(archive).serializedData());
+}
+
+TEST(DocxDataBinding, AControlWhoseNodeIsNotThereHoldsTheValueItself)
+{
+    const std::string unbound =
+        R"(<w:dataBinding w:xpath="/ns0:a[1]/ns0:b[1]" w:prefixMappings="xmlns:ns0='urn:x'" )"
+        R"(w:storeItemID="{00000000-0000-0000-0000-000000000001}"/>)";
+    const DocxFormTemplate form = loadBody(para(sdt(alias("Ref") + unbound, run("old"))));
+    const std::string document =
+        partOf(DocxFormEngine::filledDocxData(form, {form.fields[0].withValue("new")}),
+               "word/document.xml");
+    EXPECT_EQ(paragraphTexts(document), (std::vector<std::string>{"new"}));
+    EXPECT_EQ(occurrences(document, "w:dataBinding"), 0u);
+}
+
+// A profile writes only into an empty place whose own label names the value whole; another
+// party's place takes nothing, a label naming the value in part or a place holding a value gets
+// a proposal, and a one-word label never stands for a longer alias that holds it.
+TEST(DocxProfileFill, ALabelNamesAValueOnlyWholeAndNothingIsOverwritten)
+{
+    struct Case {
+        std::string label;
+        std::string loaded;
+        std::string written;  // the value after the fill
+        std::string proposed; // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"Name", "", "Ada Lovelace", ""},
+        {"Full name:", "", "Ada Lovelace", ""},
+        {"ZIP Code", "", "94110", ""},
+        {"Email", "old@example.com", "old@example.com", "ada@example.com"},
+        {"Trading name", "Acme Widgets Ltd", "Acme Widgets Ltd", "Ada Lovelace"},
+        {"Item name", "", "", "Ada Lovelace"},
+        {"Spouse's name", "", "", ""},
+        {"Name of employer", "", "", ""},
+        {"Emergency contact name", "", "", ""},
+        {"Code", "", "", ""},
+        {"Post", "", "", ""},
+        {"Status", "", "", ""},
+        {"Type", "", "", ""},
+        {"Account", "", "", ""},
+        // On a Word form a region is a sales region or a territory as often as a state.
+        {"State", "", "CA", ""},
+        {"Region", "", "", "CA"},
+    };
+    std::vector<DocxFormField> fields;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        fields.push_back(
+            {"f" + std::to_string(i), Kind::placeholder, cases[i].label, cases[i].loaded, false});
+    }
+    const FormProfileValueSet profile{{{"full_name", "Ada Lovelace"},
+                                       {"zip", "94110"},
+                                       {"email", "ada@example.com"},
+                                       {"tax_residency", "U.S. resident"},
+                                       {"entity_type", "LLC"},
+                                       {"alien_number", "A123456789"},
+                                       {"state", "CA"}}};
+    const DocxFormEngine::DocxProfileFill fill = DocxFormEngine::profileFill(fields, profile, {});
+    ASSERT_EQ(fill.fields.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_EQ(fill.fields[i].value, cases[i].written);
+        const auto proposal = std::find_if(fill.proposals.begin(), fill.proposals.end(),
+                                           [&](const DocxFormEngine::DocxProfileProposal& p) {
+                                               return p.fieldID == fields[i].id;
+                                           });
+        EXPECT_EQ(proposal == fill.proposals.end() ? "" : proposal->value, cases[i].proposed);
+    }
+    // The batch's suggestions read labels the same way: another party's place has none.
+    const auto mappings = DocxFormEngine::suggestProfileMappings(fields);
+    EXPECT_FALSE(mappings.contains("f6"));
+    EXPECT_FALSE(mappings.contains("f9"));
+    EXPECT_EQ(mappings.at("f0"), "full_name");
+}
+
+TEST(DocxSmallerFaults, ControlsKnownByTheirMarkup)
+{
+    const std::string placeholderStyle = R"(<w:rPr><w:rStyle w:val="PlaceholderText"/></w:rPr>)";
+    const std::string reference =
+        R"(<w:placeholder><w:docPart w:val="DefaultPlaceholder_-1854013440"/></w:placeholder>)";
+    const std::string date = R"(<w:date w:fullDate="2020-01-02T00:00:00Z">)"
+                             R"(<w:dateFormat w:val="dd.MM.yyyy"/><w:lid w:val="de-DE"/></w:date>)";
+    const std::string underlinedTab = R"(<w:r><w:rPr><w:u w:val="single"/></w:rPr><w:tab/></w:r>)";
+    const DocxFormTemplate form = loadBody(
+        para(sdt(alias("Since") + date, run("02.01.2020"))) +
+        para(sdt(alias("Until") + date, run("02.01.2020"))) +
+        para(sdt(reference + alias("Ort"),
+                 "<w:r>" + placeholderStyle +
+                     "<w:t>Klicken oder tippen Sie hier, um Text einzugeben.</w:t></w:r>")) +
+        para(sdt(alias("Website"), run("www.") + run("example") + run(".com"))) +
+        para(sdt(alias("Address") + R"(<w:text w:multiLine="1"/>)", run("x"))) +
+        para(sdt(alias("Initials") + "<w:text/>", run("y"))) +
+        sdt(R"(<w:docPartObj><w:docPartGallery w:val="Table of Contents"/>)"
+            R"(<w:docPartUnique/></w:docPartObj>)",
+            para(run("Contents")) + para(run("Name: ____"))) +
+        para(sdt(alias("Reference") + R"(<w:lock w:val="contentLocked"/>)", run("REF-1"))) +
+        para(run("Title: ") + underlinedTab + run(" Dept: ") + underlinedTab));
+    const std::vector<std::pair<std::string, std::string>> loaded = {{"Since", "02.01.2020"},
+                                                                     {"Until", "02.01.2020"},
+                                                                     {"Ort", ""},
+                                                                     {"Website", "www.example.com"},
+                                                                     {"Address", "x"},
+                                                                     {"Initials", "y"},
+                                                                     {"Title", ""},
+                                                                     {"Dept", ""}};
+    ASSERT_EQ(namesAndValues(form), loaded);
+
+    const std::vector<std::string> typed = {
+        "17.03.2024", "soon", "Berlin",  "www.example.com", "1 Main St\nSpringfield",
+        "A\nB",       "Dr",   "Research"};
+    std::vector<DocxFormField> fields;
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        fields.push_back(form.fields[i].withValue(typed[i]));
+    }
+    const std::string document =
+        partOf(DocxFormEngine::filledDocxData(form, fields), "word/document.xml");
+    // The date the text names, or none where the text is no date.
+    EXPECT_EQ(occurrences(document, R"(w:fullDate="2024-03-17T00:00:00Z")"), 1u);
+    EXPECT_EQ(occurrences(document, "w:fullDate="), 1u);
+    EXPECT_EQ(occurrences(document, "Klicken"), 0u);
+    EXPECT_EQ(occurrences(document, "PlaceholderText"), 0u);
+    // Several lines where the control takes them, one line where it does not.
+    EXPECT_EQ(occurrences(document, "1 Main St</w:t><w:br/>"), 1u);
+    EXPECT_EQ(occurrences(document, ">A B<"), 1u);
+    EXPECT_EQ(occurrences(document, "REF-1"), 1u);
+    const DocxFormTemplate reread =
+        DocxFormEngine::load(DocxFormEngine::filledDocxData(form, fields), "filled.docx");
+    const std::vector<std::pair<std::string, std::string>> written = {
+        {"Since", "17.03.2024"},
+        {"Until", "soon"},
+        {"Ort", "Berlin"},
+        {"Website", "www.example.com"},
+        {"Address", "1 Main St\nSpringfield"},
+        {"Initials", "A B"}};
+    EXPECT_EQ(namesAndValues(reread), written);
+    const auto texts = paragraphTexts(document);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Title: Dr Dept: Research"), texts.end());
+}
+
+} // namespace
+} // namespace orvane
