@@ -24,7 +24,9 @@ int main(int argc, char** argv)
     }
     try {
         const auto document = PdfDocument::open(argv[1]);
-        const auto scanned = PDFFormScanner::scanWithWidgets(document);
+        const auto catalogue =
+            CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
+        const auto scanned = PDFFormScanner::scanWithWidgets(document, catalogue);
         const auto& fields = scanned.fields;
         std::vector<std::string> names;
         Json list = Json::array();

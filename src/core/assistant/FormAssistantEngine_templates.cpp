@@ -1,5 +1,6 @@
 #include "core/assistant/detail/TemplateKeywords.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -18,59 +19,12 @@ struct KeywordRow {
 
 using KeywordTable = std::vector<KeywordRow>;
 
-// The forms with their own keyword tables; rows are tried in order and the first row with any
-// hit wins.
+// The forms without a row of the form-support table keep their own keyword tables here; rows are
+// tried in order and the first row with any hit wins. A form with a support row is read from that
+// row alone.
 const std::map<std::string, KeywordTable, std::less<>>& keywordTables()
 {
     static const std::map<std::string, KeywordTable, std::less<>> tables{
-        {"w9",
-         {{"full_name", {"name as shown", "individual name", "taxpayer name", "name"}},
-          {"business_name", {"business name", "disregarded entity"}},
-          {"entity_type", {"federal tax classification", "tax classification"}},
-          {"ssn", {"social security", "ssn"}},
-          {"ein", {"employer identification", "ein"}},
-          {"address_line_1", {"address", "street"}},
-          {"city", {"city"}},
-          {"state", {"state"}},
-          {"zip", {"zip", "postal"}},
-          {"signature", {"signature"}},
-          {"date", {"date"}}}},
-        {"w4",
-         {{"first_name", {"first name", "given name"}},
-          {"last_name", {"last name", "family name", "surname"}},
-          {"address_line_1", {"address"}},
-          {"city", {"city"}},
-          {"state", {"state"}},
-          {"zip", {"zip", "postal"}},
-          {"ssn", {"social security", "ssn"}},
-          {"filing_status", {"filing status", "single", "married", "head of household"}},
-          {"signature", {"signature"}},
-          {"date", {"date"}}}},
-        {"i9",
-         {{"last_name", {"last name", "family name"}},
-          {"first_name", {"first name", "given name"}},
-          {"middle_name", {"middle initial", "middle name"}},
-          {"address_line_1", {"address", "street"}},
-          {"city", {"city"}},
-          {"state", {"state"}},
-          {"zip", {"zip", "postal"}},
-          {"date_of_birth", {"date of birth", "birth date"}},
-          {"ssn", {"social security", "ssn"}},
-          {"email", {"email", "e-mail"}},
-          {"phone", {"telephone", "phone"}},
-          {"citizenship_status", {"citizen", "alien", "lawful permanent", "work authorization"}},
-          {"signature", {"signature"}},
-          {"date", {"date"}}}},
-        {"w8ben",
-         {{"full_name", {"name of individual", "beneficial owner", "name"}},
-          {"country", {"country of citizenship", "country"}},
-          {"address_line_1", {"permanent residence address", "permanent address"}},
-          {"city", {"city"}},
-          {"country", {"country"}},
-          {"ftin", {"foreign tax identifying", "foreign tin", "ftin"}},
-          {"tax_residency", {"treaty", "resident of"}},
-          {"signature", {"signature"}},
-          {"date", {"date"}}}},
         {"td1",
          {{"last_name", {"last name", "family name"}},
           {"first_name", {"first name", "given name"}},
@@ -166,10 +120,17 @@ std::vector<std::string> templateKeywordWords(const std::optional<std::string>& 
     if (!formID) {
         return found;
     }
+    const auto add = [&found](std::string keyword) {
+        if (std::find(found.begin(), found.end(), keyword) == found.end()) {
+            found.push_back(std::move(keyword));
+        }
+    };
     if (const auto table = keywordWordTables().find(*formID); table != keywordWordTables().end()) {
         for (const WordRow& row : table->second) {
             if (row.profileFieldID == profileFieldID) {
-                found.insert(found.end(), row.keywords.begin(), row.keywords.end());
+                for (const auto& keyword : row.keywords) {
+                    add(keyword);
+                }
             }
         }
     }
@@ -177,7 +138,7 @@ std::vector<std::string> templateKeywordWords(const std::optional<std::string>& 
         for (const auto& hint : row->profileHints) {
             if (hint.profileFieldID == profileFieldID) {
                 for (const auto& keyword : hint.keywords) {
-                    found.push_back(LabelWords::wordText(keyword));
+                    add(LabelWords::wordText(keyword));
                 }
             }
         }

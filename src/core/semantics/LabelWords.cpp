@@ -139,7 +139,12 @@ bool namesAnotherPerson(std::string_view labelWordText)
               // the veteran": a box for someone else than the one the form is about.
               "if other than", "is not the",
               // Instructions mention the requester; only its own boxes name it as owner.
-              "requester s", "requesters"}) {
+              "requester s", "requesters",
+              // The other side of a sale, the one who signs for an organisation, and the job a
+              // petition offers are no boxes of the person the profile describes.
+              "buyer", "buyers", "seller", "sellers", "purchaser", "vendor", "signatory",
+              "signatories", "authorized signer", "emergency", "proposed employment",
+              "offered position", "job offered", "offered job", "position offered"}) {
             made.push_back(wordText(term));
         }
         return made;
@@ -156,6 +161,31 @@ bool namesAnotherPerson(std::string_view labelWordText)
     text.append(labelWordText.substr(from));
     return std::any_of(others.begin(), others.end(),
                        [&](const std::string& term) { return containsWordText(text, term); });
+}
+
+bool isRealLabel(std::string_view label)
+{
+    const auto found = words(label);
+    if (found.empty()) {
+        return false;
+    }
+    // "undefined", "null" and "Field 12", "Text1", "Check Box3" are what a form maker leaves when
+    // nobody named the box; "Line 7" only says where it is.
+    static const std::set<std::string, std::less<>> placeholders{
+        "undefined", "null", "none", "field", "text", "textfield", "textbox", "check", "box",
+        "checkbox", "combo", "combobox", "list", "listbox", "dropdown", "fill", "untitled", "f",
+        "topmostsubform", "form", "page", "pg", "subform",
+        // "Line 7", "Item 3", "Part 2 No." point at a place on the form and name no value.
+        "line", "item", "part", "section", "step", "no", "number"};
+    return std::any_of(found.begin(), found.end(), [](const std::string& word) {
+        std::string_view stem = word;
+        while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') {
+            stem.remove_suffix(1);
+        }
+        // A word of letters that names something: no number, no placeholder, no "f1_05" piece.
+        return stem.size() > 1 && !placeholders.contains(stem) &&
+               std::none_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; });
+    });
 }
 
 std::optional<PrintedNaming> printedLineNames(std::string_view printedLine,

@@ -61,6 +61,10 @@ bool eitherContainsTerm(std::string_view label, std::string_view term);
 // or asks for one. "Employer identification number" names a number, not an employer.
 bool namesAnotherPerson(std::string_view labelWordText);
 
+// Whether a label names anything: "undefined", "Field 12", "Text1", "f1_05[0]", "Line 7" or
+// nothing at all is what a form maker leaves unnamed, and says nothing about the box's value.
+bool isRealLabel(std::string_view label);
+
 // How a line of page text printed over or before a box (PDFFieldContext::printedLabel) names a
 // value known by `termWordTexts` (word texts of its names, a profile field's aliases): `whole`
 // when the line is nothing but that name ("Social security number", "Your SSN"), `among` when it

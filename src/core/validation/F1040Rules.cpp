@@ -2,6 +2,7 @@
 
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/semantics/LabelWords.h"
 #include "core/validation/GenericValidationRules.h"
 #include "core/validation/ValidationRuleOperations.h"
 #include "core/validation/detail/FormRuleSupport.h"
@@ -44,21 +45,28 @@ std::vector<ValidationIssue> F1040NameRule::validate(const PDFFormField& field,
     return {};
 }
 
+std::vector<ValidationIssue>
+F1040NameRule::validateInContext(const PDFFormField& field, std::span<const PDFFormField> allFields,
+                                 const FieldContexts& contexts) const
+{
+    if (validation::detail::namesAnotherPerson(field, contexts)) {
+        return {};
+    }
+    const auto context = contexts.find(field.id);
+    if (!field.semanticProfileFieldID && !LabelWords::isRealLabel(field.displayName) &&
+        context != contexts.end() && !context->second.printedLabel.empty() &&
+        !LabelWords::containsWordText(LabelWords::wordText(context->second.printedLabel),
+                                      LabelWords::wordText("name"))) {
+        return {};
+    }
+    return validate(field, allFields);
+}
+
 std::vector<ValidationIssue> F1040SSNRule::validate(const PDFFormField& field,
                                                     std::span<const PDFFormField>) const
 {
-    const auto value = validation::detail::ownedTextValue(field, keywords, profileFieldIDs);
-    if (!value) {
-        return {};
-    }
-    if (value->empty()) {
-        return issueOn(field, Severity::error, requiredMessage);
-    }
-    // The same pattern as the generic SSN check, but split boxes are not skipped here.
-    if (!ops::regexMatches(SSNFormatRule::ssnRegex(), *value)) {
-        return issueOn(field, Severity::error, formatMessage);
-    }
-    return {};
+    return validation::detail::requiredSSNIssues(field, keywords, profileFieldIDs, requiredMessage,
+                                                 formatMessage);
 }
 
 std::vector<ValidationIssue>

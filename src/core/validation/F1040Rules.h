@@ -14,6 +14,7 @@ namespace orvane {
 // the field it validates. None keeps state.
 
 // Error when a name field of the first page is empty (the spouse's name lines included).
+// Another person's box (by its label, section or printed line) is never asked for.
 class F1040NameRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "1040: Name is required";
@@ -24,6 +25,11 @@ class F1040NameRule final : public FormValidationRule {
                                                                         "full_name"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
+    // A box without a real label of its own is the name box only where the line printed over it
+    // names a name: an older revision's f1_01 is the tax year, its f1_18 the MFS spouse's name.
+    std::vector<ValidationIssue> validateInContext(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   const FieldContexts& contexts) const override;
 };
 
 // Every SSN field is required, split boxes included, and must read xxx-xx-xxxx.

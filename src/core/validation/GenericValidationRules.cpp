@@ -2,6 +2,7 @@
 
 #include "core/common/Text.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
+#include "core/semantics/BoxFit.h"
 #include "core/semantics/LabelWords.h"
 #include "core/semantics/ProfileFieldSchema.h"
 #include "core/validation/ValidationRuleOperations.h"
@@ -152,7 +153,13 @@ identifierIssues(const PDFFormField& field, std::span<const PDFFormField> allFie
     if (split.inSplit || GenericValidationRules::isSegmentedIdentifierField(field)) {
         return {};
     }
-    const auto value = ownedTextValue(field, keywords);
+    auto value = ownedTextValue(field, keywords);
+    // A box whose own name says nothing ("f1_04") is known by the line printed over it, as the
+    // profile fill knows it: "12345678X" in the older 1040's box of nine is no SSN.
+    if (!value && !LabelWords::isRealLabel(field.displayName) &&
+        printedLineNames(field, contexts, profileFieldID) && !ops::trimmed(field.value).empty()) {
+        value = ops::trimmed(field.value);
+    }
     if (value && !ops::regexMatches(wholeNumber, *value)) {
         return one(field, Severity::error, message);
     }
@@ -201,48 +208,6 @@ std::vector<const PDFFormField*> boxesSideBySide(const PDFFormField& field,
     }
     return {row.begin() + static_cast<std::ptrdiff_t>(first),
             row.begin() + static_cast<std::ptrdiff_t>(last) + 1};
-}
-
-// The date layout a box's label spells out in letters, as in "(YYYYMMDD)" or "(DD.MM.YYYY)": year,
-// month and day once each, with one separator or none between them.
-std::optional<std::string> statedDateLayout(std::string_view label)
-{
-    // Most labels spell out nothing; the test runs for every filled date box of every record.
-    if (!Text::contains(label, "yyyy")) {
-        return std::nullopt;
-    }
-    static const Regex layout(R"(\b(yyyy|mm|dd)([-/.]?)(yyyy|mm|dd)\2(yyyy|mm|dd)\b)");
-    const auto match = layout.firstMatch(label);
-    if (!match || match->groups.size() < 4) {
-        return std::nullopt;
-    }
-    const auto& groups = match->groups;
-    if (groups[0] == groups[2] || groups[0] == groups[3] || groups[2] == groups[3]) {
-        return std::nullopt;
-    }
-    return match->text;
-}
-
-// What a date written in `layout` matches, its parts held to the ranges of the usual layout.
-Regex statedLayoutRegex(std::string_view layout)
-{
-    std::string pattern = "^";
-    for (std::size_t at = 0; at < layout.size();) {
-        if (layout.substr(at, 4) == "yyyy") {
-            pattern += R"((19|20)\d{2})";
-            at += 4;
-        } else if (layout.substr(at, 2) == "mm") {
-            pattern += "(0[1-9]|1[0-2])";
-            at += 2;
-        } else if (layout.substr(at, 2) == "dd") {
-            pattern += R"((0[1-9]|[12]\d|3[01]))";
-            at += 2;
-        } else {
-            pattern += std::string("\\") + layout[at];
-            ++at;
-        }
-    }
-    return Regex(pattern + "$");
 }
 
 } // namespace
@@ -355,9 +320,9 @@ std::vector<ValidationIssue> DateFormatRule::validate(const PDFFormField& field,
     // A box whose label spells out another layout (the DD-293's "(YYYYMMDD)") is held to that one:
     // asking it for MM/DD/YYYY would ask for a wrong entry. Month, day and year in that order, in
     // any spelling ("mmddyyyy" in the I-9's screen-reader text), is the usual layout.
-    const auto layout = statedDateLayout(ops::combinedLabel(field));
+    const auto layout = BoxFit::statedDateLayout(ops::combinedLabel(field));
     if (layout && !layout->starts_with("mm")) {
-        if (!statedLayoutRegex(*layout).fullMatch(*value)) {
+        if (!BoxFit::fitsDateLayout(*value, *layout)) {
             return one(field, Severity::warning, "Date should be " + Text::uppercased(*layout));
         }
         return {};

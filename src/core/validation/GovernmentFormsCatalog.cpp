@@ -237,297 +237,334 @@ GovernmentFormIntelligence inferredIntelligence(std::string_view title, std::str
 
 using Link = GovernmentFormLink;
 
-std::vector<GovernmentFormCountry> buildCountries()
+GovernmentFormCountry unitedStates()
 {
     const std::string irsPDF = "https://www.irs.gov/pub/irs-pdf/";
     const std::string uscisPDF = "https://www.uscis.gov/sites/default/files/document/forms/";
     const std::string passports = "https://travel.state.gov/content/travel/en/passports/";
+    return {"US",
+            "United States",
+            "Americas",
+            {
+                {"us-tax",
+                 "Tax",
+                 {
+                     Link::make("us-irs-library", "IRS Forms, Instructions, and Publications",
+                                "IRS", "https://www.irs.gov/forms-instructions-and-publications"),
+                     Link::make("us-w9", "Form W-9", "IRS", irsPDF + "fw9.pdf"),
+                     Link::make("us-w4", "Form W-4", "IRS", irsPDF + "fw4.pdf"),
+                     Link::make("us-1040", "Form 1040", "IRS", irsPDF + "f1040.pdf"),
+                     Link::make("us-1040x", "Form 1040-X", "IRS", irsPDF + "f1040x.pdf"),
+                     Link::make("us-4506t", "Form 4506-T", "IRS", irsPDF + "f4506t.pdf"),
+                     Link::make("us-w8ben", "Form W-8BEN", "IRS", irsPDF + "fw8ben.pdf"),
+                     Link::make("us-w8bene", "Form W-8BEN-E", "IRS", irsPDF + "fw8bene.pdf"),
+                     Link::make("us-ss4", "Form SS-4", "IRS", irsPDF + "fss4.pdf"),
+                     Link::make("us-941", "Form 941", "IRS", irsPDF + "f941.pdf"),
+                     Link::make("us-1099nec", "Form 1099-NEC", "IRS", irsPDF + "f1099nec.pdf"),
+                     Link::make("us-1099misc", "Form 1099-MISC", "IRS", irsPDF + "f1099msc.pdf"),
+                     Link::make("us-1099int", "Form 1099-INT", "IRS", irsPDF + "f1099int.pdf"),
+                     Link::make("us-schedule-c", "Schedule C", "IRS", irsPDF + "f1040sc.pdf"),
+                     Link::make("us-8822", "Form 8822", "IRS", irsPDF + "f8822.pdf"),
+                     Link::make("us-2848", "Form 2848", "IRS", irsPDF + "f2848.pdf"),
+                     Link::make("us-9465", "Form 9465", "IRS", irsPDF + "f9465.pdf"),
+                     Link::make("us-2290", "Form 2290", "IRS", irsPDF + "f2290.pdf"),
+                 }},
+                {"us-identity",
+                 "Identity, Immigration, and Benefits",
+                 {
+                     Link::make("us-uscis", "USCIS Forms", "USCIS", "https://www.uscis.gov/forms"),
+                     Link::make("us-i9", "Form I-9", "USCIS", uscisPDF + "i-9.pdf"),
+                     Link::make("us-i130", "Form I-130", "USCIS", uscisPDF + "i-130.pdf"),
+                     Link::make("us-i485", "Form I-485", "USCIS", uscisPDF + "i-485.pdf"),
+                     Link::make("us-i765", "Form I-765", "USCIS", uscisPDF + "i-765.pdf"),
+                     Link::make("us-i864", "Form I-864", "USCIS", uscisPDF + "i-864.pdf"),
+                     Link::make("us-n400", "Form N-400", "USCIS", uscisPDF + "n-400.pdf"),
+                     Link::make("us-i90", "Form I-90", "USCIS", uscisPDF + "i-90.pdf"),
+                     Link::make("us-i751", "Form I-751", "USCIS", uscisPDF + "i-751.pdf"),
+                     Link::make("us-i539", "Form I-539", "USCIS", "https://www.uscis.gov/i-539"),
+                     Link::make("us-va", "VA Forms", "VA", "https://www.va.gov/find-forms/"),
+                     Link::make("us-va-21-526ez", "VA Form 21-526EZ", "VA",
+                                "https://www.va.gov/find-forms/about-form-21-526ez/"),
+                     Link::make("us-va-10-10ez", "VA Form 10-10EZ", "VA",
+                                "https://www.va.gov/find-forms/about-form-10-10ez/"),
+                 }},
+                {"us-work",
+                 "Work and Labor",
+                 {
+                     Link::make("us-passport", "Passport Forms", "State Department",
+                                passports + "how-apply/forms.html"),
+                     Link::make("us-ds11", "Form DS-11", "State Department",
+                                passports + "how-apply/forms.html"),
+                     Link::make("us-ds82", "Form DS-82", "State Department",
+                                passports + "have-passport/renew.html"),
+                     Link::make("us-ds5504", "Form DS-5504", "State Department",
+                                passports + "have-passport/change-correct.html"),
+                     Link::make("us-ds64", "Form DS-64", "State Department",
+                                passports + "have-passport/lost-stolen.html"),
+                 }},
+            }};
+}
+
+GovernmentFormCountry canada()
+{
     const std::string craForms = "https://www.canada.ca/en/revenue-agency/services/"
                                  "forms-publications/";
     const std::string ircc = "https://www.canada.ca/en/immigration-refugees-citizenship/services/";
+    return {"CA",
+            "Canada",
+            "Americas",
+            {
+                {"ca-tax",
+                 "Tax",
+                 {
+                     Link::make("ca-cra", "CRA Forms and Publications", "CRA",
+                                "https://www.canada.ca/en/revenue-agency/services/"
+                                "forms-publications.html"),
+                     Link::make("ca-td1", "TD1 Personal Tax Credits Returns", "CRA",
+                                craForms + "td1-personal-tax-credits-returns.html"),
+                     Link::make("ca-t1", "T1 Income Tax and Benefit Return", "CRA",
+                                craForms +
+                                    "tax-packages-years/general-income-tax-benefit-package.html"),
+                     Link::make("ca-rc66", "RC66 Canada Child Benefit", "CRA",
+                                craForms + "forms/rc66.html"),
+                     Link::make("ca-t2201", "T2201 Disability Tax Credit", "CRA",
+                                craForms + "forms/t2201.html"),
+                     Link::make("ca-t2125", "T2125 Business Activities", "CRA",
+                                craForms + "forms/t2125.html"),
+                     Link::make("ca-t4", "T4 Statement of Remuneration", "CRA",
+                                craForms + "forms/t4.html"),
+                     Link::make("ca-nr4", "NR4 Statement", "CRA", craForms + "forms/nr4.html"),
+                 }},
+                {"ca-identity",
+                 "Immigration and Benefits",
+                 {
+                     Link::make("ca-ircc", "Immigration and Citizenship Forms", "IRCC",
+                                ircc + "application/application-forms-guides.html"),
+                     Link::make("ca-cit0002", "Citizenship Application", "IRCC",
+                                ircc + "application/application-forms-guides/"
+                                       "application-canadian-citizenship-adults.html"),
+                     Link::make("ca-pr-card", "Permanent Resident Card", "IRCC",
+                                ircc + "application/application-forms-guides/"
+                                       "application-renew-replace-permanent-resident-card.html"),
+                     Link::make("ca-passport", "Passport Forms", "Government of Canada",
+                                ircc + "canadian-passports/forms.html"),
+                 }},
+            }};
+}
+
+GovernmentFormCountry unitedKingdom()
+{
     const std::string govUK = "https://www.gov.uk/";
     const std::string govUKPublications = "https://www.gov.uk/government/publications/";
     const std::string govUKAssets = "https://assets.publishing.service.gov.uk/media/";
+    const auto docx = FormLibraryFileType::docx;
+    return {
+        "GB",
+        "United Kingdom",
+        "Europe",
+        {
+            {"gb-tax",
+             "Tax",
+             {
+                 Link::make("gb-hmrc", "HMRC Forms", "HMRC",
+                            govUK + "government/collections/hmrc-forms"),
+                 Link::make("gb-self-assessment", "Self Assessment Forms", "HMRC",
+                            govUK + "government/collections/self-assessment-forms-and-helpsheets"),
+                 Link::make("gb-sa100", "SA100 Tax Return", "HMRC",
+                            govUKPublications + "self-assessment-tax-return-sa100"),
+                 Link::make("gb-p60", "PAYE Draft Forms P60", "HMRC",
+                            govUKPublications + "paye-draft-forms-p60"),
+                 Link::make("gb-sa103", "SA103 Self-employment", "HMRC",
+                            govUKPublications + "self-assessment-self-employment-short-sa103s"),
+                 Link::make("gb-vat1", "VAT Registration", "HMRC",
+                            govUKPublications + "vat-application-for-registration-vat1"),
+                 Link::make("gb-r40", "R40 Tax Repayment", "HMRC",
+                            govUKPublications +
+                                "income-tax-claim-for-repayment-of-tax-deducted-from-savings-"
+                                "and-investments-r40"),
+             }},
+            {"gb-word",
+             "Word Forms",
+             {
+                 Link::make(
+                     "gb-docx-flexible-working", "Flexible Working Request Form", "GOV.UK / Acas",
+                     govUKAssets + "flexible-working/request-flexible-working-docx-form.docx",
+                     docx),
+                 Link::make("gb-docx-secure-data-access", "Secure Data Access Application",
+                            "Ministry of Justice",
+                            govUKAssets +
+                                "secure-data-access/application-form-secure-access-data.docx",
+                            docx),
+                 Link::make("gb-docx-workplace-charging", "Workplace Charging Scheme Application",
+                            "Office for Zero Emission Vehicles",
+                            govUKAssets + "workplace-charging-scheme/"
+                                          "workplace-charging-scheme-application-form.docx",
+                            docx),
+                 Link::make("gb-docx-ey-health-declaration", "Early Years Health Declaration",
+                            "Department for Education",
+                            govUKAssets + "health-declaration/EY_Health_Declaration_Form.docx",
+                            docx),
+                 Link::make("gb-docx-sc-health-declaration", "Social Care Health Declaration",
+                            "Department for Education",
+                            govUKAssets + "health-declaration/SC_Health_declaration_form.docx",
+                            docx),
+             }},
+            {"gb-services",
+             "Government Services",
+             {
+                 Link::make("gb-find", "Find Government Forms", "GOV.UK",
+                            govUK + "search/all?content_store_document_type=form"),
+                 Link::make("gb-passport", "Passport Services", "HM Passport Office",
+                            govUK + "browse/abroad/passports"),
+                 Link::make("gb-blue-badge", "Blue Badge Application", "GOV.UK",
+                            govUK + "apply-blue-badge"),
+             }},
+        }};
+}
+
+GovernmentFormCountry germany()
+{
+    return {"DE",
+            "Germany",
+            "Europe",
+            {
+                {"de-tax",
+                 "Tax",
+                 {
+                     Link::make("de-tax-forms", "Federal Tax Forms", "Bundesfinanzverwaltung",
+                                "https://www.formulare-bfinv.de"),
+                     Link::make("de-elster", "ELSTER Online Forms", "ELSTER",
+                                "https://www.elster.de/eportal/formulare-leistungen/alleformulare"),
+                     Link::make("de-income-tax", "Income Tax Forms", "Bundesfinanzverwaltung",
+                                "https://www.formulare-bfinv.de/ffw/action/invoke.do?id=034001"),
+                 }},
+            }};
+}
+
+GovernmentFormCountry france()
+{
+    return {
+        "FR",
+        "France",
+        "Europe",
+        {
+            {"fr-tax",
+             "Tax",
+             {
+                 Link::make("fr-tax-forms", "Tax Form Search", "impots.gouv.fr",
+                            "https://www.impots.gouv.fr/recherche?search_api_fulltext=formulaire"),
+             }},
+        }};
+}
+
+GovernmentFormCountry japan()
+{
     const std::string nta = "https://www.nta.go.jp/";
+    return {"JP",
+            "Japan",
+            "Asia",
+            {
+                {"jp-tax",
+                 "Tax",
+                 {
+                     Link::make("jp-nta", "National Tax Agency Forms", "NTA",
+                                nta + "taxes/tetsuzuki/shinsei/index.htm"),
+                     Link::make("jp-nta-english", "National Tax Agency English Guide", "NTA",
+                                nta + "english/"),
+                     Link::make("jp-income-tax", "Income Tax Return Forms", "NTA",
+                                nta + "taxes/tetsuzuki/shinsei/annai/shinkoku/yoshiki.htm"),
+                     Link::make("jp-consumption-tax", "Consumption Tax Forms", "NTA",
+                                nta + "taxes/tetsuzuki/shinsei/annai/shohi/index.htm"),
+                     Link::make("jp-withholding", "Withholding Tax Forms", "NTA",
+                                nta + "taxes/tetsuzuki/shinsei/annai/gensen/index.htm"),
+                     Link::make("jp-inheritance", "Inheritance Tax Forms", "NTA",
+                                nta + "taxes/tetsuzuki/shinsei/annai/sozoku-zoyo/index.htm"),
+                 }},
+            }};
+}
+
+GovernmentFormCountry singapore()
+{
     const std::string irasForms = "https://www.iras.gov.sg/quick-links/forms";
+    return {
+        "SG",
+        "Singapore",
+        "Asia",
+        {
+            {"sg-tax",
+             "Tax",
+             {
+                 Link::make("sg-iras", "IRAS Forms", "IRAS", irasForms),
+                 Link::make("sg-income-tax", "Individual Income Tax Forms", "IRAS",
+                            irasForms + "/individual-income-tax"),
+                 Link::make("sg-gst", "GST Forms", "IRAS", irasForms + "/goods-services-tax-(gst)"),
+                 Link::make("sg-corporate-tax", "Corporate Income Tax Forms", "IRAS",
+                            irasForms + "/corporate-income-tax"),
+                 Link::make("sg-property-tax", "Property Tax Forms", "IRAS",
+                            irasForms + "/property-tax"),
+                 Link::make("sg-stamp-duty", "Stamp Duty Forms", "IRAS", irasForms + "/stamp-duty"),
+             }},
+        }};
+}
+
+GovernmentFormCountry hongKong()
+{
     const std::string ird = "https://www.ird.gov.hk/eng/paf/for.htm";
     const std::string immd = "https://www.immd.gov.hk/eng/services/";
-    const std::string nts = "https://www.nts.go.kr/english/";
-    const auto docx = FormLibraryFileType::docx;
+    return {"HK",
+            "Hong Kong",
+            "Asia",
+            {
+                {"hk-tax",
+                 "Tax",
+                 {
+                     Link::make("hk-ird", "IRD Forms", "IRD", ird),
+                     Link::make("hk-bir60", "Individual Tax Return BIR60", "IRD", ird + "#b"),
+                     Link::make("hk-bir56a", "Employer's Return BIR56A", "IRD", ird + "#e"),
+                     Link::make("hk-bir51", "Profits Tax Return BIR51", "IRD", ird + "#b"),
+                     Link::make("hk-bir52", "Profits Tax Return BIR52", "IRD", ird + "#b"),
+                     Link::make("hk-ir56b", "Employer Return IR56B", "IRD", ird + "#e"),
+                 }},
+                {"hk-services",
+                 "Government Services",
+                 {
+                     Link::make("hk-gov", "GovHK Forms", "GovHK",
+                                "https://www.gov.hk/en/residents/forms/"),
+                     Link::make("hk-id-card", "Identity Card Forms", "Immigration Department",
+                                immd + "hkid.html"),
+                     Link::make("hk-visa", "Visa and Entry Forms", "Immigration Department",
+                                immd + "visas/hk-visas.html"),
+                 }},
+            }};
+}
 
+GovernmentFormCountry korea()
+{
+    const std::string nts = "https://www.nts.go.kr/english/";
     return {
-        {"US",
-         "United States",
-         "Americas",
-         {
-             {"us-tax",
-              "Tax",
-              {
-                  Link::make("us-irs-library", "IRS Forms, Instructions, and Publications", "IRS",
-                             "https://www.irs.gov/forms-instructions-and-publications"),
-                  Link::make("us-w9", "Form W-9", "IRS", irsPDF + "fw9.pdf"),
-                  Link::make("us-w4", "Form W-4", "IRS", irsPDF + "fw4.pdf"),
-                  Link::make("us-1040", "Form 1040", "IRS", irsPDF + "f1040.pdf"),
-                  Link::make("us-1040x", "Form 1040-X", "IRS", irsPDF + "f1040x.pdf"),
-                  Link::make("us-4506t", "Form 4506-T", "IRS", irsPDF + "f4506t.pdf"),
-                  Link::make("us-w8ben", "Form W-8BEN", "IRS", irsPDF + "fw8ben.pdf"),
-                  Link::make("us-w8bene", "Form W-8BEN-E", "IRS", irsPDF + "fw8bene.pdf"),
-                  Link::make("us-ss4", "Form SS-4", "IRS", irsPDF + "fss4.pdf"),
-                  Link::make("us-941", "Form 941", "IRS", irsPDF + "f941.pdf"),
-                  Link::make("us-1099nec", "Form 1099-NEC", "IRS", irsPDF + "f1099nec.pdf"),
-                  Link::make("us-1099misc", "Form 1099-MISC", "IRS", irsPDF + "f1099msc.pdf"),
-                  Link::make("us-1099int", "Form 1099-INT", "IRS", irsPDF + "f1099int.pdf"),
-                  Link::make("us-schedule-c", "Schedule C", "IRS", irsPDF + "f1040sc.pdf"),
-                  Link::make("us-8822", "Form 8822", "IRS", irsPDF + "f8822.pdf"),
-                  Link::make("us-2848", "Form 2848", "IRS", irsPDF + "f2848.pdf"),
-                  Link::make("us-9465", "Form 9465", "IRS", irsPDF + "f9465.pdf"),
-                  Link::make("us-2290", "Form 2290", "IRS", irsPDF + "f2290.pdf"),
-              }},
-             {"us-identity",
-              "Identity, Immigration, and Benefits",
-              {
-                  Link::make("us-uscis", "USCIS Forms", "USCIS", "https://www.uscis.gov/forms"),
-                  Link::make("us-i9", "Form I-9", "USCIS", uscisPDF + "i-9.pdf"),
-                  Link::make("us-i130", "Form I-130", "USCIS", uscisPDF + "i-130.pdf"),
-                  Link::make("us-i485", "Form I-485", "USCIS", uscisPDF + "i-485.pdf"),
-                  Link::make("us-i765", "Form I-765", "USCIS", uscisPDF + "i-765.pdf"),
-                  Link::make("us-i864", "Form I-864", "USCIS", uscisPDF + "i-864.pdf"),
-                  Link::make("us-n400", "Form N-400", "USCIS", uscisPDF + "n-400.pdf"),
-                  Link::make("us-i90", "Form I-90", "USCIS", uscisPDF + "i-90.pdf"),
-                  Link::make("us-i751", "Form I-751", "USCIS", uscisPDF + "i-751.pdf"),
-                  Link::make("us-i539", "Form I-539", "USCIS", "https://www.uscis.gov/i-539"),
-                  Link::make("us-va", "VA Forms", "VA", "https://www.va.gov/find-forms/"),
-                  Link::make("us-va-21-526ez", "VA Form 21-526EZ", "VA",
-                             "https://www.va.gov/find-forms/about-form-21-526ez/"),
-                  Link::make("us-va-10-10ez", "VA Form 10-10EZ", "VA",
-                             "https://www.va.gov/find-forms/about-form-10-10ez/"),
-              }},
-             {"us-work",
-              "Work and Labor",
-              {
-                  Link::make("us-passport", "Passport Forms", "State Department",
-                             passports + "how-apply/forms.html"),
-                  Link::make("us-ds11", "Form DS-11", "State Department",
-                             passports + "how-apply/forms.html"),
-                  Link::make("us-ds82", "Form DS-82", "State Department",
-                             passports + "have-passport/renew.html"),
-                  Link::make("us-ds5504", "Form DS-5504", "State Department",
-                             passports + "have-passport/change-correct.html"),
-                  Link::make("us-ds64", "Form DS-64", "State Department",
-                             passports + "have-passport/lost-stolen.html"),
-              }},
-         }},
-        {"CA",
-         "Canada",
-         "Americas",
-         {
-             {"ca-tax",
-              "Tax",
-              {
-                  Link::make("ca-cra", "CRA Forms and Publications", "CRA",
-                             "https://www.canada.ca/en/revenue-agency/services/"
-                             "forms-publications.html"),
-                  Link::make("ca-td1", "TD1 Personal Tax Credits Returns", "CRA",
-                             craForms + "td1-personal-tax-credits-returns.html"),
-                  Link::make("ca-t1", "T1 Income Tax and Benefit Return", "CRA",
-                             craForms +
-                                 "tax-packages-years/general-income-tax-benefit-package.html"),
-                  Link::make("ca-rc66", "RC66 Canada Child Benefit", "CRA",
-                             craForms + "forms/rc66.html"),
-                  Link::make("ca-t2201", "T2201 Disability Tax Credit", "CRA",
-                             craForms + "forms/t2201.html"),
-                  Link::make("ca-t2125", "T2125 Business Activities", "CRA",
-                             craForms + "forms/t2125.html"),
-                  Link::make("ca-t4", "T4 Statement of Remuneration", "CRA",
-                             craForms + "forms/t4.html"),
-                  Link::make("ca-nr4", "NR4 Statement", "CRA", craForms + "forms/nr4.html"),
-              }},
-             {"ca-identity",
-              "Immigration and Benefits",
-              {
-                  Link::make("ca-ircc", "Immigration and Citizenship Forms", "IRCC",
-                             ircc + "application/application-forms-guides.html"),
-                  Link::make("ca-cit0002", "Citizenship Application", "IRCC",
-                             ircc + "application/application-forms-guides/"
-                                    "application-canadian-citizenship-adults.html"),
-                  Link::make("ca-pr-card", "Permanent Resident Card", "IRCC",
-                             ircc + "application/application-forms-guides/"
-                                    "application-renew-replace-permanent-resident-card.html"),
-                  Link::make("ca-passport", "Passport Forms", "Government of Canada",
-                             ircc + "canadian-passports/forms.html"),
-              }},
-         }},
-        {"GB",
-         "United Kingdom",
-         "Europe",
-         {
-             {"gb-tax",
-              "Tax",
-              {
-                  Link::make("gb-hmrc", "HMRC Forms", "HMRC",
-                             govUK + "government/collections/hmrc-forms"),
-                  Link::make("gb-self-assessment", "Self Assessment Forms", "HMRC",
-                             govUK + "government/collections/self-assessment-forms-and-helpsheets"),
-                  Link::make("gb-sa100", "SA100 Tax Return", "HMRC",
-                             govUKPublications + "self-assessment-tax-return-sa100"),
-                  Link::make("gb-p60", "PAYE Draft Forms P60", "HMRC",
-                             govUKPublications + "paye-draft-forms-p60"),
-                  Link::make("gb-sa103", "SA103 Self-employment", "HMRC",
-                             govUKPublications + "self-assessment-self-employment-short-sa103s"),
-                  Link::make("gb-vat1", "VAT Registration", "HMRC",
-                             govUKPublications + "vat-application-for-registration-vat1"),
-                  Link::make("gb-r40", "R40 Tax Repayment", "HMRC",
-                             govUKPublications +
-                                 "income-tax-claim-for-repayment-of-tax-deducted-from-savings-"
-                                 "and-investments-r40"),
-              }},
-             {"gb-word",
-              "Word Forms",
-              {
-                  Link::make(
-                      "gb-docx-flexible-working", "Flexible Working Request Form", "GOV.UK / Acas",
-                      govUKAssets + "flexible-working/request-flexible-working-docx-form.docx",
-                      docx),
-                  Link::make("gb-docx-secure-data-access", "Secure Data Access Application",
-                             "Ministry of Justice",
-                             govUKAssets +
-                                 "secure-data-access/application-form-secure-access-data.docx",
-                             docx),
-                  Link::make("gb-docx-workplace-charging", "Workplace Charging Scheme Application",
-                             "Office for Zero Emission Vehicles",
-                             govUKAssets + "workplace-charging-scheme/"
-                                           "workplace-charging-scheme-application-form.docx",
-                             docx),
-                  Link::make("gb-docx-ey-health-declaration", "Early Years Health Declaration",
-                             "Department for Education",
-                             govUKAssets + "health-declaration/EY_Health_Declaration_Form.docx",
-                             docx),
-                  Link::make("gb-docx-sc-health-declaration", "Social Care Health Declaration",
-                             "Department for Education",
-                             govUKAssets + "health-declaration/SC_Health_declaration_form.docx",
-                             docx),
-              }},
-             {"gb-services",
-              "Government Services",
-              {
-                  Link::make("gb-find", "Find Government Forms", "GOV.UK",
-                             govUK + "search/all?content_store_document_type=form"),
-                  Link::make("gb-passport", "Passport Services", "HM Passport Office",
-                             govUK + "browse/abroad/passports"),
-                  Link::make("gb-blue-badge", "Blue Badge Application", "GOV.UK",
-                             govUK + "apply-blue-badge"),
-              }},
-         }},
-        {"DE",
-         "Germany",
-         "Europe",
-         {
-             {"de-tax",
-              "Tax",
-              {
-                  Link::make("de-tax-forms", "Federal Tax Forms", "Bundesfinanzverwaltung",
-                             "https://www.formulare-bfinv.de"),
-                  Link::make("de-elster", "ELSTER Online Forms", "ELSTER",
-                             "https://www.elster.de/eportal/formulare-leistungen/alleformulare"),
-                  Link::make("de-income-tax", "Income Tax Forms", "Bundesfinanzverwaltung",
-                             "https://www.formulare-bfinv.de/ffw/action/invoke.do?id=034001"),
-              }},
-         }},
-        {"FR",
-         "France",
-         "Europe",
-         {
-             {"fr-tax",
-              "Tax",
-              {
-                  Link::make("fr-tax-forms", "Tax Form Search", "impots.gouv.fr",
-                             "https://www.impots.gouv.fr/recherche?search_api_fulltext=formulaire"),
-              }},
-         }},
-        {"JP",
-         "Japan",
-         "Asia",
-         {
-             {"jp-tax",
-              "Tax",
-              {
-                  Link::make("jp-nta", "National Tax Agency Forms", "NTA",
-                             nta + "taxes/tetsuzuki/shinsei/index.htm"),
-                  Link::make("jp-nta-english", "National Tax Agency English Guide", "NTA",
-                             nta + "english/"),
-                  Link::make("jp-income-tax", "Income Tax Return Forms", "NTA",
-                             nta + "taxes/tetsuzuki/shinsei/annai/shinkoku/yoshiki.htm"),
-                  Link::make("jp-consumption-tax", "Consumption Tax Forms", "NTA",
-                             nta + "taxes/tetsuzuki/shinsei/annai/shohi/index.htm"),
-                  Link::make("jp-withholding", "Withholding Tax Forms", "NTA",
-                             nta + "taxes/tetsuzuki/shinsei/annai/gensen/index.htm"),
-                  Link::make("jp-inheritance", "Inheritance Tax Forms", "NTA",
-                             nta + "taxes/tetsuzuki/shinsei/annai/sozoku-zoyo/index.htm"),
-              }},
-         }},
-        {"SG",
-         "Singapore",
-         "Asia",
-         {
-             {"sg-tax",
-              "Tax",
-              {
-                  Link::make("sg-iras", "IRAS Forms", "IRAS", irasForms),
-                  Link::make("sg-income-tax", "Individual Income Tax Forms", "IRAS",
-                             irasForms + "/individual-income-tax"),
-                  Link::make("sg-gst", "GST Forms", "IRAS",
-                             irasForms + "/goods-services-tax-(gst)"),
-                  Link::make("sg-corporate-tax", "Corporate Income Tax Forms", "IRAS",
-                             irasForms + "/corporate-income-tax"),
-                  Link::make("sg-property-tax", "Property Tax Forms", "IRAS",
-                             irasForms + "/property-tax"),
-                  Link::make("sg-stamp-duty", "Stamp Duty Forms", "IRAS",
-                             irasForms + "/stamp-duty"),
-              }},
-         }},
-        {"HK",
-         "Hong Kong",
-         "Asia",
-         {
-             {"hk-tax",
-              "Tax",
-              {
-                  Link::make("hk-ird", "IRD Forms", "IRD", ird),
-                  Link::make("hk-bir60", "Individual Tax Return BIR60", "IRD", ird + "#b"),
-                  Link::make("hk-bir56a", "Employer's Return BIR56A", "IRD", ird + "#e"),
-                  Link::make("hk-bir51", "Profits Tax Return BIR51", "IRD", ird + "#b"),
-                  Link::make("hk-bir52", "Profits Tax Return BIR52", "IRD", ird + "#b"),
-                  Link::make("hk-ir56b", "Employer Return IR56B", "IRD", ird + "#e"),
-              }},
-             {"hk-services",
-              "Government Services",
-              {
-                  Link::make("hk-gov", "GovHK Forms", "GovHK",
-                             "https://www.gov.hk/en/residents/forms/"),
-                  Link::make("hk-id-card", "Identity Card Forms", "Immigration Department",
-                             immd + "hkid.html"),
-                  Link::make("hk-visa", "Visa and Entry Forms", "Immigration Department",
-                             immd + "visas/hk-visas.html"),
-              }},
-         }},
-        {"KR",
-         "Korea",
-         "Asia",
-         {
-             {"kr-tax",
-              "Tax",
-              {
-                  Link::make("kr-nts", "National Tax Service Forms", "NTS", nts + "main.do"),
-                  Link::make("kr-hometax", "Hometax Forms", "Hometax", "https://www.hometax.go.kr"),
-                  Link::make("kr-year-end", "Year-end Tax Settlement", "NTS",
-                             nts + "cm/cntnts/cntntsView.do?mi=10831&cntntsId=8631"),
-                  Link::make("kr-income-tax", "Global Income Tax", "NTS",
-                             nts + "cm/cntnts/cntntsView.do?mi=10804&cntntsId=8642"),
-                  Link::make("kr-vat", "VAT Information and Forms", "NTS",
-                             nts + "cm/cntnts/cntntsView.do?mi=10807&cntntsId=8645"),
-              }},
-         }},
-    };
+        "KR",
+        "Korea",
+        "Asia",
+        {
+            {"kr-tax",
+             "Tax",
+             {
+                 Link::make("kr-nts", "National Tax Service Forms", "NTS", nts + "main.do"),
+                 Link::make("kr-hometax", "Hometax Forms", "Hometax", "https://www.hometax.go.kr"),
+                 Link::make("kr-year-end", "Year-end Tax Settlement", "NTS",
+                            nts + "cm/cntnts/cntntsView.do?mi=10831&cntntsId=8631"),
+                 Link::make("kr-income-tax", "Global Income Tax", "NTS",
+                            nts + "cm/cntnts/cntntsView.do?mi=10804&cntntsId=8642"),
+                 Link::make("kr-vat", "VAT Information and Forms", "NTS",
+                            nts + "cm/cntnts/cntntsView.do?mi=10807&cntntsId=8645"),
+             }},
+        }};
+}
+
+std::vector<GovernmentFormCountry> buildCountries()
+{
+    return {unitedStates(), canada(),    unitedKingdom(), germany(), france(),
+            japan(),        singapore(), hongKong(),      korea()};
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/semantics/LabelWords.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace orvane::USGovernmentFormSupport {
 
@@ -129,14 +130,15 @@ Hints form1099Hints()
     };
 }
 
-std::vector<USGovernmentFormSupportDefinition> makeTable()
+// Withholding certificates, returns and transcripts of a person.
+std::vector<USGovernmentFormSupportDefinition> withholdingAndReturnRows()
 {
     std::vector<USGovernmentFormSupportDefinition> rows;
     rows.push_back(
         tax("w4", "W-4",
             {
                 {"first_name", {"first name", "given name"}},
-                {"last_name", {"last name", "surname"}},
+                {"last_name", {"last name", "family name", "surname"}},
                 {"address_line_1", {"address", "street"}},
                 {"city", {"city"}},
                 {"state", {"state"}},
@@ -208,6 +210,13 @@ std::vector<USGovernmentFormSupportDefinition> makeTable()
                            {"address_line_1", {"current address", "previous address", "address"}},
                            {"phone", {"telephone", "phone"}},
                        }));
+    return rows;
+}
+
+// An employer's or payer's forms and the changes to a taxpayer's account.
+std::vector<USGovernmentFormSupportDefinition> businessAndAccountRows()
+{
+    std::vector<USGovernmentFormSupportDefinition> rows;
     rows.push_back(
         tax("ss4", "SS-4",
             {
@@ -280,6 +289,12 @@ std::vector<USGovernmentFormSupportDefinition> makeTable()
     rows.push_back(tax("1099nec", "1099-NEC", form1099Hints()));
     rows.push_back(tax("1099misc", "1099-MISC", form1099Hints()));
     rows.push_back(tax("1099int", "1099-INT", form1099Hints()));
+    return rows;
+}
+
+std::vector<USGovernmentFormSupportDefinition> identityRows()
+{
+    std::vector<USGovernmentFormSupportDefinition> rows;
     rows.push_back(identity(
         "i9", "I-9",
         {
@@ -318,6 +333,19 @@ std::vector<USGovernmentFormSupportDefinition> makeTable()
          }) {
         rows.push_back(passport(id, title));
     }
+    return rows;
+}
+
+// `all()` lists the rows in this order.
+std::vector<USGovernmentFormSupportDefinition> makeTable()
+{
+    std::vector<USGovernmentFormSupportDefinition> rows = withholdingAndReturnRows();
+    const auto append = [&rows](std::vector<USGovernmentFormSupportDefinition> part) {
+        rows.insert(rows.end(), std::make_move_iterator(part.begin()),
+                    std::make_move_iterator(part.end()));
+    };
+    append(businessAndAccountRows());
+    append(identityRows());
     return rows;
 }
 

@@ -1,6 +1,7 @@
 #include "core/validation/W4Rules.h"
 
 #include "core/common/Text.h"
+#include "core/semantics/LabelWords.h"
 #include "core/validation/GenericValidationRules.h"
 #include "core/validation/ValidationRuleOperations.h"
 #include "core/validation/detail/FormRuleSupport.h"
@@ -16,10 +17,23 @@ using Severity = ValidationIssue::Severity;
 
 namespace {
 
-bool isFilingStatusBox(const PDFFormField& field)
+// The printed word beside a box counts where the box has no label of its own ("c1_1[0]").
+bool printedLineSays(const PDFFormField& field, const FieldContexts& contexts,
+                     std::span<const std::string_view> keywords)
+{
+    if (LabelWords::isRealLabel(field.displayName)) {
+        return false;
+    }
+    const auto context = contexts.find(field.id);
+    return context != contexts.end() &&
+           ops::containsAny(Text::lowercased(context->second.printedLabel), keywords);
+}
+
+bool isFilingStatusBox(const PDFFormField& field, const FieldContexts& contexts)
 {
     return ops::isCheckOrRadio(field) &&
-           ops::containsAny(ops::combinedLabel(field), W4Step1cFilingStatusRule::keywords);
+           (ops::containsAny(ops::combinedLabel(field), W4Step1cFilingStatusRule::keywords) ||
+            printedLineSays(field, contexts, W4Step1cFilingStatusRule::keywords));
 }
 
 // Same or adjacent page; computed unsigned so that no page index can overflow.
@@ -72,33 +86,34 @@ std::vector<ValidationIssue> W4Step1aNameRule::validate(const PDFFormField& fiel
 std::vector<ValidationIssue> W4Step1bSSNRule::validate(const PDFFormField& field,
                                                        std::span<const PDFFormField>) const
 {
-    const auto value = validation::detail::ownedTextValue(field, keywords, profileFieldIDs);
-    if (!value) {
-        return {};
-    }
-    if (value->empty()) {
-        return issueOn(field, Severity::error, requiredMessage);
-    }
-    if (!ops::regexMatches(SSNFormatRule::ssnRegex(), *value)) {
-        return issueOn(field, Severity::error, formatMessage);
-    }
-    return {};
+    return validation::detail::requiredSSNIssues(field, keywords, profileFieldIDs, requiredMessage,
+                                                 formatMessage);
 }
 
 std::vector<ValidationIssue>
 W4Step1cFilingStatusRule::validate(const PDFFormField& field,
                                    std::span<const PDFFormField> allFields) const
 {
+    return validateInContext(field, allFields, {});
+}
+
+std::vector<ValidationIssue>
+W4Step1cFilingStatusRule::validateInContext(const PDFFormField& field,
+                                            std::span<const PDFFormField> allFields,
+                                            const FieldContexts& contexts) const
+{
     if (!ops::isCheckOrRadio(field)) {
         return {};
     }
     const auto label = ops::combinedLabel(field);
     if (!Text::contains(label, "filing status") && !Text::contains(label, "step 1c") &&
-        !ops::containsAny(label, keywords)) {
+        !ops::containsAny(label, keywords) && !printedLineSays(field, contexts, keywords)) {
         return {};
     }
-    return validation::detail::singleSelectionIssues(field, allFields, isFilingStatusBox,
-                                                     noneMessage, manyMessage);
+    return validation::detail::singleSelectionIssues(
+        field, allFields,
+        [&contexts](const PDFFormField& box) { return isFilingStatusBox(box, contexts); },
+        noneMessage, manyMessage);
 }
 
 std::vector<ValidationIssue> W4NumericStepsRule::validate(const PDFFormField& field,

@@ -50,6 +50,10 @@ class W4Step1cFilingStatusRule final : public FormValidationRule {
                                                                  "head of household"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
+    // Boxes without a label of their own are known by the word printed beside them.
+    std::vector<ValidationIssue> validateInContext(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   const FieldContexts& contexts) const override;
 };
 
 // A filled amount of steps 2 to 4 must be a number and not negative.

@@ -193,12 +193,14 @@ TEST(FormAssistantEngine, W9LabelsAndPageTextNearGenericNames)
                                                 Reason::knownFormRule, 1.0, true, false},
                                                {page1 + "f1_07[0]", "phone", Confidence::medium,
                                                 Reason::pageContext, 0.62, true, false},
-                                               {page1 + "f1_08[0]", "phone", Confidence::medium,
-                                                Reason::pageContext, 0.7, true, false},
                                                {page1 + "f1_09[0]", "phone", Confidence::medium,
                                                 Reason::pageContext, 0.62, true, false},
                                                {page1 + "f1_2[0]", "business_name", Confidence::low,
                                                 Reason::knownFormRule, 1.0, false, false},
+                                               // Its own label names the number: the page text
+                                               // speaks only for boxes without one.
+                                               {page1 + "f1_08[0]", "alien_number", Confidence::low,
+                                                Reason::exactFieldName, 0.7, false, true},
                                            }));
     // Without page text the mapper's own match stands.
     const auto plain = suggest({fields[4]}, "w9");
@@ -234,11 +236,10 @@ TEST(FormAssistantEngine, F1040XConfirmedAndCuratedSourcesWin)
              true, false},
             {page1 + "f1_04[0]", "ssn", Confidence::high, Reason::knownFormRule, 1.0, true, true},
             // Keywords inside longer labels ("… and middle initial", "… or post office") are
-            // suggestions for review.
+            // suggestions for review, of the kind the label names most specifically.
             {page1 + "f1_07[0]", "city", Confidence::medium, Reason::knownFormRule, 1.0, true,
              false},
-            {page1 + "f1_01[0]", "full_name", Confidence::medium, Reason::knownFormRule, 1.0, true,
-             false},
+            {page1 + "f1_01[0]", "first_name", Confidence::medium, Reason::alias, 1.0, true, false},
             {page1 + "f1_09[0]", "email", Confidence::medium, Reason::knownFormRule, 1.0, false,
              false},
         }));

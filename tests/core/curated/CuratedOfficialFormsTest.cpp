@@ -13,6 +13,7 @@
 #include "core/validation/FormValidationEngine.h"
 #include "core/validation/W9Rules.h"
 #include "core/workspace/FormWorkspaceStore.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 #include "support/WorkspaceHarness.h"
 
@@ -236,7 +237,7 @@ TEST(CuratedOfficialForms, BindEveryFieldWithUniqueReadableNames)
     for (const auto& form : formCases()) {
         SCOPED_TRACE(form.file);
         const auto document = PdfDocument::open(officialForms / form.file);
-        const auto scanned = PDFFormScanner::scanWithWidgets(document);
+        const auto scanned = PDFFormScanner::scanWithWidgets(document, test::shippedCatalogue());
         // Exactly this file's template, whatever the form's text says.
         ASSERT_TRUE(scanned.curatedTemplate);
         EXPECT_EQ(scanned.curatedTemplate->formID, form.formID);
@@ -269,18 +270,18 @@ TEST(CuratedOfficialForms, AnEditedCopyOfAFormIsNotBound)
 {
     // One field fewer: the field-set fingerprint no longer fits, so nothing is claimed as verified.
     const auto document = PdfDocument::open(officialForms / "fw9-2024-03.pdf");
-    const auto fields = PDFFormScanner::scan(document);
+    const auto fields = PDFFormScanner::scan(document, test::shippedCatalogue());
     std::vector<std::string> names;
     for (const auto& field : fields) {
         names.push_back(field.fieldName);
     }
-    const auto catalogue = CuratedFormSemanticsStore::load();
-    ASSERT_TRUE(catalogue);
-    EXPECT_TRUE(CuratedFormSemanticsStore::compatibleTemplate("w9", document.bytes(), 6, names,
-                                                              *catalogue));
+    const auto& catalogue = test::shippedCatalogue();
+    ASSERT_FALSE(catalogue.templates.empty());
+    EXPECT_TRUE(
+        CuratedFormSemanticsStore::compatibleTemplate("w9", document.bytes(), 6, names, catalogue));
     names.pop_back();
-    EXPECT_FALSE(CuratedFormSemanticsStore::compatibleTemplate("w9", document.bytes(), 6, names,
-                                                               *catalogue));
+    EXPECT_FALSE(
+        CuratedFormSemanticsStore::compatibleTemplate("w9", document.bytes(), 6, names, catalogue));
 }
 
 // --- Form W-9
@@ -469,17 +470,17 @@ TEST_F(CuratedW9, ABatchSplitsOneSSNColumnOverTheThreeBoxes)
 
     const test::TempDir folder;
     const auto document = PdfDocument::open(officialForms / "fw9-2024-03.pdf");
-    const auto result =
-        BatchFormEngine::generate(document, "payees.csv", "w9", table, mappings, folder.path(),
-                                  BatchOutputSettings{.includeIndividualPDFs = true});
+    const auto result = BatchFormEngine::generate(
+        document, PDFFormScanner::scanWithWidgets(document, test::shippedCatalogue()), "payees.csv",
+        "w9", table, mappings, folder.path(), BatchOutputSettings{.includeIndividualPDFs = true});
     ASSERT_EQ(result.rows.size(), 50u);
     EXPECT_EQ(result.generatedRows, 50);
     for (const std::size_t row : {0u, 1u, 49u}) {
         SCOPED_TRACE(row);
         const auto& written = result.rows[row];
         ASSERT_TRUE(written.outputFileName);
-        const auto output =
-            PDFFormScanner::scan(PdfDocument::open(folder / *written.outputFileName));
+        const auto output = PDFFormScanner::scan(
+            PdfDocument::open(folder / *written.outputFileName), test::shippedCatalogue());
         const std::string n = std::to_string(100 + row);
         EXPECT_EQ(fieldNamed(output, page1 + "f1_11[0]").value, n);
         EXPECT_EQ(fieldNamed(output, page1 + "f1_12[0]").value, "45");
@@ -553,14 +554,14 @@ TEST_F(CuratedW9, OneSuggestedEntryPerIdentifierFillsEveryBox)
 
     const test::TempDir folder;
     const auto document = PdfDocument::open(officialForms / "fw9-2024-03.pdf");
-    const auto result =
-        BatchFormEngine::generate(document, "payees.csv", "w9", table, mappings, folder.path(),
-                                  BatchOutputSettings{.includeIndividualPDFs = true});
+    const auto result = BatchFormEngine::generate(
+        document, PDFFormScanner::scanWithWidgets(document, test::shippedCatalogue()), "payees.csv",
+        "w9", table, mappings, folder.path(), BatchOutputSettings{.includeIndividualPDFs = true});
     ASSERT_EQ(result.generatedRows, 50);
     for (const std::size_t row : {0u, 1u, 49u}) {
         SCOPED_TRACE(row);
-        const auto output =
-            PDFFormScanner::scan(PdfDocument::open(folder / *result.rows[row].outputFileName));
+        const auto output = PDFFormScanner::scan(
+            PdfDocument::open(folder / *result.rows[row].outputFileName), test::shippedCatalogue());
         const std::string n = std::to_string(100 + row);
         EXPECT_EQ(fieldNamed(output, page1 + "f1_11[0]").value, n);
         EXPECT_EQ(fieldNamed(output, page1 + "f1_12[0]").value, "45");
@@ -611,8 +612,8 @@ TEST(CuratedRevisions, EachRevisionKeepsItsOwnNames)
         workspace.store->load(officialForms / c.file);
         EXPECT_EQ(workspace.store->formID(), "w4");
         EXPECT_EQ(fieldNamed(workspace.store->fields(), box).displayName, c.expected);
-        const auto recovered =
-            PDFFormScanner::scan(PdfDocument::open(officialForms / c.file), "w4");
+        const auto recovered = PDFFormScanner::scan(PdfDocument::open(officialForms / c.file), "w4",
+                                                    test::shippedCatalogue());
         EXPECT_EQ(fieldNamed(recovered, box).displayName, c.expected);
     }
 }

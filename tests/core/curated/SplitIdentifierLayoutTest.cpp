@@ -189,8 +189,9 @@ TEST(SplitIdentifierLayout, SaveProfileFromFormJoinsTheBoxesInReadingOrder)
     };
     EXPECT_EQ(identifiers(byMapper),
               (std::map<std::string, std::string>{{"ein", "123456789"}, {"ssn", "123456789"}}));
-    // A profile fill of a W-9 binds one number, the SSN.
-    EXPECT_EQ(identifiers(byBinding), (std::map<std::string, std::string>{{"ssn", "123456789"}}));
+    // Both numbers filled are both the person's: capturing keeps each (the fill writes one).
+    EXPECT_EQ(identifiers(byBinding),
+              (std::map<std::string, std::string>{{"ein", "123456789"}, {"ssn", "123456789"}}));
 
     // Boxes named only by the lines printed over them: the binding, which "Save Profile from
     // Form" uses, knows them by those lines as the profile fill does.
@@ -218,7 +219,7 @@ TEST(SplitIdentifierLayout, SaveProfileFromFormJoinsTheBoxesInReadingOrder)
         printed.fill(c.values);
         EXPECT_EQ(identifiers(FormProfileBuilder::drafts(
                       printed.store->fields(), printed.store->profileBindings(), test::fixedNow())),
-                  (std::map<std::string, std::string>{{"ssn", "123456789"}}));
+                  (std::map<std::string, std::string>{{"ein", "123456789"}, {"ssn", "123456789"}}));
     }
 }
 

@@ -65,6 +65,7 @@ std::vector<FillCase> fillCases()
              {"p10", "IL"},
              {"p11", "62704"},
              {"p12", "217-555-0142"},
+             {"p13", "jordan.rivera@example.com"},
              {"p14", "X12345678"},
              {"p36", "06/17/2026"},
          }},
@@ -111,6 +112,8 @@ std::vector<FillCase> fillCases()
              {"City or Town", "Springfield"},
              {"ZIP Code", "62704"},
              {"US Social Security Number", "123456789"},
+             {"Telephone Number", "217-555-0142"},
+             {"Employees E-mail Address", "jordan.rivera@example.com"},
          }},
         {"osha301-2004-04.pdf", {}},
         // The card's applicant only: not the parents' SSNs, the agency's links, the place of
@@ -136,7 +139,8 @@ std::vector<FillCase> fillCases()
              {"form1[0].#subform[0].Pt1Line1b_GivenName[0]", "Jordan"},
              {"form1[0].#subform[0].Line7_SSN[0]", "123456789"},
          }},
-        // The veteran only: the claimant's section is for someone else.
+        // The veteran only: the claimant's section is for someone else. The international phone
+        // box is no home for a number of the country the address is in.
         {"va21-0966-2023-02.pdf",
          {
              {"F[0].Page_1[0].Veterans_Last_Name[0]", "Rivera"},
@@ -147,10 +151,10 @@ std::vector<FillCase> fillCases()
              {"F[0].Page_1[0].MailingAddress_City[0]", "Springfield"},
              {"F[0].Page_1[0].MailingAddress_StateOrProvince[0]", "IL"},
              {"F[0].Page_1[0].MailingAddress_ZIPOrPostalCode_FirstFiveNumbers[0]", "62704"},
-             {"F[0].Page_1[0].International_Phone_Number[0]", "217-555-0142"},
          }},
         // The service member only: not the representative or counsel, nor an applicant other
-        // than the member, nor the phone or the military unit.
+        // than the member, nor the phone or the military unit. The signed date asks for
+        // YYYYMMDD, which the profile's date is not.
         {"dd0293-2025-02.pdf",
          {
              {"form1[0].page1[0].Subform1[0].TextField1[0]", "Rivera"},
@@ -159,7 +163,6 @@ std::vector<FillCase> fillCases()
              {"form1[0].page1[0].Subform1[1].TextField1[1]", "Jordan"},
              {"form1[0].page1[0].TextField1[1]", "123-45-6789"},
              {"form1[0].page1[0].TextField1[3]", "1200 Harbor Way"},
-             {"form1[0].page2[0].signedDate[0]", "06/17/2026"},
          }},
     };
 }

@@ -2,6 +2,7 @@
 
 #include "core/common/Text.h"
 #include "core/semantics/LabelWords.h"
+#include "core/validation/GenericValidationRules.h"
 #include "core/validation/ValidationRuleOperations.h"
 
 #include <algorithm>
@@ -42,12 +43,18 @@ bool namesAnotherPerson(const PDFFormField& field, const FieldContexts& contexts
     if (field.hasVerifiedCuratedSemantics) {
         return false;
     }
-    if (LabelWords::namesAnotherPerson(LabelWords::wordText(field.displayName))) {
+    // The same reading as the profile fill's: the tooltip, the field's own name (a tooltip of
+    // "undefined" over "Parent 1 Last Name"), the heading of its part and the line printed over it.
+    if (LabelWords::namesAnotherPerson(LabelWords::wordText(field.displayName)) ||
+        LabelWords::namesAnotherPerson(LabelWords::wordText(field.fieldName))) {
         return true;
     }
     const auto context = contexts.find(field.id);
-    return context != contexts.end() &&
-           LabelWords::namesAnotherPerson(LabelWords::wordText(context->second.section));
+    if (context == contexts.end()) {
+        return false;
+    }
+    return LabelWords::namesAnotherPerson(LabelWords::wordText(context->second.section)) ||
+           LabelWords::namesAnotherPerson(LabelWords::wordText(context->second.printedLabel));
 }
 
 std::optional<std::string> ownedTextValue(const PDFFormField& field,
@@ -59,6 +66,25 @@ std::optional<std::string> ownedTextValue(const PDFFormField& field,
         return std::nullopt;
     }
     return ops::trimmed(field.value);
+}
+
+std::vector<ValidationIssue> requiredSSNIssues(const PDFFormField& field,
+                                               std::span<const std::string_view> keywords,
+                                               std::span<const std::string_view> profileFieldIDs,
+                                               std::string_view requiredMessage,
+                                               std::string_view formatMessage)
+{
+    const auto value = ownedTextValue(field, keywords, profileFieldIDs);
+    if (!value) {
+        return {};
+    }
+    if (value->empty()) {
+        return issueOn(field, ValidationIssue::Severity::error, requiredMessage);
+    }
+    if (!ops::regexMatches(SSNFormatRule::ssnRegex(), *value)) {
+        return issueOn(field, ValidationIssue::Severity::error, formatMessage);
+    }
+    return {};
 }
 
 bool isSignatureWidget(const PDFFormField& field)

@@ -1,0 +1,281 @@
+#include "core/assistant/FormAssistantEngine.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+using Confidence = FormAssistantSuggestionConfidence;
+
+// A profile that holds every profile key, as a new user fills it in.
+const FormProfileValueSet& fullProfile()
+{
+    static const FormProfileValueSet values = [] {
+        FormProfileValueSet made;
+        for (const auto& definition : ProfileFieldSchema::defaultFields()) {
+            made.values[definition.id] = "value of " + definition.id;
+        }
+        const std::map<std::string, std::string> real{
+            {"first_name", "Jordan"},
+            {"middle_name", "Quinn"},
+            {"last_name", "Rivera"},
+            {"full_name", "Jordan Q. Rivera"},
+            {"date_of_birth", "04/12/1985"},
+            {"business_name", "Rivera Consulting LLC"},
+            {"address_line_1", "1200 Harbor Way"},
+            {"address_line_2", "Apt 4B"},
+            {"city", "Springfield"},
+            {"state", "IL"},
+            {"country", "United States"},
+            {"zip", "62704"},
+            {"phone", "217-555-0100"},
+            {"email", "jordan@example.com"},
+            {"ssn", "123-45-6789"},
+            {"ein", "12-3456789"},
+            {"bank_routing", "021000021"},
+            {"bank_account", "000123456789"},
+            {"job_title", "Analyst"},
+            {"date", "12/15/2026"},
+            {"signature", "Jordan Rivera"},
+        };
+        for (const auto& [key, value] : real) {
+            made.values[key] = value;
+        }
+        return made;
+    }();
+    return values;
+}
+
+struct Box {
+    std::string name;
+    std::string tooltip;
+    std::string section = {};
+    std::string printed = {};
+    PDFFormField::Kind kind = PDFFormField::Kind::text();
+    std::string dateLayout = {};
+};
+
+// What the profile fill makes of one box alone on a form: the profile field and confidence of
+// its suggestion, none without one.
+std::optional<std::pair<std::string, Confidence>> suggestionFor(const Box& box,
+                                                                std::optional<std::string> formID)
+{
+    PDFFormField field;
+    field.id = box.name;
+    field.fieldName = box.name;
+    field.displayName = box.tooltip;
+    field.kind = box.kind;
+    field.dateLayout = box.dateLayout;
+    std::map<std::string, PDFFieldContext> contexts;
+    if (!box.section.empty() || !box.printed.empty()) {
+        contexts[box.name] = {box.name, 0, box.section + " " + box.printed, box.section,
+                              box.printed};
+    }
+    const std::vector<PDFFormField> fields{field};
+    const auto suggestions = FormAssistantEngine::suggestProfileFills(
+        fields, formID, fullProfile(), ProfileFieldSchema::defaultFields(), contexts, {});
+    if (suggestions.empty()) {
+        return std::nullopt;
+    }
+    return std::pair(suggestions.front().profileFieldID, suggestions.front().confidence);
+}
+
+struct Case {
+    std::string what;
+    Box box;
+    std::optional<std::string> formID;
+    // The profile fields the box may be offered (empty: none); never written without asking
+    // unless `written`.
+    std::vector<std::string> allowed;
+    std::optional<std::string> written = {};
+};
+
+void check(const Case& c)
+{
+    SCOPED_TRACE(c.what);
+    const auto got = suggestionFor(c.box, c.formID);
+    if (c.written) {
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->first, *c.written);
+        EXPECT_EQ(got->second, Confidence::high);
+        return;
+    }
+    if (!got) {
+        return;
+    }
+    EXPECT_NE(got->second, Confidence::high) << got->first;
+    EXPECT_TRUE(std::find(c.allowed.begin(), c.allowed.end(), got->first) != c.allowed.end())
+        << "offered " << got->first;
+}
+
+// A value written without asking is one the box's own label names whole; a word somewhere in a
+// long tooltip, a name part, a number or a type is no such label, and a proposal is of the kind
+// the box asks for.
+TEST(ProfileWriteRule, NoWrongKindOfValueAtHighConfidence)
+{
+    const std::vector<Case> cases{
+        {"online account", {"p1.acct", "USCIS Online Account Number (if any)"}, "i140", {}},
+        {"type of business", {"p2.type", "Type of Business"}, std::nullopt, {}},
+        {"employees", {"p2.emp", "Current Number of Employees"}, std::nullopt, {}},
+        {"gross income", {"p2.gross", "Gross Annual Income"}, std::nullopt, {}},
+        {"net income", {"p2.net", "Net Annual Income"}, std::nullopt, {}},
+        {"signatory family name",
+         {"p8.family",
+          "Part 8. Contact Information, Certification, and Signature of the Petitioner or "
+          "Authorized Signatory. Enter the Authorized Signatory's Family Name (Last Name)."},
+         "i140",
+         {}},
+        {"company filing",
+         {"p1.given", "If a company or organization is filing this petition, complete Item "
+                      "Number 2. Given Name (First Name)"},
+         "i140",
+         {"first_name"}},
+        {"veteran's first name",
+         {"vet.first", "Veteran's First Name (First, Middle Initial, Last)"},
+         "va21526ez",
+         {"first_name"},
+         "first_name"},
+        {"name prefix", {"Name_Prefix", "Name_Prefix"}, std::nullopt, {}},
+        {"name suffix", {"Name_Suffix", "Name Suffix"}, std::nullopt, {}},
+        {"middle initial", {"mi", "Middle Initial"}, std::nullopt, {}},
+        {"dollar amount", {"amt", "Dollar amount of the address change fee"}, std::nullopt, {}},
+        {"extension", {"ext", "Extension"}, std::nullopt, {}},
+        {"agency", {"agency", "Name of Federal agency"}, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A long tooltip's own item is what follows its last item number; a reference to another item,
+// a continuation line and a line printed over a box without a label name no value of the
+// profile's.
+TEST(ProfileWriteRule, ALabelIsTheBoxsOwnItemOrLine)
+{
+    const std::vector<Case> cases{
+        {"item after office-use text",
+         {"dob", "begin office use only section. F C I. end office use only section. 4. Date of "
+                 "Birth (M M/D D/ Y Y Y Y )"},
+         std::nullopt,
+         {},
+         "date_of_birth"},
+        {"lettered item after headings",
+         {"Pt1Line1a_FamilyName", "Part 1. Information About the Person Filing This Petition. "
+                                  "If an individual is filing, answer Item Numbers 1. A. "
+                                  "through 1. C. 1. A. Enter Family Name (Last Name)."},
+         std::nullopt,
+         {},
+         "last_name"},
+        {"split number's part",
+         {"ssn3", "2. Veteran's Social Security Number - Enter first three numbers."},
+         std::nullopt,
+         {},
+         "ssn"},
+        {"a reference is no item",
+         {"item2", "If a company is filing, answer Item Number 2. Given Name"},
+         std::nullopt,
+         {"first_name"}},
+        {"second line of an e-mail",
+         {"mail2", "9. E-MAIL ADDRESS (If applicable). Line 2 of 2."},
+         std::nullopt,
+         {"email"}},
+        {"a year line under a name heading",
+         {"f1_01[0]", "Field 01", "Your first name and last name", "Tax year beginning"},
+         std::nullopt,
+         {}},
+        {"an address line asking for the second line",
+         {"addr2", "Address Line 2", "Applicant"},
+         std::nullopt,
+         {},
+         "address_line_2"},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// One profile fills one party: a buyer, a seller, an emergency contact, a signatory, the job a
+// petition offers and an employer's number take nothing of it.
+TEST(ProfileWriteRule, AnotherPartysBoxesGetNothing)
+{
+    const std::vector<Case> cases{
+        {"buyer", {"buyer", "Buyer's Name"}, std::nullopt, {}},
+        {"seller", {"seller", "Seller's Name"}, std::nullopt, {}},
+        {"seller print", {"seller_print", "Printed Name", "", "Seller"}, std::nullopt, {}},
+        {"seller state", {"seller_state", "State", "Seller's information"}, std::nullopt, {}},
+        {"emergency phone", {"ec_phone", "Emergency Contact Phone"}, std::nullopt, {}},
+        {"emergency section", {"ec_phone2", "Phone", "Emergency contact"}, std::nullopt, {}},
+        {"offered job",
+         {"p6.title", "Part 6. Basic Information About the Proposed Employment. Job Title"},
+         "i140",
+         {}},
+        {"employer's EIN",
+         {"f1_13", "Employer identification number (EIN)", "Employer: Complete lines 8 and 10"},
+         "w4",
+         {}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A value the box cannot hold is never written: a list without it, a stated date layout it is
+// not in.
+TEST(ProfileWriteRule, ValuesTheBoxCannotHoldAreNotWritten)
+{
+    const std::vector<Case> cases{
+        {"list of states",
+         {"city_list", "City", "", "", PDFFormField::Kind::choice({"IL", "CA"})},
+         std::nullopt,
+         {}},
+        {"stated layout", {"dob", "Date of birth (YYYYMMDD)"}, std::nullopt, {"date_of_birth"}},
+        {"keystroke layout",
+         {"dob2", "Date of birth", "", "", PDFFormField::Kind::text(), "d.m.yyyy"},
+         std::nullopt,
+         {"date_of_birth"}},
+        {"list holding it",
+         {"state_list", "State", "", "", PDFFormField::Kind::choice({"CA", "IL"})},
+         std::nullopt,
+         {},
+         "state"},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// The applicant's own boxes on known forms are written; a label that names a part of the
+// profile gets that part, and page text never overrides a box's own label.
+TEST(ProfileWriteRule, TheApplicantsOwnBoxesAreWrittenAndProposalsFitTheBox)
+{
+    const std::vector<Case> cases{
+        {"DS-82 last name", {"LastName", "Last Name"}, "ds82", {}, "last_name"},
+        {"applicant's last name", {"AppLast", "Applicant's Last Name"}, "ds11", {}, "last_name"},
+        {"I-90 family name", {"P1_FamilyName", "Family Name (Last Name)"}, "i90", {}, "last_name"},
+        {"given name", {"P1_GivenName", "Given Name (First Name)"}, "i90", {}, "first_name"},
+        {"e-mail", {"email", "E-mail"}, std::nullopt, {}, "email"},
+        // An older W-4 numbers its boxes otherwise: its own label, not the newer machine name,
+        // names the value, and names it whole.
+        {"older W-4 box", {"f1_03[0]", "Your social security number"}, "w4", {}, "ssn"},
+        {"birthday", {"Text7", "Birthday", "", "Name"}, std::nullopt, {}},
+        {"dob", {"Text8", "dob", "", "Name"}, std::nullopt, {"date_of_birth"}},
+        {"first name beside page text",
+         {"Text9", "First Name", "", "Name"},
+         std::nullopt,
+         {},
+         "first_name"},
+        {"ZIP beside page text", {"Text10", "ZIP", "", "Address"}, std::nullopt, {}, "zip"},
+        {"STATE beside page text", {"Text11", "STATE", "", "Address"}, std::nullopt, {}, "state"},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+} // namespace
+} // namespace orvane
