@@ -490,7 +490,12 @@ void VisualFieldsWorkspaceModel::setLabel(std::string label)
 {
     if (const auto index = selectedFieldIndex(); index && m_fields[*index].label != label) {
         rememberTyping(m_fields[*index].id, TextEntry::label);
-        m_fields[*index].label = std::move(label);
+        auto& field = m_fields[*index];
+        field.label = std::move(label);
+        // Naming a candidate accepts it as typing a value does, so the name outlives closing.
+        if (!isBlank(field.label)) {
+            field.isConfirmed = true;
+        }
         changed();
     }
 }

@@ -174,9 +174,8 @@ class VisualFieldsWorkspaceModel {
     // Reports the confirmed fields before the sheet closes.
     void done();
 
-    // Inspector edits of the selected field. The label only changes the field; a value that is
-    // not blank also confirms it, without a report (Done reports it); the others confirm it and
-    // report.
+    // Inspector edits of the selected field. A label or a value that is not blank also confirms
+    // it, without a report (Done reports it); the others confirm it and report.
     void setLabel(std::string label);
     void setValue(std::string value);
     void setConfirmed(bool isConfirmed);

@@ -409,7 +409,36 @@ QWidget* VisualFieldsWorkspaceView::buildInspector()
     });
     fieldColumn->addWidget(m_confirmed);
 
-    auto* geometry = new QGroupBox(interfaceText("Geometry"), block);
+    fieldColumn->addWidget(buildGeometryBox(block));
+
+    auto* deleteRow = new QHBoxLayout;
+    auto* remove = new QPushButton(symbolIcon("trash"), interfaceText("Delete"), block);
+    remove->setObjectName(QStringLiteral("visual-field-delete"));
+    remove->setAutoDefault(false);
+    connect(remove, &QPushButton::clicked, this, [this] { m_model->deleteSelected(); });
+    deleteRow->addWidget(remove);
+    deleteRow->addStretch(1);
+    fieldColumn->addLayout(deleteRow);
+    fieldColumn->addStretch(1);
+    m_inspector->addWidget(block);
+    column->addWidget(m_inspector, 1);
+
+    if (m_model->supportsTemplatePersistence()) {
+        column->addWidget(buildTemplateBox(pane));
+    }
+    auto* footnote = textLabel(interfaceText("Visual fields are stored as overlay data. Export "
+                                             "draws values onto the PDF without modifying "
+                                             "AcroForm annotations."),
+                               captionSize, true, pane);
+    footnote->setWordWrap(true);
+    column->addWidget(footnote);
+    scroller->setWidget(pane);
+    return scroller;
+}
+
+QGroupBox* VisualFieldsWorkspaceView::buildGeometryBox(QWidget* parent)
+{
+    auto* geometry = new QGroupBox(interfaceText("Geometry"), parent);
     auto* geometryColumn = new QVBoxLayout(geometry);
     geometryColumn->setSpacing(8);
     m_pageValue = statLine(geometryColumn, interfaceKey("Page"), geometry);
@@ -481,56 +510,37 @@ QWidget* VisualFieldsWorkspaceView::buildInspector()
     nudge("arrow.left.and.right.righttriangle.left.righttriangle.right", interfaceKey("Narrow"),
           [this] { m_model->resizeSelectedField(-Model::resizeStep, 0); });
     geometryColumn->addLayout(nudges);
-    fieldColumn->addWidget(geometry);
+    return geometry;
+}
 
-    auto* deleteRow = new QHBoxLayout;
-    auto* remove = new QPushButton(symbolIcon("trash"), interfaceText("Delete"), block);
-    remove->setObjectName(QStringLiteral("visual-field-delete"));
-    remove->setAutoDefault(false);
-    connect(remove, &QPushButton::clicked, this, [this] { m_model->deleteSelected(); });
-    deleteRow->addWidget(remove);
-    deleteRow->addStretch(1);
-    fieldColumn->addLayout(deleteRow);
-    fieldColumn->addStretch(1);
-    m_inspector->addWidget(block);
-    column->addWidget(m_inspector, 1);
-
-    if (m_model->supportsTemplatePersistence()) {
-        auto* templates = new QGroupBox(interfaceText("Template"), pane);
-        auto* templateColumn = new QVBoxLayout(templates);
-        templateColumn->setSpacing(8);
-        m_templateFields = statLine(templateColumn, interfaceKey("Fields"), templates);
-        m_templateConfirmed = statLine(templateColumn, interfaceKey("Confirmed"), templates);
-        // A photo keeps its fields with the photo and no layout, so the box says why it cannot
-        // save instead of offering a save that never happens.
-        const bool isPhoto = m_model->isPhotoCanvas();
-        auto* note = textLabel(
-            interfaceText(isPhoto ? Model::photoTemplateRefusal
-                                  : interfaceKey("Templates are restored automatically for the "
-                                                 "same form.")),
-            captionSize, true, templates);
-        note->setObjectName(QStringLiteral("visual-fields-template-note"));
-        note->setWordWrap(true);
-        templateColumn->addWidget(note);
-        m_saveTemplate = new QPushButton(symbolIcon("tray.and.arrow.down"),
-                                         interfaceText("Save Template"), templates);
-        m_saveTemplate->setObjectName(QStringLiteral("visual-fields-save-template"));
-        m_saveTemplate->setAutoDefault(false);
-        if (isPhoto) {
-            m_saveTemplate->setToolTip(interfaceText(Model::photoTemplateRefusal));
-        }
-        connect(m_saveTemplate, &QPushButton::clicked, this, [this] { m_model->saveTemplate(); });
-        templateColumn->addWidget(m_saveTemplate, 0, Qt::AlignLeft);
-        column->addWidget(templates);
+QGroupBox* VisualFieldsWorkspaceView::buildTemplateBox(QWidget* parent)
+{
+    auto* templates = new QGroupBox(interfaceText("Template"), parent);
+    auto* templateColumn = new QVBoxLayout(templates);
+    templateColumn->setSpacing(8);
+    m_templateFields = statLine(templateColumn, interfaceKey("Fields"), templates);
+    m_templateConfirmed = statLine(templateColumn, interfaceKey("Confirmed"), templates);
+    // A photo keeps its fields with the photo and no layout, so the box says why it cannot
+    // save instead of offering a save that never happens.
+    const bool isPhoto = m_model->isPhotoCanvas();
+    auto* note = textLabel(
+        interfaceText(isPhoto ? Model::photoTemplateRefusal
+                              : interfaceKey("Templates are restored automatically for the "
+                                             "same form.")),
+        captionSize, true, templates);
+    note->setObjectName(QStringLiteral("visual-fields-template-note"));
+    note->setWordWrap(true);
+    templateColumn->addWidget(note);
+    m_saveTemplate = new QPushButton(symbolIcon("tray.and.arrow.down"),
+                                     interfaceText("Save Template"), templates);
+    m_saveTemplate->setObjectName(QStringLiteral("visual-fields-save-template"));
+    m_saveTemplate->setAutoDefault(false);
+    if (isPhoto) {
+        m_saveTemplate->setToolTip(interfaceText(Model::photoTemplateRefusal));
     }
-    auto* footnote = textLabel(interfaceText("Visual fields are stored as overlay data. Export "
-                                             "draws values onto the PDF without modifying "
-                                             "AcroForm annotations."),
-                               captionSize, true, pane);
-    footnote->setWordWrap(true);
-    column->addWidget(footnote);
-    scroller->setWidget(pane);
-    return scroller;
+    connect(m_saveTemplate, &QPushButton::clicked, this, [this] { m_model->saveTemplate(); });
+    templateColumn->addWidget(m_saveTemplate, 0, Qt::AlignLeft);
+    return templates;
 }
 
 QWidget* VisualFieldsWorkspaceView::buildFooter()

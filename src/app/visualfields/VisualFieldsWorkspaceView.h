@@ -57,6 +57,8 @@ class VisualFieldsWorkspaceView : public QDialog {
     QWidget* buildFieldList();
     QWidget* buildPreview();
     QWidget* buildInspector();
+    QGroupBox* buildGeometryBox(QWidget* parent);
+    QGroupBox* buildTemplateBox(QWidget* parent);
     QWidget* buildFooter();
     void render();
     void renderList();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/common/Geometry.h"
+#include "core/pdf/PdfDrawingProblem.h"
 #include "core/visualfields/VisualFieldDetectionResult.h"
 #include "core/visualfields/VisualFieldQualityReport.h"
 #include "core/visualfields/VisualFormField.h"
@@ -97,6 +98,9 @@ struct OverlayExport {
     // Each field (by its index in the fields given, in that order) whose value has characters no
     // installed font has, left blank in the PDF: the characters, each once, in the order met.
     std::vector<std::pair<std::size_t, std::u32string>> undrawable;
+    // The form's own widgets the flattening drew from their values (a pre-filled value without
+    // an appearance) and could not show whole, as PdfFlattened gives them.
+    std::vector<PdfDrawingProblem> drawingProblems;
 };
 std::optional<OverlayExport> renderOverlay(const PdfDocument& document,
                                            std::span<const VisualFormField> fields);

@@ -30,6 +30,8 @@ constexpr double maximumLabelRise = 14;
 // Room under a name written inside a box's top that still takes a line of writing.
 constexpr double minimumRoomUnderName = 9;
 constexpr std::string_view unnamedLabel = "Visual Field";
+// The least width the label pass gives a blank it places.
+constexpr double unnamedBlankWidth = 48;
 
 std::vector<LineSegment> joined(std::vector<LineSegment> segments)
 {
@@ -414,7 +416,12 @@ std::vector<VisualFormField> detectBoxFields(const VectorLines& lines, const Rec
         if (blank.width < minimumBoxWidth || blank.height < minimumBoxHeight) {
             continue;
         }
+        // A narrow cell that nothing names (a strip along the margin, a spare cell of a table)
+        // asks for nothing; a box as wide as a written line is a blank even unnamed.
         const auto label = name != nullptr ? namingLabelOf(*name, observations) : std::nullopt;
+        if (!label && blank.width < unnamedBlankWidth) {
+            continue;
+        }
         fields.push_back(boxField(label ? *label : std::string(unnamedLabel), pageIndex, blank));
         if (name != nullptr && namingLabels != nullptr) {
             namingLabels->push_back(name->id);

@@ -85,11 +85,40 @@ std::vector<VisualTextObservation> PageTextReader::observations(int pageIndex,
             recognizedObservations(lines, *image, geometry, pageIndex, minimumTextHeight(attempt));
         if (!found.empty()) {
             m_image = std::move(image);
+            withRightToLeftText(found, pageIndex);
             return found;
         }
     }
     m_image = std::move(image);
     return selectableTextObservations(pageIndex);
+}
+
+void PageTextReader::withRightToLeftText(std::vector<VisualTextObservation>& recognised,
+                                         int pageIndex)
+{
+    // The recogniser reads Latin script only; where the page's own text is right to left, that
+    // text stands for what recognition made of it.
+    auto own = ownText(pageIndex);
+    std::erase_if(own, [](const VisualTextObservation& o) { return !isRightToLeft(o.text); });
+    if (own.empty()) {
+        return;
+    }
+    std::erase_if(recognised, [&](const VisualTextObservation& r) {
+        return std::any_of(own.begin(), own.end(), [&](const VisualTextObservation& o) {
+            return overlapRatio(r.bounds, o.bounds) > 0.5;
+        });
+    });
+    recognised.insert(recognised.end(), std::make_move_iterator(own.begin()),
+                      std::make_move_iterator(own.end()));
+}
+
+const std::vector<VisualTextObservation>& PageTextReader::ownText(int pageIndex)
+{
+    if (m_ownTextPage != pageIndex) {
+        m_ownText = selectableTextObservations(pageIndex);
+        m_ownTextPage = pageIndex;
+    }
+    return m_ownText;
 }
 
 std::vector<VisualTextObservation> PageTextReader::selectableTextObservations(int pageIndex)
@@ -262,116 +291,121 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
     return detectFields(document, maxPages, lease.recognizer.get(), shouldCancel, onProgress);
 }
 
-VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_t maxPages,
-                                        VisualTextRecognizer* recognizer,
-                                        const ShouldCancel& shouldCancel,
-                                        const OnProgress& onProgress)
+namespace {
+
+// What one page gave: its text, its drawn blanks, and whether it draws none at all.
+struct PageBlanks {
+    std::vector<VisualTextObservation> observations;
+    std::vector<VisualFormField> drawn;
+    bool labelOnly = false;
+};
+
+// Fields found on a page turned straight, turned back onto the page as it lies and clear of the
+// text over them.
+void turnedBack(std::vector<VisualFormField>& fields, const detail::PageTurn& turn,
+                const Rect& mediaBox, std::span<const VisualTextObservation> observations,
+                std::int64_t pageIndex)
 {
-    const std::int64_t total =
-        std::min<std::int64_t>(document.pageCount(), std::max<std::int64_t>(maxPages, 0));
-    VisualFieldDetectionResult result;
-    PageBoundsByIndex pageBounds;
-    std::vector<VisualFormField> candidates;
-    // Lines that name a drawn line or box already have their field there.
-    std::vector<std::string> namingLabels;
-    std::vector<std::string> drawnIDs;
-    detail::PageTextReader reader(document, recognizer);
-    for (std::int64_t i = 0; i < total; ++i) {
-        if (shouldCancel && shouldCancel()) {
-            break;
-        }
-        const int pageIndex = static_cast<int>(i);
-        std::optional<PdfPageGeometry> geometry;
-        try {
-            geometry = PdfPageGeometry::read(document, pageIndex);
-        } catch (const Error&) {
-            geometry.reset();
-        }
-        if (geometry) {
-            const Rect mediaBox = toRect(geometry->mediaBox);
-            pageBounds[i] = mediaBox;
-            auto observations = reader.observations(pageIndex, *geometry);
-            PdfContentPaths paths;
-            try {
-                paths = PdfContentPaths::read(document, pageIndex);
-            } catch (const Error&) {
-                paths = {};
-            }
-            auto vectorLines = detail::collectVectorLines(paths, mediaBox);
-            // A scan or a photo draws no lines, only an image of them: its blanks are the rules
-            // printed in that image.
-            const bool linesFromImage =
-                vectorLines.horizontalSegments.empty() && vectorLines.verticalSegments.empty() &&
-                vectorLines.rectangles.empty() && reader.rendering() != nullptr;
-            // Their lines are found on the page turned straight; the passes read the text there
-            // too, and their fields are turned back.
-            detail::PageTurn turn;
-            std::vector<VisualTextObservation> straightObservations;
-            if (linesFromImage) {
-                auto printed = detail::printedLines(*reader.rendering(), *geometry, mediaBox);
-                vectorLines = std::move(printed.lines);
-                turn = printed.turn;
-                straightObservations = observations;
-                for (auto& o : straightObservations) {
-                    o.bounds = turn.straightened(o.bounds);
-                }
-            }
-            const std::span<const VisualTextObservation> passText =
-                linesFromImage ? straightObservations : observations;
-            // Boxes first: where a box and a line describe one blank, the box has its shape.
-            const auto boxes = detail::collectBoxes(vectorLines, mediaBox);
-            auto boxFields =
-                detail::detectBoxFields(vectorLines, mediaBox, i, passText, &namingLabels);
-            auto vectorFields = detail::detectVectorFields(vectorLines, mediaBox, i, passText,
-                                                           &namingLabels, boxes);
-            if (linesFromImage) {
-                for (auto* fields : {&boxFields, &vectorFields}) {
-                    for (auto& field : *fields) {
-                        const Rect back = turn.unstraightened(field.bounds);
-                        field.bounds = detail::clearedOfTextAbove(
-                            detail::intersection(back, mediaBox).value_or(back), observations);
-                        field.id = stableID(field.label, i, field.bounds);
-                        field.source = VisualFormFieldSource::ocr;
-                    }
-                }
-            }
-            boxFields = detail::clearedOfOwnNames(std::move(boxFields), observations);
-            vectorFields = detail::clearedOfOwnNames(std::move(vectorFields), observations);
-            // A blank on a painted area (a shaded cell, a heading's dark tab) is not paper to
-            // write on.
-            if (const auto* image = reader.rendering()) {
-                // On an image the paper is lit unevenly: it is judged against the paper around.
-                const auto painted = [&](const VisualFormField& field) {
-                    return detail::isPaintedArea(
-                        field.bounds, *image, *geometry,
-                        linesFromImage ? detail::paperAround(field.bounds, *image, *geometry)
-                                       : 255);
-                };
-                std::erase_if(boxFields, painted);
-                std::erase_if(vectorFields, painted);
-            }
-            for (const auto* fields : {&boxFields, &vectorFields}) {
-                for (const auto& field : *fields) {
-                    drawnIDs.push_back(field.id);
-                }
-            }
-            candidates.insert(candidates.end(), std::make_move_iterator(boxFields.begin()),
-                              std::make_move_iterator(boxFields.end()));
-            candidates.insert(candidates.end(), std::make_move_iterator(vectorFields.begin()),
-                              std::make_move_iterator(vectorFields.end()));
-            result.observations.insert(result.observations.end(),
-                                       std::make_move_iterator(observations.begin()),
-                                       std::make_move_iterator(observations.end()));
-        }
-        if (onProgress) {
-            onProgress(i + 1, total);
+    for (auto& field : fields) {
+        const Rect back = turn.unstraightened(field.bounds);
+        field.bounds = detail::clearedOfTextAbove(
+            detail::intersection(back, mediaBox).value_or(back), observations);
+        field.id = stableID(field.label, pageIndex, field.bounds);
+        field.source = VisualFormFieldSource::ocr;
+    }
+}
+
+// The drawn-blank passes of one page: its boxes and lines, drawn in its content or, on a scan or
+// a photo, printed in its image.
+PageBlanks drawnBlanksOfPage(const PdfDocument& document, int pageIndex,
+                             const PdfPageGeometry& geometry, detail::PageTextReader& reader,
+                             std::vector<std::string>& namingLabels)
+{
+    const Rect mediaBox = toRect(geometry.mediaBox);
+    PageBlanks page;
+    page.observations = reader.observations(pageIndex, geometry);
+    PdfContentPaths paths;
+    try {
+        paths = PdfContentPaths::read(document, pageIndex);
+    } catch (const Error&) {
+        paths = {};
+    }
+    auto vectorLines = detail::collectVectorLines(paths, mediaBox);
+    const bool drawsNothing = vectorLines.horizontalSegments.empty() &&
+                              vectorLines.verticalSegments.empty() &&
+                              vectorLines.rectangles.empty();
+    // A scan or a photo draws no lines, only an image of them: its blanks are the rules printed
+    // in that image. A page that carries its text as text is no picture: with nothing drawn, its
+    // blanks are announced by labels alone (a form library's flat copy), and the image search is
+    // not run for them.
+    const bool linesFromImage =
+        drawsNothing && reader.rendering() != nullptr && reader.ownText(pageIndex).empty();
+    page.labelOnly = drawsNothing && !linesFromImage;
+    // Their lines are found on the page turned straight; the passes read the text there too, and
+    // their fields are turned back.
+    detail::PageTurn turn;
+    std::vector<VisualTextObservation> straightObservations;
+    if (linesFromImage) {
+        auto printed = detail::printedLines(*reader.rendering(), geometry, mediaBox);
+        vectorLines = std::move(printed.lines);
+        turn = printed.turn;
+        straightObservations = page.observations;
+        for (auto& o : straightObservations) {
+            o.bounds = turn.straightened(o.bounds);
         }
     }
+    const std::span<const VisualTextObservation> passText =
+        linesFromImage ? straightObservations : page.observations;
+    // Boxes first: where a box and a line describe one blank, the box has its shape.
+    const auto boxes = detail::collectBoxes(vectorLines, mediaBox);
+    auto boxFields =
+        detail::detectBoxFields(vectorLines, mediaBox, pageIndex, passText, &namingLabels);
+    auto vectorFields = detail::detectVectorFields(vectorLines, mediaBox, pageIndex, passText,
+                                                   &namingLabels, boxes);
+    if (linesFromImage) {
+        turnedBack(boxFields, turn, mediaBox, page.observations, pageIndex);
+        turnedBack(vectorFields, turn, mediaBox, page.observations, pageIndex);
+    }
+    boxFields = detail::clearedOfOwnNames(std::move(boxFields), page.observations);
+    vectorFields = detail::clearedOfOwnNames(std::move(vectorFields), page.observations);
+    // A blank on a painted area (a shaded cell, a heading's dark tab) is not paper to write on.
+    if (const auto* image = reader.rendering()) {
+        // On an image the paper is lit unevenly: it is judged against the paper around.
+        const auto painted = [&](const VisualFormField& field) {
+            return detail::isPaintedArea(
+                field.bounds, *image, geometry,
+                linesFromImage ? detail::paperAround(field.bounds, *image, geometry) : 255);
+        };
+        std::erase_if(boxFields, painted);
+        std::erase_if(vectorFields, painted);
+    }
+    page.drawn = std::move(boxFields);
+    page.drawn.insert(page.drawn.end(), std::make_move_iterator(vectorFields.begin()),
+                      std::make_move_iterator(vectorFields.end()));
+    return page;
+}
+
+// The label pass over every page's text beside the drawn blanks, merged, and passed through the
+// quality score.
+std::vector<VisualFormField> combinedFields(std::vector<VisualFormField> candidates,
+                                            std::span<const std::string> drawnIDs,
+                                            std::span<const VisualTextObservation> observations,
+                                            const PageBoundsByIndex& pageBounds,
+                                            std::span<const std::string> namingLabels,
+                                            std::span<const std::int64_t> labelOnlyPages)
+{
     // A blank guessed from a label that lies mostly on a drawn blank is that blank found twice:
     // the drawn one has the form's own shape, wherever the guess falls in reading order. The
     // label pass's own test for a repeat applies.
     const auto drawnFields = detail::mergeVisualFields(std::move(candidates));
-    auto labelFields = detail::labelFields(result.observations, pageBounds, namingLabels);
+    std::vector<std::int64_t> drawnPages;
+    for (const auto& field : drawnFields) {
+        if (drawnPages.empty() || drawnPages.back() != field.pageIndex) {
+            drawnPages.push_back(field.pageIndex);
+        }
+    }
+    auto labelFields =
+        detail::labelFields(observations, pageBounds, namingLabels, {labelOnlyPages, drawnPages});
     // A guess that stops just short of a drawn blank on its row stopped at the blank's line
     // number ("1a", "4b"): its label names that blank.
     std::erase_if(labelFields, [&](const VisualFormField& guess) {
@@ -395,19 +429,69 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
             std::find(drawnIDs.begin(), drawnIDs.end(), field.id) != drawnIDs.end();
         (isDrawn ? drawn : guessed).push_back(field);
     }
-    result.fields =
-        detail::autoDetectedFieldsPassingQuality(guessed, result.observations, pageBounds);
-    const auto reports = qualityReports(drawn, result.observations, pageBounds);
+    auto fields = detail::autoDetectedFieldsPassingQuality(guessed, observations, pageBounds);
+    const auto reports = qualityReports(drawn, observations, pageBounds);
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         const Rect b = detail::standardized(drawn[i].bounds);
         const std::int64_t sizePenalty = b.width < 40 || b.height < 10 ? 20 : 0;
         const std::int64_t score = std::min<std::int64_t>(reports[i].score + sizePenalty, 100);
         if (score >= minimumAutoDetectedFieldScore) {
             drawn[i].confidence = static_cast<double>(score) / 100;
-            result.fields.push_back(std::move(drawn[i]));
+            fields.push_back(std::move(drawn[i]));
         }
     }
-    detail::sortFieldsInReadingOrder(result.fields);
+    detail::sortFieldsInReadingOrder(fields);
+    return fields;
+}
+
+} // namespace
+
+VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_t maxPages,
+                                        VisualTextRecognizer* recognizer,
+                                        const ShouldCancel& shouldCancel,
+                                        const OnProgress& onProgress)
+{
+    const std::int64_t total =
+        std::min<std::int64_t>(document.pageCount(), std::max<std::int64_t>(maxPages, 0));
+    VisualFieldDetectionResult result;
+    PageBoundsByIndex pageBounds;
+    std::vector<VisualFormField> candidates;
+    // Lines that name a drawn line or box already have their field there.
+    std::vector<std::string> namingLabels;
+    std::vector<std::string> drawnIDs;
+    std::vector<std::int64_t> labelOnlyPages;
+    detail::PageTextReader reader(document, recognizer);
+    for (std::int64_t i = 0; i < total; ++i) {
+        if (shouldCancel && shouldCancel()) {
+            break;
+        }
+        const int pageIndex = static_cast<int>(i);
+        std::optional<PdfPageGeometry> geometry;
+        try {
+            geometry = PdfPageGeometry::read(document, pageIndex);
+        } catch (const Error&) {
+            geometry.reset();
+        }
+        if (geometry) {
+            pageBounds[i] = toRect(geometry->mediaBox);
+            auto page = drawnBlanksOfPage(document, pageIndex, *geometry, reader, namingLabels);
+            if (page.labelOnly) {
+                labelOnlyPages.push_back(i);
+            }
+            for (auto& field : page.drawn) {
+                drawnIDs.push_back(field.id);
+                candidates.push_back(std::move(field));
+            }
+            result.observations.insert(result.observations.end(),
+                                       std::make_move_iterator(page.observations.begin()),
+                                       std::make_move_iterator(page.observations.end()));
+        }
+        if (onProgress) {
+            onProgress(i + 1, total);
+        }
+    }
+    result.fields = combinedFields(std::move(candidates), drawnIDs, result.observations, pageBounds,
+                                   namingLabels, labelOnlyPages);
     return result;
 }
 

@@ -335,6 +335,32 @@ Rect candidateFieldBounds(const Rect& labelBounds, const Rect& pageBounds,
     return fieldBoundsAvoidingText(proposal, p, rowObservations);
 }
 
+Rect candidateFieldBoundsBefore(const Rect& labelBounds, const Rect& pageBounds,
+                                std::span<const VisualTextObservation> rowObservations)
+{
+    const Rect l = standardized(labelBounds);
+    const Rect p = standardized(pageBounds);
+    const double end = std::max(l.minX() - 10, p.minX() + 72);
+    const double tolerance = std::max(0.75 * l.height, 8.0);
+    double left = p.minX() + 36;
+    for (const auto& o : rowObservations) {
+        if (o.bounds.maxX() < l.minX() - 8 && std::abs(midY(o.bounds) - midY(l)) <= tolerance) {
+            left = std::max(left, o.bounds.maxX() + 6);
+        }
+    }
+    const double room = end - left;
+    Rect proposal;
+    if (room >= 48) {
+        const double width = std::min(room, 260.0);
+        proposal = {end - width, l.minY() - 2, width, std::max(std::min(l.height + 8, 32.0), 18.0)};
+    } else {
+        const double width = std::min(p.width - 72, 260.0);
+        proposal = {std::max(l.maxX() - width, p.minX() + 36),
+                    std::max(l.minY() - 28, p.minY() + 36), width, 22};
+    }
+    return fieldBoundsAvoidingText(proposal, p, rowObservations);
+}
+
 Rect estimatedPageBounds(std::span<const VisualTextObservation> pageObservations)
 {
     if (pageObservations.empty()) {
@@ -349,8 +375,12 @@ Rect estimatedPageBounds(std::span<const VisualTextObservation> pageObservations
 
 std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> observations,
                                          const PageBounds& pageBoundsByIndex,
-                                         std::span<const std::string> skippedLabels)
+                                         std::span<const std::string> skippedLabels,
+                                         const LabelPassPages& pages)
 {
+    const auto listed = [](std::span<const std::int64_t> list, std::int64_t page) {
+        return std::find(list.begin(), list.end(), page) != list.end();
+    };
     std::map<std::int64_t, std::vector<VisualTextObservation>> byPage;
     for (const auto& o : observations) {
         byPage[o.pageIndex].push_back(o);
@@ -361,9 +391,20 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
         const Rect pageBounds =
             known != pageBoundsByIndex.end() ? known->second : detail::estimatedPageBounds(rows);
         detail::sortObservationsInReadingOrder(rows);
-        for (const auto& o : rows) {
+        const auto namesNothing =
+            linesNamingNothing(rows, pageBounds, observations, listed(pages.withDrawnBlanks, page));
+        const bool labelOnly = listed(pages.labelOnly, page);
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            const auto& o = rows[index];
+            const bool rightToLeft = isRightToLeft(o.text);
             auto label = normalizedLabelCandidate(o.text);
-            if (!label ||
+            if (!label && rightToLeft) {
+                label = rightToLeftName(o.text);
+            }
+            if (!label && labelOnly && isShortName(o.text)) {
+                label = normalizedLabelCandidate(o.text + ":");
+            }
+            if (!label || namesNothing[index] ||
                 std::find(skippedLabels.begin(), skippedLabels.end(), o.id) !=
                     skippedLabels.end() ||
                 isCheckBoxOption(o.text) || looksLikeSentence(o.text)) {
@@ -374,8 +415,14 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
                 continue;
             }
             const auto blank = detail::explicitBlankBounds(o.text, o.bounds, pageBounds);
-            const Rect rect =
-                blank ? *blank : detail::candidateFieldBounds(o.bounds, pageBounds, rows);
+            const auto under = labelOnly && !blank && !rightToLeft
+                                   ? blankOverOrUnderLabel(o.bounds, o.text, pageBounds, rows)
+                                   : std::nullopt;
+            const Rect rect = blank   ? *blank
+                              : under ? *under
+                              : rightToLeft
+                                  ? candidateFieldBoundsBefore(o.bounds, pageBounds, rows)
+                                  : detail::candidateFieldBounds(o.bounds, pageBounds, rows);
             if (std::abs(rect.width) < 48 || std::abs(rect.height) < 14) {
                 continue;
             }

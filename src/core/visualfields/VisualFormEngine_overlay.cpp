@@ -43,8 +43,10 @@ std::optional<OverlayExport> renderOverlay(const PdfDocument& document,
     if (!flattened || flattened->bytes.size() <= 4 || flattened->bytes.compare(0, 4, "%PDF") != 0) {
         return std::nullopt;
     }
-    OverlayExport exported{
-        std::move(flattened->bytes), static_cast<std::int64_t>(overlay.size()), {}};
+    OverlayExport exported{std::move(flattened->bytes),
+                           static_cast<std::int64_t>(overlay.size()),
+                           {},
+                           std::move(flattened->drawingProblems)};
     for (auto& [text, characters] : flattened->overlayUndrawable) {
         exported.undrawable.emplace_back(fieldOfText[text], std::move(characters));
     }

@@ -337,10 +337,10 @@ TEST(VisualFieldsWorkspaceModel, ConfirmationLabelAndValue)
 {
     Editor e({field("a", {72, 500, 100, 20}, true), field("b", {72, 400, 100, 20})});
     e.model.select("b");
-    e.model.setLabel("Make");
+    e.model.setLabel("  ");
     e.model.setValue("  ");
-    EXPECT_EQ(e.model.fields()[1].label, "Make");
-    EXPECT_FALSE(e.model.fields()[1].isConfirmed) << "a label or a blank value does not confirm";
+    EXPECT_EQ(e.model.fields()[1].label, "  ");
+    EXPECT_FALSE(e.model.fields()[1].isConfirmed) << "a blank label or value does not confirm";
     EXPECT_TRUE(e.reports.empty());
     EXPECT_FALSE(e.model.canExport()) << "a value of spaces is blank";
 
@@ -348,7 +348,7 @@ TEST(VisualFieldsWorkspaceModel, ConfirmationLabelAndValue)
     e.model.setConfirmed(true);
     ASSERT_EQ(e.reports.size(), 1u);
     EXPECT_EQ(ids(e.reports[0].fields), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(e.reports[0].fields[1].label, "Make");
+    EXPECT_EQ(e.reports[0].fields[1].label, "  ");
     EXPECT_EQ(e.reports[0].status, "Confirmed visual field.");
 
     e.model.select("a");
@@ -424,6 +424,61 @@ TEST(VisualFieldsWorkspaceModel, AValueTypedIntoACandidateConfirmsItAndOutlivesC
         EXPECT_EQ(a->value, c.valueOfA);
         if (!onDone.fields.empty()) {
             EXPECT_EQ(onDone.fields[0].value, "Jane");
+        }
+    }
+}
+
+TEST(VisualFieldsWorkspaceModel, ALabelTypedIntoACandidateConfirmsItAndOutlivesClosing)
+{
+    // A detected candidate renamed in the inspector, then the editor closed as Escape closes it.
+    struct Case {
+        std::string_view name;
+        std::string typed;
+        std::function<void(Editor&)> after;
+        std::vector<std::string> reportedOnDone;
+        std::string labelOfA;
+    };
+    const std::string detected = "Exemption from Foreign Account Tax";
+    const auto candidates = [&detected] {
+        auto a = field("a", {400, 560, 150, 14});
+        a.label = detected;
+        return std::vector<VisualFormField>{a, field("b", {120, 600, 200, 14})};
+    };
+    const Case cases[] = {
+        {"closed at once", "FATCA exemption code", [](Editor&) {}, {"a"}, "FATCA exemption code"},
+        {"spaces only", "   ", [](Editor&) {}, {}, "   "},
+        {"the renaming undone", "FATCA", [](Editor& e) { e.model.undo(); }, {}, detected},
+        {"a new detection over it",
+         "FATCA",
+         [&candidates](Editor& e) {
+             e.model.detectFields();
+             VisualFieldsDetectionOutcome again;
+             again.result.fields = candidates();
+             again.result.fields[0].id = "a2";
+             e.runner.finish(again);
+         },
+         {"a"},
+         "FATCA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e(candidates());
+        e.model.select("a");
+        for (std::size_t n = 1; n <= c.typed.size(); ++n) {
+            e.model.setLabel(c.typed.substr(0, n));
+        }
+        c.after(e);
+        e.model.done();
+        ASSERT_FALSE(e.reports.empty());
+        const auto& onDone = e.reports.back();
+        EXPECT_EQ(onDone.status, "Saved confirmed visual fields.");
+        EXPECT_EQ(ids(onDone.fields), c.reportedOnDone);
+        const auto a = std::find_if(e.model.fields().begin(), e.model.fields().end(),
+                                    [](const VisualFormField& f) { return f.id == "a"; });
+        ASSERT_NE(a, e.model.fields().end());
+        EXPECT_EQ(a->label, c.labelOfA);
+        if (!onDone.fields.empty()) {
+            EXPECT_EQ(onDone.fields[0].label, c.labelOfA);
         }
     }
 }

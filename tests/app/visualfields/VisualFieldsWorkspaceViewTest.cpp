@@ -183,5 +183,28 @@ TEST(VisualFieldsWorkspaceView, DetectsOnAWorkerAndShowsTheCandidates)
     EXPECT_TRUE(f.reports.empty()) << "detected fields wait for confirmation";
 }
 
+TEST(VisualFieldsWorkspaceView, ALabelTypedIntoADetectedFieldOutlivesEscapeTwice)
+{
+    EditorFixture f;
+    f.child<QPushButton>("visual-fields-detect")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.view.model().isDetecting(); }, 60000));
+    ASSERT_FALSE(f.view.model().fields().empty());
+    f.view.model().select(f.view.model().fields()[0].id);
+    auto* label = f.child<QLineEdit>("visual-field-label");
+    label->setFocus();
+    label->selectAll();
+    QTest::keyClicks(label, "Full legal name");
+
+    QTest::keyClick(label, Qt::Key_Escape);
+    EXPECT_TRUE(f.view.isVisible());
+    QTest::keyClick(&f.view, Qt::Key_Escape);
+    EXPECT_FALSE(f.view.isVisible());
+    ASSERT_FALSE(f.reports.empty());
+    EXPECT_EQ(f.reports.back().second, "Saved confirmed visual fields.");
+    ASSERT_EQ(f.reports.back().first.size(), 1u);
+    EXPECT_EQ(f.reports.back().first[0].label, "Full legal name");
+    EXPECT_TRUE(f.reports.back().first[0].isConfirmed);
+}
+
 } // namespace
 } // namespace orvane::app

@@ -245,6 +245,39 @@ TEST(VisualFormEngineDetection, BoxUnderItsLabelGivesOneFieldInTheBox)
               0.9);
 }
 
+TEST(VisualFormEngineDetection, ANarrowCellGetsAFieldOnlyWithALabelThatNamesIt)
+{
+    struct Case {
+        std::string_view name;
+        std::string content;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases = {
+        {"narrow cells along the margin, nothing beside them",
+         "20 600 24 20 re S 20 560 30 20 re S 20 520 37 20 re S",
+         {}},
+        {"a cell as wide as a written line keeps its field",
+         "300 400 200 20 re S",
+         {"Visual Field"}},
+        {"a cell named on its left",
+         "BT /F1 10 Tf 72 606 Td (Account number) Tj ET\n"
+         "170 600 200 20 re S",
+         {"Account number"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfFixtureBuilder builder;
+        builder.page().content(c.content);
+        const auto result =
+            VisualFormEngine::detectFields(PdfDocument::fromBytes(builder.build()), 8, nullptr);
+        std::vector<std::string> labels;
+        for (const auto& f : result.fields) {
+            labels.push_back(f.label);
+        }
+        EXPECT_EQ(labels, c.labels);
+    }
+}
+
 TEST(VisualFormEngineDetection, ReadsOnlyThePagesWithinTheLimit)
 {
     const auto document = namePage(20);

@@ -160,10 +160,53 @@ std::vector<VisualFormField> detectBoxFields(const VectorLines& lines, const Rec
                                              std::span<const VisualTextObservation> observations,
                                              std::vector<std::string>* namingLabels = nullptr);
 
+// Lines written right to left (Arabic, Hebrew): their blank lies on their left.
+bool isRightToLeft(std::string_view text);
+// A short right-to-left line read as a label, its colon taken off.
+std::optional<std::string> rightToLeftName(std::string_view text);
+// For each line of one page in reading order, whether it names no blank whatever its words:
+// every line of a page of running prose that draws no blanks (on one that does, the lines
+// wrapped into a paragraph of prose), headings (centred, or alone in larger type), department
+// and agency names, titles printed at the same place on other pages of allLines, and footer
+// lines (source, generator and version, page number).
+std::vector<bool> linesNamingNothing(std::span<const VisualTextObservation> pageLines,
+                                     const Rect& pageBounds,
+                                     std::span<const VisualTextObservation> allLines,
+                                     bool drawsBlanks = false);
+// The blank of a right-to-left label: on its left up to the text before it on its row, else
+// below it, moved off text as candidateFieldBounds moves its field.
+Rect candidateFieldBoundsBefore(const Rect& labelBounds, const Rect& pageBounds,
+                                std::span<const VisualTextObservation> rowObservations);
+
+// A short line that names a blank on a page whose blanks are not drawn (a form library's
+// flat copy): one to four words that start with a capital, with no sentence in them.
+bool isShortName(std::string_view text);
+// The blank of a label without a colon (which points to its right) whose column leaves room for
+// one before the next line: under a top label, over a bottom label (readsAsBottomLabel);
+// nothing when the room is no more than the spacing of rows.
+std::optional<Rect> blankOverOrUnderLabel(const Rect& labelBounds, std::string_view text,
+                                          const Rect& pageBounds,
+                                          std::span<const VisualTextObservation> pageObservations);
+
+// What the drawn-blank passes found on each page, for the label pass.
+struct LabelPassPages {
+    // Pages with no drawn or printed blanks: a short name is a label too, and a label's blank
+    // may lie under it.
+    std::span<const std::int64_t> labelOnly;
+    // Pages where the drawn-blank passes found blanks: forms, whatever prose they carry.
+    std::span<const std::int64_t> withDrawnBlanks;
+};
+// Whether a label with room for its blank under it is rather the bottom label of the blank over
+// it: the labels of its column stand a blank apart, and the first of them leaves room for one
+// over it too, where a top label stands close under the text that heads its column.
+bool readsAsBottomLabel(const Rect& labelBounds,
+                        std::span<const VisualTextObservation> pageObservations);
+
 // The label pass, with the lines whose ids are in skippedLabels read as text but never as labels.
 std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> observations,
                                          const PageBounds& pageBoundsByIndex,
-                                         std::span<const std::string> skippedLabels);
+                                         std::span<const std::string> skippedLabels,
+                                         const LabelPassPages& pages = {});
 
 // Calibration.
 std::string normalizeForMatching(std::string_view text);

@@ -36,17 +36,24 @@ class PageTextReader {
     std::vector<VisualTextObservation> observations(int pageIndex, const PdfPageGeometry& geometry);
     std::vector<VisualTextObservation> selectableTextObservations(int pageIndex);
 
+    // The PDF's own text lines of a page, read once per page.
+    const std::vector<VisualTextObservation>& ownText(int pageIndex);
+
     static double renderScale(const PdfPageGeometry& geometry);
 
     // The rendering that the last recognition read; nullptr when it read none.
     const PdfRasterImage* rendering() const { return m_image ? &*m_image : nullptr; }
 
   private:
+    void withRightToLeftText(std::vector<VisualTextObservation>& recognised, int pageIndex);
+
     const PdfDocument& m_document;
     VisualTextRecognizer* m_recognizer = nullptr;
     std::optional<PdfPageRasterizer> m_rasterizer;
     std::optional<PdfRasterImage> m_image;
     std::optional<PdfTextExtractor> m_text;
+    int m_ownTextPage = -1;
+    std::vector<VisualTextObservation> m_ownText;
 };
 
 // Whether the inside of a page rectangle is painted rather than paper: the middle grey of the

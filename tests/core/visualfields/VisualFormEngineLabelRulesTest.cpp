@@ -1,0 +1,168 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VisualFieldsTestSupport.h"
+#include "core/visualfields/VisualFormEngine.h"
+#include "core/visualfields/detail/FieldGeometry.h"
+
+namespace orvane {
+namespace {
+
+using namespace VisualFormEngine;
+using test::letterPage;
+using test::observation;
+
+std::vector<std::string> labels(const std::vector<VisualFormField>& fields)
+{
+    std::vector<std::string> out;
+    for (const auto& f : fields) {
+        out.push_back(f.label + "@" + std::to_string(f.pageIndex));
+    }
+    return out;
+}
+
+TEST(VisualFormEngineLabelRules, HeadingsTitlesFootersAndProseNameNoBlank)
+{
+    struct Case {
+        std::string_view name;
+        std::vector<VisualTextObservation> lines;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases = {
+        {"an agency's name centred at the top of two pages",
+         {observation("U.S. Department of State", {236, 740, 140, 12}, 0),
+          observation("Name:", {72, 600, 38, 10}, 0),
+          observation("U.S. Department of State", {236, 740, 140, 12}, 1),
+          observation("Email:", {72, 600, 38, 10}, 1)},
+         {"Name@0", "Email@1"}},
+        {"a title repeated at the same place on two pages",
+         {observation("Address Change Information", {72, 720, 200, 12}, 0),
+          observation("City:", {72, 600, 30, 10}, 0), observation("Phone:", {300, 600, 34, 10}, 0),
+          observation("Address Change Information", {72, 720, 200, 12}, 1),
+          observation("Name:", {72, 600, 38, 10}, 1), observation("Email:", {300, 600, 34, 10}, 1)},
+         {"City@0", "Phone@0", "Name@1", "Email@1"}},
+        {"a centred heading alone on its line",
+         {observation("Address Change Information", {226, 700, 160, 12}),
+          observation("Name:", {72, 640, 38, 10})},
+         {"Name@0"}},
+        {"a section heading alone in larger type",
+         {observation("Textfields with left label:", {72, 700, 190, 16}),
+          observation("Name:", {72, 660, 38, 10}), observation("Email:", {72, 630, 36, 10}),
+          observation("City:", {72, 600, 30, 10})},
+         {"Name@0", "Email@0", "City@0"}},
+        {"footer lines of a generator",
+         {observation("Name:", {72, 660, 38, 10}),
+          observation("Source: https://forms.example.org/contact", {72, 60, 200, 8}),
+          observation("Created with FormWriter 4.2.1", {72, 48, 150, 8}),
+          observation("Page 1 of 2", {280, 30, 50, 8})},
+         {"Name@0"}},
+        {"an instruction page of running prose",
+         {observation("Please read these instructions before you complete the form and",
+                      {72, 700, 460, 10}),
+          observation("Lists your full name, birthdate and place of birth as they",
+                      {72, 686, 440, 10}),
+          observation("appear on your identity document. Use black ink and write",
+                      {72, 672, 450, 10}),
+          observation("Issued by the city, county, or state of birth. It must list",
+                      {72, 640, 430, 10}),
+          observation("your full name, date of birth and the full names of your",
+                      {72, 626, 440, 10}),
+          observation("parents, and it must bear the seal of the issuing authority.",
+                      {72, 612, 450, 10}),
+          observation("Signature:", {72, 580, 60, 10}),
+          observation("Date of the application: see the notes on the other page",
+                      {72, 560, 440, 10})},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(labels(detectFields(c.lines, {{0, letterPage}, {1, letterPage}})), c.labels);
+    }
+}
+
+// A form page that draws blanks and prints its instructions beside them keeps the labels of its
+// blanks; only the lines wrapped into an instruction's paragraph name nothing.
+TEST(VisualFormEngineLabelRules, AFormPageWithInstructionsKeepsItsLabels)
+{
+    const std::vector<VisualTextObservation> lines = {
+        observation("Complete this part if you moved since you last wrote to us. We use the",
+                    {72, 740, 470, 9}),
+        observation("address you give here to send you the decision and any money due.",
+                    {72, 729, 460, 9}),
+        observation("Please write your new address in full and check it again before",
+                    {72, 718, 450, 9}),
+        observation("Issued by the city, county, or state", {72, 707, 220, 9}),
+        observation("Street address:", {72, 660, 80, 9}),
+        observation("City:", {72, 620, 30, 9}),
+        observation("Phone number:", {330, 620, 76, 9}),
+        observation("If you live abroad, give the name of the country and the postal code",
+                    {72, 580, 460, 9}),
+        observation("as the post office of that country writes them, and the province or",
+                    {72, 569, 455, 9}),
+        observation("region when there is one. We cannot send money to an address we cannot",
+                    {72, 558, 470, 9}),
+    };
+    const std::vector<std::int64_t> formPages{0};
+    EXPECT_EQ(labels(detail::labelFields(lines, {{0, letterPage}}, {}, {{}, formPages})),
+              (std::vector<std::string>{"Street address@0", "City@0", "Phone number@0"}));
+    // The same text on a page that draws no blank is an instruction page.
+    EXPECT_TRUE(detail::labelFields(lines, {{0, letterPage}}, {}).empty());
+}
+
+TEST(VisualFormEngineLabelRules, LabelOnlyPagesFindBlanksBesideUnderAndLeftOfTheirLabels)
+{
+    struct Case {
+        std::string_view name;
+        std::vector<VisualTextObservation> lines;
+        std::vector<Rect> fields;
+    };
+    const std::vector<Case> cases = {
+        {"short names beside their blanks, rows a blank apart",
+         {observation("Occupation", {72, 700, 60, 10}), observation("Website", {72, 676, 44, 10})},
+         {{142, 698, 260, 18}, {126, 674, 260, 18}}},
+        {"top labels with the blank under them",
+         {observation("Occupation", {72, 700, 60, 10}), observation("Employer", {72, 648, 52, 10}),
+          observation("Job title", {330, 700, 50, 10}), observation("Country", {330, 648, 46, 10})},
+         {{72, 676, 220, 20}, {330, 676, 220, 20}}},
+        {"bottom labels with the blank over them, the last with nothing under it",
+         {observation("Contact details", {72, 700, 150, 14}),
+          observation("Occupation", {72, 632, 60, 8}), observation("Employer", {72, 576, 52, 8}),
+          observation("Country", {72, 520, 46, 8})},
+         {{72, 644, 220, 20}, {72, 588, 220, 20}, {72, 532, 220, 20}}},
+        {"a second column of top labels, nothing under its last one",
+         {observation("Contact details", {72, 700, 150, 14}),
+          observation("Occupation", {330, 660, 60, 8}), observation("Employer", {330, 608, 52, 8})},
+         {{330, 636, 220, 20}, {330, 584, 220, 20}}},
+        {"left labels under a heading, rows closer than a blank's room",
+         {observation("Contact details", {72, 700, 150, 14}),
+          observation("Occupation", {72, 661, 60, 8}), observation("Employer", {72, 627, 52, 8}),
+          observation("Country", {72, 593, 46, 8})},
+         {{142, 659, 260, 18}, {134, 625, 260, 18}}},
+        {"a right-to-left label with its blank on its left",
+         {observation("\u0627\u0644\u0627\u0633\u0645 \u0627\u0644\u0623\u0648\u0644:",
+                      {480, 700, 60, 12})},
+         {{210, 698, 260, 20}}},
+    };
+    const std::vector<std::int64_t> labelOnly{0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = detail::labelFields(c.lines, {{0, letterPage}}, {}, {labelOnly, {}});
+        std::vector<Rect> firstFields;
+        for (std::size_t i = 0; i < std::min(found.size(), c.fields.size()); ++i) {
+            firstFields.push_back(found[i].bounds);
+        }
+        ASSERT_GE(found.size(), c.fields.size());
+        for (std::size_t i = 0; i < c.fields.size(); ++i) {
+            test::expectRectNear(found[i].bounds, c.fields[i], 0.5);
+        }
+    }
+    // Where the page draws its blanks, a word without a colon or a keyword names none.
+    EXPECT_TRUE(
+        detectFields(std::vector{observation("Occupation", {72, 700, 60, 10})}, {{0, letterPage}})
+            .empty());
+}
+
+} // namespace
+} // namespace orvane
