@@ -22,9 +22,8 @@ class FakeWindowPanels final : public app::WindowPanels {
     std::vector<SaveRequest> saveRequests;
     std::vector<Alert> alerts;
     int formPanelsShown = 0;
-    std::function<std::optional<std::size_t>(const Alert&)> answerAlert = [](const Alert& alert) {
-        return alert.defaultButton;
-    };
+    using Answer = std::function<std::optional<std::size_t>(const Alert&)>;
+    Answer answerAlert = [](const Alert& alert) { return alert.defaultButton; };
 
     void chooseFormFile(QWidget*, FileChosen done) override
     {
@@ -73,6 +72,19 @@ class FakeWindowPanels final : public app::WindowPanels {
             }
         }
         return std::nullopt;
+    }
+    // Answers as a click on the button of that title, as Return or as Escape would.
+    static Answer clicking(const QString& title)
+    {
+        return [title](const Alert& alert) { return buttonTitled(alert, title); };
+    }
+    static Answer pressingReturn()
+    {
+        return [](const Alert& alert) { return alert.defaultButton; };
+    }
+    static Answer pressingEscape()
+    {
+        return [](const Alert& alert) { return alert.escapeButton; };
     }
 };
 

@@ -12,7 +12,7 @@ bool OwnKeyring::isOwn()
     return std::getenv("ORVANE_TEST_OWN_KEYRING") != nullptr;
 }
 
-void OwnKeyring::restartDaemon(bool unlocked)
+void OwnKeyring::restartDaemon(bool unlocked, Connection connection)
 {
     // The password is one newline, as run-with-own-keyring gave it.
     const char* command =
@@ -21,7 +21,9 @@ void OwnKeyring::restartDaemon(bool unlocked)
                  : "gnome-keyring-daemon --replace --daemonize --components=secrets "
                    "</dev/null >/dev/null 2>&1";
     ASSERT_EQ(std::system(command), 0);
-    secret_service_disconnect();
+    if (connection == Connection::dropped) {
+        secret_service_disconnect();
+    }
 }
 
 void OwnKeyring::lockEveryCollection()

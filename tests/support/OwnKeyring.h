@@ -9,10 +9,13 @@ namespace OwnKeyring {
 // Whether this process runs with a keyring daemon of its own.
 bool isOwn();
 
+// Whether a restart leaves this process's libsecret connection as it was (a program running
+// while the daemon is killed and started again) or drops it (a program started afterwards).
+enum class Connection { dropped, kept };
+
 // Replaces the session's keyring daemon with a new one that reads the keyring files afresh:
-// locked, as after a login that did not unlock it, or unlocked with the test password. The
-// process's libsecret connection is dropped, as in a program started after the new daemon.
-void restartDaemon(bool unlocked);
+// locked, as after a login that did not unlock it, or unlocked with the test password.
+void restartDaemon(bool unlocked, Connection connection = Connection::dropped);
 
 // Locks every collection of the running daemon over D-Bus, as a user locking the keyring in the
 // middle of a session does; the daemon keeps running.

@@ -13,6 +13,7 @@
 #include "core/workspace/FormWorkspaceStore.h"
 #include "support/InMemoryProfileValueStore.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 namespace orvane::test {
@@ -52,6 +53,7 @@ struct WorkspaceHarness {
             .visualTemplateStore = VisualFieldTemplateStore(folders, fixedNow),
             .visualFieldServices = visualServices,
             .now = fixedNow,
+            .curatedCatalogue = sharedShippedCatalogue(),
         });
     }
 

@@ -127,6 +127,47 @@ QWidget* ProfileManagerSheet::buildList()
     return pane;
 }
 
+// One value of the profile: its label, its editor and, for a sensitive value, the reveal button.
+QHBoxLayout* ProfileManagerSheet::valueRow(const ProfileFieldDefinition& definition)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    const bool sensitive = definition.isSensitive();
+    auto* label = new QLabel(toQString(definition.label));
+    label->setFixedWidth(150);
+    if (sensitive) {
+        label->setStyleSheet(QStringLiteral("color: #e8710a;"));
+    }
+    auto* icon = new QLabel;
+    icon->setPixmap(SymbolIcon::icon(sensitive ? QStringLiteral("lock.fill")
+                                               : QStringLiteral("text.badge.checkmark"))
+                        .pixmap(14, 14));
+    icon->setFixedWidth(20);
+    row->addWidget(icon);
+    row->addWidget(label);
+    ValueEditor editor;
+    editor.edit = new QLineEdit;
+    editor.edit->setObjectName(QStringLiteral("profileValue_") + toQString(definition.id));
+    editor.edit->setPlaceholderText(toQString(definition.label));
+    const std::string id = definition.id;
+    connect(editor.edit, &QLineEdit::textEdited, this,
+            [this, id](const QString& text) { m_model.setFieldValue(id, text); });
+    row->addWidget(editor.edit, 1);
+    if (sensitive) {
+        editor.edit->setEchoMode(QLineEdit::Password);
+        editor.reveal = new QToolButton;
+        editor.reveal->setObjectName(QStringLiteral("reveal_") + toQString(definition.id));
+        editor.reveal->setCheckable(true);
+        editor.reveal->setIcon(SymbolIcon::icon(QStringLiteral("eye")));
+        editor.reveal->setToolTip(interfaceLocalized(QStringLiteral("Show")));
+        connect(editor.reveal, &QToolButton::toggled, this,
+                [this, id](bool on) { m_model.setRevealed(id, on); });
+        row->addWidget(editor.reveal);
+    }
+    m_editors[id] = editor;
+    return row;
+}
+
 QWidget* ProfileManagerSheet::buildEditor()
 {
     auto* pane = new QWidget;
@@ -194,42 +235,7 @@ QWidget* ProfileManagerSheet::buildEditor()
         rows->setContentsMargins(0, 8, 0, 0);
         rows->setSpacing(8);
         for (const auto& definition : ProfileFieldSchema::definitions(group)) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(10);
-            const bool sensitive = definition.isSensitive();
-            auto* label = new QLabel(toQString(definition.label));
-            label->setFixedWidth(150);
-            if (sensitive) {
-                label->setStyleSheet(QStringLiteral("color: #e8710a;"));
-            }
-            auto* icon = new QLabel;
-            icon->setPixmap(SymbolIcon::icon(sensitive ? QStringLiteral("lock.fill")
-                                                       : QStringLiteral("text.badge.checkmark"))
-                                .pixmap(14, 14));
-            icon->setFixedWidth(20);
-            row->addWidget(icon);
-            row->addWidget(label);
-            ValueEditor editor;
-            editor.edit = new QLineEdit;
-            editor.edit->setObjectName(QStringLiteral("profileValue_") + toQString(definition.id));
-            editor.edit->setPlaceholderText(toQString(definition.label));
-            const std::string id = definition.id;
-            connect(editor.edit, &QLineEdit::textEdited, this,
-                    [this, id](const QString& text) { m_model.setFieldValue(id, text); });
-            row->addWidget(editor.edit, 1);
-            if (sensitive) {
-                editor.edit->setEchoMode(QLineEdit::Password);
-                editor.reveal = new QToolButton;
-                editor.reveal->setObjectName(QStringLiteral("reveal_") + toQString(definition.id));
-                editor.reveal->setCheckable(true);
-                editor.reveal->setIcon(SymbolIcon::icon(QStringLiteral("eye")));
-                editor.reveal->setToolTip(interfaceLocalized(QStringLiteral("Show")));
-                connect(editor.reveal, &QToolButton::toggled, this,
-                        [this, id](bool on) { m_model.setRevealed(id, on); });
-                row->addWidget(editor.reveal);
-            }
-            m_editors[id] = editor;
-            rows->addLayout(row);
+            rows->addLayout(valueRow(definition));
         }
         content->setVisible(false);
         connect(disclosure, &QToolButton::toggled, content, [disclosure, content](bool open) {

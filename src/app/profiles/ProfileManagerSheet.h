@@ -6,9 +6,11 @@
 #include <string>
 
 #include "app/profiles/ProfileManagerModel.h"
+#include "core/semantics/ProfileFieldSchema.h"
 
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -44,6 +46,7 @@ class ProfileManagerSheet : public QDialog {
     QWidget* buildHeader();
     QWidget* buildList();
     QWidget* buildEditor();
+    QHBoxLayout* valueRow(const ProfileFieldDefinition& definition);
     QWidget* buildFooter();
     void refresh();
     void showErrorIfAny();

@@ -97,74 +97,7 @@ void ExpandedFieldEditor::build()
 
     const auto first = m_model->present(false);
     m_kind = first.editorKind;
-    switch (m_kind) {
-    case FieldValueEditorKind::readOnly:
-        m_readOnly = captionLabel(first.readOnlyText, SidebarStyle::captionSize,
-                                  SidebarTint::secondary, this);
-        m_readOnly->setObjectName(QStringLiteral("field-read-only"));
-        layout->addWidget(m_readOnly);
-        break;
-    case FieldValueEditorKind::multiLineText:
-    case FieldValueEditorKind::singleLineText: {
-        m_hint = new QLabel(this);
-        m_hint->setObjectName(QStringLiteral("field-input-location-hint"));
-        m_hint->setText(QStringLiteral("↓  ") + interfaceLocalized("Type in this box"));
-        m_hint->setFont(SidebarStyle::font(SidebarStyle::captionSize, QFont::DemiBold));
-        m_hint->setContentsMargins(10, 6, 10, 6);
-        m_hint->setStyleSheet(QStringLiteral("QLabel { color: white; border-radius: 6px; "
-                                             "background: palette(highlight); }"));
-        layout->addWidget(m_hint, 0, Qt::AlignRight);
-        if (m_kind == FieldValueEditorKind::multiLineText) {
-            m_textEdit = new QPlainTextEdit(this);
-            m_textEdit->setObjectName(QStringLiteral("field-value-input"));
-            m_textEdit->setFont(SidebarStyle::font(13));
-            // At least 96 points; the editor grows with the room it is given.
-            m_textEdit->setMinimumHeight(96);
-            m_textEdit->setPlainText(first.value);
-            m_textEdit->installEventFilter(this);
-            m_textEdit->viewport()->installEventFilter(this);
-            connect(m_textEdit, &QPlainTextEdit::textChanged, this, [this] {
-                if (!m_isUpdating) {
-                    m_model->textChanged(m_textEdit->toPlainText());
-                }
-            });
-            layout->addWidget(m_textEdit);
-        } else {
-            m_lineEdit = new QLineEdit(this);
-            m_lineEdit->setObjectName(QStringLiteral("field-value-input"));
-            m_lineEdit->setPlaceholderText(first.entryPrompt);
-            m_lineEdit->setText(first.value);
-            m_lineEdit->installEventFilter(this);
-            // textEdited fires for the user's changes only, never for setText.
-            connect(m_lineEdit, &QLineEdit::textEdited, this,
-                    [this](const QString& text) { m_model->textChanged(text); });
-            layout->addWidget(m_lineEdit);
-        }
-        break;
-    }
-    case FieldValueEditorKind::toggle:
-        m_toggle = new QCheckBox(first.toggleLabel, this);
-        m_toggle->setObjectName(QStringLiteral("field-value-input"));
-        m_toggle->setChecked(first.toggleIsOn);
-        connect(m_toggle, &QCheckBox::clicked, this, [this](bool isOn) { m_model->toggled(isOn); });
-        layout->addWidget(m_toggle);
-        break;
-    case FieldValueEditorKind::choice: {
-        auto* row = new QWidget(this);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->addWidget(new QLabel(interfaceLocalized("Value"), row));
-        m_choice = new QComboBox(row);
-        m_choice->setObjectName(QStringLiteral("field-value-input"));
-        m_choice->addItems(first.choiceEntries);
-        m_choice->setCurrentIndex(first.choiceIndex.value_or(-1));
-        connect(m_choice, &QComboBox::activated, this,
-                [this](int index) { m_model->choiceChosen(index); });
-        rowLayout->addWidget(m_choice, 1);
-        layout->addWidget(row);
-        break;
-    }
-    }
+    addValueEditor(*layout, first);
 
     m_validationBox = new QWidget(this);
     m_validation = new QVBoxLayout(m_validationBox);
@@ -180,28 +113,105 @@ void ExpandedFieldEditor::build()
 
     // Guidance does not follow the value, so it is laid out once.
     if (first.guidance) {
-        const auto& guidance = *first.guidance;
-        m_guidance->addWidget(sectionHeader(guidance.header, QStringLiteral("lightbulb")));
-        m_guidance->addWidget(
-            captionLabel(guidance.detail, SidebarStyle::captionSize, SidebarTint::primary, this));
-        if (guidance.formatHint) {
-            m_guidance->addWidget(symbolLine(
-                {*guidance.formatHint, SidebarTint::secondary, QStringLiteral("textformat")},
-                SidebarStyle::caption2Size, this));
-        }
-        if (guidance.example) {
-            m_guidance->addWidget(captionLabel(*guidance.example, SidebarStyle::caption2Size,
-                                               SidebarTint::secondary, this));
-        }
-        if (guidance.condition) {
-            m_guidance->addWidget(captionLabel(*guidance.condition, SidebarStyle::caption2Size,
-                                               SidebarTint::secondary, this));
-        }
+        addGuidance(*first.guidance);
     }
     m_guidanceBox->setVisible(first.guidance.has_value());
     m_validationBox->setVisible(false);
     m_profileBox->setVisible(false);
     refresh(false);
+}
+
+// The input that fits the field's kind, filled with its value.
+void ExpandedFieldEditor::addValueEditor(QVBoxLayout& layout, const FieldEditorPresentation& first)
+{
+    switch (m_kind) {
+    case FieldValueEditorKind::readOnly:
+        m_readOnly = captionLabel(first.readOnlyText, SidebarStyle::captionSize,
+                                  SidebarTint::secondary, this);
+        m_readOnly->setObjectName(QStringLiteral("field-read-only"));
+        layout.addWidget(m_readOnly);
+        break;
+    case FieldValueEditorKind::multiLineText:
+    case FieldValueEditorKind::singleLineText: {
+        m_hint = new QLabel(this);
+        m_hint->setObjectName(QStringLiteral("field-input-location-hint"));
+        m_hint->setText(QStringLiteral("↓  ") + interfaceLocalized("Type in this box"));
+        m_hint->setFont(SidebarStyle::font(SidebarStyle::captionSize, QFont::DemiBold));
+        m_hint->setContentsMargins(10, 6, 10, 6);
+        m_hint->setStyleSheet(QStringLiteral("QLabel { color: white; border-radius: 6px; "
+                                             "background: palette(highlight); }"));
+        layout.addWidget(m_hint, 0, Qt::AlignRight);
+        if (m_kind == FieldValueEditorKind::multiLineText) {
+            m_textEdit = new QPlainTextEdit(this);
+            m_textEdit->setObjectName(QStringLiteral("field-value-input"));
+            m_textEdit->setFont(SidebarStyle::font(13));
+            // At least 96 points; the editor grows with the room it is given.
+            m_textEdit->setMinimumHeight(96);
+            m_textEdit->setPlainText(first.value);
+            m_textEdit->installEventFilter(this);
+            m_textEdit->viewport()->installEventFilter(this);
+            connect(m_textEdit, &QPlainTextEdit::textChanged, this, [this] {
+                if (!m_isUpdating) {
+                    m_model->textChanged(m_textEdit->toPlainText());
+                }
+            });
+            layout.addWidget(m_textEdit);
+        } else {
+            m_lineEdit = new QLineEdit(this);
+            m_lineEdit->setObjectName(QStringLiteral("field-value-input"));
+            m_lineEdit->setPlaceholderText(first.entryPrompt);
+            m_lineEdit->setText(first.value);
+            m_lineEdit->installEventFilter(this);
+            // textEdited fires for the user's changes only, never for setText.
+            connect(m_lineEdit, &QLineEdit::textEdited, this,
+                    [this](const QString& text) { m_model->textChanged(text); });
+            layout.addWidget(m_lineEdit);
+        }
+        break;
+    }
+    case FieldValueEditorKind::toggle:
+        m_toggle = new QCheckBox(first.toggleLabel, this);
+        m_toggle->setObjectName(QStringLiteral("field-value-input"));
+        m_toggle->setChecked(first.toggleIsOn);
+        connect(m_toggle, &QCheckBox::clicked, this, [this](bool isOn) { m_model->toggled(isOn); });
+        layout.addWidget(m_toggle);
+        break;
+    case FieldValueEditorKind::choice: {
+        auto* row = new QWidget(this);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(new QLabel(interfaceLocalized("Value"), row));
+        m_choice = new QComboBox(row);
+        m_choice->setObjectName(QStringLiteral("field-value-input"));
+        m_choice->addItems(first.choiceEntries);
+        m_choice->setCurrentIndex(first.choiceIndex.value_or(-1));
+        connect(m_choice, &QComboBox::activated, this,
+                [this](int index) { m_model->choiceChosen(index); });
+        rowLayout->addWidget(m_choice, 1);
+        layout.addWidget(row);
+        break;
+    }
+    }
+}
+
+void ExpandedFieldEditor::addGuidance(const FieldGuidancePresentation& guidance)
+{
+    m_guidance->addWidget(sectionHeader(guidance.header, QStringLiteral("lightbulb")));
+    m_guidance->addWidget(
+        captionLabel(guidance.detail, SidebarStyle::captionSize, SidebarTint::primary, this));
+    if (guidance.formatHint) {
+        m_guidance->addWidget(
+            symbolLine({*guidance.formatHint, SidebarTint::secondary, QStringLiteral("textformat")},
+                       SidebarStyle::caption2Size, this));
+    }
+    if (guidance.example) {
+        m_guidance->addWidget(captionLabel(*guidance.example, SidebarStyle::caption2Size,
+                                           SidebarTint::secondary, this));
+    }
+    if (guidance.condition) {
+        m_guidance->addWidget(captionLabel(*guidance.condition, SidebarStyle::caption2Size,
+                                           SidebarTint::secondary, this));
+    }
 }
 
 void ExpandedFieldEditor::clearSection(QVBoxLayout* section)

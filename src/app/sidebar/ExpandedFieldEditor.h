@@ -49,6 +49,8 @@ class ExpandedFieldEditor : public QWidget {
 
   private:
     void build();
+    void addValueEditor(QVBoxLayout& layout, const FieldEditorPresentation& first);
+    void addGuidance(const FieldGuidancePresentation& guidance);
     QWidget* valueInput() const;
     void focusLeft();
     QWidget* sectionHeader(const QString& title, const QString& symbol);

@@ -2,6 +2,7 @@
 
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
+#include "core/common/Text.h"
 #include "core/profiles/FormProfileStore.h"
 #include "core/workspace/FormWorkspaceStore.h"
 
@@ -129,8 +130,14 @@ FieldEditorPresentation FieldEditorModel::present(bool showsInputHint) const
         for (const auto& option : field.kind.options) {
             editor.choiceEntries << toQString(option);
         }
+        const auto selections = field.selections();
         if (field.value.empty()) {
             editor.choiceIndex = 0;
+        } else if (selections.size() > 1) {
+            // A list holding several selections shows them all, as one last entry; choosing an
+            // option replaces them with that one.
+            editor.choiceEntries << toQString(Text::join(selections, ", "));
+            editor.choiceIndex = static_cast<int>(editor.choiceEntries.size()) - 1;
         } else {
             const auto& options = field.kind.options;
             const auto found = std::find(options.begin(), options.end(), field.value);

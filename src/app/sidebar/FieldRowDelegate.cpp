@@ -32,6 +32,49 @@ int headerHeight()
     return std::max(iconFrame, lineHeight(nameSize, QFont::Medium) + 2 + lineHeight(pageSize));
 }
 
+// The marks after a field's name, from `at` (the name's end and top): the required star, the
+// severity symbol and the semantic badge.
+void paintNameMarks(QPainter* painter, const FieldRowPresentation& row, const QWidget* widget,
+                    QPoint at, const QFont& nameFont, const QFont& badgeFont)
+{
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics badgeMetrics(badgeFont);
+    const QString badgeText = row.semanticBadge ? row.semanticBadge->text : QString();
+    const int nameTop = at.y();
+    int markX = at.x();
+    if (row.isRequired) {
+        QFont star = nameFont;
+        star.setWeight(QFont::Bold);
+        painter->setFont(star);
+        painter->setPen(SidebarStyle::color(SidebarTint::red, widget));
+        markX += 4;
+        painter->drawText(QRect(markX, nameTop, 10, nameMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("*"));
+        markX += QFontMetrics(star).horizontalAdvance(QStringLiteral("*"));
+    }
+    if (row.severityBadge) {
+        markX += 4;
+        SidebarStyle::icon(row.severityBadge->symbol)
+            .paint(painter, QRect(markX, nameTop + (nameMetrics.height() - 11) / 2, 11, 11));
+        markX += 11;
+    }
+    if (row.semanticBadge) {
+        markX += 4;
+        const QColor badgeColor = SidebarStyle::color(row.semanticBadge->tint, widget);
+        QColor badgeFill = badgeColor;
+        badgeFill.setAlphaF(0.08f);
+        const int badgeHeight = badgeMetrics.height() + 2;
+        const QRect badgeRect(markX, nameTop + (nameMetrics.height() - badgeHeight) / 2,
+                              badgeMetrics.horizontalAdvance(badgeText) + 10, badgeHeight);
+        QPainterPath capsule;
+        capsule.addRoundedRect(badgeRect, badgeHeight / 2.0, badgeHeight / 2.0);
+        painter->fillPath(capsule, badgeFill);
+        painter->setFont(badgeFont);
+        painter->setPen(badgeColor);
+        painter->drawText(badgeRect, Qt::AlignCenter, badgeText);
+    }
+}
+
 } // namespace
 
 FieldRowDelegate::FieldRowDelegate(const FieldListModel& model, QListView& view, QObject* parent)
@@ -164,38 +207,8 @@ void FieldRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(foreground);
     painter->drawText(QRect(x, nameTop, nameWidth, nameMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter, name);
-    int markX = x + nameMetrics.horizontalAdvance(name);
-    if (row.isRequired) {
-        QFont star = nameFont;
-        star.setWeight(QFont::Bold);
-        painter->setFont(star);
-        painter->setPen(SidebarStyle::color(SidebarTint::red, widget));
-        markX += 4;
-        painter->drawText(QRect(markX, nameTop, 10, nameMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("*"));
-        markX += QFontMetrics(star).horizontalAdvance(QStringLiteral("*"));
-    }
-    if (row.severityBadge) {
-        markX += 4;
-        SidebarStyle::icon(row.severityBadge->symbol)
-            .paint(painter, QRect(markX, nameTop + (nameMetrics.height() - 11) / 2, 11, 11));
-        markX += 11;
-    }
-    if (row.semanticBadge) {
-        markX += 4;
-        const QColor badgeColor = SidebarStyle::color(row.semanticBadge->tint, widget);
-        QColor badgeFill = badgeColor;
-        badgeFill.setAlphaF(0.08f);
-        const int badgeHeight = badgeMetrics.height() + 2;
-        const QRect badgeRect(markX, nameTop + (nameMetrics.height() - badgeHeight) / 2,
-                              badgeMetrics.horizontalAdvance(badgeText) + 10, badgeHeight);
-        QPainterPath capsule;
-        capsule.addRoundedRect(badgeRect, badgeHeight / 2.0, badgeHeight / 2.0);
-        painter->fillPath(capsule, badgeFill);
-        painter->setFont(badgeFont);
-        painter->setPen(badgeColor);
-        painter->drawText(badgeRect, Qt::AlignCenter, badgeText);
-    }
+    const int markX = x + nameMetrics.horizontalAdvance(name);
+    paintNameMarks(painter, row, widget, {markX, nameTop}, nameFont, badgeFont);
     painter->setFont(SidebarStyle::font(pageSize));
     painter->setPen(secondary);
     painter->drawText(QRect(x, nameTop + nameMetrics.height() + 2, right - x, lineHeight(pageSize)),

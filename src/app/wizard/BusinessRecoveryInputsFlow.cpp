@@ -9,6 +9,7 @@
 #include "app/wizard/BusinessRecoveryReview.h"
 #include "app/wizard/BusinessWizardProgressReporter.h"
 #include "core/common/Error.h"
+#include "core/common/Text.h"
 
 namespace orvane::app {
 
@@ -23,9 +24,17 @@ QString localizedCompatibility(const BusinessRecoveryReview::Compatibility& comp
     const QString key = toQString(compatibility.message);
     const QString sentence = arguments.isEmpty() ? interfaceLocalized(key)
                                                  : InterfaceLocalization::format(key, arguments);
-    return compatibility.detail.empty()
-               ? sentence
-               : sentence + QLatin1Char(' ') + toQString(compatibility.detail);
+    if (compatibility.detail.empty()) {
+        return sentence;
+    }
+    QString text = sentence + QLatin1Char(' ') + toQString(compatibility.detail);
+    if (!compatibility.lockedNames.empty()) {
+        text +=
+            QLatin1Char(' ') + InterfaceLocalization::format(
+                                   toQString(std::string(BusinessRecoveryReview::lockedSentence)),
+                                   {toQString(Text::join(compatibility.lockedNames, ", "))});
+    }
+    return text;
 }
 
 void removeFolders(const std::vector<std::filesystem::path>& folders)
@@ -116,12 +125,11 @@ void BusinessRecoveryInputsFlow::choose(
         choice->compatibilityMessage = localizedCompatibility(compatibility);
         if (choice->matchesTemplate && !shouldCancel()) {
             try {
-                choice->recovery = std::make_shared<const BatchRecoveryResult>(
-                    curatedCatalogue
-                        ? BusinessRecoveryReview::preview(gathered.pdfURLs, formID,
-                                                          *curatedCatalogue, shouldCancel, {})
-                        : BusinessRecoveryReview::preview(gathered.pdfURLs, formID, shouldCancel,
-                                                          {}));
+                static const CuratedFormSemanticsCatalog none;
+                choice->recovery =
+                    std::make_shared<const BatchRecoveryResult>(BusinessRecoveryReview::preview(
+                        gathered.pdfURLs, formID, curatedCatalogue ? *curatedCatalogue : none,
+                        shouldCancel, {}));
             } catch (const Error& error) {
                 choice->previewError = toQString(error.what());
             }

@@ -61,20 +61,27 @@ Compatibility compatibility(std::span<const PDFFormField> templateFields,
         return {false,
                 interfaceKey("Open an AcroForm PDF template before selecting completed PDFs."),
                 {},
+                {},
                 {}};
     }
     std::vector<std::string> unopened;
+    std::vector<std::string> locked;
     for (const ScannedPDF& pdf : pdfs) {
         if (!pdf.fieldIDs) {
             unopened.push_back(pdf.name);
+            if (pdf.isLocked) {
+                locked.push_back(pdf.name);
+            }
         }
     }
     if (!unopened.empty()) {
-        // The sentence is the product's; the names tell which files to look at.
+        // The sentence is the product's; the names tell which files to look at, and which of
+        // them a password keeps closed.
         return {false,
                 interfaceKey("One or more selected PDFs could not be opened."),
                 {},
-                "(" + Text::join(unopened, ", ") + ")"};
+                "(" + Text::join(unopened, ", ") + ")",
+                std::move(locked)};
     }
     std::vector<std::string> mismatches;
     double minimum = 1;
@@ -99,12 +106,14 @@ Compatibility compatibility(std::span<const PDFFormField> templateFields,
                     "Template mismatch below 80%% field overlap: %@. Choose PDFs created from this "
                     "template."),
                 {Text::join(mismatches, ", ")},
+                {},
                 {}};
     }
     const long long percent = any ? std::llround(minimum * 100) : 0;
     return {true,
             interfaceKey("Template check passed. Minimum field overlap: %@%%."),
             {std::to_string(percent)},
+            {},
             {}};
 }
 
@@ -123,9 +132,15 @@ Compatibility evaluateRecoveryCompatibility(std::span<const PDFFormField> templa
     Workers::runInOrder<ScannedPDF>(
         pdfs.size(), Workers::count(pdfs.size()),
         [&pdfs](std::size_t index, std::size_t) {
-            ScannedPDF entry{pdfs[index].filename().string(), std::nullopt};
+            ScannedPDF entry{pdfs[index].filename().string(), std::nullopt, false};
             try {
                 const PdfDocument document = PdfDocument::open(pdfs[index]);
+                if (document.isLocked()) {
+                    // A password-protected PDF shows no fields until unlocked: it was not opened,
+                    // whatever its fields would match.
+                    entry.isLocked = true;
+                    return entry;
+                }
                 std::set<std::string> ids;
                 // Only the ids are compared, and no catalogue binding changes an id.
                 for (const PDFFormField& field :
@@ -169,15 +184,6 @@ std::optional<std::size_t> firstUnreadable(std::span<const std::filesystem::path
             }
         });
     return unreadable;
-}
-
-BatchRecoveryResult preview(std::span<const std::filesystem::path> pdfs,
-                            const std::optional<std::string>& formID,
-                            const ShouldCancel& shouldCancel, const OnProgress& onProgress)
-{
-    return preview(pdfs, formID,
-                   CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{}),
-                   shouldCancel, onProgress);
 }
 
 BatchRecoveryResult preview(std::span<const std::filesystem::path> pdfs,

@@ -8,8 +8,10 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/common/InterfaceLocalization.h"
 #include "core/batchdata/BatchRecoveryResult.h"
 #include "core/business/BusinessRecoveryInputInspector.h"
 #include "core/documents/PDFFormField.h"
@@ -49,12 +51,19 @@ struct Compatibility {
     std::vector<std::string> arguments;
     // Shown after the sentence as it is: the names of the PDFs that did not open.
     std::string detail;
+    // The PDFs of `detail` that are locked with a password, which the sentence after it names.
+    std::vector<std::string> lockedNames;
 };
+
+// The sentence naming the PDFs a password keeps closed (an English key; %@ the names).
+inline constexpr std::string_view lockedSentence =
+    interfaceKey(std::string_view("Locked with a password: %@."));
 
 // One completed PDF as the check sees it: its name and its field ids, none when it did not open.
 struct ScannedPDF {
     std::string name;
     std::optional<std::set<std::string>> fieldIDs;
+    bool isLocked = false;
 };
 // The share of the template's field ids each PDF holds must be at least 0.8.
 Compatibility compatibility(std::span<const PDFFormField> templateFields,
@@ -72,11 +81,6 @@ std::optional<std::size_t> firstUnreadable(std::span<const std::filesystem::path
 
 // The preview recovery of the PDFs, sensitive values included. Throws orvane::Error
 // ("Could not read <name>.", code 4) for the first PDF that does not open.
-BatchRecoveryResult preview(std::span<const std::filesystem::path> pdfs,
-                            const std::optional<std::string>& formID,
-                            const ShouldCancel& shouldCancel = {},
-                            const OnProgress& onProgress = {});
-// The same, scanning with the caller's catalogue instead of reading the shipped one.
 BatchRecoveryResult preview(std::span<const std::filesystem::path> pdfs,
                             const std::optional<std::string>& formID,
                             const CuratedFormSemanticsCatalog& catalogue,

@@ -72,8 +72,43 @@ BusinessRecoveryReviewPanel::BusinessRecoveryReviewPanel(QWidget* parent) : QWid
         refreshStatistics();
     });
     body->addWidget(m_statisticsButton);
-    m_statistics = new QWidget;
-    auto* statistics = new QVBoxLayout(m_statistics);
+    m_statistics = buildStatistics();
+    body->addWidget(m_statistics);
+
+    body->addLayout(buildLayoutRow());
+
+    body->addWidget(caption(interfaceLocalized(
+        QStringLiteral("Choose the columns for the primary CSV/XLSX table. The complete raw "
+                       "recovery remains in raw/ inside the ZIP."))));
+    m_bom =
+        new QCheckBox(interfaceLocalized(QStringLiteral("Add UTF-8 BOM for older Windows Excel")));
+    m_bom->setObjectName(QStringLiteral("business-recovery-utf8-bom"));
+    m_bom->setToolTip(interfaceLocalized(
+        QStringLiteral("Enable only when the CSV will be opened in an older Windows version of "
+                       "Excel. XLSX does not need this option.")));
+    body->addWidget(m_bom);
+
+    m_noColumns = new QLabel(interfaceLocalized(
+        QStringLiteral("No recoverable fields were found in the selected PDFs.")));
+    m_noColumns->setObjectName(QStringLiteral("business-review-needs-attention"));
+    m_noColumns->setStyleSheet(QStringLiteral("color: #d93025;"));
+    body->addWidget(m_noColumns);
+    m_columns = new QWidget;
+    m_columnRows = new QVBoxLayout(m_columns);
+    m_columnRows->setContentsMargins(0, 0, 0, 0);
+    m_columnRows->setSpacing(4);
+    body->addWidget(m_columns);
+    m_columnCount = caption();
+    m_columnCount->setObjectName(QStringLiteral("business-recovery-column-preview"));
+    body->addWidget(m_columnCount);
+
+    display({});
+}
+
+QWidget* BusinessRecoveryReviewPanel::buildStatistics()
+{
+    auto* panel = new QWidget;
+    auto* statistics = new QVBoxLayout(panel);
     statistics->setContentsMargins(18, 0, 0, 0);
     statistics->setSpacing(8);
     m_recovered = caption();
@@ -111,9 +146,12 @@ BusinessRecoveryReviewPanel::BusinessRecoveryReviewPanel(QWidget* parent) : QWid
     m_categoryRows->setContentsMargins(0, 0, 0, 0);
     m_categoryRows->setSpacing(2);
     statistics->addWidget(m_categories);
-    body->addWidget(m_statistics);
+    return panel;
+}
 
-    // Layout choice: two segments, at most 420 wide.
+// The layout choice: two segments, at most 420 wide.
+QHBoxLayout* BusinessRecoveryReviewPanel::buildLayoutRow()
+{
     auto* layoutRow = new QHBoxLayout;
     layoutRow->setSpacing(0);
     layoutRow->addWidget(new QLabel(interfaceLocalized(QStringLiteral("Recovery layout"))));
@@ -134,34 +172,7 @@ BusinessRecoveryReviewPanel::BusinessRecoveryReviewPanel(QWidget* parent) : QWid
     connect(m_layout, &QButtonGroup::idClicked, this,
             [this](int id) { emit layoutChanged(static_cast<BusinessDataLayout>(id)); });
     layoutRow->addStretch(1);
-    body->addLayout(layoutRow);
-
-    body->addWidget(caption(interfaceLocalized(
-        QStringLiteral("Choose the columns for the primary CSV/XLSX table. The complete raw "
-                       "recovery remains in raw/ inside the ZIP."))));
-    m_bom =
-        new QCheckBox(interfaceLocalized(QStringLiteral("Add UTF-8 BOM for older Windows Excel")));
-    m_bom->setObjectName(QStringLiteral("business-recovery-utf8-bom"));
-    m_bom->setToolTip(interfaceLocalized(
-        QStringLiteral("Enable only when the CSV will be opened in an older Windows version of "
-                       "Excel. XLSX does not need this option.")));
-    body->addWidget(m_bom);
-
-    m_noColumns = new QLabel(interfaceLocalized(
-        QStringLiteral("No recoverable fields were found in the selected PDFs.")));
-    m_noColumns->setObjectName(QStringLiteral("business-review-needs-attention"));
-    m_noColumns->setStyleSheet(QStringLiteral("color: #d93025;"));
-    body->addWidget(m_noColumns);
-    m_columns = new QWidget;
-    m_columnRows = new QVBoxLayout(m_columns);
-    m_columnRows->setContentsMargins(0, 0, 0, 0);
-    m_columnRows->setSpacing(4);
-    body->addWidget(m_columns);
-    m_columnCount = caption();
-    m_columnCount->setObjectName(QStringLiteral("business-recovery-column-preview"));
-    body->addWidget(m_columnCount);
-
-    display({});
+    return layoutRow;
 }
 
 bool BusinessRecoveryReviewPanel::includeUTF8BOM() const

@@ -18,6 +18,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -59,6 +60,8 @@ class BusinessRecoveryReviewPanel : public QWidget {
 
   private:
     void rebuildColumns(const std::vector<std::string>& columns);
+    QWidget* buildStatistics();
+    QHBoxLayout* buildLayoutRow();
     void refreshStatistics();
 
     BusinessRecoveryReviewContent m_content;

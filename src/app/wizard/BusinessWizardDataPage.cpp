@@ -110,6 +110,29 @@ BusinessWizardDataPage::BusinessWizardDataPage(BusinessWizardFrameModel& model,
     buttons->addStretch(1);
     column->addLayout(buttons);
 
+    buildProgress(column);
+    buildSheetPickers(column);
+    buildPreview(column);
+    m_diagnostics = new DisclosureGroup(this);
+    m_diagnostics->setObjectName(QStringLiteral("business-import-diagnostics"));
+    m_diagnostics->content()->setLayout(new QVBoxLayout);
+    m_diagnostics->content()->layout()->setContentsMargins(16, 0, 0, 0);
+    column->addWidget(m_diagnostics);
+
+    m_advancedToggle = new QPushButton(this);
+    m_advancedToggle->setObjectName(QStringLiteral("business-advanced-import-toggle"));
+    m_advancedToggle->setFlat(true);
+    connect(m_advancedToggle, &QPushButton::clicked, this,
+            [this] { m_model.data().toggleAdvancedImport(); });
+    column->addWidget(m_advancedToggle, 0, Qt::AlignLeft);
+
+    buildAdvanced(column);
+    column->addStretch(1);
+}
+
+// The import's progress bar, its sentence and its Cancel.
+void BusinessWizardDataPage::buildProgress(QVBoxLayout* column)
+{
     m_progress = new QWidget(this);
     m_progress->setObjectName(QStringLiteral("business-import-progress"));
     auto* progressRow = new QHBoxLayout(m_progress);
@@ -127,7 +150,11 @@ BusinessWizardDataPage::BusinessWizardDataPage(BusinessWizardFrameModel& model,
     progressRow->addWidget(m_cancelImport);
     progressRow->addStretch(1);
     column->addWidget(m_progress);
+}
 
+// The workbook's sheet and its header row, shown once a workbook is read.
+void BusinessWizardDataPage::buildSheetPickers(QVBoxLayout* column)
+{
     m_sheetRow = new QWidget(this);
     auto* sheetRow = new QHBoxLayout(m_sheetRow);
     sheetRow->setContentsMargins(0, 0, 0, 0);
@@ -166,7 +193,11 @@ BusinessWizardDataPage::BusinessWizardDataPage(BusinessWizardFrameModel& model,
     setSecondary(m_headerCaption);
     headerColumn->addWidget(m_headerCaption);
     column->addWidget(m_headerGroup);
+}
 
+// The first rows of the table with the readiness notes and the dry run's slot below them.
+void BusinessWizardDataPage::buildPreview(QVBoxLayout* column)
+{
     m_preview = new QWidget(this);
     auto* previewColumn = new QVBoxLayout(m_preview);
     previewColumn->setContentsMargins(0, 0, 0, 0);
@@ -197,20 +228,11 @@ BusinessWizardDataPage::BusinessWizardDataPage(BusinessWizardFrameModel& model,
     m_validationSlot->setContentsMargins(0, 0, 0, 0);
     previewColumn->addLayout(m_validationSlot);
     column->addWidget(m_preview);
+}
 
-    m_diagnostics = new DisclosureGroup(this);
-    m_diagnostics->setObjectName(QStringLiteral("business-import-diagnostics"));
-    m_diagnostics->content()->setLayout(new QVBoxLayout);
-    m_diagnostics->content()->layout()->setContentsMargins(16, 0, 0, 0);
-    column->addWidget(m_diagnostics);
-
-    m_advancedToggle = new QPushButton(this);
-    m_advancedToggle->setObjectName(QStringLiteral("business-advanced-import-toggle"));
-    m_advancedToggle->setFlat(true);
-    connect(m_advancedToggle, &QPushButton::clicked, this,
-            [this] { m_model.data().toggleAdvancedImport(); });
-    column->addWidget(m_advancedToggle, 0, Qt::AlignLeft);
-
+// The advanced import: the data layout, clearing the data and field-value files.
+void BusinessWizardDataPage::buildAdvanced(QVBoxLayout* column)
+{
     m_advanced = new QWidget(this);
     m_advanced->setObjectName(QStringLiteral("business-advanced-import"));
     auto* advanced = new QVBoxLayout(m_advanced);
@@ -264,7 +286,6 @@ BusinessWizardDataPage::BusinessWizardDataPage(BusinessWizardFrameModel& model,
     fieldValues->addWidget(m_fieldValueCaption);
     advanced->addWidget(m_fieldValues);
     column->addWidget(m_advanced);
-    column->addStretch(1);
 }
 
 void BusinessWizardDataPage::refresh()

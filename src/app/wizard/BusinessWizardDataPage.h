@@ -28,6 +28,10 @@ class BusinessWizardDataPage : public BusinessWizardPage {
     QVBoxLayout* validationSlot() const { return m_validationSlot; }
 
   private:
+    void buildProgress(QVBoxLayout* column);
+    void buildSheetPickers(QVBoxLayout* column);
+    void buildPreview(QVBoxLayout* column);
+    void buildAdvanced(QVBoxLayout* column);
     void chooseDataTable();
     void chooseFieldValueFiles();
     void downloadCSV();

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace orvane::app {
@@ -178,6 +180,7 @@ void BusinessWizardDataStepModel::applyDataImport(BusinessWizardDataImportOutcom
     discardTable();
     session.table = std::make_shared<const BatchDataTable>(std::move(outcome.table));
     session.packageContents = std::move(outcome.packageContents);
+    session.tableOrigin = m_frame.originOfNewTable();
     session.selectedDataURL = outcome.selectedDataURL;
     session.availableSheetNames = outcome.availableSheetNames;
     session.selectedSheetName = outcome.selectedSheetName;
@@ -280,6 +283,7 @@ void BusinessWizardDataStepModel::reloadSelectedSheet()
                 }
                 discardTable();
                 current.table = table;
+                current.tableOrigin = m_frame.originOfNewTable();
                 current.mappings.clear();
                 current.draft.mappings.clear();
                 current.dataSourceDescription =
@@ -335,16 +339,41 @@ void BusinessWizardDataStepModel::discardTable()
 void BusinessWizardDataStepModel::importFieldValueFiles(const std::filesystem::path& folder)
 {
     clearImportedData();
-    BatchFieldValueFileImport imported;
-    try {
-        imported = BatchFormEngine::loadFieldValueFiles(folder, m_frame.inputs().fields);
-    } catch (const std::exception& error) {
-        m_frame.showError(error.what());
+    auto& session = m_frame.session();
+    session.isImporting = true;
+    m_frame.view.importToken = Uuid::generate();
+    const std::string token = m_frame.view.importToken;
+    m_frame.changed();
+    // A folder may hold any number of files of any size: read off the window's thread, over a
+    // copy of the fields.
+    m_frame.worker().start([this, folder, token,
+                            fields =
+                                m_frame.inputs().fields]() -> BusinessWizardWorker::Continuation {
+        try {
+            auto imported = std::make_shared<BatchFieldValueFileImport>(
+                BatchFormEngine::loadFieldValueFiles(folder, fields));
+            return [this, token, imported] { applyFieldValueFiles(token, std::move(*imported)); };
+        } catch (const std::bad_alloc&) {
+            return importFailed(token, "The file \u201c" + folder.filename().string() +
+                                           "\u201d needs more memory than is available, so it "
+                                           "was not imported.");
+        } catch (const std::exception& error) {
+            return importFailed(token, error.what());
+        }
+    });
+}
+
+void BusinessWizardDataStepModel::applyFieldValueFiles(const std::string& token,
+                                                       BatchFieldValueFileImport imported)
+{
+    if (m_frame.view.importToken != token) {
         return;
     }
     auto& session = m_frame.session();
     const auto records = imported.table.rowCount();
+    discardTable();
     session.table = std::make_shared<const BatchDataTable>(std::move(imported.table));
+    session.tableOrigin = m_frame.originOfNewTable();
     m_frame.review().setReviewMappings(imported.mappings);
     session.selectedDataURL.reset();
     session.availableSheetNames.clear();
@@ -352,6 +381,7 @@ void BusinessWizardDataStepModel::importFieldValueFiles(const std::filesystem::p
     session.availableHeaderRows.clear();
     session.selectedHeaderRow.reset();
     session.dataSourceDescription = "Imported " + count(records) + " one-person field value files.";
+    session.isImporting = false;
     m_frame.changed();
 }
 

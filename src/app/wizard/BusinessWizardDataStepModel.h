@@ -3,6 +3,7 @@
 #include "app/wizard/BusinessWizardText.h"
 #include "app/wizard/BusinessWizardWorker.h"
 #include "core/batchdata/BatchDataTable.h"
+#include "core/batchdata/BatchFieldValueFileImport.h"
 #include "core/business/BusinessPackageArchive.h"
 #include "core/business/BusinessWizardTask.h"
 #include "core/spreadsheet/SpreadsheetWorkbookModel.h"
@@ -78,7 +79,7 @@ class BusinessWizardDataStepModel {
     // Reads the chosen worksheet with the chosen header row again, off the GUI thread.
     void reloadSelectedSheet();
     void clearImportedData();
-    // A folder of field_id/value files, read on the GUI thread (they are small).
+    // A folder of field_id/value files: clears the data, then reads them off the GUI thread.
     void importFieldValueFiles(const std::filesystem::path& folder);
     // Only while no table is imported.
     void setInputLayout(BusinessDataLayout layout);
@@ -97,6 +98,8 @@ class BusinessWizardDataStepModel {
     static BusinessWizardDataPreview preview(const BatchDataTable& table);
 
   private:
+    // The files read, unless another import or a clearing came since.
+    void applyFieldValueFiles(const std::string& token, BatchFieldValueFileImport imported);
     // Hands the table being replaced to the worker, so freeing a large one never stalls the GUI.
     void discardTable();
     // The failure of the import or reload with this token: its sentence in the alert.

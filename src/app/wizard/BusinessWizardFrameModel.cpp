@@ -5,6 +5,9 @@
 #include "app/wizard/BusinessWizardDataStepModel.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
 #include "core/batch/BatchFormEngine.h"
+#include "core/business/BusinessPackageArchive.h"
+#include "core/common/Error.h"
+#include "core/common/FileIO.h"
 #include "core/common/Uuid.h"
 
 #include <algorithm>
@@ -115,6 +118,48 @@ void BusinessWizardFrameModel::templateChanged()
     } else {
         m_session.packageContents.reset();
     }
+}
+
+std::optional<std::string> BusinessWizardFrameModel::activeTemplateFingerprint() const
+{
+    const auto templateURL = activeTemplateURL();
+    if (!templateURL) {
+        return std::nullopt;
+    }
+    try {
+        return BusinessPackageArchive::templateFingerprint(FileIO::readFile(*templateURL));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<BatchTableOrigin> BusinessWizardFrameModel::originOfNewTable() const
+{
+    if (m_session.packageContents) {
+        const auto& manifest = m_session.packageContents->manifest;
+        return BatchTableOrigin{manifest.templateFingerprint, manifest.formID};
+    }
+    // A table imported before any template was chosen was made for whichever comes.
+    if (!activeTemplateURL()) {
+        return std::nullopt;
+    }
+    BatchTableOrigin origin{activeTemplateFingerprint(), m_inputs.formID};
+    if (!origin.templateFingerprint && !origin.formID) {
+        return std::nullopt;
+    }
+    return origin;
+}
+
+BatchMappingContext BusinessWizardFrameModel::mappingContext() const
+{
+    BatchMappingContext context;
+    context.formID = m_inputs.formID;
+    context.printedLabels = m_inputs.printedLabels;
+    context.tableOrigin = m_session.tableOrigin;
+    if (context.tableOrigin) {
+        context.templateFingerprint = activeTemplateFingerprint();
+    }
+    return context;
 }
 
 std::optional<std::filesystem::path> BusinessWizardFrameModel::activeTemplateURL() const
@@ -392,7 +437,7 @@ void BusinessWizardFrameModel::advance()
                     std::span<const DocxFormField>(m_inputs.docxTemplate->fields), headers);
             } else if (!m_inputs.fields.empty()) {
                 suggestions = BatchFormEngine::suggestMappings(
-                    std::span<const PDFFormField>(m_inputs.fields), headers);
+                    std::span<const PDFFormField>(m_inputs.fields), headers, mappingContext());
             } else {
                 const auto visual = confirmedVisualFields();
                 suggestions = BatchFormEngine::suggestMappings(

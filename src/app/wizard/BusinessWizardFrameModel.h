@@ -9,6 +9,7 @@
 #include "core/business/WebsiteExportRecoveryStore.h"
 #include "core/common/Uuid.h"
 #include "core/documents/PDFFormField.h"
+#include "core/documents/PDFFormWidgetIndex.h"
 #include "core/docx/DocxFormTemplate.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/semantics/CuratedFormSemanticsCatalog.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -46,7 +48,11 @@ class BusinessWizardWorker;
 struct BusinessWizardInputs {
     std::shared_ptr<const PdfDocument> document;
     std::vector<PDFFormField> fields;
+    // Where the fields' widgets sit: the window's scan, which a run writes values by.
+    PDFFormWidgetIndex widgets;
     std::optional<std::string> formID;
+    // The line of page text printed beside each box, by field id (none for a box without one).
+    std::map<std::string, std::string> printedLabels;
     std::optional<CuratedFormSemanticTemplate> curatedTemplate;
     // The catalogue the template's store scans with, for the runs' own scans.
     std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue;
@@ -182,6 +188,12 @@ class BusinessWizardFrameModel {
     // Derived values
     // The DOCX template's file when there is one, else the PDF template's.
     std::optional<std::filesystem::path> activeTemplateURL() const;
+    // "sha256:…" of the active template's bytes; none when there is none or it cannot be read.
+    std::optional<std::string> activeTemplateFingerprint() const;
+    // What a table just imported was made for: its package's form, else the active template.
+    std::optional<BatchTableOrigin> originOfNewTable() const;
+    // The active template and where the session's table came from, for mapping suggestions.
+    BatchMappingContext mappingContext() const;
     std::vector<VisualFormField> confirmedVisualFields() const;
     bool hasUsableTemplate() const;
     std::optional<BusinessWizardTask> task() const { return m_session.draft.task; }

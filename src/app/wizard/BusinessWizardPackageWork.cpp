@@ -12,7 +12,6 @@
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfDrawingProblem.h"
-#include "core/semantics/CuratedFormSemanticsStore.h"
 
 namespace orvane::app {
 
@@ -43,10 +42,16 @@ void checkCancellation(const BusinessWizardCancellation& cancellation)
     }
 }
 
+// A cancel while the package is written stops it at its next phase; a generation's records stay
+// in its working folder until the work ends, which removes it.
 BusinessPackageArchive::OnPhase archivePhases(const BusinessWizardProgressReporter& reporter,
-                                              std::int64_t count)
+                                              std::int64_t count,
+                                              const BusinessWizardCancellation& cancellation)
 {
-    return [&reporter, count](BusinessPackageArchive::WritePhase phase) {
+    return [&reporter, count, &cancellation](BusinessPackageArchive::WritePhase phase) {
+        if (cancellation.isCancelled()) {
+            throw BusinessWizardCancelledError();
+        }
         reporter.update(phaseText(phase), count, count);
     };
 }
@@ -61,13 +66,6 @@ BatchOutputSettings outputSettings(bool flatten)
 }
 
 // Removes the store's working folder on every way out of the generation.
-std::shared_ptr<const CuratedFormSemanticsCatalog>
-catalogueOf(const BusinessWizardRunSnapshot& snapshot)
-{
-    return snapshot.curatedCatalogue ? snapshot.curatedCatalogue
-                                     : CuratedFormSemanticsStore::loadShared();
-}
-
 class WorkingFolder {
   public:
     explicit WorkingFolder(WebsiteExportRecoveryStore& store)
@@ -125,8 +123,8 @@ BusinessWizardPackageOutcome generate(const BusinessWizardRunSnapshot& snapshot,
                 snapshot.confirmedVisualFields, working.path(), outputSettings(true), shouldCancel,
                 onProgress);
         } else {
-            const PDFFormScan scanned =
-                PDFFormScanner::scanWithWidgets(*document, *catalogueOf(snapshot));
+            const PDFFormScan scanned{
+                .fields = snapshot.fields, .widgets = snapshot.widgets, .curatedTemplate = {}};
             result = BatchFormEngine::generate(
                 *document, scanned, table.sourceName, snapshot.formID, table, snapshot.mappings,
                 working.path(), outputSettings(false), shouldCancel, onProgress);
@@ -139,7 +137,7 @@ BusinessWizardPackageOutcome generate(const BusinessWizardRunSnapshot& snapshot,
     outcome.packageBytes = BatchFormEngine::generationArchiveData(
         result, snapshot.mappings, snapshot.templateFingerprint, snapshot.formID, kind,
         snapshot.inputDataLayout, &table, snapshot.packageExtensions,
-        archivePhases(reporter, rows));
+        archivePhases(reporter, rows, cancellation));
     checkCancellation(cancellation);
     outcome.sentence = "Generated " + std::to_string(result.generatedRows) + " forms in " +
                        snapshot.outputFile.filename().string() + ".";
@@ -191,8 +189,10 @@ BusinessWizardPackageOutcome recover(const BusinessWizardRunSnapshot& snapshot,
     if (!snapshot.docxTemplate) {
         canonical = snapshot.fields;
     }
+    static const CuratedFormSemanticsCatalog none;
     BatchRecoveryResult result = BatchFormEngine::recoverFieldData(
-        documents, snapshot.formID, canonical, true, *catalogueOf(snapshot),
+        documents, snapshot.formID, canonical, true,
+        snapshot.curatedCatalogue ? *snapshot.curatedCatalogue : none,
         [&cancellation] { return cancellation.isCancelled(); },
         [&reporter](std::int64_t done, std::int64_t total) {
             reporter.update(recoveringPhase, done, total);
@@ -205,7 +205,7 @@ BusinessWizardPackageOutcome recover(const BusinessWizardRunSnapshot& snapshot,
         result, snapshot.selectedColumns, snapshot.displayNames, snapshot.templateFingerprint,
         BatchTemplateKind::pdf, snapshot.recoveryOutputLayout, snapshot.includeRecoveryUTF8BOM,
         snapshot.packageExtensions, snapshot.templateBytes, snapshot.templateFileName,
-        archivePhases(reporter, static_cast<std::int64_t>(documents.size())));
+        archivePhases(reporter, static_cast<std::int64_t>(documents.size()), cancellation));
     checkCancellation(cancellation);
     outcome.sentence = "Recovered " + std::to_string(result.recoveredDocuments) + " PDFs into " +
                        snapshot.outputFile.filename().string() + ".";

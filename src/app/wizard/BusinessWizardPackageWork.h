@@ -16,6 +16,7 @@
 #include "core/business/BusinessWizardTask.h"
 #include "core/common/SharedList.h"
 #include "core/documents/PDFFormField.h"
+#include "core/documents/PDFFormWidgetIndex.h"
 #include "core/docx/DocxFormTemplate.h"
 #include "core/semantics/CuratedFormSemanticsCatalog.h"
 #include "core/visualfields/VisualFormField.h"
@@ -41,10 +42,11 @@ struct BusinessWizardRunSnapshot {
     // Shared read-only with the wizard's session.
     std::shared_ptr<const BatchDataTable> table;
     SharedList<std::filesystem::path> recoveryURLs;
-    // The template's fields, given to recovery as the canonical fields.
+    // The window's scan of the template: its fields (recovery's canonical fields as well) and
+    // where their widgets sit. A run writes by them instead of scanning the template again.
     std::vector<PDFFormField> fields;
-    // The catalogue the run scans the template and the completed PDFs with; without one the run
-    // reads the shipped catalogue.
+    PDFFormWidgetIndex widgets;
+    // The window's catalogue, which the run scans the completed PDFs with; none binds nothing.
     std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue;
     std::vector<std::string> selectedColumns;
     std::map<std::string, std::string> displayNames;

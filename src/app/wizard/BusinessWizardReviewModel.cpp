@@ -5,6 +5,7 @@
 #include "app/wizard/BusinessWizardFrameModel.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/common/Error.h"
+#include "core/common/Text.h"
 #include "core/common/Uuid.h"
 
 #include <algorithm>
@@ -136,6 +137,64 @@ std::vector<BatchFieldMapping> BusinessWizardReviewModel::selectedMappings() con
     std::ranges::copy_if(m_frame.session().mappings, std::back_inserter(selected),
                          [](const BatchFieldMapping& m) { return !m.sourceColumn.empty(); });
     return selected;
+}
+
+std::vector<std::string> BusinessWizardReviewModel::unusedColumns() const
+{
+    const auto& table = m_frame.session().table;
+    if (!table) {
+        return {};
+    }
+    return BatchFormEngine::columnsFillingNothing(table->headers, selectedMappings());
+}
+
+namespace {
+
+// "Field", "Field 1", "Field 1 2": what the display-name fallback makes of a machine name.
+bool isGenericFieldName(std::string_view name)
+{
+    constexpr std::string_view word = "Field";
+    if (!name.starts_with(word)) {
+        return false;
+    }
+    const auto rest = name.substr(word.size());
+    return std::ranges::all_of(rest, [](char c) { return c == ' ' || (c >= '0' && c <= '9'); });
+}
+
+} // namespace
+
+std::string BusinessWizardReviewModel::shownFieldName(const std::string& fieldID) const
+{
+    const auto& mappings = m_frame.session().mappings;
+    const auto entry = std::ranges::find(mappings, fieldID, &BatchFieldMapping::fieldID);
+    const std::string name = entry == mappings.end() ? fieldID : entry->displayName;
+    if (!isGenericFieldName(name)) {
+        return name;
+    }
+    const auto& labels = m_frame.inputs().printedLabels;
+    if (const auto label = labels.find(fieldID); label != labels.end()) {
+        std::string shown = Text::trimmed(label->second);
+        while (!shown.empty() && shown.back() == ':') {
+            shown.pop_back();
+        }
+        if (!shown.empty()) {
+            return shown;
+        }
+    }
+    return name;
+}
+
+bool BusinessWizardReviewModel::isTextColumnForButton(const std::string& fieldID,
+                                                      const std::string& column) const
+{
+    const auto& table = m_frame.session().table;
+    const auto& fields = m_frame.inputs().fields;
+    const auto field = std::ranges::find(fields, fieldID, &PDFFormField::id);
+    if (!table || column.empty() || field == fields.end() || !field->kind.isButtonLike()) {
+        return false;
+    }
+    return !BatchFormEngine::columnFitsButton(*table, column, fields,
+                                              static_cast<std::size_t>(field - fields.begin()));
 }
 
 std::set<std::string> BusinessWizardReviewModel::blockingFieldIDs() const
@@ -341,7 +400,7 @@ void BusinessWizardReviewModel::applyAutomaticMappings(const BatchDataTable& tab
             std::span<const DocxFormField>(in.docxTemplate->fields), table.headers);
     } else if (!in.fields.empty()) {
         suggestions = BatchFormEngine::suggestMappings(std::span<const PDFFormField>(in.fields),
-                                                       table.headers);
+                                                       table.headers, m_frame.mappingContext());
     } else {
         const auto visual = m_frame.confirmedVisualFields();
         suggestions = BatchFormEngine::suggestMappings(std::span<const VisualFormField>(visual),
@@ -622,6 +681,19 @@ BusinessWizardReviewModel::mappingReadiness() const
             {interfaceKey("Auto-mapped %@ fields. %@ fields need attention before generating."),
              {selected, number(attention.size())}},
             "business-auto-map-attention"};
+    }
+    // A column the user provided and nothing reads is said before Generate, never dropped
+    // silently (a date column whose box reads only as its format hint).
+    if (const auto unused = unusedColumns(); !unused.empty()) {
+        std::string names;
+        for (const auto& name : unused) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        return ReadinessLine{
+            true,
+            {interfaceKey("Auto-mapped %@ fields. These columns fill nothing: %@."),
+             {selected, names}},
+            "business-unused-columns"};
     }
     return ReadinessLine{
         false,

@@ -38,6 +38,15 @@ class BusinessWizardReviewModel {
     std::vector<std::string> missingRequiredMappingNames() const;
     // A column that feeds several boxes of one split SSN or EIN counts once.
     std::vector<std::string> duplicateSourceColumns() const;
+    // The table's named columns that no selected mapping reads, in table order.
+    std::vector<std::string> unusedColumns() const;
+    // The name the review shows a field by: its display name, or where that is only a generic
+    // "Field 1" (an uncurated form whose field names tell nothing; the W-9 has eight of them),
+    // the label printed beside the box.
+    std::string shownFieldName(const std::string& fieldID) const;
+    // Whether the field is a check box or radio button and the column holds text no such box
+    // takes: the review says so beside the column instead of offering it as any other.
+    bool isTextColumnForButton(const std::string& fieldID, const std::string& column) const;
     // Boxes of a split SSN or EIN filled through the column of another box of the split (every
     // mapped box of it takes that one column): field id to column. PDF templates only.
     std::map<std::string, std::string> splitFedColumns() const;

@@ -45,7 +45,13 @@ BusinessWizardMappingRows::Row BusinessWizardMappingRows::makeRow(const std::str
     name->setBuddy(picker);
     picker->addItem(text(m_emptyChoice), QString());
     for (const auto& header : m_shownHeaders) {
-        picker->addItem(toQString(header), toQString(header));
+        // A column of text offered for a check box says so: picked anyway, the dry run names
+        // every cell the box cannot take.
+        const QString shown =
+            m_model.review().isTextColumnForButton(fieldID, header)
+                ? interfaceFormat("%@ (text, not a check-box value)", {toQString(header)})
+                : toQString(header);
+        picker->addItem(shown, toQString(header));
     }
     connect(picker, &QComboBox::activated, this, [this, picker, fieldID](int index) {
         m_model.review().setMappingSelection(fieldID,
@@ -112,9 +118,7 @@ void BusinessWizardMappingRows::show(const std::vector<std::string>& fieldIDs)
                 rows.push_back(*kept);
                 kept->picker = nullptr;
             } else {
-                rows.push_back(
-                    makeRow(id, std::ranges::find(session.mappings, id, &BatchFieldMapping::fieldID)
-                                    ->displayName));
+                rows.push_back(makeRow(id, m_model.review().shownFieldName(id)));
             }
         }
         for (const auto& gone : m_rows) {

@@ -292,6 +292,7 @@ BusinessWizardRunRequest BusinessWizardRunBinding::request()
         snapshot.recoveryURLs = session.recoveryURLs;
         if (!in.docxTemplate) {
             snapshot.fields = in.fields;
+            snapshot.widgets = in.widgets;
         }
         if (session.recovery) {
             for (const auto& column : session.recovery->columns) {

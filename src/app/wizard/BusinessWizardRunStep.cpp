@@ -77,6 +77,21 @@ BusinessWizardRunStep::BusinessWizardRunStep(BusinessWizardRunController& contro
     m_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(m_line);
 
+    stack->addWidget(buildProgress());
+
+    stack->addWidget(buildResult());
+
+    stack->addWidget(buildPending());
+    stack->addStretch(1);
+
+    connect(&m_controller, &BusinessWizardRunController::changed, this,
+            &BusinessWizardRunStep::scheduleRefresh);
+    refresh();
+}
+
+// The running phase, its counter and bar, and Cancel.
+QWidget* BusinessWizardRunStep::buildProgress()
+{
     m_progress = new QWidget;
     m_progress->setObjectName(QStringLiteral("business-run-progress"));
     auto* progress = new QVBoxLayout(m_progress);
@@ -105,8 +120,12 @@ BusinessWizardRunStep::BusinessWizardRunStep(BusinessWizardRunController& contro
     cancelRow->addWidget(m_cancel);
     cancelRow->addStretch(1);
     progress->addLayout(cancelRow);
-    stack->addWidget(m_progress);
+    return m_progress;
+}
 
+// The outcome with what can follow it: open, show, run again or start anew.
+QWidget* BusinessWizardRunStep::buildResult()
+{
     m_result = new QWidget;
     m_result->setObjectName(QStringLiteral("business-run-result"));
     auto* result = new QVBoxLayout(m_result);
@@ -143,8 +162,12 @@ BusinessWizardRunStep::BusinessWizardRunStep(BusinessWizardRunController& contro
     }
     buttons->addStretch(1);
     result->addWidget(m_resultButtons);
-    stack->addWidget(m_result);
+    return m_result;
+}
 
+// A prepared export that was not delivered: export it again or discard it.
+QWidget* BusinessWizardRunStep::buildPending()
+{
     m_pending = new QWidget;
     m_pending->setObjectName(QStringLiteral("business-pending-export"));
     auto* pendingStack = new QVBoxLayout(m_pending);
@@ -175,12 +198,7 @@ BusinessWizardRunStep::BusinessWizardRunStep(BusinessWizardRunController& contro
     pendingRow->addWidget(discard);
     pendingRow->addStretch(1);
     pendingStack->addLayout(pendingRow);
-    stack->addWidget(m_pending);
-    stack->addStretch(1);
-
-    connect(&m_controller, &BusinessWizardRunController::changed, this,
-            &BusinessWizardRunStep::scheduleRefresh);
-    refresh();
+    return m_pending;
 }
 
 void BusinessWizardRunStep::scheduleRefresh()

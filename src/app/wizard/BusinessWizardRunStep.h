@@ -34,6 +34,9 @@ class BusinessWizardRunStep : public QWidget {
     void startNewRequested();
 
   private:
+    QWidget* buildProgress();
+    QWidget* buildResult();
+    QWidget* buildPending();
     void refresh();
     void scheduleRefresh();
 

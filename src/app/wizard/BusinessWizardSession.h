@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/wizard/BusinessDryRunValidation.h"
+#include "core/batch/BatchMappingContext.h"
 #include "core/batchdata/BatchDataTable.h"
 #include "core/batchdata/BatchFieldMapping.h"
 #include "core/batchdata/BatchRecoveryResult.h"
@@ -37,6 +38,9 @@ class BusinessWizardSession {
     std::shared_ptr<const BatchDataTable> table;
     std::vector<BatchFieldMapping> mappings;
     std::optional<BusinessPackageContents> packageContents;
+    // The form the table was made for (its package's, or the template it was imported under):
+    // under another template its columns are known by readable names only.
+    std::optional<BatchTableOrigin> tableOrigin;
     std::string dataSourceDescription;
     std::optional<std::filesystem::path> selectedDataURL;
     std::vector<std::string> availableSheetNames;

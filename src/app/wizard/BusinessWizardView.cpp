@@ -139,42 +139,7 @@ BusinessWizardView::BusinessWizardView(BusinessWizardSession& session, BusinessW
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Header.
-    auto* header = new QWidget(this);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(22, 12, 22, 12);
-    auto* icon = new QLabel(header);
-    icon->setPixmap(symbol("building.2").pixmap(24, 24));
-    headerRow->addWidget(icon);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto* title = new QLabel(interfaceText("Business"), header);
-    title->setObjectName(QStringLiteral("business-wizard"));
-    setHeadline(title);
-    titles->addWidget(title);
-    m_subtitle = new QLabel(header);
-    m_subtitle->setObjectName(QStringLiteral("business-wizard-subtitle"));
-    setCaption(m_subtitle);
-    setSecondary(m_subtitle);
-    titles->addWidget(m_subtitle);
-    headerRow->addLayout(titles);
-    headerRow->addStretch(1);
-    m_templateName = new ElidedNameLabel(header);
-    m_templateName->setObjectName(QStringLiteral("business-template-name"));
-    setCaption(m_templateName);
-    setSecondary(m_templateName);
-    m_templateName->setMaximumWidth(360);
-    headerRow->addWidget(m_templateName);
-    m_resumeExport = new QPushButton(header);
-    m_resumeExport->setObjectName(QStringLiteral("business-resume-export"));
-    connect(m_resumeExport, &QPushButton::clicked, this, [this] {
-        const auto& exports = m_model->view.recoverableExports;
-        if (!exports.empty() && m_model->laterSteps.resumePreparedExport) {
-            m_model->laterSteps.resumePreparedExport(exports.front());
-        }
-    });
-    headerRow->addWidget(m_resumeExport);
-    column->addWidget(header);
+    column->addWidget(buildHeader());
     column->addWidget(divider(this));
 
     // Step strip.
@@ -209,7 +174,68 @@ BusinessWizardView::BusinessWizardView(BusinessWizardSession& session, BusinessW
     column->addWidget(m_scroll, 1);
     column->addWidget(divider(this));
 
-    // Footer.
+    column->addWidget(buildFooter());
+
+    addReturnShortcuts();
+
+    // Pages of the first four steps; the run step's pages come from setStepPage.
+    setStepPage(BusinessWizardStep::task, std::nullopt, new BusinessWizardTaskPage(*m_model));
+    setStepPage(BusinessWizardStep::template_, std::nullopt,
+                new BusinessWizardTemplatePage(*m_model));
+    m_dataPage = new BusinessWizardDataPage(*m_model, *m_panels);
+    setStepPage(BusinessWizardStep::data, std::nullopt, m_dataPage);
+    setStepPage(BusinessWizardStep::data, BusinessWizardTask::recover,
+                new BusinessWizardRecoveryDataPage(*m_model));
+    m_reviewPage = new BusinessWizardReviewPage(*m_model);
+    setStepPage(BusinessWizardStep::review, std::nullopt, m_reviewPage);
+
+    m_subscription = session.subscribe([this] { scheduleRefresh(); });
+    refresh();
+}
+
+// The header: the title, the subtitle, the template's name and the resume button.
+QWidget* BusinessWizardView::buildHeader()
+{
+    auto* header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(22, 12, 22, 12);
+    auto* icon = new QLabel(header);
+    icon->setPixmap(symbol("building.2").pixmap(24, 24));
+    headerRow->addWidget(icon);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto* title = new QLabel(interfaceText("Business"), header);
+    title->setObjectName(QStringLiteral("business-wizard"));
+    setHeadline(title);
+    titles->addWidget(title);
+    m_subtitle = new QLabel(header);
+    m_subtitle->setObjectName(QStringLiteral("business-wizard-subtitle"));
+    setCaption(m_subtitle);
+    setSecondary(m_subtitle);
+    titles->addWidget(m_subtitle);
+    headerRow->addLayout(titles);
+    headerRow->addStretch(1);
+    m_templateName = new ElidedNameLabel(header);
+    m_templateName->setObjectName(QStringLiteral("business-template-name"));
+    setCaption(m_templateName);
+    setSecondary(m_templateName);
+    m_templateName->setMaximumWidth(360);
+    headerRow->addWidget(m_templateName);
+    m_resumeExport = new QPushButton(header);
+    m_resumeExport->setObjectName(QStringLiteral("business-resume-export"));
+    connect(m_resumeExport, &QPushButton::clicked, this, [this] {
+        const auto& exports = m_model->view.recoverableExports;
+        if (!exports.empty() && m_model->laterSteps.resumePreparedExport) {
+            m_model->laterSteps.resumePreparedExport(exports.front());
+        }
+    });
+    headerRow->addWidget(m_resumeExport);
+    return header;
+}
+
+// The footer: help, the blocking reason, Back and the primary button.
+QWidget* BusinessWizardView::buildFooter()
+{
     auto* footer = new QWidget(this);
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(22, 12, 22, 12);
@@ -239,9 +265,12 @@ BusinessWizardView::BusinessWizardView(BusinessWizardSession& session, BusinessW
     m_primary->setAutoDefault(true);
     connect(m_primary, &QPushButton::clicked, this, [this] { m_model->advance(); });
     footerRow->addWidget(m_primary);
-    column->addWidget(footer);
+    return footer;
+}
 
-    // Return acts on the focused button, else moves on like the primary button.
+// Return acts on the focused button, else moves on like the primary button.
+void BusinessWizardView::addReturnShortcuts()
+{
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
@@ -259,20 +288,6 @@ BusinessWizardView::BusinessWizardView(BusinessWizardSession& session, BusinessW
             }
         });
     }
-
-    // Pages of the first four steps; the run step's pages come from setStepPage.
-    setStepPage(BusinessWizardStep::task, std::nullopt, new BusinessWizardTaskPage(*m_model));
-    setStepPage(BusinessWizardStep::template_, std::nullopt,
-                new BusinessWizardTemplatePage(*m_model));
-    m_dataPage = new BusinessWizardDataPage(*m_model, *m_panels);
-    setStepPage(BusinessWizardStep::data, std::nullopt, m_dataPage);
-    setStepPage(BusinessWizardStep::data, BusinessWizardTask::recover,
-                new BusinessWizardRecoveryDataPage(*m_model));
-    m_reviewPage = new BusinessWizardReviewPage(*m_model);
-    setStepPage(BusinessWizardStep::review, std::nullopt, m_reviewPage);
-
-    m_subscription = session.subscribe([this] { scheduleRefresh(); });
-    refresh();
 }
 
 BusinessWizardView::~BusinessWizardView()

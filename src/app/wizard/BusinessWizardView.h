@@ -50,6 +50,9 @@ class BusinessWizardView : public QWidget {
     void scheduleRefresh();
 
   private:
+    QWidget* buildHeader();
+    QWidget* buildFooter();
+    void addReturnShortcuts();
     void refresh();
     void showPage(QWidget* page);
     void presentAlerts();

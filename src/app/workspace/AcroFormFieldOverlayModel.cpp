@@ -40,39 +40,6 @@ void AcroFormFieldOverlayModel::setWidgets(std::vector<FieldWidgetLocation> widg
     m_widgets = std::move(widgets);
 }
 
-std::optional<std::vector<int>>
-AcroFormFieldOverlayModel::setInputs(std::span<const PDFFormField> fields,
-                                     std::span<const ValidationIssue> issues,
-                                     std::optional<std::string> selectedFieldID)
-{
-    m_selectedFieldID = std::move(selectedFieldID);
-    setIssues(issues);
-
-    ++m_fieldComparisons;
-    const bool sameFields = fields.size() == m_fields.size() &&
-                            std::equal(fields.begin(), fields.end(), m_fields.begin(),
-                                       [](const auto& a, const auto& b) {
-                                           return a.id == b.id && a.pageIndex == b.pageIndex &&
-                                                  a.bounds == b.bounds &&
-                                                  a.isRequired == b.isRequired;
-                                       });
-    if (!sameFields) {
-        takeEveryField(fields);
-        return std::nullopt;
-    }
-    std::vector<int> pages;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].value != m_fields[i].value) {
-            m_fields[i].value = fields[i].value;
-            m_fields[i].isEmpty = !FieldFilling::isFilled(fields[i]);
-            pages.push_back(static_cast<int>(fields[i].pageIndex));
-        }
-    }
-    std::sort(pages.begin(), pages.end());
-    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-    return pages;
-}
-
 std::optional<std::vector<int>> AcroFormFieldOverlayModel::setInputs(
     std::span<const PDFFormField> fields, std::span<const ValidationIssue> issues,
     std::optional<std::string> selectedFieldID, const std::optional<std::vector<int>>& valuePages)

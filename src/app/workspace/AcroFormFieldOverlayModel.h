@@ -55,22 +55,15 @@ class AcroFormFieldOverlayModel {
     // Every widget the scan indexed, with its record's id, pages and /Annots in order.
     static std::vector<FieldWidgetLocation> widgetLocations(const PDFFormWidgetIndex& widgets);
     void setWidgets(std::vector<FieldWidgetLocation> widgets);
-    // Takes what the outlines need and returns the pages whose field values changed, sorted;
-    // nullopt when the fields themselves changed (another form, other positions), so every page
-    // may look different. Unchanged inputs cost no allocation: this runs on every keystroke.
-    std::optional<std::vector<int>> setInputs(std::span<const PDFFormField> fields,
-                                              std::span<const ValidationIssue> issues,
-                                              std::optional<std::string> selectedFieldID);
-    // The same for a caller that names the pages whose values changed (the workspace store
-    // knows them from its writes): nothing is compared, only the fields on those pages are read
-    // again. nullopt pages (another form) or another number of fields takes every field anew.
-    // Returns what the comparing form returns.
+    // Takes what the outlines need. `valuePages` are the pages whose values changed (the
+    // workspace store knows them from its writes): nothing is compared, only the fields on those
+    // pages are read again, and those pages are returned, sorted. nullopt pages (another form) or
+    // another number of fields takes every field anew and returns nullopt: every page may look
+    // different. This runs on every keystroke.
     std::optional<std::vector<int>> setInputs(std::span<const PDFFormField> fields,
                                               std::span<const ValidationIssue> issues,
                                               std::optional<std::string> selectedFieldID,
                                               const std::optional<std::vector<int>>& valuePages);
-    // How many times the fields were compared to find the changed pages.
-    std::size_t fieldComparisons() const { return m_fieldComparisons; }
 
     std::size_t fieldCount() const { return m_fields.size(); }
     const std::optional<std::string>& selectedFieldID() const { return m_selectedFieldID; }
@@ -122,7 +115,6 @@ class AcroFormFieldOverlayModel {
     std::optional<std::string> m_selectedFieldID;
     std::optional<std::string> m_pageInitiatedSelectionID;
     std::optional<std::string> m_lastScrolledFieldID;
-    std::size_t m_fieldComparisons = 0;
 };
 
 } // namespace orvane::app

@@ -8,7 +8,7 @@ namespace orvane::app {
 
 namespace {
 
-constexpr std::size_t cancelRunAndQuit = 0;
+constexpr std::size_t cancelRunAndQuitButton = 0;
 
 } // namespace
 
@@ -46,7 +46,7 @@ bool BusinessRunQuitGuard::mayClose()
     m_isAsking = true;
     m_env.panels->ask(m_env.parent, question(), [this](std::optional<std::size_t> button) {
         m_isAsking = false;
-        if (button != cancelRunAndQuit) {
+        if (button != cancelRunAndQuitButton) {
             return;
         }
         m_quitsWhenRunEnds = true;
@@ -57,6 +57,21 @@ bool BusinessRunQuitGuard::mayClose()
         }
     });
     return false;
+}
+
+void BusinessRunQuitGuard::cancelRunAndQuit()
+{
+    if (!m_env.isRunning()) {
+        m_env.close();
+        return;
+    }
+    if (std::exchange(m_quitsWhenRunEnds, true)) {
+        return;
+    }
+    m_env.cancelRun();
+    if (!m_env.isRunning()) {
+        runEnded();
+    }
 }
 
 void BusinessRunQuitGuard::runEnded()

@@ -31,6 +31,9 @@ class BusinessRunQuitGuard {
     bool mayClose();
     // Told when the run has ended: a quit that waited for it goes ahead.
     void runEnded();
+    // Quits as "Cancel Run and Quit" does, without asking (the session is ending): cancels a run
+    // and closes once it has ended; with no run, closes at once.
+    void cancelRunAndQuit();
 
     static WindowPanels::Alert question();
 

@@ -179,7 +179,13 @@ void BusinessWorkspace::pushInputs()
         in.document = m_store->sharedDocument();
         const auto fields = m_store->fields();
         in.fields.assign(fields.begin(), fields.end());
+        in.widgets = m_store->widgets();
         in.formID = m_store->formID();
+        for (const auto& [id, context] : m_store->store().fieldContexts()) {
+            if (!context.printedLabel.empty()) {
+                in.printedLabels.emplace(id, context.printedLabel);
+            }
+        }
         in.curatedTemplate = m_store->store().curatedTemplate();
         in.curatedCatalogue = m_store->store().curatedCatalogue();
         in.templateURL = m_store->sourceURL();

@@ -1,11 +1,15 @@
 #include "app/workspace/FieldDataImportFlow.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
-#include <sstream>
+#include <new>
 
+#include "app/common/BackgroundWork.h"
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
 #include "core/common/Error.h"
+#include "core/exchange/PDFFieldDataExchange.h"
 #include "core/exchange/PDFFieldDataExchangeError.h"
 #include "core/workspace/FormWorkspaceStore.h"
 
@@ -27,19 +31,49 @@ std::string lowerExtension(const std::filesystem::path& file)
     return extension;
 }
 
-std::string readWholeFile(const std::filesystem::path& file)
+constexpr std::string_view importDomain = "OrvaneAIForms.FieldDataImport";
+
+// Every reader refuses a file past 50 MB by its size alone, so no more than one byte past that is
+// read: a huge file is refused without filling memory.
+constexpr std::size_t mostBytesRead = 52'428'800 + 1;
+
+std::string readFileStart(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    if (in) {
-        bytes << in.rdbuf();
+    std::string bytes;
+    std::array<char, 65'536> buffer{};
+    while (in && bytes.size() < mostBytesRead) {
+        in.read(buffer.data(), static_cast<std::streamsize>(
+                                   std::min(buffer.size(), mostBytesRead - bytes.size())));
+        bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
     }
-    if (!in || in.bad()) {
-        throw Error("OrvaneAIForms.FieldDataImport", 1,
+    if (!in.is_open() || in.bad()) {
+        throw Error(std::string(importDomain), 1,
                     "The file \u201c" + file.filename().string() +
                         "\u201d couldn\u2019t be opened because it could not be read.");
     }
-    return std::move(bytes).str();
+    return bytes;
+}
+
+// The reading and comparing, on a worker over copies: running out of memory is an error like any
+// other, with a sentence of its own.
+PDFFieldExchangeResult inspectFile(const std::filesystem::path& file, PDFFieldExchangeFormat format,
+                                   const std::vector<PDFFormField>& fields,
+                                   const std::optional<std::string>& formID)
+{
+    try {
+        const std::string data = readFileStart(file);
+        if (format == PDFFieldExchangeFormat::fdf || format == PDFFieldExchangeFormat::xfdf) {
+            // No template check on this path.
+            return PDFFieldDataExchange::importData(data, format, fields, std::nullopt,
+                                                    std::nullopt);
+        }
+        return PDFFieldDataExchange::importFieldData(data, format, fields, formID);
+    } catch (const std::bad_alloc&) {
+        throw Error(std::string(importDomain), 2,
+                    "The file \u201c" + file.filename().string() +
+                        "\u201d needs more memory than is available, so it was not imported.");
+    }
 }
 
 QString counted(std::size_t count)
@@ -98,16 +132,49 @@ QString FieldDataImportFlow::reviewMessage(const PDFFieldExchangeResult& result)
         {matched});
 }
 
-template <typename Inspect> void FieldDataImportFlow::inspect(Inspect inspectBytes)
+void FieldDataImportFlow::inspectInBackground(const std::filesystem::path& file,
+                                              PDFFieldExchangeFormat format)
 {
-    try {
-        auto result = inspectBytes();
-        m_pending = std::move(result);
-    } catch (const Error& error) {
-        m_pending.reset();
-        emit errorRaised(interfaceLocalized(toQString(error.what())));
+    m_pending.reset();
+    if (m_store.fields().empty()) {
+        m_running = 0;
+        emit errorRaised(interfaceLocalized(
+            toQString(orvane::sentence(FormWorkspaceStoreError::noFieldsForImport))));
         return;
     }
+    const std::uint64_t token = ++m_lastToken;
+    m_running = token;
+    // The worker reads its own copies; the result is kept only for the document it was read for.
+    const std::optional<std::filesystem::path> document = m_store.sourceURL();
+    BackgroundWork::run(
+        this,
+        [file, format, fields = m_store.fields(), formID = m_store.formID()] {
+            return inspectFile(file, format, fields, formID);
+        },
+        [this, token, document](BackgroundWork::Result<PDFFieldExchangeResult> outcome) {
+            finish(token, document, std::move(outcome.value), outcome.error);
+        });
+}
+
+void FieldDataImportFlow::finish(std::uint64_t token,
+                                 const std::optional<std::filesystem::path>& document,
+                                 std::optional<PDFFieldExchangeResult> result,
+                                 const std::optional<Error>& error)
+{
+    if (token != m_running) {
+        return;
+    }
+    m_running = 0;
+    // Another form opened meanwhile: the result compared the file with a form no longer open.
+    if (document != m_store.sourceURL()) {
+        return;
+    }
+    if (error || !result) {
+        const std::string message = error ? std::string(error->what()) : std::string();
+        emit errorRaised(interfaceLocalized(toQString(message)));
+        return;
+    }
+    m_pending = std::move(result);
     emit reviewShown();
 }
 
@@ -146,30 +213,30 @@ void FieldDataImportFlow::importFieldExchange()
 
 void FieldDataImportFlow::inspectFieldDataFile(const std::filesystem::path& file)
 {
-    inspect([&] {
-        const std::string extension = lowerExtension(file);
-        if (extension != "csv" && extension != "json") {
-            throw PDFFieldDataExchangeErrors::unsupportedFormat();
-        }
-        return m_store.inspectFieldDataImport(readWholeFile(file),
-                                              extension == "csv" ? PDFFieldExchangeFormat::csv
-                                                                 : PDFFieldExchangeFormat::json);
-    });
+    const std::string extension = lowerExtension(file);
+    if (extension != "csv" && extension != "json") {
+        m_pending.reset();
+        m_running = 0;
+        emit errorRaised(
+            interfaceLocalized(toQString(PDFFieldDataExchangeErrors::unsupportedFormat().what())));
+        return;
+    }
+    inspectInBackground(file, extension == "csv" ? PDFFieldExchangeFormat::csv
+                                                 : PDFFieldExchangeFormat::json);
 }
 
 void FieldDataImportFlow::inspectFieldExchangeFile(const std::filesystem::path& file)
 {
-    inspect([&] {
-        const std::string extension = lowerExtension(file);
-        if (extension != "fdf" && extension != "xfdf") {
-            throw PDFFieldDataExchangeErrors::unsupportedFormat();
-        }
-        // No template check on this path.
-        return m_store.inspectFieldExchange(readWholeFile(file),
-                                            extension == "fdf" ? PDFFieldExchangeFormat::fdf
-                                                               : PDFFieldExchangeFormat::xfdf,
-                                            std::nullopt, std::nullopt);
-    });
+    const std::string extension = lowerExtension(file);
+    if (extension != "fdf" && extension != "xfdf") {
+        m_pending.reset();
+        m_running = 0;
+        emit errorRaised(
+            interfaceLocalized(toQString(PDFFieldDataExchangeErrors::unsupportedFormat().what())));
+        return;
+    }
+    inspectInBackground(file, extension == "fdf" ? PDFFieldExchangeFormat::fdf
+                                                 : PDFFieldExchangeFormat::xfdf);
 }
 
 void FieldDataImportFlow::applyMatchedFields()
@@ -188,6 +255,7 @@ void FieldDataImportFlow::applyMatchedFields()
 void FieldDataImportFlow::dismissReview()
 {
     m_pending.reset();
+    m_running = 0;
 }
 
 } // namespace orvane::app

@@ -2,9 +2,6 @@
 
 #include "app/common/BackgroundWork.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace orvane::app {
 
 FormWorkspaceStoreBridge::FormWorkspaceStoreBridge(std::unique_ptr<FormWorkspaceStore> store,
@@ -27,17 +24,7 @@ void FormWorkspaceStoreBridge::refresh(FormWorkspaceChanges changes)
         m_formID = m_store->formID();
         m_diagnostic = m_store->pdfDiagnostic();
     }
-    if (changes.contains(Change::document)) {
-        // Another document: its pages are all drawn anew.
-        m_valuePages.clear();
-    } else if (changes.contains(Change::fields) || changes.contains(Change::documentContent)) {
-        std::vector<int> pages;
-        std::set_union(m_valuePages.begin(), m_valuePages.end(), m_store->valuePages().begin(),
-                       m_store->valuePages().end(), std::back_inserter(pages));
-        m_valuePages = std::move(pages);
-    }
     if (has(Change::fields)) {
-        m_fields = m_store->fields();
         m_filledCount = m_store->filledCount();
         m_requiredUnfilledCount = m_store->requiredUnfilledCount();
     }
@@ -62,7 +49,12 @@ void FormWorkspaceStoreBridge::refresh(FormWorkspaceChanges changes)
                 match->summary(), static_cast<std::int64_t>(match->templateValue.fields.size())};
         }
     }
-    emit changed(changes);
+    // The store's pages are those of the change it notifies; another document's are all drawn.
+    static const std::vector<int> none;
+    const bool wrotePages =
+        !changes.contains(Change::document) &&
+        (changes.contains(Change::fields) || changes.contains(Change::documentContent));
+    emit changed(changes, wrotePages ? m_store->valuePages() : none);
 }
 
 void FormWorkspaceStoreBridge::selectField(const std::string& fieldID)
@@ -95,7 +87,7 @@ std::optional<std::string> FormWorkspaceStoreBridge::replaceVisualFields(
 void FormWorkspaceStoreBridge::showStatus(std::string status)
 {
     m_statusMessage = std::move(status);
-    emit changed(FormWorkspaceChange::status);
+    emit changed(FormWorkspaceChange::status, {});
 }
 
 void FormWorkspaceStoreBridge::load(const std::filesystem::path& file,

@@ -12,10 +12,11 @@
 
 namespace orvane::app {
 
-// The Personal form's store as the window reads it. After each change the values the store's
-// change flags name are copied out, so views draw from the copies; `changed` then tells every
-// listener, with the same flags. The store lives on the GUI thread only: a load is prepared on a
-// worker thread as one value (from its own reading of the file) and the store adopts it in one
+// The Personal form's store as the window reads it. After each change the small values the
+// store's change flags name are copied out; the field list is read from the store itself, as the
+// sidebar reads it, never copied per keystroke. `changed` then tells every listener, with the same
+// flags and the pages the change wrote. The store lives on the GUI thread only: a load is prepared
+// on a worker thread as one value (from its own reading of the file) and the store adopts it in one
 // step when it comes back, so the store never changes under the GUI thread's feet. While a load
 // runs, the window disables every action (the bars' `loading` input).
 class FormWorkspaceStoreBridge : public PersonalFormSource {
@@ -37,7 +38,7 @@ class FormWorkspaceStoreBridge : public PersonalFormSource {
     {
         return m_effectiveVisualFields;
     }
-    std::span<const PDFFormField> fields() const override { return m_fields; }
+    std::span<const PDFFormField> fields() const override { return m_store->fields(); }
     const PDFFormWidgetIndex& widgets() const override { return m_store->widgets(); }
     std::span<const ValidationIssue> validationIssues() const override { return m_issues; }
     std::optional<std::string> selectedFieldID() const override { return m_selectedFieldID; }
@@ -60,13 +61,6 @@ class FormWorkspaceStoreBridge : public PersonalFormSource {
                         const std::vector<VisualTextObservation>* pageText) override;
     void showStatus(std::string status) override;
 
-    // Gathered over every change until taken, so a change made while listeners still hear of
-    // an earlier one loses no page.
-    std::optional<std::vector<int>> takeValuePages() override
-    {
-        return std::exchange(m_valuePages, {});
-    }
-
     void selectField(const std::string& fieldID) override;
     // A load still being prepared when the bridge goes ends on its own; nobody hears of it.
     void load(const std::filesystem::path& file, std::function<void(FormLoadSummary)> loaded,
@@ -84,8 +78,6 @@ class FormWorkspaceStoreBridge : public PersonalFormSource {
     bool m_loading = false;
 
     std::shared_ptr<const PdfDocument> m_document;
-    std::vector<PDFFormField> m_fields;
-    std::vector<int> m_valuePages;
     std::optional<std::filesystem::path> m_sourceURL;
     std::vector<VisualFormField> m_effectiveVisualFields;
     std::vector<ValidationIssue> m_issues;

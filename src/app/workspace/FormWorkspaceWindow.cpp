@@ -4,6 +4,7 @@
 #include "app/common/FormsWebsiteOutputWriter.h"
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
+#include "app/common/TerminationSignal.h"
 #include "app/common/WindowPanels.h"
 #include "app/docx/DocxFormSheet.h"
 #include "app/profiles/FormProfileStoreBridge.h"
@@ -13,6 +14,7 @@
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/FormsWorkspaceView.h"
 #include "app/workspace/PersonalWorkspaceFlows.h"
+#include "app/workspace/SensitiveChangesQuitGuard.h"
 #include "app/workspace/ValidationReviewFlow.h"
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"
@@ -20,6 +22,7 @@
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 #include "core/profiles/FormProfileStore.h"
 #include "core/profiles/KeychainProfileValueStore.h"
+#include "core/profiles/KeyringUnlockWatcher.h"
 #include "core/semantics/CuratedFormSemanticsCatalog.h"
 
 #include <QApplication>
@@ -52,10 +55,11 @@ FormWorkspaceWindow::FormWorkspaceWindow(
     m_personalBridge = &personal;
     m_content = new FormsWorkspaceView(std::move(bridge), WindowPanels::desktop(), this);
     setCentralWidget(m_content);
-    m_content->attachBusiness(new BusinessWorkspace(
-        std::make_unique<FormWorkspaceStoreBridge>(
-            FormWorkspaceStore::standardForBusiness(folders, std::move(curatedCatalogue))),
-        m_content->model(), WindowPanels::desktop(), folders, m_content));
+    auto businessBridge = std::make_unique<FormWorkspaceStoreBridge>(
+        FormWorkspaceStore::standardForBusiness(folders, std::move(curatedCatalogue)));
+    m_businessStore = &businessBridge->store();
+    m_content->attachBusiness(new BusinessWorkspace(std::move(businessBridge), m_content->model(),
+                                                    WindowPanels::desktop(), folders, m_content));
 
     m_profiles = std::make_unique<Profiles>();
     const auto profilesFile = FormProfileStore::defaultStorageURL(folders);
@@ -86,6 +90,16 @@ FormWorkspaceWindow::FormWorkspaceWindow(
                                  FormsWebsiteOutputWriter::shared(), sheetParent);
     };
 
+    installFieldSidebar(personal, *profileEvents);
+    observeProfileSuggestionConfirmations(personal.store(), this);
+
+    installQuitGuards();
+    m_content->refresh();
+}
+
+void FormWorkspaceWindow::installFieldSidebar(FormWorkspaceStoreBridge& personal,
+                                              FormProfileStoreBridge& profileEvents)
+{
     // The field sidebar takes the field pane's place holder.
     QVBoxLayout* fieldPane = m_content->fieldPaneLayout();
     while (QLayoutItem* item = fieldPane->takeAt(0)) {
@@ -105,8 +119,8 @@ FormWorkspaceWindow::FormWorkspaceWindow(
             }
         });
     };
-    auto* sidebar =
-        new FieldSidebarView(personal.store(), profileEvents, std::move(sidebarActions), m_content);
+    auto* sidebar = new FieldSidebarView(personal.store(), &profileEvents,
+                                         std::move(sidebarActions), m_content);
     fieldPane->addWidget(sidebar);
     connect(&personal, &FormWorkspaceStoreBridge::loadingChanged, sidebar,
             &FieldSidebarView::setStoreBusy);
@@ -115,8 +129,12 @@ FormWorkspaceWindow::FormWorkspaceWindow(
             [sidebar](int id) { sidebar->setReviewNavigationID(id); });
     connect(&personal, &FormWorkspaceStoreBridge::changed, sidebar,
             &FieldSidebarView::storeChanged);
-    observeProfileSuggestionConfirmations(personal.store(), this);
+}
 
+// A quit asks about a running Business run and about sensitive changes the keyring has not
+// taken yet.
+void FormWorkspaceWindow::installQuitGuards()
+{
     auto& events = ApplicationEvents::shared();
     m_quitGuard = std::make_unique<BusinessRunQuitGuard>(BusinessRunQuitGuard::Environment{
         .isRunning = [&events] { return events.isBusinessRunInProgress(); },
@@ -124,6 +142,33 @@ FormWorkspaceWindow::FormWorkspaceWindow(
         .close = [] { QApplication::closeAllWindows(); },
         .panels = m_profiles->panels.get(),
         .parent = this,
+    });
+    // Both stores share the keyring: a change either typed while it was locked is stored as soon
+    // as it takes values again, and at the latest when the window closes.
+    const auto saveWaitingSecrets = [this] {
+        const bool personalSaved = m_personalStore->saveWaitingSensitiveChanges();
+        return m_businessStore->saveWaitingSensitiveChanges() && personalSaved;
+    };
+    m_keyringWatcher = std::make_unique<KeyringUnlockWatcher>(saveWaitingSecrets);
+    m_secretsQuitGuard =
+        std::make_unique<SensitiveChangesQuitGuard>(SensitiveChangesQuitGuard::Environment{
+            .saveWaiting = saveWaitingSecrets,
+            // Queued: the question's own handler finishes before the window goes.
+            .close =
+                [] {
+                    QMetaObject::invokeMethod(
+                        qApp, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
+                },
+            .panels = m_profiles->panels.get(),
+            .parent = this,
+        });
+    // SIGTERM (logout, shutdown) is a quit nobody can answer: "Cancel Run and Quit" without the
+    // question, so a run's filled forms go with its working folder, and waiting sensitive
+    // changes get their last try.
+    auto* termination = new TerminationSignal(this);
+    connect(termination, &TerminationSignal::received, this, [this] {
+        m_secretsQuitGuard->stopAsking();
+        m_quitGuard->cancelRunAndQuit();
     });
     // Queued: the run's own handlers finish before the window goes.
     connect(
@@ -134,7 +179,6 @@ FormWorkspaceWindow::FormWorkspaceWindow(
             }
         },
         Qt::QueuedConnection);
-    m_content->refresh();
 }
 
 void FormWorkspaceWindow::showStatus(const QString& status)
@@ -144,7 +188,7 @@ void FormWorkspaceWindow::showStatus(const QString& status)
 
 void FormWorkspaceWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_quitGuard->mayClose()) {
+    if (!m_quitGuard->mayClose() || !m_secretsQuitGuard->mayClose()) {
         event->ignore();
         return;
     }

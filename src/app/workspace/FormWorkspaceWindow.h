@@ -6,15 +6,18 @@
 
 namespace orvane {
 class FormWorkspaceStore;
+class KeyringUnlockWatcher;
 struct CuratedFormSemanticsCatalog;
 } // namespace orvane
 
 namespace orvane::app {
 
 class BusinessRunQuitGuard;
+class FormProfileStoreBridge;
 class FormWorkspaceStoreBridge;
 class FormsWorkspaceView;
 class PersonalWorkspaceFlows;
+class SensitiveChangesQuitGuard;
 struct ToolbarMenuEntry;
 
 // The single main window of the program; its content is the forms workspace.
@@ -36,19 +39,26 @@ class FormWorkspaceWindow : public QMainWindow {
     void showStatus(const QString& status);
 
   protected:
-    // Under a Business run, asks before the window (and so the program) goes.
+    // Under a Business run, or with sensitive changes the keyring has not taken, asks before the
+    // window (and so the program) goes.
     void closeEvent(QCloseEvent* event) override;
 
   private:
     struct Profiles;
     void runMenuEntry(const ToolbarMenuEntry& entry);
+    void installFieldSidebar(FormWorkspaceStoreBridge& personal,
+                             FormProfileStoreBridge& profileEvents);
+    void installQuitGuards();
 
     FormsWorkspaceView* m_content = nullptr;
     std::unique_ptr<Profiles> m_profiles;
     PersonalWorkspaceFlows* m_flows = nullptr;
     FormWorkspaceStore* m_personalStore = nullptr;
     FormWorkspaceStoreBridge* m_personalBridge = nullptr;
+    FormWorkspaceStore* m_businessStore = nullptr;
     std::unique_ptr<BusinessRunQuitGuard> m_quitGuard;
+    std::unique_ptr<SensitiveChangesQuitGuard> m_secretsQuitGuard;
+    std::unique_ptr<KeyringUnlockWatcher> m_keyringWatcher;
 };
 
 } // namespace orvane::app

@@ -188,25 +188,20 @@ void HomeCard::paintEvent(QPaintEvent*)
     painter.strokePath(path, QPen(stroke, width));
 }
 
-FormsHomeCover::FormsHomeCover(std::function<void()> onPersonal,
-                               std::function<void()> onBusinessGenerate,
-                               std::function<void()> onBusinessRecover, QWidget* parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("home-cover"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+namespace {
 
-    auto* topBar = new QFrame(this);
+// The band above the cover: the program's name and the two ways back to the Personal workspace.
+QFrame* topBarOf(QWidget* cover, const std::function<void()>& onPersonal)
+{
+    auto* topBar = new QFrame(cover);
     topBar->setObjectName(QStringLiteral("home-top-bar"));
     topBar->setAutoFillBackground(true);
     auto* top = new QHBoxLayout(topBar);
     top->setContentsMargins(28, 14, 28, 14);
     top->setSpacing(14);
     auto* name = new QLabel(appName(), topBar);
-    name->setFont(fontOf(this, 14, QFont::DemiBold));
-    setTextColor(name, secondary(this));
+    name->setFont(fontOf(cover, 14, QFont::DemiBold));
+    setTextColor(name, secondary(cover));
     top->addWidget(name);
     top->addStretch(1);
     auto* home = new QToolButton(topBar);
@@ -216,33 +211,23 @@ FormsHomeCover::FormsHomeCover(std::function<void()> onPersonal,
     home->setAutoRaise(true);
     home->setToolTip(interfaceText("Personal workspace"));
     home->setAccessibleName(interfaceText("Personal workspace"));
-    connect(home, &QToolButton::clicked, this, [onPersonal] { onPersonal(); });
+    QObject::connect(home, &QToolButton::clicked, cover, [onPersonal] { onPersonal(); });
     top->addWidget(home);
     auto* appIcon = new QToolButton(topBar);
     appIcon->setObjectName(QStringLiteral("home-app-icon-button"));
-    appIcon->setIcon(windowIcon().isNull() ? symbolIcon("doc.richtext") : windowIcon());
+    appIcon->setIcon(cover->windowIcon().isNull() ? symbolIcon("doc.richtext")
+                                                  : cover->windowIcon());
     appIcon->setIconSize(QSize(24, 24));
     appIcon->setAutoRaise(true);
     appIcon->setToolTip(interfaceText("Personal workspace"));
     appIcon->setAccessibleName(interfaceText("Personal workspace"));
-    connect(appIcon, &QToolButton::clicked, this, [onPersonal] { onPersonal(); });
+    QObject::connect(appIcon, &QToolButton::clicked, cover, [onPersonal] { onPersonal(); });
     top->addWidget(appIcon);
-    column->addWidget(topBar);
+    return topBar;
+}
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    column->addWidget(line);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(84, 28, 84, 44);
-    stack->setSpacing(20);
-
+QLayout* heroOf(QWidget* cover, QWidget* content)
+{
     auto* hero = new QHBoxLayout;
     hero->setSpacing(18);
     auto* mark = new QLabel(content);
@@ -252,21 +237,28 @@ FormsHomeCover::FormsHomeCover(std::function<void()> onPersonal,
     auto* heroTexts = new QVBoxLayout;
     heroTexts->setSpacing(5);
     auto* heroName = new QLabel(appName(), content);
-    heroName->setFont(fontOf(this, 23, QFont::Bold));
+    heroName->setFont(fontOf(cover, 23, QFont::Bold));
     auto* tagline = new QLabel(
         interfaceText("Fill PDFs, handle visual fields, and run business form batches."), content);
-    tagline->setFont(fontOf(this, 12, QFont::Medium));
-    setTextColor(tagline, secondary(this));
+    tagline->setFont(fontOf(cover, 12, QFont::Medium));
+    setTextColor(tagline, secondary(cover));
     tagline->setWordWrap(true);
     heroTexts->addWidget(heroName);
     heroTexts->addWidget(tagline);
     hero->addLayout(heroTexts, 1);
-    stack->addLayout(hero);
+    return hero;
+}
 
+// The four workflow cards and the two start cards, each calling its action when clicked.
+void addCards(QWidget* cover, QWidget* content, QVBoxLayout* stack,
+              const std::function<void()>& onPersonal,
+              const std::function<void()>& onBusinessGenerate,
+              const std::function<void()>& onBusinessRecover)
+{
     const auto sectionLabel = [&](std::string_view text) {
         auto* l = new QLabel(interfaceText(text), content);
-        l->setFont(fontOf(this, 10.5, QFont::Bold));
-        setTextColor(l, secondary(this));
+        l->setFont(fontOf(cover, 10.5, QFont::Bold));
+        setTextColor(l, secondary(cover));
         return l;
     };
 
@@ -324,7 +316,7 @@ FormsHomeCover::FormsHomeCover(std::function<void()> onPersonal,
         auto* card =
             new HomeCard(style, c.icon, c.tint, c.title, c.subtitle, c.actionTitle, content);
         card->setObjectName(toQString(c.objectName));
-        connect(card, &HomeCard::clicked, this, [action = c.action] { action(); });
+        QObject::connect(card, &HomeCard::clicked, cover, [action = c.action] { action(); });
         return card;
     };
 
@@ -353,6 +345,36 @@ FormsHomeCover::FormsHomeCover(std::function<void()> onPersonal,
     getStarted->addLayout(startRow);
     stack->addLayout(getStarted);
     stack->addStretch(1);
+}
+
+} // namespace
+
+FormsHomeCover::FormsHomeCover(std::function<void()> onPersonal,
+                               std::function<void()> onBusinessGenerate,
+                               std::function<void()> onBusinessRecover, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("home-cover"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(topBarOf(this, onPersonal));
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    column->addWidget(line);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(84, 28, 84, 44);
+    stack->setSpacing(20);
+    stack->addLayout(heroOf(this, content));
+    addCards(this, content, stack, onPersonal, onBusinessGenerate, onBusinessRecover);
 
     content->setMaximumWidth(1280 + 2 * 84);
     scroll->setWidget(content);

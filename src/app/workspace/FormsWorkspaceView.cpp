@@ -122,7 +122,9 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
     m_model->onChange = [this] { render(); };
     m_model->onPhotoStatus = [this](const std::string& status) { m_personal->showStatus(status); };
     connect(m_personal.get(), &PersonalFormSource::changed, this,
-            [this](FormWorkspaceChanges changes) { render(changes); });
+            [this](FormWorkspaceChanges changes, const std::vector<int>& valuePages) {
+                render(changes, valuePages);
+            });
 
     m_openForm = new QAction(symbolIcon("folder"), interfaceText("1 Open"), this);
     m_openForm->setObjectName(QStringLiteral("open-form-action"));
@@ -182,7 +184,26 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
     stack->addWidget(m_toolbarDivider);
 
     m_body = new QStackedWidget(workspace);
-    auto* personalBody = new QWidget(m_body);
+    m_body->addWidget(personalBody(m_body));
+    m_body->addWidget(
+        unavailable("tablecells.badge.ellipsis", interfaceKey("Business Batch"),
+                    interfaceKey("Generate many filled forms from CSV, TSV, TXT, XLSX, PDF, or "
+                                 "DOCX templates."),
+                    m_body));
+    stack->addWidget(m_body, 1);
+    stack->addWidget(divider(workspace, QFrame::HLine));
+    m_statusBar = new WorkspaceStatusBar(workspace);
+    stack->addWidget(m_statusBar);
+    m_pages->addWidget(workspace);
+
+    render();
+}
+
+// The Personal workspace's two panes: the page view (with the placeholder and the busy panel
+// over it) and the field pane the window fills in.
+QWidget* FormsWorkspaceView::personalBody(QWidget* parent)
+{
+    auto* personalBody = new QWidget(parent);
     auto* panes = new QHBoxLayout(personalBody);
     panes->setContentsMargins(0, 0, 0, 0);
     panes->setSpacing(0);
@@ -221,19 +242,7 @@ FormsWorkspaceView::FormsWorkspaceView(std::unique_ptr<PersonalFormSource> perso
     m_fieldPaneLayout->setContentsMargins(0, 0, 0, 0);
     m_fieldPaneLayout->addWidget(unavailable("doc.text", interfaceKey("Fields"), {}, m_fieldPane));
     panes->addWidget(m_fieldPane, 1);
-    m_body->addWidget(personalBody);
-    m_body->addWidget(
-        unavailable("tablecells.badge.ellipsis", interfaceKey("Business Batch"),
-                    interfaceKey("Generate many filled forms from CSV, TSV, TXT, XLSX, PDF, or "
-                                 "DOCX templates."),
-                    m_body));
-    stack->addWidget(m_body, 1);
-    stack->addWidget(divider(workspace, QFrame::HLine));
-    m_statusBar = new WorkspaceStatusBar(workspace);
-    stack->addWidget(m_statusBar);
-    m_pages->addWidget(workspace);
-
-    render();
+    return personalBody;
 }
 
 FormsWorkspaceView::~FormsWorkspaceView()
@@ -301,7 +310,7 @@ void FormsWorkspaceView::openForm()
     });
 }
 
-void FormsWorkspaceView::render(FormWorkspaceChanges changes)
+void FormsWorkspaceView::render(FormWorkspaceChanges changes, const std::vector<int>& valuePages)
 {
     using Change = FormWorkspaceChange;
     const auto state = WorkspaceBarsState::make(barsInputs());
@@ -326,7 +335,7 @@ void FormsWorkspaceView::render(FormWorkspaceChanges changes)
         m_pageView->setInputs({document, &m_personal->widgets(), m_personal->fields(),
                                m_personal->validationIssues(), m_personal->selectedFieldID(), true,
                                [this](const std::string& id) { m_personal->selectField(id); }},
-                              m_personal->takeValuePages());
+                              valuePages);
     }
     m_placeholder->setVisible(document == nullptr && !m_model->isLoading());
     m_busy->setVisible(m_model->isLoading());

@@ -61,7 +61,9 @@ class FormsWorkspaceView : public QWidget {
 
   private:
     // Redraws what the changes name; no flags redraws everything.
-    void render(FormWorkspaceChanges changes = {});
+    QWidget* personalBody(QWidget* parent);
+    // valuePages: the pages the store's change wrote (see PersonalFormSource::changed).
+    void render(FormWorkspaceChanges changes = {}, const std::vector<int>& valuePages = {});
     void showSheets();
     void showVisualFieldsWorkspace();
 

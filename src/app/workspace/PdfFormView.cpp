@@ -13,8 +13,7 @@ PdfFormView::PdfFormView(QWidget* parent) : PdfPageView(parent)
     setObjectName(QStringLiteral("pdf-form-view"));
 }
 
-void PdfFormView::setInputs(const PdfFormViewInputs& inputs,
-                            const std::optional<std::vector<int>>& valuePages)
+void PdfFormView::setInputs(const PdfFormViewInputs& inputs, const std::vector<int>& valuePages)
 {
     const bool sameDocument = inputs.document == document();
     if (!sameDocument) {
@@ -24,10 +23,9 @@ void PdfFormView::setInputs(const PdfFormViewInputs& inputs,
     }
     setDocument(inputs.document);
     // Pages named by the caller need no comparison; a new document takes every field anew.
-    const auto changedPages =
-        valuePages ? m_model.setInputs(inputs.fields, inputs.issues, inputs.selectedFieldID,
-                                       sameDocument ? valuePages : std::nullopt)
-                   : m_model.setInputs(inputs.fields, inputs.issues, inputs.selectedFieldID);
+    const auto changedPages = m_model.setInputs(
+        inputs.fields, inputs.issues, inputs.selectedFieldID,
+        sameDocument ? std::optional<std::vector<int>>(valuePages) : std::nullopt);
     if (sameDocument && document() != nullptr) {
         // Values are written into the document by the store: draw the pages they sit on again.
         if (!changedPages) {

@@ -38,12 +38,10 @@ class PdfFormView : public PdfPageView {
     explicit PdfFormView(QWidget* parent = nullptr);
 
     // Cheap when nothing relevant changed: the document is compared by identity, and only the
-    // pages whose field values changed are rendered again.
-    // valuePages: the pages whose values changed since the last inputs, when the caller knows
-    // them (the store names the pages of its writes); those are drawn again and no field is
-    // compared. nullopt: the view compares the fields to find them.
-    void setInputs(const PdfFormViewInputs& inputs,
-                   const std::optional<std::vector<int>>& valuePages = std::nullopt);
+    // pages whose field values changed are rendered again. valuePages: the pages the store wrote
+    // since the last inputs (it names the pages of its writes); those are drawn again and no
+    // field is compared. Another document takes every field and page anew.
+    void setInputs(const PdfFormViewInputs& inputs, const std::vector<int>& valuePages);
 
     const AcroFormFieldOverlayModel& model() const { return m_model; }
 

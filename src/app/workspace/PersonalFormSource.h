@@ -73,11 +73,6 @@ class PersonalFormSource : public QObject {
     // leaves the form and its Visual Fields alone.
     virtual void showStatus(std::string status) = 0;
 
-    // The pages whose shown values changed since the last call, sorted, and forgets them: the
-    // page view redraws these without comparing fields. A new document is not named here (every
-    // page of it is drawn). nullopt when the source does not know: the view compares the fields.
-    virtual std::optional<std::vector<int>> takeValuePages() { return std::nullopt; }
-
     // The page view's click: the store selects the field (and never edits it).
     virtual void selectField(const std::string& fieldID) = 0;
     // Opens a PDF without blocking the window; exactly one of the callbacks runs later on the
@@ -87,8 +82,10 @@ class PersonalFormSource : public QObject {
                       std::function<void(std::string)> failed) = 0;
 
   signals:
-    // Published values changed; `changes` names which (empty: any of them).
-    void changed(orvane::FormWorkspaceChanges changes);
+    // Published values changed; `changes` names which (empty: any of them). `valuePages` are the
+    // pages whose shown values this change wrote, sorted, so the page view redraws those without
+    // comparing fields; a new document names none (every page of it is drawn).
+    void changed(orvane::FormWorkspaceChanges changes, const std::vector<int>& valuePages);
 };
 
 } // namespace orvane::app

@@ -197,6 +197,27 @@ struct Connection {
     KeyringStatus failure = KeyringStatus::internalFailure;
 };
 
+// A call that failed for want of a live connection: the keyring daemon the process first talked
+// to is gone (killed and started again by D-Bus, or replaced), and with it the session that
+// wraps secrets ("The session wrapping the secret does not exist") and the objects the
+// connection knew. A locked collection and a silent service are answers, not such failures.
+bool mayHaveOutlivedItsDaemon(const GError* error)
+{
+    if (error == nullptr) {
+        return false;
+    }
+    const KeyringStatus status = statusFor(error);
+    return status == KeyringStatus::notAvailable || status == KeyringStatus::internalFailure;
+}
+
+// Forgets the process's Secret Service connection, so the next call connects afresh to the
+// daemon now on the bus. Every store shares that connection, so all of them recover at once.
+void dropConnection(Service& service)
+{
+    service.reset();
+    secret_service_disconnect();
+}
+
 Connection connect(SecretServiceFlags flags, GCancellable* cancellable)
 {
     GError* rawError = nullptr;
@@ -216,6 +237,55 @@ bool isEmpty(const Paths& paths)
 bool isUtf8(std::string_view bytes)
 {
     return g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr) != FALSE;
+}
+
+// What one search and read found, or the error that stopped it.
+struct Answer {
+    SecureProfileValueStoring::Lookup found;
+    ErrorHandle error;
+};
+
+// Searches for the item first, which never prompts: libsecret's own lookup asks the keyring to
+// unlock a locked item (see save), and answers a dismissed prompt with no value and no error.
+Answer lookUp(SecretService* service, GHashTable* attributes, GCancellable* cancellable)
+{
+    GError* rawError = nullptr;
+    gchar** rawUnlocked = nullptr;
+    gchar** rawLocked = nullptr;
+    // Without the schema's name: a locked collection read from disk (a keyring daemon started
+    // after the item was stored) holds its attributes hashed, and gnome-keyring matches none of
+    // its items against the name, so the item would pass for one never saved.
+    const gboolean searched = secret_service_search_for_dbus_paths_sync(
+        service, nullptr, attributes, cancellable, &rawUnlocked, &rawLocked, &rawError);
+    const Paths unlocked(rawUnlocked);
+    const Paths locked(rawLocked);
+    Answer answer;
+    answer.error.reset(rawError);
+    if (searched == FALSE || answer.error) {
+        if (!answer.error) {
+            answer.error.reset(
+                g_error_new_literal(SECRET_ERROR, SECRET_ERROR_IS_LOCKED, "refused"));
+        }
+        return answer;
+    }
+    if (isEmpty(unlocked)) {
+        answer.found = {std::nullopt, !isEmpty(locked)};
+        return answer;
+    }
+    rawError = nullptr;
+    const SecretValueHandle secret(secret_service_get_secret_for_dbus_path_sync(
+        service, unlocked.get()[0], cancellable, &rawError));
+    answer.error.reset(rawError);
+    if (answer.error || !secret) {
+        return answer;
+    }
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(secret.get(), &length);
+    const std::string_view text(bytes == nullptr ? "" : bytes, bytes == nullptr ? 0 : length);
+    if (isUtf8(text)) {
+        answer.found = {std::string(text), false};
+    }
+    return answer;
 }
 
 } // namespace
@@ -261,11 +331,6 @@ void KeychainProfileValueStore::save(std::string_view value, std::string_view pr
         secret_value_new(value.data(), static_cast<gssize>(value.size()), textContentType));
 
     const Deadline deadline(m_timeout);
-    const Connection connection = connect(SECRET_SERVICE_NONE, deadline.cancellable());
-    const Service& service = connection.service;
-    if (!service) {
-        throw keychainError(static_cast<int>(connection.failure));
-    }
     GVariantBuilder attributes;
     g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
     // The schema's name, as libsecret's own store writes it, so that an item stored either way
@@ -283,13 +348,32 @@ void KeychainProfileValueStore::save(std::string_view value, std::string_view pr
                         const_cast<gchar*>("org.freedesktop.Secret.Item.Attributes"),
                         g_variant_ref_sink(g_variant_builder_end(&attributes)));
 
-    GError* rawError = nullptr;
-    // Replacing the item with the same attributes keeps one item per pair.
-    const std::unique_ptr<gchar, StringDeleter> path(secret_service_create_item_dbus_path_sync(
-        service.get(), defaultCollectionPath, properties.get(), secret.get(),
-        SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &rawError));
-    const ErrorHandle error(rawError);
-    if (!path || error) {
+    ErrorHandle error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Connection connection = connect(SECRET_SERVICE_NONE, deadline.cancellable());
+        Service& service = connection.service;
+        if (!service) {
+            throw keychainError(static_cast<int>(connection.failure));
+        }
+        GError* rawError = nullptr;
+        // Replacing the item with the same attributes keeps one item per pair.
+        const std::unique_ptr<gchar, StringDeleter> path(secret_service_create_item_dbus_path_sync(
+            service.get(), defaultCollectionPath, properties.get(), secret.get(),
+            SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &rawError));
+        error.reset(rawError);
+        if (path && !error) {
+            break;
+        }
+        if (!error) {
+            // A refusal that came without an error.
+            error.reset(g_error_new_literal(SECRET_ERROR, SECRET_ERROR_IS_LOCKED, "refused"));
+        }
+        if (attempt > 0 || !mayHaveOutlivedItsDaemon(error.get())) {
+            break;
+        }
+        dropConnection(service);
+    }
+    if (error) {
         throw keychainError(static_cast<int>(serviceSilence().note(statusFor(error.get()))));
     }
     serviceSilence().noteAnswered();
@@ -301,8 +385,7 @@ std::optional<std::string> KeychainProfileValueStore::load(std::string_view prof
     return lookup(profileID, fieldID).value;
 }
 
-// Searches for the item first, which never prompts: libsecret's own lookup asks the keyring to
-// unlock a locked item (see save), and answers a dismissed prompt with no value and no error.
+// A connection that outlived its keyring daemon is dropped and the lookup asked once more.
 SecureProfileValueStoring::Lookup KeychainProfileValueStore::lookup(std::string_view profileID,
                                                                     std::string_view fieldID) const
 {
@@ -311,51 +394,25 @@ SecureProfileValueStoring::Lookup KeychainProfileValueStore::lookup(std::string_
     }
     const std::string account = accountKey(profileID, fieldID);
     const Deadline deadline(m_timeout);
-    const Connection connection = connect(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable());
-    const Service& service = connection.service;
-    if (!service) {
-        return {std::nullopt, true};
-    }
     const HashTable attributes(secret_attributes_build(
         &profileValueSchema(), "service", m_service.c_str(), "account", account.c_str(), nullptr));
-    GError* rawError = nullptr;
-    gchar** rawUnlocked = nullptr;
-    gchar** rawLocked = nullptr;
-    // Without the schema's name: a locked collection read from disk (a keyring daemon started
-    // after the item was stored) holds its attributes hashed, and gnome-keyring matches none of
-    // its items against the name, so the item would pass for one never saved.
-    const gboolean searched = secret_service_search_for_dbus_paths_sync(
-        service.get(), nullptr, attributes.get(), deadline.cancellable(), &rawUnlocked, &rawLocked,
-        &rawError);
-    const Paths unlocked(rawUnlocked);
-    const Paths locked(rawLocked);
-    ErrorHandle error(rawError);
-    if (searched == FALSE || error) {
-        serviceSilence().note(statusFor(error.get()));
-        return {std::nullopt, true};
+    for (int attempt = 0;; ++attempt) {
+        Connection connection = connect(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable());
+        Service& service = connection.service;
+        if (!service) {
+            return {std::nullopt, true};
+        }
+        Answer answer = lookUp(service.get(), attributes.get(), deadline.cancellable());
+        if (!answer.error) {
+            serviceSilence().noteAnswered();
+            return std::move(answer.found);
+        }
+        if (attempt > 0 || !mayHaveOutlivedItsDaemon(answer.error.get())) {
+            serviceSilence().note(statusFor(answer.error.get()));
+            return {std::nullopt, true};
+        }
+        dropConnection(service);
     }
-    serviceSilence().noteAnswered();
-    if (isEmpty(unlocked)) {
-        return {std::nullopt, !isEmpty(locked)};
-    }
-    rawError = nullptr;
-    const SecretValueHandle secret(secret_service_get_secret_for_dbus_path_sync(
-        service.get(), unlocked.get()[0], deadline.cancellable(), &rawError));
-    error.reset(rawError);
-    if (error) {
-        serviceSilence().note(statusFor(error.get()));
-        return {std::nullopt, true};
-    }
-    if (!secret) {
-        return {};
-    }
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(secret.get(), &length);
-    const std::string_view text(bytes == nullptr ? "" : bytes, bytes == nullptr ? 0 : length);
-    if (!isUtf8(text)) {
-        return {};
-    }
-    return {std::string(text), false};
 }
 
 bool KeychainProfileValueStore::deleteValue(std::string_view profileID, std::string_view fieldID)

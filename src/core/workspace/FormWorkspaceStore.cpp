@@ -30,6 +30,8 @@ constexpr std::string_view secretsLeftOutSentence =
 constexpr std::string_view secretsKeptSentence =
     "The keyring is locked or not available: sensitive values saved before stay in the keyring, "
     "and changes to them will be saved when it is unlocked.";
+constexpr std::string_view waitingSecretsSavedSentence =
+    "The keyring is available again: the sensitive changes that waited for it are saved.";
 
 bool isKeyboardNavigable(const PDFFormField& field)
 {
@@ -174,6 +176,9 @@ std::string sentence(FormWorkspaceStoreError error)
 FormWorkspaceStore::FormWorkspaceStore(Collaborators collaborators)
     : m_collaborators(std::move(collaborators))
 {
+    if (!m_collaborators.curatedCatalogue) {
+        m_collaborators.curatedCatalogue = std::make_shared<const CuratedFormSemanticsCatalog>();
+    }
 }
 
 std::unique_ptr<FormWorkspaceStore>
@@ -337,7 +342,8 @@ bool FormWorkspaceStore::canSelectNextField() const
 void FormWorkspaceStore::writeFields(std::span<const std::size_t> changed)
 {
     // Working out the writes also turns the other buttons of a radio group that went on off.
-    const std::vector<PdfWidgetValue> values = m_widgets.writes(m_fields, changed);
+    const std::vector<PdfWidgetValue> values =
+        m_widgets.syncRecordsAndCollectWrites(m_fields, changed);
     // The field's own page too, should its widget be missing from the index.
     for (const std::size_t index : changed) {
         if (index < m_fields.size()) {
@@ -470,11 +476,25 @@ void FormWorkspaceStore::persistAutosave()
         }
         setStatus(m_autosaveNoteInOperation);
     }
+    m_sensitiveChangesWaiting = saved.sensitiveValuesLeftOut || saved.sensitiveValuesKeptInKeyring;
     m_snapshotFileUnreadable = false;
     m_autosaveRevision = snapshot.revision;
     m_autosaveUpdatedAt = snapshot.updatedAt;
     m_currentSnapshot = std::move(snapshot);
     markChanged(FormWorkspaceChange::autosave);
+}
+
+bool FormWorkspaceStore::saveWaitingSensitiveChanges()
+{
+    if (!m_sensitiveChangesWaiting || !m_sourceURL) {
+        return !m_sensitiveChangesWaiting;
+    }
+    ChangeScope scope(*this);
+    persistAutosave();
+    if (!m_sensitiveChangesWaiting) {
+        setStatus(std::string(waitingSecretsSavedSentence));
+    }
+    return !m_sensitiveChangesWaiting;
 }
 
 // Profile matches
@@ -514,7 +534,10 @@ void FormWorkspaceStore::applyProfile(const FormProfileValueSet& profile, bool i
             continue;
         }
         const PDFFormField* target = field(suggestion.fieldID);
-        if (target == nullptr || target->kind.isButtonLike()) {
+        // A box that holds a value keeps it: a pre-filled record or another party's entry is
+        // never overwritten without asking.
+        if (target == nullptr || target->kind.isButtonLike() || target->isReadOnly ||
+            FieldFilling::isFilled(*target)) {
             continue;
         }
         // A box of a split SSN or EIN takes only its digits; a number that is not nine digits
@@ -543,7 +566,11 @@ void FormWorkspaceStore::applyProfile(const FormProfileValueSet& profile, bool i
             written = std::move(*digits);
         }
         updateField(suggestion.fieldID, written);
-        ++applied;
+        // Counted only when the box now holds the value: updateField leaves some boxes alone.
+        if (const PDFFormField* after = field(suggestion.fieldID);
+            after != nullptr && after->value == written) {
+            ++applied;
+        }
     }
     persistAutosave();
     const std::string tooLongSentence =

@@ -25,7 +25,7 @@
 #include "core/exchange/PDFFieldExchangeResult.h"
 #include "core/pdf/PdfDrawingProblem.h"
 #include "core/profiles/FormProfile.h"
-#include "core/semantics/CuratedFormSemanticsStore.h"
+#include "core/semantics/CuratedFormSemanticsCatalog.h"
 #include "core/validation/FormValidationEngine.h"
 #include "core/validation/ValidationIssue.h"
 #include "core/visualfields/VisualFieldTemplate.h"
@@ -129,9 +129,8 @@ class FormWorkspaceStore {
         // The shared engine when none is given.
         const FormValidationEngine* validationEngine = nullptr;
         // Read once by the program and shared by its stores, their loaders on worker threads and
-        // the batch runs on their forms; read here only when none is given (tests, tools).
-        std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue =
-            CuratedFormSemanticsStore::loadShared();
+        // the batch runs on their forms. Required: a null one counts as an empty catalogue.
+        std::shared_ptr<const CuratedFormSemanticsCatalog> curatedCatalogue;
     };
 
     explicit FormWorkspaceStore(Collaborators collaborators);
@@ -190,6 +189,9 @@ class FormWorkspaceStore {
     }
     const std::string& visualFieldsDebugSummary() const { return m_visualFieldsDebugSummary; }
     bool hasRunFullValidation() const { return m_hasRunFullValidation; }
+    // A sensitive value the keyring refused (locked, not available) is still only in memory: the
+    // snapshot keeps the earlier value or none. Saved by the next autosave that the keyring takes.
+    bool hasWaitingSensitiveChanges() const { return m_sensitiveChangesWaiting; }
     // The pages whose widgets show a value the last operation changed, sorted: the views redraw
     // these without comparing fields. Named whether or not the document could take the write;
     // empty after an operation that changed no value.
@@ -244,6 +246,9 @@ class FormWorkspaceStore {
     void selectNextRequired();
     void selectNextIssue();
     void clearAllFields();
+    // Writes the snapshot again when a sensitive change waits for the keyring (it was unlocked,
+    // the program is quitting); nothing otherwise. Returns whether nothing waits any more.
+    bool saveWaitingSensitiveChanges();
 
     // Visual Fields, layout templates and batch mappings.
     // Answers with the sentence of a template save that was asked for and did not happen. The
@@ -356,6 +361,8 @@ class FormWorkspaceStore {
     // The keyring items that could not be read at load: their fields stay empty for this
     // session and autosave leaves the items alone.
     std::set<std::string> m_unreadableKeyringItems;
+    // The last snapshot written left a changed sensitive value out of the keyring.
+    bool m_sensitiveChangesWaiting = false;
     // Set when a snapshot write fails or leaves sensitive values out during the current
     // operation, so its final status keeps saying so.
     std::string m_autosaveNoteInOperation;

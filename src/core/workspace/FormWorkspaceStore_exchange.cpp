@@ -54,6 +54,8 @@ void FormWorkspaceStore::exportFlattenedPDF(const std::filesystem::path& destina
                 }
             }
             addDrawingSentences(drawingNote, drawnValues, m_widgets, m_fields);
+            // The form's own values the flattening drew under the overlay.
+            addDrawingSentences(drawingNote, exported->drawingProblems, m_widgets, m_fields);
         }
     } else if (auto flattened = PDFFormFlattener::flattenReportingProblems(*m_document)) {
         bytes = std::move(flattened->bytes);

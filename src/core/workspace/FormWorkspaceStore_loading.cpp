@@ -112,6 +112,9 @@ void FormWorkspaceStore::adopt(FormWorkspaceLoad load)
     const std::vector<VisualFormField>& restored = load.restoredVisualFields;
 
     ChangeScope scope(*this);
+    // The form going away gets its last chance to store a change the keyring refused.
+    saveWaitingSensitiveChanges();
+    m_sensitiveChangesWaiting = false;
     m_document = std::move(load.document);
     m_sourceAccessScope = std::move(load.accessScope);
     m_sourceURL = load.url;
@@ -216,6 +219,7 @@ std::string FormWorkspaceStore::loadStatusMessage(bool hasSnapshot, std::size_t 
 void FormWorkspaceStore::unload(std::string status)
 {
     ChangeScope scope(*this);
+    saveWaitingSensitiveChanges();
     m_document.reset();
     m_sourceAccessScope.reset();
     m_sourceURL.reset();
@@ -238,6 +242,7 @@ void FormWorkspaceStore::unload(std::string status)
     m_sensitiveFieldIDs.clear();
     m_snapshotFileUnreadable = false;
     m_unreadableKeyringItems.clear();
+    m_sensitiveChangesWaiting = false;
     m_widgets = {};
     m_drawingProblems.clear();
     m_autosaveRevision = 0;

@@ -9,6 +9,7 @@
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 
 namespace orvane::app {
 namespace {
@@ -31,7 +32,7 @@ BusinessDryRunInput combAndCheckBoxInput(std::vector<BatchDataRow> rows)
     const PdfDocument document = PdfDocument::fromBytes(builder.build());
 
     BusinessDryRunInput input;
-    input.fields = PDFFormScanner::scan(document);
+    input.fields = PDFFormScanner::scan(document, orvane::test::shippedCatalogue());
     input.table = std::make_shared<const BatchDataTable>(
         BatchDataTable{"people.csv", {"Code", "Agree"}, std::move(rows)});
     for (const PDFFormField& field : input.fields) {
@@ -192,7 +193,7 @@ TEST(BusinessDryRunValidation, ValuesThatDoNotFitTheirBoxesAreWarnings)
     const std::string bytes = builder.build();
     const PdfDocument document = PdfDocument::fromBytes(bytes);
     BusinessDryRunInput input;
-    input.fields = PDFFormScanner::scan(document);
+    input.fields = PDFFormScanner::scan(document, orvane::test::shippedCatalogue());
     ASSERT_EQ(input.fields.size(), 1U);
     std::string address;
     while (address.size() < 317) {

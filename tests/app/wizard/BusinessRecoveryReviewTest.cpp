@@ -1,13 +1,19 @@
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "WizardFixture.h"
+#include "app/wizard/BusinessRecoveryInputsFlow.h"
 #include "app/wizard/BusinessRecoveryReview.h"
 #include "core/common/Error.h"
+#include "core/documents/PDFFormScanner.h"
+#include "core/pdf/PdfDocument.h"
 #include "support/FieldRecordBuilder.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 #include "support/ZipFixtureBuilder.h"
 
@@ -18,7 +24,7 @@ std::vector<PDFFormField> templateFields(int count)
 {
     std::vector<PDFFormField> fields;
     for (int i = 0; i < count; ++i) {
-        fields.push_back(test::fieldRecord({.id = "0_f" + std::to_string(i) + "_72_700"}));
+        fields.push_back(orvane::test::fieldRecord({.id = "0_f" + std::to_string(i) + "_72_700"}));
     }
     return fields;
 }
@@ -30,7 +36,7 @@ BusinessRecoveryReview::ScannedPDF holding(std::string name, int from, int to,
     for (int i = from; i < to; ++i) {
         ids.insert("0_f" + std::to_string(i) + "_72_700");
     }
-    return {std::move(name), std::move(ids)};
+    return {std::move(name), std::move(ids), false};
 }
 
 TEST(BusinessRecoveryReview, TemplateCheckNeedsEightyPercentOfTheTemplatesFields)
@@ -71,14 +77,14 @@ TEST(BusinessRecoveryReview, TemplateCheckNeedsEightyPercentOfTheTemplatesFields
          {"100"}},
         {"no fields at all",
          2,
-         {Scanned{"empty.pdf", std::set<std::string>{}}},
+         {Scanned{"empty.pdf", std::set<std::string>{}, false}},
          false,
          mismatch,
          {"empty.pdf"}},
         {"PDFs that did not open are named",
          2,
-         {Scanned{"bad.pdf", std::nullopt}, holding("a.pdf", 0, 2),
-          Scanned{"worse.pdf", std::nullopt}},
+         {Scanned{"bad.pdf", std::nullopt, false}, holding("a.pdf", 0, 2),
+          Scanned{"worse.pdf", std::nullopt, false}},
          false,
          "One or more selected PDFs could not be opened.",
          {},
@@ -99,6 +105,67 @@ TEST(BusinessRecoveryReview, TemplateCheckNeedsEightyPercentOfTheTemplatesFields
         EXPECT_EQ(result.arguments, c.arguments);
         EXPECT_EQ(result.detail, c.detail);
     }
+}
+
+// A completed PDF protected by a password shows no fields until unlocked: it is named among the
+// PDFs that could not be opened, not as a template mismatch.
+TEST(BusinessRecoveryReview, APasswordProtectedPDFIsNotOpened)
+{
+    const orvane::test::TempDir folder;
+    orvane::test::PdfFixtureBuilder form;
+    form.page();
+    form.textField({.name = "note", .value = "n"});
+    const auto open = form.writeTo(folder / "open.pdf");
+    form.encryptWithUserPassword("pw");
+    const auto locked = form.writeTo(folder / "locked.pdf");
+    const auto fields =
+        PDFFormScanner::scan(PdfDocument::open(open), orvane::test::shippedCatalogue());
+    const std::vector<std::filesystem::path> pdfs = {open, locked};
+    const auto result = BusinessRecoveryReview::evaluateRecoveryCompatibility(fields, pdfs);
+    EXPECT_FALSE(result.matchesTemplate);
+    EXPECT_EQ(result.message, "One or more selected PDFs could not be opened.");
+    EXPECT_EQ(result.detail, "(locked.pdf)");
+    EXPECT_EQ(result.lockedNames, std::vector<std::string>{"locked.pdf"});
+}
+
+// "Select Completed PDFs" on a folder and a ZIP archive that each hold a PDF protected by a
+// password beside PDFs of the template: the check names them as locked, never as a template
+// mismatch, and no preview is made.
+TEST(BusinessRecoveryReview, ChoosingPDFsNamesThePasswordProtectedOnesAsLocked)
+{
+    const orvane::test::TempDir folder;
+    std::filesystem::create_directories(folder / "chosen");
+    std::filesystem::create_directories(folder / "tmp");
+    orvane::test::PdfFixtureBuilder form;
+    form.page();
+    form.textField({.name = "note", .value = "n"});
+    const auto open = form.writeTo(folder / "chosen" / "open.pdf");
+    const std::string openBytes = form.build();
+    form.encryptWithUserPassword("pw");
+    form.writeTo(folder / "chosen" / "locked.pdf");
+    const auto archive = folder.write(
+        "more.zip",
+        orvane::test::rawZip({{"inner-open.pdf", openBytes}, {"inner-locked.pdf", form.build()}}));
+    const auto fields =
+        PDFFormScanner::scan(PdfDocument::open(open), orvane::test::shippedCatalogue());
+
+    app::test::ManualWorker worker;
+    BusinessRecoveryInputsFlow flow(worker);
+    std::optional<BusinessRecoveryChoice> chosen;
+    QObject::connect(&flow, &BusinessRecoveryInputsFlow::chosen,
+                     [&](const BusinessRecoveryChoice& choice) { chosen = choice; });
+    flow.choose({folder / "chosen", archive}, fields, std::nullopt, nullptr, folder / "tmp");
+    worker.runAll();
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_FALSE(chosen->matchesTemplate);
+    EXPECT_EQ(chosen->recovery, nullptr);
+    const std::string message = chosen->compatibilityMessage.toStdString();
+    EXPECT_EQ(message.find("Template mismatch"), std::string::npos) << message;
+    EXPECT_NE(message.find("One or more selected PDFs could not be opened."), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Locked with a password: locked.pdf, inner-locked.pdf."),
+              std::string::npos)
+        << message;
 }
 
 TEST(BusinessRecoveryReview, ColumnSelectionAndExportNames)
@@ -179,15 +246,15 @@ TEST(BusinessRecoveryReview, StatisticsOfOneColumn)
 
 TEST(BusinessRecoveryReview, GatheringKeepsOrderAndCleansUpAfterAFailure)
 {
-    const test::TempDir home;
-    const test::TempDir temporary;
-    test::PdfFixtureBuilder builder;
+    const orvane::test::TempDir home;
+    const orvane::test::TempDir temporary;
+    orvane::test::PdfFixtureBuilder builder;
     builder.page();
     const std::string pdf = builder.build();
     std::filesystem::create_directory(home / "folder");
     builder.writeTo(home / "folder" / "b.pdf");
     builder.writeTo(home / "folder" / "a.pdf");
-    const auto zip = home.write("more.zip", test::rawZip({{"c.pdf", pdf}}));
+    const auto zip = home.write("more.zip", orvane::test::rawZip({{"c.pdf", pdf}}));
 
     const std::vector<std::filesystem::path> good = {home / "folder", zip};
     const auto gathered = BusinessRecoveryReview::gather(good, temporary.path());
@@ -199,8 +266,8 @@ TEST(BusinessRecoveryReview, GatheringKeepsOrderAndCleansUpAfterAFailure)
     EXPECT_TRUE(std::filesystem::exists(gathered.pdfURLs[2]));
 
     // A second archive that cannot be loaded leaves nothing of the first behind.
-    const auto hostile = home.write("hostile.zip", test::rawZip({{"../x.pdf", pdf}}));
-    const test::TempDir other;
+    const auto hostile = home.write("hostile.zip", orvane::test::rawZip({{"../x.pdf", pdf}}));
+    const orvane::test::TempDir other;
     const std::vector<std::filesystem::path> bad = {zip, hostile};
     EXPECT_THROW(BusinessRecoveryReview::gather(bad, other.path()), Error);
     EXPECT_TRUE(std::filesystem::is_empty(other.path()));
@@ -208,21 +275,22 @@ TEST(BusinessRecoveryReview, GatheringKeepsOrderAndCleansUpAfterAFailure)
 
 TEST(BusinessRecoveryReview, PreviewNamesTheFileItCannotRead)
 {
-    const test::TempDir home;
-    test::PdfFixtureBuilder builder;
+    const orvane::test::TempDir home;
+    orvane::test::PdfFixtureBuilder builder;
     builder.page();
     builder.textField({.name = "name", .value = "Ada"});
     const std::vector<std::filesystem::path> pdfs = {builder.writeTo(home / "good.pdf"),
                                                      home.write("broken.pdf", "not a pdf")};
     try {
-        (void)BusinessRecoveryReview::preview(pdfs, std::nullopt);
+        (void)BusinessRecoveryReview::preview(pdfs, std::nullopt, orvane::test::shippedCatalogue());
         FAIL() << "expected an error";
     } catch (const Error& error) {
         EXPECT_EQ(error.domain(), "OrvaneDesk");
         EXPECT_EQ(error.code(), 4);
         EXPECT_STREQ(error.what(), "Could not read broken.pdf.");
     }
-    const auto result = BusinessRecoveryReview::preview(std::span(pdfs).first(1), std::nullopt);
+    const auto result = BusinessRecoveryReview::preview(std::span(pdfs).first(1), std::nullopt,
+                                                        orvane::test::shippedCatalogue());
     EXPECT_EQ(result.recoveredDocuments, 1);
     ASSERT_EQ(result.rows.size(), 1u);
     EXPECT_FALSE(result.columns.empty());

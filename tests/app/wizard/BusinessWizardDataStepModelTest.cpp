@@ -429,14 +429,45 @@ TEST(BusinessWizardDataStepModel, FieldValueFilesBecomeOneRecordEach)
     f.folder.write("values/a.csv", "field_id,value\n0_name,Ada\n0_mail,ada@example.com\n");
     f.folder.write("values/b.csv", "field_id,value\n0_name,Bo\n");
     f.frame->data().importFieldValueFiles(f.folder / "values");
+    // Read on the worker: the window's thread only starts it.
+    EXPECT_TRUE(f.session.isImporting);
+    EXPECT_FALSE(f.session.table);
+    EXPECT_EQ(f.worker.pending(), 1u);
+    f.worker.runAll();
+    EXPECT_FALSE(f.session.isImporting);
     ASSERT_TRUE(f.session.table);
     EXPECT_EQ(f.session.table->rowCount(), 2);
     EXPECT_EQ(f.session.dataSourceDescription, "Imported 2 one-person field value files.");
     EXPECT_FALSE(f.frame->review().selectedMappings().empty());
 
     f.frame->data().importFieldValueFiles(f.folder / "missing");
+    EXPECT_FALSE(f.session.table) << "cleared when the import starts";
+    f.worker.runAll();
     EXPECT_TRUE(f.view().errorMessage);
+    EXPECT_FALSE(f.session.isImporting);
     EXPECT_FALSE(f.session.table);
+}
+
+// A folder cleared or replaced while its files are read: the late result is dropped.
+TEST(BusinessWizardDataStepModel, FieldValueFilesReadLateAreDropped)
+{
+    WizardFixture f;
+    f.openPdf({test::textField("0_name", "name", "Name")});
+    std::filesystem::create_directories(f.folder / "values");
+    f.folder.write("values/a.csv", "field_id,value\n0_name,Ada\n");
+    f.frame->data().importFieldValueFiles(f.folder / "values");
+    f.frame->data().clearImportedData();
+    f.worker.runAll();
+    EXPECT_FALSE(f.session.table);
+    EXPECT_FALSE(f.session.isImporting);
+    EXPECT_FALSE(f.view().errorMessage);
+
+    f.frame->data().importFieldValueFiles(f.folder / "missing");
+    f.frame->data().importFieldValueFiles(f.folder / "values");
+    f.worker.runAll();
+    ASSERT_TRUE(f.session.table);
+    EXPECT_EQ(f.session.table->rowCount(), 1);
+    EXPECT_FALSE(f.view().errorMessage) << "the missing folder's error belongs to a replaced read";
 }
 
 TEST(BusinessWizardDataStepModel, PreviewShowsTheFirstRowsAndColumns)

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,11 @@
 #include "core/business/BusinessPackageArchive.h"
 #include "core/business/WebsiteExportRecoveryStore.h"
 #include "core/common/Error.h"
+#include "core/common/Json.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 namespace orvane::app {
@@ -31,6 +34,7 @@ struct PackageFixture {
         [](std::function<void()> call) { call(); }};
     std::string templateBytes;
     std::vector<PDFFormField> fields;
+    PDFFormWidgetIndex widgets;
 
     PackageFixture()
     {
@@ -39,7 +43,10 @@ struct PackageFixture {
         builder.textField({.name = "full_name"});
         builder.checkBox({.name = "agree"});
         templateBytes = builder.build();
-        fields = PDFFormScanner::scan(PdfDocument::fromBytes(templateBytes));
+        auto scan = PDFFormScanner::scanWithWidgets(PdfDocument::fromBytes(templateBytes),
+                                                    orvane::test::shippedCatalogue());
+        fields = std::move(scan.fields);
+        widgets = std::move(scan.widgets);
     }
 
     BusinessWizardRunSnapshot generation() const
@@ -48,6 +55,7 @@ struct PackageFixture {
         snapshot.task = BusinessWizardTask::generate;
         snapshot.templateBytes = templateBytes;
         snapshot.fields = fields;
+        snapshot.widgets = widgets;
         snapshot.table = std::make_shared<const BatchDataTable>(
             BatchDataTable{"people.csv",
                            {"Full Name", "Agree"},
@@ -124,6 +132,33 @@ TEST(BusinessWizardPackageWork, GeneratesThenRecoversThroughVerifiedPackages)
 
 // A run whose records hold characters no installed font can draw ends on a sentence naming them,
 // on the form-field and the visual-field roads alike: the PDFs show blank gaps there.
+// The run writes by the window's scan as the snapshot carries it: what the window knows of a
+// field (here a kind no fresh scan of the template gives) reaches the run's report.
+TEST(BusinessWizardPackageWork, GenerationTakesTheWindowsScan)
+{
+    PackageFixture f;
+    auto snapshot = f.generation();
+    for (auto& field : snapshot.fields) {
+        if (field.fieldName == "full_name") {
+            field.semanticKind = CuratedFormSemanticKind::amount;
+        }
+    }
+    const auto generated =
+        BusinessWizardPackageWork::build(snapshot, f.store, f.cancellation, f.reporter);
+    EXPECT_EQ(generated.sentence, "Generated 3 forms in Generated-Forms.zip.");
+    const BusinessPackageContents contents =
+        BusinessPackageArchive::read(std::string_view(generated.packageBytes));
+    std::optional<Json> report;
+    for (const auto& [path, bytes] : contents.files) {
+        if (path == "reports/validation-report.json") {
+            report = JsonText::parse(bytes);
+        }
+    }
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->at("semanticFieldCount"), 1);
+    EXPECT_EQ(report->at("amountFieldCount"), 1);
+}
+
 TEST(BusinessWizardPackageWork, ClosingSentenceNamesCharactersNoFontDraws)
 {
     for (const bool visual : {false, true}) {

@@ -137,6 +137,61 @@ TEST(BusinessWizardReviewModel, OneIdentifierColumnFeedsEveryBoxOfItsSplit)
     EXPECT_EQ(review.splitFedColumns(), (std::map<std::string, std::string>{{"ein2", "EIN"}}));
 }
 
+// Before Generate the review names every column the mapping leaves unread: "Mapping is ready"
+// never hides a column the user provided.
+TEST(BusinessWizardReviewModel, TheReviewNamesEveryColumnThatFillsNothing)
+{
+    WizardFixture f;
+    f.openPdf({textField("a", "a", "Name"), textField("b", "b", "dd.mm.yyyy")});
+    f.session.table = std::make_shared<const BatchDataTable>(
+        test::tableOf({"Name", "Date Of Birth", "Column 3"}, 1));
+    f.frame->review().setReviewMappings({mapped("a", "Name", 1.0)});
+    EXPECT_EQ(f.frame->review().unusedColumns(), std::vector<std::string>{"Date Of Birth"});
+    auto line = f.frame->review().mappingReadiness();
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->needsAttention);
+    EXPECT_EQ(line->identifier, "business-unused-columns");
+    EXPECT_EQ(line->text.arguments, (std::vector<std::string>{"1", "Date Of Birth"}));
+
+    f.frame->review().setReviewMappings(
+        {mapped("a", "Name", 1.0), mapped("b", "Date Of Birth", 1.0)});
+    EXPECT_TRUE(f.frame->review().unusedColumns().empty());
+    line = f.frame->review().mappingReadiness();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->identifier, "business-auto-map-ready");
+}
+
+// An uncurated W-9 names eight boxes "Field 1": the review names each by the label printed
+// beside it, and a text column offered for a check box is told apart from one it can take.
+TEST(BusinessWizardReviewModel, GenericNamesGiveWayToPrintedLabelsAndTextColumnsForBoxesSaySo)
+{
+    WizardFixture f;
+    auto individual = orvane::test::fieldRecord({.id = "c0",
+                                                 .fieldName = "c1_1[0]",
+                                                 .displayName = "Field 1",
+                                                 .kind = PDFFormField::Kind::checkbox()});
+    BusinessWizardInputs in;
+    in.document = WizardFixture::pdfStandIn();
+    in.fields = {textField("n", "f1_01[0]", "Field 1"), individual,
+                 textField("x", "f1_05[0]", "Field 5")};
+    in.templateURL = f.folder / "w9.pdf";
+    in.printedLabels = {{"n", "1 Name of entity/individual."},
+                        {"c0", "Individual/sole proprietor:"}};
+    f.frame->setInputs(std::move(in));
+    BatchDataTable table = test::tableOf({"Name", "Individual"}, 2);
+    table.rows[0] = BatchDataRow{{"Name", "Ana"}, {"Individual", "Yes"}};
+    table.rows[1] = BatchDataRow{{"Name", "Bo"}, {"Individual", ""}};
+    f.session.table = std::make_shared<const BatchDataTable>(table);
+    f.frame->review().setReviewMappings({});
+    const auto& review = f.frame->review();
+    EXPECT_EQ(review.shownFieldName("n"), "1 Name of entity/individual.");
+    EXPECT_EQ(review.shownFieldName("c0"), "Individual/sole proprietor");
+    EXPECT_EQ(review.shownFieldName("x"), "Field 5");
+    EXPECT_TRUE(review.isTextColumnForButton("c0", "Name"));
+    EXPECT_FALSE(review.isTextColumnForButton("c0", "Individual"));
+    EXPECT_FALSE(review.isTextColumnForButton("n", "Name"));
+}
+
 TEST(BusinessWizardReviewModel, NothingMappedIsNeverReadyForValidation)
 {
     WizardFixture f;

@@ -20,6 +20,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/workspace/FormOutputWriting.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 namespace orvane::app {
@@ -45,7 +46,7 @@ struct RunStepFixture {
         std::make_shared<WebsiteExportRecoveryStore>(home / "Export Jobs"), writer};
     BusinessWizardRunStep step{controller};
     std::string templateBytes;
-    std::vector<PDFFormField> fields;
+    PDFFormScan scan;
 
     RunStepFixture()
     {
@@ -53,7 +54,8 @@ struct RunStepFixture {
         builder.page();
         builder.textField({.name = "full_name"});
         templateBytes = builder.build();
-        fields = PDFFormScanner::scan(PdfDocument::fromBytes(templateBytes));
+        scan = PDFFormScanner::scanWithWidgets(PdfDocument::fromBytes(templateBytes),
+                                               orvane::test::shippedCatalogue());
         std::filesystem::create_directory(home / "out");
         step.setTask(BusinessWizardTask::generate);
         step.resize(700, 400);
@@ -71,12 +73,13 @@ struct RunStepFixture {
         request.snapshot = [this, rows] {
             BusinessWizardRunSnapshot snapshot;
             snapshot.templateBytes = templateBytes;
-            snapshot.fields = fields;
+            snapshot.fields = scan.fields;
+            snapshot.widgets = scan.widgets;
             BatchDataTable table{"people.csv", {"Full Name"}, {}};
             for (int i = 0; i < rows; ++i) {
                 table.rows.push_back({{"Full Name", "Person " + std::to_string(i)}});
             }
-            snapshot.mappings = BatchFormEngine::suggestMappings(fields, table.headers);
+            snapshot.mappings = BatchFormEngine::suggestMappings(scan.fields, table.headers);
             snapshot.table = std::make_shared<const BatchDataTable>(std::move(table));
             return snapshot;
         };

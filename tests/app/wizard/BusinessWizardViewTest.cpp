@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "support/FakeWindowPanels.h"
+#include "support/ShippedCatalogue.h"
 #include "support/ZipFixtureBuilder.h"
 
 namespace orvane::app {
@@ -93,7 +94,9 @@ struct ViewFixture {
         auto document = std::make_shared<const PdfDocument>(PdfDocument::fromBytes(bytes));
         BusinessWizardInputs in;
         in.document = document;
-        in.fields = PDFFormScanner::scan(*document);
+        auto scan = PDFFormScanner::scanWithWidgets(*document, orvane::test::shippedCatalogue());
+        in.fields = std::move(scan.fields);
+        in.widgets = std::move(scan.widgets);
         in.templateURL = folder.write("w9.pdf", bytes);
         in.forcedOutputDirectory = folder / "out";
         std::filesystem::create_directory(*in.forcedOutputDirectory);
@@ -476,7 +479,7 @@ TEST(BusinessWizardView, ChooseFilesTakesSeveralCompletedPDFsAndZIPsAtOnce)
     auto document = std::make_shared<const PdfDocument>(PdfDocument::fromBytes(bytes));
     BusinessWizardInputs in;
     in.document = document;
-    in.fields = PDFFormScanner::scan(*document);
+    in.fields = PDFFormScanner::scan(*document, orvane::test::shippedCatalogue());
     in.templateURL = f.folder.write("w9.pdf", bytes);
     auto& frame = f.view->model();
     frame.setInputs(in);

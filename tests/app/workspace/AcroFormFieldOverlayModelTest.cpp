@@ -1,4 +1,5 @@
 #include "app/workspace/AcroFormFieldOverlayModel.h"
+#include "support/ShippedCatalogue.h"
 
 #include "PdfPageTestForms.h"
 
@@ -57,7 +58,8 @@ TEST(AcroFormFieldOverlayModel, OutlineStateFollowsSelectionIssuesAndValue)
         issues.emplace_back("other", S::error, "message");
         const std::vector fields{field("f", c.value, c.isRequired)};
         model.setInputs(fields, issues,
-                        c.isSelected ? std::optional<std::string>("f") : std::nullopt);
+                        c.isSelected ? std::optional<std::string>("f") : std::nullopt,
+                        std::nullopt);
         PdfPageLayout layout({PdfPageGeometry{{0, 0, 612, 792}, {0, 0, 612, 792}, 0}}, 644);
         const auto outlines = model.outlines({&layout, {0, 0}, 644, 900});
         ASSERT_EQ(outlines.size(), 1u);
@@ -77,7 +79,7 @@ TEST(AcroFormFieldOverlayModel, OutlinesAreGrownByOnePointAndSkipFieldsOutOfSigh
     auto onMissingPage = field("p9", "");
     onMissingPage.pageIndex = 9;
     const std::vector fields{field("p1", ""), onSecondPage, onMissingPage};
-    model.setInputs(fields, {}, std::nullopt);
+    model.setInputs(fields, {}, std::nullopt, std::nullopt);
 
     const auto outlines = model.outlines({&layout, {0, 0}, 644, 500});
     ASSERT_EQ(outlines.size(), 1u);
@@ -96,9 +98,9 @@ TEST(AcroFormFieldOverlayModel, ClicksMapToWidgetsOnARotatedPageWithAnOffsetCrop
 
     AcroFormFieldOverlayModel model;
     model.setWidgets(AcroFormFieldOverlayModel::widgetLocations(
-        PDFFormScanner::scanWithWidgets(document).widgets));
-    const auto fields = PDFFormScanner::scan(document);
-    model.setInputs(fields, {}, std::nullopt);
+        PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue()).widgets));
+    const auto fields = PDFFormScanner::scan(document, orvane::test::shippedCatalogue());
+    model.setInputs(fields, {}, std::nullopt, std::nullopt);
     // Turned a quarter clockwise the page is 700 wide and 500 tall; at scale 1 it starts at
     // (16, 16). Page point (x, y) shows at (16 + y - 60, 16 + x - 50).
     PdfPageLayout layout({*PdfPageGeometry::read(document, 0)}, 732);
@@ -130,55 +132,55 @@ TEST(AcroFormFieldOverlayModel, ClicksMapToWidgetsOnARotatedPageWithAnOffsetCrop
 TEST(AcroFormFieldOverlayModel, ClickOnTheSelectedFieldReportsNothing)
 {
     const auto document = test::twoPageForm();
-    const auto fields = PDFFormScanner::scan(document);
+    const auto fields = PDFFormScanner::scan(document, orvane::test::shippedCatalogue());
     AcroFormFieldOverlayModel model;
     model.setWidgets(AcroFormFieldOverlayModel::widgetLocations(
-        PDFFormScanner::scanWithWidgets(document).widgets));
+        PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue()).widgets));
     PdfPageLayout layout({*PdfPageGeometry::read(document, 0), *PdfPageGeometry::read(document, 1)},
                          644);
     const PdfViewMapping mapping{&layout, {0, 0}, 644, 800};
     const PdfPoint onA{16 + 100, 16 + 82};
     const auto& a = test::fieldNamed(fields, "a");
 
-    model.setInputs(fields, {}, std::nullopt);
+    model.setInputs(fields, {}, std::nullopt, std::nullopt);
     EXPECT_EQ(model.fieldToReportForClick(mapping, onA), a.id);
-    model.setInputs(fields, {}, a.id);
+    model.setInputs(fields, {}, a.id, std::nullopt);
     EXPECT_EQ(model.fieldToReportForClick(mapping, onA), std::nullopt);
 }
 
 TEST(AcroFormFieldOverlayModel, ScrollsOncePerSelectionAndNeverForAClickedField)
 {
     const auto document = test::twoPageForm();
-    const auto fields = PDFFormScanner::scan(document);
+    const auto fields = PDFFormScanner::scan(document, orvane::test::shippedCatalogue());
     const auto& a = test::fieldNamed(fields, "a");
     const auto& c = test::fieldNamed(fields, "c");
     AcroFormFieldOverlayModel model;
     model.setWidgets(AcroFormFieldOverlayModel::widgetLocations(
-        PDFFormScanner::scanWithWidgets(document).widgets));
+        PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue()).widgets));
     PdfPageLayout layout({*PdfPageGeometry::read(document, 0), *PdfPageGeometry::read(document, 1)},
                          644);
     // The pane shows the top 400 points of page 1.
     const PdfViewMapping top{&layout, {0, 0}, 644, 400};
 
-    model.setInputs(fields, {}, a.id);
+    model.setInputs(fields, {}, a.id, std::nullopt);
     EXPECT_EQ(model.scrollDestination(top), std::nullopt) << "a is in sight";
 
-    model.setInputs(fields, {}, c.id);
+    model.setInputs(fields, {}, c.id, std::nullopt);
     EXPECT_EQ(model.scrollDestination(top), (PdfPageLocation{1, {72, 520 + 24}}));
     // Typing into c republishes the same selection: no second scroll.
     EXPECT_EQ(model.scrollDestination(top), std::nullopt);
 
     // Back to a from the sidebar: scrolls again, as a is not in sight from c's position.
     const PdfViewMapping atC{&layout, {0, 1000}, 644, 400};
-    model.setInputs(fields, {}, a.id);
+    model.setInputs(fields, {}, a.id, std::nullopt);
     EXPECT_EQ(model.scrollDestination(atC), (PdfPageLocation{0, {72, 720 + 24}}));
 
     // A click on c on the page: the store's selection of c does not scroll.
     model.noteSelectionFromPage(c.id);
-    model.setInputs(fields, {}, c.id);
+    model.setInputs(fields, {}, c.id, std::nullopt);
     EXPECT_EQ(model.scrollDestination(top), std::nullopt);
     // And selecting a again does not scroll back to it.
-    model.setInputs(fields, {}, a.id);
+    model.setInputs(fields, {}, a.id, std::nullopt);
     EXPECT_EQ(model.scrollDestination(atC), std::nullopt);
 }
 
@@ -194,28 +196,35 @@ TEST(AcroFormFieldOverlayModel, WidgetsInTheOuterBandCountAsOutOfSight)
     EXPECT_TRUE(model.isWidgetVisible(inside, mapping));
 }
 
-TEST(AcroFormFieldOverlayModel, NewInputsNameThePagesOfChangedValues)
+TEST(AcroFormFieldOverlayModel, OnlyTheNamedPagesAreReadAgain)
 {
     const auto document = test::twoPageForm();
-    const auto before = PDFFormScanner::scan(document);
+    const auto before = PDFFormScanner::scan(document, orvane::test::shippedCatalogue());
     auto after = before;
     for (auto& f : after) {
         if (f.fieldName == "c") {
             f.value = "new";
         }
     }
-    AcroFormFieldOverlayModel model;
-    EXPECT_EQ(model.setInputs(before, {}, std::nullopt), std::nullopt) << "a new form";
-    EXPECT_EQ(model.setInputs(before, {}, std::nullopt), std::vector<int>{});
-    EXPECT_EQ(model.setInputs(after, {}, std::nullopt), std::vector<int>{1});
     PdfPageLayout layout({*PdfPageGeometry::read(document, 0), *PdfPageGeometry::read(document, 1)},
                          644);
-    // The new value is what the outline shows: "c" is required and now filled.
-    const auto outlines = model.outlines({&layout, {0, 0}, 644, 2000});
-    ASSERT_EQ(outlines.size(), 3u);
-    EXPECT_EQ(outlines[2].state, FieldOutlineState::filled);
+    const auto stateOfC = [&](const AcroFormFieldOverlayModel& model) {
+        const auto outlines = model.outlines({&layout, {0, 0}, 644, 2000});
+        return outlines.size() == 3 ? std::optional(outlines[2].state) : std::nullopt;
+    };
+    AcroFormFieldOverlayModel model;
+    EXPECT_EQ(model.setInputs(before, {}, std::nullopt, std::nullopt), std::nullopt)
+        << "a new form";
+    EXPECT_EQ(model.setInputs(before, {}, std::nullopt, std::vector<int>{}), std::vector<int>{});
+    // Nothing is compared: a page the store did not name keeps what it showed.
+    EXPECT_EQ(model.setInputs(after, {}, std::nullopt, std::vector<int>{0}), std::vector<int>{0});
+    EXPECT_EQ(stateOfC(model), FieldOutlineState::requiredEmpty);
+    // The named page takes the new value: "c" is required and now filled.
+    EXPECT_EQ(model.setInputs(after, {}, std::nullopt, std::vector<int>{1, 1}),
+              std::vector<int>{1});
+    EXPECT_EQ(stateOfC(model), FieldOutlineState::filled);
     after.pop_back();
-    EXPECT_EQ(model.setInputs(after, {}, std::nullopt), std::nullopt);
+    EXPECT_EQ(model.setInputs(after, {}, std::nullopt, std::vector<int>{1}), std::nullopt);
     EXPECT_EQ(model.fieldCount(), 2u);
 }
 

@@ -11,15 +11,12 @@ namespace {
 // the cancelled run has ended, never before.
 TEST(BusinessRunQuitGuard, QuittingUnderARunAsksAndWaitsForTheCancelledRunToEnd)
 {
-    using Answer = std::function<std::optional<std::size_t>(const WindowPanels::Alert&)>;
-    const Answer click = [](const WindowPanels::Alert& alert) {
-        return test::FakeWindowPanels::buttonTitled(alert, QStringLiteral("Cancel Run and Quit"));
-    };
-    const Answer keep = [](const WindowPanels::Alert& alert) {
-        return test::FakeWindowPanels::buttonTitled(alert, QStringLiteral("Keep Running"));
-    };
-    const Answer returnKey = [](const WindowPanels::Alert& alert) { return alert.defaultButton; };
-    const Answer escapeKey = [](const WindowPanels::Alert& alert) { return alert.escapeButton; };
+    using Panels = test::FakeWindowPanels;
+    using Answer = Panels::Answer;
+    const Answer click = Panels::clicking(QStringLiteral("Cancel Run and Quit"));
+    const Answer keep = Panels::clicking(QStringLiteral("Keep Running"));
+    const Answer returnKey = Panels::pressingReturn();
+    const Answer escapeKey = Panels::pressingEscape();
     struct Case {
         const char* name;
         bool running;
@@ -57,6 +54,33 @@ TEST(BusinessRunQuitGuard, QuittingUnderARunAsksAndWaitsForTheCancelledRunToEnd)
         EXPECT_EQ(closes, c.cancelled ? 1 : 0);
         guard.runEnded();
         EXPECT_EQ(closes, c.cancelled ? 1 : 0);
+    }
+}
+
+// SIGTERM is "Cancel Run and Quit" without the question: the run is cancelled at once and the
+// window goes when it has ended; with no run the window goes at once.
+TEST(BusinessRunQuitGuard, CancelRunAndQuitWithoutAskingWaitsForTheRunToEnd)
+{
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "under a run" : "no run");
+        test::FakeWindowPanels panels;
+        bool isRunning = running;
+        int cancels = 0;
+        int closes = 0;
+        BusinessRunQuitGuard guard({
+            .isRunning = [&isRunning] { return isRunning; },
+            .cancelRun = [&cancels] { ++cancels; },
+            .close = [&closes] { ++closes; },
+            .panels = &panels,
+        });
+        guard.cancelRunAndQuit();
+        guard.cancelRunAndQuit();
+        EXPECT_TRUE(panels.alerts.empty());
+        EXPECT_EQ(cancels, running ? 1 : 0);
+        EXPECT_EQ(closes, running ? 0 : 2);
+        isRunning = false;
+        guard.runEnded();
+        EXPECT_EQ(closes, running ? 1 : 2);
     }
 }
 

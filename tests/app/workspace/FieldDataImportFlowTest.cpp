@@ -1,10 +1,84 @@
 #include "app/workspace/FieldDataImportFlow.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include "FlowFixture.h"
+#include "support/HostileFieldData.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Allocations of this test binary fail from this size while set, as they would when memory runs
+// out; off otherwise.
+std::atomic<std::size_t> failAllocationsFrom{0};
+
+// Every form of the global allocation is replaced, so that what the library allocates without
+// throwing is freed by the same allocator.
+void* operator new(std::size_t size)
+{
+    const std::size_t limit = failAllocationsFrom.load();
+    if (limit != 0 && size >= limit) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return ::operator new(size, std::nothrow);
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
 
 namespace orvane::app {
 namespace {
@@ -42,6 +116,17 @@ std::string csv(const std::vector<std::pair<std::string, std::string>>& rows)
     return text;
 }
 
+// The file is read off the window's thread; its answer arrives as a queued call.
+void waitForImport(const FieldDataImportFlow& flow)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (flow.isImporting() && timer.elapsed() < 30'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_FALSE(flow.isImporting()) << "the import answered";
+}
+
 struct ImportHarness {
     WorkspaceHarness workspace;
     FakeWindowPanels panel;
@@ -57,6 +142,7 @@ struct ImportHarness {
         const bool exchange =
             name.ends_with(".fdf") || name.ends_with(".xfdf") || name.ends_with(".xml");
         exchange ? flow.importFieldExchange() : flow.importFieldDataFile();
+        waitForImport(flow);
     }
 };
 
@@ -205,6 +291,7 @@ TEST(FieldDataImportFlow, FailuresShowTheirSentenceAndKeepNoResult)
         ImportHarness h;
         h.panel.chosenFile = h.workspace.dir / "gone.csv";
         h.flow.importFieldDataFile();
+        waitForImport(h.flow);
         ASSERT_EQ(h.errors.count(), 1);
         EXPECT_TRUE(h.errors.at(0).at(0).toString().contains(QStringLiteral("gone.csv")));
         EXPECT_FALSE(h.flow.pendingFieldExchangeResult());
@@ -219,6 +306,69 @@ TEST(FieldDataImportFlow, FailuresShowTheirSentenceAndKeepNoResult)
         EXPECT_EQ(h.panel.openRequests[0].message,
                   QStringLiteral("Choose an FDF or XFDF field data file"));
     }
+}
+
+// A small file that would make the reader keep gigabytes (a long parent name over many kids whose
+// partial names cannot be read) is read off the window's thread: the call returns at once, the
+// refusal arrives as an error, and the form keeps its values and its edits.
+TEST(FieldDataImportFlow, AHostileFileEndsInAnErrorWithTheFormAndItsEditsIntact)
+{
+    ImportHarness h;
+    h.workspace.fill("name", "Typed before the import");
+    const auto before = h.workspace.store->fields();
+    std::string hostile;
+    for (auto& file : orvane::test::hostileFieldData()) {
+        if (file.name.find("100,000 kids whose /T") != std::string::npos) {
+            hostile = std::move(file.bytes);
+        }
+    }
+    ASSERT_FALSE(hostile.empty());
+    h.panel.chosenFile = h.workspace.writeFile("hostile.fdf", hostile);
+    h.flow.importFieldExchange();
+    // The window's thread is free while the file is read.
+    EXPECT_TRUE(h.flow.isImporting());
+    waitForImport(h.flow);
+    ASSERT_EQ(h.errors.count(), 1);
+    EXPECT_EQ(h.errors.at(0).at(0).toString(),
+              QStringLiteral("The FDF document's names and values add up to more than 16 times "
+                             "its size."));
+    EXPECT_EQ(h.reviews.count(), 0);
+    EXPECT_FALSE(h.flow.pendingFieldExchangeResult());
+    EXPECT_EQ(h.workspace.store->fields(), before);
+    EXPECT_EQ(h.workspace.store->field(h.workspace.id("name"))->value, "Typed before the import");
+}
+
+// Running out of memory while reading is an error like any other, not the end of the program.
+TEST(FieldDataImportFlow, RunningOutOfMemoryEndsInAnErrorWithTheFormIntact)
+{
+    ImportHarness h;
+    h.workspace.fill("name", "Kept");
+    const auto before = h.workspace.store->fields();
+    h.panel.chosenFile = h.workspace.writeFile(
+        "large.csv", "field_name,value\nname," + std::string(40'000'000, 'x') + "\n");
+    failAllocationsFrom = 16u << 20;
+    h.flow.importFieldDataFile();
+    waitForImport(h.flow);
+    failAllocationsFrom = 0;
+    ASSERT_EQ(h.errors.count(), 1);
+    EXPECT_EQ(h.errors.at(0).at(0).toString(),
+              QStringLiteral("The file \u201clarge.csv\u201d needs more memory than is available, "
+                             "so it was not imported."));
+    EXPECT_FALSE(h.flow.pendingFieldExchangeResult());
+    EXPECT_EQ(h.workspace.store->fields(), before);
+}
+
+// A file still being read when another form opens is dropped: its result compared another form.
+TEST(FieldDataImportFlow, AResultForAFormNoLongerOpenIsDropped)
+{
+    ImportHarness h;
+    h.panel.chosenFile = h.workspace.writeFile("one.csv", csv({{"name", "Jane"}}));
+    h.flow.importFieldDataFile();
+    h.workspace.open(test::taxLikeForm(), "other.pdf");
+    waitForImport(h.flow);
+    EXPECT_EQ(h.errors.count(), 0);
+    EXPECT_EQ(h.reviews.count(), 0);
+    EXPECT_FALSE(h.flow.pendingFieldExchangeResult());
 }
 
 } // namespace

@@ -59,18 +59,23 @@ TEST(FormWorkspaceStoreBridge, LoadsOnAWorkerAndSummarisesTheForm)
     EXPECT_EQ(bridge.selectedFieldID(), id);
 }
 
-// Each change copies what its flags name and tells listeners with the same flags: a selection
-// leaves the copied field list alone, a typed value replaces it.
-TEST(FormWorkspaceStoreBridge, CopiesWhatTheChangeNames)
+// Each change tells listeners with the same flags and the pages it wrote; the field list is the
+// store's own, never a copy: a selection names no page, a typed value names its page.
+TEST(FormWorkspaceStoreBridge, TellsTheFlagsAndWrittenPagesAndReadsTheStoresFields)
 {
     test::WorkspaceHarness workspace;
     FormWorkspaceStoreBridge bridge(workspace.makeStore());
     ASSERT_TRUE(loadAndWait(bridge, workspace.writeForm(test::sevenFieldForm())).summary);
     std::vector<FormWorkspaceChanges> heard;
+    std::vector<std::vector<int>> heardPages;
     QObject::connect(&bridge, &FormWorkspaceStoreBridge::changed,
-                     [&](FormWorkspaceChanges changes) { heard.push_back(changes); });
+                     [&](FormWorkspaceChanges changes, const std::vector<int>& pages) {
+                         heard.push_back(changes);
+                         heardPages.push_back(pages);
+                     });
 
     const PDFFormField* fieldsBefore = bridge.fields().data();
+    EXPECT_EQ(fieldsBefore, bridge.store().fields().data());
     const std::string id = bridge.fields()[2].id;
     const auto heardAny = [&](FormWorkspaceChange change) {
         return std::any_of(heard.begin(), heard.end(),
@@ -81,14 +86,18 @@ TEST(FormWorkspaceStoreBridge, CopiesWhatTheChangeNames)
     EXPECT_FALSE(heardAny(FormWorkspaceChange::fields));
     EXPECT_EQ(bridge.selectedFieldID(), id);
     EXPECT_EQ(bridge.fields().data(), fieldsBefore);
+    EXPECT_EQ(heardPages, std::vector<std::vector<int>>(heardPages.size()));
 
     heard.clear();
+    heardPages.clear();
     const std::int64_t filledBefore = bridge.filledCount();
     const std::string name = bridge.fields()[0].id;
     bridge.store().updateField(name, "Jane Doe");
     EXPECT_TRUE(heardAny(FormWorkspaceChange::fields));
     EXPECT_EQ(bridge.fields()[0].value, "Jane Doe");
     EXPECT_EQ(bridge.filledCount(), filledBefore + 1);
+    ASSERT_EQ(heardPages.size(), 1u);
+    EXPECT_EQ(heardPages[0], std::vector<int>{static_cast<int>(bridge.fields()[0].pageIndex)});
 }
 
 TEST(FormWorkspaceStoreBridge, AFileThatIsNoPdfKeepsTheOpenForm)

@@ -3,6 +3,7 @@
 #include "FlowFixture.h"
 #include "app/workspace/FormsWorkspaceView.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
@@ -24,7 +25,7 @@ TEST(FormWorkspaceWindow, AReviewSwitchesTheSidebarToNeedsAttention)
     orvane::test::TempDir dir;
     const auto form =
         test::taxLikeForm(orvane::test::PdfFixtureBuilder::required).writeTo(dir / "Form.pdf");
-    FormWorkspaceWindow window(CuratedFormSemanticsStore::loadShared());
+    FormWorkspaceWindow window(orvane::test::sharedShippedCatalogue());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* view = window.findChild<FormsWorkspaceView*>();

@@ -4,6 +4,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfImagePage.h"
+#include "support/ShippedCatalogue.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -25,7 +26,7 @@ QPoint centreOf(const PdfRect& r)
 
 struct FormViewFixture {
     PdfDocument document = test::twoPageForm();
-    PDFFormScan scan = PDFFormScanner::scanWithWidgets(document);
+    PDFFormScan scan = PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue());
     std::vector<PDFFormField> fields = scan.fields;
     std::vector<std::string> reported;
     PdfFormView view;
@@ -37,7 +38,9 @@ struct FormViewFixture {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
-    void show(std::optional<std::string> selected, std::vector<PDFFormField> shown = {})
+    // valuePages: the pages the store would name as written since the last inputs.
+    void show(std::optional<std::string> selected, std::vector<PDFFormField> shown = {},
+              const std::vector<int>& valuePages = {})
     {
         view.setInputs({&document,
                         &scan.widgets,
@@ -45,7 +48,8 @@ struct FormViewFixture {
                         {},
                         std::move(selected),
                         true,
-                        [this](const std::string& id) { reported.push_back(id); }});
+                        [this](const std::string& id) { reported.push_back(id); }},
+                       valuePages);
     }
 
     QPoint pointOn(const std::string& name) const
@@ -66,7 +70,8 @@ struct FormViewFixture {
             ++index;
         }
         edited[index].value = value;
-        PdfFieldWriter::writeValues(document, scan.widgets.writes(edited, std::span(&index, 1)));
+        PdfFieldWriter::writeValues(
+            document, scan.widgets.syncRecordsAndCollectWrites(edited, std::span(&index, 1)));
         return edited;
     }
 
@@ -153,7 +158,7 @@ TEST(PdfFormView, RendersVisiblePagesAndRedrawsOnlyEditedOnes)
     EXPECT_EQ(f.inkIn("c"), 0);
 
     rendered.clear();
-    f.show(std::nullopt, f.write("c", "Typed"));
+    f.show(std::nullopt, f.write("c", "Typed"), {1});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return renderedPages().contains(1) && f.view.visiblePagesAreCurrent(); }, 20000));
     EXPECT_EQ(renderedPages(), (std::set<int>{1})) << "page 1 holds no edited field";
@@ -162,7 +167,7 @@ TEST(PdfFormView, RendersVisiblePagesAndRedrawsOnlyEditedOnes)
     // Typed again: the page shows the document as it is now, not as it was first copied.
     rendered.clear();
     f.write("c", "");
-    f.show(std::nullopt, f.write("c", "Typed again, longer"));
+    f.show(std::nullopt, f.write("c", "Typed again, longer"), {1});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return renderedPages().contains(1) && f.view.visiblePagesAreCurrent(); }, 20000));
     EXPECT_GT(f.inkIn("c"), 0);
@@ -215,7 +220,8 @@ TEST(PdfFormView, WithoutADocumentNothingIsOutlinedOrReported)
                       {},
                       test::fieldNamed(f.fields, "c").id,
                       true,
-                      [&](const std::string& id) { f.reported.push_back(id); }});
+                      [&](const std::string& id) { f.reported.push_back(id); }},
+                     {});
     EXPECT_TRUE(f.view.model().outlines(f.view.mapping()).empty());
     EXPECT_EQ(f.view.verticalScrollBar()->value(), 0);
     QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, QPoint(100, 100));

@@ -172,7 +172,7 @@ TEST(PersonalWorkspaceFlows, TheReviewSheetFollowsTheFormThroughTheBridge)
     }
     EXPECT_EQ(FlowsHarness::issueRows(*sheet).size(), before) << "the store is not listened to";
 
-    emit h.bridge.changed(FormWorkspaceChange::issues);
+    emit h.bridge.changed(FormWorkspaceChange::issues, {});
     EXPECT_LT(FlowsHarness::issueRows(*sheet).size(), before);
 }
 

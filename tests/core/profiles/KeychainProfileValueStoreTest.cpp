@@ -240,6 +240,56 @@ TEST_F(KeyringLocked, ALookupOfALockedItemFailsAndNothingIsLost)
     }
 }
 
+// A keyring daemon killed and started again while the program runs (D-Bus starts it afresh) takes
+// the process's session with it: every later call would fail with "The session wrapping the
+// secret does not exist" until a restart. The store connects again instead, for every store of
+// the process, and the profiles' values recover with the autosave's.
+TEST_F(KeyringLocked, AfterTheDaemonRestartsTheStoreConnectsAgain)
+{
+    // Another test of this process may have left the keyring locked.
+    test::OwnKeyring::restartDaemon(true);
+    const std::string service = uniqueService();
+    KeychainProfileValueStore store(service, 3000ms);
+    KeychainProfileValueStore other(uniqueService(), 3000ms);
+    test::TempDir dir;
+    FormProfileStore profiles(dir / "profiles.json", other);
+    const std::string id = Uuid::generate();
+    store.save("123-45-6789", id, "ssn");
+    ASSERT_EQ(store.lookup(id, "ssn").value, "123-45-6789");
+
+    struct Case {
+        const char* name;
+        bool unlocked;
+    };
+    for (const Case& c : {Case{"restarted unlocked", true}, Case{"restarted locked", false}}) {
+        SCOPED_TRACE(c.name);
+        test::OwnKeyring::restartDaemon(c.unlocked, test::OwnKeyring::Connection::kept);
+        if (!c.unlocked) {
+            // A locked collection refuses, as it should; once unlocked, saving works again.
+            EXPECT_TRUE(store.lookup(id, "ssn").failed);
+            try {
+                store.save("111-22-3333", id, "ssn");
+                ADD_FAILURE() << "a value was stored in a locked keyring";
+            } catch (const Error& error) {
+                EXPECT_EQ(error.code(), static_cast<int>(KeyringStatus::interactionNotAllowed));
+            }
+            test::OwnKeyring::restartDaemon(true, test::OwnKeyring::Connection::kept);
+        }
+        const auto found = store.lookup(id, "ssn");
+        EXPECT_FALSE(found.failed);
+        EXPECT_EQ(found.value, "123-45-6789");
+        EXPECT_NO_THROW(store.save("987-65-4321", id, "ssn"));
+        EXPECT_EQ(store.load(id, "ssn"), "987-65-4321");
+        EXPECT_NO_THROW(store.save("123-45-6789", id, "ssn"));
+
+        test::OwnKeyring::restartDaemon(true, test::OwnKeyring::Connection::kept);
+        const FormProfile saved = profiles.saveProfile("Jo", FormProfileType::personal,
+                                                       {{"ssn", "SSN", "222-33-4444", true, {}}});
+        EXPECT_EQ(profiles.valueSet(saved).values.at("ssn"), "222-33-4444");
+        profiles.deleteProfile(saved.id);
+    }
+}
+
 // These run in processes of their own (see CMakeLists.txt) whose session bus is unusable.
 class KeyringUnavailable : public ::testing::Test {
   protected:

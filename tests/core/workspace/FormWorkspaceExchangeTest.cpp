@@ -4,6 +4,7 @@
 #include "core/validation/FormValidationEngine.h"
 #include "core/validation/FormValidationRule.h"
 #include "support/PdfOutputInspector.h"
+#include "support/ShippedCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,7 @@ TEST(FormWorkspaceStore, AFieldShownOnTwoPagesHoldsOneValueInEveryRecord)
         .visualFieldServices = workspace.visualServices,
         .now = test::fixedNow,
         .validationEngine = &engine,
+        .curatedCatalogue = test::sharedShippedCatalogue(),
     });
     const auto path = workspace.writeForm(form);
     store->load(path);

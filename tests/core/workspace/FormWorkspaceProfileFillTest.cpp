@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,74 @@ TEST(FormWorkspaceProfileFill, AnSSNBoxOfNineTakesTheDigits)
     EXPECT_EQ(values.at(page1 + "Address_ReadOrder[0].f1_20[0]"), "1200 Harbor Way");
     EXPECT_EQ(values.at(page1 + "Address_ReadOrder[0].f1_24[0]"), "62704");
     EXPECT_EQ(store->statusMessage().find("longer than"), std::string::npos);
+}
+
+// A box that holds a value keeps it, a read-only box is not written, and the status counts only
+// the values written; a keystroke script's date layout keeps a date of another layout out.
+TEST(FormWorkspaceProfileFill, WritesOnlyEmptyBoxesThatTakeTheValueAndCountsWhatItWrote)
+{
+    PdfFixtureBuilder b;
+    b.page();
+    b.textField({.name = "first_name", .rect = {72, 700, 272, 720}, .tooltip = "First name"});
+    b.textField({.name = "last_name",
+                 .rect = {72, 670, 272, 690},
+                 .tooltip = "Last name",
+                 .value = "Keller"});
+    b.textField({.name = "email",
+                 .rect = {72, 640, 272, 660},
+                 .tooltip = "Email",
+                 .flags = PdfFixtureBuilder::readOnly});
+    b.textField(
+        {.name = "birth",
+         .rect = {72, 610, 272, 630},
+         .tooltip = "Date of birth",
+         .extra = "/AA << /K << /S /JavaScript /JS (AFDate_KeystrokeEx\\(\"d.m.yyyy\"\\);) >> >>"});
+    WorkspaceHarness workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(b));
+    ASSERT_EQ(fieldNamed(*store, "birth").dateLayout, "d.m.yyyy");
+    store->applyProfile(FormProfileValueSet{{{"first_name", "Jordan"},
+                                             {"last_name", "Rivera"},
+                                             {"email", "jordan@example.com"},
+                                             {"date_of_birth", "04/12/1985"}}},
+                        true);
+    EXPECT_EQ(fieldNamed(*store, "first_name").value, "Jordan");
+    EXPECT_EQ(fieldNamed(*store, "last_name").value, "Keller");
+    EXPECT_EQ(fieldNamed(*store, "email").value, "");
+    EXPECT_EQ(fieldNamed(*store, "birth").value, "");
+    EXPECT_EQ(store->statusMessage().rfind("Applied 1 high-confidence profile value.", 0), 0u)
+        << store->statusMessage();
+}
+
+// Capturing a profile from a W-9 whose SSN and EIN are both filled keeps both numbers: the
+// one-number rule belongs to the fill.
+TEST(FormWorkspaceProfileFill, CapturingAW9KeepsBothTaxpayerNumbers)
+{
+    PdfFixtureBuilder b;
+    b.page();
+    b.textField({.name = "ssn",
+                 .rect = {72, 700, 272, 720},
+                 .tooltip = "Social security number",
+                 .value = "123-45-6789"});
+    b.textField({.name = "ein",
+                 .rect = {72, 640, 272, 660},
+                 .tooltip = "Employer identification number",
+                 .value = "12-3456789"});
+    b.textField({.name = "business",
+                 .rect = {72, 580, 272, 600},
+                 .tooltip = "Business name",
+                 .value = "Rivera Consulting LLC"});
+    WorkspaceHarness workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(b, "Form W-9.pdf"));
+    ASSERT_EQ(store->formID(), "w9");
+    const auto bindings = store->profileBindings();
+    std::set<std::string> bound;
+    for (const auto& [fieldID, profileFieldID] : bindings) {
+        bound.insert(profileFieldID);
+    }
+    EXPECT_TRUE(bound.contains("ssn"));
+    EXPECT_TRUE(bound.contains("ein"));
 }
 
 } // namespace

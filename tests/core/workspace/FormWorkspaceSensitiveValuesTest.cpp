@@ -3,6 +3,7 @@
 #include "WorkspaceFixture.h"
 #include "core/common/Uuid.h"
 #include "core/profiles/KeychainProfileValueStore.h"
+#include "core/profiles/KeyringUnlockWatcher.h"
 #include "core/workspace/detail/CachedSecretValues.h"
 #include "support/OwnKeyring.h"
 #include "support/SilentBus.h"
@@ -10,7 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -298,6 +301,75 @@ TEST_F(FormWorkspaceStoreKeyringLocked,
     store->load(form);
     EXPECT_EQ(fieldNamed(*store, "ssn").value, "111-22-3333");
     EXPECT_EQ(fieldNamed(*store, "name").value, "Jane Doe");
+}
+
+// The keyring daemon killed and started again by D-Bus while the form is open: the process's
+// connection died with it, and every later save would fail until the program restarted.
+TEST_F(FormWorkspaceStoreKeyringLocked, AfterTheDaemonRestartsTheNextSaveStoresTheChange)
+{
+    test::OwnKeyring::restartDaemon(true, test::OwnKeyring::Connection::kept);
+    opened->updateField(fieldNamed(*opened, "ssn").id, "111-22-3333");
+    EXPECT_EQ(opened->statusMessage().find("keyring"), std::string::npos)
+        << opened->statusMessage();
+    EXPECT_FALSE(opened->hasWaitingSensitiveChanges());
+    opened.reset();
+    auto store = workspace.makeStore();
+    store->load(form);
+    EXPECT_EQ(fieldNamed(*store, "ssn").value, "111-22-3333");
+}
+
+// Runs the GLib main context of this thread, as the window's event loop does, until `done`.
+template <typename Done> bool spinUntil(Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+// A change typed while the keyring is locked waits; once the keyring can take it again it is
+// stored without another edit: when the watcher tells of the unlock, and at quit.
+TEST_F(FormWorkspaceStoreKeyringLocked, AWaitingChangeIsSavedWhenTheKeyringUnlocksOrAtQuit)
+{
+    struct Case {
+        const char* name;
+        bool byWatcher;
+    };
+    for (const Case& c : {Case{"unlocked, no further edit", true}, Case{"quit", false}}) {
+        SCOPED_TRACE(c.name);
+        if (!opened) {
+            opened = workspace.makeStore();
+            opened->load(form);
+        }
+        int unlocks = 0;
+        KeyringUnlockWatcher watcher([&] {
+            ++unlocks;
+            opened->saveWaitingSensitiveChanges();
+        });
+        ASSERT_TRUE(spinUntil([&] { return watcher.isListening(); }));
+        test::OwnKeyring::lockEveryCollection();
+        const std::string ssn = c.byWatcher ? "111-22-3333" : "444-55-6666";
+        opened->updateField(fieldNamed(*opened, "ssn").id, ssn);
+        EXPECT_TRUE(opened->hasWaitingSensitiveChanges());
+        // Still locked: nothing is stored, and the change keeps waiting.
+        EXPECT_FALSE(opened->saveWaitingSensitiveChanges());
+        test::OwnKeyring::restartDaemon(true, test::OwnKeyring::Connection::kept);
+        if (c.byWatcher) {
+            EXPECT_TRUE(spinUntil([&] { return !opened->hasWaitingSensitiveChanges(); }));
+            EXPECT_GE(unlocks, 1);
+            EXPECT_NE(opened->statusMessage().find("saved"), std::string::npos)
+                << opened->statusMessage();
+        } else {
+            EXPECT_TRUE(opened->saveWaitingSensitiveChanges());
+        }
+        EXPECT_FALSE(opened->hasWaitingSensitiveChanges());
+        opened.reset();
+        auto store = workspace.makeStore();
+        store->load(form);
+        EXPECT_EQ(fieldNamed(*store, "ssn").value, ssn);
+    }
 }
 
 // Runs in a process of its own whose session bus never answers (see CMakeLists.txt). An edit's

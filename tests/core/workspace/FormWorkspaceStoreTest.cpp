@@ -5,6 +5,7 @@
 #include "core/common/Uuid.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
 #include "support/HostileTextPages.h"
+#include "support/ShippedCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -230,10 +231,9 @@ TEST(FormWorkspaceStore, TheBusinessTemplateKeepsItsSnapshotsApartFromThePersona
     PdfFixtureBuilder builder;
     builder.page().textField({.name = "city"});
     const auto form = workspace.writeForm(builder, "fw9.pdf");
-    auto personal =
-        FormWorkspaceStore::standard(workspace.folders, CuratedFormSemanticsStore::loadShared());
-    auto business = FormWorkspaceStore::standardForBusiness(
-        workspace.folders, CuratedFormSemanticsStore::loadShared());
+    auto personal = FormWorkspaceStore::standard(workspace.folders, test::sharedShippedCatalogue());
+    auto business =
+        FormWorkspaceStore::standardForBusiness(workspace.folders, test::sharedShippedCatalogue());
     personal->load(form);
     const std::string city = fieldNamed(*personal, "city").id;
     personal->updateField(city, "Paris");
@@ -245,12 +245,12 @@ TEST(FormWorkspaceStore, TheBusinessTemplateKeepsItsSnapshotsApartFromThePersona
     personal->updateField(city, "Lyon");
 
     auto personalAgain =
-        FormWorkspaceStore::standard(workspace.folders, CuratedFormSemanticsStore::loadShared());
+        FormWorkspaceStore::standard(workspace.folders, test::sharedShippedCatalogue());
     personalAgain->load(form);
     EXPECT_EQ(fieldNamed(*personalAgain, "city").value, "Lyon");
     EXPECT_TRUE(personalAgain->batchMappings().empty());
-    auto businessAgain = FormWorkspaceStore::standardForBusiness(
-        workspace.folders, CuratedFormSemanticsStore::loadShared());
+    auto businessAgain =
+        FormWorkspaceStore::standardForBusiness(workspace.folders, test::sharedShippedCatalogue());
     businessAgain->load(form);
     EXPECT_EQ(fieldNamed(*businessAgain, "city").value, "");
     EXPECT_EQ(businessAgain->batchMappings().size(), 1U)

@@ -290,6 +290,11 @@ TEST(FormWorkspaceVisualFields, ExportsNameCharactersNoFontDraws)
          {},
          "Exported flattened PDF. No installed font can draw these characters of Field Given "
          "name, which are left as blank gaps in the PDF: U+11F04."},
+        {"form field under a visual field",
+         acroForm,
+         {visualField("a", "Ada", true)},
+         "Exported flattened PDF with visual fields. No installed font can draw these characters "
+         "of Field Given name, which are left as blank gaps in the PDF: U+11F04."},
         {"typed form value",
          blankForm,
          {},

@@ -89,6 +89,37 @@ TEST(OfficialFormRules, ACorrectlyFilledFormOfEachKindHasNoError)
     }
 }
 
+// An older 1040 filled as a single filer, with the curated data and without it: the
+// married-filing-separately spouse's name box belongs to a spouse and asks for nothing here.
+TEST(OfficialFormRules, AnOlder1040SingleFilerNeedsNoSpouseName)
+{
+    const std::string page1 = "topmostSubform[0].Page1[0].";
+    const std::string row = page1 + "Address_ReadOrder[0].";
+    const std::map<std::string, std::string> values = {
+        {page1 + "f1_04[0]", "Jordan"},    {page1 + "f1_05[0]", "Rivera"},
+        {page1 + "f1_06[0]", "123456789"}, {row + "f1_10[0]", "1200 Harbor Way"},
+        {row + "f1_12[0]", "Springfield"}, {row + "f1_13[0]", "IL"},
+        {row + "f1_14[0]", "62704"}};
+    const std::string single = page1 + "FilingStatus_ReadOrder[0].c1_3[0]";
+    for (const bool curated : {true, false}) {
+        SCOPED_TRACE(curated ? "curated" : "without curated data");
+        WorkspaceHarness workspace;
+        if (!curated) {
+            workspace.store = workspace.makeUncuratedStore();
+        }
+        auto& store = *workspace.store;
+        store.load(officialForms / "f1040-2024.pdf");
+        ASSERT_EQ(store.formID(), "1040");
+        for (const auto& [name, value] : values) {
+            store.updateField(workspace.field(name).id, value);
+        }
+        const auto& box = workspace.field(single);
+        store.updateField(box.id, "Yes");
+        store.validateAll();
+        EXPECT_EQ(errors(store), std::vector<std::string>{});
+    }
+}
+
 // A filer abroad leaves the state and ZIP code empty and fills the foreign address boxes instead,
 // as the form says; every other address line stays required.
 TEST(OfficialFormRules, A1040AddressAbroadNeedsNoStateOrZIPCode)
