@@ -83,7 +83,9 @@ sanitize: deps
 # The fuzz targets in a build of their own (clang-16 with libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer), each run for FUZZ_SECONDS: the page text read as a form's load reads
 # it, from small generated pages and the official forms, within the bounds that reading promises
-# (10 s per input, 1 GiB), and the field-data readers (FDF, XFDF, CSV, JSON). Not part of CI (a
+# (10 s per input, 1 GiB), the page copies of merging and flattening from the same pages and
+# object graphs built to pass the copier's bounds, and the field-data readers (FDF, XFDF, CSV,
+# JSON). Not part of CI (a
 # build of its own, minutes on two cores): run it before landing a change to either. What it
 # finds is kept in $(FUZZ_DIR)/findings/, the inputs it grew in $(FUZZ_DIR)/corpus/ for the next run.
 FUZZ_DIR ?= build-fuzz
@@ -96,11 +98,15 @@ fuzz:
 	bash scripts/install-deps --fuzz
 	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DORVANE_FUZZ=ON -DORVANE_BUILD_APP=OFF -DORVANE_BUILD_TESTS=OFF
-	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target page_text_fuzzer field_data_fuzzer fuzz_seeds
+	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target page_text_fuzzer field_data_fuzzer \
+		page_assembly_fuzzer fuzz_seeds
 	./$(FUZZ_DIR)/tests/fuzz/fuzz_seeds $(FUZZ_DIR)/seeds
-	mkdir -p $(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/corpus/field-data $(FUZZ_DIR)/findings
+	mkdir -p $(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/corpus/page-assembly \
+		$(FUZZ_DIR)/corpus/field-data $(FUZZ_DIR)/findings
 	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/page_text_fuzzer $(FUZZ_RUN) -dict=tests/fuzz/pdf.dict \
 		$(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/seeds/page-text tests/data/official
+	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/page_assembly_fuzzer $(FUZZ_RUN) -dict=tests/fuzz/pdf.dict \
+		$(FUZZ_DIR)/corpus/page-assembly $(FUZZ_DIR)/seeds/page-assembly $(FUZZ_DIR)/seeds/page-text
 	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/field_data_fuzzer $(FUZZ_RUN) \
 		$(FUZZ_DIR)/corpus/field-data $(FUZZ_DIR)/seeds/field-data
 

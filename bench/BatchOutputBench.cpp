@@ -6,6 +6,7 @@
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -74,7 +75,8 @@ const Form& form(std::size_t fieldCount)
                                     test::PdfFixtureBuilder::generatedForm(fieldCount, 2).build());
         const auto document = PdfDocument::open(slot->pdf);
         int column = 0;
-        for (const PDFFormField& field : PDFFormScanner::scan(document)) {
+        for (const PDFFormField& field :
+             PDFFormScanner::scan(document, orvane::test::shippedCatalogue())) {
             if (field.kind.type != PDFFormField::Kind::Type::text &&
                 field.kind.type != PDFFormField::Kind::Type::checkbox) {
                 continue;
@@ -116,8 +118,9 @@ void BM_GenerateOneThread(benchmark::State& state)
     const BatchDataTable table = records(f, 1);
     test::TempDir out;
     for (auto _ : state) {
-        auto result = BatchFormEngine::generate(document, "people.csv", std::nullopt, table,
-                                                f.mappings, out.path(), flattenedFiles);
+        auto result = BatchFormEngine::generate(
+            document, PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue()),
+            "people.csv", std::nullopt, table, f.mappings, out.path(), flattenedFiles);
         if (result.generatedRows != 1) {
             state.SkipWithError("the record was not generated");
             return;
@@ -136,8 +139,9 @@ void BM_GenerateAllCores(benchmark::State& state)
     test::TempDir out;
     const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
-        auto result = BatchFormEngine::generate(document, "people.csv", std::nullopt, table,
-                                                f.mappings, out.path(), flattenedFiles);
+        auto result = BatchFormEngine::generate(
+            document, PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue()),
+            "people.csv", std::nullopt, table, f.mappings, out.path(), flattenedFiles);
         benchmark::DoNotOptimize(result);
     }
     state.counters["records/s"] = benchmark::Counter(
@@ -156,8 +160,9 @@ void BM_GenerateTenThousand(benchmark::State& state)
     const BatchDataTable table = records(f, memoryRecords);
     for (auto _ : state) {
         test::TempDir out;
-        auto result = BatchFormEngine::generate(document, "people.csv", std::nullopt, table,
-                                                f.mappings, out.path(), flattenedFiles);
+        auto result = BatchFormEngine::generate(
+            document, PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue()),
+            "people.csv", std::nullopt, table, f.mappings, out.path(), flattenedFiles);
         benchmark::DoNotOptimize(result);
     }
     state.counters["records/s"] = benchmark::Counter(
@@ -176,7 +181,8 @@ void BM_GenerateThousandMerged(benchmark::State& state)
     for (auto _ : state) {
         test::TempDir out;
         auto result = BatchFormEngine::generate(
-            document, "people.csv", std::nullopt, table, f.mappings, out.path(),
+            document, PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue()),
+            "people.csv", std::nullopt, table, f.mappings, out.path(),
             {.flattenOutput = true, .includeIndividualPDFs = false, .includeMergedPDF = true});
         if (!result.mergedPDFName) {
             state.SkipWithError("no merged PDF");
@@ -277,9 +283,10 @@ void BM_RecoverPerDocument(benchmark::State& state)
     const Form& f = form(140);
     const auto document = PdfDocument::open(f.pdf);
     test::TempDir out;
-    const auto result = BatchFormEngine::generate(document, "people.csv", std::nullopt,
-                                                  records(f, recoveryDocuments), f.mappings,
-                                                  out.path(), {.includeIndividualPDFs = true});
+    const auto result = BatchFormEngine::generate(
+        document, PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue()),
+        "people.csv", std::nullopt, records(f, recoveryDocuments), f.mappings, out.path(),
+        {.includeIndividualPDFs = true});
     std::vector<BatchFormEngine::BatchRecoveryDocument> documents;
     for (const BatchRowResult& row : result.rows) {
         if (!row.outputFileName) {
@@ -291,8 +298,8 @@ void BM_RecoverPerDocument(benchmark::State& state)
     }
     const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
-        auto recovered =
-            BatchFormEngine::recoverFieldData(documents, std::nullopt, std::nullopt, true);
+        auto recovered = BatchFormEngine::recoverFieldData(documents, std::nullopt, std::nullopt,
+                                                           true, orvane::test::shippedCatalogue());
         benchmark::DoNotOptimize(recovered);
     }
     state.counters["cpu_ms/document"] =
@@ -308,9 +315,10 @@ void BM_PeerPypdfRecoverPerDocument(benchmark::State& state)
     const Form& f = form(140);
     const auto document = PdfDocument::open(f.pdf);
     test::TempDir out;
-    const auto result =
-        BatchFormEngine::generate(document, "people.csv", std::nullopt, records(f, 1), f.mappings,
-                                  out.path(), {.includeIndividualPDFs = true});
+    const auto result = BatchFormEngine::generate(
+        document, PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue()),
+        "people.csv", std::nullopt, records(f, 1), f.mappings, out.path(),
+        {.includeIndividualPDFs = true});
     const auto filled = out / *result.rows[0].outputFileName;
     const auto script = out.write("read.py", "import sys, time\nfrom pypdf import PdfReader\n"
                                              "path, runs = sys.argv[1], int(sys.argv[2])\n"

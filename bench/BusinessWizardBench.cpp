@@ -15,6 +15,8 @@
 #include "app/wizard/BusinessWizardReviewModel.h"
 #include "core/batch/BatchFormEngine.h"
 #include "core/business/BatchFormEngineArchives.h"
+#include "core/documents/PDFFormScanner.h"
+#include "support/ShippedCatalogue.h"
 
 #include <QElapsedTimer>
 #include <QMenu>
@@ -158,7 +160,7 @@ void BM_EngineAloneRun(benchmark::State& state)
     test::TempDir dir;
     const auto table = BatchFormEngine::loadDelimitedFile(bench::writeWizardCSV(dir, records));
     const PdfDocument document = PdfDocument::fromBytes(bench::wizardTemplateBytes());
-    const auto fields = PDFFormScanner::scan(document);
+    const auto fields = PDFFormScanner::scan(document, orvane::test::shippedCatalogue());
     const auto mappings =
         BatchFormEngine::suggestMappings(std::span<const PDFFormField>(fields), table.headers);
     const BatchOutputSettings settings{.includeIndividualPDFs = true, .includeReports = true};
@@ -166,8 +168,9 @@ void BM_EngineAloneRun(benchmark::State& state)
         test::TempDir home;
         const auto working = home / "working";
         std::filesystem::create_directory(working);
-        const auto result = BatchFormEngine::generate(document, "people.csv", std::nullopt, table,
-                                                      mappings, working, settings);
+        const auto result = BatchFormEngine::generate(
+            document, PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue()),
+            "people.csv", std::nullopt, table, mappings, working, settings);
         const std::string package = BatchFormEngine::generationArchiveData(
             result, mappings, "sha256:unknown", std::nullopt, BatchTemplateKind::pdf,
             BusinessDataLayout::multipleRecordsPerFile, &table, std::nullopt);
@@ -304,8 +307,8 @@ void BM_EngineAloneRecover(benchmark::State& state)
         documents.push_back({file.filename().string(), [file] { return PdfDocument::open(file); }});
     }
     for (auto _ : state) {
-        const auto result =
-            BatchFormEngine::recoverFieldData(documents, std::nullopt, std::nullopt, true);
+        const auto result = BatchFormEngine::recoverFieldData(
+            documents, std::nullopt, std::nullopt, true, orvane::test::shippedCatalogue());
         benchmark::DoNotOptimize(result.rows.size());
     }
     state.counters["pdfs/s"] =

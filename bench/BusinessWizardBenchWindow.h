@@ -12,6 +12,7 @@
 #include "core/workspace/FormOutputWriting.h"
 #include "support/FakeWindowPanels.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -104,7 +105,9 @@ struct BusinessWizardBenchWindow {
             *view, std::make_shared<WebsiteExportRecoveryStore>(dir / "Export Jobs"), writer);
         BusinessWizardInputs in;
         in.document = std::make_shared<const PdfDocument>(PdfDocument::fromBytes(bytes));
-        in.fields = PDFFormScanner::scan(*in.document);
+        auto scan = PDFFormScanner::scanWithWidgets(*in.document, orvane::test::shippedCatalogue());
+        in.fields = std::move(scan.fields);
+        in.widgets = std::move(scan.widgets);
         in.templateURL = dir / "template.pdf";
         in.sourceName = "template.pdf";
         in.forcedOutputDirectory = dir / "out";

@@ -9,6 +9,7 @@
 #include "app/wizard/BusinessWizardDataStepModel.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
 #include "core/batch/BatchFormEngine.h"
+#include "support/ShippedCatalogue.h"
 
 #include <QElapsedTimer>
 
@@ -130,7 +131,7 @@ void BM_EngineAloneImport20kRows(benchmark::State& state)
     const auto csv = bench::writeWizardCSV(dir, 20'000);
     const auto xlsx = bench::writeWizardXLSX(dir, 20'000);
     const auto document = PdfDocument::fromBytes(bench::wizardTemplateBytes());
-    const auto fields = PDFFormScanner::scan(document);
+    const auto fields = PDFFormScanner::scan(document, orvane::test::shippedCatalogue());
     double csvMs = 0;
     double xlsxMs = 0;
     double dryRunMs = 0;

@@ -5,6 +5,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -47,8 +48,7 @@ void scanGeneratedForm(benchmark::State& state)
 {
     const auto& form = generatedForm();
     // Read once, as a window does when it opens.
-    const auto catalogue =
-        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
+    const auto& catalogue = orvane::test::shippedCatalogue();
     std::size_t fields = 0;
     for (auto _ : state) {
         const auto document = PdfDocument::open(form.pdf);
@@ -66,8 +66,7 @@ void scanIdentifyDiagnose(benchmark::State& state)
     const auto& form = generatedForm();
     const std::string fileName = form.pdf.filename().string();
     // Read once, as a window does when it opens.
-    const auto catalogue =
-        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
+    const auto& catalogue = orvane::test::shippedCatalogue();
     std::size_t fields = 0;
     for (auto _ : state) {
         const auto document = PdfDocument::open(form.pdf);
@@ -94,8 +93,7 @@ void scanVersusPypdf(benchmark::State& state)
         return;
     }
     // Read once, as a window does when it opens.
-    const auto catalogue =
-        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
+    const auto& catalogue = orvane::test::shippedCatalogue();
     std::size_t fields = 0;
     std::chrono::duration<double> scanning{0};
     for (auto _ : state) {

@@ -9,6 +9,7 @@
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -58,8 +59,7 @@ void openScanIdentifyDiagnose(benchmark::State& state, const std::string& name,
     const auto peerMs = bench::pypdfFieldListingMs(form.pdf, pypdfRuns, &peerFields);
     const std::string fileName = form.pdf.filename().string();
     // Read once, as a window does when it opens.
-    const auto catalogue =
-        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
+    const auto& catalogue = orvane::test::shippedCatalogue();
     std::size_t fields = 0;
     std::chrono::duration<double> ours{0};
     for (auto _ : state) {

@@ -4,7 +4,8 @@
 //   compares the field values; the plain one does not)
 //   a first render of a form page (the page is checked for endless dashed lines first)
 //   the first page's text of each hostile page of the tests (target: under 2 s each; the tests
-//   check their memory) and each field-data file that builds more than its size allows
+//   check their memory) and each field-data file that builds more than its size allows (FDF,
+//   XFDF, CSV, JSON; target: its answer under 2 s each)
 
 #include "core/exchange/detail/FieldDataReaders.h"
 #include "core/pdf/PdfDocument.h"
@@ -75,8 +76,20 @@ void BM_HostileFieldData(benchmark::State& state)
     state.SetLabel(file.name);
     for (auto _ : state) {
         try {
-            benchmark::DoNotOptimize(file.isXFDF ? exchange::detail::parseXFDF(file.bytes)
-                                                 : exchange::detail::parseFDF(file.bytes));
+            switch (file.format) {
+            case test::FieldDataFormat::fdf:
+                benchmark::DoNotOptimize(exchange::detail::parseFDF(file.bytes));
+                break;
+            case test::FieldDataFormat::xfdf:
+                benchmark::DoNotOptimize(exchange::detail::parseXFDF(file.bytes));
+                break;
+            case test::FieldDataFormat::csv:
+                benchmark::DoNotOptimize(exchange::detail::parseCSV(file.bytes));
+                break;
+            case test::FieldDataFormat::json:
+                benchmark::DoNotOptimize(exchange::detail::parseJSON(file.bytes));
+                break;
+            }
         } catch (const std::exception&) {
             // The refusal is the answer.
         }

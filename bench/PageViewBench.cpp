@@ -3,6 +3,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -81,14 +82,15 @@ const std::string& formBytes(std::size_t fields, std::size_t pages)
 void BM_PageViewFirstPaintOf20PageForm(benchmark::State& state)
 {
     const auto document = PdfDocument::fromBytes(formBytes(200, 20));
-    const auto scan = orvane::PDFFormScanner::scanWithWidgets(document);
+    const auto scan =
+        orvane::PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue());
     const auto& fields = scan.fields;
     for (auto _ : state) {
         PdfFormView view;
         showAtLetterScale(view);
         QElapsedTimer timer;
         timer.start();
-        view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr});
+        view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr}, {});
         if (!waitUntilCurrent(view)) {
             state.SkipWithError("pages never arrived");
             return;
@@ -114,11 +116,12 @@ BENCHMARK(BM_PageViewRenderOneLetterPage)->Unit(benchmark::kMillisecond);
 void BM_PageViewThousandOverlayUpdates(benchmark::State& state)
 {
     const auto document = PdfDocument::fromBytes(formBytes(200, 20));
-    const auto scan = orvane::PDFFormScanner::scanWithWidgets(document);
+    const auto scan =
+        orvane::PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue());
     const auto& fields = scan.fields;
     PdfFormView view;
     showAtLetterScale(view);
-    view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr});
+    view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr}, {});
     waitUntilCurrent(view);
     std::vector<orvane::ValidationIssue> issues;
     for (std::size_t i = 0; i < fields.size(); i += 3) {
@@ -129,7 +132,8 @@ void BM_PageViewThousandOverlayUpdates(benchmark::State& state)
         for (int i = 0; i < 1000; ++i) {
             // The selection stays on page one, so no update scrolls.
             view.setInputs({&document, &scan.widgets, fields, issues,
-                            fields[static_cast<std::size_t>(i % 8)].id, true, nullptr});
+                            fields[static_cast<std::size_t>(i % 8)].id, true, nullptr},
+                           {});
             outlines += view.model().outlines(view.mapping()).size();
         }
     }
@@ -142,14 +146,15 @@ BENCHMARK(BM_PageViewThousandOverlayUpdates)->Unit(benchmark::kMillisecond);
 void BM_PageViewCacheAfterScrollingHundredPages(benchmark::State& state)
 {
     const auto document = PdfDocument::fromBytes(formBytes(400, 100));
-    const auto scan = orvane::PDFFormScanner::scanWithWidgets(document);
+    const auto scan =
+        orvane::PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue());
     const auto& fields = scan.fields;
     for (auto _ : state) {
         PdfFormView view;
         showAtLetterScale(view);
         std::size_t renders = 0;
         QObject::connect(&view, &orvane::app::PdfPageView::pageRendered, [&renders] { ++renders; });
-        view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr});
+        view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr}, {});
         auto* bar = view.verticalScrollBar();
         for (int y = 0;; y += paneHeight) {
             bar->setValue(y);
@@ -178,7 +183,7 @@ BENCHMARK(BM_PageViewCacheAfterScrollingHundredPages)->Iterations(1)->Unit(bench
 void BM_PageViewEditOfficial1040(benchmark::State& state)
 {
     auto document = PdfDocument::open(ORVANE_TEST_DATA_DIR "/official/f1040-2025.pdf");
-    auto scan = orvane::PDFFormScanner::scanWithWidgets(document);
+    auto scan = orvane::PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue());
     auto& fields = scan.fields;
     const auto text = std::find_if(fields.begin(), fields.end(), [](const auto& field) {
         return field.kind.type == orvane::PDFFormField::Kind::Type::text && !field.isReadOnly &&
@@ -191,7 +196,7 @@ void BM_PageViewEditOfficial1040(benchmark::State& state)
     const std::size_t index = static_cast<std::size_t>(text - fields.begin());
     PdfFormView view;
     showAtLetterScale(view);
-    view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr});
+    view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr}, {});
     if (!waitUntilCurrent(view)) {
         state.SkipWithError("pages never arrived");
         return;
@@ -207,11 +212,12 @@ void BM_PageViewEditOfficial1040(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         const double writeStart = threadSeconds();
-        const auto writes = scan.widgets.writes(fields, std::span(&index, 1));
+        const auto writes = scan.widgets.syncRecordsAndCollectWrites(fields, std::span(&index, 1));
         orvane::PdfFieldWriter::writeValues(document, writes);
         const double viewStart = threadSeconds();
         writeSeconds += viewStart - writeStart;
-        view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr});
+        view.setInputs({&document, &scan.widgets, fields, {}, std::nullopt, true, nullptr},
+                       {static_cast<int>(fields[index].pageIndex)});
         if (!waitFor([&] { return redrawn && view.visiblePagesAreCurrent(); })) {
             state.SkipWithError("the edited page never arrived");
             return;

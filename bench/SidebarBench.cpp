@@ -6,6 +6,7 @@
 #include "core/workspace/FormWorkspaceStore.h"
 #include "support/InMemoryProfileValueStore.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ struct LongForm {
                                                std::make_shared<DefaultFormFileAccessAdapter>(),
                                                std::make_shared<test::InMemoryProfileValueStore>()),
             .visualTemplateStore = VisualFieldTemplateStore(folders),
+            .curatedCatalogue = orvane::test::sharedShippedCatalogue(),
         });
 
     LongForm()

@@ -22,8 +22,11 @@
 #include "core/pdf/PdfWidget.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
+#include <poppler-document.h>
+#include <poppler-page.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 
@@ -39,7 +42,9 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -372,8 +377,7 @@ double formLoadMs(const std::filesystem::path& pdf, bool readsAll)
 {
     const std::string fileName = pdf.filename().string();
     // A window reads the catalogue once when it opens, not once per form.
-    const auto catalogue =
-        CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{});
+    const auto& catalogue = orvane::test::shippedCatalogue();
     return medianMs(runs, [&] {
         const auto document = PdfDocument::open(pdf);
         const auto scanned = PDFFormScanner::scanWithWidgets(document, catalogue);
@@ -414,6 +418,58 @@ std::string oneDropdownForm()
                          .options = {{"ca", "California"}, {"ny", "New York"}, {"tx", "Texas"}},
                          .value = "ny"});
     return builder.build();
+}
+
+// One page's text of a form, read by poppler alone from a document loaded anew each time.
+double popplerLoadMs(const std::string& bytes)
+{
+    return medianMs(runs * 3, [&] {
+        const std::unique_ptr<poppler::document> document(
+            poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+        const std::unique_ptr<poppler::page> page(document ? document->create_page(0) : nullptr);
+        volatile std::size_t length = page ? page->text().length() : 0;
+        (void)length;
+    });
+}
+
+// poppler builds its global tables (fonts, encodings) when its first document opens and drops
+// them when the last one closes, so the PDF layer keeps one small document open for the life of
+// the process. The pair shows what that saves on every load: the same load with a document kept
+// open here, and in a process of its own with none. Measured on one-field.pdf (8 cores under a
+// load average of 27): 0.12 ms kept open against 1.03 ms with none, 0.91 ms saved per load.
+void popplerKeptOpenPair(const std::filesystem::path& pdf)
+{
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    test::PdfFixtureBuilder blank;
+    blank.page();
+    const std::string keptBytes = blank.build();
+    const std::unique_ptr<poppler::document> kept(poppler::document::load_from_raw_data(
+        keptBytes.data(), static_cast<int>(keptBytes.size())));
+    const double keptMs = popplerLoadMs(bytes);
+
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    FILE* pipe =
+        popen(("'" + self.string() + "' poppler-alone '" + pdf.string() + "'").c_str(), "r");
+    double aloneMs = 0;
+    const bool read = pipe != nullptr && std::fscanf(pipe, "%lf", &aloneMs) == 1;
+    if (pipe != nullptr) {
+        pclose(pipe);
+    }
+    row("poppler load of " + pdf.filename().string() + ", a document kept open",
+        fixed(keptMs, "ms", 2));
+    row("poppler load of " + pdf.filename().string() + ", none kept open (own process)",
+        read ? fixed(aloneMs, "ms", 2) : "failed",
+        read ? fixed(aloneMs - keptMs, "ms saved per load", 2) : "");
+}
+
+// The second of the pair, in a process where no poppler document was ever opened.
+int popplerAlone(const std::filesystem::path& pdf)
+{
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::printf("%f\n", popplerLoadMs(bytes));
+    return 0;
 }
 
 void scanTarget()
@@ -502,6 +558,7 @@ void scanTarget()
         std::printf("  %-36s %8s %6.1f ms %9s %10s %6.1f ms %10.1fx %11.1f ms\n", "corpus", "",
                     oursTotal, "", "", peerTotal, peerTotal / oursTotal, allReadTotal);
     }
+    popplerKeptOpenPair(dir / "one-field.pdf");
     unpin();
 }
 
@@ -517,7 +574,8 @@ struct BatchForm {
     BatchForm()
     {
         pdf = dir.write("form.pdf", test::PdfFixtureBuilder::generatedForm(batchFields, 2).build());
-        for (const PDFFormField& field : PDFFormScanner::scan(PdfDocument::open(pdf))) {
+        for (const PDFFormField& field :
+             PDFFormScanner::scan(PdfDocument::open(pdf), orvane::test::shippedCatalogue())) {
             const bool isText = field.kind.type == PDFFormField::Kind::Type::text;
             if (!isText && field.kind.type != PDFFormField::Kind::Type::checkbox) {
                 continue;
@@ -564,8 +622,9 @@ int tenThousandRecords()
     const BatchDataTable table = form.records(memoryRecords);
     const test::TempDir out;
     const auto start = Clock::now();
-    const auto result = BatchFormEngine::generate(document, "people.csv", std::nullopt, table,
-                                                  form.mappings, out.path(), flattenedFiles);
+    const auto result = BatchFormEngine::generate(
+        document, PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue()),
+        "people.csv", std::nullopt, table, form.mappings, out.path(), flattenedFiles);
     std::printf("%ld %.3f %.1f\n", static_cast<long>(result.generatedRows), msSince(start) / 1000.0,
                 peakResidentMegabytes());
     return result.generatedRows == memoryRecords ? 0 : 1;
@@ -597,8 +656,8 @@ void batchTarget(bool ratesOnly)
         places.emplace_back(", /dev/shm", "/dev/shm");
     }
     // The run is given the template's scan, as the wizard gives the one it holds.
-    const PDFFormScan scanned = PDFFormScanner::scanWithWidgets(
-        document, CuratedFormSemanticsStore::load().value_or(CuratedFormSemanticsCatalog{}));
+    const PDFFormScan scanned =
+        PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue());
     for (const auto& [label, base] : places) {
         const test::TempDir place(base);
         auto runMs = [&] {
@@ -670,8 +729,9 @@ void batchTarget(bool ratesOnly)
 
     // Recovery: filled documents read back, on all cores as the engine does.
     const auto generated64 = BatchFormEngine::generate(
-        document, "people.csv", std::nullopt, form.records(recoveryDocuments), form.mappings,
-        out.path(), {.includeIndividualPDFs = true});
+        document, PDFFormScanner::scanWithWidgets(document, orvane::test::shippedCatalogue()),
+        "people.csv", std::nullopt, form.records(recoveryDocuments), form.mappings, out.path(),
+        {.includeIndividualPDFs = true});
     std::vector<BatchFormEngine::BatchRecoveryDocument> documents;
     for (const BatchRowResult& r : generated64.rows) {
         if (r.outputFileName) {
@@ -682,7 +742,8 @@ void batchTarget(bool ratesOnly)
     const double recoveryMs =
         medianMs(peerRuns,
                  [&] {
-                     BatchFormEngine::recoverFieldData(documents, std::nullopt, std::nullopt, true);
+                     BatchFormEngine::recoverFieldData(documents, std::nullopt, std::nullopt, true,
+                                                       orvane::test::shippedCatalogue());
                  }) /
         static_cast<double>(documents.size());
     row("recovery, ours on all cores", fixed(recoveryMs, "ms/document", 2));
@@ -746,6 +807,9 @@ int main(int argc, char** argv)
     pthread_getaffinity_np(pthread_self(), sizeof startingCpus, &startingCpus);
     if (argc > 1 && std::string_view(argv[1]) == "ten-thousand") {
         return tenThousandRecords();
+    }
+    if (argc > 2 && std::string_view(argv[1]) == "poppler-alone") {
+        return popplerAlone(argv[2]);
     }
     // One section alone when named: record, scan, batch or first; batch-rates is the batch
     // section's records per second alone.

@@ -10,7 +10,12 @@
 //
 // Rules and thresholds are tuned on the tuning half only; the held-out half tells whether they
 // hold on forms nobody looked at. A form in the folder that neither list names is held out.
+//
+// A third table scores the label-only kind: flat forms drawn as form libraries and office suites
+// write them (labels beside, above or below empty space, right to left, instruction pages,
+// several columns), made here in a tuning and a held-out copy.
 
+#include "VisualFieldsMadeForms.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfPageGeometry.h"
 #include "core/pdf/PdfPageRasterizer.h"
@@ -22,6 +27,8 @@
 #include "support/PagePhoto.h"
 #include "support/TempDir.h"
 
+#include <QGuiApplication>
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -31,7 +38,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,10 +48,21 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 using namespace orvane;
-using Clock = std::chrono::steady_clock;
+
+// The CPU time of the calling thread, in seconds. Detection, its rendering and the recogniser
+// all run on the calling thread (the recogniser's own threads are held to it), so the ratio of
+// the two does not change with what else the machine runs, as wall time does.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // The fixed split, by file stem. The held-out half has the older revisions of the tuning half's
 // IRS forms and the forms of other agencies than the tuning half's.
@@ -57,9 +74,13 @@ constexpr std::array tuningHalf{
 };
 // For the record: fw9-2024-03, fw4-2025, f1040-2024, fw8ben-2021-10, ss-5-2011-08,
 // dd0293-2025-02, i-140-2024-06 and any form added later.
+// The made forms' tuning copies, named as they are made.
+std::vector<std::string> madeTuning;
+
 bool isTuningForm(const std::string& stem)
 {
-    return std::find(tuningHalf.begin(), tuningHalf.end(), stem) != tuningHalf.end();
+    return std::find(tuningHalf.begin(), tuningHalf.end(), stem) != tuningHalf.end() ||
+           std::find(madeTuning.begin(), madeTuning.end(), stem) != madeTuning.end();
 }
 
 enum class BoxKind { text, check };
@@ -356,9 +377,9 @@ Counts measure(const std::string& name, const PdfDocument& document, int pages,
     for (const auto& box : truth) {
         (box.kind == BoxKind::text ? counts.text : counts.check) += 1;
     }
-    auto start = Clock::now();
+    double start = threadSeconds();
     const auto result = VisualFormEngine::detectFields(document, pages);
-    counts.detectSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    counts.detectSeconds = threadSeconds() - start;
     counts.detected = static_cast<int>(result.fields.size());
     if (const char* all = std::getenv("ORVANE_VISUAL_FIELDS_DUMP");
         all && std::string(all) == "all") {
@@ -405,9 +426,9 @@ Counts measure(const std::string& name, const PdfDocument& document, int pages,
             const auto image = rasterizer.render(
                 page, VisualFormEngine::detail::PageTextReader::renderScale(*geometry),
                 PdfPixelFormat::gray8);
-            start = Clock::now();
+            start = threadSeconds();
             const auto lines = recognizer->recognize(image, VisualRecognitionAttempt::primary);
-            counts.recogniserSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+            counts.recogniserSeconds += threadSeconds() - start;
         }
         TesseractTextRecognizer::keepForReuse(std::move(recognizer));
     }
@@ -460,7 +481,8 @@ void printHeader(const char* title)
                 "check", "found", "Rtext", "Rcheck", "P", "Rtext.5", "P.5", "own", "detect", "ocr",
                 "x");
     std::printf("%-28s %5s %5s %5s | %7s %7s %7s | %7s %7s | %5s | %8s %8s %5s\n", "", "boxes",
-                "boxes", "", "(.3/c)", "(.3/c)", "(.3/c)", "(.5)", "(.5)", "label", "ms", "ms", "");
+                "boxes", "", "(.3/c)", "(.3/c)", "(.3/c)", "(.5)", "(.5)", "label", "cpu ms",
+                "cpu ms", "");
 }
 
 void printRow(const std::string& name, const Counts& c)
@@ -488,6 +510,11 @@ std::filesystem::path formsFolder()
 // keeps only that table (short runs while iterating).
 int main(int argc, char** argv)
 {
+    // The label-only forms are drawn with Qt's PDF writer; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    const QGuiApplication application(argc, argv);
     const auto folder = formsFolder();
     const std::string only = argc > 1 ? argv[1] : "";
     const std::string table = argc > 2 ? argv[2] : "";
@@ -502,7 +529,6 @@ int main(int argc, char** argv)
     if (forms.empty()) {
         std::printf("Visual Fields on real forms: no PDF forms in %s (set ORVANE_OFFICIAL_FORMS)\n",
                     folder.c_str());
-        return 0;
     }
     std::sort(forms.begin(), forms.end());
     // Started once before the timings, as the editor does when it opens.
@@ -542,6 +568,22 @@ int main(int argc, char** argv)
         }
     }
 
+    std::vector<std::pair<std::string, Counts>> madeRows;
+    if (table != "photo") {
+        for (auto& made : bench::madeLabelOnlyForms()) {
+            if (made.name.find(only) == std::string::npos) {
+                continue;
+            }
+            std::vector<TruthBox> truth;
+            for (const auto& box : made.truth) {
+                truth.push_back({box.page, box.bounds, BoxKind::text});
+            }
+            madeTuning.push_back(made.isTuning ? made.name : std::string());
+            const PdfDocument document = PdfDocument::fromBytes(made.bytes);
+            madeRows.emplace_back(made.name, measure(made.name, document, made.pages, truth));
+        }
+    }
+
     const auto printTable = [](const char* title, const auto& rows) {
         printHeader(title);
         Counts tuning;
@@ -560,16 +602,20 @@ int main(int argc, char** argv)
         printRow("held-out half (H)", heldOut);
         printRow("all forms", all);
     };
-    printTable("Visual Fields on real forms, flat copies (widgets and AcroForm removed), first "
-               "8 pages",
+    printTable("Visual Fields on real forms with printed blanks, flat copies (widgets and "
+               "AcroForm removed), first 8 pages",
                flatRows);
+    printTable("Visual Fields on label-only flat forms (form-library and office-suite layouts "
+               "without their widgets)",
+               madeRows);
     printTable("Visual Fields on real forms, photos of page 1 (150/200 dpi, turned 2-3 degrees, "
                "grain, JPEG 60)",
                photoRows);
     std::printf("\nR: boxes found (text, check); P: fields that lie on a box; matched one to one "
                 "at IoU >= 0.3 or a centre inside the other (.3/c), or IoU >= 0.5 (.5).\n"
                 "own label: fields that overlap the text of their own label (must be 0).\n"
-                "x: detection time over the recogniser alone on the same renderings, per form.\n"
+                "x: detection time over the recogniser alone on the same renderings, per form (CPU "
+                "time of the thread, so other programs' load does not change it).\n"
                 "Targets (text boxes, .3/c): recall >= 75 %%, precision >= 80 %%, x <= 1.5.\n");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "core/workspace/FormWorkspaceStore.h"
 #include "support/InMemoryProfileValueStore.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +39,7 @@ struct OpenForm {
         store = std::make_unique<FormWorkspaceStore>(FormWorkspaceStore::Collaborators{
             .autosaveStore = autosave(),
             .visualTemplateStore = VisualFieldTemplateStore(folders),
+            .curatedCatalogue = orvane::test::sharedShippedCatalogue(),
         });
         store->load(form);
         store->validateAll();

@@ -9,6 +9,11 @@ find_package(ZLIB REQUIRED)
 find_package(EXPAT REQUIRED)
 find_package(Boost REQUIRED)
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
+# poppler's own interface (libpoppler-private-dev, the headers of the same poppler that
+# poppler-cpp wraps): its drawing takes an abort check, which poppler-cpp never passes on, so the
+# page text is read through it under a deadline.
+find_path(POPPLER_PRIVATE_INCLUDE_DIR PDFDoc.h PATH_SUFFIXES poppler REQUIRED)
+find_library(POPPLER_LIBRARY NAMES poppler REQUIRED)
 pkg_check_modules(TEXT_DRAWING REQUIRED IMPORTED_TARGET fontconfig harfbuzz harfbuzz-subset)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)

@@ -1,0 +1,415 @@
+// Scores the profile fill on a labelled set of forms: the official forms with the curated
+// catalogue emptied, the same forms with it, and small forms built in the shapes that trip a
+// keyword rule (an HR sheet with an emergency contact, a bill of sale, a petition with a
+// signatory section, a comb-box return, a list-box form, an older W-4 with the employer's EIN).
+// The labels (data/profile-fill-labels.txt) name the profile key of every box that is the
+// applicant's own; every other box takes nothing of the profile. Forms alternate between a tuning
+// half and a held-out half by name; each half's figures are printed: writes without asking right
+// and wrong, proposals right and wrong.
+//
+//   orvane_profile_fill_scores [official-forms-folder] [--list | --fields FORM]
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/assistant/FormAssistantEngine.h"
+#include "core/semantics/CuratedFormSemanticsStore.h"
+#include "core/workspace/FormWorkspaceStore.h"
+#include "support/FormLayoutFixtures.h"
+#include "support/PdfFixtureBuilder.h"
+#include "support/WorkspaceHarness.h"
+
+namespace {
+
+using namespace orvane;
+using test::PdfFixtureBuilder;
+using Confidence = FormAssistantSuggestionConfidence;
+
+const FormProfileValueSet& fullProfile()
+{
+    static const FormProfileValueSet values{{
+        {"first_name", "Jordan"},
+        {"middle_name", "Quinn"},
+        {"last_name", "Rivera"},
+        {"full_name", "Jordan Q. Rivera"},
+        {"date_of_birth", "04/12/1985"},
+        {"business_name", "Rivera Consulting LLC"},
+        {"dba_name", "Rivera Books"},
+        {"entity_type", "LLC"},
+        {"address_line_1", "1200 Harbor Way"},
+        {"address_line_2", "Apt 4B"},
+        {"city", "Springfield"},
+        {"state", "IL"},
+        {"country", "United States"},
+        {"zip", "62704"},
+        {"phone", "217-555-0100"},
+        {"email", "jordan@example.com"},
+        {"ssn", "123-45-6789"},
+        {"sin", "046 454 286"},
+        {"ein", "12-3456789"},
+        {"itin", "912-70-1234"},
+        {"ftin", "DE123456789"},
+        {"tax_residency", "United States"},
+        {"filing_status", "Single"},
+        {"passport_number", "X12345678"},
+        {"alien_number", "A123456789"},
+        {"citizenship_status", "U.S. citizen"},
+        {"business_code", "541611"},
+        {"employee_id", "E-7781"},
+        {"job_title", "Analyst"},
+        {"start_date", "03/01/2024"},
+        {"bank_routing", "021000021"},
+        {"bank_account", "000123456789"},
+        {"bank_account_type", "Checking"},
+        {"date", "12/15/2026"},
+        {"signature", "Jordan Rivera"},
+    }};
+    return values;
+}
+
+struct LabelledForm {
+    std::string name; // as the labels file names it
+    std::filesystem::path path;
+    bool curated = false;
+};
+
+struct Figures {
+    int rightWrites = 0;
+    int wrongWrites = 0;
+    int rightProposals = 0;
+    int wrongProposals = 0;
+
+    Figures& operator+=(const Figures& other)
+    {
+        rightWrites += other.rightWrites;
+        wrongWrites += other.wrongWrites;
+        rightProposals += other.rightProposals;
+        wrongProposals += other.wrongProposals;
+        return *this;
+    }
+};
+
+using Labels = std::map<std::string, std::map<std::string, std::string>>; // form, field, key
+
+Labels readLabels(const std::filesystem::path& file)
+{
+    Labels labels;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string form;
+        std::string field;
+        std::string key;
+        if (std::getline(fields, form, '\t') && std::getline(fields, field, '\t') &&
+            std::getline(fields, key)) {
+            labels[form][field] = key;
+        }
+    }
+    return labels;
+}
+
+std::string digitsOf(std::string_view text)
+{
+    std::string digits;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        }
+    }
+    return digits;
+}
+
+// A written value is right where the box is the applicant's own for a key whose value it is (a
+// split number's part counts).
+bool writtenRight(const std::string& written, const std::string* key)
+{
+    if (key == nullptr) {
+        return false;
+    }
+    const auto value = fullProfile().values.find(*key);
+    if (value == fullProfile().values.end()) {
+        return false;
+    }
+    if (written == value->second) {
+        return true;
+    }
+    const auto digits = digitsOf(written);
+    return !digits.empty() && digits == digitsOf(written) && written.size() == digits.size() &&
+           digitsOf(value->second).find(digits) != std::string::npos;
+}
+
+enum class Listing { none, outcomes, fields };
+
+// Every text box with its labels and what the fill made of it, to read why a box was (not) written.
+void listFields(const FormWorkspaceStore& store,
+                const std::vector<FormAssistantSuggestion>& suggestions,
+                const std::map<std::string, std::string>& before)
+{
+    std::map<std::string, const FormAssistantSuggestion*> byField;
+    for (const auto& suggestion : suggestions) {
+        byField.try_emplace(suggestion.fieldID, &suggestion);
+    }
+    for (const auto& field : store.fields()) {
+        if (field.kind.isButtonLike()) {
+            continue;
+        }
+        const auto context = store.fieldContexts().find(field.id);
+        const auto found = byField.find(field.id);
+        std::printf("  %s | tip=%s | line=%s | section=%s", field.fieldName.c_str(),
+                    field.displayName.c_str(),
+                    context == store.fieldContexts().end() ? ""
+                                                           : context->second.printedLabel.c_str(),
+                    context == store.fieldContexts().end() ? "" : context->second.section.c_str());
+        if (found != byField.end()) {
+            std::printf(" || %s %s", found->second->profileFieldID.c_str(),
+                        found->second->confidence == Confidence::high ? "HIGH" : "medium/low");
+        }
+        const auto now = std::ranges::find(store.fields(), field.id, &PDFFormField::id);
+        if (now->value != before.at(field.id)) {
+            std::printf(" => %s", now->value.c_str());
+        }
+        std::printf("\n");
+    }
+}
+
+Figures score(const LabelledForm& form, const Labels& labels, Listing listing)
+{
+    const bool list = listing == Listing::outcomes;
+    test::WorkspaceHarness workspace;
+    auto store = std::make_unique<FormWorkspaceStore>(FormWorkspaceStore::Collaborators{
+        .autosaveStore = workspace.autosave(),
+        .visualTemplateStore = VisualFieldTemplateStore(workspace.folders, test::fixedNow),
+        .now = test::fixedNow,
+        .curatedCatalogue = form.curated ? CuratedFormSemanticsStore::loadShared()
+                                         : std::make_shared<const CuratedFormSemanticsCatalog>(),
+    });
+    store->load(form.path);
+    const auto own = labels.find(form.name);
+    const auto labelOf = [&](const std::string& fieldName) -> const std::string* {
+        if (own == labels.end()) {
+            return nullptr;
+        }
+        const auto found = own->second.find(fieldName);
+        return found == own->second.end() ? nullptr : &found->second;
+    };
+    std::map<std::string, std::string> before;
+    std::map<std::string, std::string> names;
+    for (const auto& field : store->fields()) {
+        before[field.id] = field.value;
+        names[field.id] = field.fieldName;
+    }
+    const auto suggestions = FormAssistantEngine::suggestProfileFills(
+        store->fields(), store->formID(), fullProfile(), ProfileFieldSchema::defaultFields(),
+        store->fieldContexts(), {});
+    store->applyProfile(fullProfile(), true);
+    if (listing == Listing::fields) {
+        listFields(*store, suggestions, before);
+        return {};
+    }
+    Figures figures;
+    std::map<std::string, bool> writtenIDs;
+    for (const auto& field : store->fields()) {
+        if (field.value == before[field.id]) {
+            continue;
+        }
+        writtenIDs[field.id] = true;
+        const bool right = writtenRight(field.value, labelOf(field.fieldName));
+        (right ? figures.rightWrites : figures.wrongWrites) += 1;
+        if (list) {
+            std::printf("  %s write %s = %s\n", right ? "right" : "WRONG", field.fieldName.c_str(),
+                        field.value.c_str());
+        }
+    }
+    for (const auto& suggestion : suggestions) {
+        if (!suggestion.hasProfileValue || writtenIDs.contains(suggestion.fieldID) ||
+            suggestion.confidence == Confidence::high) {
+            continue;
+        }
+        const auto* key = labelOf(names[suggestion.fieldID]);
+        const bool right = key != nullptr && *key == suggestion.profileFieldID;
+        (right ? figures.rightProposals : figures.wrongProposals) += 1;
+        if (list) {
+            std::printf("  %s proposal %s <- %s\n", right ? "right" : "wrong",
+                        names[suggestion.fieldID].c_str(), suggestion.profileFieldID.c_str());
+        }
+    }
+    return figures;
+}
+
+// The shapes the keyword rules got wrong, built small.
+std::vector<std::pair<std::string, PdfFixtureBuilder>> builtForms()
+{
+    std::vector<std::pair<std::string, PdfFixtureBuilder>> forms;
+    const auto field = [](PdfFixtureBuilder& b, std::string name, double y, std::string tooltip,
+                          double x = 72, double width = 200) {
+        b.textField({.name = std::move(name),
+                     .rect = {x, y, x + width, y + 18},
+                     .tooltip = std::move(tooltip)});
+    };
+    {
+        PdfFixtureBuilder b;
+        b.page();
+        b.text(72, 740, "Employee Information");
+        field(b, "first", 700, "First Name");
+        field(b, "last", 670, "Last Name");
+        field(b, "phone", 640, "Phone");
+        field(b, "email", 610, "Email");
+        field(b, "street", 580, "Street Address");
+        b.text(72, 520, "Emergency Contact");
+        field(b, "ec_name", 480, "Name");
+        field(b, "ec_phone", 450, "Phone Number");
+        field(b, "ec_relation", 420, "Relationship");
+        forms.emplace_back("hr-sheet.pdf", std::move(b));
+    }
+    {
+        PdfFixtureBuilder b;
+        b.page();
+        b.text(72, 740, "Bill of Sale");
+        b.text(72, 710, "Seller");
+        field(b, "seller_name", 680, "Seller's Name");
+        field(b, "seller_address", 650, "Seller's Address");
+        field(b, "seller_print", 620, "Printed Name");
+        field(b, "seller_state", 590, "State");
+        b.text(72, 540, "Buyer");
+        field(b, "buyer_name", 510, "Buyer's Name");
+        field(b, "buyer_phone", 480, "Buyer's Phone");
+        forms.emplace_back("bill-of-sale.pdf", std::move(b));
+    }
+    {
+        PdfFixtureBuilder b;
+        b.page();
+        b.text(72, 740, "Part 1. Information About the Petitioner");
+        field(b, "company", 700, "Company or Organization Name");
+        field(b, "employees", 670, "Current Number of Employees");
+        field(b, "income", 640, "Gross Annual Income");
+        b.text(72, 590, "Part 6. Proposed Employment");
+        field(b, "job", 560, "Job Title");
+        b.text(72, 510, "Part 8. Signature of Authorized Signatory");
+        field(b, "sig_family", 480, "Family Name (Last Name)");
+        field(b, "sig_given", 450, "Given Name (First Name)");
+        field(b, "sig_title", 420, "Title");
+        field(b, "sig_email", 390, "Email Address");
+        forms.emplace_back("petition.pdf", std::move(b));
+    }
+    {
+        PdfFixtureBuilder b;
+        b.page();
+        b.text(72, 740, "Tax Return");
+        field(b, "fname", 700, "First name");
+        b.textField({.name = "ssn_comb",
+                     .rect = {72, 660, 272, 678},
+                     .tooltip = "Social security number",
+                     .maxLen = 9,
+                     .flags = 1 << 24});
+        b.textField({.name = "dob_comb",
+                     .rect = {72, 620, 272, 638},
+                     .tooltip = "Date of birth (YYYYMMDD)",
+                     .maxLen = 8,
+                     .flags = 1 << 24});
+        forms.emplace_back("comb-return.pdf", std::move(b));
+    }
+    {
+        PdfFixtureBuilder b;
+        b.page();
+        b.text(72, 740, "Registration");
+        b.choiceField({.name = "state_list",
+                       .rect = {72, 700, 272, 718},
+                       .tooltip = "State",
+                       .isCombo = false,
+                       .options = {{{}, "CA"}, {{}, "IL"}, {{}, "NY"}}});
+        b.choiceField({.name = "city_combo",
+                       .rect = {72, 660, 272, 678},
+                       .tooltip = "City",
+                       .options = {{{}, "Chicago"}, {{}, "Peoria"}}});
+        field(b, "record", 620, "Last name");
+        forms.emplace_back("list-box.pdf", std::move(b));
+    }
+    {
+        PdfFixtureBuilder b;
+        b.page();
+        b.text(72, 740, "Form W-4 (2019) Employee's Withholding Allowance Certificate");
+        field(b, "f1_01", 700, "Your first name and middle initial");
+        field(b, "f1_02", 670, "Last name");
+        field(b, "f1_03", 640, "Your social security number");
+        b.text(72, 590, "Employer: Complete lines 8 and 10");
+        field(b, "f1_08", 560, "Employer's name and address");
+        b.text(72, 530, "10 Employer identification number (EIN)");
+        b.textField({.name = "f1_10a", .rect = {72, 500, 112, 518}, .value = "98", .maxLen = 2});
+        b.textField(
+            {.name = "f1_10b", .rect = {120, 500, 240, 518}, .value = "7654321", .maxLen = 7});
+        forms.emplace_back("Form W-4 older.pdf", std::move(b));
+    }
+    forms.emplace_back("passport.pdf", test::passportStyleForm());
+    forms.emplace_back("older-w9.pdf", test::olderW9StyleForm(false));
+    return forms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::filesystem::path official = ORVANE_DEFAULT_OFFICIAL_FORMS;
+    Listing listing = Listing::none;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--list") {
+            listing = Listing::outcomes;
+        } else if (argument == "--fields" && i + 1 < argc) {
+            listing = Listing::fields;
+            only = argv[++i];
+        } else {
+            official = argument;
+        }
+    }
+    const Labels labels = readLabels(ORVANE_PROFILE_FILL_LABELS);
+    test::WorkspaceHarness scratch;
+    std::vector<LabelledForm> forms;
+    for (const auto& entry : std::filesystem::directory_iterator(official)) {
+        if (entry.path().extension() == ".pdf") {
+            forms.push_back({entry.path().filename().string(), entry.path(), false});
+            forms.push_back({"curated/" + entry.path().filename().string(), entry.path(), true});
+        }
+    }
+    for (auto& [name, builder] : builtForms()) {
+        forms.push_back({"built/" + name, scratch.writeForm(builder, name), false});
+    }
+    std::sort(forms.begin(), forms.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    Figures halves[2];
+    Figures curated;
+    std::size_t uncurated = 0;
+    for (const auto& form : forms) {
+        if (!only.empty() && form.name != only) {
+            continue;
+        }
+        if (listing != Listing::none) {
+            std::printf("%s\n", form.name.c_str());
+        }
+        const Figures figures = score(form, labels, listing);
+        if (form.curated) {
+            curated += figures;
+            continue;
+        }
+        halves[uncurated++ % 2] += figures;
+    }
+    const auto print = [](const char* name, const Figures& f) {
+        std::printf("%-22s writes right %3d wrong %3d   proposals right %3d wrong %3d\n", name,
+                    f.rightWrites, f.wrongWrites, f.rightProposals, f.wrongProposals);
+    };
+    print("tuning half", halves[0]);
+    print("held-out half", halves[1]);
+    print("curated forms", curated);
+    return 0;
+}
