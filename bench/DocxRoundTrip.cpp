@@ -22,26 +22,10 @@ namespace {
 
 using namespace orvane;
 
-std::string para(std::string_view runs)
-{
-    return "<w:p>" + std::string(runs) + "</w:p>";
-}
-
-std::string run(std::string_view text)
-{
-    return R"(<w:r><w:t xml:space="preserve">)" + std::string(text) + "</w:t></w:r>";
-}
-
-std::string sdt(std::string_view properties, std::string_view content)
-{
-    return "<w:sdt><w:sdtPr>" + std::string(properties) + "</w:sdtPr><w:sdtContent>" +
-           std::string(content) + "</w:sdtContent></w:sdt>";
-}
-
-std::string alias(std::string_view name)
-{
-    return R"(<w:alias w:val=")" + std::string(name) + R"("/>)";
-}
+using test::wml::alias;
+using test::wml::para;
+using test::wml::run;
+using test::wml::sdt;
 
 std::string box(std::string_view name, bool ticked)
 {

@@ -15,23 +15,68 @@ std::string docxDocumentXML(std::string_view body)
            std::string(body) + "<w:sectPr/></w:body></w:document>";
 }
 
+namespace {
+
+// The content types of a package whose main part is word/document.xml, with `overrides` (more
+// <Override> elements) for its other parts.
+Zip::WriteEntry contentTypes(std::string_view overrides)
+{
+    return {
+        "[Content_Types].xml",
+        std::string(
+            R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+            R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+            R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+            R"(<Default Extension="xml" ContentType="application/xml"/>)"
+            R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)") +
+            std::string(overrides) + "</Types>",
+        Zip::Method::deflated, std::nullopt};
+}
+
+Zip::WriteEntry packageRelationships()
+{
+    return {
+        "_rels/.rels",
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+        R"(</Relationships>)",
+        Zip::Method::deflated, std::nullopt};
+}
+
+} // namespace
+
+namespace wml {
+
+std::string para(std::string_view runs, std::string_view properties)
+{
+    return "<w:p>" + std::string(properties) + std::string(runs) + "</w:p>";
+}
+
+std::string run(std::string_view text, bool bold)
+{
+    return std::string("<w:r>") + (bold ? "<w:rPr><w:b/></w:rPr>" : "") +
+           R"(<w:t xml:space="preserve">)" + std::string(text) + "</w:t></w:r>";
+}
+
+std::string sdt(std::string_view properties, std::string_view content)
+{
+    return "<w:sdt><w:sdtPr>" + std::string(properties) + "</w:sdtPr><w:sdtContent>" +
+           std::string(content) + "</w:sdtContent></w:sdt>";
+}
+
+std::string alias(std::string_view name)
+{
+    return R"(<w:alias w:val=")" + std::string(name) + R"("/>)";
+}
+
+} // namespace wml
+
 std::string docxArchive(std::string_view body)
 {
     const std::vector<Zip::WriteEntry> entries = {
-        {"[Content_Types].xml",
-         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-         R"(<Default Extension="xml" ContentType="application/xml"/>)"
-         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
-         R"(</Types>)",
-         Zip::Method::deflated, std::nullopt},
-        {"_rels/.rels",
-         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
-         R"(</Relationships>)",
-         Zip::Method::deflated, std::nullopt},
+        contentTypes(""),
+        packageRelationships(),
         {"word/document.xml", docxDocumentXML(body), Zip::Method::deflated, std::nullopt},
     };
     return Zip::write(entries, {"OrvaneDesk.TestFixture", "DOCX", "A"});
@@ -65,22 +110,10 @@ std::string boundClientFormArchive()
         R"(<w:hdr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:p>)" +
         clientLine + boundControl("103") + "</w:p></w:hdr>";
     const std::vector<Zip::WriteEntry> entries = {
-        {"[Content_Types].xml",
-         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-         R"(<Default Extension="xml" ContentType="application/xml"/>)"
-         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
-         R"(<Override PartName="/word/header1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"/>)"
-         R"(<Override PartName="/customXml/itemProps1.xml" ContentType="application/vnd.openxmlformats-officedocument.customXmlProperties+xml"/>)"
-         R"(</Types>)",
-         Zip::Method::deflated, std::nullopt},
-        {"_rels/.rels",
-         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
-         R"(</Relationships>)",
-         Zip::Method::deflated, std::nullopt},
+        contentTypes(
+            R"(<Override PartName="/word/header1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"/>)"
+            R"(<Override PartName="/customXml/itemProps1.xml" ContentType="application/vnd.openxmlformats-officedocument.customXmlProperties+xml"/>)"),
+        packageRelationships(),
         {"word/document.xml", document, Zip::Method::deflated, std::nullopt},
         {"word/_rels/document.xml.rels",
          R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"

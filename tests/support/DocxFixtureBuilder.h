@@ -5,6 +5,18 @@
 
 namespace orvane::test {
 
+// Body markup as Word writes it, for fixtures that spell out their own forms.
+namespace wml {
+// A paragraph of `runs`, with `properties` (a <w:pPr>) first when given.
+std::string para(std::string_view runs, std::string_view properties = {});
+// A run of preserved text, bold when asked.
+std::string run(std::string_view text, bool bold = false);
+// A content control of `properties` (inside <w:sdtPr>) around `content`.
+std::string sdt(std::string_view properties, std::string_view content);
+// A control's name as Word's "Title" property writes it.
+std::string alias(std::string_view name);
+} // namespace wml
+
 // The WordprocessingML namespace declarations a body fragment needs.
 std::string docxDocumentXML(std::string_view body);
 // A minimal DOCX archive (content types, relationships, the main part) around a body fragment,

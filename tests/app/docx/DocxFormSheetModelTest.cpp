@@ -14,19 +14,10 @@
 namespace orvane::app {
 namespace {
 
-std::string para(std::string_view inner)
-{
-    return "<w:p>" + std::string(inner) + "</w:p>";
-}
-std::string run(std::string_view text)
-{
-    return "<w:r><w:t xml:space=\"preserve\">" + std::string(text) + "</w:t></w:r>";
-}
-std::string sdt(std::string_view properties, std::string_view content)
-{
-    return "<w:sdt><w:sdtPr>" + std::string(properties) + "</w:sdtPr><w:sdtContent>" +
-           std::string(content) + "</w:sdtContent></w:sdt>";
-}
+using test::wml::para;
+using test::wml::run;
+using test::wml::sdt;
+
 std::string checkbox(std::string_view alias, bool checked)
 {
     return sdt(std::string(R"(<w:alias w:val=")") + std::string(alias) +

@@ -36,14 +36,8 @@ class FailingWriter final : public FormOutputWriting {
     }
 };
 
-std::string para(std::string_view inner)
-{
-    return "<w:p>" + std::string(inner) + "</w:p>";
-}
-std::string run(std::string_view text)
-{
-    return "<w:r><w:t xml:space=\"preserve\">" + std::string(text) + "</w:t></w:r>";
-}
+using test::wml::para;
+using test::wml::run;
 
 struct SheetHarness {
     test::TempDir dir;

@@ -20,26 +20,14 @@ namespace {
 
 using Kind = DocxFormFieldKind;
 
-std::string para(std::string_view runs)
-{
-    return "<w:p>" + std::string(runs) + "</w:p>";
-}
-
-std::string run(std::string_view text)
-{
-    return R"(<w:r><w:t xml:space="preserve">)" + std::string(text) + "</w:t></w:r>";
-}
+using test::wml::para;
+using test::wml::run;
+using test::wml::sdt;
 
 std::string underlinedRun(std::string_view text)
 {
     return R"(<w:r><w:rPr><w:u w:val="single"/></w:rPr><w:t xml:space="preserve">)" +
            std::string(text) + "</w:t></w:r>";
-}
-
-std::string sdt(std::string_view properties, std::string_view content)
-{
-    return "<w:sdt><w:sdtPr>" + std::string(properties) + "</w:sdtPr><w:sdtContent>" +
-           std::string(content) + "</w:sdtContent></w:sdt>";
 }
 
 std::string cell(std::string_view content)

@@ -13,16 +13,8 @@ namespace {
 
 using Kind = DocxFormFieldKind;
 
-std::string para(std::string_view runs, std::string_view properties = {})
-{
-    return "<w:p>" + std::string(properties) + std::string(runs) + "</w:p>";
-}
-
-std::string run(std::string_view text, bool bold = false)
-{
-    return std::string("<w:r>") + (bold ? "<w:rPr><w:b/></w:rPr>" : "") +
-           R"(<w:t xml:space="preserve">)" + std::string(text) + "</w:t></w:r>";
-}
+using test::wml::para;
+using test::wml::run;
 
 std::string heading(std::string_view text, int level)
 {
