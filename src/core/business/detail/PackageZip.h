@@ -72,8 +72,8 @@ class ZipArchiveReader {
 };
 
 // A complete ZIP of deflated regular file entries in the given order, built in memory. The data
-// must outlive the call. `shouldCancel` is asked while the members are compressed, each few
-// kilobytes (it must not throw); when it answers true the archive is dropped and CancelledError
+// must outlive the call. `shouldCancel` is asked before each member and about every 2 MB of a
+// large one (it must not throw); when it answers true the archive is dropped and CancelledError
 // thrown.
 std::string
 writeDeflatedArchive(const std::vector<std::pair<std::string, std::string_view>>& entries,
