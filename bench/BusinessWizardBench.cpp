@@ -11,6 +11,7 @@
 #include "BusyProgram.h"
 #include "GuiStallProbe.h"
 
+#include "app/common/ApplicationEvents.h"
 #include "app/wizard/BusinessWizardDataStepModel.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
 #include "core/batch/BatchFormEngine.h"
@@ -26,6 +27,8 @@
 
 #include <sys/resource.h>
 
+#include <filesystem>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -135,6 +138,84 @@ BENCHMARK(BM_WizardRun)
     ->Arg(20'000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// "Cancel Run and Quit" under a run of 3,000 records, as the quit question sends it: from the
+// cancel to the run's working folder being gone (target: under 1 s) and to the run having ended
+// (when the window closes). Argument 0 cancels once 1,000 records are written, 1 once the package
+// is being made.
+void BM_WizardCancelAndQuit(benchmark::State& state)
+{
+    constexpr std::size_t records = 3'000;
+    const bool whilePackaging = state.range(0) == 1;
+    test::TempDir dir;
+    const auto csv = bench::writeWizardCSV(dir, records);
+    const auto working = dir / "Export Jobs" / "working";
+    const auto workingFolders = [&] {
+        std::error_code error;
+        std::size_t count = 0;
+        for (std::filesystem::directory_iterator it(working, error), end; !error && it != end;
+             it.increment(error)) {
+            ++count;
+        }
+        return count;
+    };
+    for (auto _ : state) {
+        BusinessWizardBenchWindow window(dir, BusinessWizardTask::generate);
+        auto& model = window.model();
+        auto& session = window.session;
+        model.data().importChosenData(csv);
+        const bool checked = GuiStallProbe::waitUntil(
+            [&] {
+                return !session.isImporting && !session.isValidating && session.table &&
+                       std::ssize(session.validationRows) == session.table->rowCount();
+            },
+            stepTimeoutMs);
+        model.advance();
+        model.review().setLargeBatchConfirmed(true);
+        model.advance();
+        if (!checked || model.step() != BusinessWizardStep::run) {
+            state.SkipWithError("the run step was not reached");
+            return;
+        }
+        model.advance();
+        const bool reached = GuiStallProbe::waitUntil(
+            [&] {
+                if (whilePackaging) {
+                    return model.view.runCompleted == static_cast<std::int64_t>(records) &&
+                           model.view.runPhase != "Generating forms...";
+                }
+                return model.view.runCompleted >= 1'000;
+            },
+            stepTimeoutMs);
+        if (!reached || !model.view.isRunning) {
+            state.SkipWithError("the run ended before the cancel");
+            return;
+        }
+        std::size_t filesAtCancel = 0;
+        for (const auto& folder : std::filesystem::directory_iterator(working)) {
+            filesAtCancel +=
+                static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                       std::filesystem::directory_iterator()));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        emit ApplicationEvents::shared().businessRunCancelRequested();
+        GuiStallProbe::waitUntil([&] { return workingFolders() == 0; }, stepTimeoutMs);
+        const double goneMs = elapsedMs(clock);
+        GuiStallProbe::waitUntil([&] { return !model.view.isRunning; }, stepTimeoutMs);
+        const double endedMs = elapsedMs(clock);
+        state.counters["files_at_cancel"] = static_cast<double>(filesAtCancel);
+        state.counters["cancel_to_folder_gone_ms"] = goneMs;
+        state.counters["cancel_to_run_ended_ms"] = endedMs;
+        state.counters["target_ms"] = 1'000;
+    }
+}
+BENCHMARK(BM_WizardCancelAndQuit)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // The wizard shown and left alone for as long as a short run: the stalls the machine itself

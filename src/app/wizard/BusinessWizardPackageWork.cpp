@@ -7,6 +7,7 @@
 #include "core/business/BatchFormEngineArchives.h"
 #include "core/business/BusinessPackageArchive.h"
 #include "core/business/WebsiteExportRecoveryStore.h"
+#include "core/common/Cancelled.h"
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"
 #include "core/documents/PDFFormScanner.h"
@@ -42,8 +43,19 @@ void checkCancellation(const BusinessWizardCancellation& cancellation)
     }
 }
 
-// A cancel while the package is written stops it at its next phase; a generation's records stay
-// in its working folder until the work ends, which removes it.
+// The package makers stop within a member when asked; a package they dropped is this run's
+// cancel, told as the wizard tells every other.
+template <typename Make> std::string cancellablePackage(Make make)
+{
+    try {
+        return make();
+    } catch (const CancelledError&) {
+        throw BusinessWizardCancelledError();
+    }
+}
+
+// A cancel between phases stops the package there; a generation's records stay in its working
+// folder until the work ends, which removes it.
 BusinessPackageArchive::OnPhase archivePhases(const BusinessWizardProgressReporter& reporter,
                                               std::int64_t count,
                                               const BusinessWizardCancellation& cancellation)
@@ -134,10 +146,12 @@ BusinessWizardPackageOutcome generate(const BusinessWizardRunSnapshot& snapshot,
 
     reporter.update(packagingPhase, rows, rows);
     BusinessWizardPackageOutcome outcome;
-    outcome.packageBytes = BatchFormEngine::generationArchiveData(
-        result, snapshot.mappings, snapshot.templateFingerprint, snapshot.formID, kind,
-        snapshot.inputDataLayout, &table, snapshot.packageExtensions,
-        archivePhases(reporter, rows, cancellation));
+    outcome.packageBytes = cancellablePackage([&] {
+        return BatchFormEngine::generationArchiveData(
+            result, snapshot.mappings, snapshot.templateFingerprint, snapshot.formID, kind,
+            snapshot.inputDataLayout, &table, snapshot.packageExtensions,
+            archivePhases(reporter, rows, cancellation), shouldCancel);
+    });
     checkCancellation(cancellation);
     outcome.sentence = "Generated " + std::to_string(result.generatedRows) + " forms in " +
                        snapshot.outputFile.filename().string() + ".";
@@ -201,11 +215,14 @@ BusinessWizardPackageOutcome recover(const BusinessWizardRunSnapshot& snapshot,
 
     reporter.update(packagingPhase, count, count);
     BusinessWizardPackageOutcome outcome;
-    outcome.packageBytes = BatchFormEngine::recoveryArchiveData(
-        result, snapshot.selectedColumns, snapshot.displayNames, snapshot.templateFingerprint,
-        BatchTemplateKind::pdf, snapshot.recoveryOutputLayout, snapshot.includeRecoveryUTF8BOM,
-        snapshot.packageExtensions, snapshot.templateBytes, snapshot.templateFileName,
-        archivePhases(reporter, static_cast<std::int64_t>(documents.size()), cancellation));
+    outcome.packageBytes = cancellablePackage([&] {
+        return BatchFormEngine::recoveryArchiveData(
+            result, snapshot.selectedColumns, snapshot.displayNames, snapshot.templateFingerprint,
+            BatchTemplateKind::pdf, snapshot.recoveryOutputLayout, snapshot.includeRecoveryUTF8BOM,
+            snapshot.packageExtensions, snapshot.templateBytes, snapshot.templateFileName,
+            archivePhases(reporter, static_cast<std::int64_t>(documents.size()), cancellation),
+            [&cancellation] { return cancellation.isCancelled(); });
+    });
     checkCancellation(cancellation);
     outcome.sentence = "Recovered " + std::to_string(result.recoveredDocuments) + " PDFs into " +
                        snapshot.outputFile.filename().string() + ".";

@@ -12,6 +12,7 @@
 #include "app/wizard/BusinessWizardReviewModel.h"
 #include "app/wizard/BusinessWizardRunStep.h"
 #include "app/wizard/BusinessWizardView.h"
+#include "core/common/FileIO.h"
 #include "core/common/Uuid.h"
 
 #include <QEvent>
@@ -116,8 +117,7 @@ class BusinessWizardRecoveryReviewPage final : public BusinessWizardPage {
 void removeFolders(const std::vector<std::filesystem::path>& folders)
 {
     for (const auto& folder : folders) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        FileIO::removeFolderQuietly(folder);
     }
 }
 

@@ -124,7 +124,9 @@ std::vector<BatchFieldMapping> applyTemplate(const BatchMappingTemplate& mapping
 // (on `settings.maximumWorkers` threads when set); rows, files and progress calls are the same as
 // a run on one thread. `shouldCancel` is asked before each record is started, on the caller's
 // thread, as is `onProgress` after each record's result in record order. A cancelled run records
-// the record it stopped at as failed and still writes the run's files. Per-record problems go in
+// the record it stopped at as failed and writes its reports and source workbook, no merged PDF or
+// ZIP; it is asked again while those two are made, and a cancel then drops them (the reports
+// then name neither). Per-record problems go in
 // the rows; a failure of the folder, the merge, the reports, the workbook or the ZIP is thrown.
 // `templateScan` is the template's scan (PDFFormScanner::scanWithWidgets of `templateDocument`),
 // which the caller already holds.

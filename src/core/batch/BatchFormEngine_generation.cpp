@@ -12,6 +12,7 @@
 #include "core/batch/detail/MappingScores.h"
 #include "core/batch/detail/SemanticCounts.h"
 #include "core/batchdata/BatchError.h"
+#include "core/common/Cancelled.h"
 #include "core/common/FileIO.h"
 #include "core/common/FileNames.h"
 #include "core/common/Text.h"
@@ -338,16 +339,28 @@ std::string replacedFileCharacters(std::string_view text)
     return Text::fromScalars(out);
 }
 
+// Whether the caller asks the run to stop now; asked again after the records, so a cancel while
+// the run's own files are made is not left waiting for all of them.
+bool cancelsNow(const BatchFormEngine::ShouldCancel& shouldCancel)
+{
+    return shouldCancel && shouldCancel();
+}
+
 // The generated records in record order, each under its file name, merged into one PDF with a
 // bookmark per record and written beside them. A record whose bytes do not open is left out.
-// Returns whether a merged PDF was written (no generated record gives none).
+// Returns whether a merged PDF was written (no generated record gives none, nor a cancel before
+// it was written).
 bool writeMergedPDF(const BatchDataTable& table, const std::vector<BatchRowResult>& rows,
                     std::vector<std::optional<std::string>>& mergeBytes,
-                    const std::filesystem::path& outputDirectory)
+                    const std::filesystem::path& outputDirectory,
+                    const BatchFormEngine::ShouldCancel& shouldCancel)
 {
     std::vector<PdfDocument> documents;
     std::vector<std::string> names;
     for (const BatchRowResult& row : rows) {
+        if (cancelsNow(shouldCancel)) {
+            return false;
+        }
         const auto index = static_cast<std::size_t>(row.rowNumber - 1);
         if (row.status != BatchRowStatus::generated || index >= mergeBytes.size() ||
             !mergeBytes[index]) {
@@ -372,6 +385,9 @@ bool writeMergedPDF(const BatchDataTable& table, const std::vector<BatchRowResul
     auto [bytes, report] = PDFDocumentMerger::mergeData(sources, true, true, true);
     sources.clear();
     documents.clear();
+    if (cancelsNow(shouldCancel)) {
+        return false;
+    }
     const std::int64_t pages = report.outputPageCount;
     VerifiedFileWriter::writeAtomically(
         bytes, outputDirectory / std::string(mergedPDFName), [pages](std::string_view written) {
@@ -401,9 +417,10 @@ std::future<void> writeSourceWorkbook(const BatchDataTable& table,
 }
 
 // Counts the rows, then writes the reports, waits for the source workbook and writes the ZIP as
-// asked.
+// asked. A cancel while the ZIP is made drops it, and the reports are written again without it.
 void finishRun(BatchGenerationResult& result, std::future<void>& sourceWorkbook,
-               const std::filesystem::path& outputDirectory, const BatchOutputSettings& settings)
+               const std::filesystem::path& outputDirectory, const BatchOutputSettings& settings,
+               const BatchFormEngine::ShouldCancel& shouldCancel)
 {
     for (const BatchRowResult& row : result.rows) {
         if (row.status == BatchRowStatus::generated) {
@@ -413,7 +430,8 @@ void finishRun(BatchGenerationResult& result, std::future<void>& sourceWorkbook,
         }
     }
     result.generatedAt = std::chrono::system_clock::now();
-    const bool zip = settings.includeZipPackage && !wasCancelled(result.rows);
+    const bool zip =
+        settings.includeZipPackage && !wasCancelled(result.rows) && !cancelsNow(shouldCancel);
     if (zip) {
         result.zipPackageName = "Batch-Output.zip";
     }
@@ -422,8 +440,15 @@ void finishRun(BatchGenerationResult& result, std::future<void>& sourceWorkbook,
     }
     sourceWorkbook.get();
     if (zip) {
-        ZipPackageWriter::writeDirectoryContents(outputDirectory,
-                                                 outputDirectory / *result.zipPackageName);
+        try {
+            ZipPackageWriter::writeDirectoryContents(
+                outputDirectory, outputDirectory / *result.zipPackageName, shouldCancel);
+        } catch (const CancelledError&) {
+            result.zipPackageName.reset();
+            if (settings.includeReports) {
+                BatchFormEngine::writeReports(result, outputDirectory);
+            }
+        }
     }
 }
 
@@ -524,10 +549,10 @@ generate(const PdfDocument& templateDocument, const PDFFormScan& templateScan,
         },
         shouldCancel, onProgress);
     if (settings.includeMergedPDF && !wasCancelled(result.rows) &&
-        writeMergedPDF(table, result.rows, mergeBytes, outputDirectory)) {
+        writeMergedPDF(table, result.rows, mergeBytes, outputDirectory, shouldCancel)) {
         result.mergedPDFName = std::string(mergedPDFName);
     }
-    finishRun(result, sourceWorkbook, outputDirectory, settings);
+    finishRun(result, sourceWorkbook, outputDirectory, settings, shouldCancel);
     return result;
 }
 
@@ -579,7 +604,7 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
     std::future<void> sourceWorkbook = writeSourceWorkbook(table, outputDirectory);
     result.rows = runRecords(table, Workers::count(table.rows.size(), settings.maximumWorkers),
                              record, shouldCancel, onProgress);
-    finishRun(result, sourceWorkbook, outputDirectory, settings);
+    finishRun(result, sourceWorkbook, outputDirectory, settings, shouldCancel);
     return result;
 }
 
@@ -668,7 +693,7 @@ generateVisualPDF(const PdfDocument& templateDocument, std::string_view sourceNa
     };
     std::future<void> sourceWorkbook = writeSourceWorkbook(table, outputDirectory);
     result.rows = runRecords(table, workers, record, shouldCancel, onProgress);
-    finishRun(result, sourceWorkbook, outputDirectory, settings);
+    finishRun(result, sourceWorkbook, outputDirectory, settings, shouldCancel);
     return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/batch/BatchFormEngine.h"
 #include "core/batchdata/BatchError.h"
+#include "core/common/Cancelled.h"
 #include "core/common/FileIO.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
@@ -128,7 +129,8 @@ BatchPackageContents generationPackageContents(const BatchGenerationResult& resu
                                                std::span<const BatchFieldMapping> mappings,
                                                const std::string& templateFingerprint,
                                                const std::optional<std::string>& formID,
-                                               const BatchDataTable* table, bool oneRecordPerFile)
+                                               const BatchDataTable* table, bool oneRecordPerFile,
+                                               const std::function<bool()>& shouldCancel)
 {
     BatchPackageContents contents;
     for (const BatchFieldMapping& mapping : mappings) {
@@ -142,6 +144,7 @@ BatchPackageContents generationPackageContents(const BatchGenerationResult& resu
     bool hasForms = false;
     for (const BatchRowResult& row : result.rows) {
         if (row.status == BatchRowStatus::generated && row.outputFileName) {
+            stopIfCancelled(shouldCancel);
             contents.files["forms/" + *row.outputFileName] =
                 FileIO::readFile(folder / *row.outputFileName);
             hasForms = true;
@@ -170,6 +173,7 @@ BatchPackageContents generationPackageContents(const BatchGenerationResult& resu
     if (table && !table->headers.empty()) {
         Records rows;
         for (const auto& row : table->rows) {
+            stopIfCancelled(shouldCancel);
             std::vector<std::string> cells;
             for (const std::string& header : table->headers) {
                 cells.push_back(row.text(header));
@@ -184,6 +188,7 @@ BatchPackageContents generationPackageContents(const BatchGenerationResult& resu
         contents.primaryDataFile = "source-data.csv";
         if (oneRecordPerFile) {
             for (std::size_t i = 0; i < rows.size(); ++i) {
+                stopIfCancelled(shouldCancel);
                 const auto n = static_cast<std::int64_t>(i) + 1;
                 const std::string base = numbered(
                     "%03lld", n, recoveryOutputStem(table->sourceName + "-" + std::to_string(n)));
@@ -207,7 +212,8 @@ BatchPackageContents recoveryPackageContents(
     const BatchRecoveryResult& result, std::span<const std::string> selectedColumns,
     const std::map<std::string, std::string>& displayNames, const std::string& templateFingerprint,
     BatchTemplateKind templateKind, bool oneRecordPerFile, bool includeUTF8BOM,
-    const std::optional<std::string>& templateData, std::string_view templateFileName)
+    const std::optional<std::string>& templateData, std::string_view templateFileName,
+    const std::function<bool()>& shouldCancel)
 {
     // A repeated column keeps its first place.
     std::vector<std::string> columns;
@@ -281,6 +287,7 @@ BatchPackageContents recoveryPackageContents(
     }
     if (oneRecordPerFile) {
         for (std::size_t i = 0; i < records.size(); ++i) {
+            stopIfCancelled(shouldCancel);
             const std::string base = numbered("%03lld", static_cast<std::int64_t>(i) + 1,
                                               recoveryOutputStem(result.rows[i].sourceName));
             contents.files["people/" + base + ".csv"] =

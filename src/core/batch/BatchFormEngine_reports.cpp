@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/batch/ZipPackageWriter.h"
+#include "core/common/Cancelled.h"
 #include "core/common/FileIO.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
@@ -122,7 +123,8 @@ void writeBatchSourceXLSX(const BatchDataTable& table, const std::filesystem::pa
 namespace ZipPackageWriter {
 
 void writeDirectoryContents(const std::filesystem::path& directory,
-                            const std::filesystem::path& destination)
+                            const std::filesystem::path& destination,
+                            const std::function<bool()>& shouldCancel)
 {
     namespace fs = std::filesystem;
     const std::string destinationName = destination.filename().string();
@@ -150,10 +152,12 @@ void writeDirectoryContents(const std::filesystem::path& directory,
     std::vector<Zip::WriteEntry> zipEntries;
     zipEntries.reserve(names.size());
     for (const std::string& name : names) {
+        stopIfCancelled(shouldCancel);
         zipEntries.push_back({name, FileIO::readFile(directory / name), Zip::Method::stored, {}});
     }
     const std::string archive =
         Zip::write(zipEntries, {"OrvaneAIForms.ZipPackageWriter", "ZIP", "A"});
+    stopIfCancelled(shouldCancel);
     FileIO::writeOutput(destination, archive);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -47,11 +48,14 @@ namespace BatchFormEngine {
 // The generated forms ("forms/…"), the run's reports, the merged PDF and, with a table, its CSV
 // and XLSX copies (and one pair per record with `oneRecordPerFile`). Throws "No generated forms
 // were available for packaging." when no form was written, and file errors for unreadable files.
+// `shouldCancel` is asked before each record's members; when it answers true the contents are
+// dropped with CancelledError (so in recoveryPackageContents too).
 BatchPackageContents generationPackageContents(const BatchGenerationResult& result,
                                                std::span<const BatchFieldMapping> mappings,
                                                const std::string& templateFingerprint,
                                                const std::optional<std::string>& formID,
-                                               const BatchDataTable* table, bool oneRecordPerFile);
+                                               const BatchDataTable* table, bool oneRecordPerFile,
+                                               const std::function<bool()>& shouldCancel = {});
 
 // The chosen columns (all when empty) as CSV and XLSX, the full result as JSON and CSV, and the
 // template with a README when its bytes are given. Throws "Recovery could not preserve an exact
@@ -60,7 +64,8 @@ BatchPackageContents recoveryPackageContents(
     const BatchRecoveryResult& result, std::span<const std::string> selectedColumns,
     const std::map<std::string, std::string>& displayNames, const std::string& templateFingerprint,
     BatchTemplateKind templateKind, bool oneRecordPerFile, bool includeUTF8BOM,
-    const std::optional<std::string>& templateData, std::string_view templateFileName);
+    const std::optional<std::string>& templateData, std::string_view templateFileName,
+    const std::function<bool()>& shouldCancel = {});
 
 // A recovery as loose files in `folder` (created when missing): the chosen columns in the given
 // order (none when the list is empty) as "recovered-data.csv" and ".xlsx", the full result in

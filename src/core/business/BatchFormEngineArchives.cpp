@@ -45,11 +45,12 @@ BatchPackageContents generationContents(const BatchGenerationResult& result,
                                         std::span<const BatchFieldMapping> mappings,
                                         const std::string& templateFingerprint,
                                         const std::optional<std::string>& formID,
-                                        BusinessDataLayout dataLayout, const BatchDataTable* table)
+                                        BusinessDataLayout dataLayout, const BatchDataTable* table,
+                                        const BusinessPackageArchive::ShouldCancel& shouldCancel)
 {
     return BatchFormEngine::generationPackageContents(
         result, mappings, templateFingerprint, formID, table,
-        dataLayout == BusinessDataLayout::oneRecordPerFile);
+        dataLayout == BusinessDataLayout::oneRecordPerFile, shouldCancel);
 }
 
 BatchPackageContents
@@ -57,12 +58,13 @@ recoveryContents(const BatchRecoveryResult& result, std::span<const std::string>
                  const std::map<std::string, std::string>& displayNames,
                  const std::string& templateFingerprint, BatchTemplateKind templateKind,
                  BusinessDataLayout dataLayout, bool includeUTF8BOM,
-                 const std::optional<std::string>& templateData, std::string_view templateFileName)
+                 const std::optional<std::string>& templateData, std::string_view templateFileName,
+                 const BusinessPackageArchive::ShouldCancel& shouldCancel)
 {
     return BatchFormEngine::recoveryPackageContents(
         result, selectedColumns, displayNames, templateFingerprint, templateKind,
         dataLayout == BusinessDataLayout::oneRecordPerFile, includeUTF8BOM, templateData,
-        templateFileName);
+        templateFileName, shouldCancel);
 }
 
 } // namespace
@@ -76,14 +78,15 @@ std::string generationArchiveData(const BatchGenerationResult& result,
                                   BatchTemplateKind templateKind, BusinessDataLayout dataLayout,
                                   const BatchDataTable* table,
                                   const std::optional<BusinessPackageExtensions>& packageExtensions,
-                                  const BusinessPackageArchive::OnPhase& onArchivePhase)
+                                  const BusinessPackageArchive::OnPhase& onArchivePhase,
+                                  const BusinessPackageArchive::ShouldCancel& shouldCancel)
 {
-    const BatchPackageContents contents =
-        generationContents(result, mappings, templateFingerprint, formID, dataLayout, table);
+    const BatchPackageContents contents = generationContents(
+        result, mappings, templateFingerprint, formID, dataLayout, table, shouldCancel);
     return BusinessPackageArchive::archiveData(
         manifestFor(contents, BusinessWizardTask::generate, templateFingerprint, templateKind,
                     dataLayout, packageExtensions),
-        mappingFor(contents, templateFingerprint), contents.files, onArchivePhase);
+        mappingFor(contents, templateFingerprint), contents.files, onArchivePhase, shouldCancel);
 }
 
 std::string recoveryArchiveData(
@@ -92,15 +95,16 @@ std::string recoveryArchiveData(
     BatchTemplateKind templateKind, BusinessDataLayout dataLayout, bool includeUTF8BOM,
     const std::optional<BusinessPackageExtensions>& packageExtensions,
     const std::optional<std::string>& templateData, std::string_view templateFileName,
-    const BusinessPackageArchive::OnPhase& onArchivePhase)
+    const BusinessPackageArchive::OnPhase& onArchivePhase,
+    const BusinessPackageArchive::ShouldCancel& shouldCancel)
 {
     const BatchPackageContents contents =
         recoveryContents(result, selectedColumns, displayNames, templateFingerprint, templateKind,
-                         dataLayout, includeUTF8BOM, templateData, templateFileName);
+                         dataLayout, includeUTF8BOM, templateData, templateFileName, shouldCancel);
     return BusinessPackageArchive::archiveData(
         manifestFor(contents, BusinessWizardTask::recover, templateFingerprint, templateKind,
                     dataLayout, packageExtensions),
-        mappingFor(contents, templateFingerprint), contents.files, onArchivePhase);
+        mappingFor(contents, templateFingerprint), contents.files, onArchivePhase, shouldCancel);
 }
 
 void writeGenerationArchive(const BatchGenerationResult& result,
@@ -112,7 +116,7 @@ void writeGenerationArchive(const BatchGenerationResult& result,
                             const BusinessPackageArchive::OnPhase& onArchivePhase)
 {
     const BatchPackageContents contents =
-        generationContents(result, mappings, templateFingerprint, formID, dataLayout, table);
+        generationContents(result, mappings, templateFingerprint, formID, dataLayout, table, {});
     BusinessPackageArchive::write(
         manifestFor(contents, BusinessWizardTask::generate, templateFingerprint, templateKind,
                     dataLayout, std::nullopt),
@@ -128,7 +132,7 @@ void writeRecoveryArchive(
 {
     const BatchPackageContents contents =
         recoveryContents(result, selectedColumns, displayNames, templateFingerprint, templateKind,
-                         dataLayout, includeUTF8BOM, templateData, templateFileName);
+                         dataLayout, includeUTF8BOM, templateData, templateFileName, {});
     BusinessPackageArchive::write(
         manifestFor(contents, BusinessWizardTask::recover, templateFingerprint, templateKind,
                     dataLayout, std::nullopt),

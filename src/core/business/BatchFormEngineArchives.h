@@ -27,7 +27,8 @@ namespace orvane {
 namespace BatchFormEngine {
 
 // The verified package of a finished generation run, read from its output folder. `table` may be
-// null (no data members then).
+// null (no data members then). Both package makers ask `shouldCancel` before each record's
+// members and while the archive is written, and stop with CancelledError when it answers true.
 std::string generationArchiveData(const BatchGenerationResult& result,
                                   std::span<const BatchFieldMapping> mappings,
                                   const std::string& templateFingerprint,
@@ -35,7 +36,8 @@ std::string generationArchiveData(const BatchGenerationResult& result,
                                   BatchTemplateKind templateKind, BusinessDataLayout dataLayout,
                                   const BatchDataTable* table,
                                   const std::optional<BusinessPackageExtensions>& packageExtensions,
-                                  const BusinessPackageArchive::OnPhase& onArchivePhase = {});
+                                  const BusinessPackageArchive::OnPhase& onArchivePhase = {},
+                                  const BusinessPackageArchive::ShouldCancel& shouldCancel = {});
 
 // The verified package of a recovery; `selectedColumns` empty means every column.
 std::string recoveryArchiveData(
@@ -44,7 +46,8 @@ std::string recoveryArchiveData(
     BatchTemplateKind templateKind, BusinessDataLayout dataLayout, bool includeUTF8BOM,
     const std::optional<BusinessPackageExtensions>& packageExtensions,
     const std::optional<std::string>& templateData, std::string_view templateFileName,
-    const BusinessPackageArchive::OnPhase& onArchivePhase = {});
+    const BusinessPackageArchive::OnPhase& onArchivePhase = {},
+    const BusinessPackageArchive::ShouldCancel& shouldCancel = {});
 
 // The same packages without extensions, written atomically to `destination` (its missing parent
 // folders created).

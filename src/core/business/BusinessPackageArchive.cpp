@@ -5,6 +5,7 @@
 
 #include "core/batch/BatchFormEngine.h"
 #include "core/business/detail/PackageZip.h"
+#include "core/common/Cancelled.h"
 #include "core/common/FileIO.h"
 #include "core/common/Hashing.h"
 #include "core/common/Text.h"
@@ -47,7 +48,7 @@ struct Digest {
 // this program wrote holds a batch's files plus its manifest, mapping and reports, so a batch of
 // 10,000 records passes that count, and its own read-back leaves the count out.
 BusinessPackageContents readArchive(const zip::ZipArchiveReader& reader, bool keepFiles,
-                                    bool countEntries = true)
+                                    bool countEntries = true, const ShouldCancel& shouldCancel = {})
 {
     const auto& entries = reader.entries();
     if (countEntries && entries.size() > Zip::SystemLimits::maximumEntries) {
@@ -89,6 +90,7 @@ BusinessPackageContents readArchive(const zip::ZipArchiveReader& reader, bool ke
         if (!entry.isRegularFile) {
             continue;
         }
+        stopIfCancelled(shouldCancel);
         std::string bytes = reader.read(entry);
         digests[entry.name] = {static_cast<std::int64_t>(bytes.size()), Hashing::sha256Hex(bytes)};
         if (keepFiles || entry.name == "manifest.json" ||
@@ -122,7 +124,8 @@ bool isUnsafePath(std::string_view path)
 }
 
 std::string archiveData(BusinessPackageManifest manifest, const BusinessColumnMappingFile& mapping,
-                        const std::map<std::string, std::string>& files, const OnPhase& onPhase)
+                        const std::map<std::string, std::string>& files, const OnPhase& onPhase,
+                        const ShouldCancel& shouldCancel)
 {
     for (const auto& [path, bytes] : files) {
         if (isUnsafePath(path)) {
@@ -138,6 +141,7 @@ std::string archiveData(BusinessPackageManifest manifest, const BusinessColumnMa
     members[manifest.mappingFile] = mappingBytes;
     manifest.members.clear();
     for (const auto& [path, bytes] : members) {
+        stopIfCancelled(shouldCancel);
         manifest.members.push_back(
             {path, Hashing::sha256Hex(bytes), static_cast<std::int64_t>(bytes.size())});
     }
@@ -147,11 +151,12 @@ std::string archiveData(BusinessPackageManifest manifest, const BusinessColumnMa
     if (onPhase) {
         onPhase(WritePhase::packaging);
     }
-    const std::string archive = zip::writeDeflatedArchive({members.begin(), members.end()});
+    const std::string archive =
+        zip::writeDeflatedArchive({members.begin(), members.end()}, shouldCancel);
     if (onPhase) {
         onPhase(WritePhase::verifying);
     }
-    readArchive(zip::ZipArchiveReader::fromBytes(archive), false, false);
+    readArchive(zip::ZipArchiveReader::fromBytes(archive), false, false, shouldCancel);
     if (onPhase) {
         onPhase(WritePhase::finalizing);
     }
@@ -160,9 +165,10 @@ std::string archiveData(BusinessPackageManifest manifest, const BusinessColumnMa
 
 void write(const BusinessPackageManifest& manifest, const BusinessColumnMappingFile& mapping,
            const std::map<std::string, std::string>& files,
-           const std::filesystem::path& destination, const OnPhase& onPhase)
+           const std::filesystem::path& destination, const OnPhase& onPhase,
+           const ShouldCancel& shouldCancel)
 {
-    const std::string bytes = archiveData(manifest, mapping, files, onPhase);
+    const std::string bytes = archiveData(manifest, mapping, files, onPhase, shouldCancel);
     // The user's own folder: created when missing, its mode left as it is.
     std::error_code error;
     std::filesystem::create_directories(destination.parent_path(), error);

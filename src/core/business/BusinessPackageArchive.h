@@ -40,16 +40,23 @@ constexpr std::string_view errorDomain = "OrvaneDesk.BusinessPackage";
 enum class WritePhase { packaging, verifying, finalizing };
 using OnPhase = std::function<void(WritePhase)>;
 
+// Asked while a package is made, between members and within a large one's compression; must not
+// throw. An empty test never cancels.
+using ShouldCancel = std::function<bool()>;
+
 // Adds the mapping file, lists every member with its digest in path order, writes the manifest
 // and the deflated ZIP (in memory, so nothing is left on disk), reads it back with every guard
-// and checksum, and returns its bytes. The caller's `members` are ignored.
+// and checksum, and returns its bytes. The caller's `members` are ignored. When `shouldCancel`
+// answers true it stops with CancelledError and keeps nothing.
 std::string archiveData(BusinessPackageManifest manifest, const BusinessColumnMappingFile& mapping,
                         const std::map<std::string, std::string>& files,
-                        const OnPhase& onPhase = {});
-// archiveData written atomically to `destination`, its missing parent folders created.
+                        const OnPhase& onPhase = {}, const ShouldCancel& shouldCancel = {});
+// archiveData written atomically to `destination`, its missing parent folders created; a
+// cancelled package writes nothing.
 void write(const BusinessPackageManifest& manifest, const BusinessColumnMappingFile& mapping,
            const std::map<std::string, std::string>& files,
-           const std::filesystem::path& destination, const OnPhase& onPhase = {});
+           const std::filesystem::path& destination, const OnPhase& onPhase = {},
+           const ShouldCancel& shouldCancel = {});
 
 // Refuses more than 10,000 entries, unsafe paths, ratios above 250 and more than 524,288,000
 // expanded bytes before extracting the entry concerned; then checks every listed member.

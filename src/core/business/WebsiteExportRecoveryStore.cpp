@@ -65,8 +65,7 @@ std::vector<fs::path> listFolder(const fs::path& folder)
 
 void removeQuietly(const fs::path& path)
 {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
+    FileIO::removeFolderQuietly(path);
 }
 
 [[noreturn]] void throwSystem(const std::string& sentence, int error)

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -295,6 +297,46 @@ std::filesystem::path moveAsideUnreadable(const std::filesystem::path& path,
     }
     throw FileIO::error(FileIOError::writeFailed, path,
                         std::make_error_code(std::errc::file_exists));
+}
+
+void removeFolderQuietly(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    // Unlinking a file whose blocks are on disk waits for the file system (its journal, and the
+    // discards where it is mounted so) file by file: one after another, a folder of a thousand
+    // written forms took seconds. Many unlinks at once overlap those waits.
+    constexpr std::size_t removalThreads = 16;
+    constexpr std::size_t filesPerThread = 32;
+    std::vector<fs::path> files;
+    std::error_code error;
+    // Links to folders are listed as links and never entered.
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code statusError;
+        if (entry->is_symlink(statusError) || !entry->is_directory(statusError)) {
+            files.push_back(entry->path());
+        }
+    }
+    std::atomic<std::size_t> next = 0;
+    const auto unlinkFiles = [&] {
+        for (std::size_t i = next++; i < files.size(); i = next++) {
+            ::unlink(files[i].c_str());
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        const std::size_t helpers = std::min(removalThreads, files.size() / filesPerThread);
+        for (std::size_t i = 0; i < helpers; ++i) {
+            try {
+                threads.emplace_back(unlinkFiles);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        unlinkFiles();
+    }
+    // The folders left, and whatever the listing missed.
+    fs::remove_all(folder, error);
 }
 
 } // namespace orvane::FileIO

@@ -85,6 +85,10 @@ std::filesystem::path moveAsideUnreadable(const std::filesystem::path& path,
 // even when it already existed.
 void ensureFolder(const std::filesystem::path& folder, mode_t mode = privateFolderMode);
 
+// Removes the folder with everything in it, never following a link (a link is removed, not what
+// it points to). What cannot be removed stays and is not reported; a missing folder is no error.
+void removeFolderQuietly(const std::filesystem::path& folder);
+
 } // namespace FileIO
 
 } // namespace orvane

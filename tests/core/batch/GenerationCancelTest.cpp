@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/batch/BatchFormEngine.h"
+#include "core/common/FileIO.h"
+#include "core/common/Json.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
 #include "support/PdfFixtureBuilder.h"
@@ -119,6 +121,55 @@ TEST(BatchGenerationCancel, ACancelStopsTheWriterWithinTheWritesUnderWay)
         EXPECT_FALSE(std::filesystem::exists(folder / "Merged-Batch-Output.pdf"));
         EXPECT_FALSE(std::filesystem::exists(folder / "Batch-Output.zip"));
         EXPECT_TRUE(std::filesystem::exists(folder / "batch-report.json"));
+    }
+}
+
+// A cancel that comes once every record is written, while the run makes its merged PDF or its
+// ZIP, drops what was being made instead of finishing it: the records stay, no merged PDF or ZIP
+// is left, and the reports (written again when they already named the ZIP) name neither.
+TEST(BatchGenerationCancel, ACancelAfterTheRecordsDropsTheMergedPDFAndTheZIP)
+{
+    const PdfDocument form = nameAndNumberForm();
+    const PDFFormScan scan = PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue());
+    std::vector<BatchFieldMapping> mappings;
+    for (const PDFFormField& field : scan.fields) {
+        mappings.push_back(
+            {field.id, field.fieldName, field.displayName, field.fieldName, 1.0, {}});
+    }
+    const BatchDataTable table = manyRecords(6);
+    struct Case {
+        const char* name;
+        bool merged;
+        // Which question after the last record answers "cancel": the first comes before the
+        // merge (or the ZIP without one), the second while the ZIP's files are read.
+        int cancelAtAsk;
+    };
+    const Case cases[] = {{"while merging", true, 1}, {"while zipping", false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir folder;
+        BatchOutputSettings settings;
+        settings.includeIndividualPDFs = true;
+        settings.includeReports = true;
+        settings.includeMergedPDF = c.merged;
+        settings.includeZipPackage = true;
+        settings.maximumWorkers = 2;
+        bool recordsDone = false;
+        int asksAfterRecords = 0;
+        const auto result = BatchFormEngine::generate(
+            form, scan, "people.csv", std::nullopt, table, mappings, folder.path(), settings,
+            [&] { return recordsDone && ++asksAfterRecords >= c.cancelAtAsk; },
+            [&](std::int64_t done, std::int64_t total) { recordsDone = done == total; });
+
+        EXPECT_EQ(result.generatedRows, 6);
+        EXPECT_EQ(recordFiles(folder.path()).size(), 6U);
+        EXPECT_FALSE(result.mergedPDFName);
+        EXPECT_FALSE(result.zipPackageName);
+        EXPECT_FALSE(std::filesystem::exists(folder / "Merged-Batch-Output.pdf"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "Batch-Output.zip"));
+        const Json report = JsonText::parse(FileIO::readFile(folder / "batch-report.json"));
+        EXPECT_FALSE(report.contains("mergedPDFName"));
+        EXPECT_FALSE(report.contains("zipPackageName"));
     }
 }
 

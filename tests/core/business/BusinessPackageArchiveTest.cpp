@@ -1,5 +1,7 @@
 #include <chrono>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "ZipFixtures.h"
 #include "core/business/BusinessPackageArchive.h"
 #include "core/business/detail/PackageZip.h"
+#include "core/common/Cancelled.h"
 #include "core/common/Error.h"
 #include "core/common/Hashing.h"
 #include "support/TempDir.h"
@@ -245,6 +248,50 @@ TEST(BusinessPackageArchive, APackageOfTenThousandRecordsIsWrittenAndExportedAga
         {{"mapping.json", JsonText::write(Json(mapping))}, {"forms/7.pdf", "%PDF-x"}});
     EXPECT_EQ(sentenceOf([&] { BusinessPackageArchive::verifyPrepared(spoilt); }),
               "The package checksum verification failed for forms/7.pdf.");
+}
+
+// A cancel stops the package inside the phase it came in, not at the next phase: asked while the
+// members are listed, while libzip compresses them and while the package is read back. Nothing is
+// written then.
+TEST(BusinessPackageArchive, ACancelStopsThePackageWithinItsPhase)
+{
+    using Phase = BusinessPackageArchive::WritePhase;
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 40; ++i) {
+        std::string form;
+        for (int line = 0; form.size() < 64 * 1024; ++line) {
+            form += "form " + std::to_string(i) + " line " + std::to_string(line * 7919 % 1013);
+        }
+        files["forms/" + std::to_string(i) + ".pdf"] = std::move(form);
+    }
+    struct Case {
+        const char* name;
+        // The phase whose report asks for the cancel; none cancels from the start.
+        std::optional<Phase> cancelAt;
+        std::vector<Phase> reported;
+    };
+    const Case cases[] = {
+        {"while the members are listed", std::nullopt, {}},
+        {"while the archive is compressed", Phase::packaging, {Phase::packaging}},
+        {"while the archive is read back", Phase::verifying, {Phase::packaging, Phase::verifying}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir folder;
+        bool cancelled = !c.cancelAt;
+        std::vector<Phase> reported;
+        EXPECT_THROW(BusinessPackageArchive::write(
+                         manifest(), mapping, files, folder / "package.zip",
+                         [&](Phase phase) {
+                             reported.push_back(phase);
+                             cancelled = cancelled || phase == c.cancelAt;
+                         },
+                         [&] { return cancelled; }),
+                     CancelledError);
+        // No later phase began.
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_FALSE(std::filesystem::exists(folder / "package.zip"));
+    }
 }
 
 TEST(BusinessPackageArchive, DeclaredSizeGuardsStopBeforeExtracting)

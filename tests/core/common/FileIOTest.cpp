@@ -173,5 +173,29 @@ TEST(FileIO, EnsuresFoldersAndTheirMode)
     }
 }
 
+// A folder of many files in nested folders goes whole, while what its links point to (a folder
+// and a file outside it) stays as it was.
+TEST(FileIO, RemovesAFolderWithoutFollowingItsLinks)
+{
+    const test::TempDir home;
+    const fs::path outsideFolder = home / "outside";
+    fs::create_directory(outsideFolder);
+    const fs::path outsideFile = home.write("outside/kept.txt", "kept");
+    const fs::path run = home / "run";
+    for (const char* sub : {"", "forms", "forms/more"}) {
+        fs::create_directories(run / sub);
+        for (int i = 0; i < 100; ++i) {
+            std::ofstream(run / sub / (std::to_string(i) + ".pdf")) << i;
+        }
+    }
+    fs::create_directory_symlink(outsideFolder, run / "forms" / "to-folder");
+    fs::create_symlink(outsideFile, run / "to-file");
+
+    FileIO::removeFolderQuietly(run);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(run)));
+    EXPECT_EQ(FileIO::readFile(outsideFile), "kept");
+    EXPECT_NO_THROW(FileIO::removeFolderQuietly(run));
+}
+
 } // namespace
 } // namespace orvane

@@ -46,6 +46,13 @@ struct FileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
+// libzip's cancel callback: nonzero stops the archive being written.
+int askCancel(zip_t*, void* state)
+{
+    const auto& shouldCancel = *static_cast<const std::function<bool()>*>(state);
+    return shouldCancel() ? 1 : 0;
+}
+
 struct SourceFreer {
     void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
@@ -188,7 +195,8 @@ std::string ZipArchiveReader::read(const ZipEntryInfo& entry) const
 }
 
 std::string
-writeDeflatedArchive(const std::vector<std::pair<std::string, std::string_view>>& entries)
+writeDeflatedArchive(const std::vector<std::pair<std::string, std::string_view>>& entries,
+                     const std::function<bool()>& shouldCancel)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -202,6 +210,15 @@ writeDeflatedArchive(const std::vector<std::pair<std::string, std::string_view>>
     if (archive == nullptr) {
         zip_source_free(buffer.get());
         throwZip(&error, "written");
+    }
+    // libzip asks between members and while it compresses one, so a cancel never waits for the
+    // whole archive.
+    if (shouldCancel &&
+        zip_register_cancel_callback_with_state(
+            archive, askCancel, nullptr, const_cast<std::function<bool()>*>(&shouldCancel)) != 0) {
+        const int code = zip_error_code_zip(zip_get_error(archive));
+        zip_discard(archive);
+        throwZip(code, "written");
     }
     const std::time_t now = std::time(nullptr);
     for (const auto& [name, data] : entries) {
@@ -227,6 +244,9 @@ writeDeflatedArchive(const std::vector<std::pair<std::string, std::string_view>>
     if (zip_close(archive) != 0) {
         const int code = zip_error_code_zip(zip_get_error(archive));
         zip_discard(archive);
+        if (code == ZIP_ER_CANCELLED) {
+            throw CancelledError();
+        }
         throwZip(code, "written");
     }
     if (zip_source_open(buffer.get()) != 0) {

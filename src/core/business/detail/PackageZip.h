@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/Cancelled.h"
 #include "core/common/Error.h"
 #include "core/common/Zip.h"
 
@@ -71,9 +72,12 @@ class ZipArchiveReader {
 };
 
 // A complete ZIP of deflated regular file entries in the given order, built in memory. The data
-// must outlive the call.
+// must outlive the call. `shouldCancel` is asked before each member and about every 2 MB of a
+// large one (it must not throw); when it answers true the archive is dropped and CancelledError
+// thrown.
 std::string
-writeDeflatedArchive(const std::vector<std::pair<std::string, std::string_view>>& entries);
+writeDeflatedArchive(const std::vector<std::pair<std::string, std::string_view>>& entries,
+                     const std::function<bool()>& shouldCancel = {});
 
 // Extracts one entry to a file below `folder`, creating its parent folders (files 0600).
 std::filesystem::path extractTo(const ZipArchiveReader& reader, const ZipEntryInfo& entry,
