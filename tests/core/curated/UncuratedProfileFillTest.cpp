@@ -36,6 +36,7 @@ const FormProfileValueSet& profile()
         {"city", "Springfield"},
         {"state", "IL"},
         {"zip", "62704"},
+        {"country", "United States"},
         {"phone", "217-555-0142"},
         {"email", "jordan.rivera@example.com"},
         {"passport_number", "X12345678"},
@@ -150,10 +151,12 @@ std::vector<FillCase> fillCases()
              {"topmostSubform[0].Page5[0].oldssnXXXX[0]", "6789"},
          }},
         // The petitioner only: not the person filed for, nor the foreign address and name in the
-        // person's native alphabet, nor the preparer.
+        // person's native alphabet, nor the preparer. The mailing address of the processing part
+        // is the person filed for's too: the part gives its boxes to "the person named in Part 3".
         {"i-140-2024-06.pdf",
          {},
          {
+             {"form1[0].#subform[0].Line6i_Country[0]", "United States"},
              {"form1[0].#subform[0].Pt1Line1a_FamilyName[0]", "Rivera"},
              {"form1[0].#subform[0].Pt1Line1b_GivenName[0]", "Jordan"},
              {"form1[0].#subform[0].Line7_SSN[0]", "123456789"},
