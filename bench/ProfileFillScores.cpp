@@ -22,6 +22,7 @@
 #include "core/assistant/FormAssistantEngine.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
 #include "core/workspace/FormWorkspaceStore.h"
+#include "support/ApplicantProfile.h"
 #include "support/FormLayoutFixtures.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/WorkspaceHarness.h"
@@ -31,48 +32,6 @@ namespace {
 using namespace orvane;
 using test::PdfFixtureBuilder;
 using Confidence = FormAssistantSuggestionConfidence;
-
-const FormProfileValueSet& fullProfile()
-{
-    static const FormProfileValueSet values{{
-        {"first_name", "Jordan"},
-        {"middle_name", "Quinn"},
-        {"last_name", "Rivera"},
-        {"full_name", "Jordan Q. Rivera"},
-        {"date_of_birth", "04/12/1985"},
-        {"business_name", "Rivera Consulting LLC"},
-        {"dba_name", "Rivera Books"},
-        {"entity_type", "LLC"},
-        {"address_line_1", "1200 Harbor Way"},
-        {"address_line_2", "Apt 4B"},
-        {"city", "Springfield"},
-        {"state", "IL"},
-        {"country", "United States"},
-        {"zip", "62704"},
-        {"phone", "217-555-0100"},
-        {"email", "jordan@example.com"},
-        {"ssn", "123-45-6789"},
-        {"sin", "046 454 286"},
-        {"ein", "12-3456789"},
-        {"itin", "912-70-1234"},
-        {"ftin", "DE123456789"},
-        {"tax_residency", "United States"},
-        {"filing_status", "Single"},
-        {"passport_number", "X12345678"},
-        {"alien_number", "A123456789"},
-        {"citizenship_status", "U.S. citizen"},
-        {"business_code", "541611"},
-        {"employee_id", "E-7781"},
-        {"job_title", "Analyst"},
-        {"start_date", "03/01/2024"},
-        {"bank_routing", "021000021"},
-        {"bank_account", "000123456789"},
-        {"bank_account_type", "Checking"},
-        {"date", "12/15/2026"},
-        {"signature", "Jordan Rivera"},
-    }};
-    return values;
-}
 
 struct LabelledForm {
     std::string name; // as the labels file names it
@@ -137,8 +96,8 @@ bool writtenRight(const std::string& written, const std::string* key)
     if (key == nullptr) {
         return false;
     }
-    const auto value = fullProfile().values.find(*key);
-    if (value == fullProfile().values.end()) {
+    const auto value = test::applicantProfile().values.find(*key);
+    if (value == test::applicantProfile().values.end()) {
         return false;
     }
     if (written == value->second) {
@@ -210,9 +169,9 @@ Figures score(const LabelledForm& form, const Labels& labels, Listing listing)
         names[field.id] = field.fieldName;
     }
     const auto suggestions = FormAssistantEngine::suggestProfileFills(
-        store->fields(), store->formID(), fullProfile(), ProfileFieldSchema::defaultFields(),
-        store->fieldContexts(), {});
-    store->applyProfile(fullProfile(), true);
+        store->fields(), store->formID(), test::applicantProfile(),
+        ProfileFieldSchema::defaultFields(), store->fieldContexts(), {});
+    store->applyProfile(test::applicantProfile(), true);
     if (listing == Listing::fields) {
         listFields(*store, suggestions, before);
         return {};
@@ -257,51 +216,33 @@ std::vector<std::pair<std::string, PdfFixtureBuilder>> builtForms()
                      .rect = {x, y, x + width, y + 18},
                      .tooltip = std::move(tooltip)});
     };
-    {
-        PdfFixtureBuilder b;
-        b.page();
-        b.text(72, 740, "Employee Information");
-        field(b, "first", 700, "First Name");
-        field(b, "last", 670, "Last Name");
-        field(b, "phone", 640, "Phone");
-        field(b, "email", 610, "Email");
-        field(b, "street", 580, "Street Address");
-        b.text(72, 520, "Emergency Contact");
-        field(b, "ec_name", 480, "Name");
-        field(b, "ec_phone", 450, "Phone Number");
-        field(b, "ec_relation", 420, "Relationship");
-        forms.emplace_back("hr-sheet.pdf", std::move(b));
-    }
-    {
-        PdfFixtureBuilder b;
-        b.page();
-        b.text(72, 740, "Bill of Sale");
-        b.text(72, 710, "Seller");
-        field(b, "seller_name", 680, "Seller's Name");
-        field(b, "seller_address", 650, "Seller's Address");
-        field(b, "seller_print", 620, "Printed Name");
-        field(b, "seller_state", 590, "State");
-        b.text(72, 540, "Buyer");
-        field(b, "buyer_name", 510, "Buyer's Name");
-        field(b, "buyer_phone", 480, "Buyer's Phone");
-        forms.emplace_back("bill-of-sale.pdf", std::move(b));
-    }
-    {
-        PdfFixtureBuilder b;
-        b.page();
-        b.text(72, 740, "Part 1. Information About the Petitioner");
-        field(b, "company", 700, "Company or Organization Name");
-        field(b, "employees", 670, "Current Number of Employees");
-        field(b, "income", 640, "Gross Annual Income");
-        b.text(72, 590, "Part 6. Proposed Employment");
-        field(b, "job", 560, "Job Title");
-        b.text(72, 510, "Part 8. Signature of Authorized Signatory");
-        field(b, "sig_family", 480, "Family Name (Last Name)");
-        field(b, "sig_given", 450, "Given Name (First Name)");
-        field(b, "sig_title", 420, "Title");
-        field(b, "sig_email", 390, "Email Address");
-        forms.emplace_back("petition.pdf", std::move(b));
-    }
+    forms.emplace_back("hr-sheet.pdf", test::hrSheetForm());
+    const std::vector<test::PlainFormRow> billOfSale{
+        {740, "Bill of Sale"},
+        {710, "Seller"},
+        {680, "Seller's Name", "seller_name"},
+        {650, "Seller's Address", "seller_address"},
+        {620, "Printed Name", "seller_print"},
+        {590, "State", "seller_state"},
+        {540, "Buyer"},
+        {510, "Buyer's Name", "buyer_name"},
+        {480, "Buyer's Phone", "buyer_phone"},
+    };
+    forms.emplace_back("bill-of-sale.pdf", test::plainForm(billOfSale));
+    const std::vector<test::PlainFormRow> petition{
+        {740, "Part 1. Information About the Petitioner"},
+        {700, "Company or Organization Name", "company"},
+        {670, "Current Number of Employees", "employees"},
+        {640, "Gross Annual Income", "income"},
+        {590, "Part 6. Proposed Employment"},
+        {560, "Job Title", "job"},
+        {510, "Part 8. Signature of Authorized Signatory"},
+        {480, "Family Name (Last Name)", "sig_family"},
+        {450, "Given Name (First Name)", "sig_given"},
+        {420, "Title", "sig_title"},
+        {390, "Email Address", "sig_email"},
+    };
+    forms.emplace_back("petition.pdf", test::plainForm(petition));
     {
         PdfFixtureBuilder b;
         b.page();

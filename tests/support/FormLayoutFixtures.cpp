@@ -206,4 +206,31 @@ PdfFixtureBuilder olderF1040StyleForm()
     return b;
 }
 
+PdfFixtureBuilder plainForm(std::span<const PlainFormRow> rows)
+{
+    PdfFixtureBuilder b;
+    b.page();
+    for (const PlainFormRow& row : rows) {
+        if (row.boxName.empty()) {
+            b.text(72, row.y, row.text);
+        } else {
+            b.textField(
+                {.name = row.boxName, .rect = {72, row.y, 272, row.y + 18}, .tooltip = row.text});
+        }
+    }
+    return b;
+}
+
+PdfFixtureBuilder hrSheetForm()
+{
+    const std::vector<PlainFormRow> rows{
+        {740, "Employee Information"},     {700, "First Name", "first"},
+        {670, "Last Name", "last"},        {640, "Phone", "phone"},
+        {610, "Email", "email"},           {580, "Street Address", "street"},
+        {520, "Emergency Contact"},        {480, "Name", "ec_name"},
+        {450, "Phone Number", "ec_phone"}, {420, "Relationship", "ec_relation"},
+    };
+    return plainForm(rows);
+}
+
 } // namespace orvane::test

@@ -2,6 +2,9 @@
 
 #include "support/PdfFixtureBuilder.h"
 
+#include <span>
+#include <string>
+
 namespace orvane::test {
 
 // Forms without curated data, laid out as published forms lay out their boxes: a label above each
@@ -32,5 +35,20 @@ PdfFixtureBuilder w4Style2009Form();
 // number", "Spouse's social security number"). Field names: first, last, you1 to you3, spouse1
 // to spouse3.
 PdfFixtureBuilder olderF1040StyleForm();
+
+// One line of a plain one-column form, top down: a heading printed at `y`, or (with a box name) a
+// box at `y` whose tooltip is `text` and over which nothing is printed.
+struct PlainFormRow {
+    double y = 0;
+    std::string text;
+    std::string boxName = {};
+};
+PdfFixtureBuilder plainForm(std::span<const PlainFormRow> rows);
+
+// An HR sheet laid out plainly: the employee's first and last name, phone, e-mail and street under
+// "Employee Information", then an emergency contact's name, phone and relationship under
+// "Emergency Contact", which stands just above the contact's first box as a printed label would.
+// Field names: first, last, phone, email, street, ec_name, ec_phone, ec_relation.
+PdfFixtureBuilder hrSheetForm();
 
 } // namespace orvane::test

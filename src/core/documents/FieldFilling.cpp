@@ -1,17 +1,12 @@
 #include "core/documents/FieldFilling.h"
 
-#include "core/common/Text.h"
+#include "core/common/FilledValue.h"
 
 namespace orvane::FieldFilling {
 
 bool isFilled(const PDFFormField& field)
 {
-    return isFilledValue(field.value);
-}
-
-bool isFilledValue(std::string_view value)
-{
-    return !Text::isBlank(value) && value != PDFFormField::offValue;
+    return FilledValue::isFilled(field.value);
 }
 
 } // namespace orvane::FieldFilling

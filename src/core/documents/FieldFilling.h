@@ -6,9 +6,8 @@ namespace orvane::FieldFilling {
 
 // The one rule for whether a field holds a value, used by the counters, the outlines, the list,
 // the exports and the rules: not blank after trimming white space and line breaks, and not
-// exactly "Off" (an unticked button; " Off" counts as a value).
+// exactly "Off" (an unticked button; " Off" counts as a value). FilledValue::isFilled is the
+// same rule for a value alone.
 bool isFilled(const PDFFormField& field);
-// The same rule for a value alone.
-bool isFilledValue(std::string_view value);
 
 } // namespace orvane::FieldFilling

@@ -7,6 +7,7 @@
 #include "core/documents/detail/PageTextContexts.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfTextExtractor.h"
+#include "core/semantics/LabelWords.h"
 
 #include <algorithm>
 #include <set>
@@ -139,6 +140,22 @@ const PdfTextLine* boxLabel(std::span<const PdfTextLine> lines, const Rect& box)
     return found;
 }
 
+// Whether the line over a box is also the heading of the block the box begins: a form often sets
+// a block's heading ("Emergency Contact") just above its first box, which its own label names
+// otherwise ("Name"). A line that shares a word with the box's own label is only its label.
+bool headsBlock(const PdfTextLine& line, const PDFFormField& box)
+{
+    const double height = std::max(line.bounds.height, 1.0);
+    if (line.bounds.minY() < box.bounds.maxY() - height * 0.5 ||
+        !LabelWords::isRealLabel(box.displayName)) {
+        return false;
+    }
+    const auto own = LabelWords::words(box.displayName);
+    return std::ranges::none_of(LabelWords::words(line.text), [&](const std::string& word) {
+        return std::ranges::find(own, word) != own.end();
+    });
+}
+
 } // namespace
 
 std::string printedLabel(std::span<const PdfTextLine> lines, const PDFFormField& field)
@@ -154,15 +171,27 @@ std::string sectionHeading(std::span<const PdfTextLine> lines,
     // A heading is a few words; a longer line is an instruction.
     constexpr std::size_t headingWords = 6;
     std::set<const PdfTextLine*> labels;
+    std::set<const PdfTextLine*> headingLabels;
     for (const PDFFormField* box : pageFields) {
-        labels.insert(boxLabel(lines, box->bounds));
+        const PdfTextLine* label = boxLabel(lines, box->bounds);
+        labels.insert(label);
+        if (label != nullptr && label->words.size() <= headingWords && headsBlock(*label, *box)) {
+            headingLabels.insert(label);
+        }
     }
     const Rect& box = field.bounds;
     std::vector<const PdfTextLine*> above;
+    const PdfTextLine* headingLabel = nullptr;
     for (const auto& line : lines) {
-        if (line.bounds.minY() >= box.maxY() - line.bounds.height * 0.5 &&
-            line.bounds.minX() <= box.maxX() && !labels.contains(&line)) {
+        if (line.bounds.minY() < box.maxY() - line.bounds.height * 0.5 ||
+            line.bounds.minX() > box.maxX()) {
+            continue;
+        }
+        if (!labels.contains(&line)) {
             above.push_back(&line);
+        } else if (headingLabels.contains(&line) &&
+                   (headingLabel == nullptr || line.bounds.minY() < headingLabel->bounds.minY())) {
+            headingLabel = &line;
         }
     }
     const auto nearest = std::min_element(above.begin(), above.end(), [](auto* a, auto* b) {
@@ -172,6 +201,18 @@ std::string sectionHeading(std::span<const PdfTextLine> lines,
     if (nearest != above.end() && (*nearest)->words.size() <= headingWords) {
         heading = (*nearest)->text;
     }
+    // A block's heading nearer than any other speaks for the box first; the headings further up
+    // still count, so the party one of them names is never lost.
+    if (headingLabel != nullptr && nearest != above.end() &&
+        headingLabel->bounds.minY() >= (*nearest)->bounds.minY()) {
+        headingLabel = nullptr;
+    }
+    const auto withBlockHeading = [&](std::string text) {
+        if (headingLabel == nullptr) {
+            return text;
+        }
+        return text.empty() ? headingLabel->text : headingLabel->text + '\n' + text;
+    };
     // The numbered part the box lies in ("SECTION 5: REPRESENTATIVE OR COUNSEL", "Part 3.") says
     // whose boxes follow, however far above and wherever it stands across the page; so does a
     // note in parentheses just under it.
@@ -185,10 +226,13 @@ std::string sectionHeading(std::span<const PdfTextLine> lines,
         }
     }
     if (part == nullptr) {
-        return heading;
+        return withBlockHeading(heading);
     }
     if (nearest != above.end() && part == *nearest) {
         heading.clear();
+    }
+    if (part == headingLabel) {
+        headingLabel = nullptr;
     }
     std::string partText = part->text;
     for (const auto& line : lines) {
@@ -202,7 +246,7 @@ std::string sectionHeading(std::span<const PdfTextLine> lines,
             break;
         }
     }
-    return heading.empty() ? partText : heading + '\n' + partText;
+    return withBlockHeading(heading.empty() ? partText : heading + '\n' + partText);
 }
 
 } // namespace documents::detail

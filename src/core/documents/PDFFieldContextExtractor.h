@@ -23,7 +23,9 @@ struct PDFFieldContext {
     // The heading of the part of the page the field sits in: the nearest short line of page text
     // above it that labels no box (a box just below it or just to its right), and the numbered
     // part ("Section 2: ...", "Part III") above it with a note in parentheses under that, one per
-    // line. Empty when none.
+    // line. A short line over a box whose own label it does not repeat ("Emergency Contact" over
+    // "Name") heads the block that box begins too, and comes first when it is the nearer. Empty
+    // when none.
     std::string section;
     // The line of page text that labels the box: the nearest one just above it, or else the
     // nearest one just before it on its row. Empty when none.

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/common/FilledValue.h"
 #include "core/common/Text.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
 #include "core/semantics/FieldSemanticMapper.h"
@@ -56,7 +57,7 @@ std::vector<FormProfileFieldValue> draftsFrom(std::span<const DraftSubject> fiel
     for (std::size_t index = 0; index < fields.size(); ++index) {
         const auto& field = fields[index];
         std::string value = Text::trimmed(field.value);
-        if (value.empty() || value == "Off") {
+        if (!FilledValue::isFilled(value)) {
             continue;
         }
         if (const auto& box = laidOut[index]) {

@@ -1,5 +1,6 @@
 #include "core/validation/GenericValidationRules.h"
 
+#include "core/common/FilledValue.h"
 #include "core/common/Text.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
 #include "core/semantics/BoxFit.h"
@@ -218,7 +219,7 @@ std::vector<ValidationIssue> RequiredFieldRule::validate(const PDFFormField& fie
     if (!field.isRequired || field.kind.type == PDFFormField::Kind::Type::signature) {
         return {};
     }
-    if (ops::isEmptyValue(field.value) || field.value == PDFFormField::offValue) {
+    if (!FilledValue::isFilled(field.value, FilledValue::LineBreaks::value)) {
         return one(field, Severity::error, message);
     }
     return {};

@@ -1,4 +1,5 @@
 #include "core/assistant/FormAssistantEngine.h"
+#include "support/ApplicantProfile.h"
 
 #include <map>
 #include <optional>
@@ -16,35 +17,9 @@ using Confidence = FormAssistantSuggestionConfidence;
 const FormProfileValueSet& fullProfile()
 {
     static const FormProfileValueSet values = [] {
-        FormProfileValueSet made;
+        FormProfileValueSet made = test::applicantProfile();
         for (const auto& definition : ProfileFieldSchema::defaultFields()) {
-            made.values[definition.id] = "value of " + definition.id;
-        }
-        const std::map<std::string, std::string> real{
-            {"first_name", "Jordan"},
-            {"middle_name", "Quinn"},
-            {"last_name", "Rivera"},
-            {"full_name", "Jordan Q. Rivera"},
-            {"date_of_birth", "04/12/1985"},
-            {"business_name", "Rivera Consulting LLC"},
-            {"address_line_1", "1200 Harbor Way"},
-            {"address_line_2", "Apt 4B"},
-            {"city", "Springfield"},
-            {"state", "IL"},
-            {"country", "United States"},
-            {"zip", "62704"},
-            {"phone", "217-555-0100"},
-            {"email", "jordan@example.com"},
-            {"ssn", "123-45-6789"},
-            {"ein", "12-3456789"},
-            {"bank_routing", "021000021"},
-            {"bank_account", "000123456789"},
-            {"job_title", "Analyst"},
-            {"date", "12/15/2026"},
-            {"signature", "Jordan Rivera"},
-        };
-        for (const auto& [key, value] : real) {
-            made.values[key] = value;
+            made.values.try_emplace(definition.id, "value of " + definition.id);
         }
         return made;
     }();

@@ -36,6 +36,7 @@ const FormProfileValueSet& profile()
         {"city", "Springfield"},
         {"state", "IL"},
         {"zip", "62704"},
+        {"country", "United States"},
         {"phone", "217-555-0142"},
         {"email", "jordan.rivera@example.com"},
         {"passport_number", "X12345678"},
@@ -45,7 +46,8 @@ const FormProfileValueSet& profile()
 }
 
 struct FillCase {
-    std::string file; // an official form, or empty for the generated passport application
+    std::string file; // an official form, or the name of a generated one
+    test::PdfFixtureBuilder (*generated)() = nullptr;
     // Field name to the value the profile must write there.
     std::map<std::string, std::string> written;
 };
@@ -53,7 +55,8 @@ struct FillCase {
 std::vector<FillCase> fillCases()
 {
     return {
-        {"",
+        {"generated passport application",
+         test::passportStyleForm,
          {
              {"p01", "Rivera"},
              {"p02", "Jordan"},
@@ -69,14 +72,26 @@ std::vector<FillCase> fillCases()
              {"p14", "X12345678"},
              {"p36", "06/17/2026"},
          }},
+        // The emergency contact's heading stands as close over its first box as a label would;
+        // the contact's phone is not the employee's. The employee's "Phone" and "Email" boxes,
+        // named as their tooltips say, have no label of their own and are only proposed.
+        {"generated HR sheet",
+         test::hrSheetForm,
+         {
+             {"first", "Jordan"},
+             {"last", "Rivera"},
+             {"street", "1200 Harbor Way"},
+         }},
         // The SSN's boxes are named by the line printed over them.
         {"fw9-2024-03.pdf",
+         {},
          {
              {"topmostSubform[0].Page1[0].f1_11[0]", "123"},
              {"topmostSubform[0].Page1[0].f1_12[0]", "45"},
              {"topmostSubform[0].Page1[0].f1_13[0]", "6789"},
          }},
         {"fw9-2026-01-draft.pdf",
+         {},
          {
              {"topmostSubform[0].Page1[0].Address_ReadOrder[0].f1_07[0]", "1200 Harbor Way"},
              {"topmostSubform[0].Page1[0].f1_11[0]", "123"},
@@ -84,6 +99,7 @@ std::vector<FillCase> fillCases()
              {"topmostSubform[0].Page1[0].f1_13[0]", "6789"},
          }},
         {"fw4-2026.pdf",
+         {},
          {
              {"topmostSubform[0].Page1[0].Step1a[0].f1_01[0]", "Jordan"},
              {"topmostSubform[0].Page1[0].Step1a[0].f1_02[0]", "Rivera"},
@@ -93,6 +109,7 @@ std::vector<FillCase> fillCases()
              {"topmostSubform[0].Page1[0].f1_05[0]", "123-45-6789"},
          }},
         {"fw4-2025.pdf",
+         {},
          {
              {"topmostSubform[0].Page1[0].Step1a[0].f1_01[0]", "Jordan"},
              {"topmostSubform[0].Page1[0].Step1a[0].f1_02[0]", "Rivera"},
@@ -101,11 +118,12 @@ std::vector<FillCase> fillCases()
              {"topmostSubform[0].Page1[0].Step1a[0].f1_04[0]", "Springfield"},
              {"topmostSubform[0].Page1[0].f1_05[0]", "123-45-6789"},
          }},
-        {"f1040-2025.pdf", {}},
-        {"f1040-2024.pdf", {}},
-        {"f1099nec-2025-04.pdf", {}},
-        {"fw8ben-2021-10.pdf", {}},
+        {"f1040-2025.pdf", {}, {}},
+        {"f1040-2024.pdf", {}, {}},
+        {"f1099nec-2025-04.pdf", {}, {}},
+        {"fw8ben-2021-10.pdf", {}, {}},
         {"i-9-2023-08.pdf",
+         {},
          {
              {"Last Name (Family Name)", "Rivera"},
              {"First Name Given Name", "Jordan"},
@@ -115,10 +133,11 @@ std::vector<FillCase> fillCases()
              {"Telephone Number", "217-555-0142"},
              {"Employees E-mail Address", "jordan.rivera@example.com"},
          }},
-        {"osha301-2004-04.pdf", {}},
+        {"osha301-2004-04.pdf", {}, {}},
         // The card's applicant only: not the parents' SSNs, the agency's links, the place of
         // birth, the "different date of birth", nor the whole phone in the area code.
         {"ss-5-2011-08.pdf",
+         {},
          {
              {"topmostSubform[0].Page5[0].DateTimeField1[0]", "01/02/1990"},
              {"topmostSubform[0].Page5[0].DateTimeField2[1]", "06/17/2026"},
@@ -132,9 +151,12 @@ std::vector<FillCase> fillCases()
              {"topmostSubform[0].Page5[0].oldssnXXXX[0]", "6789"},
          }},
         // The petitioner only: not the person filed for, nor the foreign address and name in the
-        // person's native alphabet, nor the preparer.
+        // person's native alphabet, nor the preparer. The mailing address of the processing part
+        // is the person filed for's too: the part gives its boxes to "the person named in Part 3".
         {"i-140-2024-06.pdf",
+         {},
          {
+             {"form1[0].#subform[0].Line6i_Country[0]", "United States"},
              {"form1[0].#subform[0].Pt1Line1a_FamilyName[0]", "Rivera"},
              {"form1[0].#subform[0].Pt1Line1b_GivenName[0]", "Jordan"},
              {"form1[0].#subform[0].Line7_SSN[0]", "123456789"},
@@ -142,6 +164,7 @@ std::vector<FillCase> fillCases()
         // The veteran only: the claimant's section is for someone else. The international phone
         // box is no home for a number of the country the address is in.
         {"va21-0966-2023-02.pdf",
+         {},
          {
              {"F[0].Page_1[0].Veterans_Last_Name[0]", "Rivera"},
              {"F[0].Page_1[0].Veterans_Social_SecurityNumber_FirstThreeNumbers[0]", "123"},
@@ -156,6 +179,7 @@ std::vector<FillCase> fillCases()
         // than the member, nor the phone or the military unit. The signed date asks for
         // YYYYMMDD, which the profile's date is not.
         {"dd0293-2025-02.pdf",
+         {},
          {
              {"form1[0].page1[0].Subform1[0].TextField1[0]", "Rivera"},
              {"form1[0].page1[0].Subform1[0].TextField1[1]", "Jordan"},
@@ -170,11 +194,11 @@ std::vector<FillCase> fillCases()
 TEST(UncuratedProfileFill, OnlyTheProfilesPersonsBoxesGetValues)
 {
     for (const FillCase& c : fillCases()) {
-        SCOPED_TRACE(c.file.empty() ? "generated passport application" : c.file);
+        SCOPED_TRACE(c.file);
         test::WorkspaceHarness harness;
         const auto store = harness.makeUncuratedStore();
-        store->load(c.file.empty() ? harness.writeForm(test::passportStyleForm())
-                                   : officialForms / c.file);
+        store->load(c.generated != nullptr ? harness.writeForm(c.generated())
+                                           : officialForms / c.file);
         std::map<std::string, std::string> before;
         for (const PDFFormField& field : store->fields()) {
             before.try_emplace(field.id, field.value);

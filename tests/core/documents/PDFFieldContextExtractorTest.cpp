@@ -1,13 +1,17 @@
 #include "core/documents/PDFFieldContextExtractor.h"
 
 #include "core/common/Text.h"
+#include "core/documents/PDFFormScanner.h"
 #include "core/documents/detail/PageTextContexts.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfTextExtractor.h"
+#include "support/FormLayoutFixtures.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ShippedCatalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <unordered_set>
 
@@ -157,6 +161,45 @@ TEST(PDFFieldContextExtractor, LockedDocumentGivesNamesOnly)
     const auto result = PDFFieldContextExtractor::contexts(document, fields, 4000);
     ASSERT_EQ(result.size(), 1U);
     EXPECT_EQ(result.at("0_x_0_0").text, "X x ");
+}
+
+// A heading set just above a block's first box, as close as a printed label, labels that box and
+// heads the block: every box below it lies in its section, whatever the box's own label. A
+// printed label that repeats its box's own label heads nothing, so the heading above a row of
+// labelled boxes still speaks for all of them.
+TEST(PDFFieldContextExtractor, AHeadingOverABlocksFirstBoxHeadsTheBlock)
+{
+    struct Case {
+        std::string_view name;
+        test::PdfFixtureBuilder form;
+        std::map<std::string, std::string> sections; // by field name
+    };
+    const std::vector<Case> cases{
+        {"heading as the first box's label",
+         test::hrSheetForm(),
+         {{"first", "Employee Information"},
+          {"street", "Employee Information"},
+          {"ec_name", "Emergency Contact"},
+          {"ec_phone", "Emergency Contact"},
+          {"ec_relation", "Emergency Contact"}}},
+        {"labels printed over every box",
+         test::passportStyleForm(),
+         {{"p27", "Emergency Contact"},
+          {"p30", "Emergency Contact"},
+          {"p33", "Emergency Contact"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = PdfDocument::fromBytes(c.form.build());
+        const auto fields = PDFFormScanner::scan(document, test::shippedCatalogue());
+        const auto contexts = PDFFieldContextExtractor::contexts(
+            document, fields, PDFFieldContextExtractor::workspaceCharactersPerPage);
+        for (const auto& [name, section] : c.sections) {
+            const auto field = std::ranges::find(fields, name, &PDFFormField::fieldName);
+            ASSERT_NE(field, fields.end()) << name;
+            EXPECT_EQ(contexts.at(field->id).section, section) << name;
+        }
+    }
 }
 
 } // namespace

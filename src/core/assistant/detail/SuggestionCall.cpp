@@ -44,6 +44,45 @@ std::string_view lastItemOf(std::string_view label)
     return item;
 }
 
+// The numbers of the parts whose boxes are another person's because the part gives them to the
+// person another part names ("Part 4. Processing Information. Provide the following information
+// for the person named in Part 3.") and that part's title names someone other than the profile's
+// person ("Part 3. Information About the Person for Whom You Are Filing."). Parts are known by
+// tooltips that lead with "Part N. Title."; the reference may stand in any box of the part, as
+// the boxes on a later page no longer repeat it.
+std::set<std::string> partsOfAnotherPerson(std::span<const PDFFormField> fields)
+{
+    static const Regex partTitle(R"(^\s*part\s+([0-9]{1,2})\.\s+([^.]+)\.)",
+                                 Regex::caseInsensitive);
+    static const Regex namedIn(R"(\bnamed\s+in\s+part\s+([0-9]{1,2})\b)", Regex::caseInsensitive);
+    std::map<std::string, std::string> titles;
+    std::map<std::string, std::set<std::string>> references;
+    for (const auto& field : fields) {
+        const auto title = partTitle.firstMatch(field.displayName);
+        if (!title || !title->groups[0] || !title->groups[1]) {
+            continue;
+        }
+        const std::string& number = *title->groups[0];
+        titles.try_emplace(number, *title->groups[1]);
+        for (const auto& reference : namedIn.allMatches(field.displayName)) {
+            if (reference.groups[0] && *reference.groups[0] != number) {
+                references[number].insert(*reference.groups[0]);
+            }
+        }
+    }
+    std::set<std::string> others;
+    for (const auto& [number, referred] : references) {
+        if (std::ranges::any_of(referred, [&](const std::string& other) {
+                const auto title = titles.find(other);
+                return title != titles.end() &&
+                       LabelWords::namesAnotherPerson(LabelWords::wordText(title->second));
+            })) {
+            others.insert(number);
+        }
+    }
+    return others;
+}
+
 constexpr double highAliasScore = 0.85;
 
 // The profile fields the page text near a generically named field may reveal, in search order.
@@ -169,6 +208,15 @@ SuggestionCall::SuggestionCall(std::span<const PDFFormField> fields,
             grouped ? LabelWords::wordText(fields[index].displayName + " " + m_leaves[index])
                     : m_matchWords[index]);
     }
+    const auto otherParts = partsOfAnotherPerson(fields);
+    m_inPartOfAnotherPerson.reserve(fields.size());
+    for (const auto& field : fields) {
+        static const Regex partNumber(R"(^\s*part\s+([0-9]{1,2})\.)", Regex::caseInsensitive);
+        const auto part =
+            otherParts.empty() ? std::nullopt : partNumber.firstMatch(field.displayName);
+        m_inPartOfAnotherPerson.push_back(part && part->groups[0] &&
+                                          otherParts.contains(*part->groups[0]));
+    }
     m_templateIDs.resize(fields.size());
     m_sharedTemplateIDs.resize(fields.size());
     m_ownLabelNamed.resize(fields.size());
@@ -234,7 +282,7 @@ bool SuggestionCall::isCombinedLine(std::size_t index) const
 
 bool SuggestionCall::namesAnotherPerson(std::size_t index) const
 {
-    if (LabelWords::namesAnotherPerson(m_matchWords[index])) {
+    if (m_inPartOfAnotherPerson[index] || LabelWords::namesAnotherPerson(m_matchWords[index])) {
         return true;
     }
     // The heading of its part of the page ("Employer: Complete lines 8 and 10") or the line

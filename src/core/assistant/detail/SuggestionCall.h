@@ -57,7 +57,8 @@ class SuggestionCall {
     bool isCombinedLine(std::size_t index) const;
 
     // The field's label, its name or the heading of its part of the page names someone other
-    // than the person the profile describes.
+    // than the person the profile describes, or its part gives its boxes to the person of a part
+    // that does ("for the person named in Part 3").
     bool namesAnotherPerson(std::size_t index) const;
 
     // The box's own label is a real one: not "undefined", "Field 12" or a bare machine name.
@@ -139,6 +140,8 @@ class SuggestionCall {
     std::vector<std::string> m_ownWords;
     std::vector<bool> m_sharedTemplateIDs;
     std::vector<bool> m_ownLabelNamed;
+    // The box lies in a part its form gives to another person (see namesAnotherPerson).
+    std::vector<bool> m_inPartOfAnotherPerson;
     std::vector<std::optional<std::optional<std::string>>> m_templateIDs;
     std::vector<std::optional<const ProfileFieldDefinition*>> m_contextDefinitions;
     // By the alias's first byte.
