@@ -73,7 +73,7 @@ struct PdfPageRasterizer::Impl {
     // between operators, so work inside one is bounded here: dashed lines of absurd length, and
     // whatever passes the page text's limits (fonts and maps of gigabytes, content that inflates
     // without end), which poppler loads whole wherever they are used, content streams listed
-    // again, and CMaps that use each other without end.
+    // again, CMaps that use each other without end, and soft masks set without number.
     bool isDrawable(int pageIndex)
     {
         auto& verdict = verdicts.at(static_cast<std::size_t>(pageIndex));
@@ -94,8 +94,11 @@ struct PdfPageRasterizer::Impl {
                 const auto& page = pages[static_cast<std::size_t>(pageIndex)];
                 drawable =
                     !listsAStreamTwice(page) &&
-                    pdf::detail::copyPageForReading(*inspectedDocument, pageIndex).passesLimits &&
-                    pdf::detail::dashCycles(page, maxDashCycles) <= maxDashCycles;
+                    pdf::detail::copyPageForReading(*inspectedDocument, pageIndex).passesLimits;
+                if (drawable) {
+                    const auto work = pdf::detail::drawingWork(page, maxDashCycles, maxSoftMasks);
+                    drawable = work.dashCycles <= maxDashCycles && work.softMasks <= maxSoftMasks;
+                }
             }
             verdict = drawable ? 1 : 2;
         }
