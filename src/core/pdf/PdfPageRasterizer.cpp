@@ -62,7 +62,6 @@ struct PdfPageRasterizer::Impl {
     std::optional<pdf::detail::PopplerDrawer> drawer;
     // The bytes poppler reads, parsed again on the first render to look at the pages before
     // poppler draws them.
-    std::unique_ptr<QPDF> inspected;
     std::optional<PdfDocument> inspectedDocument;
     // Whether any of the document's CMaps leads poppler into endless recursion: 0 not looked at.
     char cmapVerdict = 0;
@@ -78,16 +77,15 @@ struct PdfPageRasterizer::Impl {
     {
         auto& verdict = verdicts.at(static_cast<std::size_t>(pageIndex));
         if (verdict == 0) {
-            if (!inspected) {
-                inspected = pdf::detail::parseQpdf(poppler->bytes, "");
-            }
-            const auto pages = inspected->getAllPages();
-            // The limits first: they bound what the dashes' count then reads.
             if (!inspectedDocument) {
                 inspectedDocument.emplace(PdfDocument::fromBytes(poppler->bytes));
             }
+            // One parse for every look: each holds whatever it has read.
+            QPDF& inspected = *pdf::detail::PdfDocumentAccess::qpdf(*inspectedDocument);
+            const auto pages = inspected.getAllPages();
+            // The limits first: they bound what the dashes' count then reads.
             if (cmapVerdict == 0) {
-                cmapVerdict = hasEndlessCMapChain(*inspected) ? 2 : 1;
+                cmapVerdict = hasEndlessCMapChain(inspected) ? 2 : 1;
             }
             bool drawable = cmapVerdict == 1;
             if (drawable && static_cast<std::size_t>(pageIndex) < pages.size()) {
