@@ -24,7 +24,8 @@ bool drawsAnnotation(Annot*, void* deadline)
 // soft mask drawn in between restarts the count it checks by: a page that sets a soft mask before
 // every few operators is never checked, and each soft mask costs a bitmap the size of its group.
 // The device checks the deadline itself as it is asked to draw, and once it has passed draws
-// nothing more: the rest of the content is only read, which the page's limits bound.
+// nothing more: the rest of the content is only read, which the page's limits bound (and
+// PdfPageRasterizer::maxSoftMasks).
 class DeadlineOutputDev : public SplashOutputDev {
   public:
     DeadlineOutputDev(bool gray, WorkDeadline& deadline)
