@@ -3,6 +3,7 @@
 #include "support/HandWrittenPdf.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace orvane::test {
 namespace {
@@ -275,22 +276,26 @@ std::vector<HostileTextPage> hostileWorkPages()
               flatedStream(formEntries + " /Resources << " + shading + " >>",
                            repeated("q /Sh0 sh Q\n", 1'000))})),
          {"Visible"}});
-    pages.push_back(
-        {"a soft mask showing text, set 20,000 times",
-         handWrittenPdf(onePage(
-             "4 0 R",
-             withFont(" /ExtGState << /GS0 << /SMask << /Type /Mask /S /Luminosity /G 5 0 R >> "
-                      ">> >>"),
-             {flatedStream("", shownAt(700, "F0", "Visible") +
-                                   repeated("q /GS0 gs 0 0 9 9 re f Q\n", 20'000)),
-              streamObject(formEntries +
-                               " /Group << /S /Transparency /CS /DeviceGray >> "
-                               "/Resources << /Font << /F0 << " +
-                               helvetica + " >> >> >>",
-                           shownAt(500, "F0", "Hidden"))})),
-         {"Visible"},
-         false,
-         {"Hidden"}});
+    // More soft masks than a drawing takes, and fewer than that but more than it draws in time.
+    for (const auto& [times, count] : {std::pair{"20,000", 20'000}, std::pair{"5,000", 5'000}}) {
+        pages.push_back(
+            {std::string("a soft mask showing text, set ") + times + " times",
+             handWrittenPdf(onePage(
+                 "4 0 R",
+                 withFont(" /ExtGState << /GS0 << /SMask << /Type /Mask /S /Luminosity /G 5 0 R "
+                          ">> >> >>"),
+                 {flatedStream("", shownAt(700, "F0", "Visible") +
+                                       repeated("q /GS0 gs 0 0 9 9 re f Q\n",
+                                                static_cast<std::size_t>(count))),
+                  streamObject(formEntries +
+                                   " /Group << /S /Transparency /CS /DeviceGray >> "
+                                   "/Resources << /Font << /F0 << " +
+                                   helvetica + " >> >> >>",
+                               shownAt(500, "F0", "Hidden"))})),
+             {"Visible"},
+             false,
+             {"Hidden"}});
+    }
     std::vector<std::string> freeText = {visibleContent(), "(" + std::string(100'000, 'x') + ")"};
     std::string annotations;
     for (std::size_t i = 0; i < 2'000; ++i) {

@@ -62,7 +62,6 @@ struct PdfPageRasterizer::Impl {
     std::optional<pdf::detail::PopplerDrawer> drawer;
     // The bytes poppler reads, parsed again on the first render to look at the pages before
     // poppler draws them.
-    std::unique_ptr<QPDF> inspected;
     std::optional<PdfDocument> inspectedDocument;
     // Whether any of the document's CMaps leads poppler into endless recursion: 0 not looked at.
     char cmapVerdict = 0;
@@ -73,29 +72,31 @@ struct PdfPageRasterizer::Impl {
     // between operators, so work inside one is bounded here: dashed lines of absurd length, and
     // whatever passes the page text's limits (fonts and maps of gigabytes, content that inflates
     // without end), which poppler loads whole wherever they are used, content streams listed
-    // again, and CMaps that use each other without end.
+    // again, CMaps that use each other without end, and soft masks set without number.
     bool isDrawable(int pageIndex)
     {
         auto& verdict = verdicts.at(static_cast<std::size_t>(pageIndex));
         if (verdict == 0) {
-            if (!inspected) {
-                inspected = pdf::detail::parseQpdf(poppler->bytes, "");
-            }
-            const auto pages = inspected->getAllPages();
-            // The limits first: they bound what the dashes' count then reads.
             if (!inspectedDocument) {
                 inspectedDocument.emplace(PdfDocument::fromBytes(poppler->bytes));
             }
+            // One parse for every look: each holds whatever it has read.
+            QPDF& inspected = *pdf::detail::PdfDocumentAccess::qpdf(*inspectedDocument);
+            const auto pages = inspected.getAllPages();
+            // The limits first: they bound what the dashes' count then reads.
             if (cmapVerdict == 0) {
-                cmapVerdict = hasEndlessCMapChain(*inspected) ? 2 : 1;
+                cmapVerdict = hasEndlessCMapChain(inspected) ? 2 : 1;
             }
             bool drawable = cmapVerdict == 1;
             if (drawable && static_cast<std::size_t>(pageIndex) < pages.size()) {
                 const auto& page = pages[static_cast<std::size_t>(pageIndex)];
                 drawable =
                     !listsAStreamTwice(page) &&
-                    pdf::detail::copyPageForReading(*inspectedDocument, pageIndex).passesLimits &&
-                    pdf::detail::dashCycles(page, maxDashCycles) <= maxDashCycles;
+                    pdf::detail::copyPageForReading(*inspectedDocument, pageIndex).passesLimits;
+                if (drawable) {
+                    const auto work = pdf::detail::drawingWork(page, maxDashCycles, maxSoftMasks);
+                    drawable = work.dashCycles <= maxDashCycles && work.softMasks <= maxSoftMasks;
+                }
             }
             verdict = drawable ? 1 : 2;
         }

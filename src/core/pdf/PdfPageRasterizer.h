@@ -40,6 +40,10 @@ class PdfPageRasterizer {
     // Pages whose dashed lines hold more dash cycles than this are refused before drawing: poppler
     // spends about 5 µs and 1 KB on each, with no limit (about half a second at this count).
     static constexpr double maxDashCycles = 100'000;
+    // Pages that set soft masks more often than this are refused before drawing. Past the drawing
+    // time nothing more is drawn, but poppler still reads every soft mask's group, about 40 µs
+    // each (under half a second at this count) where its own deadline check does not reach.
+    static constexpr double maxSoftMasks = 10'000;
     // The processor time one drawing may take: a fixed part and a part for every million pixels.
     // poppler checks it while it draws, so a page that holds more work than that ends there, cut
     // short (PdfRasterImage::isWhole), whatever the work is. The official forms' slowest page
@@ -57,7 +61,7 @@ class PdfPageRasterizer {
 
     // scale 1 is 72 pixels per inch, 2 is 144. Throws Error pageOutOfRange, imageTooLarge (also
     // for a scale that is not a positive number) or cannotRender (also for a page with more dash
-    // cycles than maxDashCycles, at any scale).
+    // cycles than maxDashCycles, or more soft masks than maxSoftMasks, at any scale).
     PdfRasterImage render(int pageIndex, double scale, PdfPixelFormat format) const;
 
   private:

@@ -6,11 +6,45 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace orvane {
 namespace {
+
+constexpr std::pair<double, PdfPixelFormat> drawings[] = {{2.0, PdfPixelFormat::argb32},
+                                                          {0.25, PdfPixelFormat::gray8}};
+
+std::chrono::nanoseconds threadTime()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+// The processor time the drawings of one Letter page may take: their deadlines, and as much again
+// for opening the page, the checks before drawing and what poppler reads past the deadline.
+// Sanitized builds run several times slower, and so do their deadlines.
+std::chrono::nanoseconds drawingBudget()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int stretch = 10;
+#else
+    constexpr int stretch = 1;
+#endif
+    std::chrono::nanoseconds deadlines{};
+    for (const auto& [scale, format] : drawings) {
+        const double megapixels = std::ceil(612 * scale) * std::ceil(792 * scale) / 1e6;
+        deadlines += PdfPageRasterizer::drawingTime +
+                     std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         PdfPageRasterizer::drawingTimePerMegapixel * megapixels);
+    }
+    return 2 * stretch * deadlines;
+}
 
 // Draws the page at the page view's scale and a thumbnail's; true when each drawing ended with an
 // image of the page or with the rasterizer's own error.
@@ -18,8 +52,7 @@ bool drawsOrRefuses(const test::HostileTextPage& page, int* cutShort = nullptr)
 {
     const auto document = PdfDocument::fromBytes(page.bytes);
     const PdfPageRasterizer rasterizer(document);
-    for (const auto& [scale, format] :
-         {std::pair{2.0, PdfPixelFormat::argb32}, std::pair{0.25, PdfPixelFormat::gray8}}) {
+    for (const auto& [scale, format] : drawings) {
         try {
             const auto image = rasterizer.render(0, scale, format);
             if (image.width <= 0 || image.pixels.empty()) {
@@ -37,25 +70,27 @@ bool drawsOrRefuses(const test::HostileTextPage& page, int* cutShort = nullptr)
     return true;
 }
 
-// Every hostile page of the page-text table is drawn to its end or cut short by the drawing's
-// time, never kept drawing for minutes. Cut short at drawingTime, it is too slow for the sanitizer
-// run: disabled among the discovered tests and run on its own (label "long").
+// Every hostile page of the page-text table is opened and drawn to its end, cut short by the
+// drawing's time or refused, within the drawings' deadlines (counted on the processor, so that a
+// loaded machine does not fail it), never kept drawing for minutes. Cut short at drawingTime, it
+// is too slow for the sanitizer run: disabled among the discovered tests and run on its own
+// (label "long").
 TEST(PdfPageRasterizerLimits, DISABLED_HostilePagesDrawWithinTheirTime)
 {
     for (const auto& page : test::hostileTextPages()) {
         SCOPED_TRACE(page.name);
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = threadTime();
         int cutShort = 0;
         EXPECT_TRUE(drawsOrRefuses(page, &cutShort));
-        std::fprintf(
-            stderr, "%-70s %6.2f s, %d cut short\n", page.name.c_str(),
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            cutShort);
+        const auto spent = threadTime() - start;
+        EXPECT_LE(spent, drawingBudget());
+        std::fprintf(stderr, "%-72s %6.2f s, %d cut short\n", page.name.c_str(),
+                     std::chrono::duration<double>(spent).count(), cutShort);
     }
 }
 
 // Each hostile page is drawn in a process of its own, so that the peak memory is its drawing's own.
-TEST(PdfPageRasterizerLimitsDeathTest, DISABLED_HostilePagesDrawInBoundedMemory)
+TEST(PdfPageRasterizerLimitsDeathTest, HostilePagesDrawInBoundedMemory)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr long boundKilobytes = 512 * 1024;

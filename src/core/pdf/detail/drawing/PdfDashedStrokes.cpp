@@ -319,10 +319,11 @@ struct Path {
 
 class Counter {
   public:
-    explicit Counter(double limit) : m_limit(limit) {}
+    Counter(double limit, double softMaskLimit) : m_limit(limit), m_softMaskLimit(softMaskLimit) {}
 
-    bool isOver() const { return m_cycles > m_limit; }
+    bool isOver() const { return m_cycles > m_limit || m_softMasks > m_softMaskLimit; }
     double cycles() const { return m_cycles; }
+    double softMasks() const { return m_softMasks; }
 
     void runContent(const std::string& content, QPDFObjectHandle resources)
     {
@@ -413,8 +414,12 @@ class Counter {
                 state.dashTotal = dashTotal(n, instruction.count);
                 break;
             case Op::extGState: {
-                auto dash = keyOf(
-                    lookUp(resourceChain, "/ExtGState", program.names[instruction.first]), "/D");
+                auto parameters =
+                    lookUp(resourceChain, "/ExtGState", program.names[instruction.first]);
+                if (keyOf(parameters, "/SMask").isDictionary()) {
+                    ++m_softMasks;
+                }
+                auto dash = keyOf(parameters, "/D");
                 if (dash.isArray() && dash.getArrayNItems() >= 1) {
                     state.dashTotal = dashTotalOf(dash.getArrayItem(0));
                 }
@@ -469,7 +474,9 @@ class Counter {
     }
 
     double m_limit;
+    double m_softMaskLimit;
     double m_cycles = 0;
+    double m_softMasks = 0;
     std::size_t m_steps = 0;
     std::map<QPDFObjGen, Program> m_programs;
     std::vector<QPDFObjGen> m_active;
@@ -543,9 +550,9 @@ double generatedOutlineLength(QPDFObjectHandle annotation)
 
 } // namespace
 
-double dashCycles(QPDFObjectHandle page, double limit)
+PageDrawingWork drawingWork(QPDFObjectHandle page, double dashLimit, double softMaskLimit)
 {
-    Counter counter(limit);
+    Counter counter(dashLimit, softMaskLimit);
     counter.runContent(pageContent(page), inheritedPageValue(page, "/Resources"));
     auto annots = keyOf(page, "/Annots");
     if (annots.isArray()) {
@@ -564,7 +571,12 @@ double dashCycles(QPDFObjectHandle page, double limit)
             counter.addStroke(generatedOutlineLength(annotation), borderDashTotal(annotation));
         }
     }
-    return counter.cycles();
+    return {counter.cycles(), counter.softMasks()};
+}
+
+double dashCycles(QPDFObjectHandle page, double limit)
+{
+    return drawingWork(page, limit, std::numeric_limits<double>::infinity()).dashCycles;
 }
 
 } // namespace orvane::pdf::detail

@@ -1,6 +1,7 @@
 #pragma once
 
-// Internal to the PDF layer: how much work poppler's rasteriser would spend on dashed lines.
+// Internal to the PDF layer: how much work poppler's rasteriser would spend on dashed lines
+// and soft masks.
 
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -17,5 +18,19 @@ namespace orvane::pdf::detail {
 // once it passes limit (the result is then above limit), and content too long to count in
 // bounded time also gives a result above limit. Patterns and Type 3 glyphs are not entered.
 double dashCycles(QPDFObjectHandle page, double limit);
+
+struct PageDrawingWork {
+    double dashCycles = 0;
+    // Soft masks the page's graphics states set (gs with an /SMask dictionary), counted for every
+    // time they are set, in forms for every time those are drawn. Splash draws each one's group
+    // into a bitmap of the group's size and makes a mask of it, and poppler's deadline check
+    // does not reach a content loop that sets one every few operators: the drawing device stops
+    // drawing at the deadline, but poppler still reads every group set after it.
+    double softMasks = 0;
+};
+
+// The dash cycles as dashCycles counts them and the soft masks set, in one pass that stops once
+// either count passes its limit.
+PageDrawingWork drawingWork(QPDFObjectHandle page, double dashLimit, double softMaskLimit);
 
 } // namespace orvane::pdf::detail

@@ -4,6 +4,7 @@
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfPageCopier.h"
+#include "core/pdf/detail/PdfStoredObjects.h"
 #include "core/pdf/detail/pagetext/PdfContentWork.h"
 #include "core/pdf/detail/poppler/PdfPoppler.h"
 
@@ -69,75 +70,6 @@ StreamData appendStreamData(QPDFObjectHandle stream, std::string& into, std::siz
     }
     return {!sink.isOverLimit(), attempted};
 }
-
-// Where the objects stored whole in the file end: each before the next one starts. qpdf reads a
-// literal string that does not close on to the end of the file, so every such object it reads
-// costs a pass over the file; the copier leaves them unread.
-class StoredObjects {
-  public:
-    StoredObjects(QPDF& qpdf, std::string_view file) : m_file(file)
-    {
-        for (const auto& [id, entry] : qpdf.getXRefTable()) {
-            if (entry.getType() == 1 && entry.getOffset() >= 0 &&
-                static_cast<std::size_t>(entry.getOffset()) < file.size()) {
-                m_offsets.emplace(id, static_cast<std::size_t>(entry.getOffset()));
-                m_starts.push_back(static_cast<std::size_t>(entry.getOffset()));
-            }
-        }
-        std::sort(m_starts.begin(), m_starts.end());
-    }
-
-    // False for an object stored whole whose literal strings do not close before the next object
-    // starts (before its stream data, for a stream). Each object is read once, however often it is
-    // asked about.
-    bool closesStrings(QPDFObjGen id) const
-    {
-        const auto known = m_closes.find(id);
-        if (known != m_closes.end()) {
-            return known->second;
-        }
-        return m_closes.emplace(id, readClosesStrings(id)).first->second;
-    }
-
-  private:
-    bool readClosesStrings(QPDFObjGen id) const
-    {
-        const auto found = m_offsets.find(id);
-        if (found == m_offsets.end()) {
-            return true;
-        }
-        const std::size_t start = found->second;
-        const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), start);
-        const std::size_t end = next == m_starts.end() ? m_file.size() : *next;
-        int depth = 0;
-        for (std::size_t i = start; i < end; ++i) {
-            const char c = m_file[i];
-            if (depth > 0) {
-                if (c == '\\') {
-                    ++i;
-                } else if (c == '(') {
-                    ++depth;
-                } else if (c == ')') {
-                    --depth;
-                }
-            } else if (c == '(') {
-                depth = 1;
-            } else if (c == '%') {
-                while (i < end && m_file[i] != '\n' && m_file[i] != '\r') {
-                    ++i;
-                }
-            } else if (c == 's' && m_file.substr(i, 6) == "stream") {
-                return true;
-            }
-        }
-        return depth == 0;
-    }
-
-    std::string_view m_file;
-    std::map<QPDFObjGen, std::size_t> m_offsets;
-    mutable std::map<QPDFObjGen, bool> m_closes;
-    std::vector<std::size_t> m_starts;
-};
 
 bool isWidget(QPDFObjectHandle annotation)
 {

@@ -8,6 +8,7 @@
 #include <splash/SplashBitmap.h>
 
 #include <cstring>
+#include <vector>
 
 namespace orvane::pdf::detail {
 namespace {
@@ -18,6 +19,188 @@ bool drawsAnnotation(Annot*, void* deadline)
 {
     return !static_cast<WorkDeadline*>(deadline)->isPassed();
 }
+
+// poppler checks its deadline only in the operator loop of the content being drawn, and a form or
+// soft mask drawn in between restarts the count it checks by: a page that sets a soft mask before
+// every few operators is never checked, and each soft mask costs a bitmap the size of its group.
+// The device checks the deadline itself as it is asked to draw, and once it has passed draws
+// nothing more: the rest of the content is only read, which the page's limits bound (and
+// PdfPageRasterizer::maxSoftMasks).
+class DeadlineOutputDev : public SplashOutputDev {
+  public:
+    DeadlineOutputDev(bool gray, WorkDeadline& deadline)
+        : SplashOutputDev(gray ? splashModeMono8 : splashModeXBGR8, 4, false, paperColor(), true),
+          m_deadline(deadline)
+    {
+    }
+
+    void stroke(GfxState* state) override
+    {
+        if (!isPassed()) {
+            SplashOutputDev::stroke(state);
+        }
+    }
+    void fill(GfxState* state) override
+    {
+        if (!isPassed()) {
+            SplashOutputDev::fill(state);
+        }
+    }
+    void eoFill(GfxState* state) override
+    {
+        if (!isPassed()) {
+            SplashOutputDev::eoFill(state);
+        }
+    }
+    bool tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* catalog, GfxTilingPattern* pattern,
+                           const double* matrix, int x0, int y0, int x1, int y1, double xStep,
+                           double yStep) override
+    {
+        return isPassed() ||
+               SplashOutputDev::tilingPatternFill(state, gfx, catalog, pattern, matrix, x0, y0, x1,
+                                                  y1, xStep, yStep);
+    }
+    bool functionShadedFill(GfxState* state, GfxFunctionShading* shading) override
+    {
+        return isPassed() || SplashOutputDev::functionShadedFill(state, shading);
+    }
+    bool axialShadedFill(GfxState* state, GfxAxialShading* shading, double tMin,
+                         double tMax) override
+    {
+        return isPassed() || SplashOutputDev::axialShadedFill(state, shading, tMin, tMax);
+    }
+    bool radialShadedFill(GfxState* state, GfxRadialShading* shading, double tMin,
+                          double tMax) override
+    {
+        return isPassed() || SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
+    }
+    bool gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading) override
+    {
+        return isPassed() || SplashOutputDev::gouraudTriangleShadedFill(state, shading);
+    }
+
+    void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
+                  double originY, CharCode code, int bytes, const Unicode* u, int uLength) override
+    {
+        if (!isPassed()) {
+            SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, bytes, u,
+                                      uLength);
+        }
+    }
+    // True skips the glyph's drawing, and with it its end.
+    bool beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code,
+                        const Unicode* u, int uLength) override
+    {
+        return isPassed() || SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, uLength);
+    }
+
+    void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
+                       bool invert, bool interpolate, bool inlineImage) override
+    {
+        if (!isPassed()) {
+            SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate,
+                                           inlineImage);
+        }
+    }
+    void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                  bool invert, bool inlineImage, double* baseMatrix) override
+    {
+        m_skippedImageMasks.push_back(isPassed());
+        if (!m_skippedImageMasks.back()) {
+            SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert,
+                                                      inlineImage, baseMatrix);
+        }
+    }
+    void unsetSoftMaskFromImageMask(GfxState* state, double* baseMatrix) override
+    {
+        const bool skipped = !m_skippedImageMasks.empty() && m_skippedImageMasks.back();
+        if (!m_skippedImageMasks.empty()) {
+            m_skippedImageMasks.pop_back();
+        }
+        if (!skipped) {
+            SplashOutputDev::unsetSoftMaskFromImageMask(state, baseMatrix);
+        }
+    }
+    void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                   GfxImageColorMap* colors, bool interpolate, const int* maskColors,
+                   bool inlineImage) override
+    {
+        if (!isPassed()) {
+            SplashOutputDev::drawImage(state, ref, str, width, height, colors, interpolate,
+                                       maskColors, inlineImage);
+        }
+    }
+    void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                         GfxImageColorMap* colors, bool interpolate, Stream* maskStr, int maskWidth,
+                         int maskHeight, bool maskInvert, bool maskInterpolate) override
+    {
+        if (!isPassed()) {
+            SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colors, interpolate,
+                                             maskStr, maskWidth, maskHeight, maskInvert,
+                                             maskInterpolate);
+        }
+    }
+    void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                             GfxImageColorMap* colors, bool interpolate, Stream* maskStr,
+                             int maskWidth, int maskHeight, GfxImageColorMap* maskColors,
+                             bool maskInterpolate) override
+    {
+        if (!isPassed()) {
+            SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colors,
+                                                 interpolate, maskStr, maskWidth, maskHeight,
+                                                 maskColors, maskInterpolate);
+        }
+    }
+
+    // A group begun before the deadline is ended, painted or made a mask as poppler asks; one
+    // asked for after it is not begun, and neither ended nor used.
+    void beginTransparencyGroup(GfxState* state, const double* bbox, GfxColorSpace* colorSpace,
+                                bool isolated, bool knockout, bool forSoftMask) override
+    {
+        m_skippedGroups.push_back(isPassed());
+        if (!m_skippedGroups.back()) {
+            SplashOutputDev::beginTransparencyGroup(state, bbox, colorSpace, isolated, knockout,
+                                                    forSoftMask);
+        }
+    }
+    void endTransparencyGroup(GfxState* state) override
+    {
+        m_endedSkipped = !m_skippedGroups.empty() && m_skippedGroups.back();
+        if (!m_skippedGroups.empty()) {
+            m_skippedGroups.pop_back();
+        }
+        if (!m_endedSkipped) {
+            SplashOutputDev::endTransparencyGroup(state);
+        }
+    }
+    void paintTransparencyGroup(GfxState* state, const double* bbox) override
+    {
+        if (!m_endedSkipped) {
+            SplashOutputDev::paintTransparencyGroup(state, bbox);
+        }
+    }
+    void setSoftMask(GfxState* state, const double* bbox, bool alpha, Function* transfer,
+                     GfxColor* backdrop) override
+    {
+        if (!m_endedSkipped) {
+            SplashOutputDev::setSoftMask(state, bbox, alpha, transfer, backdrop);
+        }
+    }
+
+  private:
+    static SplashColorPtr paperColor()
+    {
+        static SplashColor paper = {255, 255, 255, 255};
+        return paper;
+    }
+
+    bool isPassed() { return m_deadline.isPassed(); }
+
+    WorkDeadline& m_deadline;
+    std::vector<bool> m_skippedGroups;
+    std::vector<bool> m_skippedImageMasks;
+    bool m_endedSkipped = false;
+};
 
 } // namespace
 
@@ -46,8 +229,7 @@ PopplerPixels PopplerDrawer::draw(int pageIndex, double dpi, bool gray,
     if (pageIndex < 0 || pageIndex >= document.getNumPages()) {
         throw pdfError(PdfDocumentError::pageOutOfRange);
     }
-    SplashColor paper = {255, 255, 255, 255};
-    SplashOutputDev output(gray ? splashModeMono8 : splashModeXBGR8, 4, false, paper, true);
+    DeadlineOutputDev output(gray, deadline);
     output.setFontAntialias(true);
     output.setFreeTypeHinting(false, false);
     output.setVectorAntialias(true);

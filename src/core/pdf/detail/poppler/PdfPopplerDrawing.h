@@ -1,7 +1,8 @@
 #pragma once
 
 // Internal to the PDF layer: pages drawn by poppler's own renderer under a deadline that poppler
-// checks itself while it draws, as the page text is read.
+// checks itself while it draws, as the page text is read, and that the drawing device checks
+// wherever poppler does not.
 
 #include "core/pdf/detail/poppler/PdfWorkDeadline.h"
 

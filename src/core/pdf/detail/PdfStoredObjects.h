@@ -1,0 +1,38 @@
+#pragma once
+
+// Internal to the PDF layer: the objects of a file read without qpdf parsing them.
+
+#include <qpdf/QPDF.hh>
+
+#include <map>
+#include <string_view>
+#include <vector>
+
+namespace orvane::pdf::detail {
+
+// Where the objects stored whole in the file end: each before the next one starts. qpdf reads a
+// literal string that does not close on to the end of the file, so every such object it reads
+// costs a pass over the file: readers leave them unread.
+class StoredObjects {
+  public:
+    // `file` holds the bytes `qpdf` was read from, and must outlive this.
+    StoredObjects(QPDF& qpdf, std::string_view file);
+
+    // False for an object stored whole whose literal strings do not close before the next object
+    // starts (before its stream data, for a stream). Each object is read once, however often it is
+    // asked about.
+    bool closesStrings(QPDFObjGen id) const;
+
+    // Every object stored whole whose literal strings do not close, in one pass over the file.
+    std::vector<QPDFObjGen> unclosed() const;
+
+  private:
+    bool readClosesStrings(QPDFObjGen id) const;
+
+    std::string_view m_file;
+    std::map<QPDFObjGen, std::size_t> m_offsets;
+    mutable std::map<QPDFObjGen, bool> m_closes;
+    std::vector<std::size_t> m_starts;
+};
+
+} // namespace orvane::pdf::detail
