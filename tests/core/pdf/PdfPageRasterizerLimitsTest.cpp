@@ -90,7 +90,9 @@ TEST(PdfPageRasterizerLimits, DISABLED_HostilePagesDrawWithinTheirTime)
 }
 
 // Each hostile page is drawn in a process of its own, so that the peak memory is its drawing's own.
-TEST(PdfPageRasterizerLimitsDeathTest, HostilePagesDrawInBoundedMemory)
+// Half a minute here and minutes under the sanitizers, which cannot judge the peak anyway: run as a
+// test entry of its own (label "long").
+TEST(PdfPageRasterizerLimitsDeathTest, DISABLED_HostilePagesDrawInBoundedMemory)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     constexpr long boundKilobytes = 512 * 1024;
