@@ -361,6 +361,40 @@ Rect candidateFieldBoundsBefore(const Rect& labelBounds, const Rect& pageBounds,
     return fieldBoundsAvoidingText(proposal, p, rowObservations);
 }
 
+Rect withinLabelColumn(const Rect& field, const Rect& labelBounds,
+                       std::span<const VisualTextObservation> pageObservations,
+                       std::span<const Rect> verticalRules)
+{
+    // Text this close over or under the field still stands beside it.
+    constexpr double rowGap = 8;
+    constexpr double textGap = 6;
+    const Rect l = standardized(labelBounds);
+    const Rect r = standardized(field);
+    double left = r.minX();
+    double right = r.maxX();
+    for (const auto& rule : verticalRules) {
+        const double x = midX(rule);
+        const double shared = std::min(r.maxY(), rule.maxY()) - std::max(r.minY(), rule.minY());
+        if (x <= left || x >= right || shared < 0.5 * r.height) {
+            continue;
+        }
+        if (x <= l.minX()) {
+            left = x + 1;
+        } else {
+            right = x - 1;
+        }
+    }
+    for (const auto& o : pageObservations) {
+        const Rect t = standardized(o.bounds);
+        if (t.maxX() > l.minX() || t.maxX() + textGap <= left || t.maxY() <= r.minY() - rowGap ||
+            t.minY() >= r.maxY() + rowGap) {
+            continue;
+        }
+        left = t.maxX() + textGap;
+    }
+    return {left, r.y, std::max(right - left, 0.0), r.height};
+}
+
 Rect estimatedPageBounds(std::span<const VisualTextObservation> pageObservations)
 {
     if (pageObservations.empty()) {
@@ -394,6 +428,13 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
         const auto namesNothing =
             linesNamingNothing(rows, pageBounds, observations, listed(pages.withDrawnBlanks, page));
         const bool labelOnly = listed(pages.labelOnly, page);
+        std::span<const Rect> rules;
+        if (pages.verticalRules != nullptr) {
+            if (const auto drawn = pages.verticalRules->find(page);
+                drawn != pages.verticalRules->end()) {
+                rules = drawn->second;
+            }
+        }
         for (std::size_t index = 0; index < rows.size(); ++index) {
             const auto& o = rows[index];
             const bool rightToLeft = isRightToLeft(o.text);
@@ -418,11 +459,14 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
             const auto under = labelOnly && !blank && !rightToLeft
                                    ? blankOverOrUnderLabel(o.bounds, o.text, pageBounds, rows)
                                    : std::nullopt;
-            const Rect rect = blank   ? *blank
-                              : under ? *under
-                              : rightToLeft
-                                  ? candidateFieldBoundsBefore(o.bounds, pageBounds, rows)
-                                  : detail::candidateFieldBounds(o.bounds, pageBounds, rows);
+            const Rect rect =
+                blank
+                    ? *blank
+                    : withinLabelColumn(
+                          under         ? *under
+                          : rightToLeft ? candidateFieldBoundsBefore(o.bounds, pageBounds, rows)
+                                        : detail::candidateFieldBounds(o.bounds, pageBounds, rows),
+                          o.bounds, rows, rules);
             if (std::abs(rect.width) < 48 || std::abs(rect.height) < 14) {
                 continue;
             }

@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "VisualFieldsTestSupport.h"
+#include "core/pdf/PdfDocument.h"
 #include "core/visualfields/VisualFormEngine.h"
 #include "core/visualfields/detail/FieldGeometry.h"
+#include "support/FlatFormFixtures.h"
 
 namespace orvane {
 namespace {
@@ -162,6 +165,25 @@ TEST(VisualFormEngineLabelRules, LabelOnlyPagesFindBlanksBesideUnderAndLeftOfThe
     EXPECT_TRUE(
         detectFields(std::vector{observation("Occupation", {72, 700, 60, 10})}, {{0, letterPage}})
             .empty());
+}
+
+TEST(VisualFormEngineLabelRules, AGuessedBlankStaysInItsLabelsColumn)
+{
+    // A label in a narrow column has no room beside it, so its blank goes under it, where the
+    // page's margin would pull it left across the column's divider, under the instructions.
+    const auto result =
+        detectFields(PdfDocument::fromBytes(test::exemptionsColumnPage().build()), 8, nullptr);
+    const auto exemption =
+        std::find_if(result.fields.begin(), result.fields.end(),
+                     [](const VisualFormField& f) { return f.label.starts_with("Exemption"); });
+    ASSERT_NE(exemption, result.fields.end());
+    for (const auto& field : result.fields) {
+        SCOPED_TRACE(field.label);
+        const Rect b = detail::standardized(field.bounds);
+        EXPECT_TRUE(b.maxX() <= 452 || b.minX() >= 452) << b.minX() << " to " << b.maxX();
+    }
+    EXPECT_GE(exemption->bounds.minX(), 452);
+    EXPECT_GE(exemption->bounds.width, 48);
 }
 
 } // namespace
