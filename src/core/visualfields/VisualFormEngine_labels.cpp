@@ -370,20 +370,35 @@ Rect withinLabelColumn(const Rect& field, const Rect& labelBounds,
     constexpr double textGap = 6;
     const Rect l = standardized(labelBounds);
     const Rect r = standardized(field);
-    double left = r.minX();
-    double right = r.maxX();
+    // The rules drawn down through the field cut it into pieces, one per cell or column.
+    std::vector<double> cuts{r.minX(), r.maxX()};
     for (const auto& rule : verticalRules) {
         const double x = midX(rule);
         const double shared = std::min(r.maxY(), rule.maxY()) - std::max(r.minY(), rule.minY());
-        if (x <= left || x >= right || shared < 0.5 * r.height) {
-            continue;
-        }
-        if (x <= l.minX()) {
-            left = x + 1;
-        } else {
-            right = x - 1;
+        if (x > r.minX() && x < r.maxX() && shared >= 0.5 * r.height) {
+            cuts.push_back(x);
         }
     }
+    std::sort(cuts.begin(), cuts.end());
+    // Under or over its label the blank is the label's own column; beside it, the nearest cell
+    // wide enough to write in (the first may be the gap before the blank's own box).
+    std::optional<std::pair<double, double>> piece;
+    double nearest = 0;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const double from = cuts[i];
+        const double to = cuts[i + 1];
+        const double distance = std::max({from - l.maxX(), l.minX() - to, 0.0});
+        if ((distance > 0 && to - from < minimumFieldWidth) || (piece && distance >= nearest)) {
+            continue;
+        }
+        piece = {from, to};
+        nearest = distance;
+    }
+    if (!piece) {
+        return {r.x, r.y, 0, r.height};
+    }
+    double left = piece->first > r.minX() ? piece->first + 1 : r.minX();
+    const double right = piece->second < r.maxX() ? piece->second - 1 : r.maxX();
     for (const auto& o : pageObservations) {
         const Rect t = standardized(o.bounds);
         if (t.maxX() > l.minX() || t.maxX() + textGap <= left || t.maxY() <= r.minY() - rowGap ||

@@ -186,5 +186,39 @@ TEST(VisualFormEngineLabelRules, AGuessedBlankStaysInItsLabelsColumn)
     EXPECT_GE(exemption->bounds.width, 48);
 }
 
+TEST(VisualFormEngineLabelRules, AGuessedBlankKeepsToOneCellOfTheRulesDrawnThroughIt)
+{
+    struct Case {
+        std::string_view name;
+        std::vector<Rect> rules;
+        std::vector<Rect> expected;
+    };
+    // A label in a table's first cell; its blank is guessed from just past its end.
+    const auto label = observation("Expiration Date (if any):", {38, 293, 70, 7});
+    const std::vector<Case> cases = {
+        {"no rules", {}, {{118, 291, 260, 18}}},
+        {"the next cell, opened by a rule just past the label, closed by the next",
+         {{125, 280, 2, 30}, {263, 280, 2, 30}},
+         {{127, 291, 136, 18}}},
+        {"a rule over the row only is no side of a cell",
+         {{200, 320, 2, 30}},
+         {{118, 291, 260, 18}}},
+        {"past a cell too narrow to write in",
+         {{125, 280, 2, 30}, {160, 280, 2, 30}},
+         {{162, 291, 216, 18}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::map<std::int64_t, std::vector<Rect>> rules{{0, c.rules}};
+        const std::vector<std::int64_t> formPages{0};
+        const auto found =
+            detail::labelFields(std::vector{label}, {{0, letterPage}}, {}, {{}, formPages, &rules});
+        ASSERT_EQ(found.size(), c.expected.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            test::expectRectNear(found[i].bounds, c.expected[i], 0.5);
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane
