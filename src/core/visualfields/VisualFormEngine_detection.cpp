@@ -125,10 +125,9 @@ std::vector<VisualTextObservation> PageTextReader::selectableTextObservations(in
 {
     std::vector<VisualTextObservation> found;
     try {
-        if (!m_text) {
-            m_text.emplace(m_document);
-        }
-        for (const auto& line : m_text->lines(pageIndex)) {
+        // This page alone, read once: detection reads a few pages of what may be a long
+        // document.
+        for (const auto& line : PdfTextExtractor::pageLines(m_document, pageIndex)) {
             std::string text = Text::trimmed(line.text);
             if (text.empty() || line.bounds.width <= 0 || line.bounds.height <= 0) {
                 continue;
