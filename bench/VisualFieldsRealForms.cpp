@@ -469,6 +469,9 @@ std::optional<Photo> photoOfFirstPage(const PdfDocument& flat, const std::vector
     return photo;
 }
 
+// Detection may take this many times the recogniser alone, on every form.
+constexpr double maximumTimeRatio = 1.5;
+
 double percent(int part, int whole)
 {
     return whole == 0 ? 0 : 100.0 * part / whole;
@@ -601,6 +604,16 @@ int main(int argc, char** argv)
         printRow("tuning half (T)", tuning);
         printRow("held-out half (H)", heldOut);
         printRow("all forms", all);
+        // The time target holds on every form, not on the totals alone.
+        std::string slower;
+        for (const auto& [name, counts] : rows) {
+            if (counts.recogniserSeconds > 0 &&
+                counts.detectSeconds > maximumTimeRatio * counts.recogniserSeconds) {
+                slower += " " + name;
+            }
+        }
+        std::printf("x above %.1f:%s\n", maximumTimeRatio,
+                    slower.empty() ? " none" : slower.c_str());
     };
     printTable("Visual Fields on real forms with printed blanks, flat copies (widgets and "
                "AcroForm removed), first 8 pages",

@@ -125,10 +125,9 @@ std::vector<VisualTextObservation> PageTextReader::selectableTextObservations(in
 {
     std::vector<VisualTextObservation> found;
     try {
-        if (!m_text) {
-            m_text.emplace(m_document);
-        }
-        for (const auto& line : m_text->lines(pageIndex)) {
+        // This page alone, read once: detection reads a few pages of what may be a long
+        // document.
+        for (const auto& line : PdfTextExtractor::pageLines(m_document, pageIndex)) {
             std::string text = Text::trimmed(line.text);
             if (text.empty() || line.bounds.width <= 0 || line.bounds.height <= 0) {
                 continue;
@@ -298,7 +297,21 @@ struct PageBlanks {
     std::vector<VisualTextObservation> observations;
     std::vector<VisualFormField> drawn;
     bool labelOnly = false;
+    // Its drawn vertical rules and the sides of its boxes, in page space.
+    std::vector<Rect> verticalRules;
 };
+
+std::vector<Rect> verticalRulesOf(const detail::VectorLines& lines)
+{
+    std::vector<Rect> rules = lines.verticalLines;
+    for (const auto& box : lines.rectangles) {
+        if (box.height >= detail::minimumVerticalLength) {
+            rules.push_back({box.minX() - 1, box.minY(), 2, box.height});
+            rules.push_back({box.maxX() - 1, box.minY(), 2, box.height});
+        }
+    }
+    return rules;
+}
 
 // Fields found on a page turned straight, turned back onto the page as it lies and clear of the
 // text over them.
@@ -354,6 +367,9 @@ PageBlanks drawnBlanksOfPage(const PdfDocument& document, int pageIndex,
             o.bounds = turn.straightened(o.bounds);
         }
     }
+    if (!linesFromImage) {
+        page.verticalRules = verticalRulesOf(vectorLines);
+    }
     const std::span<const VisualTextObservation> passText =
         linesFromImage ? straightObservations : page.observations;
     // Boxes first: where a box and a line describe one blank, the box has its shape.
@@ -392,7 +408,8 @@ std::vector<VisualFormField> combinedFields(std::vector<VisualFormField> candida
                                             std::span<const VisualTextObservation> observations,
                                             const PageBoundsByIndex& pageBounds,
                                             std::span<const std::string> namingLabels,
-                                            std::span<const std::int64_t> labelOnlyPages)
+                                            std::span<const std::int64_t> labelOnlyPages,
+                                            const std::map<std::int64_t, std::vector<Rect>>& rules)
 {
     // A blank guessed from a label that lies mostly on a drawn blank is that blank found twice:
     // the drawn one has the form's own shape, wherever the guess falls in reading order. The
@@ -404,8 +421,8 @@ std::vector<VisualFormField> combinedFields(std::vector<VisualFormField> candida
             drawnPages.push_back(field.pageIndex);
         }
     }
-    auto labelFields =
-        detail::labelFields(observations, pageBounds, namingLabels, {labelOnlyPages, drawnPages});
+    auto labelFields = detail::labelFields(observations, pageBounds, namingLabels,
+                                           {labelOnlyPages, drawnPages, &rules});
     // A guess that stops just short of a drawn blank on its row stopped at the blank's line
     // number ("1a", "4b"): its label names that blank.
     std::erase_if(labelFields, [&](const VisualFormField& guess) {
@@ -460,6 +477,7 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
     std::vector<std::string> namingLabels;
     std::vector<std::string> drawnIDs;
     std::vector<std::int64_t> labelOnlyPages;
+    std::map<std::int64_t, std::vector<Rect>> verticalRules;
     detail::PageTextReader reader(document, recognizer);
     for (std::int64_t i = 0; i < total; ++i) {
         if (shouldCancel && shouldCancel()) {
@@ -478,6 +496,7 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
             if (page.labelOnly) {
                 labelOnlyPages.push_back(i);
             }
+            verticalRules[i] = std::move(page.verticalRules);
             for (auto& field : page.drawn) {
                 drawnIDs.push_back(field.id);
                 candidates.push_back(std::move(field));
@@ -491,7 +510,7 @@ VisualFieldDetectionResult detectFields(const PdfDocument& document, std::int64_
         }
     }
     result.fields = combinedFields(std::move(candidates), drawnIDs, result.observations, pageBounds,
-                                   namingLabels, labelOnlyPages);
+                                   namingLabels, labelOnlyPages, verticalRules);
     return result;
 }
 

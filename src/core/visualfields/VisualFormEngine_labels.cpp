@@ -361,6 +361,55 @@ Rect candidateFieldBoundsBefore(const Rect& labelBounds, const Rect& pageBounds,
     return fieldBoundsAvoidingText(proposal, p, rowObservations);
 }
 
+Rect withinLabelColumn(const Rect& field, const Rect& labelBounds,
+                       std::span<const VisualTextObservation> pageObservations,
+                       std::span<const Rect> verticalRules)
+{
+    // Text this close over or under the field still stands beside it.
+    constexpr double rowGap = 8;
+    constexpr double textGap = 6;
+    const Rect l = standardized(labelBounds);
+    const Rect r = standardized(field);
+    // The rules drawn down through the field cut it into pieces, one per cell or column.
+    std::vector<double> cuts{r.minX(), r.maxX()};
+    for (const auto& rule : verticalRules) {
+        const double x = midX(rule);
+        const double shared = std::min(r.maxY(), rule.maxY()) - std::max(r.minY(), rule.minY());
+        if (x > r.minX() && x < r.maxX() && shared >= 0.5 * r.height) {
+            cuts.push_back(x);
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    // Under or over its label the blank is the label's own column; beside it, the nearest cell
+    // wide enough to write in (the first may be the gap before the blank's own box).
+    std::optional<std::pair<double, double>> piece;
+    double nearest = 0;
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const double from = cuts[i];
+        const double to = cuts[i + 1];
+        const double distance = std::max({from - l.maxX(), l.minX() - to, 0.0});
+        if ((distance > 0 && to - from < minimumFieldWidth) || (piece && distance >= nearest)) {
+            continue;
+        }
+        piece = {from, to};
+        nearest = distance;
+    }
+    if (!piece) {
+        return {r.x, r.y, 0, r.height};
+    }
+    double left = piece->first > r.minX() ? piece->first + 1 : r.minX();
+    const double right = piece->second < r.maxX() ? piece->second - 1 : r.maxX();
+    for (const auto& o : pageObservations) {
+        const Rect t = standardized(o.bounds);
+        if (t.maxX() > l.minX() || t.maxX() + textGap <= left || t.maxY() <= r.minY() - rowGap ||
+            t.minY() >= r.maxY() + rowGap) {
+            continue;
+        }
+        left = t.maxX() + textGap;
+    }
+    return {left, r.y, std::max(right - left, 0.0), r.height};
+}
+
 Rect estimatedPageBounds(std::span<const VisualTextObservation> pageObservations)
 {
     if (pageObservations.empty()) {
@@ -394,6 +443,13 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
         const auto namesNothing =
             linesNamingNothing(rows, pageBounds, observations, listed(pages.withDrawnBlanks, page));
         const bool labelOnly = listed(pages.labelOnly, page);
+        std::span<const Rect> rules;
+        if (pages.verticalRules != nullptr) {
+            if (const auto drawn = pages.verticalRules->find(page);
+                drawn != pages.verticalRules->end()) {
+                rules = drawn->second;
+            }
+        }
         for (std::size_t index = 0; index < rows.size(); ++index) {
             const auto& o = rows[index];
             const bool rightToLeft = isRightToLeft(o.text);
@@ -418,11 +474,14 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
             const auto under = labelOnly && !blank && !rightToLeft
                                    ? blankOverOrUnderLabel(o.bounds, o.text, pageBounds, rows)
                                    : std::nullopt;
-            const Rect rect = blank   ? *blank
-                              : under ? *under
-                              : rightToLeft
-                                  ? candidateFieldBoundsBefore(o.bounds, pageBounds, rows)
-                                  : detail::candidateFieldBounds(o.bounds, pageBounds, rows);
+            const Rect rect =
+                blank
+                    ? *blank
+                    : withinLabelColumn(
+                          under         ? *under
+                          : rightToLeft ? candidateFieldBoundsBefore(o.bounds, pageBounds, rows)
+                                        : detail::candidateFieldBounds(o.bounds, pageBounds, rows),
+                          o.bounds, rows, rules);
             if (std::abs(rect.width) < 48 || std::abs(rect.height) < 14) {
                 continue;
             }

@@ -227,23 +227,28 @@ labelForVectorLine(const Rect& band, std::span<const VisualTextObservation> obse
         }
     };
     for (const auto& o : observations) {
+        // Beside the line, on its left.
+        const double gap = band.minX() - o.bounds.maxX();
+        const double dy = std::abs(midY(band) - midY(o.bounds));
+        const bool beside =
+            gap >= -4 && gap <= 180 && dy <= std::max(1.5 * std::abs(o.bounds.height), 24.0);
+        // Just above the line, starting near its left end: the space between them is the blank.
+        const double room = o.bounds.minY() - band.minY();
+        const double indent = o.bounds.minX() - band.minX();
+        const bool above = room >= minimumRoomUnderLabel && room <= maximumRoomUnderLabel &&
+                           indent >= -8 && indent <= std::min(40.0, 0.25 * band.width);
+        // Reading a name takes far longer than placing it: only text in place is read.
+        if (!beside && !above) {
+            continue;
+        }
         // A drawn line is a blank already: any text that names it (not a sentence) is its label.
         auto label = namingLabelOf(o, observations);
         if (!label) {
             continue;
         }
-        // Beside the line, on its left.
-        const double gap = band.minX() - o.bounds.maxX();
-        const double dy = std::abs(midY(band) - midY(o.bounds));
-        if (gap >= -4 && gap <= 180 && dy <= std::max(1.5 * std::abs(o.bounds.height), 24.0)) {
-            consider(o, *label, gap + 2 * dy, std::nullopt);
-            continue;
-        }
-        // Just above the line, starting near its left end: the space between them is the blank.
-        const double room = o.bounds.minY() - band.minY();
-        const double indent = o.bounds.minX() - band.minX();
-        if (room >= minimumRoomUnderLabel && room <= maximumRoomUnderLabel && indent >= -8 &&
-            indent <= std::min(40.0, 0.25 * band.width)) {
+        if (beside) {
+            consider(o, std::move(*label), gap + 2 * dy, std::nullopt);
+        } else {
             consider(o, std::move(*label), room + std::abs(indent), room);
         }
     }

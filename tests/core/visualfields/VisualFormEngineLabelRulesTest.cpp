@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "VisualFieldsTestSupport.h"
+#include "core/pdf/PdfDocument.h"
 #include "core/visualfields/VisualFormEngine.h"
 #include "core/visualfields/detail/FieldGeometry.h"
+#include "support/FlatFormFixtures.h"
 
 namespace orvane {
 namespace {
@@ -162,6 +165,59 @@ TEST(VisualFormEngineLabelRules, LabelOnlyPagesFindBlanksBesideUnderAndLeftOfThe
     EXPECT_TRUE(
         detectFields(std::vector{observation("Occupation", {72, 700, 60, 10})}, {{0, letterPage}})
             .empty());
+}
+
+TEST(VisualFormEngineLabelRules, AGuessedBlankStaysInItsLabelsColumn)
+{
+    // A label in a narrow column has no room beside it, so its blank goes under it, where the
+    // page's margin would pull it left across the column's divider, under the instructions.
+    const auto result =
+        detectFields(PdfDocument::fromBytes(test::exemptionsColumnPage().build()), 8, nullptr);
+    const auto exemption =
+        std::find_if(result.fields.begin(), result.fields.end(),
+                     [](const VisualFormField& f) { return f.label.starts_with("Exemption"); });
+    ASSERT_NE(exemption, result.fields.end());
+    for (const auto& field : result.fields) {
+        SCOPED_TRACE(field.label);
+        const Rect b = detail::standardized(field.bounds);
+        EXPECT_TRUE(b.maxX() <= 452 || b.minX() >= 452) << b.minX() << " to " << b.maxX();
+    }
+    EXPECT_GE(exemption->bounds.minX(), 452);
+    EXPECT_GE(exemption->bounds.width, 48);
+}
+
+TEST(VisualFormEngineLabelRules, AGuessedBlankKeepsToOneCellOfTheRulesDrawnThroughIt)
+{
+    struct Case {
+        std::string_view name;
+        std::vector<Rect> rules;
+        std::vector<Rect> expected;
+    };
+    // A label in a table's first cell; its blank is guessed from just past its end.
+    const auto label = observation("Expiration Date (if any):", {38, 293, 70, 7});
+    const std::vector<Case> cases = {
+        {"no rules", {}, {{118, 291, 260, 18}}},
+        {"the next cell, opened by a rule just past the label, closed by the next",
+         {{125, 280, 2, 30}, {263, 280, 2, 30}},
+         {{127, 291, 136, 18}}},
+        {"a rule over the row only is no side of a cell",
+         {{200, 320, 2, 30}},
+         {{118, 291, 260, 18}}},
+        {"past a cell too narrow to write in",
+         {{125, 280, 2, 30}, {160, 280, 2, 30}},
+         {{162, 291, 216, 18}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::map<std::int64_t, std::vector<Rect>> rules{{0, c.rules}};
+        const std::vector<std::int64_t> formPages{0};
+        const auto found =
+            detail::labelFields(std::vector{label}, {{0, letterPage}}, {}, {{}, formPages, &rules});
+        ASSERT_EQ(found.size(), c.expected.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            test::expectRectNear(found[i].bounds, c.expected[i], 0.5);
+        }
+    }
 }
 
 } // namespace

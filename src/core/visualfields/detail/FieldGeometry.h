@@ -195,7 +195,15 @@ struct LabelPassPages {
     std::span<const std::int64_t> labelOnly;
     // Pages where the drawn-blank passes found blanks: forms, whatever prose they carry.
     std::span<const std::int64_t> withDrawnBlanks;
+    // The vertical rules each page draws (dividers, the sides of boxes) as thin strips.
+    const std::map<std::int64_t, std::vector<Rect>>* verticalRules = nullptr;
 };
+// A guessed blank kept on its label's side of the vertical rules drawn through it (a box's
+// side, a column's divider) and clear of the column of text left of its label, which clamping
+// to the page's margin may otherwise carry it into.
+Rect withinLabelColumn(const Rect& field, const Rect& labelBounds,
+                       std::span<const VisualTextObservation> pageObservations,
+                       std::span<const Rect> verticalRules);
 // Whether a label with room for its blank under it is rather the bottom label of the blank over
 // it: the labels of its column stand a blank apart, and the first of them leaves room for one
 // over it too, where a top label stands close under the text that heads its column.

@@ -51,7 +51,6 @@ class PageTextReader {
     VisualTextRecognizer* m_recognizer = nullptr;
     std::optional<PdfPageRasterizer> m_rasterizer;
     std::optional<PdfRasterImage> m_image;
-    std::optional<PdfTextExtractor> m_text;
     int m_ownTextPage = -1;
     std::vector<VisualTextObservation> m_ownText;
 };
