@@ -231,10 +231,21 @@ std::optional<Rect> blankNextToLabel(const Rect& labelBounds, const Rect& pageBo
 
 std::optional<Rect> blankOverOrUnderLabel(const Rect& labelBounds, std::string_view text,
                                           const Rect& pageBounds,
-                                          std::span<const VisualTextObservation> pageObservations)
+                                          std::span<const VisualTextObservation> pageObservations,
+                                          WritingDirection direction)
 {
-    if (Text::trimmed(std::string(text)).ends_with(':')) {
+    const std::string trimmed = Text::trimmed(std::string(text));
+    // A right-to-left line may come in the order it is shown, its colon first.
+    if (trimmed.ends_with(':') ||
+        (direction == WritingDirection::rightToLeft && trimmed.starts_with(':'))) {
         return std::nullopt;
+    }
+    if (direction == WritingDirection::rightToLeft) {
+        const auto reflected = mirrored(pageObservations, pageBounds);
+        const Rect label = mirrored(labelBounds, pageBounds);
+        const auto blank =
+            blankNextToLabel(label, pageBounds, reflected, readsAsBottomLabel(label, reflected));
+        return blank ? std::optional(mirrored(*blank, pageBounds)) : std::nullopt;
     }
     return blankNextToLabel(labelBounds, pageBounds, pageObservations,
                             readsAsBottomLabel(labelBounds, pageObservations));

@@ -316,11 +316,33 @@ Rect fieldBoundsAvoidingText(const Rect& r, const Rect& pageBounds,
     return {base.x, base.y, base.width, std::max(std::min(0.72 * base.height, 18.0), 14.0)};
 }
 
-Rect candidateFieldBounds(const Rect& labelBounds, const Rect& pageBounds,
-                          std::span<const VisualTextObservation> rowObservations)
+Rect mirrored(const Rect& r, const Rect& pageBounds)
 {
-    const Rect l = standardized(labelBounds);
+    const Rect s = standardized(r);
     const Rect p = standardized(pageBounds);
+    return {p.minX() + p.maxX() - s.maxX(), s.y, s.width, s.height};
+}
+
+std::vector<VisualTextObservation> mirrored(std::span<const VisualTextObservation> observations,
+                                            const Rect& pageBounds)
+{
+    std::vector<VisualTextObservation> reflected(observations.begin(), observations.end());
+    for (auto& o : reflected) {
+        o.bounds = mirrored(o.bounds, pageBounds);
+    }
+    return reflected;
+}
+
+Rect candidateFieldBounds(const Rect& labelBounds, const Rect& pageBounds,
+                          std::span<const VisualTextObservation> rowObservations,
+                          WritingDirection direction)
+{
+    const Rect p = standardized(pageBounds);
+    if (direction == WritingDirection::rightToLeft) {
+        const auto reflected = mirrored(rowObservations, p);
+        return mirrored(candidateFieldBounds(mirrored(labelBounds, p), p, reflected), p);
+    }
+    const Rect l = standardized(labelBounds);
     const double start = std::min(l.maxX() + 10, p.maxX() - 72);
     const double right = nearestRightTextBoundary(l, rowObservations).value_or(p.maxX() - 36);
     const double room = right - start;
@@ -331,32 +353,6 @@ Rect candidateFieldBounds(const Rect& labelBounds, const Rect& pageBounds,
     } else {
         proposal = {std::max(l.minX(), p.minX() + 36), std::max(l.minY() - 28, p.minY() + 36),
                     std::min(p.width - 72, 260.0), 22};
-    }
-    return fieldBoundsAvoidingText(proposal, p, rowObservations);
-}
-
-Rect candidateFieldBoundsBefore(const Rect& labelBounds, const Rect& pageBounds,
-                                std::span<const VisualTextObservation> rowObservations)
-{
-    const Rect l = standardized(labelBounds);
-    const Rect p = standardized(pageBounds);
-    const double end = std::max(l.minX() - 10, p.minX() + 72);
-    const double tolerance = std::max(0.75 * l.height, 8.0);
-    double left = p.minX() + 36;
-    for (const auto& o : rowObservations) {
-        if (o.bounds.maxX() < l.minX() - 8 && std::abs(midY(o.bounds) - midY(l)) <= tolerance) {
-            left = std::max(left, o.bounds.maxX() + 6);
-        }
-    }
-    const double room = end - left;
-    Rect proposal;
-    if (room >= 48) {
-        const double width = std::min(room, 260.0);
-        proposal = {end - width, l.minY() - 2, width, std::max(std::min(l.height + 8, 32.0), 18.0)};
-    } else {
-        const double width = std::min(p.width - 72, 260.0);
-        proposal = {std::max(l.maxX() - width, p.minX() + 36),
-                    std::max(l.minY() - 28, p.minY() + 36), width, 22};
     }
     return fieldBoundsAvoidingText(proposal, p, rowObservations);
 }
@@ -453,6 +449,8 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
         for (std::size_t index = 0; index < rows.size(); ++index) {
             const auto& o = rows[index];
             const bool rightToLeft = isRightToLeft(o.text);
+            const auto direction =
+                rightToLeft ? WritingDirection::rightToLeft : WritingDirection::leftToRight;
             auto label = normalizedLabelCandidate(o.text);
             if (!label && rightToLeft) {
                 label = rightToLeftName(o.text);
@@ -471,17 +469,16 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
                 continue;
             }
             const auto blank = detail::explicitBlankBounds(o.text, o.bounds, pageBounds);
-            const auto under = labelOnly && !blank && !rightToLeft
-                                   ? blankOverOrUnderLabel(o.bounds, o.text, pageBounds, rows)
-                                   : std::nullopt;
+            const auto under =
+                labelOnly && !blank
+                    ? blankOverOrUnderLabel(o.bounds, o.text, pageBounds, rows, direction)
+                    : std::nullopt;
             const Rect rect =
-                blank
-                    ? *blank
-                    : withinLabelColumn(
-                          under         ? *under
-                          : rightToLeft ? candidateFieldBoundsBefore(o.bounds, pageBounds, rows)
-                                        : detail::candidateFieldBounds(o.bounds, pageBounds, rows),
-                          o.bounds, rows, rules);
+                blank ? *blank
+                      : withinLabelColumn(
+                            under ? *under
+                                  : candidateFieldBounds(o.bounds, pageBounds, rows, direction),
+                            o.bounds, rows, rules);
             if (std::abs(rect.width) < 48 || std::abs(rect.height) < 14) {
                 continue;
             }

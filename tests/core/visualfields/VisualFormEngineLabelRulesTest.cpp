@@ -167,6 +167,46 @@ TEST(VisualFormEngineLabelRules, LabelOnlyPagesFindBlanksBesideUnderAndLeftOfThe
             .empty());
 }
 
+TEST(VisualFormEngineLabelRules, ARightToLeftLabelsBlankLiesTheWayItIsWritten)
+{
+    // Arabic names set flush right at x 540; the text extracted from a PDF may come in the order
+    // it is shown, the colon first.
+    const std::string nationality = "\u0627\u0644\u062c\u0646\u0633\u064a\u0629";
+    const std::string occupation = "\u0627\u0644\u0645\u0647\u0646\u0629";
+    const std::string name = "\u0627\u0644\u0627\u0633\u0645";
+    struct Case {
+        std::string_view name;
+        std::vector<VisualTextObservation> lines;
+        std::vector<Rect> fields;
+    };
+    const std::vector<Case> cases = {
+        {"beside, up to the text on its left",
+         {observation(name + ":", {480, 700, 60, 12}),
+          observation("Reference 12", {72, 700, 150, 12})},
+         {{228, 698, 242, 20}}},
+        {"beside, the colon shown first",
+         {observation(":" + name, {480, 700, 60, 12})},
+         {{210, 698, 260, 20}}},
+        {"top labels: under each, ending at its right edge",
+         {observation(nationality, {490, 700, 50, 10}),
+          observation(occupation, {500, 648, 40, 10})},
+         {{320, 676, 220, 20}, {320, 624, 220, 20}}},
+        {"top labels with colons shown first stay beside",
+         {observation(":" + nationality, {490, 700, 50, 10}),
+          observation(":" + occupation, {500, 648, 40, 10})},
+         {{220, 698, 260, 18}, {230, 646, 260, 18}}},
+    };
+    const std::vector<std::int64_t> labelOnly{0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = detail::labelFields(c.lines, {{0, letterPage}}, {}, {labelOnly, {}});
+        ASSERT_EQ(found.size(), c.fields.size());
+        for (std::size_t i = 0; i < c.fields.size(); ++i) {
+            test::expectRectNear(found[i].bounds, c.fields[i], 0.5);
+        }
+    }
+}
+
 TEST(VisualFormEngineLabelRules, AGuessedBlankStaysInItsLabelsColumn)
 {
     // A label in a narrow column has no room beside it, so its blank goes under it, where the

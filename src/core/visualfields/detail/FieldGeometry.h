@@ -56,8 +56,19 @@ std::optional<double> nearestRightTextBoundary(const Rect& labelBounds,
 bool overlapsText(const Rect& r, std::span<const VisualTextObservation> observations);
 Rect fieldBoundsAvoidingText(const Rect& r, const Rect& pageBounds,
                              std::span<const VisualTextObservation> rowObservations);
+// The way a label's line is written; its blank follows it that way, beside it or, under or over
+// it, from the edge it starts at.
+enum class WritingDirection { leftToRight, rightToLeft };
+// Reflected across the page's vertical centre line: a right-to-left label's blank is placed as a
+// left-to-right one on the reflected page, then reflected back.
+Rect mirrored(const Rect& r, const Rect& pageBounds);
+std::vector<VisualTextObservation> mirrored(std::span<const VisualTextObservation> observations,
+                                            const Rect& pageBounds);
+// The blank beside a label up to the next text on its row (else the margin), or below the label
+// when there is no room; moved off text.
 Rect candidateFieldBounds(const Rect& labelBounds, const Rect& pageBounds,
-                          std::span<const VisualTextObservation> rowObservations);
+                          std::span<const VisualTextObservation> rowObservations,
+                          WritingDirection direction = WritingDirection::leftToRight);
 // The page's rectangle when the caller has none: the text's extent widened by 260 and 120
 // points, or US Letter when there is no text.
 Rect estimatedPageBounds(std::span<const VisualTextObservation> pageObservations);
@@ -173,20 +184,17 @@ std::vector<bool> linesNamingNothing(std::span<const VisualTextObservation> page
                                      const Rect& pageBounds,
                                      std::span<const VisualTextObservation> allLines,
                                      bool drawsBlanks = false);
-// The blank of a right-to-left label: on its left up to the text before it on its row, else
-// below it, moved off text as candidateFieldBounds moves its field.
-Rect candidateFieldBoundsBefore(const Rect& labelBounds, const Rect& pageBounds,
-                                std::span<const VisualTextObservation> rowObservations);
 
 // A short line that names a blank on a page whose blanks are not drawn (a form library's
 // flat copy): one to four words that start with a capital, with no sentence in them.
 bool isShortName(std::string_view text);
-// The blank of a label without a colon (which points to its right) whose column leaves room for
-// one before the next line: under a top label, over a bottom label (readsAsBottomLabel);
-// nothing when the room is no more than the spacing of rows.
-std::optional<Rect> blankOverOrUnderLabel(const Rect& labelBounds, std::string_view text,
-                                          const Rect& pageBounds,
-                                          std::span<const VisualTextObservation> pageObservations);
+// The blank of a label without a colon (which points the way it is written) whose column leaves
+// room for one before the next line: under a top label, over a bottom label (readsAsBottomLabel),
+// from the edge the label starts at; nothing when the room is no more than the spacing of rows.
+std::optional<Rect>
+blankOverOrUnderLabel(const Rect& labelBounds, std::string_view text, const Rect& pageBounds,
+                      std::span<const VisualTextObservation> pageObservations,
+                      WritingDirection direction = WritingDirection::leftToRight);
 
 // What the drawn-blank passes found on each page, for the label pass.
 struct LabelPassPages {
