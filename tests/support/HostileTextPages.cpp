@@ -106,18 +106,22 @@ std::vector<HostileTextPage> hostileTextPages()
                       manyKeys + " >>"})),
          {"Visible"},
          true});
-    // The first font, named to sort first, is sound.
-    std::string unclosedFonts = "<< /Font << /A0 << " + helvetica + " >>";
-    std::vector<std::string> unclosed = {visibleContent()};
-    for (std::size_t font = 0; font < 5000; ++font) {
-        unclosedFonts += " /F" + std::to_string(font) + " " + std::to_string(font + 5) + " 0 R";
-        unclosed.push_back("<< " + helvetica + " /Name (never closed >>");
+    // The first font, named to sort first, is sound; the others open what they never close.
+    for (const auto& [opened, body] :
+         {std::pair<std::string, std::string>{"a string", " /Name (never closed >>"},
+          {"a dictionary", " /Widths << /A 1"},
+          {"an array", " /Widths [1 2"}}) {
+        std::string unclosedFonts = "<< /Font << /A0 << " + helvetica + " >>";
+        std::vector<std::string> unclosed = {streamObject("", shownAt(700, "A0", "Visible"))};
+        for (std::size_t font = 0; font < 5000; ++font) {
+            unclosedFonts += " /F" + std::to_string(font) + " " + std::to_string(font + 5) + " 0 R";
+            unclosed.push_back("<< " + helvetica + body);
+        }
+        pages.push_back({"5,000 fonts that open " + opened + " that never closes",
+                         handWrittenPdf(onePage("4 0 R", unclosedFonts + " >> >>", unclosed)),
+                         {"Visible"},
+                         true});
     }
-    unclosed[0] = streamObject("", shownAt(700, "A0", "Visible"));
-    pages.push_back({"5,000 fonts that open a string that never closes",
-                     handWrittenPdf(onePage("4 0 R", unclosedFonts + " >> >>", unclosed)),
-                     {"Visible"},
-                     true});
     pages.push_back(
         {"a path operator with too few operands",
          handWrittenPdf(onePage("4 0 R", fontsSharing(1, "null"),

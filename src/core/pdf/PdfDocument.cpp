@@ -4,6 +4,7 @@
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
+#include "core/pdf/detail/PdfStoredObjects.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Constants.h>
@@ -332,6 +333,8 @@ std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& 
                                 QUtil::hex_encode(knownKey).c_str());
     }
     settleCrossReferences(*qpdf, bytes);
+    // Before anything reads one: a single pass over the file finds them all.
+    pdf::detail::dropUnclosedObjects(*qpdf, bytes);
     if (pdf::detail::kidsTreeDepth(qpdf->getRoot().getKey("/Pages"), maxPageTreeDepth) >
         maxPageTreeDepth) {
         throw pdf::detail::pdfError(PdfDocumentError::damaged);

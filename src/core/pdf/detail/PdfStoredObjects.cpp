@@ -4,6 +4,130 @@
 
 namespace orvane::pdf::detail {
 
+namespace {
+
+bool isRegular(char c)
+{
+    switch (c) {
+    case ' ':
+    case '\n':
+    case '\r':
+    case '\t':
+    case '\f':
+    case '\0':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '/':
+    case '%':
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Reads the bytes of one stored object as qpdf's parser would, for what it leaves open: a literal
+// string anywhere in it, or the dictionary or array the object's value opens. The value ends where
+// its first container closes: qpdf reads no further container past it.
+class ObjectScan {
+  public:
+    explicit ObjectScan(std::string_view bytes) : m_bytes(bytes) {}
+
+    bool closes()
+    {
+        for (m_at = 0; m_at < m_bytes.size(); ++m_at) {
+            const char c = m_bytes[m_at];
+            if (c == '(') {
+                skipString();
+            } else if (c == '%') {
+                skipWhile([](char d) { return d != '\n' && d != '\r'; });
+            } else if (c == '/') {
+                skipWhile(isRegular);
+            } else if (c == '<' && next() == '<') {
+                open();
+                ++m_at;
+            } else if (c == '<') {
+                // A hexadecimal string, to its closing '>'.
+                skipWhile([](char d) { return d != '>'; });
+                ++m_at;
+            } else if (c == '>' && next() == '>') {
+                close();
+                ++m_at;
+            } else if (c == '[') {
+                open();
+            } else if (c == ']') {
+                close();
+            } else if (startsKeyword("stream")) {
+                // Stream data follows, read by its length.
+                break;
+            } else if (m_containers == 0 && startsKeyword("endobj")) {
+                // Whatever follows, an older copy of an object or a stream's data, is not read.
+                break;
+            }
+        }
+        return !m_stringOpen && m_containers == 0;
+    }
+
+  private:
+    bool startsKeyword(std::string_view keyword) const
+    {
+        return (m_at == 0 || !isRegular(m_bytes[m_at - 1])) &&
+               m_bytes.substr(m_at, keyword.size()) == keyword;
+    }
+
+    char next() const { return m_at + 1 < m_bytes.size() ? m_bytes[m_at + 1] : '\0'; }
+
+    template <typename Predicate> void skipWhile(Predicate keeps)
+    {
+        while (m_at + 1 < m_bytes.size() && keeps(m_bytes[m_at + 1])) {
+            ++m_at;
+        }
+    }
+
+    void skipString()
+    {
+        int depth = 1;
+        for (++m_at; m_at < m_bytes.size(); ++m_at) {
+            const char c = m_bytes[m_at];
+            if (c == '\\') {
+                ++m_at;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                return;
+            }
+        }
+        m_stringOpen = true;
+    }
+
+    void open()
+    {
+        if (!m_valueRead) {
+            ++m_containers;
+        }
+    }
+
+    void close()
+    {
+        if (!m_valueRead && m_containers > 0 && --m_containers == 0) {
+            m_valueRead = true;
+        }
+    }
+
+    std::string_view m_bytes;
+    std::size_t m_at = 0;
+    int m_containers = 0;
+    bool m_valueRead = false;
+    bool m_stringOpen = false;
+};
+
+} // namespace
+
 StoredObjects::StoredObjects(QPDF& qpdf, std::string_view file) : m_file(file)
 {
     for (const auto& [id, entry] : qpdf.getXRefTable()) {
@@ -16,27 +140,27 @@ StoredObjects::StoredObjects(QPDF& qpdf, std::string_view file) : m_file(file)
     std::sort(m_starts.begin(), m_starts.end());
 }
 
-bool StoredObjects::closesStrings(QPDFObjGen id) const
+bool StoredObjects::closes(QPDFObjGen id) const
 {
     const auto known = m_closes.find(id);
     if (known != m_closes.end()) {
         return known->second;
     }
-    return m_closes.emplace(id, readClosesStrings(id)).first->second;
+    return m_closes.emplace(id, readCloses(id)).first->second;
 }
 
 std::vector<QPDFObjGen> StoredObjects::unclosed() const
 {
     std::vector<QPDFObjGen> found;
     for (const auto& [id, offset] : m_offsets) {
-        if (!closesStrings(id)) {
+        if (!closes(id)) {
             found.push_back(id);
         }
     }
     return found;
 }
 
-bool StoredObjects::readClosesStrings(QPDFObjGen id) const
+bool StoredObjects::readCloses(QPDFObjGen id) const
 {
     const auto found = m_offsets.find(id);
     if (found == m_offsets.end()) {
@@ -45,28 +169,14 @@ bool StoredObjects::readClosesStrings(QPDFObjGen id) const
     const std::size_t start = found->second;
     const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), start);
     const std::size_t end = next == m_starts.end() ? m_file.size() : *next;
-    int depth = 0;
-    for (std::size_t i = start; i < end; ++i) {
-        const char c = m_file[i];
-        if (depth > 0) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '(') {
-                ++depth;
-            } else if (c == ')') {
-                --depth;
-            }
-        } else if (c == '(') {
-            depth = 1;
-        } else if (c == '%') {
-            while (i < end && m_file[i] != '\n' && m_file[i] != '\r') {
-                ++i;
-            }
-        } else if (c == 's' && m_file.substr(i, 6) == "stream") {
-            return true;
-        }
+    return ObjectScan(m_file.substr(start, end - start)).closes();
+}
+
+void dropUnclosedObjects(QPDF& qpdf, std::string_view file)
+{
+    for (const auto id : StoredObjects(qpdf, file).unclosed()) {
+        qpdf.replaceObject(id, QPDFObjectHandle::newNull());
     }
-    return depth == 0;
 }
 
 } // namespace orvane::pdf::detail

@@ -11,28 +11,34 @@
 namespace orvane::pdf::detail {
 
 // Where the objects stored whole in the file end: each before the next one starts. qpdf reads a
-// literal string that does not close on to the end of the file, so every such object it reads
-// costs a pass over the file: readers leave them unread.
+// literal string, dictionary or array that does not close on to the end of the file, so every
+// such object it reads costs a pass over the file (and, for a dictionary or an array, holds every
+// token it met there): readers leave them unread.
 class StoredObjects {
   public:
     // `file` holds the bytes `qpdf` was read from, and must outlive this.
     StoredObjects(QPDF& qpdf, std::string_view file);
 
-    // False for an object stored whole whose literal strings do not close before the next object
-    // starts (before its stream data, for a stream). Each object is read once, however often it is
-    // asked about.
-    bool closesStrings(QPDFObjGen id) const;
+    // False for an object stored whole whose literal strings, or whose dictionaries and arrays,
+    // do not close before the next object starts (before its stream data, for a stream). Each
+    // object is read once, however often it is asked about.
+    bool closes(QPDFObjGen id) const;
 
-    // Every object stored whole whose literal strings do not close, in one pass over the file.
+    // Every object stored whole that does not close, in one pass over the file.
     std::vector<QPDFObjGen> unclosed() const;
 
   private:
-    bool readClosesStrings(QPDFObjGen id) const;
+    bool readCloses(QPDFObjGen id) const;
 
     std::string_view m_file;
     std::map<QPDFObjGen, std::size_t> m_offsets;
     mutable std::map<QPDFObjGen, bool> m_closes;
     std::vector<std::size_t> m_starts;
 };
+
+// Replaces with null, in `qpdf` read from `file`, every object stored whole that does not close.
+// qpdf reads each of them as null too, after a pass over the rest of the file: done once when a
+// document is read, no reader or writer of it meets one.
+void dropUnclosedObjects(QPDF& qpdf, std::string_view file);
 
 } // namespace orvane::pdf::detail

@@ -87,7 +87,7 @@ class PageTextCopier : public PdfPageCopier {
     // Whether the value may be read: it is direct, or an object whose strings close.
     bool isReadable(QPDFObjectHandle value) const
     {
-        return !value.isIndirect() || m_stored.closesStrings(value.getObjGen());
+        return !value.isIndirect() || m_stored.closes(value.getObjGen());
     }
 
     // The resources the page's content is drawn with, and form XObjects without their own.
@@ -109,7 +109,7 @@ class PageTextCopier : public PdfPageCopier {
     bool leftOutAppearances() const { return m_leftOutAppearances; }
 
   protected:
-    bool admits(QPDFObjGen id) override { return m_stored.closesStrings(id); }
+    bool admits(QPDFObjGen id) override { return m_stored.closes(id); }
     bool admitsArray(QPDFObjectHandle array) override;
     bool admitsEntries(std::size_t entries) override
     {

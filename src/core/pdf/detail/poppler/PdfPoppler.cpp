@@ -3,7 +3,6 @@
 #include "core/pdf/PdfFileUpdate.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/PdfStoredObjects.h"
 
 #include <poppler-global.h>
 
@@ -174,28 +173,16 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
         throw pdfError(PdfDocumentError::locked);
     }
     try {
-        // qpdf reads an object whose literal string never closes on to the end of the file, as
-        // often as it reads one: writing them all costs a pass over the file for each. poppler
-        // gets them as null, before anything else reads them.
-        const bool closesStrings = StoredObjects(*qpdf, document.bytes()).unclosed().empty();
-        bool statesBoxes = closesStrings && readsEveryPageAsStated(*qpdf, geometry);
-        bool fieldsTooDeep = closesStrings && hasFieldsTooDeepForPoppler(*qpdf);
+        const bool statesBoxes = readsEveryPageAsStated(*qpdf, geometry);
+        const bool fieldsTooDeep = hasFieldsTooDeepForPoppler(*qpdf);
         // Writing reads every object, and qpdf keeps what it has read: an unchanged document is
         // written from a copy, so that the caller's document does not keep all of it.
-        if (!withoutWidgets && closesStrings && !fieldsTooDeep && statesBoxes &&
-            document.isModified()) {
+        if (!withoutWidgets && !fieldsTooDeep && statesBoxes && document.isModified()) {
             return writeReadingCopy(*qpdf, document.bytes().size());
         }
         // Changes go to a copy, never to the caller's document.
         auto copy = document.copy();
         QPDF* copied = PdfDocumentAccess::qpdf(copy);
-        if (!closesStrings) {
-            for (const auto id : StoredObjects(*copied, copy.bytes()).unclosed()) {
-                copied->replaceObject(id, QPDFObjectHandle::newNull());
-            }
-            statesBoxes = readsEveryPageAsStated(*copied, geometry);
-            fieldsTooDeep = hasFieldsTooDeepForPoppler(*copied);
-        }
         if (withoutWidgets) {
             removeWidgets(*copied);
         } else if (fieldsTooDeep || !statesBoxes) {

@@ -1,0 +1,138 @@
+// Files whose objects open a string, a dictionary or an array that never closes: qpdf reads each
+// such object on to the end of the file, every time it reads one. An edited document of that shape
+// is drawn and saved in bounded time, its edit kept.
+
+#include "core/pdf/PdfCatalog.h"
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfFieldWriter.h"
+#include "core/pdf/PdfPageRasterizer.h"
+#include "core/pdf/PdfWidget.h"
+#include "support/HandWrittenPdf.h"
+#include "support/HostileFormPages.h"
+
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+std::chrono::nanoseconds threadTime()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+// Opening, editing and then drawing or saving such a form: milliseconds when the objects are read
+// once each, seconds when each is read on to the end of the file.
+// Generous for the sanitizer run, which is several times slower.
+constexpr std::chrono::seconds bound{1};
+
+struct Shape {
+    std::string name;
+    std::string body;
+    std::size_t objects;
+};
+
+// The form's page names every object among its resources, so that every reader reaches them.
+std::string formWithUnclosedObjects(const Shape& shape)
+{
+    std::string names = "[";
+    std::vector<std::string> objects;
+    for (std::size_t i = 0; i < shape.objects; ++i) {
+        names += " " + std::to_string(i + 6) + " 0 R";
+        objects.push_back(shape.body);
+    }
+    return test::pageWithProperty(names + " ]", objects);
+}
+
+const std::vector<Shape>& shapes()
+{
+    // A pass over the file per object: the counts make that seconds.
+    static const std::vector<Shape> all = {
+        {"a string", "<< /Type /Font /Name (never closed >>", 4000},
+        {"a dictionary", "<< /Type /Font /Widths << /A 1", 1200},
+        {"an array", "<< /Type /Font /Widths [1 2", 1200},
+    };
+    return all;
+}
+
+PdfDocument editedForm(const Shape& shape)
+{
+    auto document = PdfDocument::fromBytes(formWithUnclosedObjects(shape));
+    EXPECT_EQ(PdfFieldWriter::writeValue(document, {0, 0, "Zoë"}), PdfFieldWriteResult::written);
+    return document;
+}
+
+// An object is left unread only where qpdf could not read it either: syntax that looks open but
+// is not keeps the object.
+TEST(PdfUnclosedObjects, OnlyObjectsThatNeverCloseAreLeftUnread)
+{
+    struct Case {
+        std::string_view name;
+        std::string object;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"a plain dictionary", "<< /A 1 >>", true},
+        {"a name holding a keyword", "<< /Type /Substream /A 1 >>", true},
+        {"nested and escaped parentheses", "<< /A (a (nested) \\) \\( string) /B [1 [2]] >>", true},
+        {"a hexadecimal string before the end", "<< /A <00>>>", true},
+        {"a comment opening things", "<< /A 1 % ( [ <<\n>>", true},
+        {"stream data opening things", test::streamObject("/A 1", "(( << [[ <"), true},
+        {"a string", "<< /A (never closed >>", false},
+        {"a dictionary", "<< /A << /B 1 >>", false},
+        {"an array", "<< /A [1 2 >>", false},
+        {"a stream dictionary", "<< /A [1 /Length 3 >>\nstream\nabc\nendstream", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = PdfDocument::fromBytes(test::handWrittenPdf(
+            {"<< /Type /Catalog /Pages 2 0 R /Kept 4 0 R >>",
+             "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", c.object}));
+        EXPECT_EQ(PdfCatalog::value(document, {"Kept"}).isNone(), !c.kept);
+        EXPECT_EQ(document.pageCount(), 1);
+    }
+}
+
+TEST(PdfUnclosedObjects, AnEditedFormIsDrawnInBoundedTime)
+{
+    for (const auto& shape : shapes()) {
+        SCOPED_TRACE(shape.name);
+        const auto start = threadTime();
+        const auto document = editedForm(shape);
+        const PdfPageRasterizer rasterizer(document);
+        const auto image = rasterizer.render(0, 0.25, PdfPixelFormat::gray8);
+        EXPECT_GT(image.width, 0);
+        EXPECT_LE(threadTime() - start, bound);
+    }
+}
+
+TEST(PdfUnclosedObjects, AnEditedFormIsSavedInBoundedTimeWithItsEdit)
+{
+    for (const auto& shape : shapes()) {
+        SCOPED_TRACE(shape.name);
+        const auto bytes = formWithUnclosedObjects(shape);
+        const auto start = threadTime();
+        const auto document = editedForm(shape);
+        const auto saved = document.serialize();
+        EXPECT_LE(threadTime() - start, bound);
+        // Objects qpdf cannot read are written as the null it reads them as, never as the rest of
+        // the file.
+        EXPECT_LT(saved.size(), bytes.size());
+        const auto reopened = PdfDocument::fromBytes(saved);
+        const auto widgets = PdfWidget::readAll(reopened);
+        ASSERT_EQ(widgets.size(), 1U);
+        EXPECT_EQ(widgets[0].value.asString(), "Zoë");
+    }
+}
+
+} // namespace
+} // namespace orvane
