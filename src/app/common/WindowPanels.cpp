@@ -90,9 +90,10 @@ class DesktopPanels final : public WindowPanels {
 
     void chooseToOpen(QWidget* parent, const OpenRequest& request, FileChosen done) override
     {
+        // The message is the panel's title; as the "Look in" label a long one squeezed the folder
+        // box and the name field to a few letters.
         auto* dialog = new QFileDialog(parent, request.message);
         dialog->setObjectName(request.objectName);
-        dialog->setLabelText(QFileDialog::LookIn, request.message);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         if (request.folder) {
             dialog->setFileMode(QFileDialog::Directory);
@@ -108,7 +109,6 @@ class DesktopPanels final : public WindowPanels {
     {
         auto* dialog = new QFileDialog(parent, request.message);
         dialog->setObjectName(request.objectName);
-        dialog->setLabelText(QFileDialog::LookIn, request.message);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFiles);
         dialog->setNameFilters(request.nameFilters);

@@ -113,7 +113,8 @@ TEST(WindowPanels, AnAlertWhoseWindowWentAwayNeverAnswers)
     EXPECT_FALSE(answered);
 }
 
-// Several files picked together reach the caller in one answer; a cancelled panel gives none.
+// Several files picked together reach the caller in one answer; a cancelled panel gives none. The
+// request's message titles the panel and leaves the panel's own labels as they are.
 TEST(WindowPanels, SeveralFilesArePickedTogetherInAWindowModalPanel)
 {
     const orvane::test::TempDir dir;
@@ -136,6 +137,8 @@ TEST(WindowPanels, SeveralFilesArePickedTogetherInAWindowModalPanel)
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
         EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select completed PDFs"));
+        EXPECT_NE(dialog->labelText(QFileDialog::LookIn), QStringLiteral("Select completed PDFs"));
         EXPECT_TRUE(answers.empty()) << "no answer before the panel closes";
         dialog->setDirectory(pathToQString(dir.path()));
         dialog->selectFile(QStringLiteral("\"first.pdf\" \"second.zip\""));
