@@ -90,9 +90,13 @@ sanitize: deps
 # finds is kept in $(FUZZ_DIR)/findings/, the inputs it grew in $(FUZZ_DIR)/corpus/ for the next run.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-# An undefined-behaviour report stops the run as a crash does.
-FUZZ_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=1024 -timeout=10 \
+# An undefined-behaviour report stops the run as a crash does. The process's resident memory
+# grows over all inputs run (AddressSanitizer keeps freed memory in quarantine and doubles what is
+# live), so 1 GiB is held per allocation and the whole process gets twice that: the seeds alone,
+# each under 300 MB in a plain build, came to 1.1 GiB.
+FUZZ_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	ASAN_OPTIONS=quarantine_size_mb=64:allocator_release_to_os_interval_ms=500
+FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -malloc_limit_mb=1024 -rss_limit_mb=2048 -timeout=10 \
 	-artifact_prefix=$(FUZZ_DIR)/findings/
 fuzz:
 	bash scripts/install-deps --fuzz
