@@ -30,9 +30,13 @@ std::chrono::nanoseconds threadTime()
 }
 
 // Opening, editing and then drawing or saving such a form: milliseconds when the objects are read
-// once each, seconds when each is read on to the end of the file.
-// Generous for the sanitizer run, which is several times slower.
+// once each, seconds when each is read on to the end of the file. Sanitized builds run our own
+// code many times slower (up to 5 s here), and get ten times the bound, as the drawing tables do.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::seconds bound{10};
+#else
 constexpr std::chrono::seconds bound{1};
+#endif
 
 struct Shape {
     std::string name;
