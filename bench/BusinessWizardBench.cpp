@@ -53,6 +53,25 @@ double elapsedMs(const QElapsedTimer& clock)
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
+// Imports `csv`, waits for its check, confirms the large batch and goes on to the run step;
+// false when the run step was not reached.
+bool reachesRunStep(BusinessWizardBenchWindow& window, const std::filesystem::path& csv)
+{
+    auto& model = window.model();
+    auto& session = window.session;
+    model.data().importChosenData(csv);
+    const bool checked = GuiStallProbe::waitUntil(
+        [&] {
+            return !session.isImporting && !session.isValidating && session.table &&
+                   std::ssize(session.validationRows) == session.table->rowCount();
+        },
+        stepTimeoutMs);
+    model.advance();
+    model.review().setLargeBatchConfirmed(true);
+    model.advance();
+    return checked && model.step() == BusinessWizardStep::run;
+}
+
 // Imports, checks, reviews and generates `records` records; the stall is that of the run step.
 void BM_WizardRun(benchmark::State& state)
 {
@@ -62,18 +81,7 @@ void BM_WizardRun(benchmark::State& state)
     for (auto _ : state) {
         BusinessWizardBenchWindow window(dir, BusinessWizardTask::generate);
         auto& model = window.model();
-        auto& session = window.session;
-        model.data().importChosenData(csv);
-        const bool checked = GuiStallProbe::waitUntil(
-            [&] {
-                return !session.isImporting && !session.isValidating && session.table &&
-                       std::ssize(session.validationRows) == session.table->rowCount();
-            },
-            stepTimeoutMs);
-        model.advance();
-        model.review().setLargeBatchConfirmed(true);
-        model.advance();
-        if (!checked || model.step() != BusinessWizardStep::run) {
+        if (!reachesRunStep(window, csv)) {
             state.SkipWithError("the run step was not reached");
             return;
         }
@@ -163,18 +171,7 @@ void BM_WizardCancelAndQuit(benchmark::State& state)
     for (auto _ : state) {
         BusinessWizardBenchWindow window(dir, BusinessWizardTask::generate);
         auto& model = window.model();
-        auto& session = window.session;
-        model.data().importChosenData(csv);
-        const bool checked = GuiStallProbe::waitUntil(
-            [&] {
-                return !session.isImporting && !session.isValidating && session.table &&
-                       std::ssize(session.validationRows) == session.table->rowCount();
-            },
-            stepTimeoutMs);
-        model.advance();
-        model.review().setLargeBatchConfirmed(true);
-        model.advance();
-        if (!checked || model.step() != BusinessWizardStep::run) {
+        if (!reachesRunStep(window, csv)) {
             state.SkipWithError("the run step was not reached");
             return;
         }

@@ -40,6 +40,17 @@ BatchDataTable manyRecords(int count)
     return table;
 }
 
+// Each field filled from the column of its own name.
+std::vector<BatchFieldMapping> columnPerField(const PDFFormScan& scan)
+{
+    std::vector<BatchFieldMapping> mappings;
+    for (const PDFFormField& field : scan.fields) {
+        mappings.push_back(
+            {field.id, field.fieldName, field.displayName, field.fieldName, 1.0, {}});
+    }
+    return mappings;
+}
+
 std::set<std::string> recordFiles(const std::filesystem::path& folder)
 {
     std::set<std::string> files;
@@ -62,11 +73,7 @@ TEST(BatchGenerationCancel, ACancelStopsTheWriterWithinTheWritesUnderWay)
 {
     const PdfDocument form = nameAndNumberForm();
     const PDFFormScan scan = PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue());
-    std::vector<BatchFieldMapping> mappings;
-    for (const PDFFormField& field : scan.fields) {
-        mappings.push_back(
-            {field.id, field.fieldName, field.displayName, field.fieldName, 1.0, {}});
-    }
+    const std::vector<BatchFieldMapping> mappings = columnPerField(scan);
     const BatchDataTable table = manyRecords(3000);
     struct Case {
         const char* name;
@@ -131,11 +138,7 @@ TEST(BatchGenerationCancel, ACancelAfterTheRecordsDropsTheMergedPDFAndTheZIP)
 {
     const PdfDocument form = nameAndNumberForm();
     const PDFFormScan scan = PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue());
-    std::vector<BatchFieldMapping> mappings;
-    for (const PDFFormField& field : scan.fields) {
-        mappings.push_back(
-            {field.id, field.fieldName, field.displayName, field.fieldName, 1.0, {}});
-    }
+    const std::vector<BatchFieldMapping> mappings = columnPerField(scan);
     const BatchDataTable table = manyRecords(6);
     struct Case {
         const char* name;
