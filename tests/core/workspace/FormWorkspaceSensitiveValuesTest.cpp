@@ -383,7 +383,13 @@ TEST(FormWorkspaceStoreKeyringSilent, AnAutosaveWaitsForOneKeyringDeadlineAtMost
         GTEST_SKIP() << "runs only in its own process without a Secret Service";
     }
     const test::SilentBus bus;
+    // One deadline against two: the rest of an autosave must stay well inside one deadline, which
+    // a sanitized build on a loaded machine took past half a second.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const auto timeout = 2000ms;
+#else
     const auto timeout = 500ms;
+#endif
     WorkspaceHarness workspace;
     workspace.secretStore = std::make_shared<KeychainProfileValueStore>(
         "com.orvane.OrvaneAIForms.tests." + Uuid::generate(), timeout);
