@@ -52,7 +52,8 @@ std::string deepResources(std::size_t objects)
     return handWrittenPdfWithObjectStream(file, stored, true);
 }
 
-std::string pageWithProperty(const std::string& property, const std::vector<std::string>& more)
+std::string pageWithProperty(const std::string& property, const std::vector<std::string>& more,
+                             bool moreInObjectStream)
 {
     std::vector<std::string> file = {
         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>",
@@ -63,8 +64,13 @@ std::string pageWithProperty(const std::string& property, const std::vector<std:
         streamObject("", "0 0 10 10 re f"),
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Jane) /Rect [72 700 272 720]"
         " /P 3 0 R >>"};
+    std::set<std::size_t> stored;
+    for (std::size_t number = 6; number < 6 + more.size(); ++number) {
+        stored.insert(number);
+    }
     file.insert(file.end(), more.begin(), more.end());
-    return handWrittenPdf(file);
+    return moreInObjectStream ? handWrittenPdfWithObjectStream(file, stored, true)
+                              : handWrittenPdf(file);
 }
 
 } // namespace orvane::test

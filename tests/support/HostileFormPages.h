@@ -19,7 +19,8 @@ std::string longNameSharedByWidgets(std::size_t nameBytes, std::size_t widgets);
 std::string deepResources(std::size_t objects);
 
 // A page with a text field (name, "Jane") whose resources hold /Properties /P0 `property`, the
-// objects `more` numbered from 6.
-std::string pageWithProperty(const std::string& property, const std::vector<std::string>& more);
+// objects `more` numbered from 6, stored plainly or flated in one object stream.
+std::string pageWithProperty(const std::string& property, const std::vector<std::string>& more,
+                             bool moreInObjectStream = false);
 
 } // namespace orvane::test

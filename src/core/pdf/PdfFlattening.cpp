@@ -34,7 +34,7 @@ constexpr const char* overlayFontName = "Helvetica";
 
 // The new document and the one copier of the source's objects into it.
 struct Destination {
-    explicit Destination(QPDF& into) : pdf(into), copier(into) {}
+    Destination(QPDF& into, std::size_t sourceBytes) : pdf(into), copier(into, sourceBytes) {}
     QPDF& pdf;
     pdf::detail::PdfPageCopier copier;
 };
@@ -431,7 +431,8 @@ void finishPage(PageWork& pageWork, const std::vector<QPDFObjectHandle>& drawn, 
     pageHelper.addPage(QPDFPageObjectHelper(to.pdf.makeIndirectObject(pageWork.page)), false);
 }
 
-PdfFlattened flattenedPages(QPDF& source, const std::vector<QPDFObjectHandle>& pages,
+PdfFlattened flattenedPages(QPDF& source, std::size_t sourceBytes,
+                            const std::vector<QPDFObjectHandle>& pages,
                             std::span<const PdfOverlayText> overlay)
 {
     std::map<int, std::vector<const PdfOverlayText*>> overlayByPage;
@@ -443,7 +444,7 @@ PdfFlattened flattenedPages(QPDF& source, const std::vector<QPDFObjectHandle>& p
     out.emptyPDF();
     // The pages keep their content, so the copy needs what the source declared.
     pdf::detail::requirePdfVersion(out, pdf::detail::declaredPdfVersion(source));
-    Destination to(out);
+    Destination to(out, sourceBytes);
     pdf::detail::AppearanceBatch batch;
     std::vector<DrawnWidget> drawnWidgets;
     const bool redrawText = needsAppearances(source);
@@ -509,7 +510,7 @@ std::optional<PdfFlattened> flattenReportingProblems(const PdfDocument& document
         if (pages.empty()) {
             return std::nullopt;
         }
-        return flattenedPages(*source, pages, overlay);
+        return flattenedPages(*source, document.bytes().size(), pages, overlay);
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {

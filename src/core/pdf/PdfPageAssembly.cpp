@@ -58,12 +58,13 @@ class PageCopier {
     // Inserts copies of the source pages as one block before `before` (appends without one);
     // returns the copy of each page, nullopt for one that cannot be copied as a page. A page
     // listed twice starts a new block, so its second copy gets fields of its own.
-    std::vector<std::optional<QPDFObjectHandle>> copy(QPDF& source,
+    // `sourceBytes` is the size of the source's file.
+    std::vector<std::optional<QPDFObjectHandle>> copy(QPDF& source, std::size_t sourceBytes,
                                                       const std::vector<QPDFObjectHandle>& pages,
                                                       const std::optional<QPDFObjectHandle>& before)
     {
         std::vector<std::optional<QPDFObjectHandle>> copied;
-        pdf::detail::PdfPageCopier copier(m_destination);
+        pdf::detail::PdfPageCopier copier(m_destination, sourceBytes);
         FieldCopies fields;
         std::set<QPDFObjGen> inBlock;
         for (const auto& page : pages) {
@@ -93,8 +94,12 @@ class PageCopier {
         }
         auto copied = m_destination.makeIndirectObject(QPDFObjectHandle::newDictionary());
         copier.copyAs(page, copied);
+        const auto entries = page.getDictAsMap();
+        if (!copier.charge(entries.size())) {
+            return std::nullopt;
+        }
         // Article beads lead to other pages and threads that stay behind.
-        for (auto [key, value] : page.getDictAsMap()) {
+        for (auto [key, value] : entries) {
             if (key != "/Parent" && key != "/Annots" && key != "/B") {
                 copied.replaceKey(key, copier.copied(value));
             }
@@ -122,7 +127,8 @@ class PageCopier {
                          QPDFObjectHandle page, FieldCopies& fields)
     {
         auto annots = source.getKey("/Annots");
-        if (!annots.isArray()) {
+        if (!annots.isArray() ||
+            !copier.charge(static_cast<std::size_t>(annots.getArrayNItems()))) {
             return;
         }
         std::map<QPDFObjGen, QPDFObjectHandle> own;
@@ -395,8 +401,9 @@ std::string assemble(std::span<const Part> parts)
             // The pages keep what they hold (fonts, replacement texts), so the version it needs.
             pdf::detail::requirePdfVersion(output, pdf::detail::declaredPdfVersion(source));
             std::optional<QPDFObjectHandle> first;
-            for (const auto& copied : copier.copy(
-                     source, pagesAt(source.getAllPages(), part.pageIndices), std::nullopt)) {
+            for (const auto& copied :
+                 copier.copy(source, part.document->bytes().size(),
+                             pagesAt(source.getAllPages(), part.pageIndices), std::nullopt)) {
                 if (copied && !first) {
                     first = copied;
                 }
@@ -430,7 +437,7 @@ std::string insertPages(const PdfDocument& target, const PdfDocument& source,
         }
         PageCopier copier(pdf);
         pdf::detail::requirePdfVersion(pdf, pdf::detail::declaredPdfVersion(from));
-        copier.copy(from, pagesAt(from.getAllPages(), sourcePages), before);
+        copier.copy(from, source.bytes().size(), pagesAt(from.getAllPages(), sourcePages), before);
         return pdf::detail::writeQpdf(pdf, true);
     });
 }

@@ -142,7 +142,7 @@ PdfDocument pageAlone(const PdfDocument& document, int pageIndex)
         auto into = std::make_unique<QPDF>();
         into->setSuppressWarnings(true);
         into->emptyPDF();
-        PageCopier copier(*into);
+        PageCopier copier(*into, document.bytes().size());
         auto copy = into->makeIndirectObject(QPDFObjectHandle::newDictionary());
         copier.copyAs(*page, copy);
         // Article beads lead to other pages, a thumbnail is never drawn, and the annotations are

@@ -12,6 +12,7 @@
 #include "core/pdf/PdfWidget.h"
 #include "support/HandWrittenPdf.h"
 #include "support/HostileFormPages.h"
+#include "support/HostileTextPages.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/PeakMemory.h"
 
@@ -106,6 +107,71 @@ TEST(PdfObjectCopy, GraphsPastTheBoundsAreRefusedByEveryDocumentCopy)
             ++depth;
         }
         EXPECT_EQ(depth, 3 * 24);
+    }
+}
+
+// What a copy may build grows with its file, however well the file compresses: the same 300,000
+// dictionaries are copied from a file that stores them (as a merge of thousands of forms holds
+// more), and refused from a few kilobytes of object stream (as a vast array of widths or an
+// unused resource would be), though far from the nesting bound.
+TEST(PdfObjectCopy, WhatACopyBuildsGrowsWithItsFile)
+{
+    constexpr int items = 300'000;
+    std::string dictionaries = "<< /B 1 /Items [";
+    for (int i = 0; i < items; ++i) {
+        dictionaries += "<< >> ";
+    }
+    dictionaries += "] >>";
+    struct Case {
+        const char* name;
+        bool isCompressed;
+    };
+    for (const Case c : {Case{"stored plainly", false}, Case{"in a flated object stream", true}}) {
+        const auto bytes = test::pageWithProperty("6 0 R", {dictionaries}, c.isCompressed);
+        ASSERT_EQ(bytes.size() > 2 * items, !c.isCompressed);
+        const auto document = PdfDocument::fromBytes(bytes);
+        for (const auto& copy : everyCopy()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + copy.name);
+            std::string copied;
+            try {
+                copied = copy.copy(document);
+            } catch (const Error& error) {
+                EXPECT_TRUE(c.isCompressed);
+                EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::cannotSerialize));
+                continue;
+            }
+            QPDF pdf;
+            auto property = copiedProperty(pdf, copied);
+            EXPECT_EQ(property.getKey("/B").getIntValue(), 1);
+            auto list = property.getKey("/Items");
+            // The page copy draws the page without what passed the budget.
+            EXPECT_EQ(list.isArray() ? list.getArrayNItems() : -1, c.isCompressed ? -1 : items);
+        }
+    }
+}
+
+// Each hostile page through each copy in a process of its own, so that the peak memory is that
+// copy's own: copied or refused, within the bound. Some 160 processes, most of a minute: disabled
+// among the discovered tests and run on its own (label "long").
+TEST(PdfObjectCopyDeathTest, DISABLED_HostilePagesCopyInBoundedMemory)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr long boundKilobytes = 512 * 1024;
+    for (const auto& page : test::hostileTextPages()) {
+        for (const auto& copy : everyCopy()) {
+            SCOPED_TRACE(page.name + ", " + copy.name);
+            EXPECT_EXIT(test::exitWithinMemory(
+                            [&] {
+                                const auto document = PdfDocument::fromBytes(page.bytes);
+                                try {
+                                    (void)copy.copy(document);
+                                } catch (const Error&) {
+                                }
+                                return true;
+                            },
+                            boundKilobytes),
+                        testing::ExitedWithCode(0), "");
+        }
     }
 }
 

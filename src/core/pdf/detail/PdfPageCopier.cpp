@@ -4,6 +4,28 @@
 
 namespace orvane::pdf::detail {
 
+namespace {
+
+std::size_t itemCount(QPDFObjectHandle array)
+{
+    return static_cast<std::size_t>(array.getArrayNItems());
+}
+
+// A long string or name counts as an item for each 64 bytes it holds, about what an item takes in
+// memory: a short one is in its container's count.
+std::size_t scalarItems(QPDFObjectHandle scalar)
+{
+    if (scalar.isString()) {
+        return scalar.getStringValue().size() / 64;
+    }
+    if (scalar.isName()) {
+        return scalar.getName().size() / 64;
+    }
+    return 0;
+}
+
+} // namespace
+
 QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
 {
     if (nesting > maxNesting) {
@@ -28,9 +50,9 @@ QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
         }
         if (!source.isStream() && !source.isDictionary() && !source.isArray()) {
             // A fresh object: a copy never points back into the source document.
-            return source.shallowCopy();
+            return charge(scalarItems(source)) ? source.shallowCopy() : QPDFObjectHandle::newNull();
         }
-        if (!admitsContainer()) {
+        if (!charge(1)) {
             return registered(source, QPDFObjectHandle::newNull());
         }
         const Copying copying(*this, id);
@@ -43,7 +65,7 @@ QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
             copyEntries(copy, source, nesting);
             return copy;
         }
-        if (!admitsArray(source)) {
+        if (!admitsArray(source) || !charge(itemCount(source))) {
             return registered(source, QPDFObjectHandle::newNull());
         }
         return copiedArray(
@@ -51,9 +73,9 @@ QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
             nesting);
     }
     if (!source.isDictionary() && !source.isArray()) {
-        return source.shallowCopy();
+        return charge(scalarItems(source)) ? source.shallowCopy() : QPDFObjectHandle::newNull();
     }
-    if (!admitsContainer()) {
+    if (!charge(1)) {
         return QPDFObjectHandle::newNull();
     }
     if (source.isDictionary()) {
@@ -61,7 +83,7 @@ QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
         copyEntries(copy, source, nesting);
         return copy;
     }
-    if (!admitsArray(source)) {
+    if (!admitsArray(source) || !charge(itemCount(source))) {
         return QPDFObjectHandle::newNull();
     }
     return copiedArray(source, QPDFObjectHandle::newArray(), nesting);
@@ -100,7 +122,7 @@ void PdfPageCopier::copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, 
 {
     // Not getKeys(): it reads every value to leave out the nulls.
     const auto entries = source.getDictAsMap();
-    if (!admitsEntries(entries.size())) {
+    if (!admitsEntries(entries.size()) || !charge(entries.size())) {
         leaveOut();
         return;
     }

@@ -19,14 +19,30 @@ namespace orvane::pdf::detail {
 // An object reached again from inside its own copy (a font map that uses itself, an action that
 // follows itself) is null there: a reader that follows such a loop recurses until its stack ends,
 // and no object needs itself to draw. Pages met on the way become null, except those copied as
-// another object (copyAs). Nesting deeper than any real page's objects, and more containers than
-// any real document's, are left out; the nesting also bounds the recursion.
+// another object (copyAs). Nesting deeper than any real page's objects is left out; it also
+// bounds the recursion. Every container, array item, dictionary entry and 64 bytes of a string
+// copied is charged to one budget per source document, so what a file can make the copy build
+// grows with the file, however well its objects compress or often they are listed: a few
+// kilobytes holding an array of a million numbers, or a megabyte string listed a thousand times,
+// are not copied so. What passes the budget is left out.
 class PdfPageCopier {
   public:
     static constexpr int maxNesting = 100;
-    static constexpr std::size_t maxContainers = 250'000;
+    // The items any source may have copied: far more than any real page holds (a dense form's
+    // page graph is some 30,000), and some 0.3 s and 100 MB to copy.
+    static constexpr std::size_t baseItems = 250'000;
+    // And one item more per byte of the source file: real documents hold under one item per
+    // eight bytes even with every object compressed, so a merge of thousands of forms fits.
+    static constexpr std::size_t itemsFor(std::size_t sourceBytes)
+    {
+        return baseItems + sourceBytes;
+    }
 
-    explicit PdfPageCopier(QPDF& into) : m_into(into) {}
+    // `sourceBytes` is the size of the file the copied objects come from.
+    PdfPageCopier(QPDF& into, std::size_t sourceBytes)
+        : m_into(into), m_itemsLeft(itemsFor(sourceBytes))
+    {
+    }
     virtual ~PdfPageCopier() = default;
     PdfPageCopier(const PdfPageCopier&) = delete;
     PdfPageCopier& operator=(const PdfPageCopier&) = delete;
@@ -45,6 +61,18 @@ class PdfPageCopier {
     QPDFObjectHandle copiedEntries(QPDFObjectHandle source, const std::set<std::string>& skipped);
     // False when part of what was met was left out.
     bool isComplete() const { return m_isComplete; }
+    // Charges items the caller copies itself (a page's own entries, its annotations); false,
+    // marking the copy incomplete, when they pass the budget.
+    bool charge(std::size_t items)
+    {
+        if (items > m_itemsLeft) {
+            m_itemsLeft = 0;
+            leaveOut();
+            return false;
+        }
+        m_itemsLeft -= items;
+        return true;
+    }
 
     // The items of an array, each object listed by reference once: a reader reads a listing
     // repeated by reference once.
@@ -112,16 +140,6 @@ class PdfPageCopier {
         QPDFObjGen m_id;
         bool m_isFirst = false;
     };
-    // Counts one container copied; false, leaving it out, past maxContainers.
-    bool admitsContainer()
-    {
-        if (m_containersLeft == 0) {
-            leaveOut();
-            return false;
-        }
-        --m_containersLeft;
-        return true;
-    }
     void leaveOut() { m_isComplete = false; }
 
     QPDF& m_into;
@@ -132,7 +150,7 @@ class PdfPageCopier {
     std::map<QPDFObjGen, QPDFObjectHandle> m_copied;
     // The objects whose copies are being made.
     std::set<QPDFObjGen> m_open;
-    std::size_t m_containersLeft = maxContainers;
+    std::size_t m_itemsLeft;
     bool m_isComplete = true;
 };
 

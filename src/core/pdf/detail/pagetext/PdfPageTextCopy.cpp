@@ -80,7 +80,8 @@ bool isWidget(QPDFObjectHandle annotation)
 // the limits of PdfTextLimits: what passes one is left out and the copy is marked incomplete.
 class PageTextCopier : public PdfPageCopier {
   public:
-    PageTextCopier(QPDF& into, const StoredObjects& stored) : PdfPageCopier(into), m_stored(stored)
+    PageTextCopier(QPDF& into, const StoredObjects& stored, std::size_t sourceBytes)
+        : PdfPageCopier(into, sourceBytes), m_stored(stored)
     {
     }
 
@@ -530,7 +531,7 @@ PageReadingCopy copyPageForReading(const PdfDocument& document, int pageIndex)
         into.setSuppressWarnings(true);
         into.emptyPDF();
         const StoredObjects stored(*PdfDocumentAccess::qpdf(document), document.bytes());
-        PageTextCopier copier(into, stored);
+        PageTextCopier copier(into, stored, document.bytes().size());
         const auto resources = inheritedPageValue(*source, "/Resources");
         copier.drawWith(resources);
         auto copy = QPDFObjectHandle::newDictionary();
