@@ -53,6 +53,7 @@ Form generatedForm(std::size_t count)
         form.contexts[field.id] = {field.id,
                                    field.pageIndex,
                                    pageText + field.displayName + " telephone " + field.fieldName,
+                                   {},
                                    {}};
         if (index % 100 == 0) {
             form.confirmed[field.id] = "phone";

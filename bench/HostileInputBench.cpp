@@ -6,10 +6,15 @@
 //   the first page's text of each hostile page of the tests (target: under 2 s each; the tests
 //   check their memory) and each field-data file that builds more than its size allows (FDF,
 //   XFDF, CSV, JSON; target: its answer under 2 s each)
+//   each hostile page assembled, inserted, flattened and copied alone (target: its copy or its
+//   refusal under 2 s each; the tests check their memory)
 
 #include "core/exchange/detail/FieldDataReaders.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
+#include "core/pdf/PdfFlattening.h"
+#include "core/pdf/PdfPageAssembly.h"
+#include "core/pdf/PdfPageCopy.h"
 #include "core/pdf/PdfPageRasterizer.h"
 #include "core/pdf/PdfTextExtractor.h"
 #include "core/pdf/PdfWidget.h"
@@ -97,6 +102,49 @@ void BM_HostileFieldData(benchmark::State& state)
 }
 BENCHMARK(BM_HostileFieldData)
     ->DenseRange(0, static_cast<int>(test::hostileFieldData().size()) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The document copies: page assembly, insertion, flattening, the page copy.
+void copyHostilePage(const PdfDocument& document, std::int64_t copy)
+{
+    const std::vector<int> first = {0};
+    switch (copy) {
+    case 0: {
+        const std::vector<PdfPageAssembly::Part> parts = {{&document, first, std::nullopt}};
+        benchmark::DoNotOptimize(PdfPageAssembly::assemble(parts));
+        break;
+    }
+    case 1:
+        benchmark::DoNotOptimize(PdfPageAssembly::insertPages(document, document, first, 0));
+        break;
+    case 2:
+        benchmark::DoNotOptimize(PdfFlattening::flatten(document));
+        break;
+    default:
+        benchmark::DoNotOptimize(PdfPageCopy::pageAlone(document, 0).serialize());
+    }
+}
+
+void BM_HostilePageCopy(benchmark::State& state)
+{
+    const auto page = test::hostileTextPages().at(static_cast<std::size_t>(state.range(0)));
+    static const char* const copies[] = {"assemble", "insert", "flatten", "alone"};
+    state.SetLabel(page.name + ", " + copies[state.range(1)]);
+    for (auto _ : state) {
+        const auto document = PdfDocument::fromBytes(page.bytes);
+        try {
+            copyHostilePage(document, state.range(1));
+        } catch (const std::exception&) {
+            // The refusal is the answer.
+        }
+    }
+}
+BENCHMARK(BM_HostilePageCopy)
+    ->ArgsProduct(
+        {benchmark::CreateDenseRange(0, static_cast<int>(test::hostileTextPages().size()) - 1, 1),
+         {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
