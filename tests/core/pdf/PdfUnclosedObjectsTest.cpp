@@ -42,6 +42,8 @@ struct Shape {
     std::string name;
     std::string body;
     std::size_t objects;
+    // Stored flated in one object stream, where each object's bytes run into the next one's.
+    bool inObjectStream = false;
 };
 
 // The form's page names every object among its resources, so that every reader reaches them.
@@ -53,7 +55,7 @@ std::string formWithUnclosedObjects(const Shape& shape)
         names += " " + std::to_string(i + 6) + " 0 R";
         objects.push_back(shape.body);
     }
-    return test::pageWithProperty(names + " ]", objects);
+    return test::pageWithProperty(names + " ]", objects, shape.inObjectStream);
 }
 
 const std::vector<Shape>& shapes()
@@ -63,6 +65,8 @@ const std::vector<Shape>& shapes()
         {"a string", "<< /Type /Font /Name (never closed >>", 4000},
         {"a dictionary", "<< /Type /Font /Widths << /A 1", 1200},
         {"an array", "<< /Type /Font /Widths [1 2", 1200},
+        {"a string in an object stream", "<< /Type /Font /Name (never closed >>", 4000, true},
+        {"a dictionary in an object stream", "<< /Type /Font /Widths << /A 1", 4000, true},
     };
     return all;
 }
@@ -75,7 +79,8 @@ PdfDocument editedForm(const Shape& shape)
 }
 
 // An object is left unread only where qpdf could not read it either: syntax that looks open but
-// is not keeps the object.
+// is not keeps the object. In an object stream an object ends where the next one begins, which
+// stays as it was.
 TEST(PdfUnclosedObjects, OnlyObjectsThatNeverCloseAreLeftUnread)
 {
     struct Case {
@@ -96,13 +101,22 @@ TEST(PdfUnclosedObjects, OnlyObjectsThatNeverCloseAreLeftUnread)
         {"a stream dictionary", "<< /A [1 /Length 3 >>\nstream\nabc\nendstream", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto document = PdfDocument::fromBytes(test::handWrittenPdf(
-            {"<< /Type /Catalog /Pages 2 0 R /Kept 4 0 R >>",
-             "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", c.object}));
-        EXPECT_EQ(PdfCatalog::value(document, {"Kept"}).isNone(), !c.kept);
-        EXPECT_EQ(document.pageCount(), 1);
+        const std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R /Kept 4 0 R /Next 5 0 R >>",
+            "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", c.object, "<< /B 2 >>"};
+        for (const bool inObjectStream : {false, true}) {
+            if (inObjectStream && c.object.find("stream") != std::string::npos) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.name) + (inObjectStream ? " in an object stream" : ""));
+            const auto document = PdfDocument::fromBytes(
+                inObjectStream ? test::handWrittenPdfWithObjectStream(objects, {4, 5}, true)
+                               : test::handWrittenPdf(objects));
+            EXPECT_EQ(PdfCatalog::value(document, {"Kept"}).isNone(), !c.kept);
+            EXPECT_EQ(PdfCatalog::value(document, {"Next", "B"}).asInteger(), 2);
+            EXPECT_EQ(document.pageCount(), 1);
+        }
     }
 }
 

@@ -1,6 +1,11 @@
 #include "core/pdf/detail/PdfStoredObjects.h"
 
+#include "core/pdf/detail/PdfStreamData.h"
+
 #include <algorithm>
+#include <charconv>
+#include <map>
+#include <set>
 
 namespace orvane::pdf::detail {
 
@@ -126,6 +131,67 @@ class ObjectScan {
     bool m_stringOpen = false;
 };
 
+// What the object streams of one file may inflate to for the check in all, some 0.2 s of inflating:
+// past it, the rest are read as they are.
+constexpr std::size_t maxCheckedStreamBytes = std::size_t{64} << 20;
+
+// The pairs of object number and offset that head an object stream's data; empty when they do not
+// read as such, which qpdf refuses too.
+std::vector<std::pair<int, std::size_t>> streamHeader(std::string_view header, std::size_t count)
+{
+    std::vector<std::pair<int, std::size_t>> pairs;
+    std::vector<long long> numbers;
+    std::size_t at = 0;
+    while (numbers.size() < 2 * count) {
+        at = header.find_first_not_of(" \t\r\n\f", at);
+        if (at == std::string_view::npos) {
+            return {};
+        }
+        long long number = 0;
+        const auto [end, error] =
+            std::from_chars(header.data() + at, header.data() + header.size(), number);
+        if (error != std::errc() || number < 0) {
+            return {};
+        }
+        numbers.push_back(number);
+        at = static_cast<std::size_t>(end - header.data());
+    }
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
+        pairs.emplace_back(static_cast<int>(std::min<long long>(numbers[i], 1 << 30)),
+                           static_cast<std::size_t>(numbers[i + 1]));
+    }
+    return pairs;
+}
+
+// Writes null over each object of the stream's data (`members` are the ones the file says it
+// holds) that does not close before the next object starts; true when there was one.
+bool nullUnclosed(std::string& data, std::size_t first, const std::set<int>& members,
+                  const std::vector<std::pair<int, std::size_t>>& header)
+{
+    std::vector<std::size_t> starts;
+    for (const auto& [number, offset] : header) {
+        starts.push_back(offset);
+    }
+    std::sort(starts.begin(), starts.end());
+    bool changed = false;
+    for (const auto& [number, offset] : header) {
+        if (!members.contains(number) || offset >= data.size() - first) {
+            continue;
+        }
+        const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
+        const std::size_t end = next == starts.end() ? data.size() - first : *next;
+        const std::string_view slot(data.data() + first + offset, end - offset);
+        if (!ObjectScan(slot).closes()) {
+            std::string blank(slot.size(), ' ');
+            blank.replace(0, std::min<std::size_t>(4, blank.size()), "null", 0,
+                          std::min<std::size_t>(4, blank.size()));
+            data.replace(first + offset, blank.size(), blank);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 } // namespace
 
 StoredObjects::StoredObjects(QPDF& qpdf, std::string_view file) : m_file(file)
@@ -176,6 +242,47 @@ void dropUnclosedObjects(QPDF& qpdf, std::string_view file)
 {
     for (const auto id : StoredObjects(qpdf, file).unclosed()) {
         qpdf.replaceObject(id, QPDFObjectHandle::newNull());
+    }
+    dropUnclosedObjectsInStreams(qpdf);
+}
+
+void dropUnclosedObjectsInStreams(QPDF& qpdf)
+{
+    std::map<int, std::set<int>> members;
+    for (const auto& [id, entry] : qpdf.getXRefTable()) {
+        if (entry.getType() == 2 && id.getGen() == 0) {
+            members[entry.getObjStreamNumber()].insert(id.getObj());
+        }
+    }
+    std::size_t room = maxCheckedStreamBytes;
+    for (const auto& [number, inStream] : members) {
+        auto stream = qpdf.getObjectByID(number, 0);
+        if (!stream.isStream()) {
+            continue;
+        }
+        auto count = stream.getDict().getKey("/N");
+        auto first = stream.getDict().getKey("/First");
+        if (!count.isInteger() || count.getIntValue() < 0 || !first.isInteger() ||
+            first.getIntValue() < 0) {
+            continue;
+        }
+        std::string data;
+        const auto read = appendStreamData(stream, data, room);
+        if (!read.isWithinLimit) {
+            return;
+        }
+        room -= data.size();
+        const auto start = static_cast<std::size_t>(first.getIntValue());
+        if (!read.isDecoded || !read.isWhole || start > data.size()) {
+            continue;
+        }
+        const auto header = streamHeader(std::string_view(data).substr(0, start),
+                                         static_cast<std::size_t>(count.getIntValue()));
+        if (nullUnclosed(data, start, inStream, header)) {
+            // qpdf reads the objects from this data, decoded once here.
+            stream.replaceStreamData(data, QPDFObjectHandle::newNull(),
+                                     QPDFObjectHandle::newNull());
+        }
     }
 }
 

@@ -41,4 +41,9 @@ class StoredObjects {
 // document is read, no reader or writer of it meets one.
 void dropUnclosedObjects(QPDF& qpdf, std::string_view file);
 
+// The same for the objects stored in object streams: each lies in the stream's data up to where
+// the next begins, and qpdf reads one that does not close on through the objects after it, once
+// for each such object. Each is written over with null in the data qpdf reads them from.
+void dropUnclosedObjectsInStreams(QPDF& qpdf);
+
 } // namespace orvane::pdf::detail

@@ -5,6 +5,7 @@
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfPageCopier.h"
 #include "core/pdf/detail/PdfStoredObjects.h"
+#include "core/pdf/detail/PdfStreamData.h"
 #include "core/pdf/detail/pagetext/PdfContentWork.h"
 #include "core/pdf/detail/poppler/PdfPoppler.h"
 
@@ -25,51 +26,6 @@
 
 namespace orvane::pdf::detail {
 namespace {
-
-// Collects stream data up to a limit on the size of `into`, and stops the decoding past it.
-class BoundedData : public Pipeline {
-  public:
-    BoundedData(std::string& into, std::size_t limit)
-        : Pipeline("page text stream", nullptr), m_into(into), m_limit(limit)
-    {
-    }
-    void write(unsigned char const* data, size_t length) override
-    {
-        if (m_into.size() > m_limit || length > m_limit - m_into.size()) {
-            m_isOverLimit = true;
-            throw std::length_error("stream data past the limit");
-        }
-        m_into.append(reinterpret_cast<const char*>(data), length);
-    }
-    void finish() override {}
-    bool isOverLimit() const { return m_isOverLimit; }
-
-  private:
-    std::string& m_into;
-    std::size_t m_limit;
-    bool m_isOverLimit = false;
-};
-
-struct StreamData {
-    // False when the data passed the limit: `into` then holds what came before.
-    bool isWithinLimit = true;
-    // Decoded, or as stored where qpdf does not decode its filters (images, mostly).
-    bool isDecoded = false;
-};
-
-// Appends the stream's data to `into`, which may grow to `limit` bytes. Data that does not decode
-// cleanly gives what decoded before the damage, as poppler would read it.
-StreamData appendStreamData(QPDFObjectHandle stream, std::string& into, std::size_t limit)
-{
-    BoundedData sink(into, limit);
-    bool attempted = false;
-    try {
-        stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true, false);
-    } catch (const std::exception&) {
-        // Damaged data, or the limit: qpdf passes some of its pipelines' exceptions on.
-    }
-    return {!sink.isOverLimit(), attempted};
-}
 
 bool isWidget(QPDFObjectHandle annotation)
 {
