@@ -202,15 +202,16 @@ class PageCopier {
         }
     }
 
-    // Keeps in each copied field only the kids that were copied, in their order, and adds the
-    // block's root fields to the destination's form with the source's form defaults.
+    // Keeps in each copied field only the kids that were copied, in their order, each once (a kid
+    // listed again is the same field), and adds the block's root fields to the destination's form
+    // with the source's form defaults.
     void finishBlock(QPDF& source, pdf::detail::PdfPageCopier& copier, FieldCopies& fields)
     {
         for (auto& [original, copy] : fields.parents) {
             auto kept = QPDFObjectHandle::newArray();
             auto kids = original.getKey("/Kids");
             if (kids.isArray()) {
-                for (auto& kid : kids.aitems()) {
+                for (auto& kid : pdf::detail::PdfPageCopier::listedOnce(kids)) {
                     if (!kid.isIndirect()) {
                         continue;
                     }

@@ -237,6 +237,30 @@ TEST(PdfObjectCopy, AssembledPagesKeepTheirFieldsPopupsAndResources)
     EXPECT_NE(PdfTextExtractor::pageText(merged, 0).find("Application"), std::string::npos);
 }
 
+// A field listing its kid over and over is one field with one kid in every copy, not a million
+// listings written out and walked again.
+TEST(PdfObjectCopy, AKidListedOverAndOverIsCopiedOnce)
+{
+    const auto document = PdfDocument::fromBytes(test::kidListedOverAndOver(1'000'000));
+    for (const auto& copy : everyCopy()) {
+        if (std::string_view(copy.name) == "flatten") {
+            continue;
+        }
+        SCOPED_TRACE(copy.name);
+        const auto bytes = copy.copy(document);
+        EXPECT_LT(bytes.size(), 100'000U);
+        const auto widgets = PdfWidget::readAll(PdfDocument::fromBytes(bytes));
+        ASSERT_FALSE(widgets.empty());
+        EXPECT_EQ(widgets.back().fieldName, "p");
+        EXPECT_EQ(widgets.back().stringValue, "Jane");
+        QPDF pdf;
+        pdf.processMemoryFile("copy.pdf", bytes.data(), bytes.size());
+        for (auto field : pdf.getRoot().getKey("/AcroForm").getKey("/Fields").aitems()) {
+            EXPECT_LE(field.getKey("/Kids").getArrayNItems(), 1);
+        }
+    }
+}
+
 TEST(PdfWidgetLimits, AReadingKeepsBoundedBytesHoweverNamesAreShared)
 {
     struct Case {
