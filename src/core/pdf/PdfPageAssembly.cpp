@@ -83,20 +83,46 @@ class PageCopier {
     }
 
   private:
-    // The page's own entries and those it inherits; its annotations are copied on their own.
+    // The page's own entries and those it inherits; its annotations are copied on their own. A
+    // page object that cannot be read shows as an empty US Letter page and is copied as one, so
+    // the pages after it keep their places.
     std::optional<QPDFObjectHandle> copyPage(pdf::detail::PdfPageCopier& copier,
                                              QPDFObjectHandle page,
                                              const std::optional<QPDFObjectHandle>& before,
                                              FieldCopies& fields)
     {
-        if (!page.isDictionary() || page.isPagesObject()) {
+        if (page.isPagesObject()) {
             return std::nullopt;
         }
         auto copied = m_destination.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        if (page.isDictionary() && !copyPageEntries(copier, page, copied)) {
+            return std::nullopt;
+        }
+        if (!page.isDictionary()) {
+            copied.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(
+                                               QPDFObjectHandle::Rectangle(0, 0, 612, 792)));
+        }
+        copied.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        QPDFPageObjectHelper helper(copied);
+        if (before) {
+            m_pages.addPageAt(helper, true, QPDFPageObjectHelper(*before));
+        } else {
+            m_pages.addPage(helper, false);
+        }
+        if (page.isDictionary()) {
+            copyAnnotations(copier, page, copied, fields);
+        }
+        return copied;
+    }
+
+    // The page's entries and those it inherits into `copied`; false past the copier's budget.
+    static bool copyPageEntries(pdf::detail::PdfPageCopier& copier, QPDFObjectHandle page,
+                                QPDFObjectHandle copied)
+    {
         copier.copyAs(page, copied);
         const auto entries = page.getDictAsMap();
         if (!copier.charge(entries.size())) {
-            return std::nullopt;
+            return false;
         }
         // Article beads lead to other pages and threads that stay behind.
         for (auto [key, value] : entries) {
@@ -111,15 +137,7 @@ class PageCopier {
                 }
             }
         }
-        copied.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        QPDFPageObjectHelper helper(copied);
-        if (before) {
-            m_pages.addPageAt(helper, true, QPDFPageObjectHelper(*before));
-        } else {
-            m_pages.addPage(helper, false);
-        }
-        copyAnnotations(copier, page, copied, fields);
-        return copied;
+        return true;
     }
 
     // Gives the page annotations of its own, linked into the block's fields.

@@ -8,6 +8,7 @@
 #include "core/pdf/PdfFlattening.h"
 #include "core/pdf/PdfPageAssembly.h"
 #include "core/pdf/PdfPageCopy.h"
+#include "core/pdf/PdfPageGeometry.h"
 #include "core/pdf/PdfTextExtractor.h"
 #include "core/pdf/PdfWidget.h"
 #include "support/HandWrittenPdf.h"
@@ -235,6 +236,29 @@ TEST(PdfObjectCopy, AssembledPagesKeepTheirFieldsPopupsAndResources)
                   before[i].annotation.hasAppearanceStream);
     }
     EXPECT_NE(PdfTextExtractor::pageText(merged, 0).find("Application"), std::string::npos);
+}
+
+// A page object that cannot be read (one that never closes) shows as an empty US Letter page; it
+// is copied as one, and the page after it keeps its place.
+TEST(PdfObjectCopy, APageThatCannotBeReadKeepsItsPlace)
+{
+    const auto document = PdfDocument::fromBytes(test::handWrittenPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 79",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
+    }));
+    ASSERT_EQ(document.pageCount(), 2);
+    const std::vector<PdfPageAssembly::Part> parts = {{&document, {0, 1}, std::nullopt}};
+    const auto merged = PdfDocument::fromBytes(PdfPageAssembly::assemble(parts));
+    ASSERT_EQ(merged.pageCount(), 2);
+    EXPECT_EQ(PdfPageGeometry::read(merged, 0)->mediaBox.width, 612);
+    EXPECT_EQ(PdfPageGeometry::read(merged, 1)->mediaBox.width, 300);
+    const std::vector<int> both = {0, 1};
+    const auto inserted =
+        PdfDocument::fromBytes(PdfPageAssembly::insertPages(merged, document, both, 1));
+    ASSERT_EQ(inserted.pageCount(), 4);
+    EXPECT_EQ(PdfPageGeometry::read(inserted, 2)->mediaBox.width, 300);
 }
 
 // A field listing its kid over and over is one field with one kid in every copy, not a million
