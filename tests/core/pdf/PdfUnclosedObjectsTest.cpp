@@ -120,6 +120,23 @@ TEST(PdfUnclosedObjects, OnlyObjectsThatNeverCloseAreLeftUnread)
     }
 }
 
+// An object stream whose header places an object past its data: the object before it is read to
+// the end of the data and no further.
+TEST(PdfUnclosedObjects, AnObjectPlacedPastItsStreamLeavesTheOthersRead)
+{
+    auto bytes = test::handWrittenPdfWithObjectStream(
+        {"<< /Type /Catalog /Pages 2 0 R /Kept 4 0 R >>",
+         "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", "<< /A 1 >>", "<< /B 2 >>"},
+        {4, 5});
+    const auto header = bytes.find("4 0 5 11 ");
+    ASSERT_NE(header, std::string::npos);
+    bytes.replace(header, 9, "4 0 5 99 ");
+    const auto document = PdfDocument::fromBytes(bytes);
+    EXPECT_EQ(PdfCatalog::value(document, {"Kept", "A"}).asInteger(), 1);
+    EXPECT_EQ(document.pageCount(), 1);
+}
+
 TEST(PdfUnclosedObjects, AnEditedFormIsDrawnInBoundedTime)
 {
     for (const auto& shape : shapes()) {

@@ -179,7 +179,9 @@ bool nullUnclosed(std::string& data, std::size_t first, const std::set<int>& mem
             continue;
         }
         const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
-        const std::size_t end = next == starts.end() ? data.size() - first : *next;
+        // A damaged header may place the next object past the data.
+        const std::size_t end =
+            std::min(next == starts.end() ? data.size() - first : *next, data.size() - first);
         const std::string_view slot(data.data() + first + offset, end - offset);
         if (!ObjectScan(slot).closes()) {
             std::string blank(slot.size(), ' ');
