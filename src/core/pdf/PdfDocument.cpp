@@ -333,8 +333,11 @@ std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& 
                                 QUtil::hex_encode(knownKey).c_str());
     }
     settleCrossReferences(*qpdf, bytes);
-    // Before anything reads one: a single pass over the file finds them all.
-    pdf::detail::dropUnclosedObjects(*qpdf, bytes);
+    // Before anything reads one: a single pass over the file finds them all. Object streams that
+    // inflate far past any real file's are refused before qpdf parses them.
+    if (!pdf::detail::dropUnclosedObjects(*qpdf, bytes)) {
+        throw pdf::detail::pdfError(PdfDocumentError::damaged);
+    }
     if (pdf::detail::kidsTreeDepth(qpdf->getRoot().getKey("/Pages"), maxPageTreeDepth) >
         maxPageTreeDepth) {
         throw pdf::detail::pdfError(PdfDocumentError::damaged);

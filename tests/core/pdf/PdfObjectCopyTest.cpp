@@ -261,11 +261,11 @@ TEST(PdfObjectCopy, APageThatCannotBeReadKeepsItsPlace)
     EXPECT_EQ(PdfPageGeometry::read(inserted, 2)->mediaBox.width, 300);
 }
 
-// A field listing its kid over and over is one field with one kid in every copy, not a million
-// listings written out and walked again.
+// A field listing its kid over and over is one field with one kid in every copy, not half a
+// million listings written out and walked again.
 TEST(PdfObjectCopy, AKidListedOverAndOverIsCopiedOnce)
 {
-    const auto document = PdfDocument::fromBytes(test::kidListedOverAndOver(1'000'000));
+    const auto document = PdfDocument::fromBytes(test::kidListedOverAndOver(500'000));
     for (const auto& copy : everyCopy()) {
         if (std::string_view(copy.name) == "flatten") {
             continue;

@@ -1,7 +1,9 @@
 // Files whose objects open a string, a dictionary or an array that never closes: qpdf reads each
 // such object on to the end of the file, every time it reads one. An edited document of that shape
-// is drawn and saved in bounded time, its edit kept.
+// is drawn and saved in bounded time, its edit kept. And object streams that inflate far past the
+// file: qpdf would hold some 125 bytes for each of their bytes.
 
+#include "core/common/Error.h"
 #include "core/pdf/PdfCatalog.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
@@ -135,6 +137,32 @@ TEST(PdfUnclosedObjects, AnObjectPlacedPastItsStreamLeavesTheOthersRead)
     const auto document = PdfDocument::fromBytes(bytes);
     EXPECT_EQ(PdfCatalog::value(document, {"Kept", "A"}).asInteger(), 1);
     EXPECT_EQ(document.pageCount(), 1);
+}
+
+// A few kilobytes of object stream inflating to millions of numbers are refused as the file is
+// read, before qpdf parses them (10 million: 20 KB of file, 2.6 GB and 3.6 s once read); a million
+// still open, their cost bounded where they are read.
+TEST(PdfUnclosedObjects, ObjectStreamsInflatingFarPastTheFileAreRefused)
+{
+    for (const int items : {1'000'000, 10'000'000}) {
+        SCOPED_TRACE(items);
+        std::string numbers = "<< /Items [";
+        numbers.reserve(2 * static_cast<std::size_t>(items) + 16);
+        for (int i = 0; i < items; ++i) {
+            numbers += "0 ";
+        }
+        numbers += "] >>";
+        const auto bytes = test::pageWithProperty("6 0 R", {numbers}, true);
+        ASSERT_LT(bytes.size(), 32'000U);
+        try {
+            const auto document = PdfDocument::fromBytes(bytes);
+            EXPECT_EQ(items, 1'000'000);
+            EXPECT_EQ(PdfWidget::readAll(document).size(), 1U);
+        } catch (const Error& error) {
+            EXPECT_EQ(items, 10'000'000);
+            EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::damaged));
+        }
+    }
 }
 
 TEST(PdfUnclosedObjects, AnEditedFormIsDrawnInBoundedTime)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -131,10 +132,6 @@ class ObjectScan {
     bool m_stringOpen = false;
 };
 
-// What the object streams of one file may inflate to for the check in all, some 0.2 s of inflating:
-// past it, the rest are read as they are.
-constexpr std::size_t maxCheckedStreamBytes = std::size_t{64} << 20;
-
 // The pairs of object number and offset that head an object stream's data; empty when they do not
 // read as such, which qpdf refuses too.
 std::vector<std::pair<int, std::size_t>> streamHeader(std::string_view header, std::size_t count)
@@ -240,15 +237,23 @@ bool StoredObjects::readCloses(QPDFObjGen id) const
     return ObjectScan(m_file.substr(start, end - start)).closes();
 }
 
-void dropUnclosedObjects(QPDF& qpdf, std::string_view file)
+std::size_t objectStreamBudget(std::size_t fileBytes)
+{
+    constexpr std::size_t floor = std::size_t{4} << 20;
+    constexpr std::size_t perFileByte = 8;
+    return fileBytes > (SIZE_MAX - floor) / perFileByte ? SIZE_MAX
+                                                        : floor + perFileByte * fileBytes;
+}
+
+bool dropUnclosedObjects(QPDF& qpdf, std::string_view file)
 {
     for (const auto id : StoredObjects(qpdf, file).unclosed()) {
         qpdf.replaceObject(id, QPDFObjectHandle::newNull());
     }
-    dropUnclosedObjectsInStreams(qpdf);
+    return dropUnclosedObjectsInStreams(qpdf, objectStreamBudget(file.size()));
 }
 
-void dropUnclosedObjectsInStreams(QPDF& qpdf)
+bool dropUnclosedObjectsInStreams(QPDF& qpdf, std::size_t budget)
 {
     std::map<int, std::set<int>> members;
     for (const auto& [id, entry] : qpdf.getXRefTable()) {
@@ -256,7 +261,7 @@ void dropUnclosedObjectsInStreams(QPDF& qpdf)
             members[entry.getObjStreamNumber()].insert(id.getObj());
         }
     }
-    std::size_t room = maxCheckedStreamBytes;
+    std::size_t room = budget;
     for (const auto& [number, inStream] : members) {
         auto stream = qpdf.getObjectByID(number, 0);
         if (!stream.isStream()) {
@@ -271,7 +276,7 @@ void dropUnclosedObjectsInStreams(QPDF& qpdf)
         std::string data;
         const auto read = appendStreamData(stream, data, room);
         if (!read.isWithinLimit) {
-            return;
+            return false;
         }
         room -= data.size();
         const auto start = static_cast<std::size_t>(first.getIntValue());
@@ -286,6 +291,7 @@ void dropUnclosedObjectsInStreams(QPDF& qpdf)
                                      QPDFObjectHandle::newNull());
         }
     }
+    return true;
 }
 
 } // namespace orvane::pdf::detail

@@ -36,14 +36,22 @@ class StoredObjects {
     std::vector<std::size_t> m_starts;
 };
 
+// What the object streams of a file of `fileBytes` may inflate to in all: 4 MiB and eight bytes
+// per byte of the file. Real files' object streams inflate to under twice the file's size; qpdf
+// keeps some 125 bytes for each byte of a stream of small numbers, so a few kilobytes of a file
+// inflating to 20 MB of them would hold gigabytes.
+std::size_t objectStreamBudget(std::size_t fileBytes);
+
 // Replaces with null, in `qpdf` read from `file`, every object stored whole that does not close.
 // qpdf reads each of them as null too, after a pass over the rest of the file: done once when a
-// document is read, no reader or writer of it meets one.
-void dropUnclosedObjects(QPDF& qpdf, std::string_view file);
+// document is read, no reader or writer of it meets one. Then the same in object streams; false
+// when they inflate past objectStreamBudget (the file is then not to be read).
+bool dropUnclosedObjects(QPDF& qpdf, std::string_view file);
 
-// The same for the objects stored in object streams: each lies in the stream's data up to where
-// the next begins, and qpdf reads one that does not close on through the objects after it, once
-// for each such object. Each is written over with null in the data qpdf reads them from.
-void dropUnclosedObjectsInStreams(QPDF& qpdf);
+// The same for the objects stored in object streams, decoding each once within `budget` bytes in
+// all: each object lies in the stream's data up to where the next begins, and qpdf reads one that
+// does not close on through the objects after it, once for each such object. Each is written over
+// with null in the data qpdf reads them from. False when the streams inflate past the budget.
+bool dropUnclosedObjectsInStreams(QPDF& qpdf, std::size_t budget);
 
 } // namespace orvane::pdf::detail
