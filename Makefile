@@ -93,7 +93,9 @@ FUZZ_SECONDS ?= 60
 # An undefined-behaviour report stops the run as a crash does. The process's resident memory
 # grows over all inputs run (AddressSanitizer keeps freed memory in quarantine and doubles what is
 # live), so 1 GiB is held per allocation and the whole process gets twice that: the seeds alone,
-# each under 300 MB in a plain build, came to 1.1 GiB.
+# each under 300 MB in a plain build, came to 1.1 GiB. The page copies get 60 s an input: three
+# copies of up to 2 s each in a plain build, some ten times slower under AddressSanitizer (the seed
+# of 10,000 widgets: 1.4 s plain, over 10 s there).
 FUZZ_ENV = UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	ASAN_OPTIONS=quarantine_size_mb=64:allocator_release_to_os_interval_ms=500
 FUZZ_RUN = -max_total_time=$(FUZZ_SECONDS) -malloc_limit_mb=1024 -rss_limit_mb=2048 -timeout=10 \
@@ -109,7 +111,8 @@ fuzz:
 		$(FUZZ_DIR)/corpus/field-data $(FUZZ_DIR)/findings
 	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/page_text_fuzzer $(FUZZ_RUN) -dict=tests/fuzz/pdf.dict \
 		$(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/seeds/page-text tests/data/official
-	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/page_assembly_fuzzer $(FUZZ_RUN) -dict=tests/fuzz/pdf.dict \
+	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/page_assembly_fuzzer $(FUZZ_RUN) -timeout=60 \
+		-dict=tests/fuzz/pdf.dict \
 		$(FUZZ_DIR)/corpus/page-assembly $(FUZZ_DIR)/seeds/page-assembly $(FUZZ_DIR)/seeds/page-text
 	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/field_data_fuzzer $(FUZZ_RUN) \
 		$(FUZZ_DIR)/corpus/field-data $(FUZZ_DIR)/seeds/field-data

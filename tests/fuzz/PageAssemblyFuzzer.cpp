@@ -1,7 +1,7 @@
 // A PDF's pages copied into other documents as merging, inserting, the batch's merged PDF and
-// flattening copy them. Run it under the bounds the copier promises (make fuzz: -timeout=10
-// -rss_limit_mb=1024): every input is copied or refused within seconds and bounded memory, and
-// what is written opens again with the pages it was given.
+// flattening copy them. Run it under the bounds the copier promises (make fuzz: -timeout=60 for
+// the three copies under the sanitizers, -malloc_limit_mb=1024): every input is copied or refused
+// within seconds and bounded memory, and what is written opens again with the pages it was given.
 
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
