@@ -318,8 +318,10 @@ void settleCrossReferences(QPDF& qpdf, std::string_view bytes)
 
 // Parses and touches the page tree, so that a document that cannot list its pages fails here
 // rather than later in a reader that is not allowed to fail. `knownKey` is the document's AES-256
-// key from an earlier parse of the same bytes, if any.
+// key from an earlier parse of the same bytes, if any; `unread` what that parse left unread, or
+// null, to be found and set here.
 std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& password,
+                                   std::shared_ptr<const pdf::detail::UnreadObjects>& unread,
                                    const std::string& knownKey = {})
 {
     std::unique_ptr<QPDF> qpdf;
@@ -335,8 +337,14 @@ std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& 
     settleCrossReferences(*qpdf, bytes);
     // Before anything reads one: a single pass over the file finds them all. Object streams that
     // inflate far past any real file's are refused before qpdf parses them.
-    if (!pdf::detail::dropUnclosedObjects(*qpdf, bytes)) {
-        throw pdf::detail::pdfError(PdfDocumentError::damaged);
+    if (unread) {
+        pdf::detail::dropUnclosedObjects(*qpdf, *unread);
+    } else {
+        auto found = pdf::detail::dropUnclosedObjects(*qpdf, bytes);
+        if (!found) {
+            throw pdf::detail::pdfError(PdfDocumentError::damaged);
+        }
+        unread = std::make_shared<const pdf::detail::UnreadObjects>(std::move(*found));
     }
     if (pdf::detail::kidsTreeDepth(qpdf->getRoot().getKey("/Pages"), maxPageTreeDepth) >
         maxPageTreeDepth) {
@@ -456,7 +464,7 @@ PdfDocument PdfDocument::fromBytes(std::shared_ptr<const std::string> bytes,
     impl->bytes = std::move(bytes);
     impl->sourcePath = std::move(sourcePath);
     try {
-        impl->qpdf = parseChecked(*impl->bytes, impl->password);
+        impl->qpdf = parseChecked(*impl->bytes, impl->password, impl->unread);
         impl->isEncrypted = impl->qpdf->isEncrypted();
         impl->aes256Key = aes256Key(*impl->qpdf);
     } catch (const QPDFExc& failure) {
@@ -496,6 +504,9 @@ std::function<PdfDocument()> PdfDocument::copyLater() const
         m_impl->isModified ? std::make_shared<const std::string>(serialize()) : m_impl->bytes;
     // A serialisation is parsed from its password: that is how any reader will open it.
     from->aes256Key = m_impl->isModified ? std::string() : m_impl->aes256Key;
+    if (!m_impl->isModified) {
+        from->unread = m_impl->unread;
+    }
     return [from = std::shared_ptr<const Impl>(std::move(from))] {
         auto impl = std::make_unique<Impl>();
         impl->sourcePath = from->sourcePath;
@@ -503,7 +514,8 @@ std::function<PdfDocument()> PdfDocument::copyLater() const
         impl->isEncrypted = from->isEncrypted;
         impl->bytes = from->bytes;
         try {
-            impl->qpdf = parseChecked(*impl->bytes, impl->password, from->aes256Key);
+            impl->unread = from->unread;
+            impl->qpdf = parseChecked(*impl->bytes, impl->password, impl->unread, from->aes256Key);
             impl->aes256Key = aes256Key(*impl->qpdf);
         } catch (const std::exception&) {
             throw pdf::detail::pdfError(PdfDocumentError::damaged);
@@ -537,7 +549,9 @@ bool PdfDocument::unlock(std::string_view password)
     }
     std::string candidate(password);
     try {
-        m_impl->qpdf = parseChecked(*m_impl->bytes, candidate);
+        // Locked, the object streams could not be read: the unlocked reading finds anew.
+        m_impl->unread.reset();
+        m_impl->qpdf = parseChecked(*m_impl->bytes, candidate, m_impl->unread);
     } catch (const QPDFExc& failure) {
         if (isPasswordFailure(failure)) {
             return false;

@@ -21,6 +21,8 @@ namespace orvane {
 
 namespace pdf::detail {
 
+struct UnreadObjects;
+
 // What one feature of the layer keeps for one document (what it read, what it drew). The feature
 // defines and owns the type; the document only holds one of each for its life (a copy starts
 // with none) and tells each when someone gets write access.
@@ -47,6 +49,8 @@ struct PdfDocument::Impl {
     // with it instead of working it out again, which takes milliseconds there.
     std::string aes256Key;
     bool isEncrypted = false;
+    // What reading the bytes left unread; copies from the same bytes leave the same unread.
+    std::shared_ptr<const pdf::detail::UnreadObjects> unread;
     // Set once someone got write access: a copy must then come from a serialisation.
     bool isModified = false;
     // The serialisation, made once; cleared whenever someone gets write access.

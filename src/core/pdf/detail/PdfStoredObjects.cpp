@@ -245,15 +245,32 @@ std::size_t objectStreamBudget(std::size_t fileBytes)
                                                         : floor + perFileByte * fileBytes;
 }
 
-bool dropUnclosedObjects(QPDF& qpdf, std::string_view file)
+std::optional<UnreadObjects> dropUnclosedObjects(QPDF& qpdf, std::string_view file)
 {
-    for (const auto id : StoredObjects(qpdf, file).unclosed()) {
+    UnreadObjects unread;
+    unread.whole = StoredObjects(qpdf, file).unclosed();
+    for (const auto id : unread.whole) {
         qpdf.replaceObject(id, QPDFObjectHandle::newNull());
     }
-    return dropUnclosedObjectsInStreams(qpdf, objectStreamBudget(file.size()));
+    if (!dropUnclosedObjectsInStreams(qpdf, objectStreamBudget(file.size()), unread.streams)) {
+        return std::nullopt;
+    }
+    return unread;
 }
 
-bool dropUnclosedObjectsInStreams(QPDF& qpdf, std::size_t budget)
+void dropUnclosedObjects(QPDF& qpdf, const UnreadObjects& unread)
+{
+    for (const auto id : unread.whole) {
+        qpdf.replaceObject(id, QPDFObjectHandle::newNull());
+    }
+    for (const auto& [number, data] : unread.streams) {
+        qpdf.getObjectByID(number, 0).replaceStreamData(data, QPDFObjectHandle::newNull(),
+                                                        QPDFObjectHandle::newNull());
+    }
+}
+
+bool dropUnclosedObjectsInStreams(QPDF& qpdf, std::size_t budget,
+                                  std::vector<std::pair<int, std::string>>& rewritten)
 {
     std::map<int, std::set<int>> members;
     for (const auto& [id, entry] : qpdf.getXRefTable()) {
@@ -289,6 +306,7 @@ bool dropUnclosedObjectsInStreams(QPDF& qpdf, std::size_t budget)
             // qpdf reads the objects from this data, decoded once here.
             stream.replaceStreamData(data, QPDFObjectHandle::newNull(),
                                      QPDFObjectHandle::newNull());
+            rewritten.emplace_back(number, std::move(data));
         }
     }
     return true;

@@ -5,7 +5,10 @@
 #include <qpdf/QPDF.hh>
 
 #include <map>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvane::pdf::detail {
@@ -42,16 +45,29 @@ class StoredObjects {
 // inflating to 20 MB of them would hold gigabytes.
 std::size_t objectStreamBudget(std::size_t fileBytes);
 
+// What reading a file left unread: the objects stored whole that do not close, and the data of
+// each object stream in which such objects were written over.
+struct UnreadObjects {
+    std::vector<QPDFObjGen> whole;
+    std::vector<std::pair<int, std::string>> streams;
+};
+
 // Replaces with null, in `qpdf` read from `file`, every object stored whole that does not close.
 // qpdf reads each of them as null too, after a pass over the rest of the file: done once when a
-// document is read, no reader or writer of it meets one. Then the same in object streams; false
+// document is read, no reader or writer of it meets one. Then the same in object streams; nullopt
 // when they inflate past objectStreamBudget (the file is then not to be read).
-bool dropUnclosedObjects(QPDF& qpdf, std::string_view file);
+std::optional<UnreadObjects> dropUnclosedObjects(QPDF& qpdf, std::string_view file);
+
+// Leaves unread, in another reading of the same bytes, what the first one found: a document's
+// copies take it from there instead of passing over the file again.
+void dropUnclosedObjects(QPDF& qpdf, const UnreadObjects& unread);
 
 // The same for the objects stored in object streams, decoding each once within `budget` bytes in
 // all: each object lies in the stream's data up to where the next begins, and qpdf reads one that
 // does not close on through the objects after it, once for each such object. Each is written over
-// with null in the data qpdf reads them from. False when the streams inflate past the budget.
-bool dropUnclosedObjectsInStreams(QPDF& qpdf, std::size_t budget);
+// with null in the data qpdf reads them from; each stream so written goes to `rewritten`. False
+// when the streams inflate past the budget.
+bool dropUnclosedObjectsInStreams(QPDF& qpdf, std::size_t budget,
+                                  std::vector<std::pair<int, std::string>>& rewritten);
 
 } // namespace orvane::pdf::detail
