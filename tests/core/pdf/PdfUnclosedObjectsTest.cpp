@@ -17,6 +17,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,15 +31,6 @@ std::chrono::nanoseconds threadTime()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
-
-// Opening, editing and then drawing or saving such a form: milliseconds when the objects are read
-// once each, seconds when each is read on to the end of the file. Sanitized builds run our own
-// code many times slower (up to 5 s here), and get ten times the bound, as the drawing tables do.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::chrono::seconds bound{10};
-#else
-constexpr std::chrono::seconds bound{1};
-#endif
 
 struct Shape {
     std::string name;
@@ -60,15 +52,24 @@ std::string formWithUnclosedObjects(const Shape& shape)
     return test::pageWithProperty(names + " ]", objects, shape.inObjectStream);
 }
 
+// A pass over the file per object: the counts make that seconds. The sanitizers' allocator slows
+// qpdf a hundredfold, and their run is there for memory faults: a tenth of the objects.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t objectsPer = 10;
+#else
+constexpr std::size_t objectsPer = 1;
+#endif
+
 const std::vector<Shape>& shapes()
 {
-    // A pass over the file per object: the counts make that seconds.
     static const std::vector<Shape> all = {
-        {"a string", "<< /Type /Font /Name (never closed >>", 4000},
-        {"a dictionary", "<< /Type /Font /Widths << /A 1", 1200},
-        {"an array", "<< /Type /Font /Widths [1 2", 1200},
-        {"a string in an object stream", "<< /Type /Font /Name (never closed >>", 4000, true},
-        {"a dictionary in an object stream", "<< /Type /Font /Widths << /A 1", 4000, true},
+        {"a string", "<< /Type /Font /Name (never closed >>", 4000 / objectsPer},
+        {"a dictionary", "<< /Type /Font /Widths << /A 1", 1200 / objectsPer},
+        {"an array", "<< /Type /Font /Widths [1 2", 1200 / objectsPer},
+        {"a string in an object stream", "<< /Type /Font /Name (never closed >>", 4000 / objectsPer,
+         true},
+        {"a dictionary in an object stream", "<< /Type /Font /Widths << /A 1", 4000 / objectsPer,
+         true},
     };
     return all;
 }
@@ -78,6 +79,31 @@ PdfDocument editedForm(const Shape& shape)
     auto document = PdfDocument::fromBytes(formWithUnclosedObjects(shape));
     EXPECT_EQ(PdfFieldWriter::writeValue(document, {0, 0, "Zoë"}), PdfFieldWriteResult::written);
     return document;
+}
+
+// The same form with every object closed, stored alike: each object is read once, the yardstick.
+Shape closedLike(const Shape& shape)
+{
+    return {shape.name + ", closed", "<< /Type /Font /Name /F1 >>", shape.objects,
+            shape.inObjectStream};
+}
+
+template <typename Work> std::chrono::nanoseconds threadTimeOf(Work&& work)
+{
+    const auto start = threadTime();
+    work();
+    return threadTime() - start;
+}
+
+// Opening, editing and then drawing or saving such a form takes about as long as the same form
+// with its objects closed; read on to the end of the file once per object it took thirty times
+// as long and more. The yardstick is measured in the same process, so the bound holds on a slow
+// machine as on a fast one.
+void expectAboutAsLongAsClosed(const Shape& shape, const std::function<void(const Shape&)>& work)
+{
+    const auto closed = threadTimeOf([&] { work(closedLike(shape)); });
+    const auto unclosed = threadTimeOf([&] { work(shape); });
+    EXPECT_LE(unclosed, 4 * closed + std::chrono::milliseconds(50));
 }
 
 // An object is left unread only where qpdf could not read it either: syntax that looks open but
@@ -169,12 +195,11 @@ TEST(PdfUnclosedObjects, AnEditedFormIsDrawnInBoundedTime)
 {
     for (const auto& shape : shapes()) {
         SCOPED_TRACE(shape.name);
-        const auto start = threadTime();
-        const auto document = editedForm(shape);
-        const PdfPageRasterizer rasterizer(document);
-        const auto image = rasterizer.render(0, 0.25, PdfPixelFormat::gray8);
-        EXPECT_GT(image.width, 0);
-        EXPECT_LE(threadTime() - start, bound);
+        expectAboutAsLongAsClosed(shape, [](const Shape& drawn) {
+            const auto document = editedForm(drawn);
+            const auto image = PdfPageRasterizer(document).render(0, 0.25, PdfPixelFormat::gray8);
+            EXPECT_GT(image.width, 0);
+        });
     }
 }
 
@@ -182,14 +207,12 @@ TEST(PdfUnclosedObjects, AnEditedFormIsSavedInBoundedTimeWithItsEdit)
 {
     for (const auto& shape : shapes()) {
         SCOPED_TRACE(shape.name);
-        const auto bytes = formWithUnclosedObjects(shape);
-        const auto start = threadTime();
-        const auto document = editedForm(shape);
-        const auto saved = document.serialize();
-        EXPECT_LE(threadTime() - start, bound);
+        std::string saved;
+        expectAboutAsLongAsClosed(
+            shape, [&saved](const Shape& kept) { saved = editedForm(kept).serialize(); });
         // Objects qpdf cannot read are written as the null it reads them as, never as the rest of
         // the file.
-        EXPECT_LT(saved.size(), bytes.size());
+        EXPECT_LT(saved.size(), formWithUnclosedObjects(shape).size());
         const auto reopened = PdfDocument::fromBytes(saved);
         const auto widgets = PdfWidget::readAll(reopened);
         ASSERT_EQ(widgets.size(), 1U);
