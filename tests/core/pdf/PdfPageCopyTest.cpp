@@ -6,6 +6,7 @@
 #include "core/pdf/PdfPageRasterizer.h"
 #include "core/pdf/PdfWidget.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,9 @@ PdfRasterImage render(const PdfDocument& document, int pageIndex)
 }
 
 // Each page alone draws exactly as it does in its document: unfilled, once values are written
-// (appearances of the writer's own), and where appearances are left to the reader.
+// (appearances of the writer's own), and where appearances are left to the reader. Under the
+// sanitizers, whose allocator slows qpdf and poppler fiftyfold, the smaller official forms have
+// every page copied and their first drawn.
 TEST(PdfPageCopy, EachPageAloneDrawsAsInItsDocument)
 {
     struct Case {
@@ -58,6 +61,9 @@ TEST(PdfPageCopy, EachPageAloneDrawsAsInItsDocument)
     };
     std::vector<Case> cases;
     for (const auto& entry : std::filesystem::directory_iterator(officialForms)) {
+        if (test::sanitizedBuild && entry.file_size() > 200'000) {
+            continue;
+        }
         cases.push_back(
             {entry.path().filename().string(), PdfDocument::open(entry.path()).bytes()});
     }
@@ -81,7 +87,7 @@ TEST(PdfPageCopy, EachPageAloneDrawsAsInItsDocument)
     needsAppearances.needAppearances();
     cases.push_back({"values the reader draws", needsAppearances.build()});
     cases.push_back({"one root field over three pages", B::rootedForm(3).build()});
-    ASSERT_GE(cases.size(), 10u);
+    ASSERT_GE(cases.size(), test::sanitizedBuild ? 6u : 10u);
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +102,9 @@ TEST(PdfPageCopy, EachPageAloneDrawsAsInItsDocument)
                 SCOPED_TRACE(page);
                 const PdfDocument alone = PdfPageCopy::pageAlone(document, page);
                 ASSERT_EQ(alone.pageCount(), 1);
+                if (test::sanitizedBuild && page > 0) {
+                    continue;
+                }
                 const auto expected = whole.render(page, 0.5, PdfPixelFormat::argb32);
                 const auto actual = PdfPageRasterizer(alone).render(0, 0.5, PdfPixelFormat::argb32);
                 ASSERT_EQ(actual.width, expected.width);

@@ -11,6 +11,7 @@
 #include "core/pdf/PdfWidget.h"
 #include "support/HandWrittenPdf.h"
 #include "support/HostileFormPages.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -52,13 +53,9 @@ std::string formWithUnclosedObjects(const Shape& shape)
     return test::pageWithProperty(names + " ]", objects, shape.inObjectStream);
 }
 
-// A pass over the file per object: the counts make that seconds. The sanitizers' allocator slows
-// qpdf a hundredfold, and their run is there for memory faults: a tenth of the objects.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::size_t objectsPer = 10;
-#else
-constexpr std::size_t objectsPer = 1;
-#endif
+// A pass over the file per object: the counts make that seconds. The sanitizers' run is there for
+// memory faults, and slows qpdf a hundredfold: a tenth of the objects.
+constexpr std::size_t objectsPer = test::sanitizedBuild ? 10 : 1;
 
 const std::vector<Shape>& shapes()
 {

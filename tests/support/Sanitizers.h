@@ -1,0 +1,13 @@
+#pragma once
+
+namespace orvane::test {
+
+// Built with AddressSanitizer or ThreadSanitizer: every allocation unwinds its stack, so work that
+// allocates much (qpdf's parsing, poppler's drawing) runs a hundred times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool sanitizedBuild = true;
+#else
+inline constexpr bool sanitizedBuild = false;
+#endif
+
+} // namespace orvane::test
