@@ -349,6 +349,43 @@ std::vector<HostileTextPage> hostileWorkPages()
                   "BT /F0 12 Tf 14 TL 72 500 Td (Lines) Tj " + repeated("T* ", 350'000) + "ET")})),
          {"Visible"},
          true});
+    // Sampled functions of a few bytes that declare vast tables: in a shading, in the tint
+    // transform of the colour the text is shown in, and a table listed by a stitching function.
+    const auto sampled = [](const std::string& samples, const std::string& range) {
+        return streamObject("/FunctionType 0 /Domain [0 1] /Range [" + range + "] /Size [" +
+                                samples + "] /BitsPerSample 8",
+                            "abcdef");
+    };
+    pages.push_back(
+        {"a shading whose function declares 250 million samples",
+         handWrittenPdf(onePage("4 0 R",
+                                withFont(" /Shading << /Sh0 << /ShadingType 2 /ColorSpace "
+                                         "/DeviceGray /Coords [0 0 612 792] /Function 5 0 R >> >>"),
+                                {streamObject("", "/Sh0 sh " + shownAt(700, "F0", "Visible")),
+                                 sampled("250000000", "0 1")})),
+         {"Visible"}});
+    const std::string spot = " /ColorSpace << /Spot [/Separation /Spot /DeviceRGB 5 0 R] >>";
+    pages.push_back({"text in a colour whose tint transform declares 80 million samples",
+                     handWrittenPdf(onePage(
+                         "4 0 R", withFont(spot),
+                         {streamObject("", "/Spot cs 1 scn " + shownAt(700, "F0", "Visible")),
+                          sampled("80000000", "0 1 0 1 0 1")})),
+                     {"Visible"}});
+    std::string bounds;
+    std::string encode;
+    for (int i = 1; i < 1'000; ++i) {
+        bounds += std::to_string(i / 1000.0) + " ";
+        encode += "0 1 ";
+    }
+    pages.push_back(
+        {"a stitching function listing a table of a million samples 1,000 times",
+         handWrittenPdf(
+             onePage("4 0 R", withFont(spot),
+                     {streamObject("", "/Spot cs 1 scn " + shownAt(700, "F0", "Visible")),
+                      "<< /FunctionType 3 /Domain [0 1] /Functions [" + repeated("6 0 R ", 1'000) +
+                          "] /Bounds [" + bounds + "] /Encode [" + encode + "0 1] >>",
+                      sampled("1000000", "0 1 0 1 0 1")})),
+         {"Visible"}});
     return pages;
 }
 

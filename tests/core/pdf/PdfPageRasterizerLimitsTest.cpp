@@ -1,6 +1,7 @@
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfPageRasterizer.h"
+#include "support/HandWrittenPdf.h"
 #include "support/HostileTextPages.h"
 #include "support/PeakMemory.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 namespace orvane {
@@ -100,6 +102,54 @@ TEST(PdfPageRasterizerLimitsDeathTest, DISABLED_HostilePagesDrawInBoundedMemory)
         SCOPED_TRACE(page.name);
         EXPECT_EXIT(test::exitWithinMemory([&] { return drawsOrRefuses(page); }, boundKilobytes),
                     testing::ExitedWithCode(0), "");
+    }
+}
+
+// A sampled function's table counts for every use, as poppler builds it once per use: tables of a
+// real shading's size draw, a table of millions declared in a few bytes is refused before drawing,
+// and so is a small table listed past the bound by a stitching function.
+TEST(PdfPageRasterizerLimits, SampledFunctionTablesCountForEveryUse)
+{
+    struct Case {
+        std::string samples;
+        int listed;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"256", 1, true},        {"1000", 40, true},    {"1000000", 3, true},
+        {"250000000", 1, false}, {"1000000", 5, false}, {"2000", 10'000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.samples + " samples listed " + std::to_string(c.listed) + " times");
+        std::string parts;
+        std::string bounds;
+        std::string encode = "0 1";
+        for (int i = 0; i < c.listed; ++i) {
+            parts += "5 0 R ";
+            if (i > 0) {
+                bounds += std::to_string(static_cast<double>(i) / c.listed) + " ";
+                encode += " 0 1";
+            }
+        }
+        const auto bytes = test::handWrittenPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
+             "<< /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 792] "
+             "/Function << /FunctionType 3 /Domain [0 1] /Functions [" +
+                 parts + "] /Bounds [" + bounds + "] /Encode [" + encode + "] >> >> >> >> >>",
+             test::streamObject("", "/Sh0 sh"),
+             test::streamObject("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [" + c.samples +
+                                    "] /BitsPerSample 8",
+                                std::string(256, 'x'))});
+        const auto document = PdfDocument::fromBytes(bytes);
+        try {
+            const auto image = PdfPageRasterizer(document).render(0, 0.25, PdfPixelFormat::gray8);
+            EXPECT_TRUE(c.drawn);
+            EXPECT_TRUE(image.isWhole);
+        } catch (const Error& error) {
+            EXPECT_FALSE(c.drawn);
+            EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::cannotRender));
+        }
     }
 }
 

@@ -135,6 +135,14 @@ void PageTextCopier::copyEntry(QPDFObjectHandle into, const std::string& key, QP
         // operators and shading patterns draw nothing.
         return;
     }
+    // Nor does colour, whose spaces and transfers hold functions a reader parses whole, tables of
+    // millions of samples declared in a few bytes among them: without them the colour operators
+    // set nothing.
+    static const std::set<std::string> colour = {"/ColorSpace", "/CS",  "/TR",   "/TR2", "/BG",
+                                                 "/BG2",        "/UCR", "/UCR2", "/HT"};
+    if (colour.contains(key)) {
+        return;
+    }
     if (key == "/SMask" && !item.isNull() && !item.isName()) {
         // A soft mask's drawing is never seen as text, and a reader draws it for every use.
         into.replaceKey(key, QPDFObjectHandle::newName("/None"));

@@ -1,0 +1,173 @@
+#include "core/pdf/detail/drawing/PdfFunctionTables.h"
+
+#include "core/pdf/detail/PdfObjects.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane::pdf::detail {
+namespace {
+
+// Keys that lead away from what the page draws: to its parents, other pages and actions.
+bool leadsAway(const std::string& key)
+{
+    static const std::set<std::string> away = {"/Parent", "/P",   "/A",     "/AA",
+                                               "/Dest",   "/IRT", "/Popup", "/Annots"};
+    return away.contains(key);
+}
+
+bool isFunction(QPDFObjectHandle value)
+{
+    auto dictionary = value.isStream() ? value.getDict() : value;
+    return dictionary.isDictionary() && dictionary.getKey("/FunctionType").isInteger();
+}
+
+class TableCounter {
+  public:
+    explicit TableCounter(std::size_t limit) : m_limit(limit) {}
+
+    bool isOver() const { return m_total > m_limit; }
+    std::size_t total() const { return m_total; }
+
+    void walk(QPDFObjectHandle start)
+    {
+        std::vector<QPDFObjectHandle> pending = {start};
+        while (!pending.empty() && !isOver()) {
+            auto value = pending.back();
+            pending.pop_back();
+            if (isFunction(value)) {
+                add(valuesOfOneParse(value, 0));
+                continue;
+            }
+            if (value.isIndirect() && !m_walked.insert(value.getObjGen()).second) {
+                continue;
+            }
+            if (value.isStream()) {
+                value = value.getDict();
+            }
+            if (value.isDictionary()) {
+                for (auto [key, item] : value.getDictAsMap()) {
+                    if (!leadsAway(key) && isContainer(item)) {
+                        pending.push_back(item);
+                    }
+                }
+            } else if (value.isArray()) {
+                for (auto item : value.aitems()) {
+                    if (isContainer(item)) {
+                        pending.push_back(item);
+                    }
+                }
+            }
+        }
+    }
+
+  private:
+    static bool isContainer(QPDFObjectHandle value)
+    {
+        return value.isDictionary() || value.isArray() || value.isStream();
+    }
+
+    void add(std::size_t values)
+    {
+        m_total = values > m_limit - m_total ? m_limit + 1 : m_total + values;
+    }
+
+    std::size_t capped(std::size_t a, std::size_t b) const
+    {
+        return b != 0 && a > (m_limit + 1) / b ? m_limit + 1 : a * b;
+    }
+
+    // What parsing the function once holds: its table, or its parts' tables for each listing.
+    std::size_t valuesOfOneParse(QPDFObjectHandle function, int depth)
+    {
+        // Parts nested deeper than any real function are counted as past the limit.
+        constexpr int deepestPart = 64;
+        if (depth > deepestPart) {
+            return m_limit + 1;
+        }
+        const bool indirect = function.isIndirect();
+        if (indirect) {
+            if (const auto known = m_values.find(function.getObjGen()); known != m_values.end()) {
+                return known->second;
+            }
+            // poppler refuses a function among its own parts: the loop adds nothing.
+            m_values[function.getObjGen()] = 0;
+        }
+        std::size_t values = 0;
+        auto dictionary = function.isStream() ? function.getDict() : function;
+        const auto type = dictionary.getKey("/FunctionType").getIntValue();
+        if (type == 0 && function.isStream()) {
+            values = sampleTableValues(dictionary);
+        } else if (type == 3) {
+            auto parts = dictionary.getKey("/Functions");
+            if (parts.isArray()) {
+                for (auto part : parts.aitems()) {
+                    if (values > m_limit) {
+                        break;
+                    }
+                    if (isFunction(part)) {
+                        const auto more = valuesOfOneParse(part, depth + 1);
+                        values = more > m_limit - values ? m_limit + 1 : values + more;
+                    }
+                }
+            }
+        }
+        if (indirect) {
+            m_values[function.getObjGen()] = values;
+        }
+        return values;
+    }
+
+    // One value per output for every point of the grid /Size spans.
+    std::size_t sampleTableValues(QPDFObjectHandle dictionary) const
+    {
+        auto range = dictionary.getKey("/Range");
+        auto size = dictionary.getKey("/Size");
+        if (!range.isArray() || !size.isArray()) {
+            return 0;
+        }
+        std::size_t values = static_cast<std::size_t>(range.getArrayNItems()) / 2;
+        for (auto points : size.aitems()) {
+            if (!points.isInteger() || points.getIntValue() <= 0) {
+                return 0;
+            }
+            values = capped(values, static_cast<std::size_t>(points.getIntValue()));
+        }
+        return values;
+    }
+
+    std::size_t m_limit;
+    std::size_t m_total = 0;
+    std::set<QPDFObjGen> m_walked;
+    std::map<QPDFObjGen, std::size_t> m_values;
+};
+
+} // namespace
+
+std::size_t functionTableValues(QPDFObjectHandle page, std::size_t limit)
+{
+    TableCounter counter(limit);
+    if (!page.isDictionary()) {
+        return 0;
+    }
+    // The resources may be inherited from the page tree.
+    auto node = page;
+    for (int up = 0; up < 64 && node.isDictionary(); ++up, node = node.getKey("/Parent")) {
+        if (auto resources = node.getKey("/Resources"); !resources.isNull()) {
+            counter.walk(resources);
+            break;
+        }
+    }
+    counter.walk(keyOf(page, "/Group"));
+    auto annotations = keyOf(page, "/Annots");
+    if (annotations.isArray()) {
+        for (auto annotation : annotations.aitems()) {
+            counter.walk(keyOf(annotation, "/AP"));
+        }
+    }
+    return counter.total();
+}
+
+} // namespace orvane::pdf::detail
