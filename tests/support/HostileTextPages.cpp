@@ -364,6 +364,16 @@ std::vector<HostileTextPage> hostileWorkPages()
                                 {streamObject("", "/Sh0 sh " + shownAt(700, "F0", "Visible")),
                                  sampled("250000000", "0 1")})),
          {"Visible"}});
+    pages.push_back(
+        {"a shading whose calculator program inflates to 60 MB",
+         handWrittenPdf(onePage(
+             "4 0 R",
+             withFont(" /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 "
+                      "612 792] /Function 5 0 R >> >>"),
+             {streamObject("", "/Sh0 sh " + shownAt(700, "F0", "Visible")),
+              flatedStream("/FunctionType 4 /Domain [0 1] /Range [0 1]",
+                           "{ " + repeated("1 pop ", 10'000'000) + "}")})),
+         {"Visible"}});
     const std::string spot = " /ColorSpace << /Spot [/Separation /Spot /DeviceRGB 5 0 R] >>";
     pages.push_back({"text in a colour whose tint transform declares 80 million samples",
                      handWrittenPdf(onePage(

@@ -1,6 +1,7 @@
 #include "core/pdf/detail/drawing/PdfFunctionTables.h"
 
 #include "core/pdf/detail/PdfObjects.h"
+#include "core/pdf/detail/PdfStreamData.h"
 
 #include <map>
 #include <set>
@@ -100,6 +101,11 @@ class TableCounter {
         const auto type = dictionary.getKey("/FunctionType").getIntValue();
         if (type == 0 && function.isStream()) {
             values = sampleTableValues(dictionary);
+        } else if (type == 4 && function.isStream()) {
+            // A PostScript calculator's program, held as about a value for every byte of it.
+            std::string code;
+            const auto read = appendStreamData(function, code, m_limit + 1);
+            values = read.isWithinLimit ? code.size() : m_limit + 1;
         } else if (type == 3) {
             auto parts = dictionary.getKey("/Functions");
             if (parts.isArray()) {
