@@ -374,6 +374,16 @@ std::vector<HostileTextPage> hostileWorkPages()
               flatedStream("/FunctionType 4 /Domain [0 1] /Range [0 1]",
                            "{ " + repeated("1 pop ", 10'000'000) + "}")})),
          {"Visible"}});
+    pages.push_back(
+        {"a triangle mesh inflating to 40 MiB of vertices",
+         handWrittenPdf(
+             onePage("4 0 R", withFont(" /Shading << /Sh0 5 0 R >>"),
+                     {streamObject("", "/Sh0 sh " + shownAt(700, "F0", "Visible")),
+                      streamObject("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
+                                   "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 612 0 792 0 1] "
+                                   "/Filter /FlateDecode",
+                                   flateZeros(40))})),
+         {"Visible"}});
     const std::string spot = " /ColorSpace << /Spot [/Separation /Spot /DeviceRGB 5 0 R] >>";
     pages.push_back({"text in a colour whose tint transform declares 80 million samples",
                      handWrittenPdf(onePage(

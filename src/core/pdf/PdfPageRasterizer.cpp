@@ -2,7 +2,7 @@
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/drawing/PdfDashedStrokes.h"
-#include "core/pdf/detail/drawing/PdfFunctionTables.h"
+#include "core/pdf/detail/drawing/PdfDrawingTables.h"
 #include "core/pdf/detail/pagetext/PdfPageTextCopy.h"
 #include "core/pdf/detail/poppler/PdfPoppler.h"
 #include "core/pdf/detail/poppler/PdfPopplerDrawing.h"
@@ -96,9 +96,9 @@ struct PdfPageRasterizer::Impl {
                     pdf::detail::copyPageForReading(*inspectedDocument, pageIndex).passesLimits;
                 if (drawable) {
                     const auto work = pdf::detail::drawingWork(page, maxDashCycles, maxSoftMasks);
-                    drawable = work.dashCycles <= maxDashCycles && work.softMasks <= maxSoftMasks &&
-                               pdf::detail::functionTableValues(page, maxFunctionTableValues) <=
-                                   maxFunctionTableValues;
+                    drawable =
+                        work.dashCycles <= maxDashCycles && work.softMasks <= maxSoftMasks &&
+                        pdf::detail::drawingTableValues(page, maxTableValues) <= maxTableValues;
                 }
             }
             verdict = drawable ? 1 : 2;

@@ -44,10 +44,10 @@ class PdfPageRasterizer {
     // time nothing more is drawn, but poppler still reads every soft mask's group, about 40 µs
     // each (under half a second at this count) where its own deadline check does not reach.
     static constexpr double maxSoftMasks = 10'000;
-    // Pages whose sampled functions' tables, counted for every use, hold more values than this
-    // are refused before drawing: poppler builds a table whole, eight bytes a value and about
-    // 40 ns each, inside one operator (32 MB and a sixth of a second at this count).
-    static constexpr std::size_t maxFunctionTableValues = 4'000'000;
+    // Pages whose function tables, calculator programs and meshes, counted for every use, hold
+    // more values than this are refused before drawing: poppler builds each whole inside one
+    // operator, eight bytes a value and about 40 ns each (128 MB and 0.7 s at this count).
+    static constexpr std::size_t maxTableValues = 16'000'000;
     // The processor time one drawing may take: a fixed part and a part for every million pixels.
     // poppler checks it while it draws, so a page that holds more work than that ends there, cut
     // short (PdfRasterImage::isWhole), whatever the work is. The official forms' slowest page
@@ -65,8 +65,8 @@ class PdfPageRasterizer {
 
     // scale 1 is 72 pixels per inch, 2 is 144. Throws Error pageOutOfRange, imageTooLarge (also
     // for a scale that is not a positive number) or cannotRender (also for a page with more dash
-    // cycles than maxDashCycles, more soft masks than maxSoftMasks or more function table values
-    // than maxFunctionTableValues, at any scale).
+    // cycles than maxDashCycles, more soft masks than maxSoftMasks or more table values than
+    // maxTableValues, at any scale).
     PdfRasterImage render(int pageIndex, double scale, PdfPixelFormat format) const;
 
   private:

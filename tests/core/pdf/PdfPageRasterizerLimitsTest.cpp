@@ -116,8 +116,8 @@ TEST(PdfPageRasterizerLimits, SampledFunctionTablesCountForEveryUse)
         bool drawn;
     };
     const Case cases[] = {
-        {"256", 1, true},        {"1000", 40, true},    {"1000000", 3, true},
-        {"250000000", 1, false}, {"1000000", 5, false}, {"2000", 10'000, false},
+        {"256", 1, true},        {"1000", 40, true},    {"4000000", 3, true},
+        {"250000000", 1, false}, {"4000000", 5, false}, {"2000", 10'000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.samples + " samples listed " + std::to_string(c.listed) + " times");
@@ -148,6 +148,32 @@ TEST(PdfPageRasterizerLimits, SampledFunctionTablesCountForEveryUse)
             EXPECT_TRUE(image.isWhole);
         } catch (const Error& error) {
             EXPECT_FALSE(c.drawn);
+            EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::cannotRender));
+        }
+    }
+}
+
+// A mesh shading's vertices count as poppler holds them: a mebibyte of vertices draws, forty
+// (40 KB of file, 1.5 GB to poppler) are refused before drawing.
+TEST(PdfPageRasterizerLimits, MeshShadingsCountTheirVertices)
+{
+    for (const std::size_t mebibytes : {std::size_t{1}, std::size_t{40}}) {
+        SCOPED_TRACE(mebibytes);
+        const auto document = PdfDocument::fromBytes(test::handWrittenPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
+             "<< /Shading << /Sh0 5 0 R >> >> >>",
+             test::streamObject("", "/Sh0 sh"),
+             test::streamObject("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
+                                "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 612 0 792 0 1] "
+                                "/Filter /FlateDecode",
+                                test::flateZeros(mebibytes))}));
+        try {
+            const auto image = PdfPageRasterizer(document).render(0, 0.25, PdfPixelFormat::gray8);
+            EXPECT_EQ(mebibytes, 1U);
+            EXPECT_TRUE(image.isWhole);
+        } catch (const Error& error) {
+            EXPECT_EQ(mebibytes, 40U);
             EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::cannotRender));
         }
     }

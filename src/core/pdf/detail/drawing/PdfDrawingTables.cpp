@@ -1,4 +1,4 @@
-#include "core/pdf/detail/drawing/PdfFunctionTables.h"
+#include "core/pdf/detail/drawing/PdfDrawingTables.h"
 
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfStreamData.h"
@@ -41,6 +41,9 @@ class TableCounter {
             if (isFunction(value)) {
                 add(valuesOfOneParse(value, 0));
                 continue;
+            }
+            if (isMesh(value)) {
+                add(meshValues(value));
             }
             if (value.isIndirect() && !m_walked.insert(value.getObjGen()).second) {
                 continue;
@@ -126,6 +129,63 @@ class TableCounter {
         return values;
     }
 
+    static bool isMesh(QPDFObjectHandle value)
+    {
+        if (!value.isStream()) {
+            return false;
+        }
+        auto type = value.getDict().getKey("/ShadingType");
+        return type.isInteger() && type.getIntValue() >= 4 && type.getIntValue() <= 7;
+    }
+
+    // What poppler holds for a mesh shading's data: for every vertex (types 4 and 5) its place
+    // and colour, 24 values with the triangles and the list's slack; for every patch (6 and 7)
+    // its points and four colours, 160. The units are counted from the fewest bits one can take:
+    // one colour component, and patches that share an edge with the one before.
+    std::size_t meshValues(QPDFObjectHandle shading)
+    {
+        if (const auto known = m_values.find(shading.getObjGen()); known != m_values.end()) {
+            return known->second;
+        }
+        auto dictionary = shading.getDict();
+        const auto bits = [&dictionary](const char* key) {
+            auto value = dictionary.getKey(key);
+            return value.isInteger() && value.getIntValue() > 0
+                       ? static_cast<std::size_t>(value.getIntValue())
+                       : std::size_t{0};
+        };
+        const std::size_t coordinate = bits("/BitsPerCoordinate");
+        const std::size_t component = bits("/BitsPerComponent");
+        const std::size_t flag = bits("/BitsPerFlag");
+        std::size_t unitBits = 0;
+        std::size_t unitValues = 24;
+        switch (dictionary.getKey("/ShadingType").getIntValue()) {
+        case 4:
+            unitBits = flag + 2 * coordinate + component;
+            break;
+        case 5:
+            unitBits = 2 * coordinate + component;
+            break;
+        case 6:
+            unitBits = flag + 16 * coordinate + 2 * component, unitValues = 160;
+            break;
+        default:
+            unitBits = flag + 24 * coordinate + 2 * component, unitValues = 160;
+            break;
+        }
+        std::size_t values = 0;
+        if (unitBits > 0 && coordinate > 0 && component > 0) {
+            // Read no further than the units the limit allows.
+            const std::size_t units = m_limit / unitValues + 1;
+            std::string data;
+            const auto read = appendStreamData(shading, data, units * unitBits / 8 + 1);
+            values =
+                read.isWithinLimit ? capped(data.size() * 8 / unitBits, unitValues) : m_limit + 1;
+        }
+        m_values[shading.getObjGen()] = values;
+        return values;
+    }
+
     // One value per output for every point of the grid /Size spans.
     std::size_t sampleTableValues(QPDFObjectHandle dictionary) const
     {
@@ -152,7 +212,7 @@ class TableCounter {
 
 } // namespace
 
-std::size_t functionTableValues(QPDFObjectHandle page, std::size_t limit)
+std::size_t drawingTableValues(QPDFObjectHandle page, std::size_t limit)
 {
     TableCounter counter(limit);
     if (!page.isDictionary()) {
