@@ -390,7 +390,8 @@ std::vector<HostileTextPage> hostileWorkPages()
                          "4 0 R", withFont(spot),
                          {streamObject("", "/Spot cs 1 scn " + shownAt(700, "F0", "Visible")),
                           sampled("80000000", "0 1 0 1 0 1")})),
-                     {"Visible"}});
+                     {"Visible"},
+                     true});
     std::string bounds;
     std::string encode;
     for (int i = 1; i < 1'000; ++i) {
@@ -405,7 +406,8 @@ std::vector<HostileTextPage> hostileWorkPages()
                       "<< /FunctionType 3 /Domain [0 1] /Functions [" + repeated("6 0 R ", 1'000) +
                           "] /Bounds [" + bounds + "] /Encode [" + encode + "0 1] >>",
                       sampled("1000000", "0 1 0 1 0 1")})),
-         {"Visible"}});
+         {"Visible"},
+         true});
     return pages;
 }
 

@@ -62,6 +62,9 @@ struct PdfTextLimits {
     static constexpr std::size_t showCost = 640;
     // Character codes the ToUnicode maps of the page's fonts map, counted for every listing.
     static constexpr std::size_t mappedCodes = 262'144;
+    // Values of the tables and programs of the functions a reader parses whole (colour spaces'
+    // tint transforms, transfer functions), eight bytes each, counted for every listing.
+    static constexpr std::size_t tableValues = 16'000'000;
     // The processor time one page's reading may take on its thread, its copy included: the reader
     // checks it while it draws, so work no other limit counts ends here too, with the text read
     // before it. Processor time, not the clock, so that a busy machine does not cut a real page

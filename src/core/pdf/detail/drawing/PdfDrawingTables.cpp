@@ -83,6 +83,7 @@ class TableCounter {
         return b != 0 && a > (m_limit + 1) / b ? m_limit + 1 : a * b;
     }
 
+  public:
     // What parsing the function once holds: its table, or its parts' tables for each listing.
     std::size_t valuesOfOneParse(QPDFObjectHandle function, int depth)
     {
@@ -129,6 +130,7 @@ class TableCounter {
         return values;
     }
 
+  private:
     static bool isMesh(QPDFObjectHandle value)
     {
         if (!value.isStream()) {
@@ -211,6 +213,11 @@ class TableCounter {
 };
 
 } // namespace
+
+std::size_t functionValues(QPDFObjectHandle function, std::size_t limit)
+{
+    return isFunction(function) ? TableCounter(limit).valuesOfOneParse(function, 0) : 0;
+}
 
 std::size_t drawingTableValues(QPDFObjectHandle page, std::size_t limit)
 {

@@ -19,4 +19,8 @@ namespace orvane::pdf::detail {
 // once it passes limit (the result is then above limit).
 std::size_t drawingTableValues(QPDFObjectHandle page, std::size_t limit);
 
+// What poppler holds for one parse of a function as drawingTableValues counts it (none for what
+// is not a function), above limit once past it.
+std::size_t functionValues(QPDFObjectHandle function, std::size_t limit);
+
 } // namespace orvane::pdf::detail

@@ -6,6 +6,7 @@
 #include "core/pdf/detail/PdfPageCopier.h"
 #include "core/pdf/detail/PdfStoredObjects.h"
 #include "core/pdf/detail/PdfStreamData.h"
+#include "core/pdf/detail/drawing/PdfDrawingTables.h"
 #include "core/pdf/detail/pagetext/PdfContentWork.h"
 #include "core/pdf/detail/poppler/PdfPoppler.h"
 
@@ -62,6 +63,16 @@ class PageTextCopier : public PdfPageCopier {
     // of the operators. A path's current point carries from one of them into the next, so they
     // are all kept when one of them may show text from it.
     void dropPaths();
+    // Whether function tables of so many values fit in what is left; the copy is marked
+    // incomplete when they do not.
+    bool fitsTables(std::size_t values)
+    {
+        if (values > m_tableRoom) {
+            leaveOut();
+            return false;
+        }
+        return true;
+    }
     // Whether an annotation that shows its contents was left out for want of an appearance.
     bool leftOutAppearances() const { return m_leftOutAppearances; }
 
@@ -113,6 +124,7 @@ class PageTextCopier : public PdfPageCopier {
     std::size_t m_arrayRoom = PdfTextLimits::arrayItems;
     std::size_t m_drawRoom = PdfTextLimits::drawnBytes;
     std::size_t m_codesLeft = PdfTextLimits::mappedCodes;
+    std::size_t m_tableRoom = PdfTextLimits::tableValues;
 };
 
 // The items of the arrays count together, each array once.
@@ -135,18 +147,21 @@ void PageTextCopier::copyEntry(QPDFObjectHandle into, const std::string& key, QP
         // operators and shading patterns draw nothing.
         return;
     }
-    // Nor does colour, whose spaces and transfers hold functions a reader parses whole, tables of
-    // millions of samples declared in a few bytes among them: without them the colour operators
-    // set nothing.
-    static const std::set<std::string> colour = {"/ColorSpace", "/CS",  "/TR",   "/TR2", "/BG",
-                                                 "/BG2",        "/UCR", "/UCR2", "/HT"};
-    if (colour.contains(key)) {
-        return;
-    }
     if (key == "/SMask" && !item.isNull() && !item.isName()) {
         // A soft mask's drawing is never seen as text, and a reader draws it for every use.
         into.replaceKey(key, QPDFObjectHandle::newName("/None"));
         return;
+    }
+    if (key == "/Functions" && item.isArray()) {
+        // A stitching function's parts are parsed for every listing.
+        std::size_t values = 0;
+        for (auto part : item.aitems()) {
+            values += functionValues(part, PdfTextLimits::tableValues);
+            if (!fitsTables(values)) {
+                return;
+            }
+        }
+        m_tableRoom -= values;
     }
     if (!isReadable(item)) {
         leaveOut();
@@ -172,6 +187,13 @@ QPDFObjectHandle PageTextCopier::copiedStream(QPDFObjectHandle source, int nesti
     // Images are never read for text, and they are most of a real form's bytes.
     if (subtype == "Image") {
         return registered(source, imageStandIn());
+    }
+    // A function's table or program is built whole, whatever its data holds.
+    if (const auto values = functionValues(source, m_tableRoom); values > 0) {
+        if (!fitsTables(values)) {
+            return registered(source, QPDFObjectHandle::newNull());
+        }
+        m_tableRoom -= values;
     }
     // Form XObjects are drawn like the page's content.
     std::size_t& room = subtype == "Form" ? m_contentRoom : m_streamRoom;
