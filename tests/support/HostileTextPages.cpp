@@ -384,6 +384,20 @@ std::vector<HostileTextPage> hostileWorkPages()
                                    "/Filter /FlateDecode",
                                    flateZeros(40))})),
          {"Visible"}});
+    for (const std::string cell : {"0.01", "1000"}) {
+        const std::string step = cell == "1000" ? "1" : cell;
+        pages.push_back(
+            {"a tiling pattern of " + cell + " point cells a step of " + step + " apart",
+             handWrittenPdf(
+                 onePage("4 0 R", withFont(" /Pattern << /P0 5 0 R >>"),
+                         {streamObject("", "/Pattern cs /P0 scn 0 0 612 792 re f 0 g " +
+                                               shownAt(700, "F0", "Visible")),
+                          streamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 " +
+                                           cell + " " + cell + "] /XStep " + step + " /YStep " +
+                                           step + " /Resources << >>",
+                                       "0 0 " + cell + " " + cell + " re f")})),
+             {"Visible"}});
+    }
     const std::string spot = " /ColorSpace << /Spot [/Separation /Spot /DeviceRGB 5 0 R] >>";
     pages.push_back({"text in a colour whose tint transform declares 80 million samples",
                      handWrittenPdf(onePage(

@@ -27,8 +27,9 @@ struct PdfRasterImage {
     PdfPixelFormat format = PdfPixelFormat::gray8;
     double scale = 1;
     std::vector<std::uint8_t> pixels;
-    // False when the drawing passed its time (PdfPageRasterizer::drawingTime) and was cut short:
-    // the pixels are what was drawn before it, the rest of the page blank.
+    // False when the drawing passed its time (PdfPageRasterizer::drawingTime) and was cut short
+    // (the pixels are what was drawn before it, the rest of the page blank), or left undrawn a fill
+    // of more pattern tiles than a drawing can bound.
     bool isWhole = true;
 };
 

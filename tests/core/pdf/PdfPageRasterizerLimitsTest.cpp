@@ -179,5 +179,39 @@ TEST(PdfPageRasterizerLimits, MeshShadingsCountTheirVertices)
     }
 }
 
+// A tiling fill is one operator however many tiles it places: a real pattern's tiles are drawn
+// whole, one by one where splash declines (cells wider than their step); a pattern whose cells are
+// a hundredth of a point, or overlap a million times, is left undrawn (poppler would draw it for
+// hours) and the drawing says it is not whole, with the text beside it drawn.
+TEST(PdfPageRasterizerLimits, TilingFillsBeyondTheirBoundAreLeftUndrawn)
+{
+    struct Case {
+        std::string cell;
+        std::string step;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"10", "10", true}, {"12", "10", true}, {"0.01", "0.01", false}, {"1000", "1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("cell " + c.cell + " step " + c.step);
+        const auto document = PdfDocument::fromBytes(test::handWrittenPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
+             "<< /Pattern << /P0 5 0 R >> >> >>",
+             test::streamObject("", "/Pattern cs /P0 scn 0 0 612 792 re f 0 g 0 0 100 100 re f"),
+             test::streamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 " + c.cell +
+                                    " " + c.cell + "] /XStep " + c.step + " /YStep " + c.step +
+                                    " /Resources << >>",
+                                "0.5 g 0 0 " + c.step + " " + c.step + " re f")}));
+        const auto image = PdfPageRasterizer(document).render(0, 1, PdfPixelFormat::gray8);
+        EXPECT_EQ(image.isWhole, c.whole);
+        const auto pixel = [&](int x, int y) {
+            return image.pixels[static_cast<std::size_t>(y * image.bytesPerRow + x)];
+        };
+        EXPECT_EQ(pixel(50, image.height - 50), 0);
+        EXPECT_NEAR(pixel(300, 300), c.whole ? 128 : 255, 1);
+    }
+}
+
 } // namespace
 } // namespace orvane

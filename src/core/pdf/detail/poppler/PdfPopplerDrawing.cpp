@@ -52,13 +52,32 @@ class DeadlineOutputDev : public SplashOutputDev {
             SplashOutputDev::eoFill(state);
         }
     }
+    // A tiling fill is one operator whatever its tile count: splash builds an image of every
+    // tile, at least two pixels a side, and where it declines poppler draws the tiles one by one
+    // as forms, about 10 µs each, with no deadline check between them. A pattern of cells a
+    // hundredth of a point wide asks for billions. Past these counts the fill is left undrawn and
+    // the drawing is not whole.
     bool tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* catalog, GfxTilingPattern* pattern,
                            const double* matrix, int x0, int y0, int x1, int y1, double xStep,
                            double yStep) override
     {
-        return isPassed() ||
-               SplashOutputDev::tilingPatternFill(state, gfx, catalog, pattern, matrix, x0, y0, x1,
-                                                  y1, xStep, yStep);
+        if (isPassed()) {
+            return true;
+        }
+        const double tiles = (static_cast<double>(x1) - x0) * (static_cast<double>(y1) - y0);
+        if (tiles > maxPatternTiles) {
+            m_leftOut = true;
+            return true;
+        }
+        if (SplashOutputDev::tilingPatternFill(state, gfx, catalog, pattern, matrix, x0, y0, x1, y1,
+                                               xStep, yStep)) {
+            return true;
+        }
+        if (tiles > maxTilesDrawnOneByOne) {
+            m_leftOut = true;
+            return true;
+        }
+        return false;
     }
     bool functionShadedFill(GfxState* state, GfxFunctionShading* shading) override
     {
@@ -187,7 +206,15 @@ class DeadlineOutputDev : public SplashOutputDev {
         }
     }
 
+    // Whether work was left undrawn that the deadline did not cut.
+    bool leftOut() const { return m_leftOut; }
+
   private:
+    // Two million tiles are a Letter page's pixels at 144 dpi; splash takes about half a second
+    // over them. One by one, the tiles past the deadline cost about a second at the other count.
+    static constexpr double maxPatternTiles = 2'000'000;
+    static constexpr double maxTilesDrawnOneByOne = 100'000;
+
     static SplashColorPtr paperColor()
     {
         static SplashColor paper = {255, 255, 255, 255};
@@ -200,6 +227,7 @@ class DeadlineOutputDev : public SplashOutputDev {
     std::vector<bool> m_skippedGroups;
     std::vector<bool> m_skippedImageMasks;
     bool m_endedSkipped = false;
+    bool m_leftOut = false;
 };
 
 } // namespace
@@ -245,7 +273,7 @@ PopplerPixels PopplerDrawer::draw(int pageIndex, double dpi, bool gray,
     result.width = bitmap->getWidth();
     result.height = bitmap->getHeight();
     result.bytesPerRow = result.width * (gray ? 1 : 4);
-    result.isWhole = !deadline.wasPassed();
+    result.isWhole = !deadline.wasPassed() && !output.leftOut();
     const auto rowBytes = static_cast<std::size_t>(result.bytesPerRow);
     result.pixels.resize(rowBytes * static_cast<std::size_t>(result.height));
     const auto* source = bitmap->getDataPtr();

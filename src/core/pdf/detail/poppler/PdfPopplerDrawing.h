@@ -20,7 +20,8 @@ struct PopplerPixels {
     // otherwise.
     int bytesPerRow = 0;
     std::vector<std::uint8_t> pixels;
-    // False when the deadline ended the drawing: the pixels are what was drawn before it.
+    // False when the deadline ended the drawing (the pixels are what was drawn before it) or a
+    // fill of more pattern tiles than a drawing can bound was left undrawn.
     bool isWhole = true;
 };
 
