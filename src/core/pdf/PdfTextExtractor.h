@@ -60,6 +60,11 @@ struct PdfTextLimits {
     // page at once when the drawing ends, past any deadline it checks while drawing. 52,000 shows
     // fill the budget; a dense real page has a few thousand.
     static constexpr std::size_t showCost = 640;
+    // Runs of text apart from each other (a character that does not follow the one before on its
+    // line starts one): a reader lays them out in time that grows with their square, about half a
+    // second at this count for runs scattered over a page. The official forms' pages hold under
+    // 200.
+    static constexpr std::size_t textRuns = 1'500;
     // Character codes the ToUnicode maps of the page's fonts map, counted for every listing.
     static constexpr std::size_t mappedCodes = 262'144;
     // Values of the tables and programs of the functions a reader parses whole (colour spaces'

@@ -8,12 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace orvane {
 namespace {
+
+std::chrono::nanoseconds threadTime()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
 
 // Pages that would take a reader minutes or gigabytes are read within the limits, every reader of
 // a page gives it one text, and what passed a limit is said to be left out. Timed by the page
@@ -91,5 +103,45 @@ TEST(PdfTextLimits, APageOfAFileWithAMisplacedTableReadsAlikeByEveryReader)
     EXPECT_EQ(text, PdfTextExtractor(document).text(0));
 }
 
+// A reader lays out runs of text scattered over a page in time that grows with their square (8,000
+// letters: 24 s), after its deadline. A page of a thousand such letters is read whole; past the
+// bound on runs the rest is left out, the letters before it read, and the reading takes about as
+// long as the thousand's (measured on the processor, against the same reading in this process).
+TEST(PdfTextLimits, ScatteredRunsOfTextAreReadUpToTheirBound)
+{
+    const auto readingTime = [](int letters, std::string& text, bool& leftOut) {
+        std::string content = "BT /F0 1 Tf ";
+        std::uint32_t state = 1;
+        for (int i = 0; i < letters; ++i) {
+            state = state * 1'103'515'245U + 12'345U;
+            content += "1 0 0 1 " + std::to_string((state >> 8) % 600) + " " +
+                       std::to_string((state >> 20) % 780) + " Tm (z) Tj\n";
+        }
+        content += "/F0 12 Tf 1 0 0 1 72 790 Tm (Last) Tj ET";
+        const auto document = PdfDocument::fromBytes(test::handWrittenPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+            "/Font << /F0 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+            test::streamObject("", content),
+        }));
+        const auto start = threadTime();
+        text = PdfTextExtractor::pageText(document, 0);
+        leftOut = PdfTextExtractor::leftOutText(document);
+        return threadTime() - start;
+    };
+    std::string text;
+    bool leftOut = true;
+    const auto thousand = readingTime(1'000, text, leftOut);
+    EXPECT_FALSE(leftOut);
+    EXPECT_NE(text.find("Last"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'z'), 1'000);
+
+    const auto many = readingTime(8'000, text, leftOut);
+    EXPECT_TRUE(leftOut);
+    EXPECT_EQ(text.find("Last"), std::string::npos);
+    EXPECT_GE(std::count(text.begin(), text.end(), 'z'), 1'000);
+    EXPECT_LE(many, 4 * thousand + std::chrono::milliseconds(500));
+}
 } // namespace
 } // namespace orvane

@@ -1,5 +1,6 @@
 #include "core/pdf/detail/poppler/PdfPopplerText.h"
 
+#include "core/pdf/PdfTextExtractor.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 
 #include <PDFDoc.h>
@@ -7,6 +8,8 @@
 #include <TextOutputDev.h>
 #include <goo/GooString.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace orvane::pdf::detail {
@@ -19,28 +22,73 @@ void appendText(void* stream, const char* text, int length)
     }
 }
 
-// The text in its physical layout, the page cropped, as poppler-cpp's page::text() reads it.
-std::string physicalText(PDFDoc& document, WorkDeadline& deadline)
-{
+// poppler lays out a page's characters when its drawing ends, past any deadline, in time that
+// grows with the square of the runs of text it finds apart (40,000 letters at scattered places:
+// minutes). The device counts runs as they come, a character that does not follow the one before
+// on its line starting one, and past PdfTextLimits::textRuns takes no more characters.
+class RunCountingTextOutputDev : public TextOutputDev {
+  public:
+    using TextOutputDev::TextOutputDev;
+
+    void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
+                  double originY, CharCode code, int bytes, const Unicode* u, int uLength) override
+    {
+        if (m_leftOut) {
+            return;
+        }
+        double startX = 0;
+        double startY = 0;
+        state->transform(x, y, &startX, &startY);
+        const double size = std::max(1.0, state->getTransformedFontSize());
+        const double gapX = startX - m_endX;
+        if (std::abs(startY - m_endY) > size / 2 || gapX > 3 * size || gapX < -size / 2) {
+            if (++m_runs > PdfTextLimits::textRuns) {
+                m_leftOut = true;
+                return;
+            }
+        }
+        state->transform(x + dx, y + dy, &m_endX, &m_endY);
+        TextOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, bytes, u, uLength);
+    }
+
+    bool leftOut() const { return m_leftOut; }
+
+  private:
+    std::size_t m_runs = 0;
+    double m_endX = -1e9;
+    double m_endY = -1e9;
+    bool m_leftOut = false;
+};
+
+struct PhysicalText {
     std::string text;
-    TextOutputDev output(appendText, &text, true, 0, false);
+    bool leftOut = false;
+};
+
+// The text in its physical layout, the page cropped, as poppler-cpp's page::text() reads it.
+PhysicalText physicalText(PDFDoc& document, WorkDeadline& deadline)
+{
+    PhysicalText result;
+    RunCountingTextOutputDev output(appendText, &result.text, true, 0, false);
     if (output.isOk()) {
         document.displayPage(&output, 1, 72, 72, 0, false, true, false,
                              WorkDeadline::isPastDeadline, &deadline);
     }
-    return text;
+    result.leftOut = output.leftOut();
+    return result;
 }
 
 // The words in reading order, the page uncropped, as poppler-cpp's page::text_list() reads them.
-std::vector<PopplerWord> readingWords(PDFDoc& document, WorkDeadline& deadline)
+std::vector<PopplerWord> readingWords(PDFDoc& document, WorkDeadline& deadline, bool& leftOut)
 {
     std::vector<PopplerWord> words;
-    TextOutputDev output(nullptr, false, 0, false, false);
+    RunCountingTextOutputDev output(nullptr, false, 0, false, false);
     if (!output.isOk()) {
         return words;
     }
     document.displayPageSlice(&output, 1, 72, 72, 0, false, false, false, -1, -1, -1, -1,
                               WorkDeadline::isPastDeadline, &deadline, nullptr, nullptr, true);
+    leftOut = output.leftOut();
     const std::unique_ptr<TextWordList> list = output.makeWordList();
     if (!list) {
         return words;
@@ -73,9 +121,12 @@ PopplerPageText readPopplerPageText(const std::string& bytes, WorkDeadline& dead
     }
     WorkDeadline first = deadline.firstHalf();
     PopplerPageText result;
-    result.text = physicalText(document, first);
-    result.words = readingWords(document, deadline);
-    result.isWhole = !first.wasPassed() && !deadline.wasPassed();
+    PhysicalText physical = physicalText(document, first);
+    result.text = std::move(physical.text);
+    bool wordsLeftOut = false;
+    result.words = readingWords(document, deadline, wordsLeftOut);
+    result.isWhole =
+        !first.wasPassed() && !deadline.wasPassed() && !physical.leftOut && !wordsLeftOut;
     return result;
 }
 

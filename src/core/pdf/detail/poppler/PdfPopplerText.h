@@ -26,7 +26,8 @@ struct PopplerPageText {
     std::string text;
     // The words in reading order, as poppler-cpp's text list gives them.
     std::vector<PopplerWord> words;
-    // False when the deadline ended a reading: the text and words are what was read before it.
+    // False when the deadline ended a reading or its runs of text passed PdfTextLimits::textRuns:
+    // the text and words are what was read before.
     bool isWhole = true;
 };
 
