@@ -69,18 +69,29 @@ void addFDF(std::vector<HostileFieldData>& files, std::size_t scale)
 
 void addXFDF(std::vector<HostileFieldData>& files, std::size_t scale)
 {
-    const std::string overRatio = refusal("The XFDF document", "16 times its size");
+    const std::string tooDeep = "The XFDF document nests its elements more than 256 deep.";
     files.push_back({"100,000 nested fields", FieldDataFormat::xfdf,
                      "<xfdf><fields>" + repeated("<field name=\"a\">", 100'000 / scale) +
                          "<value>x</value>" + repeated("</field>", 100'000 / scale) +
                          "</fields></xfdf>",
-                     overRatio});
+                     tooDeep});
     files.push_back({"100,000 nested fields with a valued sibling each", FieldDataFormat::xfdf,
                      "<xfdf><fields>" +
                          repeated("<field name=\"a\"><field name=\"b\"><value>x</value></field>",
                                   100'000 / scale) +
                          repeated("</field>", 100'000 / scale) + "</fields></xfdf>",
-                     overRatio});
+                     tooDeep});
+    // Only the parser keeps anything: its stack of open elements.
+    const std::size_t openings = 50'000'000 / scale / 7;
+    files.push_back({"50 MB of nested elements", FieldDataFormat::xfdf,
+                     "<xfdf>" + repeated("<g>", openings) + repeated("</g>", openings) + "</xfdf>",
+                     tooDeep});
+    // Within the depth bound, each name joins its parent's 10 KB ones.
+    const std::string longName = "<field name=\"" + std::string(10'000 / scale, 'n') + "\">";
+    files.push_back({"250 nested fields of 10 KB names", FieldDataFormat::xfdf,
+                     "<xfdf><fields>" + repeated(longName, 250) + "<value>x</value>" +
+                         repeated("</field>", 250) + "</fields></xfdf>",
+                     refusal("The XFDF document", "16 times its size")});
 }
 
 // Cells and entries that cost their records although they hold (almost) nothing.

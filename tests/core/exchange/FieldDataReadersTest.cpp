@@ -357,7 +357,7 @@ TEST(XFDFReader, ReadsFieldsAsTheEventsArrive)
     }
 }
 
-TEST(XFDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
+TEST(XFDFReader, RefusesMoreThanFiftyMegabytesOrElementsNestedPastTheirBound)
 {
     const std::string document = "<xfdf><field name=\"a\"><value>1</value></field></xfdf>";
     std::string exact = document;
@@ -366,15 +366,20 @@ TEST(XFDFReader, RefusesMoreThanFiftyMegabytesAndSurvivesDeepNesting)
     EXPECT_EQ(outcomeOf<Pairs>([&] { return exchange::detail::parseXFDF(exact + " "); }).sentence,
               "XFDF must be smaller than 50 MB.");
 
-    std::string deep = "<xfdf><field name=\"a\"><value>1</value></field>";
-    for (int i = 0; i < 200'000; ++i) {
-        deep += "<g>";
-    }
-    for (int i = 0; i < 200'000; ++i) {
-        deep += "</g>";
-    }
-    deep += "</xfdf>";
-    EXPECT_EQ(exchange::detail::parseXFDF(deep), (Pairs{{"a", "1"}}));
+    // The document element and 255 inside it read; one more is refused.
+    const auto nested = [](int depth) {
+        std::string deep = "<xfdf><field name=\"a\"><value>1</value></field>";
+        for (int i = 1; i < depth; ++i) {
+            deep += "<g>";
+        }
+        for (int i = 1; i < depth; ++i) {
+            deep += "</g>";
+        }
+        return deep + "</xfdf>";
+    };
+    EXPECT_EQ(exchange::detail::parseXFDF(nested(256)), (Pairs{{"a", "1"}}));
+    EXPECT_EQ(outcomeOf<Pairs>([&] { return exchange::detail::parseXFDF(nested(257)); }).sentence,
+              "The XFDF document nests its elements more than 256 deep.");
 }
 
 // The refusal sentence of reading the file in its format; empty when it reads.

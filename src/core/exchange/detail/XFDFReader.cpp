@@ -12,6 +12,10 @@ namespace orvane::exchange::detail {
 
 namespace {
 
+// Real XFDF nests a field hierarchy and rich text a few dozen elements deep; expat keeps every open
+// element, so fifty megabytes of openings would keep gigabytes.
+constexpr int maximumElementDepth = 256;
+
 // The reading state, fed with the parser's events in document order.
 struct XFDFParserDelegate {
     explicit XFDFParserDelegate(std::size_t fileBytes) : budget(fileBytes, "The XFDF document") {}
@@ -150,6 +154,8 @@ struct ParseState {
     XML_Parser parser = nullptr;
     XFDFParserDelegate delegate;
     bool hasDocumentType = false;
+    int depth = 0;
+    bool isTooDeep = false;
 };
 
 ParseState& stateOf(void* userData)
@@ -177,9 +183,10 @@ std::vector<FieldDataPair> parseXFDF(std::string_view data)
     }
 
     // Expat checks well-formedness (undefined entities, bad characters, invalid UTF-8 and stray
-    // markup are errors) and keeps its element stack on the heap, so deep nesting is harmless. It
-    // never loads an external entity; a document type declaration stops the parse at once, so no
-    // entity is ever declared either.
+    // markup are errors) and keeps its element stack on the heap, so deep nesting cannot overflow
+    // the stack; the depth is bounded for the memory that stack keeps. It never loads an external
+    // entity; a document type declaration stops the parse at once, so no entity is ever declared
+    // either.
     const Parser parser(XML_ParserCreate(nullptr));
     if (!parser) {
         throw std::bad_alloc();
@@ -190,11 +197,16 @@ std::vector<FieldDataPair> parseXFDF(std::string_view data)
     XML_SetElementHandler(
         parser.get(),
         [](void* userData, const XML_Char* name, const XML_Char** attributes) {
-            if (auto* delegate = delegateOf(userData)) {
+            auto& parseState = stateOf(userData);
+            if (++parseState.depth > maximumElementDepth) {
+                parseState.isTooDeep = true;
+                XML_StopParser(parseState.parser, XML_FALSE);
+            } else if (auto* delegate = delegateOf(userData)) {
                 delegate->startElement(name, attributes);
             }
         },
         [](void* userData, const XML_Char* name) {
+            --stateOf(userData).depth;
             if (auto* delegate = delegateOf(userData)) {
                 delegate->endElement(name);
             }
@@ -218,6 +230,11 @@ std::vector<FieldDataPair> parseXFDF(std::string_view data)
     if (state.hasDocumentType) {
         throw PDFFieldDataExchangeErrors::malformed(
             "The XFDF document contains a document type declaration, which is not accepted.");
+    }
+    if (state.isTooDeep) {
+        throw PDFFieldDataExchangeErrors::malformed(
+            "The XFDF document nests its elements more than " +
+            std::to_string(maximumElementDepth) + " deep.");
     }
     if (state.delegate.isOverBudget) {
         state.delegate.budget.refuse();
