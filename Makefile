@@ -67,15 +67,15 @@ tsan: deps
 # reports' stacks, at a fifth of full debug information's size.
 SANITIZE_DIR ?= build-sanitize
 # LeakSanitizer reports every leak except what the libraries lose on their own (see the
-# suppressions file, whose entries name library functions: allocation stacks are unwound the slow
-# way so that they reach through libraries built without frame pointers);
+# suppressions file). Allocation stacks are unwound along frame pointers: the slow unwinder that
+# reaches through the libraries made the run thirty times slower (a page-copy test 7 s -> 224 s);
 # `make sanitize SANITIZE_DETECT_LEAKS=0` turns leak reports off.
 SANITIZE_DETECT_LEAKS ?= 1
 sanitize: deps
 	CC=gcc CXX=g++ cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DORVANE_BUILD_APP=ON -DORVANE_SANITIZE=ON -DORVANE_SHARED_LIBS=ON
 	cmake --build $(SANITIZE_DIR) --parallel $(JOBS)
-	ASAN_OPTIONS=detect_leaks=$(SANITIZE_DETECT_LEAKS):abort_on_error=1:fast_unwind_on_malloc=0 \
+	ASAN_OPTIONS=detect_leaks=$(SANITIZE_DETECT_LEAKS):abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	CTEST_ARGS="--label-exclude ocr|repeat|long" bash scripts/run-tests $(SANITIZE_DIR) $(JOBS)
