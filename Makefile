@@ -2,6 +2,9 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
+# The builds in their own folders share ccache's results: the allocator build compiles the core with
+# the plain build's flags, and would otherwise miss on the folder its debug information names.
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: all deps configure build run test test-allocator bench tsan sanitize fuzz format format-check \
 	clean
