@@ -158,11 +158,25 @@ void dropDamagedID(QPDF& qpdf)
     }
 }
 
+// The writer decodes a stream stored with a filter to encode it again (all but an unchanged one
+// whose only filter is Flate), reading through its whole decoded length: a thousand times its
+// stored size for one Flate filter, a million for a chain of two, so a few bytes become minutes.
+// Streams stored with a filter are written as they are; those without one are still compressed.
+void writeFilteredStreamsAsStored(QPDF& qpdf)
+{
+    for (auto& object : qpdf.getAllObjects()) {
+        if (object.isStream() && !object.getDict().getKey("/Filter").isNull()) {
+            object.setFilterOnWrite(false);
+        }
+    }
+}
+
 } // namespace
 
 std::string writeQpdf(QPDF& qpdf, bool decrypt, std::size_t sizeHint)
 {
     dropDamagedID(qpdf);
+    writeFilteredStreamsAsStored(qpdf);
     std::string out;
     out.reserve(sizeHint);
     StringPipeline pipeline(out);

@@ -5,6 +5,7 @@
 
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfDocumentInfo.h"
 #include "core/pdf/PdfFlattening.h"
 #include "core/pdf/PdfPageAssembly.h"
 #include "core/pdf/PdfPageCopy.h"
@@ -148,6 +149,59 @@ TEST(PdfObjectCopy, WhatACopyBuildsGrowsWithItsFile)
             // The page copy draws the page without what passed the budget.
             EXPECT_EQ(list.isArray() ? list.getArrayNItems() : -1, c.isCompressed ? -1 : items);
         }
+    }
+}
+
+// Every copy, and a save of the edited document, writes a stream stored with a filter as it is
+// stored: decoding it to encode it again reads its whole decoded length, here 64 MiB from a few
+// hundred bytes behind a chain of two Flate filters (a million times their size at most). A
+// stream stored without one is still compressed.
+TEST(PdfObjectCopy, FilteredStreamsAreWrittenAsTheyAreStored)
+{
+    const std::string chained = test::flated(test::flateZeros(64));
+    const std::string hex = "48656c6c6f>";
+    const auto bytes = test::handWrittenPdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /XObject << /Im 5 0 R >> /Properties << /P0 6 0 R >> >> >>",
+        test::streamObject("", "q 10 0 0 10 0 0 cm /Im Do Q"),
+        test::streamObject("/Type /XObject /Subtype /Image /Width 8192 /Height 8192 "
+                           "/ColorSpace /DeviceGray /BitsPerComponent 8 "
+                           "/Filter [/FlateDecode /FlateDecode]",
+                           chained),
+        test::streamObject("/Filter /ASCIIHexDecode", hex),
+    });
+    std::vector<Copy> copies = everyCopy();
+    copies.push_back({"save with a title", [](const PdfDocument& document) {
+                          return PdfDocumentInfo::withEntries(document, {{"Title", "Edited"}});
+                      }});
+    const auto document = PdfDocument::fromBytes(bytes);
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        const auto copied = copy.copy(document);
+        QPDF pdf;
+        pdf.processMemoryFile("copy.pdf", copied.data(), copied.size());
+        std::size_t images = 0;
+        for (auto& object : pdf.getAllObjects()) {
+            if (!object.isStream()) {
+                continue;
+            }
+            auto dictionary = object.getDict();
+            const auto data = object.getRawStreamData()->getSize();
+            if (dictionary.getKey("/Subtype").isNameAndEquals("/Image")) {
+                ++images;
+                EXPECT_EQ(dictionary.getKey("/Filter").unparse(), "[ /FlateDecode /FlateDecode ]");
+                EXPECT_EQ(data, chained.size());
+            } else if (dictionary.getKey("/Filter").isNameAndEquals("/ASCIIHexDecode")) {
+                EXPECT_EQ(data, hex.size());
+            } else if (!dictionary.getKey("/Type").isNameAndEquals("/XRef") &&
+                       !dictionary.getKey("/Type").isNameAndEquals("/ObjStm")) {
+                EXPECT_TRUE(dictionary.getKey("/Filter").isNameAndEquals("/FlateDecode"))
+                    << dictionary.unparse();
+            }
+        }
+        EXPECT_EQ(images, 1U);
     }
 }
 
