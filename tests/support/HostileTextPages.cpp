@@ -398,6 +398,16 @@ std::vector<HostileTextPage> hostileWorkPages()
                                        "0 0 " + cell + " " + cell + " re f")})),
              {"Visible"}});
     }
+    pages.push_back(
+        {"an image declared 60,000 x 6,000 behind two Flate filters",
+         handWrittenPdf(onePage(
+             "4 0 R", withFont(" /XObject << /Im 5 0 R >>"),
+             {streamObject("", "q 612 0 0 792 0 0 cm /Im Do Q " + shownAt(700, "F0", "Visible")),
+              streamObject("/Type /XObject /Subtype /Image /Width 60000 /Height 6000 "
+                           "/ColorSpace /DeviceGray /BitsPerComponent 8 "
+                           "/Filter [/FlateDecode /FlateDecode]",
+                           flated(flateZeros(344)))})),
+         {"Visible"}});
     const std::string spot = " /ColorSpace << /Spot [/Separation /Spot /DeviceRGB 5 0 R] >>";
     pages.push_back({"text in a colour whose tint transform declares 80 million samples",
                      handWrittenPdf(onePage(

@@ -29,7 +29,8 @@ struct PdfRasterImage {
     std::vector<std::uint8_t> pixels;
     // False when the drawing passed its time (PdfPageRasterizer::drawingTime) and was cut short
     // (the pixels are what was drawn before it, the rest of the page blank), or left undrawn a fill
-    // of more pattern tiles than a drawing can bound.
+    // of more pattern tiles than a drawing can bound or an image of more pixels than its time left
+    // could read.
     bool isWhole = true;
 };
 

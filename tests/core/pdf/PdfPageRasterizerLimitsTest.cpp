@@ -213,5 +213,43 @@ TEST(PdfPageRasterizerLimits, TilingFillsBeyondTheirBoundAreLeftUndrawn)
     }
 }
 
+// poppler reads an image's every row inside one operator: a scan's size is drawn, an image
+// declared far larger in a few bytes (360 million pixels behind two Flate filters) is left
+// undrawn at once rather than read for seconds past the deadline.
+TEST(PdfPageRasterizerLimits, ImagesOfMorePixelsThanTheTimeLeftAreLeftUndrawn)
+{
+    struct Case {
+        int width;
+        int height;
+        std::string filter;
+        std::string data;
+        bool whole;
+    };
+    const Case cases[] = {
+        {2550, 3300, "/FlateDecode", test::flateZeros(9), true},
+        {60'000, 6'000, "[/FlateDecode /FlateDecode]", test::flated(test::flateZeros(344)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const auto document = PdfDocument::fromBytes(test::handWrittenPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
+             "<< /XObject << /Im 5 0 R >> >> >>",
+             test::streamObject("", "q 612 0 0 792 0 0 cm /Im Do Q"),
+             test::streamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(c.width) +
+                                    " /Height " + std::to_string(c.height) +
+                                    " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter " +
+                                    c.filter,
+                                c.data)}));
+        const PdfPageRasterizer rasterizer(document);
+        const auto start = threadTime();
+        const auto image = rasterizer.render(0, 1, PdfPixelFormat::gray8);
+        EXPECT_LT(threadTime() - start, drawingBudget() / 4);
+        EXPECT_EQ(image.isWhole, c.whole);
+        EXPECT_EQ(image.pixels[static_cast<std::size_t>(300 * image.bytesPerRow + 300)],
+                  c.whole ? 0 : 255);
+    }
+}
+
 } // namespace
 } // namespace orvane

@@ -113,10 +113,16 @@ class DeadlineOutputDev : public SplashOutputDev {
         return isPassed() || SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, uLength);
     }
 
+    // poppler reads every row of an image inside one operator, with no deadline check, about
+    // 10-30 ns a pixel whatever the scale it is drawn at: an image declared 60,000 x 6,000 in a
+    // few bytes of chained filters read for five seconds. An image is drawn only when its pixels,
+    // at imagePixelTime each, fit in the time the drawing has left; otherwise it is left undrawn
+    // and the drawing is not whole. A 600 dpi Letter scan (34 million pixels) reads in under a
+    // second.
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
                        bool invert, bool interpolate, bool inlineImage) override
     {
-        if (!isPassed()) {
+        if (!skipsImage(width, height)) {
             SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate,
                                            inlineImage);
         }
@@ -124,7 +130,7 @@ class DeadlineOutputDev : public SplashOutputDev {
     void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
                                   bool invert, bool inlineImage, double* baseMatrix) override
     {
-        m_skippedImageMasks.push_back(isPassed());
+        m_skippedImageMasks.push_back(skipsImage(width, height));
         if (!m_skippedImageMasks.back()) {
             SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert,
                                                       inlineImage, baseMatrix);
@@ -144,7 +150,7 @@ class DeadlineOutputDev : public SplashOutputDev {
                    GfxImageColorMap* colors, bool interpolate, const int* maskColors,
                    bool inlineImage) override
     {
-        if (!isPassed()) {
+        if (!skipsImage(width, height)) {
             SplashOutputDev::drawImage(state, ref, str, width, height, colors, interpolate,
                                        maskColors, inlineImage);
         }
@@ -153,7 +159,7 @@ class DeadlineOutputDev : public SplashOutputDev {
                          GfxImageColorMap* colors, bool interpolate, Stream* maskStr, int maskWidth,
                          int maskHeight, bool maskInvert, bool maskInterpolate) override
     {
-        if (!isPassed()) {
+        if (!skipsImage(width, height, maskWidth, maskHeight)) {
             SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colors, interpolate,
                                              maskStr, maskWidth, maskHeight, maskInvert,
                                              maskInterpolate);
@@ -164,7 +170,7 @@ class DeadlineOutputDev : public SplashOutputDev {
                              int maskWidth, int maskHeight, GfxImageColorMap* maskColors,
                              bool maskInterpolate) override
     {
-        if (!isPassed()) {
+        if (!skipsImage(width, height, maskWidth, maskHeight)) {
             SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colors,
                                                  interpolate, maskStr, maskWidth, maskHeight,
                                                  maskColors, maskInterpolate);
@@ -214,6 +220,7 @@ class DeadlineOutputDev : public SplashOutputDev {
     // over them. One by one, the tiles past the deadline cost about a second at the other count.
     static constexpr double maxPatternTiles = 2'000'000;
     static constexpr double maxTilesDrawnOneByOne = 100'000;
+    static constexpr std::chrono::nanoseconds imagePixelTime{25};
 
     static SplashColorPtr paperColor()
     {
@@ -222,6 +229,21 @@ class DeadlineOutputDev : public SplashOutputDev {
     }
 
     bool isPassed() { return m_deadline.isPassed(); }
+
+    bool skipsImage(int width, int height, int maskWidth = 0, int maskHeight = 0)
+    {
+        if (isPassed()) {
+            return true;
+        }
+        const double pixels =
+            static_cast<double>(width) * height + static_cast<double>(maskWidth) * maskHeight;
+        if (pixels * static_cast<double>(imagePixelTime.count()) >
+            static_cast<double>(m_deadline.timeLeft().count())) {
+            m_leftOut = true;
+            return true;
+        }
+        return false;
+    }
 
     WorkDeadline& m_deadline;
     std::vector<bool> m_skippedGroups;

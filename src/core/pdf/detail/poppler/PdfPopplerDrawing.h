@@ -20,8 +20,9 @@ struct PopplerPixels {
     // otherwise.
     int bytesPerRow = 0;
     std::vector<std::uint8_t> pixels;
-    // False when the deadline ended the drawing (the pixels are what was drawn before it) or a
-    // fill of more pattern tiles than a drawing can bound was left undrawn.
+    // False when the deadline ended the drawing (the pixels are what was drawn before it), or a
+    // fill of more pattern tiles than a drawing can bound, or an image of more pixels than the
+    // time left could read, was left undrawn.
     bool isWhole = true;
 };
 

@@ -34,6 +34,12 @@ bool WorkDeadline::isPassed()
     return m_isPassed;
 }
 
+std::chrono::nanoseconds WorkDeadline::timeLeft() const
+{
+    const auto now = threadTime();
+    return m_isPassed || now >= m_end ? std::chrono::nanoseconds{} : m_end - now;
+}
+
 bool WorkDeadline::isPastDeadline(void* deadline)
 {
     return static_cast<WorkDeadline*>(deadline)->isPassed();

@@ -20,6 +20,8 @@ class WorkDeadline {
     // Whether the work has passed its time; once passed it stays passed.
     bool isPassed();
     bool wasPassed() const { return m_isPassed; }
+    // The processor time left before the end; zero once passed.
+    std::chrono::nanoseconds timeLeft() const;
 
     // Poppler's abort callback: `deadline` is a WorkDeadline.
     static bool isPastDeadline(void* deadline);
