@@ -52,21 +52,27 @@ std::string deepResources(std::size_t objects)
     return handWrittenPdfWithObjectStream(file, stored, true);
 }
 
-std::string kidListedOverAndOver(std::size_t times)
+std::string kidListedOverAndOver(std::size_t times, std::size_t fieldTimes,
+                                 std::size_t annotationTimes)
 {
-    std::string kids;
-    kids.reserve(6 * times);
-    for (std::size_t i = 0; i < times; ++i) {
-        kids += "5 0 R ";
-    }
+    const auto listed = [](const std::string& item, std::size_t count) {
+        std::string list;
+        list.reserve(item.size() * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            list += item;
+        }
+        return list;
+    };
     return handWrittenPdfWithObjectStream(
-        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+        {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + listed("4 0 R ", fieldTimes) +
+             "] >> >>",
          "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R] >>",
-         "<< /FT /Tx /T (p) /Kids [" + kids + "] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" +
+             listed("5 0 R ", annotationTimes) + "] >>",
+         "<< /FT /Tx /T (p) /Kids [" + listed("5 0 R ", times) + "] >>",
          "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /V (Jane) /Rect [72 700 272 720]"
          " /P 3 0 R >>"},
-        {4, 5}, true);
+        {1, 3, 4, 5}, true);
 }
 
 std::string pageWithProperty(const std::string& property, const std::vector<std::string>& more,

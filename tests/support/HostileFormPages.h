@@ -13,9 +13,11 @@ namespace orvane::test {
 // names, built for every widget, come to nameBytes times widgets.
 std::string longNameSharedByWidgets(std::size_t nameBytes, std::size_t widgets);
 
-// One page whose text field ("p") lists its one widget kid ("Jane") `times` over, the objects
-// stored flated in one object stream.
-std::string kidListedOverAndOver(std::size_t times);
+// One page whose text field ("p") lists its one widget kid ("Jane") `times` over, the form's
+// /Fields the field `fieldTimes` over and the page's /Annots the widget `annotationTimes` over,
+// the catalog, page and field objects stored flated in one object stream.
+std::string kidListedOverAndOver(std::size_t times, std::size_t fieldTimes = 1,
+                                 std::size_t annotationTimes = 1);
 
 // A page whose resources lead into a chain of `objects` objects, each holding the next one 24
 // dictionaries deep (60,000 containers deep for 2,500 objects), stored flated in one object

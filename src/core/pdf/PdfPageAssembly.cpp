@@ -152,7 +152,8 @@ class PageCopier {
         std::map<QPDFObjGen, QPDFObjectHandle> own;
         std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> copies;
         auto fresh = QPDFObjectHandle::newArray();
-        for (auto& annotation : annots.aitems()) {
+        // An annotation listed again is the same annotation, copied once.
+        for (auto& annotation : pdf::detail::PdfPageCopier::listedOnce(annots)) {
             if (!annotation.isDictionary()) {
                 continue;
             }

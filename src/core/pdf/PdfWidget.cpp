@@ -7,6 +7,7 @@
 #include <qpdf/Buffer.hh>
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 namespace orvane {
@@ -148,9 +149,14 @@ void appendPage(const PdfDocument& document, int pageIndex, std::vector<PdfWidge
     if (!annots.isArray()) {
         return;
     }
+    // A widget listed again is the same widget, read where it is first listed.
+    std::set<QPDFObjGen> listed;
     const int count = annots.getArrayNItems();
     for (int i = 0; i < count; ++i) {
         auto annotation = annots.getArrayItem(i);
+        if (annotation.isIndirect() && !listed.insert(annotation.getObjGen()).second) {
+            continue;
+        }
         if (annotation.isDictionary() &&
             pdf::detail::nameOf(annotation.getKey("/Subtype")) == "Widget") {
             out.push_back(widgetRecord(annotation, pageIndex, i, appearance, kept));

@@ -315,26 +315,46 @@ TEST(PdfObjectCopy, APageThatCannotBeReadKeepsItsPlace)
     EXPECT_EQ(PdfPageGeometry::read(inserted, 2)->mediaBox.width, 300);
 }
 
-// A field listing its kid over and over is one field with one kid in every copy, not half a
-// million listings written out and walked again.
+// A field listing its kid over and over, a form listing its field over and over and a page
+// listing its widget over and over are one field with one kid on one page, when read and in every
+// copy, not half a million listings written out and walked again.
 TEST(PdfObjectCopy, AKidListedOverAndOverIsCopiedOnce)
 {
-    const auto document = PdfDocument::fromBytes(test::kidListedOverAndOver(500'000));
-    for (const auto& copy : everyCopy()) {
-        if (std::string_view(copy.name) == "flatten") {
-            continue;
-        }
-        SCOPED_TRACE(copy.name);
-        const auto bytes = copy.copy(document);
-        EXPECT_LT(bytes.size(), 100'000U);
-        const auto widgets = PdfWidget::readAll(PdfDocument::fromBytes(bytes));
-        ASSERT_FALSE(widgets.empty());
-        EXPECT_EQ(widgets.back().fieldName, "p");
-        EXPECT_EQ(widgets.back().stringValue, "Jane");
-        QPDF pdf;
-        pdf.processMemoryFile("copy.pdf", bytes.data(), bytes.size());
-        for (auto field : pdf.getRoot().getKey("/AcroForm").getKey("/Fields").aitems()) {
-            EXPECT_LE(field.getKey("/Kids").getArrayNItems(), 1);
+    struct Case {
+        const char* name;
+        std::size_t kids;
+        std::size_t fields;
+        std::size_t annotations;
+    };
+    const Case cases[] = {{"a kid listed 500,000 times", 500'000, 1, 1},
+                          {"a widget listed 200,000 times on its page", 1, 1, 200'000},
+                          {"a field listed 1,000 times over a kid listed 1,000", 1'000, 1'000, 1}};
+    for (const auto& c : cases) {
+        const auto document =
+            PdfDocument::fromBytes(test::kidListedOverAndOver(c.kids, c.fields, c.annotations));
+        EXPECT_EQ(PdfWidget::readAll(document).size(), 1U) << c.name;
+        for (const auto& copy : everyCopy()) {
+            if (std::string_view(copy.name) == "flatten") {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.name) + ", " + copy.name);
+            const auto bytes = copy.copy(document);
+            EXPECT_LT(bytes.size(), 100'000U);
+            const auto widgets = PdfWidget::readAll(PdfDocument::fromBytes(bytes));
+            ASSERT_FALSE(widgets.empty());
+            EXPECT_EQ(widgets.back().fieldName, "p");
+            EXPECT_EQ(widgets.back().stringValue, "Jane");
+            QPDF pdf;
+            pdf.processMemoryFile("copy.pdf", bytes.data(), bytes.size());
+            int annotations = 0;
+            for (auto page : pdf.getAllPages()) {
+                auto annots = page.getKey("/Annots");
+                annotations += annots.isArray() ? annots.getArrayNItems() : 0;
+            }
+            EXPECT_EQ(annotations, 1);
+            for (auto field : pdf.getRoot().getKey("/AcroForm").getKey("/Fields").aitems()) {
+                EXPECT_LE(field.getKey("/Kids").getArrayNItems(), 1);
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfPageRasterizer.h"
 #include "support/HandWrittenPdf.h"
+#include "support/HostileFormPages.h"
 #include "support/HostileTextPages.h"
 #include "support/PeakMemory.h"
 
@@ -248,6 +249,29 @@ TEST(PdfPageRasterizerLimits, ImagesOfMorePixelsThanTheTimeLeftAreLeftUndrawn)
         EXPECT_EQ(image.isWhole, c.whole);
         EXPECT_EQ(image.pixels[static_cast<std::size_t>(300 * image.bytesPerRow + 300)],
                   c.whole ? 0 : 255);
+    }
+}
+
+// poppler makes a field of every listing in the field tree and an annotation of every listing on
+// the page, before drawing starts and past any deadline: its copy lists each once.
+TEST(PdfPageRasterizerLimits, FieldsAndAnnotationsListedOverAndOverAreDrawnOnce)
+{
+    struct Case {
+        const char* name;
+        std::size_t kids;
+        std::size_t fields;
+        std::size_t annotations;
+    };
+    const Case cases[] = {{"a field listed 1,000 times over a kid listed 1,000", 1'000, 1'000, 1},
+                          {"a widget listed 200,000 times on its page", 1, 1, 200'000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document =
+            PdfDocument::fromBytes(test::kidListedOverAndOver(c.kids, c.fields, c.annotations));
+        const auto start = threadTime();
+        const auto image = PdfPageRasterizer(document).render(0, 1, PdfPixelFormat::gray8);
+        EXPECT_LT(threadTime() - start, drawingBudget() / 4);
+        EXPECT_TRUE(image.isWhole);
     }
 }
 

@@ -121,6 +121,57 @@ void cutDeepFields(QPDF& qpdf)
     }
 }
 
+// poppler makes a field of every listing of one in /Fields and /Kids, and an annotation of every
+// listing in a page's /Annots: a parent listed a thousand times over a widget listed a thousand
+// times is a million fields, 13 s before drawing starts. Its copy lists each field once in the
+// whole tree, where it is first met, and each annotation once on its page. Whether anything was
+// listed again; with `dropRepeats` the repeats are dropped.
+bool listsAgain(QPDF& qpdf, bool dropRepeats)
+{
+    bool repeats = false;
+    const auto listedOnce = [&](QPDFObjectHandle holder, const std::string& key,
+                                std::set<QPDFObjGen>& met) {
+        std::vector<QPDFObjectHandle> kept;
+        auto array = holder.getKey(key);
+        if (!array.isArray()) {
+            return kept;
+        }
+        bool dropped = false;
+        for (auto item : array.aitems()) {
+            if (item.isIndirect() && !met.insert(item.getObjGen()).second) {
+                dropped = true;
+            } else {
+                kept.push_back(item);
+            }
+        }
+        if (dropped) {
+            repeats = true;
+            if (dropRepeats) {
+                holder.replaceKey(key, QPDFObjectHandle::newArray(kept));
+            }
+        }
+        return kept;
+    };
+    for (auto page : qpdf.getAllPages()) {
+        std::set<QPDFObjGen> met;
+        listedOnce(page, "/Annots", met);
+    }
+    auto form = qpdf.getRoot().getKey("/AcroForm");
+    if (form.isDictionary()) {
+        std::set<QPDFObjGen> met;
+        auto pending = listedOnce(form, "/Fields", met);
+        while (!pending.empty()) {
+            auto field = pending.back();
+            pending.pop_back();
+            if (field.isDictionary()) {
+                auto kids = listedOnce(field, "/Kids", met);
+                pending.insert(pending.end(), kids.begin(), kids.end());
+            }
+        }
+    }
+    return repeats;
+}
+
 // Whether poppler reads the page's boxes and rotation as the layer does. It does not where they
 // are damaged (a box of zero height, a crop box outside the media box, a rotation past the
 // 32-bit range), and then its pages would not match PdfPageGeometry, nor the pixel limit checked
@@ -175,14 +226,18 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
     try {
         const bool statesBoxes = readsEveryPageAsStated(*qpdf, geometry);
         const bool fieldsTooDeep = hasFieldsTooDeepForPoppler(*qpdf);
+        const bool repeats = listsAgain(*qpdf, false);
         // Writing reads every object, and qpdf keeps what it has read: an unchanged document is
         // written from a copy, so that the caller's document does not keep all of it.
-        if (!withoutWidgets && !fieldsTooDeep && statesBoxes && document.isModified()) {
+        if (!withoutWidgets && !fieldsTooDeep && !repeats && statesBoxes && document.isModified()) {
             return writeReadingCopy(*qpdf, document.bytes().size());
         }
         // Changes go to a copy, never to the caller's document.
         auto copy = document.copy();
         QPDF* copied = PdfDocumentAccess::qpdf(copy);
+        if (repeats) {
+            listsAgain(*copied, true);
+        }
         if (withoutWidgets) {
             removeWidgets(*copied);
         } else if (fieldsTooDeep || !statesBoxes) {
