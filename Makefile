@@ -28,13 +28,14 @@ test: build
 
 # The core's tests (the batch's among them) again, as users run the program: with its allocator
 # (mimalloc) linked in and its settings made at the start (src/app/shell/ProcessAllocator.h), in
-# a build of their own.
+# a build of their own. The tests that hand our files to pdftk stay out: the bytes written do not
+# depend on the allocator, and pdftk's Java runtime took a fifth of the phase.
 ALLOCATOR_DIR ?= build-allocator
 test-allocator: deps
 	cmake -S . -B $(ALLOCATOR_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVANE_WERROR=$(WERROR) \
 		-DORVANE_BUILD_APP=OFF -DORVANE_TEST_PROGRAM_ALLOCATOR=ON
 	cmake --build $(ALLOCATOR_DIR) --parallel $(JOBS)
-	bash scripts/run-tests $(ALLOCATOR_DIR) $(JOBS)
+	CTEST_ARGS="--exclude-regex Pdftk" bash scripts/run-tests $(ALLOCATOR_DIR) $(JOBS)
 
 bench: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target orvane_bench orvane_app_bench \
