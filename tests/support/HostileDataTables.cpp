@@ -82,7 +82,8 @@ std::string xmlDeclaration()
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 }
 
-std::string workbookWithSheet(const std::string& sheetData, const ExpandingEntry* shared)
+std::string workbookWithSheet(const std::string& sheetData, const ExpandingEntry* shared,
+                              const ExpandingEntry* styles = nullptr)
 {
     std::vector<RawZipEntry> entries;
     entries.push_back(
@@ -104,6 +105,9 @@ std::string workbookWithSheet(const std::string& sheetData, const ExpandingEntry
                                         "\"><sheetData>" + sheetData + "</sheetData></worksheet>"));
     if (shared != nullptr) {
         entries.push_back(expandedEntry("xl/sharedStrings.xml", *shared));
+    }
+    if (styles != nullptr) {
+        entries.push_back(expandedEntry("xl/styles.xml", *styles));
     }
     return rawZip(entries);
 }
@@ -163,6 +167,24 @@ std::vector<HostileDataTable> hostileDataTables(std::size_t scale)
     tables.push_back({"an XLSX of 20,000 rows with one cell in column 512 each",
                       DataTableReader::xlsx, workbookWithSheet(farCells, nullptr),
                       "The workbook's cells and text add up to more than 64 times its size."});
+    // A part read whole into a tree keeps a 64-byte node for every 4-byte empty element: 60 MB of
+    // them are a gigabyte, from a file of about 800 KB.
+    std::string denseBlock;
+    std::uint32_t seed = 12345;
+    while (denseBlock.size() < (1u << 20)) {
+        seed = seed * 1103515245u + 12345u;
+        for (int i = 0; i < 200; ++i) {
+            denseBlock += "<a/>";
+        }
+        denseBlock += "<b c=\"" + std::to_string(seed) + "\"/>";
+    }
+    const auto styles =
+        expandingEntry(xmlDeclaration() + "<styleSheet xmlns=\"" + mainNamespace + "\"><cellXfs>",
+                       denseBlock, 60 / scale, "</cellXfs></styleSheet>");
+    tables.push_back(
+        {"an XLSX whose styles are 60 MB of empty elements", DataTableReader::xlsx,
+         workbookWithSheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", nullptr, &styles),
+         "The workbook's cells and text add up to more than 64 times its size."});
     tables.push_back({"a DOCX whose document expands to 200 MB", DataTableReader::docx,
                       expandingDocx(200 / scale),
                       "The DOCX entries add up to more than 64 times the file\u2019s size."});

@@ -76,4 +76,14 @@ std::string unescaped(std::string_view text)
     return out;
 }
 
+std::size_t treeBytes(std::string_view xml)
+{
+    // The sizes of pugixml's node and attribute records on a 64-bit build.
+    constexpr std::size_t nodeBytes = 64;
+    constexpr std::size_t attributeBytes = 40;
+    const auto markup = static_cast<std::size_t>(std::count(xml.begin(), xml.end(), '<'));
+    const auto attributes = static_cast<std::size_t>(std::count(xml.begin(), xml.end(), '='));
+    return xml.size() + 2 * nodeBytes * markup + attributeBytes * attributes;
+}
+
 } // namespace orvane::XmlText

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,10 @@ std::string escaped(std::string_view text, WhiteSpace whiteSpace = WhiteSpace::a
 
 // Replaces the five predefined entities; character references are left as they are.
 std::string unescaped(std::string_view text);
+
+// What a tree of the text, parsed whole, keeps at most: a copy of the text, two nodes for every
+// '<' (an element or other markup, and the text after it) and an attribute for every '='. Dense
+// markup keeps ten times its size and more: 90 MB of one-attribute elements took 750 MB.
+std::size_t treeBytes(std::string_view xml);
 
 } // namespace orvane::XmlText

@@ -11,6 +11,7 @@
 #include "core/common/FileIO.h"
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
+#include "core/common/XmlText.h"
 #include "core/common/Zip.h"
 #include "core/spreadsheet/XLSXWorkbookWriter.h"
 #include "core/spreadsheet/detail/XlsxCells.h"
@@ -63,13 +64,16 @@ template <typename Read> auto guarded(Read&& read)
     }
 }
 
-std::optional<pugi::xml_document> smallPart(const Zip::Reader& reader, std::string_view name)
+// A part read whole into a tree: what the tree keeps is charged to the workbook's budget first.
+std::optional<pugi::xml_document> smallPart(const Zip::Reader& reader, std::string_view name,
+                                            KeptBytesBudget& budget)
 {
     const Zip::Entry* entry = reader.find(name);
     if (entry == nullptr) {
         return std::nullopt;
     }
     const std::string bytes = guarded([&] { return reader.read(*entry); });
+    detail::charge(budget, XmlText::treeBytes(bytes));
     pugi::xml_document document;
     // pugixml never loads a DTD or expands entities beyond the predefined five.
     if (!document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default,
@@ -110,9 +114,9 @@ std::optional<std::string> attribute(const pugi::xml_node& node, std::string_vie
     return std::nullopt;
 }
 
-std::optional<Styles> readStyles(const Zip::Reader& reader)
+std::optional<Styles> readStyles(const Zip::Reader& reader, KeptBytesBudget& budget)
 {
-    const auto document = smallPart(reader, "xl/styles.xml");
+    const auto document = smallPart(reader, "xl/styles.xml", budget);
     if (!document) {
         return std::nullopt;
     }
@@ -289,14 +293,15 @@ struct SheetListing {
     std::string path;
 };
 
-std::vector<SheetListing> listSheets(const Zip::Reader& reader, std::string& sharedStringsPath)
+std::vector<SheetListing> listSheets(const Zip::Reader& reader, std::string& sharedStringsPath,
+                                     KeptBytesBudget& budget)
 {
-    const auto workbook = smallPart(reader, "xl/workbook.xml");
+    const auto workbook = smallPart(reader, "xl/workbook.xml", budget);
     if (!workbook) {
         failArchive("The selected workbook could not be opened.");
     }
     std::map<std::string, std::string> targets;
-    if (const auto rels = smallPart(reader, "xl/_rels/workbook.xml.rels")) {
+    if (const auto rels = smallPart(reader, "xl/_rels/workbook.xml.rels", budget)) {
         for (const pugi::xml_node& relationship :
              childrenNamed(rels->document_element(), "Relationship")) {
             const auto id = attribute(relationship, "Id");
@@ -414,11 +419,11 @@ SpreadsheetImportResult readWithin(std::string_view bytes, const std::string& so
     }
     const ExcelDateSystem dateSystem = workbookDateSystem(*reader);
     std::string sharedStringsPath = "xl/sharedStrings.xml";
-    const std::vector<SheetListing> listing = listSheets(*reader, sharedStringsPath);
+    const std::vector<SheetListing> listing = listSheets(*reader, sharedStringsPath, budget);
     const auto shared = readSharedStrings(*reader, sharedStringsPath, budget);
     std::optional<Styles> styles;
     try {
-        styles = readStyles(*reader);
+        styles = readStyles(*reader, budget);
     } catch (const Error&) {
         styles.reset(); // unreadable styles are treated as absent
     }
