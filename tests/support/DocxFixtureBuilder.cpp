@@ -84,20 +84,35 @@ std::string docxArchive(std::string_view body)
 
 std::string boundClientFormArchive()
 {
-    const std::string binding =
-        R"(<w:dataBinding w:prefixMappings="xmlns:ns0='urn:orvane:client' " )"
-        R"(w:xpath="/ns0:order[1]/ns0:client[1]" w:storeItemID="{5E2A1C4B-7D3F-4A8E-9B1C-2D3E4F5A6B7C}"/>)";
-    const auto boundControl = [&](std::string_view id) {
-        return R"(<w:sdt><w:sdtPr><w:alias w:val="Client"/><w:tag w:val="client"/><w:id w:val=")" +
-               std::string(id) + R"("/>)" + binding +
+    return boundFormArchive(1, "");
+}
+
+std::string boundFormArchive(std::size_t clients, const std::string& padding)
+{
+    const auto binding = [](std::size_t client) {
+        return R"(<w:dataBinding w:prefixMappings="xmlns:ns0='urn:orvane:client' " )"
+               R"(w:xpath="/ns0:order[1]/ns0:client[)" +
+               std::to_string(client) +
+               R"(]" w:storeItemID="{5E2A1C4B-7D3F-4A8E-9B1C-2D3E4F5A6B7C}"/>)";
+    };
+    std::size_t nextID = 101;
+    const auto boundControl = [&](std::size_t client) {
+        const std::string alias = client == 1 ? "Client" : "Client " + std::to_string(client);
+        return R"(<w:sdt><w:sdtPr><w:alias w:val=")" + alias + R"("/><w:tag w:val="client"/>)" +
+               R"(<w:id w:val=")" + std::to_string(nextID++) + R"("/>)" + binding(client) +
                R"(<w:text/></w:sdtPr><w:sdtContent><w:r><w:t>Old Client Ltd</w:t></w:r>)"
                R"(</w:sdtContent></w:sdt>)";
     };
     const std::string clientLine = R"(<w:r><w:t xml:space="preserve">Client: </w:t></w:r>)";
-    const std::string body =
-        R"(<w:p>)" + clientLine + boundControl("101") + "</w:p>" +
-        R"(<w:p><w:r><w:t>Signed for </w:t></w:r>)" + boundControl("102") + "</w:p>" +
-        R"(<w:sectPr><w:headerReference w:type="default" r:id="rId3"/></w:sectPr>)";
+    std::string body = R"(<w:p>)" + clientLine + boundControl(1) + "</w:p>" +
+                       R"(<w:p><w:r><w:t>Signed for </w:t></w:r>)" + boundControl(1) + "</w:p>";
+    std::string item = R"(<order xmlns="urn:orvane:client"><client>Old Client Ltd</client>)";
+    for (std::size_t client = 2; client <= clients; ++client) {
+        body += R"(<w:p>)" + clientLine + boundControl(client) + "</w:p>";
+        item += "<client>Old Client Ltd</client>";
+    }
+    item += "<ref>R-7</ref>" + padding + "</order>";
+    body += R"(<w:sectPr><w:headerReference w:type="default" r:id="rId3"/></w:sectPr>)";
     std::string document =
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
         "\n"
@@ -108,7 +123,7 @@ std::string boundClientFormArchive()
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
         "\n"
         R"(<w:hdr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:p>)" +
-        clientLine + boundControl("103") + "</w:p></w:hdr>";
+        clientLine + boundControl(1) + "</w:p></w:hdr>";
     const std::vector<Zip::WriteEntry> entries = {
         contentTypes(
             R"(<Override PartName="/word/header1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"/>)"
@@ -123,9 +138,7 @@ std::string boundClientFormArchive()
          R"(</Relationships>)",
          Zip::Method::deflated, std::nullopt},
         {"word/header1.xml", header, Zip::Method::deflated, std::nullopt},
-        {"customXml/item1.xml",
-         R"(<?xml version="1.0" standalone="no"?>)"
-         R"(<order xmlns="urn:orvane:client"><client>Old Client Ltd</client><ref>R-7</ref></order>)",
+        {"customXml/item1.xml", R"(<?xml version="1.0" standalone="no"?>)" + item,
          Zip::Method::deflated, std::nullopt},
         {"customXml/itemProps1.xml",
          R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ std::string docxArchive(std::string_view body);
 // by w:dataBinding to /order/client of the custom XML part customXml/item1.xml, which also holds
 // /order/ref ("R-7").
 std::string boundClientFormArchive();
+// The same with `clients` nodes /order/client[n] in the part, a control in a paragraph of its own
+// bound to each node after the first ("Client 2", …), and `padding` after /order/ref.
+std::string boundFormArchive(std::size_t clients, const std::string& padding);
 
 // A python-docx script (run by /usr/bin/python3 with the output path as its argument) that writes
 // a rental application with every kind of blank, in this detection order: the controls "Full

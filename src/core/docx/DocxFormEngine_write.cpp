@@ -375,6 +375,7 @@ BoundValues writeBoundValues(DocxPackage& package,
                              const std::vector<const std::string*>& values)
 {
     BoundValues bound;
+    BoundNodeWriter writer(package);
     std::set<std::string, std::less<>> tried;
     for (std::size_t i = 0; i < anchors.size(); ++i) {
         const DocxFieldAnchor& anchor = *anchors[i];
@@ -386,10 +387,11 @@ BoundValues writeBoundValues(DocxPackage& package,
         if (!binding || !tried.insert(binding->key()).second) {
             continue;
         }
-        if (writeBoundNode(package, *binding, nodeText(anchor, *values[i]))) {
+        if (writer.write(*binding, nodeText(anchor, *values[i]))) {
             bound.values.emplace(binding->key(), *values[i]);
         }
     }
+    writer.finish();
     return bound;
 }
 

@@ -2,13 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 
 #include "core/docx/detail/DocxMarkup.h"
 #include "support/DocxFixtureBuilder.h"
+#include "support/Sanitizers.h"
 
 namespace orvane {
 namespace {
+
+std::chrono::nanoseconds threadTime()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
 
 using Kind = DocxFormFieldKind;
 using DocxFormEngine::detail::elementSpans;
@@ -137,6 +148,49 @@ TEST(DocxTokensInControls, AValueThatFindsNoPlaceIsNamed)
     form.anchors.at(form.fields[1].id).original = "{{Gone}}";
     EXPECT_EQ(DocxFormEngine::filledDocx(form, fields).unplacedFieldIDs,
               (std::vector<std::string>{form.fields[0].id, form.fields[1].id}));
+}
+
+// Controls bound to many nodes of one custom XML part read and write the part once: 400 of them
+// over 2 MB of other data wrote the part 400 times, seconds of work. A part whose tree would keep
+// far more than its size (10 MB of empty elements) is not read; the controls show their values.
+TEST(DocxDataBinding, APartBoundToManyControlsIsReadOnceAndAVastOneNotAtAll)
+{
+    std::string padding;
+    for (int i = 0; i < 40'000; ++i) {
+        padding += "<note kind=\"other data\">" + std::to_string(i) + "</note>";
+    }
+    const std::string archive = test::boundFormArchive(400, padding);
+    const DocxFormTemplate form = DocxFormEngine::load(archive, "bound.docx");
+    ASSERT_EQ(form.fields.size(), 400u);
+    std::vector<DocxFormField> filled;
+    for (std::size_t i = 0; i < form.fields.size(); ++i) {
+        filled.push_back(form.fields[i].withValue("Client " + std::to_string(i)));
+    }
+    const auto start = threadTime();
+    const std::string bytes = DocxFormEngine::filledDocxData(form, filled);
+    EXPECT_LT(threadTime() - start, std::chrono::seconds(test::sanitizedBuild ? 10 : 1));
+    const std::string item = partOf(bytes, "customXml/item1.xml");
+    EXPECT_EQ(occurrences(item, "Old Client"), 0u);
+    EXPECT_EQ(occurrences(item, "<client>Client 399</client>"), 1u);
+    EXPECT_EQ(occurrences(item, "<note kind=\"other data\">39999</note>"), 1u);
+
+    std::string empties;
+    while (empties.size() < 10'000'000) {
+        for (int i = 0; i < 200; ++i) {
+            empties += "<a/>";
+        }
+        // Under the archive's ratio limit.
+        empties += "<b n=\"" + std::to_string(empties.size()) + "\"/>";
+    }
+    const std::string vast = test::boundFormArchive(1, empties);
+    const DocxFormTemplate vastForm = DocxFormEngine::load(vast, "vast.docx");
+    ASSERT_EQ(vastForm.fields.size(), 1u);
+    const std::string vastBytes =
+        DocxFormEngine::filledDocxData(vastForm, {vastForm.fields[0].withValue("New")});
+    EXPECT_EQ(paragraphTexts(partOf(vastBytes, "word/document.xml")),
+              (std::vector<std::string>{"Client: New", "Signed for New"}));
+    // Compared whole, not printed: ten megabytes.
+    EXPECT_TRUE(partOf(vastBytes, "customXml/item1.xml") == partOf(vast, "customXml/item1.xml"));
 }
 
 // Controls bound to one custom XML node: one field; filling it writes the node and every bound

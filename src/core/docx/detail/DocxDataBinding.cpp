@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "core/common/Text.h"
+#include "core/common/XmlText.h"
 #include "core/docx/detail/DocxMarkup.h"
 
 namespace orvane::DocxFormEngine::detail {
@@ -187,24 +188,48 @@ std::optional<DataBinding> dataBinding(std::string_view control)
     return binding;
 }
 
-bool writeBoundNode(DocxPackage& package, const DataBinding& binding, std::string_view text)
-{
-    std::string* part = boundPart(package, binding.storeItemID);
-    const auto path = steps(binding.xpath, prefixes(binding.prefixMappings));
-    if (part == nullptr || !path) {
-        return false;
-    }
-    // Word writes its own parts in UTF-8; a part in another encoding is left as it is.
-    if (part->starts_with("\xFF\xFE") || part->starts_with("\xFE\xFF")) {
-        return false;
-    }
+struct BoundNodeWriter::Part {
+    std::string* bytes = nullptr;
     pugi::xml_document document;
-    constexpr unsigned options = pugi::parse_default | pugi::parse_declaration |
-                                 pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata;
-    if (!document.load_buffer(part->data(), part->size(), options, pugi::encoding_utf8)) {
+    bool isRead = false;
+    bool isChanged = false;
+};
+
+BoundNodeWriter::BoundNodeWriter(DocxPackage& package) : m_package(package) {}
+
+BoundNodeWriter::~BoundNodeWriter() = default;
+
+BoundNodeWriter::Part* BoundNodeWriter::partOf(std::string_view storeItemID)
+{
+    const std::string id = Text::lowercased(storeItemID);
+    const auto found = m_parts.find(id);
+    if (found != m_parts.end()) {
+        return found->second->isRead ? found->second.get() : nullptr;
+    }
+    auto part = std::make_unique<Part>();
+    part->bytes = boundPart(m_package, id);
+    // Word writes its own parts in UTF-8; a part in another encoding is left as it is. A tree
+    // keeps a record of every element and attribute, ten times the text's size and more.
+    if (part->bytes != nullptr && !part->bytes->starts_with("\xFF\xFE") &&
+        !part->bytes->starts_with("\xFE\xFF") && XmlText::treeBytes(*part->bytes) <= maxTreeBytes) {
+        constexpr unsigned options = pugi::parse_default | pugi::parse_declaration |
+                                     pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata;
+        part->isRead = static_cast<bool>(part->document.load_buffer(
+            part->bytes->data(), part->bytes->size(), options, pugi::encoding_utf8));
+    }
+    Part* read = part->isRead ? part.get() : nullptr;
+    m_parts.emplace(id, std::move(part));
+    return read;
+}
+
+bool BoundNodeWriter::write(const DataBinding& binding, std::string_view text)
+{
+    const auto path = steps(binding.xpath, prefixes(binding.prefixMappings));
+    Part* part = path ? partOf(binding.storeItemID) : nullptr;
+    if (part == nullptr) {
         return false;
     }
-    pugi::xml_node node = resolved(document, *path);
+    pugi::xml_node node = resolved(part->document, *path);
     if (!node) {
         return false;
     }
@@ -219,14 +244,25 @@ bool writeBoundNode(DocxPackage& package, const DataBinding& binding, std::strin
     if (!text.empty()) {
         node.append_child(pugi::node_pcdata).set_value(std::string(text).c_str());
     }
-    std::ostringstream out;
-    unsigned flags = pugi::format_raw | pugi::format_no_declaration;
-    if (part->starts_with("\xEF\xBB\xBF")) {
-        flags |= pugi::format_write_bom;
-    }
-    document.save(out, "", flags, pugi::encoding_utf8);
-    *part = out.str();
+    part->isChanged = true;
     return true;
+}
+
+void BoundNodeWriter::finish()
+{
+    for (auto& [id, part] : m_parts) {
+        if (!part->isChanged) {
+            continue;
+        }
+        std::ostringstream out;
+        unsigned flags = pugi::format_raw | pugi::format_no_declaration;
+        if (part->bytes->starts_with("\xEF\xBB\xBF")) {
+            flags |= pugi::format_write_bom;
+        }
+        part->document.save(out, "", flags, pugi::encoding_utf8);
+        *part->bytes = out.str();
+        part->isChanged = false;
+    }
 }
 
 } // namespace orvane::DocxFormEngine::detail

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,9 +27,30 @@ struct DataBinding {
 // The control's own w:dataBinding, if it has one with a path.
 std::optional<DataBinding> dataBinding(std::string_view control);
 
-// Sets the text of the bound node in the package's custom XML part. False (and the package
-// unchanged) when the part or the node cannot be found or read, or the node holds elements:
-// a path of plain element steps ("/ns0:root[1]/ns0:client[1]") is all Word writes.
-bool writeBoundNode(DocxPackage& package, const DataBinding& binding, std::string_view text);
+// Sets the text of bound nodes in the package's custom XML parts, each part read once however
+// many controls are bound to it, and written back to the package by finish().
+class BoundNodeWriter {
+  public:
+    explicit BoundNodeWriter(DocxPackage& package);
+    BoundNodeWriter(const BoundNodeWriter&) = delete;
+    BoundNodeWriter& operator=(const BoundNodeWriter&) = delete;
+    ~BoundNodeWriter();
+
+    // False (and the part unchanged) when the part or the node cannot be found or read, or the
+    // node holds elements: a path of plain element steps ("/ns0:root[1]/ns0:client[1]") is all
+    // Word writes. A part whose tree would keep more than maxTreeBytes is not read.
+    bool write(const DataBinding& binding, std::string_view text);
+    // Writes every part that changed back into the package.
+    void finish();
+
+    static constexpr std::size_t maxTreeBytes = 268'435'456;
+
+  private:
+    struct Part;
+    Part* partOf(std::string_view storeItemID);
+
+    DocxPackage& m_package;
+    std::map<std::string, std::unique_ptr<Part>> m_parts;
+};
 
 } // namespace orvane::DocxFormEngine::detail
