@@ -237,7 +237,7 @@ class DeadlineOutputDev : public SplashOutputDev {
         }
         const double pixels =
             static_cast<double>(width) * height + static_cast<double>(maskWidth) * maskHeight;
-        if (pixels * static_cast<double>(imagePixelTime.count()) >
+        if (pixels * static_cast<double>(imagePixelTime.count() * WorkDeadline::stretch) >
             static_cast<double>(m_deadline.timeLeft().count())) {
             m_leftOut = true;
             return true;

@@ -3,20 +3,7 @@
 #include <time.h>
 
 namespace orvane::pdf::detail {
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int sanitizedStretch = 10;
-#else
-constexpr int sanitizedStretch = 1;
-#endif
-
-} // namespace
-
-WorkDeadline::WorkDeadline(std::chrono::nanoseconds work)
-    : m_end(threadTime() + sanitizedStretch * work)
-{
-}
+WorkDeadline::WorkDeadline(std::chrono::nanoseconds work) : m_end(threadTime() + stretch * work) {}
 
 WorkDeadline WorkDeadline::firstHalf() const
 {

@@ -11,6 +11,14 @@ namespace orvane::pdf::detail {
 // annotations too. Make it on the thread that does the work: only that thread's time counts.
 class WorkDeadline {
   public:
+    // Sanitized builds run this code several times slower: their deadlines, and estimates of work
+    // measured against them, are stretched by this.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr int stretch = 10;
+#else
+    static constexpr int stretch = 1;
+#endif
+
     // `work` is stretched in sanitized builds, which run this code several times slower.
     explicit WorkDeadline(std::chrono::nanoseconds work);
 
@@ -19,7 +27,10 @@ class WorkDeadline {
 
     // Whether the work has passed its time; once passed it stays passed.
     bool isPassed();
-    bool wasPassed() const { return m_isPassed; }
+    bool wasPassed() const
+    {
+        return m_isPassed;
+    }
     // The processor time left before the end; zero once passed.
     std::chrono::nanoseconds timeLeft() const;
 
