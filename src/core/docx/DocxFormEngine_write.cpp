@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 
 #include "core/common/Error.h"
@@ -111,11 +112,26 @@ std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value
     return anchor.original;
 }
 
+// Where each distinct markup occurs, and which anchors hold it. Anchors that share a markup (a
+// token's copies, many fields of one value) share one list of its places: one list per anchor
+// made a thousand fields of one value a million positions.
+struct Occurrences {
+    // Per distinct markup: its positions, and the anchors holding it in their order.
+    std::vector<std::vector<std::size_t>> positions;
+    std::vector<std::vector<std::size_t>> owners;
+    // Per anchor: its markup's index, or none for an empty markup.
+    std::vector<std::optional<std::size_t>> markupOf;
+
+    bool isFound(std::size_t anchor) const
+    {
+        return markupOf[anchor] && !positions[*markupOf[anchor]].empty();
+    }
+};
+
 // Every occurrence (overlapping ones too) of each anchor's markup, in one scan of the text with
 // an Aho-Corasick automaton over the distinct markups: markups that share a long beginning (runs,
 // "{{Field n}}" tokens) cost no more than others.
-std::vector<std::vector<std::size_t>> findAll(std::string_view text,
-                                              const std::vector<const DocxFieldAnchor*>& anchors)
+Occurrences findAll(std::string_view text, const std::vector<const DocxFieldAnchor*>& anchors)
 {
     constexpr std::uint32_t none = 0; // the root is never a child, a failure target only
     struct Node {
@@ -140,7 +156,9 @@ std::vector<std::vector<std::size_t>> findAll(std::string_view text,
         }
         return none;
     };
-    std::vector<std::vector<std::size_t>> owners; // the anchors of each distinct markup
+    Occurrences found;
+    found.markupOf.resize(anchors.size());
+    auto& owners = found.owners;
     for (std::size_t i = 0; i < anchors.size(); ++i) {
         std::uint32_t node = 0;
         for (const char c : anchors[i]->original) {
@@ -168,9 +186,11 @@ std::vector<std::vector<std::size_t>> findAll(std::string_view text,
             nodes[node].markup = static_cast<std::int32_t>(owners.size());
             owners.emplace_back();
         }
-        owners[static_cast<std::size_t>(nodes[node].markup)].push_back(i);
+        const auto markup = static_cast<std::size_t>(nodes[node].markup);
+        owners[markup].push_back(i);
+        found.markupOf[i] = markup;
     }
-    std::vector<std::vector<std::size_t>> found(anchors.size());
+    found.positions.resize(owners.size());
     if (owners.empty()) {
         return found;
     }
@@ -206,10 +226,8 @@ std::vector<std::vector<std::size_t>> findAll(std::string_view text,
         state = next;
         for (std::uint32_t hit = nodes[state].markup >= 0 ? state : nodes[state].output;
              hit != none; hit = nodes[hit].output) {
-            const std::size_t start = at + 1 - nodes[hit].depth;
-            for (const std::size_t i : owners[static_cast<std::size_t>(nodes[hit].markup)]) {
-                found[i].push_back(start);
-            }
+            found.positions[static_cast<std::size_t>(nodes[hit].markup)].push_back(
+                at + 1 - nodes[hit].depth);
         }
     }
     return found;
@@ -476,7 +494,7 @@ unplacedFieldIDs(const DocxFormTemplate& docxTemplate,
     const auto found = findAll(filledDocument, needles);
     std::vector<std::string> unplaced;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (found[i].empty()) {
+        if (!found.isFound(i)) {
             unplaced.push_back(ids[i]);
         }
     }
@@ -530,9 +548,12 @@ DocxFilledDocument filledDocx(const DocxFormTemplate& docxTemplate,
             places.push_back({anchor.offset, anchor.original.size(), i, {}});
         }
     }
+    // A token's places are rewritten by the first field holding it: its copies give the same
+    // value, and one place per position is all a rewrite reads.
     const auto tokenOccurrences = findAll(document, tokens);
-    for (std::size_t t = 0; t < tokens.size(); ++t) {
-        for (const std::size_t at : tokenOccurrences[t]) {
+    for (std::size_t m = 0; m < tokenOccurrences.positions.size(); ++m) {
+        const std::size_t t = tokenOccurrences.owners[m].front();
+        for (const std::size_t at : tokenOccurrences.positions[m]) {
             places.push_back({at, tokens[t]->original.size(), tokenFields[t], {}});
         }
     }

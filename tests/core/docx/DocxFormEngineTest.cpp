@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <tuple>
 
 #include "core/common/Error.h"
@@ -309,6 +311,40 @@ TEST(DocxFormEngine, DISABLED_ManyBlanksAndTokensLoadAndFillInOneScan)
         EXPECT_NE(filled.find("____0<"), std::string::npos);
         EXPECT_NE(filled.find("____" + std::to_string(count - 1) + "<"), std::string::npos);
         EXPECT_EQ(filled.find("<w:tab/>"), std::string::npos);
+    }
+
+    // 10,000 fields given one value, and one token written 10,000 times, were each found at every
+    // place of the others: a hundred million positions, a gigabyte. Filled in as long as the same
+    // fields given values of their own.
+    std::string oneValue;
+    std::string oneToken;
+    for (int i = 0; i < 10'000; ++i) {
+        oneValue += para(run("Answer " + std::to_string(i) + ": ____"));
+        oneToken += para(run("{{Name}} {{Other " + std::to_string(i) + "}}"));
+    }
+    for (const auto& [name, body] : {std::pair{"fields of one value", oneValue},
+                                     std::pair{"one token among others", oneToken}}) {
+        SCOPED_TRACE(name);
+        const DocxFormTemplate form = loadBody(body);
+        ASSERT_GE(form.fields.size(), 10'000u);
+        const auto timedFill = [&](bool isOneValue) {
+            std::vector<DocxFormField> fields;
+            for (std::size_t i = 0; i < form.fields.size(); ++i) {
+                fields.push_back(
+                    form.fields[i].withValue(isOneValue ? "Yes" : "Yes " + std::to_string(i)));
+            }
+            const auto start = std::chrono::steady_clock::now();
+            auto filled = DocxFormEngine::filledDocx(form, fields);
+            return std::pair{std::chrono::steady_clock::now() - start, std::move(filled)};
+        };
+        const auto [ownTime, own] = timedFill(false);
+        const auto [time, filled] = timedFill(true);
+        EXPECT_LE(time, 4 * ownTime + std::chrono::milliseconds(200));
+        EXPECT_TRUE(filled.unplacedFieldIDs.empty());
+        const std::string document =
+            DocxPackage::fromArchive(filled.data).entries.at("word/document.xml").data;
+        EXPECT_EQ(document.find("____"), std::string::npos);
+        EXPECT_EQ(document.find("{{"), std::string::npos);
     }
 }
 
