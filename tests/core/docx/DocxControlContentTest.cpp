@@ -2,24 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 
 #include "core/docx/detail/DocxMarkup.h"
 #include "support/DocxFixtureBuilder.h"
 #include "support/Sanitizers.h"
+#include "support/ThreadTime.h"
 
 namespace orvane {
 namespace {
 
-std::chrono::nanoseconds threadTime()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
-}
+using test::threadTime;
 
 using Kind = DocxFormFieldKind;
 using DocxFormEngine::detail::elementSpans;

@@ -5,10 +5,9 @@
 #include "support/HostileFormPages.h"
 #include "support/HostileTextPages.h"
 #include "support/PeakMemory.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
-
-#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -22,12 +21,7 @@ namespace {
 constexpr std::pair<double, PdfPixelFormat> drawings[] = {{2.0, PdfPixelFormat::argb32},
                                                           {0.25, PdfPixelFormat::gray8}};
 
-std::chrono::nanoseconds threadTime()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
-}
+using test::threadTime;
 
 // The processor time the drawings of one Letter page may take: their deadlines, and as much again
 // for opening the page, the checks before drawing and what poppler reads past the deadline.

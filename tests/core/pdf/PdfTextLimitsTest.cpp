@@ -5,10 +5,9 @@
 #include "support/HandWrittenPdf.h"
 #include "support/HostileTextPages.h"
 #include "support/PeakMemory.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
-
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +19,7 @@
 namespace orvane {
 namespace {
 
-std::chrono::nanoseconds threadTime()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
-}
+using test::threadTime;
 
 // Pages that would take a reader minutes or gigabytes are read within the limits, every reader of
 // a page gives it one text, and what passed a limit is said to be left out. Timed by the page

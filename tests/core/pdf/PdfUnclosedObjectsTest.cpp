@@ -12,10 +12,9 @@
 #include "support/HandWrittenPdf.h"
 #include "support/HostileFormPages.h"
 #include "support/Sanitizers.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
-
-#include <time.h>
 
 #include <chrono>
 #include <functional>
@@ -26,12 +25,8 @@
 namespace orvane {
 namespace {
 
-std::chrono::nanoseconds threadTime()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
-}
+using test::threadTime;
+using test::threadTimeOf;
 
 struct Shape {
     std::string name;
@@ -83,13 +78,6 @@ Shape closedLike(const Shape& shape)
 {
     return {shape.name + ", closed", "<< /Type /Font /Name /F1 >>", shape.objects,
             shape.inObjectStream};
-}
-
-template <typename Work> std::chrono::nanoseconds threadTimeOf(Work&& work)
-{
-    const auto start = threadTime();
-    work();
-    return threadTime() - start;
 }
 
 // Opening, editing and then drawing or saving such a form takes about as long as the same form
