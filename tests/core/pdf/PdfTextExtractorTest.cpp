@@ -3,7 +3,9 @@
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
+#include "support/HandWrittenPdf.h"
 #include "support/PdfFixtureBuilder.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 #include <poppler-document.h>
@@ -529,5 +531,54 @@ TEST(PdfTextExtractor, PageTextAloneReadsLargeCompressedContent)
         EXPECT_NE(text.find("Last line"), std::string::npos);
     }
 }
+
+// A form of `pages` pages, each with a line of text and one field: the shape of a batch's merged
+// output.
+std::string formOfPages(int pages)
+{
+    std::string fields;
+    std::string kids;
+    for (int page = 0; page < pages; ++page) {
+        fields += std::to_string(5 + 2 * page) + " 0 R ";
+        kids += std::to_string(4 + 2 * page) + " 0 R ";
+    }
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields + "] >> >>",
+        "<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + kids +
+            "] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+            ">> >> >>",
+        test::streamObject("", "BT /F1 12 Tf 72 700 Td (Visible) Tj ET")};
+    for (int page = 0; page < pages; ++page) {
+        const std::string number = std::to_string(4 + 2 * page);
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R "
+                          "/Annots [" +
+                          std::to_string(5 + 2 * page) + " 0 R] >>");
+        objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(page) +
+                          ") /Rect [72 600 300 620] /P " + number + " 0 R >>");
+    }
+    return test::handWrittenPdf(objects);
+}
+
+// Reading a page's text costs what the page holds, not what the document holds: a 50,000-page
+// form, whose every page is read when it opens, took over twenty minutes when each page's copy
+// went over the whole file's objects.
+TEST(PdfTextExtractor, APageOfALongDocumentReadsAsFastAsInAShortOne)
+{
+    constexpr int readPages = 40;
+    const auto readingTime = [&](int pages) {
+        const auto document = PdfDocument::fromBytes(formOfPages(pages));
+        return test::threadTimeOf([&] {
+            for (int page = 0; page < readPages; ++page) {
+                EXPECT_NE(PdfTextExtractor::pageText(document, page).find("Visible"),
+                          std::string::npos);
+            }
+        });
+    };
+    (void)readingTime(readPages); // the first reading of the process loads fonts
+    const auto shortOne = readingTime(readPages);
+    const auto longOne = readingTime(20'000);
+    EXPECT_LT(longOne, 3 * shortOne) << longOne.count() << " ns against " << shortOne.count();
+}
+
 } // namespace
 } // namespace orvane

@@ -64,6 +64,11 @@ namespace pdf::detail {
 struct PdfDocumentAccess {
     // Null while the document is locked.
     static QPDF* qpdf(const PdfDocument& document) { return document.m_impl->qpdf.get(); }
+    // What reading the document's bytes left unread; null for a document built in memory.
+    static const pdf::detail::UnreadObjects* unread(const PdfDocument& document)
+    {
+        return document.m_impl->unread.get();
+    }
     // For layers that change the document. Throws Error locked while locked.
     static QPDF& mutableQpdf(PdfDocument& document);
     // The state the feature keeps for the document, made on first use; the document stays

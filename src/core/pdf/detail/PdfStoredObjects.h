@@ -4,6 +4,7 @@
 
 #include <qpdf/QPDF.hh>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,8 +49,14 @@ std::size_t objectStreamBudget(std::size_t fileBytes);
 // What reading a file left unread: the objects stored whole that do not close, and the data of
 // each object stream in which such objects were written over.
 struct UnreadObjects {
-    std::vector<QPDFObjGen> whole;
+    std::vector<QPDFObjGen> whole; // in order
     std::vector<std::pair<int, std::string>> streams;
+
+    // Whether the object was stored whole and left unread.
+    bool leftUnread(QPDFObjGen id) const
+    {
+        return std::binary_search(whole.begin(), whole.end(), id);
+    }
 };
 
 // Replaces with null, in `qpdf` read from `file`, every object stored whole that does not close.

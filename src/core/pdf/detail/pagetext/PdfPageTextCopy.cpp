@@ -37,15 +37,15 @@ bool isWidget(QPDFObjectHandle annotation)
 // the limits of PdfTextLimits: what passes one is left out and the copy is marked incomplete.
 class PageTextCopier : public PdfPageCopier {
   public:
-    PageTextCopier(QPDF& into, const StoredObjects& stored, std::size_t sourceBytes)
-        : PdfPageCopier(into, sourceBytes), m_stored(stored)
+    PageTextCopier(QPDF& into, const UnreadObjects* unread, std::size_t sourceBytes)
+        : PdfPageCopier(into, sourceBytes), m_unread(unread)
     {
     }
 
     // Whether the value may be read: it is direct, or an object whose strings close.
     bool isReadable(QPDFObjectHandle value) const
     {
-        return !value.isIndirect() || m_stored.closes(value.getObjGen());
+        return !value.isIndirect() || !leftUnread(value.getObjGen());
     }
 
     // The resources the page's content is drawn with, and form XObjects without their own.
@@ -77,7 +77,7 @@ class PageTextCopier : public PdfPageCopier {
     bool leftOutAppearances() const { return m_leftOutAppearances; }
 
   protected:
-    bool admits(QPDFObjGen id) override { return m_stored.closes(id); }
+    bool admits(QPDFObjGen id) override { return !leftUnread(id); }
     bool admitsArray(QPDFObjectHandle array) override;
     bool admitsEntries(std::size_t entries) override
     {
@@ -102,7 +102,10 @@ class PageTextCopier : public PdfPageCopier {
     QPDFObjectHandle imageStandIn();
     void drawn(QPDFObjectHandle stream, bool isDecoded);
 
-    const StoredObjects& m_stored;
+    // Objects whose strings do not close, left unread when the document was read.
+    bool leftUnread(QPDFObjGen id) const { return m_unread && m_unread->leftUnread(id); }
+
+    const UnreadObjects* m_unread;
     bool m_leftOutAppearances = false;
     // The copy's content streams with what is left of each without its paths.
     std::vector<std::pair<QPDFObjectHandle, std::string>> m_withoutPaths;
@@ -516,8 +519,7 @@ PageReadingCopy copyPageForReading(const PdfDocument& document, int pageIndex)
         QPDF into;
         into.setSuppressWarnings(true);
         into.emptyPDF();
-        const StoredObjects stored(*PdfDocumentAccess::qpdf(document), document.bytes());
-        PageTextCopier copier(into, stored, document.bytes().size());
+        PageTextCopier copier(into, PdfDocumentAccess::unread(document), document.bytes().size());
         const auto resources = inheritedPageValue(*source, "/Resources");
         copier.drawWith(resources);
         auto copy = QPDFObjectHandle::newDictionary();
