@@ -30,6 +30,46 @@ std::string longNameSharedByWidgets(std::size_t nameBytes, std::size_t widgets)
     return handWrittenPdfWithObjectStream(objects, stored, true);
 }
 
+std::string widgetKidsOfOneParent(std::size_t widgets)
+{
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>", "", ""};
+    std::string kids;
+    for (std::size_t i = 0; i < widgets; ++i) {
+        kids += std::to_string(objects.size() + 1) + " 0 R ";
+        const std::size_t x = 20 + (i % 50) * 11;
+        const std::size_t y = 20 + (i / 50) % 70 * 11;
+        objects.push_back("<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [" +
+                          std::to_string(x) + " " + std::to_string(y) + " " +
+                          std::to_string(x + 10) + " " + std::to_string(y + 10) + "] >>");
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + kids + "] >>";
+    objects[3] = "<< /FT /Tx /T (p) /Kids [" + kids + "] >>";
+    return handWrittenPdf(objects);
+}
+
+std::string fieldsOverPages(std::size_t fields, std::size_t pages, const std::string& entry)
+{
+    std::vector<std::string> objects = {"", "", streamObject("", "")};
+    std::string fieldList;
+    std::string pageList;
+    for (std::size_t i = 0; i < pages; ++i) {
+        pageList += std::to_string(objects.size() + 1) + " 0 R ";
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R" +
+            std::string(i == 0 ? " /Annots [" + std::to_string(4 + pages) + " 0 R]" : "") + " >>");
+    }
+    for (std::size_t i = 0; i < fields; ++i) {
+        fieldList += std::to_string(objects.size() + 1) + " 0 R ";
+        objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) +
+                          ") /Rect [72 700 272 720] " + entry + " >>");
+    }
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fieldList + "] >> >>";
+    objects[1] = "<< /Type /Pages /Count " + std::to_string(pages) + " /Kids [" + pageList + "] >>";
+    return handWrittenPdf(objects);
+}
+
 std::string deepResources(std::size_t objects)
 {
     std::vector<std::string> file = {

@@ -13,6 +13,15 @@ namespace orvane::test {
 // names, built for every widget, come to nameBytes times widgets.
 std::string longNameSharedByWidgets(std::size_t nameBytes, std::size_t widgets);
 
+// One page whose text field ("p") has `widgets` widget kids that inherit their type from it, every
+// object stored plainly: a reader that parses a field's ancestors again for each inherited entry
+// parses the parent's list of kids once per kid and entry.
+std::string widgetKidsOfOneParent(std::size_t widgets);
+
+// `pages` empty pages and `fields` text fields of one widget each, the first listed on the first
+// page; every field holds `entry` too (a /P naming a page, or none).
+std::string fieldsOverPages(std::size_t fields, std::size_t pages, const std::string& entry);
+
 // One page whose text field ("p") lists its one widget kid ("Jane") `times` over, the form's
 // /Fields the field `fieldTimes` over and the page's /Annots the widget `annotationTimes` over,
 // the catalog, page and field objects stored flated in one object stream.

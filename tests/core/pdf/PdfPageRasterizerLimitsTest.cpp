@@ -269,5 +269,34 @@ TEST(PdfPageRasterizerLimits, FieldsAndAnnotationsListedOverAndOverAreDrawnOnce)
     }
 }
 
+// poppler reads a form's fields before it draws a page, and reads each field's parent again for
+// every entry the field inherits: a parent of 2,000 widget kids stored plainly took 21 s.
+TEST(PdfPageRasterizerLimits, AParentOfManyKidsIsNotReadAgainForEachKid)
+{
+    const auto document = PdfDocument::fromBytes(test::widgetKidsOfOneParent(2'000));
+    const auto start = threadTime();
+    const auto image = PdfPageRasterizer(document).render(0, 1, PdfPixelFormat::gray8);
+    EXPECT_LT(threadTime() - start, drawingBudget() / 4);
+    EXPECT_TRUE(image.isWhole);
+}
+
+// poppler finds the page each field's widget names by walking the page list from its start: a
+// form of 50,000 pages with a field on each took 47 s to draw its first page. Fields that name
+// no page at all are drawn about as fast as fields that name none. A sanitized build slows the
+// layer's own work and not poppler's walk, so there the comparison is weaker but still holds.
+TEST(PdfPageRasterizerLimits, FieldsNamingAPageAreNotLookedUpAmongAllPages)
+{
+    const auto drawingTime = [](const std::string& entry) {
+        const auto document = PdfDocument::fromBytes(test::fieldsOverPages(8'000, 5'000, entry));
+        return test::threadTimeOf([&] {
+            EXPECT_TRUE(PdfPageRasterizer(document).render(0, 1, PdfPixelFormat::gray8).isWhole);
+        });
+    };
+    const auto unnamed = drawingTime("");
+    const auto named = drawingTime("/P 1 0 R");
+    EXPECT_LT(named, unnamed * 3 / 2 + std::chrono::milliseconds(50))
+        << named.count() << " ns against " << unnamed.count();
+}
+
 } // namespace
 } // namespace orvane

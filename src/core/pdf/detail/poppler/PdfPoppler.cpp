@@ -6,6 +6,7 @@
 
 #include <poppler-global.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <limits>
@@ -86,7 +87,8 @@ bool isDeepInFieldTree(QPDFObjectHandle widget)
     return kidsTreeDepth(widget, maxFieldDepth) > maxFieldDepth;
 }
 
-std::vector<QPDFObjectHandle> deepWidgets(QPDF& qpdf)
+// The widgets listed on the pages, or only those deep in their field tree.
+std::vector<QPDFObjectHandle> pageWidgets(QPDF& qpdf, bool onlyDeep)
 {
     std::vector<QPDFObjectHandle> widgets;
     for (auto page : qpdf.getAllPages()) {
@@ -96,7 +98,7 @@ std::vector<QPDFObjectHandle> deepWidgets(QPDF& qpdf)
         }
         for (auto annotation : annots.aitems()) {
             if (annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) == "Widget" &&
-                isDeepInFieldTree(annotation)) {
+                (!onlyDeep || isDeepInFieldTree(annotation))) {
                 widgets.push_back(annotation);
             }
         }
@@ -106,16 +108,95 @@ std::vector<QPDFObjectHandle> deepWidgets(QPDF& qpdf)
 
 bool hasFieldsTooDeepForPoppler(QPDF& qpdf)
 {
-    return hasDeepFieldTree(qpdf) || !deepWidgets(qpdf).empty();
+    return hasDeepFieldTree(qpdf) || !pageWidgets(qpdf, true).empty();
 }
 
-// Leaves out of poppler's copy the parts of a form nested too deep for it: the form dictionary,
-// and the links of deep widgets to their field tree. Those widgets then show their appearance
-// streams only.
-void cutDeepFields(QPDF& qpdf)
+// poppler reads a field's inherited entries (type, flags, appearance, value) by parsing each of
+// its ancestors again, entry by entry: a parent of 1,000 widget kids took 4 s before its first
+// page drew and 4,000 over a minute; a long name on the parent costs as much by its bytes. What
+// it parses grows with the size of the ancestors of every field, summed; past this bound the copy
+// leaves the form out as for trees too deep.
+constexpr std::size_t maxInheritedReading = 250'000;
+
+// What parsing the object costs: a unit per token, strings and names by their bytes, and objects
+// it refers to one unit each; counted up to a little past `bound`.
+std::size_t parsedSize(QPDFObjectHandle object, std::size_t bound)
+{
+    std::size_t size = 0;
+    std::vector<QPDFObjectHandle> pending = {object};
+    const auto take = [&](QPDFObjectHandle item) {
+        if (item.isIndirect()) {
+            ++size;
+        } else {
+            pending.push_back(item);
+        }
+    };
+    while (!pending.empty() && size <= bound) {
+        auto item = pending.back();
+        pending.pop_back();
+        ++size;
+        if (item.isString()) {
+            size += item.getStringValue().size();
+        } else if (item.isName()) {
+            size += item.getName().size();
+        } else if (item.isArray()) {
+            for (auto inner : item.aitems()) {
+                take(inner);
+            }
+        } else if (item.isDictionary()) {
+            for (const auto& [key, value] : item.ditems()) {
+                size += key.size();
+                take(value);
+            }
+        }
+    }
+    return size;
+}
+
+// Whether poppler would parse the form's ancestors past maxInheritedReading. For a tree no deeper
+// than maxFieldDepth.
+bool readsInheritedAtLength(QPDF& qpdf)
+{
+    auto fields = keyOf(qpdf.getRoot().getKey("/AcroForm"), "/Fields");
+    if (!fields.isArray()) {
+        return false;
+    }
+    // Each field with what parsing its ancestors costs.
+    std::vector<std::pair<QPDFObjectHandle, std::size_t>> pending;
+    for (auto field : fields.aitems()) {
+        pending.emplace_back(field, 0);
+    }
+    std::set<QPDFObjGen> met;
+    std::size_t total = 0;
+    while (!pending.empty()) {
+        auto [field, above] = pending.back();
+        pending.pop_back();
+        if (!field.isDictionary() ||
+            (field.isIndirect() && !met.insert(field.getObjGen()).second)) {
+            continue;
+        }
+        total += above;
+        if (total > maxInheritedReading) {
+            return true;
+        }
+        if (auto kids = field.getKey("/Kids"); kids.isArray()) {
+            const std::size_t below = above + parsedSize(field, maxInheritedReading);
+            for (auto kid : kids.aitems()) {
+                pending.emplace_back(kid, below);
+            }
+        }
+    }
+    return false;
+}
+
+// Leaves out of poppler's copy the parts of a form too deep or too costly for it: the form
+// dictionary, and the links to their field tree of the deep widgets, or of every widget when the
+// tree is costly (poppler reads a page's widgets outside a form as fields of their own, parents
+// and all). Those widgets then show their appearance streams only.
+void cutFormOut(QPDF& qpdf, bool everyWidget)
 {
     qpdf.getRoot().removeKey("/AcroForm");
-    for (auto widget : deepWidgets(qpdf)) {
+    for (auto widget : pageWidgets(qpdf, !everyWidget)) {
         widget.removeKey("/Parent");
         widget.removeKey("/Kids");
     }
@@ -172,6 +253,50 @@ bool listsAgain(QPDF& qpdf, bool dropRepeats)
     return repeats;
 }
 
+// poppler finds the page an annotation names (/P) by walking the page list from its start: for
+// every widget of the form when a page is first drawn, and for every annotation of the drawn page.
+// A form of 50,000 pages with a field on each took 47 s to draw its first page. Past this many
+// such names times pages, the copy leaves the names out: a page draws the annotations it lists
+// whichever page they name.
+constexpr std::size_t maxPageLookups = 1'000'000;
+
+// The pages' annotations and the form's fields that name a page, each once.
+std::vector<QPDFObjectHandle> namingAPage(QPDF& qpdf)
+{
+    std::vector<QPDFObjectHandle> pending;
+    const auto list = [&pending](QPDFObjectHandle array) {
+        if (array.isArray()) {
+            for (auto item : array.aitems()) {
+                pending.push_back(item);
+            }
+        }
+    };
+    for (auto page : qpdf.getAllPages()) {
+        list(page.getKey("/Annots"));
+    }
+    list(keyOf(qpdf.getRoot().getKey("/AcroForm"), "/Fields"));
+    std::vector<QPDFObjectHandle> naming;
+    std::set<QPDFObjGen> met;
+    while (!pending.empty()) {
+        auto node = pending.back();
+        pending.pop_back();
+        if (!node.isDictionary() || (node.isIndirect() && !met.insert(node.getObjGen()).second)) {
+            continue;
+        }
+        if (node.getKey("/P").isIndirect()) {
+            naming.push_back(node);
+        }
+        list(node.getKey("/Kids"));
+    }
+    return naming;
+}
+
+bool looksUpPagesAtLength(QPDF& qpdf)
+{
+    const std::size_t pages = std::max<std::size_t>(qpdf.getAllPages().size(), 1);
+    return namingAPage(qpdf).size() > maxPageLookups / pages;
+}
+
 // Whether poppler reads the page's boxes and rotation as the layer does. It does not where they
 // are damaged (a box of zero height, a crop box outside the media box, a rotation past the
 // 32-bit range), and then its pages would not match PdfPageGeometry, nor the pixel limit checked
@@ -225,11 +350,15 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
     }
     try {
         const bool statesBoxes = readsEveryPageAsStated(*qpdf, geometry);
-        const bool fieldsTooDeep = hasFieldsTooDeepForPoppler(*qpdf);
+        const bool tooDeep = hasFieldsTooDeepForPoppler(*qpdf);
+        const bool tooCostly = !tooDeep && readsInheritedAtLength(*qpdf);
+        const bool cutsForm = tooDeep || tooCostly;
         const bool repeats = listsAgain(*qpdf, false);
+        const bool looksUpPages = looksUpPagesAtLength(*qpdf);
         // Writing reads every object, and qpdf keeps what it has read: an unchanged document is
         // written from a copy, so that the caller's document does not keep all of it.
-        if (!withoutWidgets && !fieldsTooDeep && !repeats && statesBoxes && document.isModified()) {
+        if (!withoutWidgets && !cutsForm && !repeats && !looksUpPages && statesBoxes &&
+            document.isModified()) {
             return writeReadingCopy(*qpdf, document.bytes().size());
         }
         // Changes go to a copy, never to the caller's document.
@@ -238,10 +367,15 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
         if (repeats) {
             listsAgain(*copied, true);
         }
+        if (looksUpPages) {
+            for (auto node : namingAPage(*copied)) {
+                node.removeKey("/P");
+            }
+        }
         if (withoutWidgets) {
             removeWidgets(*copied);
-        } else if (fieldsTooDeep || !statesBoxes) {
-            cutDeepFields(*copied);
+        } else if (cutsForm || !statesBoxes) {
+            cutFormOut(*copied, tooCostly);
         }
         if (!statesBoxes) {
             stateBoxes(*copied, geometry);
