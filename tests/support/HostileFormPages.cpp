@@ -70,6 +70,26 @@ std::string fieldsOverPages(std::size_t fields, std::size_t pages, const std::st
     return handWrittenPdf(objects);
 }
 
+std::string annotationsOnOnePage(std::size_t count, bool asFields)
+{
+    std::vector<std::string> objects = {"", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>", ""};
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) {
+        list += std::to_string(objects.size() + 1) + " 0 R ";
+        const std::string rect = "/Rect [" + std::to_string(20 + i % 50 * 11) + " " +
+                                 std::to_string(20 + i / 50 % 70 * 11) + " " +
+                                 std::to_string(30 + i % 50 * 11) + " " +
+                                 std::to_string(30 + i / 50 % 70 * 11) + "]";
+        objects.push_back(asFields ? "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" +
+                                         std::to_string(i) + ") " + rect + " >>"
+                                   : "<< /Type /Annot /Subtype /Square " + rect + " >>");
+    }
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R" +
+                 (asFields ? " /AcroForm << /Fields [" + list + "] >>" : std::string()) + " >>";
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + list + "] >>";
+    return handWrittenPdf(objects);
+}
+
 std::string deepResources(std::size_t objects)
 {
     std::vector<std::string> file = {

@@ -22,6 +22,9 @@ std::string widgetKidsOfOneParent(std::size_t widgets);
 // page; every field holds `entry` too (a /P naming a page, or none).
 std::string fieldsOverPages(std::size_t fields, std::size_t pages, const std::string& entry);
 
+// One page listing `count` annotations: text fields of one widget each, or squares with no form.
+std::string annotationsOnOnePage(std::size_t count, bool asFields);
+
 // One page whose text field ("p") lists its one widget kid ("Jane") `times` over, the form's
 // /Fields the field `fieldTimes` over and the page's /Annots the widget `annotationTimes` over,
 // the catalog, page and field objects stored flated in one object stream.

@@ -8,6 +8,7 @@
 #include "core/pdf/detail/poppler/PdfPopplerDrawing.h"
 #include "core/pdf/detail/poppler/PdfWorkDeadline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -160,7 +161,8 @@ PdfRasterImage PdfPageRasterizer::render(int pageIndex, double scale, PdfPixelFo
     result.scale = scale;
     result.bytesPerRow = drawn.bytesPerRow;
     result.pixels = std::move(drawn.pixels);
-    result.isWhole = drawn.isWhole;
+    const auto& cut = m_impl->poppler->annotationsLeftOut;
+    result.isWhole = drawn.isWhole && std::find(cut.begin(), cut.end(), pageIndex) == cut.end();
     return result;
 }
 

@@ -280,6 +280,33 @@ TEST(PdfPageRasterizerLimits, AParentOfManyKidsIsNotReadAgainForEachKid)
     EXPECT_TRUE(image.isWhole);
 }
 
+// poppler searches all the form's fields for each widget a page lists, and refuses a page that
+// lists more than 10,000 annotations: a page of 10,000 widget fields took 8 s before it drew, and
+// one of 10,001 squares was not drawn at all. Past that many, the page draws the first 10,000 and
+// says it is not whole.
+TEST(PdfPageRasterizerLimits, APageOfManyAnnotationsIsDrawnInTime)
+{
+    struct Case {
+        const char* name;
+        std::size_t count;
+        bool asFields;
+        bool isWhole;
+    };
+    const Case cases[] = {{"10,000 widget fields", 10'000, true, true},
+                          {"10,000 squares", 10'000, false, true},
+                          {"10,001 squares", 10'001, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document =
+            PdfDocument::fromBytes(test::annotationsOnOnePage(c.count, c.asFields));
+        const auto start = threadTime();
+        const auto image = PdfPageRasterizer(document).render(0, 1, PdfPixelFormat::gray8);
+        EXPECT_LT(threadTime() - start, drawingBudget() / 2);
+        EXPECT_GT(image.width, 0);
+        EXPECT_EQ(image.isWhole, c.isWhole);
+    }
+}
+
 // poppler finds the page each field's widget names by walking the page list from its start: a
 // form of 50,000 pages with a field on each took 47 s to draw its first page. Fields that name
 // no page at all are drawn about as fast as fields that name none. A sanitized build slows the

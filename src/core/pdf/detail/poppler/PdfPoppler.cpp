@@ -31,6 +31,11 @@ std::string smallestPdf()
     return PdfFileUpdate::wholeFile("%PDF-1.4\n", objects, "/Size 4 /Root 1 0 R");
 }
 
+bool isWidget(QPDFObjectHandle annotation)
+{
+    return annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) == "Widget";
+}
+
 void removeWidgets(QPDF& qpdf)
 {
     for (auto page : qpdf.getAllPages()) {
@@ -40,7 +45,7 @@ void removeWidgets(QPDF& qpdf)
         }
         auto kept = QPDFObjectHandle::newArray();
         for (auto annotation : annots.aitems()) {
-            if (!(annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) == "Widget")) {
+            if (!isWidget(annotation)) {
                 kept.appendItem(annotation);
             }
         }
@@ -97,8 +102,7 @@ std::vector<QPDFObjectHandle> pageWidgets(QPDF& qpdf, bool onlyDeep)
             continue;
         }
         for (auto annotation : annots.aitems()) {
-            if (annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) == "Widget" &&
-                (!onlyDeep || isDeepInFieldTree(annotation))) {
+            if (isWidget(annotation) && (!onlyDeep || isDeepInFieldTree(annotation))) {
                 widgets.push_back(annotation);
             }
         }
@@ -153,9 +157,29 @@ std::size_t parsedSize(QPDFObjectHandle object, std::size_t bound)
     return size;
 }
 
-// Whether poppler would parse the form's ancestors past maxInheritedReading. For a tree no deeper
-// than maxFieldDepth.
-bool readsInheritedAtLength(QPDF& qpdf)
+// poppler finds the field of each widget a page lists by going through all the form's fields: a
+// page of 10,000 widgets, each a field, took 7 s before it drew. Past this many widgets on one
+// page times fields, the copy leaves the form out too.
+constexpr std::size_t maxWidgetSearch = 4'000'000;
+
+std::size_t mostWidgetsOnAPage(QPDF& qpdf)
+{
+    std::size_t most = 0;
+    for (auto page : qpdf.getAllPages()) {
+        std::size_t widgets = 0;
+        if (auto annots = page.getKey("/Annots"); annots.isArray()) {
+            for (auto annotation : annots.aitems()) {
+                widgets += isWidget(annotation) ? 1U : 0U;
+            }
+        }
+        most = std::max(most, widgets);
+    }
+    return most;
+}
+
+// Whether poppler would parse the form's ancestors past maxInheritedReading, or search its fields
+// past maxWidgetSearch. For a tree no deeper than maxFieldDepth.
+bool isFormCostly(QPDF& qpdf)
 {
     auto fields = keyOf(qpdf.getRoot().getKey("/AcroForm"), "/Fields");
     if (!fields.isArray()) {
@@ -186,7 +210,8 @@ bool readsInheritedAtLength(QPDF& qpdf)
             }
         }
     }
-    return false;
+    const std::size_t widgets = mostWidgetsOnAPage(qpdf);
+    return widgets > 0 && met.size() > maxWidgetSearch / widgets;
 }
 
 // Leaves out of poppler's copy the parts of a form too deep or too costly for it: the form
@@ -297,6 +322,37 @@ bool looksUpPagesAtLength(QPDF& qpdf)
     return namingAPage(qpdf).size() > maxPageLookups / pages;
 }
 
+bool listsTooManyAnnotations(QPDF& qpdf)
+{
+    for (auto page : qpdf.getAllPages()) {
+        if (auto annots = page.getKey("/Annots");
+            annots.isArray() && annots.getArrayNItems() > maxPopplerPageAnnotations) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Pages that list more annotations than poppler takes keep the first of them; the indexes of the
+// pages cut.
+std::vector<int> cutAnnotations(QPDF& qpdf)
+{
+    std::vector<int> cut;
+    auto pages = qpdf.getAllPages();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        auto annots = pages[i].getKey("/Annots");
+        if (annots.isArray() && annots.getArrayNItems() > maxPopplerPageAnnotations) {
+            std::vector<QPDFObjectHandle> kept;
+            for (int item = 0; item < maxPopplerPageAnnotations; ++item) {
+                kept.push_back(annots.getArrayItem(item));
+            }
+            pages[i].replaceKey("/Annots", QPDFObjectHandle::newArray(kept));
+            cut.push_back(static_cast<int>(i));
+        }
+    }
+    return cut;
+}
+
 // Whether poppler reads the page's boxes and rotation as the layer does. It does not where they
 // are damaged (a box of zero height, a crop box outside the media box, a rotation past the
 // 32-bit range), and then its pages would not match PdfPageGeometry, nor the pixel limit checked
@@ -342,7 +398,8 @@ bool readsEveryPageAsStated(QPDF& qpdf, const std::vector<PdfPageGeometry>& geom
 }
 
 std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
-                           const std::vector<PdfPageGeometry>& geometry)
+                           const std::vector<PdfPageGeometry>& geometry,
+                           std::vector<int>& annotationsLeftOut)
 {
     QPDF* qpdf = PdfDocumentAccess::qpdf(document);
     if (qpdf == nullptr) {
@@ -351,14 +408,15 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
     try {
         const bool statesBoxes = readsEveryPageAsStated(*qpdf, geometry);
         const bool tooDeep = hasFieldsTooDeepForPoppler(*qpdf);
-        const bool tooCostly = !tooDeep && readsInheritedAtLength(*qpdf);
+        const bool tooCostly = !tooDeep && isFormCostly(*qpdf);
         const bool cutsForm = tooDeep || tooCostly;
         const bool repeats = listsAgain(*qpdf, false);
         const bool looksUpPages = looksUpPagesAtLength(*qpdf);
+        const bool tooManyAnnotations = listsTooManyAnnotations(*qpdf);
         // Writing reads every object, and qpdf keeps what it has read: an unchanged document is
         // written from a copy, so that the caller's document does not keep all of it.
-        if (!withoutWidgets && !cutsForm && !repeats && !looksUpPages && statesBoxes &&
-            document.isModified()) {
+        if (!withoutWidgets && !cutsForm && !repeats && !looksUpPages && !tooManyAnnotations &&
+            statesBoxes && document.isModified()) {
             return writeReadingCopy(*qpdf, document.bytes().size());
         }
         // Changes go to a copy, never to the caller's document.
@@ -376,6 +434,9 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
             removeWidgets(*copied);
         } else if (cutsForm || !statesBoxes) {
             cutFormOut(*copied, tooCostly);
+        }
+        if (tooManyAnnotations) {
+            annotationsLeftOut = cutAnnotations(*copied);
         }
         if (!statesBoxes) {
             stateBoxes(*copied, geometry);
@@ -440,7 +501,8 @@ std::unique_ptr<PopplerDocument> loadIntoPoppler(const PdfDocument& document, bo
     for (int p = 0; p < pages; ++p) {
         loaded->geometry.push_back(PdfPageGeometry::read(document, p).value_or(PdfPageGeometry{}));
     }
-    loaded->bytes = decryptedBytes(document, withoutWidgets, loaded->geometry);
+    loaded->bytes =
+        decryptedBytes(document, withoutWidgets, loaded->geometry, loaded->annotationsLeftOut);
     loadBytes(*loaded);
     return loaded;
 }

@@ -15,12 +15,17 @@
 
 namespace orvane::pdf::detail {
 
+// poppler refuses, as malformed, a page that lists more annotations than this.
+inline constexpr int maxPopplerPageAnnotations = 10'000;
+
 // A poppler document over its own bytes (poppler reads them in place) and the geometry of its
 // pages as the qpdf side reads it.
 struct PopplerDocument {
     std::string bytes;
     std::unique_ptr<poppler::document> document;
     std::vector<PdfPageGeometry> geometry;
+    // Pages that listed more annotations than poppler takes, drawn with the first of them only.
+    std::vector<int> annotationsLeftOut;
 
     std::unique_ptr<poppler::page> page(int pageIndex) const;
 };
