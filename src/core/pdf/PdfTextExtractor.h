@@ -65,6 +65,8 @@ struct PdfTextLimits {
     // second at this count for runs scattered over a page. The official forms' pages hold under
     // 200.
     static constexpr std::size_t textRuns = 1'500;
+    // Annotations drawn from their appearances. Pages of comments hold a few hundred.
+    static constexpr int annotations = 1'000;
     // Character codes the ToUnicode maps of the page's fonts map, counted for every listing.
     static constexpr std::size_t mappedCodes = 262'144;
     // Values of the tables and programs of the functions a reader parses whole (colour spaces'

@@ -5,6 +5,7 @@
 #include "support/HandWrittenPdf.h"
 #include "support/HostileTextPages.h"
 #include "support/PeakMemory.h"
+#include "support/Sanitizers.h"
 #include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -136,6 +138,42 @@ TEST(PdfTextLimits, ScatteredRunsOfTextAreReadUpToTheirBound)
     EXPECT_EQ(text.find("Last"), std::string::npos);
     EXPECT_GE(std::count(text.begin(), text.end(), 'z'), 1'000);
     EXPECT_LE(many, 4 * thousand + std::chrono::milliseconds(500));
+}
+
+// A reader loads the fonts of each annotation's appearance anew and matches every font against
+// all it met before: 10,000 annotations sharing one appearance with a letter took 5 s, and a page
+// of more than 10,000 was refused, its text read as empty and not said to be left out. Past a
+// thousand annotations the rest are left out, and the page says so.
+TEST(PdfTextLimits, AnnotationsPastTheirBoundAreLeftOut)
+{
+    for (const int annotations : {1'000, 10'001}) {
+        SCOPED_TRACE(annotations);
+        std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>", "",
+            test::streamObject("", "BT /F0 12 Tf 72 700 Td (Visible) Tj ET"),
+            test::streamObject("/Subtype /Form /BBox [0 0 10 10] /Resources << /Font << /F0 << "
+                               "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>",
+                               "BT /F0 8 Tf 0 0 Td (A) Tj ET")};
+        std::string listed;
+        for (int i = 0; i < annotations; ++i) {
+            listed += std::to_string(objects.size() + 1) + " 0 R ";
+            objects.push_back("<< /Type /Annot /Subtype /Square /Rect [72 500 82 510] "
+                              "/AP << /N 5 0 R >> >>");
+        }
+        objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                     "/Resources << /Font << /F0 << /Type /Font /Subtype /Type1 /BaseFont "
+                     "/Helvetica >> >> >> /Annots [" +
+                     listed + "] >>";
+        const auto document = PdfDocument::fromBytes(test::handWrittenPdf(objects));
+        const auto start = threadTime();
+        const auto text = PdfTextExtractor::pageText(document, 0);
+        EXPECT_LT(threadTime() - start,
+                  (test::sanitizedBuild ? 10 : 2) * PdfTextLimits::readingTime);
+        EXPECT_NE(text.find("Visible"), std::string::npos);
+        EXPECT_NE(text.find('A'), std::string::npos);
+        EXPECT_EQ(PdfTextExtractor::leftOutText(document),
+                  annotations > PdfTextLimits::annotations);
+    }
 }
 } // namespace
 } // namespace orvane

@@ -56,6 +56,18 @@ class PageTextCopier : public PdfPageCopier {
     // annotation without, from its contents, at a cost no limit here counts; the text of one
     // that shows its contents is then left out.
     bool hasOwnAppearance(QPDFObjectHandle annotation);
+    // Whether another annotation may join the `kept` ones; the rest are left out. A reader loads
+    // the fonts of every appearance anew and matches each font it meets against all it met before
+    // (10,000 annotations sharing one appearance with text: 5 s), and refuses a page that lists
+    // more than maxPopplerPageAnnotations.
+    bool roomForAnnotation(int kept)
+    {
+        if (kept < PdfTextLimits::annotations) {
+            return true;
+        }
+        leaveOut();
+        return false;
+    }
     // Whether the annotation's appearances fit in what is left to draw; they count when they do.
     bool fitsDrawing(QPDFObjectHandle annotation);
     // Once all is copied, takes the paths that move no text out of the content, the forms and the
@@ -539,6 +551,9 @@ PageReadingCopy copyPageForReading(const PdfDocument& document, int pageIndex)
             for (auto annotation : PdfPageCopier::listedOnce(annots)) {
                 if (copier.isReadable(annotation) && annotation.isDictionary() &&
                     !isWidget(annotation) && copier.hasOwnAppearance(annotation)) {
+                    if (!copier.roomForAnnotation(kept.getArrayNItems())) {
+                        break;
+                    }
                     auto annotationCopy = copier.copied(annotation);
                     if (copier.fitsDrawing(annotation)) {
                         kept.appendItem(annotationCopy);
