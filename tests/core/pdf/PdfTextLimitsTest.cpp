@@ -2,6 +2,7 @@
 
 #include "core/common/FileIO.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfPageRasterizer.h"
 #include "support/HandWrittenPdf.h"
 #include "support/HostileTextPages.h"
 #include "support/PeakMemory.h"
@@ -143,10 +144,11 @@ TEST(PdfTextLimits, ScatteredRunsOfTextAreReadUpToTheirBound)
 // A reader loads the fonts of each annotation's appearance anew and matches every font against
 // all it met before: 10,000 annotations sharing one appearance with a letter took 5 s, and a page
 // of more than 10,000 was refused, its text read as empty and not said to be left out. Past a
-// thousand annotations the rest are left out, and the page says so.
+// thousand annotations the rest are left out of the text, and the page says so; its drawing
+// still shows them all.
 TEST(PdfTextLimits, AnnotationsPastTheirBoundAreLeftOut)
 {
-    for (const int annotations : {1'000, 10'001}) {
+    for (const int annotations : {1'000, 1'001, 10'001}) {
         SCOPED_TRACE(annotations);
         std::vector<std::string> objects = {
             "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>", "",
@@ -173,6 +175,9 @@ TEST(PdfTextLimits, AnnotationsPastTheirBoundAreLeftOut)
         EXPECT_NE(text.find('A'), std::string::npos);
         EXPECT_EQ(PdfTextExtractor::leftOutText(document),
                   annotations > PdfTextLimits::annotations);
+        if (annotations < 2'000) {
+            EXPECT_TRUE(PdfPageRasterizer(document).render(0, 0.25, PdfPixelFormat::gray8).isWhole);
+        }
     }
 }
 } // namespace

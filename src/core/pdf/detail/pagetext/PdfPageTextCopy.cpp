@@ -56,16 +56,17 @@ class PageTextCopier : public PdfPageCopier {
     // annotation without, from its contents, at a cost no limit here counts; the text of one
     // that shows its contents is then left out.
     bool hasOwnAppearance(QPDFObjectHandle annotation);
-    // Whether another annotation may join the `kept` ones; the rest are left out. A reader loads
-    // the fonts of every appearance anew and matches each font it meets against all it met before
-    // (10,000 annotations sharing one appearance with text: 5 s), and refuses a page that lists
-    // more than maxPopplerPageAnnotations.
+    // Whether another annotation may join the `kept` ones; the rest are left out of the text. A
+    // reader loads the fonts of every appearance anew and matches each font it meets against all
+    // it met before (10,000 annotations sharing one appearance with text: 5 s), and refuses a page
+    // that lists more than maxPopplerPageAnnotations. The page's drawing, which shows them all,
+    // does not depend on it.
     bool roomForAnnotation(int kept)
     {
         if (kept < PdfTextLimits::annotations) {
             return true;
         }
-        leaveOut();
+        m_leftOutAnnotations = true;
         return false;
     }
     // Whether the annotation's appearances fit in what is left to draw; they count when they do.
@@ -85,8 +86,9 @@ class PageTextCopier : public PdfPageCopier {
         }
         return true;
     }
-    // Whether an annotation that shows its contents was left out for want of an appearance.
-    bool leftOutAppearances() const { return m_leftOutAppearances; }
+    // Whether an annotation that shows its contents was left out for want of an appearance, or
+    // annotations past PdfTextLimits::annotations.
+    bool leftOutAppearances() const { return m_leftOutAppearances || m_leftOutAnnotations; }
 
   protected:
     bool admits(QPDFObjGen id) override { return !leftUnread(id); }
@@ -119,6 +121,7 @@ class PageTextCopier : public PdfPageCopier {
 
     const UnreadObjects* m_unread;
     bool m_leftOutAppearances = false;
+    bool m_leftOutAnnotations = false;
     // The copy's content streams with what is left of each without its paths.
     std::vector<std::pair<QPDFObjectHandle, std::string>> m_withoutPaths;
     bool m_keepsPaths = false;

@@ -29,7 +29,8 @@ struct PageReadingCopy {
     PdfPageGeometry geometry;
     // False when part of the page passed a limit of PdfTextLimits and was left out.
     bool passesLimits = true;
-    // False as well when an annotation showing text was left out for want of an appearance.
+    // False as well when an annotation showing text was left out for want of an appearance, or
+    // annotations past PdfTextLimits::annotations were.
     bool isComplete = true;
 };
 
