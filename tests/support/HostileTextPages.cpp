@@ -349,6 +349,26 @@ std::vector<HostileTextPage> hostileWorkPages()
                   "BT /F0 12 Tf 14 TL 72 500 Td (Lines) Tj " + repeated("T* ", 350'000) + "ET")})),
          {"Visible"},
          true});
+    // A form's own fonts are made anew every time it is drawn.
+    for (const auto& [times, fonts] : {std::pair<std::size_t, int>{10'000, 1}, {1'000, 50}}) {
+        std::string own;
+        std::string shown;
+        for (int font = 0; font < fonts; ++font) {
+            const std::string name = "F" + std::to_string(font);
+            own += " /" + name + " << " + helvetica + " >>";
+            shown += "/" + name + " 8 Tf (A) Tj ";
+        }
+        pages.push_back(
+            {"a form showing text in " + std::to_string(fonts) + " fonts of its own drawn " +
+                 std::to_string(times) + " times",
+             handWrittenPdf(onePage(
+                 "4 0 R", withFont(" /XObject << /X 5 0 R >>"),
+                 {flatedStream("", shownAt(700, "F0", "Visible") + repeated("/X Do\n", times)),
+                  streamObject(formEntries + " /Resources << /Font <<" + own + " >> >>",
+                               "BT 72 500 Td " + shown + "ET")})),
+             {"Visible"},
+             true});
+    }
     // Sampled functions of a few bytes that declare vast tables: in a shading, in the tint
     // transform of the colour the text is shown in, and a table listed by a stitching function.
     const auto sampled = [](const std::string& samples, const std::string& range) {

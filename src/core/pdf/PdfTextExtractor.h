@@ -67,6 +67,11 @@ struct PdfTextLimits {
     static constexpr std::size_t textRuns = 1'500;
     // Annotations drawn from their appearances. Pages of comments hold a few hundred.
     static constexpr int annotations = 1'000;
+    // Fonts a reader loads to draw the page: those its resources list, and those a form's or an
+    // appearance's own resources list every time it is drawn. It matches each font it loads
+    // against all it loaded before: a form with one font drawn 10,000 times took 3.8 s, past the
+    // deadline, which it does not check there.
+    static constexpr std::size_t fontLoads = 1'500;
     // Character codes the ToUnicode maps of the page's fonts map, counted for every listing.
     static constexpr std::size_t mappedCodes = 262'144;
     // Values of the tables and programs of the functions a reader parses whole (colour spaces'

@@ -180,5 +180,58 @@ TEST(PdfTextLimits, AnnotationsPastTheirBoundAreLeftOut)
         }
     }
 }
+
+// A reader makes a form's own fonts anew every time it draws the form, and matches each one it
+// shows text with against all it made before on the page: a form of one font drawn 10,000 times
+// read until the deadline and took over a second. Past PdfTextLimits::fontLoads the drawing is
+// cut, well before the deadline; the page, whose drawing keeps one copy of each font, still draws.
+TEST(PdfTextLimits, FontsMadeForEveryDrawAreBounded)
+{
+    struct Case {
+        int draws;
+        // Draws of an inner form inside each draw, or none.
+        int innerDraws;
+        bool leftOut;
+    };
+    // The page's own font is the first one made, then the form's two at each draw (two, so that
+    // the runs of text stay within their own bound).
+    const int fitting = static_cast<int>(PdfTextLimits::fontLoads - 1) / 2;
+    const Case cases[] = {{fitting, 0, false}, {fitting + 1, 0, true}, {100, 100, true}};
+    const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const std::string fonts = "<< /Font << /F0 " + helvetica + " /F1 " + helvetica + " >> >>";
+    const std::string shown = "BT /F0 8 Tf 72 500 Td (A) Tj /F1 8 Tf (B) Tj ET";
+    const std::string form = "/Subtype /Form /BBox [0 0 612 792] /Resources ";
+    for (const auto& [draws, innerDraws, leftOut] : cases) {
+        SCOPED_TRACE(testing::Message() << draws << " x " << innerDraws);
+        std::string content = "BT /F0 12 Tf 72 700 Td (Visible) Tj ET ";
+        for (int i = 0; i < draws; ++i) {
+            content += "/X Do ";
+        }
+        std::string inner;
+        for (int i = 0; i < innerDraws; ++i) {
+            inner += "/Y Do ";
+        }
+        const std::vector<std::string> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
+            "<< /Font << /F0 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+            "/XObject << /X 5 0 R >> >> >>",
+            test::streamObject("", content + "BT /F0 12 Tf 72 100 Td (After) Tj ET"),
+            innerDraws == 0 ? test::streamObject(form + fonts, shown)
+                            : test::streamObject(form + "<< /XObject << /Y 6 0 R >> >>", inner),
+            test::streamObject(form + fonts, shown)};
+        const auto document = PdfDocument::fromBytes(test::handWrittenPdf(objects));
+        const auto start = threadTime();
+        const auto text = PdfTextExtractor::pageText(document, 0);
+        EXPECT_LT(threadTime() - start,
+                  (test::sanitizedBuild ? 10 : 1) * PdfTextLimits::readingTime / 2);
+        EXPECT_NE(text.find("Visible"), std::string::npos);
+        EXPECT_NE(text.find("AB"), std::string::npos);
+        EXPECT_EQ(text.find("After") == std::string::npos, leftOut);
+        EXPECT_EQ(PdfTextExtractor::leftOutText(document), leftOut);
+        EXPECT_TRUE(PdfPageRasterizer(document).render(0, 0.25, PdfPixelFormat::gray8).isWhole);
+    }
+}
 } // namespace
 } // namespace orvane

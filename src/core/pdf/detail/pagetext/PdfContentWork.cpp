@@ -247,6 +247,10 @@ std::size_t readContentWork(std::string_view content, std::size_t maximumNesting
             if (!onEvent({ContentEvent::Kind::showText, start, {}})) {
                 return start;
             }
+        } else if (word == "Tf") {
+            if (!onEvent({ContentEvent::Kind::selectFont, start, lastName})) {
+                return start;
+            }
         }
     }
 }

@@ -13,21 +13,21 @@ namespace orvane::pdf::detail {
 
 // What a content stream asks of its reader besides its own bytes.
 struct ContentEvent {
-    enum class Kind { draw, inlineImage, showText };
+    enum class Kind { draw, inlineImage, showText, selectFont };
     Kind kind;
     // Where the operator's statement starts, where the content may be cut.
     std::size_t offset;
-    // The XObject's resource name, without its slash, for a draw.
+    // The XObject's or font's resource name, without its slash, for a draw or a font selected.
     std::string_view name;
     // The data size an inline image declares (width, height, components and bits).
     std::size_t imageBytes = 0;
 };
 
 // Reads the content's operators in order and calls `onEvent` for every XObject drawn, every
-// inline image and every text shown (Tj, TJ, ', "); saves (q) and marked content (BMC, BDC) nested
-// deeper than `maximumNesting` end the reading. Returns where the content is to be cut: its size
-// when nothing passed, else the start of the statement that passed a limit (the nesting here, or an
-// event `onEvent` refused by returning false).
+// inline image, every text shown (Tj, TJ, ', ") and every font selected (Tf); saves (q) and marked
+// content (BMC, BDC) nested deeper than `maximumNesting` end the reading. Returns where the content
+// is to be cut: its size when nothing passed, else the start of the statement that passed a limit
+// (the nesting here, or an event `onEvent` refused by returning false).
 std::size_t readContentWork(std::string_view content, std::size_t maximumNesting,
                             const std::function<bool(const ContentEvent&)>& onEvent);
 

@@ -33,6 +33,29 @@ bool isWidget(QPDFObjectHandle annotation)
     return annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) == "Widget";
 }
 
+// What drawing costs a reader: the bytes it goes through (PdfTextLimits::drawnBytes) and the fonts
+// it loads and shows text with (PdfTextLimits::fontLoads).
+struct DrawingWork {
+    std::size_t bytes = 0;
+    std::size_t fontLoads = 0;
+
+    // Whether `more` fits in what is left of `room` after this, by bytes and by fonts.
+    bool leavesBytesFor(const DrawingWork& more, const DrawingWork& room) const
+    {
+        return bytes <= room.bytes && more.bytes <= room.bytes - bytes;
+    }
+    bool leavesFontsFor(const DrawingWork& more, const DrawingWork& room) const
+    {
+        return fontLoads <= room.fontLoads && more.fontLoads <= room.fontLoads - fontLoads;
+    }
+    DrawingWork& operator+=(const DrawingWork& more)
+    {
+        bytes += more.bytes;
+        fontLoads += more.fontLoads;
+        return *this;
+    }
+};
+
 // Copies what one page uses into another document (PdfPageCopier), decoding every stream, within
 // the limits of PdfTextLimits: what passes one is left out and the copy is marked incomplete.
 class PageTextCopier : public PdfPageCopier {
@@ -86,9 +109,14 @@ class PageTextCopier : public PdfPageCopier {
         }
         return true;
     }
-    // Whether an annotation that shows its contents was left out for want of an appearance, or
-    // annotations past PdfTextLimits::annotations.
-    bool leftOutAppearances() const { return m_leftOutAppearances || m_leftOutAnnotations; }
+    // Whether an annotation that shows its contents was left out for want of an appearance,
+    // annotations past PdfTextLimits::annotations, or drawings past PdfTextLimits::fontLoads. A
+    // reader that draws the page rather than read its text keeps one copy of each font, so the
+    // page stays drawable.
+    bool leftOutAppearances() const
+    {
+        return m_leftOutAppearances || m_leftOutAnnotations || m_leftOutFontLoads;
+    }
 
   protected:
     bool admits(QPDFObjGen id) override { return !leftUnread(id); }
@@ -106,12 +134,15 @@ class PageTextCopier : public PdfPageCopier {
     // so the fonts and their streams count once per listing.
     QPDFObjectHandle copiedFonts(QPDFObjectHandle fonts, int nesting);
     std::size_t fontBytes(QPDFObjectHandle font);
-    // The content cut where drawing it passes `room` or nests too deep; `work` becomes what
-    // drawing what is kept costs.
-    void cutToWork(std::string& content, QPDFObjectHandle resources, int nesting, std::size_t room,
-                   std::size_t& work);
+    // The content cut where drawing it passes `room` or nests too deep; `work` becomes what drawing
+    // what is kept costs. `loadsFonts` where the drawing loads the fonts of `resources` anew: a
+    // form's own resources are loaded every time it is drawn.
+    void cutToWork(std::string& content, QPDFObjectHandle resources, bool loadsFonts, int nesting,
+                   const DrawingWork& room, DrawingWork& work);
+    // Whether `more` fits in `room` after `work`; what passes is left out.
+    bool fits(const DrawingWork& work, const DrawingWork& more, const DrawingWork& room);
     // What drawing the XObject the resources name costs, copying it first.
-    std::size_t drawingWork(QPDFObjectHandle resources, std::string_view name, int nesting);
+    DrawingWork drawingWork(QPDFObjectHandle resources, std::string_view name, int nesting);
     QPDFObjectHandle copiedMap(QPDFObjectHandle map, int nesting);
     QPDFObjectHandle imageStandIn();
     void drawn(QPDFObjectHandle stream, bool isDecoded);
@@ -122,6 +153,7 @@ class PageTextCopier : public PdfPageCopier {
     const UnreadObjects* m_unread;
     bool m_leftOutAppearances = false;
     bool m_leftOutAnnotations = false;
+    bool m_leftOutFontLoads = false;
     // The copy's content streams with what is left of each without its paths.
     std::vector<std::pair<QPDFObjectHandle, std::string>> m_withoutPaths;
     bool m_keepsPaths = false;
@@ -129,7 +161,7 @@ class PageTextCopier : public PdfPageCopier {
     std::map<QPDFObjGen, std::size_t> m_streamSizes;
     std::map<QPDFObjGen, std::size_t> m_fontBytes;
     // What drawing each form XObject once costs, by source; the ones being measured.
-    std::map<QPDFObjGen, std::size_t> m_formWork;
+    std::map<QPDFObjGen, DrawingWork> m_formWork;
     std::set<QPDFObjGen> m_measuring;
     // The codes each ToUnicode map of the copy maps.
     std::map<QPDFObjGen, std::size_t> m_mapCodes;
@@ -140,7 +172,9 @@ class PageTextCopier : public PdfPageCopier {
     std::size_t m_fontRoom = PdfTextLimits::fontBytes;
     std::size_t m_fontsLeft = PdfTextLimits::fonts;
     std::size_t m_arrayRoom = PdfTextLimits::arrayItems;
-    std::size_t m_drawRoom = PdfTextLimits::drawnBytes;
+    // What the page's drawing may cost, and what drawing what is copied costs.
+    const DrawingWork m_drawRoom = {PdfTextLimits::drawnBytes, PdfTextLimits::fontLoads};
+    DrawingWork m_drawn;
     std::size_t m_codesLeft = PdfTextLimits::mappedCodes;
     std::size_t m_tableRoom = PdfTextLimits::tableValues;
 };
@@ -226,9 +260,9 @@ QPDFObjectHandle PageTextCopier::copiedStream(QPDFObjectHandle source, int nesti
         // Measured before the copy is registered: a form that draws itself passes every budget.
         m_measuring.insert(id);
         auto own = dictionary.getKey("/Resources");
-        std::size_t work = 0;
-        cutToWork(data, own.isDictionary() ? own : m_pageResources, nesting,
-                  PdfTextLimits::drawnBytes, work);
+        DrawingWork work;
+        cutToWork(data, own.isDictionary() ? own : m_pageResources, own.isDictionary(), nesting,
+                  {PdfTextLimits::drawnBytes, PdfTextLimits::fontLoads}, work);
         m_measuring.erase(id);
         m_formWork[id] = work;
         if (const auto* copy = found(id)) {
@@ -327,44 +361,74 @@ std::size_t PageTextCopier::fontBytes(QPDFObjectHandle font)
     return bytes;
 }
 
-void PageTextCopier::cutToWork(std::string& content, QPDFObjectHandle resources, int nesting,
-                               std::size_t room, std::size_t& work)
+bool PageTextCopier::fits(const DrawingWork& work, const DrawingWork& more, const DrawingWork& room)
 {
-    work = std::min(content.size(), room);
+    if (!work.leavesBytesFor(more, room)) {
+        leaveOut();
+        return false;
+    }
+    if (!work.leavesFontsFor(more, room)) {
+        m_leftOutFontLoads = true;
+        return false;
+    }
+    return true;
+}
+
+void PageTextCopier::cutToWork(std::string& content, QPDFObjectHandle resources, bool loadsFonts,
+                               int nesting, const DrawingWork& room, DrawingWork& work)
+{
+    work = {std::min(content.size(), room.bytes), 0};
+    auto fonts = loadsFonts ? keyOf(resources, "/Font") : QPDFObjectHandle::newNull();
+    // A reader makes each font the first time the drawing selects it, then matches it, at every
+    // text shown after a selection, against every font it made before on the page.
+    std::set<std::string_view> selected;
+    bool refused = false;
     const auto cut =
         readContentWork(content, PdfTextLimits::nesting, [&](const ContentEvent& event) {
-            std::size_t cost = event.imageBytes;
+            DrawingWork cost = {event.imageBytes, 0};
             if (event.kind == ContentEvent::Kind::draw) {
-                cost = PdfTextLimits::drawCost + drawingWork(resources, event.name, nesting);
+                cost = drawingWork(resources, event.name, nesting);
+                cost.bytes += PdfTextLimits::drawCost;
             } else if (event.kind == ContentEvent::Kind::showText) {
-                cost = PdfTextLimits::showCost;
+                cost.bytes = PdfTextLimits::showCost;
+            } else if (event.kind == ContentEvent::Kind::selectFont) {
+                const bool loads = fonts.isDictionary() && !selected.contains(event.name) &&
+                                   fonts.hasKey("/" + std::string(event.name));
+                if (loads) {
+                    selected.insert(event.name);
+                }
+                cost.fontLoads = loads ? 1 : 0;
             }
-            if (cost > room - work) {
+            if (!fits(work, cost, room)) {
+                refused = true;
                 return false;
             }
             work += cost;
             return true;
         });
     if (cut < content.size()) {
-        leaveOut();
+        if (!refused) {
+            // Nested too deep.
+            leaveOut();
+        }
         content.resize(cut);
     }
 }
 
-std::size_t PageTextCopier::drawingWork(QPDFObjectHandle resources, std::string_view name,
+DrawingWork PageTextCopier::drawingWork(QPDFObjectHandle resources, std::string_view name,
                                         int nesting)
 {
     auto xobject = keyOf(keyOf(resources, "/XObject"), "/" + std::string(name));
     if (!xobject.isStream() || !xobject.isIndirect()) {
-        return 0;
+        return {};
     }
     const QPDFObjGen id = xobject.getObjGen();
     if (m_measuring.contains(id)) {
-        return PdfTextLimits::drawnBytes + 1;
+        return {PdfTextLimits::drawnBytes + 1, 0};
     }
     copied(xobject, nesting + 1);
     const auto found = m_formWork.find(id);
-    return found == m_formWork.end() ? 0 : found->second;
+    return found == m_formWork.end() ? DrawingWork{} : found->second;
 }
 
 QPDFObjectHandle PageTextCopier::copiedMap(QPDFObjectHandle map, int nesting)
@@ -407,7 +471,7 @@ bool PageTextCopier::hasOwnAppearance(QPDFObjectHandle annotation)
 
 bool PageTextCopier::fitsDrawing(QPDFObjectHandle annotation)
 {
-    std::size_t work = 0;
+    DrawingWork work;
     auto appearances = keyOf(keyOf(annotation, "/AP"), "/N");
     std::vector<QPDFObjectHandle> streams;
     if (appearances.isStream()) {
@@ -421,15 +485,15 @@ bool PageTextCopier::fitsDrawing(QPDFObjectHandle annotation)
     }
     for (const auto& stream : streams) {
         if (stream.isIndirect()) {
-            const auto found = m_formWork.find(stream.getObjGen());
-            work += found == m_formWork.end() ? 0 : found->second;
+            if (const auto found = m_formWork.find(stream.getObjGen()); found != m_formWork.end()) {
+                work += found->second;
+            }
         }
     }
-    if (work > m_drawRoom) {
-        leaveOut();
+    if (!fits(m_drawn, work, m_drawRoom)) {
         return false;
     }
-    m_drawRoom -= work;
+    m_drawn += work;
     return true;
 }
 
@@ -464,9 +528,7 @@ QPDFObjectHandle PageTextCopier::content(QPDFObjectHandle contents)
         }
     }
     m_contentRoom -= data.size();
-    std::size_t work = 0;
-    cutToWork(data, m_pageResources, 0, m_drawRoom, work);
-    m_drawRoom -= work;
+    cutToWork(data, m_pageResources, true, 0, m_drawRoom, m_drawn);
     auto copy = QPDFObjectHandle::newStream(&m_into, std::move(data));
     drawn(copy, true);
     return copy;
