@@ -18,6 +18,7 @@ namespace {
 
 using pdf::detail::PdfDocumentAccess;
 
+using pdf::detail::isWidget;
 using pdf::detail::PdfPageCopier;
 
 // Copies the page's objects as stored (PdfPageCopier), and a field tree only from the widgets of
@@ -86,11 +87,6 @@ QPDFObjectHandle PageCopier::widget(QPDFObjectHandle source)
     }
     m_topFields.emplace_back(childSource, child);
     return copy;
-}
-
-bool isWidget(QPDFObjectHandle annotation)
-{
-    return pdf::detail::nameOf(pdf::detail::keyOf(annotation, "/Subtype")) == "Widget";
 }
 
 // The interactive form of the copy: the source's defaults (resources, appearance, quadding,

@@ -157,8 +157,7 @@ void appendPage(const PdfDocument& document, int pageIndex, std::vector<PdfWidge
         if (annotation.isIndirect() && !listed.insert(annotation.getObjGen()).second) {
             continue;
         }
-        if (annotation.isDictionary() &&
-            pdf::detail::nameOf(annotation.getKey("/Subtype")) == "Widget") {
+        if (pdf::detail::isWidget(annotation)) {
             out.push_back(widgetRecord(annotation, pageIndex, i, appearance, kept));
         }
     }

@@ -38,6 +38,11 @@ std::optional<std::string> nameOf(QPDFObjectHandle object)
     return name;
 }
 
+bool isWidget(QPDFObjectHandle annotation)
+{
+    return nameOf(keyOf(annotation, "/Subtype")) == "Widget";
+}
+
 std::optional<std::string> textOf(QPDFObjectHandle object)
 {
     if (!object.isString()) {

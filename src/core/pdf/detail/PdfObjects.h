@@ -28,6 +28,8 @@ PdfValue toPdfValue(QPDFObjectHandle object, int depth = 0);
 
 // A name without its slash, or nullopt for anything else.
 std::optional<std::string> nameOf(QPDFObjectHandle object);
+// Whether the object is a widget annotation's dictionary.
+bool isWidget(QPDFObjectHandle annotation);
 // A text string as UTF-8, or nullopt for anything else.
 std::optional<std::string> textOf(QPDFObjectHandle object);
 std::optional<double> numberOf(QPDFObjectHandle object);

@@ -28,11 +28,6 @@
 namespace orvane::pdf::detail {
 namespace {
 
-bool isWidget(QPDFObjectHandle annotation)
-{
-    return annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) == "Widget";
-}
-
 // What drawing costs a reader: the bytes it goes through (PdfTextLimits::drawnBytes) and the fonts
 // it loads and shows text with (PdfTextLimits::fontLoads).
 struct DrawingWork {

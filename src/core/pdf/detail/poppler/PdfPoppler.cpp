@@ -31,11 +31,6 @@ std::string smallestPdf()
     return PdfFileUpdate::wholeFile("%PDF-1.4\n", objects, "/Size 4 /Root 1 0 R");
 }
 
-bool isWidget(QPDFObjectHandle annotation)
-{
-    return annotation.isDictionary() && nameOf(annotation.getKey("/Subtype")) == "Widget";
-}
-
 void removeWidgets(QPDF& qpdf)
 {
     for (auto page : qpdf.getAllPages()) {
