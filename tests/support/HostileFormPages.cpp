@@ -7,18 +7,20 @@
 
 namespace orvane::test {
 
-std::string longNameSharedByWidgets(std::size_t nameBytes, std::size_t widgets)
+namespace {
+
+// A page whose widgets, in a grid, are the kids of one text field (object 4) with the title
+// `title`; `extra` objects come between the field and the widgets.
+std::vector<std::string> widgetKidsOf(const std::string& title, std::size_t widgets,
+                                      const std::vector<std::string>& extra)
 {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
-        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>", "", "",
-        "(" + std::string(nameBytes, 'n') + ")"};
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>", "", ""};
+    objects.insert(objects.end(), extra.begin(), extra.end());
     std::string kids;
-    std::set<std::size_t> stored = {4, 5};
     for (std::size_t i = 0; i < widgets; ++i) {
-        const std::size_t number = objects.size() + 1;
-        kids += std::to_string(number) + " 0 R ";
-        stored.insert(number);
+        kids += std::to_string(objects.size() + 1) + " 0 R ";
         const std::size_t x = 20 + (i % 50) * 11;
         const std::size_t y = 20 + (i / 50) % 70 * 11;
         objects.push_back("<< /Type /Annot /Subtype /Widget /Parent 4 0 R /P 3 0 R /Rect [" +
@@ -26,27 +28,26 @@ std::string longNameSharedByWidgets(std::size_t nameBytes, std::size_t widgets)
                           std::to_string(x + 10) + " " + std::to_string(y + 10) + "] >>");
     }
     objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + kids + "] >>";
-    objects[3] = "<< /FT /Tx /T 5 0 R /Kids [" + kids + "] >>";
+    objects[3] = "<< /FT /Tx /T " + title + " /Kids [" + kids + "] >>";
+    return objects;
+}
+
+} // namespace
+
+std::string longNameSharedByWidgets(std::size_t nameBytes, std::size_t widgets)
+{
+    const auto objects = widgetKidsOf("5 0 R", widgets, {"(" + std::string(nameBytes, 'n') + ")"});
+    // The field, its name and its widgets, stored in an object stream.
+    std::set<std::size_t> stored;
+    for (std::size_t number = 4; number <= objects.size(); ++number) {
+        stored.insert(number);
+    }
     return handWrittenPdfWithObjectStream(objects, stored, true);
 }
 
 std::string widgetKidsOfOneParent(std::size_t widgets)
 {
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
-        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>", "", ""};
-    std::string kids;
-    for (std::size_t i = 0; i < widgets; ++i) {
-        kids += std::to_string(objects.size() + 1) + " 0 R ";
-        const std::size_t x = 20 + (i % 50) * 11;
-        const std::size_t y = 20 + (i / 50) % 70 * 11;
-        objects.push_back("<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [" +
-                          std::to_string(x) + " " + std::to_string(y) + " " +
-                          std::to_string(x + 10) + " " + std::to_string(y + 10) + "] >>");
-    }
-    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + kids + "] >>";
-    objects[3] = "<< /FT /Tx /T (p) /Kids [" + kids + "] >>";
-    return handWrittenPdf(objects);
+    return handWrittenPdf(widgetKidsOf("(p)", widgets, {}));
 }
 
 std::string fieldsOverPages(std::size_t fields, std::size_t pages, const std::string& entry)
