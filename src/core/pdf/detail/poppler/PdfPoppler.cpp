@@ -105,9 +105,35 @@ std::vector<QPDFObjectHandle> pageWidgets(QPDF& qpdf, bool onlyDeep)
     return widgets;
 }
 
-bool hasFieldsTooDeepForPoppler(QPDF& qpdf)
+// What the pages' annotation lists hold that poppler cannot take, read in one pass.
+struct PageAnnotations {
+    std::size_t mostWidgetsOnAPage = 0;
+    // A widget deep in its field tree (isDeepInFieldTree).
+    bool hasDeepWidget = false;
+    // A page listing more than maxPopplerPageAnnotations.
+    bool listsTooMany = false;
+};
+
+PageAnnotations readPageAnnotations(QPDF& qpdf)
 {
-    return hasDeepFieldTree(qpdf) || !pageWidgets(qpdf, true).empty();
+    PageAnnotations read;
+    for (auto page : qpdf.getAllPages()) {
+        auto annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        read.listsTooMany =
+            read.listsTooMany || annots.getArrayNItems() > maxPopplerPageAnnotations;
+        std::size_t widgets = 0;
+        for (auto annotation : annots.aitems()) {
+            if (isWidget(annotation)) {
+                ++widgets;
+                read.hasDeepWidget = read.hasDeepWidget || isDeepInFieldTree(annotation);
+            }
+        }
+        read.mostWidgetsOnAPage = std::max(read.mostWidgetsOnAPage, widgets);
+    }
+    return read;
 }
 
 // poppler reads a field's inherited entries (type, flags, appearance, value) by parsing each of
@@ -157,24 +183,10 @@ std::size_t parsedSize(QPDFObjectHandle object, std::size_t bound)
 // page times fields, the copy leaves the form out too.
 constexpr std::size_t maxWidgetSearch = 4'000'000;
 
-std::size_t mostWidgetsOnAPage(QPDF& qpdf)
-{
-    std::size_t most = 0;
-    for (auto page : qpdf.getAllPages()) {
-        std::size_t widgets = 0;
-        if (auto annots = page.getKey("/Annots"); annots.isArray()) {
-            for (auto annotation : annots.aitems()) {
-                widgets += isWidget(annotation) ? 1U : 0U;
-            }
-        }
-        most = std::max(most, widgets);
-    }
-    return most;
-}
-
 // Whether poppler would parse the form's ancestors past maxInheritedReading, or search its fields
-// past maxWidgetSearch. For a tree no deeper than maxFieldDepth.
-bool isFormCostly(QPDF& qpdf)
+// past maxWidgetSearch, given the most widgets a page lists. For a tree no deeper than
+// maxFieldDepth.
+bool isFormCostly(QPDF& qpdf, std::size_t widgets)
 {
     auto fields = keyOf(qpdf.getRoot().getKey("/AcroForm"), "/Fields");
     if (!fields.isArray()) {
@@ -205,7 +217,6 @@ bool isFormCostly(QPDF& qpdf)
             }
         }
     }
-    const std::size_t widgets = mostWidgetsOnAPage(qpdf);
     return widgets > 0 && met.size() > maxWidgetSearch / widgets;
 }
 
@@ -317,17 +328,6 @@ bool looksUpPagesAtLength(QPDF& qpdf)
     return namingAPage(qpdf).size() > maxPageLookups / pages;
 }
 
-bool listsTooManyAnnotations(QPDF& qpdf)
-{
-    for (auto page : qpdf.getAllPages()) {
-        if (auto annots = page.getKey("/Annots");
-            annots.isArray() && annots.getArrayNItems() > maxPopplerPageAnnotations) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Pages that list more annotations than poppler takes keep the first of them; the indexes of the
 // pages cut.
 std::vector<int> cutAnnotations(QPDF& qpdf)
@@ -402,12 +402,13 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
     }
     try {
         const bool statesBoxes = readsEveryPageAsStated(*qpdf, geometry);
-        const bool tooDeep = hasFieldsTooDeepForPoppler(*qpdf);
-        const bool tooCostly = !tooDeep && isFormCostly(*qpdf);
+        const PageAnnotations annotations = readPageAnnotations(*qpdf);
+        const bool tooDeep = hasDeepFieldTree(*qpdf) || annotations.hasDeepWidget;
+        const bool tooCostly = !tooDeep && isFormCostly(*qpdf, annotations.mostWidgetsOnAPage);
         const bool cutsForm = tooDeep || tooCostly;
         const bool repeats = listsAgain(*qpdf, false);
         const bool looksUpPages = looksUpPagesAtLength(*qpdf);
-        const bool tooManyAnnotations = listsTooManyAnnotations(*qpdf);
+        const bool tooManyAnnotations = annotations.listsTooMany;
         // Writing reads every object, and qpdf keeps what it has read: an unchanged document is
         // written from a copy, so that the caller's document does not keep all of it.
         if (!withoutWidgets && !cutsForm && !repeats && !looksUpPages && !tooManyAnnotations &&
