@@ -349,6 +349,14 @@ std::vector<HostileTextPage> hostileWorkPages()
                   "BT /F0 12 Tf 14 TL 72 500 Td (Lines) Tj " + repeated("T* ", 350'000) + "ET")})),
          {"Visible"},
          true});
+    pages.push_back(
+        {"4 million letters shown in one place by one operator",
+         handWrittenPdf(onePage(
+             "4 0 R", fontsSharing(1, "null"),
+             {flatedStream("", shownAt(700, "F0", "Visible") + "BT /F0 12 Tf -8 Tc 72 400 Td (" +
+                                   std::string(4'000'000, 'z') + ") Tj ET")})),
+         {"Visible"},
+         true});
     // A form's own fonts are made anew every time it is drawn.
     for (const auto& [times, fonts] : {std::pair<std::size_t, int>{10'000, 1}, {1'000, 50}}) {
         std::string own;

@@ -65,6 +65,10 @@ struct PdfTextLimits {
     // second at this count for runs scattered over a page. The official forms' pages hold under
     // 200.
     static constexpr std::size_t textRuns = 1'500;
+    // Characters laid out. A reader keeps every one, overlapping ones as words of their own at
+    // about 1.5 KB each, and one text shown may hold millions: 8 MB of letters shown in one place
+    // took a minute and 11 GB. A dense real page holds a few thousand.
+    static constexpr std::size_t characters = 100'000;
     // Annotations drawn from their appearances. Pages of comments hold a few hundred.
     static constexpr int annotations = 1'000;
     // Fonts a reader loads to draw the page: those its resources list, and those a form's or an

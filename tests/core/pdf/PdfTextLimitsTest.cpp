@@ -141,6 +141,44 @@ TEST(PdfTextLimits, ScatteredRunsOfTextAreReadUpToTheirBound)
     EXPECT_LE(many, 4 * thousand + std::chrono::milliseconds(500));
 }
 
+// One text shown is one operator, between whose characters a reader checks no deadline, and it
+// keeps every character: 8 MB of letters shown in one place took a minute and 11 GB. A dense page
+// of 20,000 letters reads whole; past PdfTextLimits::characters the rest is left out, and the
+// reading ends near its deadline.
+TEST(PdfTextLimits, LettersPastTheirBoundAreLeftOutWhateverTheOperator)
+{
+    struct Case {
+        std::string shown;
+        bool leftOut;
+    };
+    std::string lines = "BT /F0 5 Tf 6 TL 20 740 Td ";
+    for (int line = 0; line < 100; ++line) {
+        lines += "(" + std::string(200, 'z') + ") '\n";
+    }
+    const Case cases[] = {
+        {lines + "ET", false},
+        {"BT /F0 12 Tf -8 Tc 72 400 Td (" + std::string(4'000'000, 'z') + ") Tj ET", true}};
+    for (const auto& [shown, leftOut] : cases) {
+        SCOPED_TRACE(shown.size());
+        const auto document = PdfDocument::fromBytes(test::handWrittenPdf({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+            "/Font << /F0 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+            test::streamObject("", "BT /F0 12 Tf 72 780 Td (Visible) Tj ET " + shown),
+        }));
+        const auto start = threadTime();
+        const auto text = PdfTextExtractor::pageText(document, 0);
+        EXPECT_LT(threadTime() - start,
+                  (test::sanitizedBuild ? 10 : 2) * PdfTextLimits::readingTime);
+        EXPECT_NE(text.find("Visible"), std::string::npos);
+        EXPECT_EQ(PdfTextExtractor::leftOutText(document), leftOut);
+        if (!leftOut) {
+            EXPECT_EQ(std::count(text.begin(), text.end(), 'z'), 20'000);
+        }
+    }
+}
+
 // A reader loads the fonts of each annotation's appearance anew and matches every font against
 // all it met before: 10,000 annotations sharing one appearance with a letter took 5 s, and a page
 // of more than 10,000 was refused, its text read as empty and not said to be left out. Past a

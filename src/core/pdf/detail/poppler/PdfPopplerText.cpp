@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace orvane::pdf::detail {
 namespace {
@@ -25,15 +26,29 @@ void appendText(void* stream, const char* text, int length)
 // poppler lays out a page's characters when its drawing ends, past any deadline, in time that
 // grows with the square of the runs of text it finds apart (40,000 letters at scattered places:
 // minutes). The device counts runs as they come, a character that does not follow the one before
-// on its line starting one, and past PdfTextLimits::textRuns takes no more characters.
-class RunCountingTextOutputDev : public TextOutputDev {
+// on its line starting one, and past PdfTextLimits::textRuns takes no more characters. One text
+// shown is one operator however many characters it holds, and poppler checks its deadline only
+// between operators: the device counts the characters against PdfTextLimits::characters and
+// checks the deadline itself as they come.
+class BoundedTextOutputDev : public TextOutputDev {
   public:
-    using TextOutputDev::TextOutputDev;
+    template <typename... Arguments>
+    explicit BoundedTextOutputDev(WorkDeadline& deadline, Arguments&&... arguments)
+        : TextOutputDev(std::forward<Arguments>(arguments)...), m_deadline(deadline)
+    {
+    }
 
     void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
                   double originY, CharCode code, int bytes, const Unicode* u, int uLength) override
     {
+        // A clock read costs about as much as a character laid out.
+        constexpr std::size_t charactersPerCheck = 64;
         if (m_leftOut) {
+            return;
+        }
+        if (++m_characters > PdfTextLimits::characters ||
+            (m_characters % charactersPerCheck == 0 && m_deadline.isPassed())) {
+            m_leftOut = true;
             return;
         }
         double startX = 0;
@@ -54,6 +69,8 @@ class RunCountingTextOutputDev : public TextOutputDev {
     bool leftOut() const { return m_leftOut; }
 
   private:
+    WorkDeadline& m_deadline;
+    std::size_t m_characters = 0;
     std::size_t m_runs = 0;
     double m_endX = -1e9;
     double m_endY = -1e9;
@@ -69,7 +86,7 @@ struct PhysicalText {
 PhysicalText physicalText(PDFDoc& document, WorkDeadline& deadline)
 {
     PhysicalText result;
-    RunCountingTextOutputDev output(appendText, &result.text, true, 0, false);
+    BoundedTextOutputDev output(deadline, appendText, &result.text, true, 0, false);
     if (output.isOk()) {
         document.displayPage(&output, 1, 72, 72, 0, false, true, false,
                              WorkDeadline::isPastDeadline, &deadline);
@@ -82,7 +99,7 @@ PhysicalText physicalText(PDFDoc& document, WorkDeadline& deadline)
 std::vector<PopplerWord> readingWords(PDFDoc& document, WorkDeadline& deadline, bool& leftOut)
 {
     std::vector<PopplerWord> words;
-    RunCountingTextOutputDev output(nullptr, false, 0, false, false);
+    BoundedTextOutputDev output(deadline, nullptr, false, 0, false, false);
     if (!output.isOk()) {
         return words;
     }
