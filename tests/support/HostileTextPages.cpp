@@ -357,6 +357,25 @@ std::vector<HostileTextPage> hostileWorkPages()
                                    std::string(4'000'000, 'z') + ") Tj ET")})),
          {"Visible"},
          true});
+    // Paths whose every segment crosses hundreds of rows, painted or clipping in one operator.
+    const std::string triangle = "100 100 m 500 120 l 300 700 l h W n\n";
+    for (const auto& [name, content] :
+         {std::pair<std::string, std::string>{"a fill of 40,000 segments across the page",
+                                              "q " + scatteredPolygon(40'000) + " f Q"},
+          {"a clip of 40,000 segments across the page",
+           "q " + scatteredPolygon(40'000) + " W n 0 0 612 792 re f Q"},
+          {"10,000 triangles clipping in turn",
+           "q " + repeated(triangle, 10'000) + "0 0 612 792 re f Q"},
+          {"400,000 letters clipping in one text object", "BT /F0 12 Tf 7 Tr -8 Tc 72 400 Td (" +
+                                                              std::string(400'000, 'W') +
+                                                              ") Tj ET 0 0 612 792 re f"}}) {
+        pages.push_back(
+            {name,
+             handWrittenPdf(onePage("4 0 R", fontsSharing(1, "null"),
+                                    {flatedStream("", shownAt(700, "F0", "Visible") + content)})),
+             {"Visible"},
+             name.find("letters") != std::string::npos});
+    }
     // A form's own fonts are made anew every time it is drawn.
     for (const auto& [times, fonts] : {std::pair<std::size_t, int>{10'000, 1}, {1'000, 50}}) {
         std::string own;
@@ -461,6 +480,18 @@ std::vector<HostileTextPage> hostileWorkPages()
          {"Visible"},
          true});
     return pages;
+}
+
+std::string scatteredPolygon(std::size_t segments)
+{
+    std::string path = "306 396 m ";
+    std::uint32_t state = 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+        state = state * 1'103'515'245U + 12'345U;
+        path +=
+            std::to_string((state >> 8) % 612) + " " + std::to_string((state >> 20) % 792) + " l ";
+    }
+    return path + "h";
 }
 
 std::string formWithInflatingContent(std::size_t mebibytes)

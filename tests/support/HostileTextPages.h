@@ -26,6 +26,9 @@ std::vector<HostileTextPage> hostileTextPages();
 // appearances the reader must make, vast numbers of text operators, a font map that uses itself.
 std::vector<HostileTextPage> hostileWorkPages();
 
+// A closed path of `segments` lines between scattered points of a Letter page, as content.
+std::string scatteredPolygon(std::size_t segments);
+
 // A one-page form with one text field whose page lists a content stream that inflates to
 // `mebibytes` MiB after the text "Visible".
 std::string formWithInflatingContent(std::size_t mebibytes);

@@ -246,6 +246,54 @@ TEST(PdfPageRasterizerLimits, ImagesOfMorePixelsThanTheTimeLeftAreLeftUndrawn)
     }
 }
 
+// Splash paints or clips with a path inside one operator, its time growing with the rows its
+// segments cross: a fill of 40,000 segments across the page took 20 s and 800 MB, 400,000
+// letters clipping 47 s. A real page's paths are drawn; those past the time left, clips in force
+// past their bound and text clipping past its bound are left undrawn at once.
+TEST(PdfPageRasterizerLimits, PathsOfMoreWorkThanTheTimeLeftAreLeftUndrawn)
+{
+    struct Case {
+        std::string name;
+        std::string content;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a fill of 400 segments", test::scatteredPolygon(400) + " f", true},
+        {"a clip of 400 segments", test::scatteredPolygon(400) + " W n 0 0 612 792 re f", true},
+        {"a fill of 40,000 segments", test::scatteredPolygon(40'000) + " f", false},
+        {"a stroke of 40,000 segments", "20 w " + test::scatteredPolygon(40'000) + " S", false},
+        {"10,000 clips in force",
+         [] {
+             std::string clips;
+             for (int i = 0; i < 10'000; ++i) {
+                 clips += "100 100 m 500 120 l 300 700 l h W n\n";
+             }
+             return clips + "0 0 612 792 re f";
+         }(),
+         false},
+        {"400,000 letters clipping",
+         "BT /F0 12 Tf 7 Tr -8 Tc 72 400 Td (" + std::string(400'000, 'W') +
+             ") Tj ET 0 0 612 792 re f",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = PdfDocument::fromBytes(test::handWrittenPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources "
+             "<< /Font << /F0 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+             test::streamObject("", "0 0 10 10 re f " + c.content)}));
+        const PdfPageRasterizer rasterizer(document);
+        const auto start = threadTime();
+        const auto image = rasterizer.render(0, 1, PdfPixelFormat::gray8);
+        EXPECT_LT(threadTime() - start, drawingBudget() / 4);
+        EXPECT_EQ(image.isWhole, c.whole);
+        // What was drawn before stays.
+        EXPECT_EQ(
+            image.pixels[static_cast<std::size_t>((image.height - 5) * image.bytesPerRow + 5)], 0);
+    }
+}
+
 // poppler makes a field of every listing in the field tree and an annotation of every listing on
 // the page, before drawing starts and past any deadline: its copy lists each once.
 TEST(PdfPageRasterizerLimits, FieldsAndAnnotationsListedOverAndOverAreDrawnOnce)

@@ -7,6 +7,8 @@
 #include <Stream.h>
 #include <splash/SplashBitmap.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -36,20 +38,55 @@ class DeadlineOutputDev : public SplashOutputDev {
 
     void stroke(GfxState* state) override
     {
-        if (!isPassed()) {
+        if (!skipsPath(state, true)) {
             SplashOutputDev::stroke(state);
         }
     }
     void fill(GfxState* state) override
     {
-        if (!isPassed()) {
+        if (!skipsPath(state)) {
             SplashOutputDev::fill(state);
         }
     }
     void eoFill(GfxState* state) override
     {
-        if (!isPassed()) {
+        if (!skipsPath(state)) {
             SplashOutputDev::eoFill(state);
+        }
+    }
+    // The clips in force are kept with all their crossings until the state they were made in is
+    // restored: 10,000 triangles clipping in turn took 536 MB.
+    void saveState(GfxState* state) override
+    {
+        m_savedClipCrossings.push_back(m_clipCrossings);
+        SplashOutputDev::saveState(state);
+    }
+    void restoreState(GfxState* state) override
+    {
+        if (!m_savedClipCrossings.empty()) {
+            m_clipCrossings = m_savedClipCrossings.back();
+            m_savedClipCrossings.pop_back();
+        }
+        SplashOutputDev::restoreState(state);
+    }
+    // A clip left out would show what it hides: one too costly, or past maxClipCrossings with
+    // those in force, ends the drawing.
+    void clip(GfxState* state) override
+    {
+        if (!endsAtPath(state)) {
+            SplashOutputDev::clip(state);
+        }
+    }
+    void eoClip(GfxState* state) override
+    {
+        if (!endsAtPath(state)) {
+            SplashOutputDev::eoClip(state);
+        }
+    }
+    void clipToStrokePath(GfxState* state) override
+    {
+        if (!endsAtPath(state, true)) {
+            SplashOutputDev::clipToStrokePath(state);
         }
     }
     // A tiling fill is one operator whatever its tile count: splash builds an image of every
@@ -98,9 +135,23 @@ class DeadlineOutputDev : public SplashOutputDev {
         return isPassed() || SplashOutputDev::gouraudTriangleShadedFill(state, shading);
     }
 
+    void beginTextObject(GfxState* state) override
+    {
+        m_clippingGlyphs = 0;
+        SplashOutputDev::beginTextObject(state);
+    }
+    // Text shown in a clipping mode joins one clip made when the text object ends, after any
+    // deadline check: 400,000 letters in one took 47 s and 1.8 GB. Past maxClippingGlyphs in one
+    // text object the drawing ends.
     void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
                   double originY, CharCode code, int bytes, const Unicode* u, int uLength) override
     {
+        constexpr int clippingModes = 4;
+        if ((state->getRender() & clippingModes) != 0 && !isPassed() &&
+            ++m_clippingGlyphs > maxClippingGlyphs) {
+            m_isEnded = true;
+            m_leftOut = true;
+        }
         if (!isPassed()) {
             SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, bytes, u,
                                       uLength);
@@ -221,6 +272,10 @@ class DeadlineOutputDev : public SplashOutputDev {
     static constexpr double maxPatternTiles = 2'000'000;
     static constexpr double maxTilesDrawnOneByOne = 100'000;
     static constexpr std::chrono::nanoseconds imagePixelTime{25};
+    static constexpr std::chrono::nanoseconds pathCrossingTime{400};
+    static constexpr int maxClippingGlyphs = 1'000;
+    // About 64 MB; a page-sized clip at 288 dpi makes 25,000.
+    static constexpr double maxClipCrossings = 4'000'000;
 
     static SplashColorPtr paperColor()
     {
@@ -228,7 +283,71 @@ class DeadlineOutputDev : public SplashOutputDev {
         return paper;
     }
 
-    bool isPassed() { return m_deadline.isPassed(); }
+    bool isPassed() { return m_isEnded || m_deadline.isPassed(); }
+
+    // Splash finds where each of a path's segments crosses each row it spans, four rows to a
+    // pixel, and sorts every row's crossings, all inside one operator: 40,000 segments across a
+    // Letter page at 72 dpi took 20 s and 800 MB. A path is painted only when its crossings, at
+    // pathCrossingTime each, fit in the time the drawing has left; otherwise it is left undrawn
+    // and the drawing is not whole. A stroke's segments span its width too.
+    bool skipsPath(GfxState* state, bool isStroke = false)
+    {
+        if (isPassed()) {
+            return true;
+        }
+        const double crossings = pathCrossings(state, isStroke);
+        if (crossings * static_cast<double>(pathCrossingTime.count() * WorkDeadline::stretch) >
+            static_cast<double>(m_deadline.timeLeft().count())) {
+            m_leftOut = true;
+            return true;
+        }
+        return false;
+    }
+    bool endsAtPath(GfxState* state, bool isStroke = false)
+    {
+        if (isPassed()) {
+            return true;
+        }
+        const double crossings = pathCrossings(state, isStroke);
+        m_clipCrossings += crossings;
+        if (m_clipCrossings > maxClipCrossings || skipsPath(state, isStroke)) {
+            m_isEnded = true;
+            m_leftOut = true;
+            return true;
+        }
+        return false;
+    }
+    double pathCrossings(GfxState* state, bool isStroke)
+    {
+        constexpr double rowsPerPixel = 4;
+        const double height = getBitmapHeight();
+        const double width = isStroke ? state->transformWidth(state->getLineWidth()) : 0;
+        // Rows off the bitmap are never crossed.
+        const auto row = [&](int point, const GfxSubpath* subpath) {
+            double x = 0;
+            double y = 0;
+            state->transform(subpath->getX(point), subpath->getY(point), &x, &y);
+            return std::isnan(y) ? 0 : std::clamp(y, 0.0, height);
+        };
+        double crossings = 0;
+        const GfxPath* path = state->getPath();
+        for (int i = 0; i < path->getNumSubpaths(); ++i) {
+            const GfxSubpath* subpath = path->getSubpath(i);
+            const int points = subpath->getNumPoints();
+            if (points == 0) {
+                continue;
+            }
+            const double first = row(0, subpath);
+            double last = first;
+            for (int point = 1; point < points; ++point) {
+                const double next = row(point, subpath);
+                crossings += 1 + rowsPerPixel * (std::abs(next - last) + std::min(width, height));
+                last = next;
+            }
+            crossings += 1 + rowsPerPixel * std::abs(first - last);
+        }
+        return crossings;
+    }
 
     bool skipsImage(int width, int height, int maskWidth = 0, int maskHeight = 0)
     {
@@ -250,6 +369,11 @@ class DeadlineOutputDev : public SplashOutputDev {
     std::vector<bool> m_skippedImageMasks;
     bool m_endedSkipped = false;
     bool m_leftOut = false;
+    // Past a clip too costly to make, nothing more is drawn.
+    bool m_isEnded = false;
+    int m_clippingGlyphs = 0;
+    double m_clipCrossings = 0;
+    std::vector<double> m_savedClipCrossings;
 };
 
 } // namespace
