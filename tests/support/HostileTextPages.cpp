@@ -357,6 +357,17 @@ std::vector<HostileTextPage> hostileWorkPages()
                                    std::string(4'000'000, 'z') + ") Tj ET")})),
          {"Visible"},
          true});
+    pages.push_back(
+        {"6 MB of replacement text in six marked spans",
+         handWrittenPdf(onePage(
+             "4 0 R", fontsSharing(1, "null"),
+             {flatedStream("", shownAt(700, "F0", "Visible") + "BT /F0 12 Tf 72 400 Td " +
+                                   repeated("/Span << /ActualText (" + std::string(1'000'000, 'z') +
+                                                ") >> BDC (x) Tj EMC\n",
+                                            6) +
+                                   "ET")})),
+         {"Visible"},
+         true});
     // Paths whose every segment crosses hundreds of rows, painted or clipping in one operator.
     const std::string triangle = "100 100 m 500 120 l 300 700 l h W n\n";
     for (const auto& [name, content] :

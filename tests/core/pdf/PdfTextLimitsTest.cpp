@@ -142,14 +142,23 @@ TEST(PdfTextLimits, ScatteredRunsOfTextAreReadUpToTheirBound)
 }
 
 // One text shown is one operator, between whose characters a reader checks no deadline, and it
-// keeps every character: 8 MB of letters shown in one place took a minute and 11 GB. A dense page
-// of 20,000 letters reads whole; past PdfTextLimits::characters the rest is left out, and the
-// reading ends near its deadline.
+// keeps every character: 8 MB of letters shown in one place took a minute and 11 GB, and a marked
+// span's replacement text reaches the page without being shown. A dense page of 20,000 letters
+// reads whole, and so does a short replacement; past PdfTextLimits::characters the rest is left
+// out, and the reading ends near its deadline.
 TEST(PdfTextLimits, LettersPastTheirBoundAreLeftOutWhateverTheOperator)
 {
     struct Case {
         std::string shown;
         bool leftOut;
+        std::string read = "";
+    };
+    const auto replaced = [](const std::string& replacement, int times) {
+        std::string spans = "BT /F0 12 Tf 72 400 Td ";
+        for (int i = 0; i < times; ++i) {
+            spans += "/Span << /ActualText (" + replacement + ") >> BDC (x) Tj EMC\n";
+        }
+        return spans + "ET";
     };
     std::string lines = "BT /F0 5 Tf 6 TL 20 740 Td ";
     for (int line = 0; line < 100; ++line) {
@@ -157,8 +166,10 @@ TEST(PdfTextLimits, LettersPastTheirBoundAreLeftOutWhateverTheOperator)
     }
     const Case cases[] = {
         {lines + "ET", false},
-        {"BT /F0 12 Tf -8 Tc 72 400 Td (" + std::string(4'000'000, 'z') + ") Tj ET", true}};
-    for (const auto& [shown, leftOut] : cases) {
+        {"BT /F0 12 Tf -8 Tc 72 400 Td (" + std::string(4'000'000, 'z') + ") Tj ET", true},
+        {replaced("Replaced", 3), false, "Replaced"},
+        {replaced(std::string(1'000'000, 'z'), 6), true}};
+    for (const auto& [shown, leftOut, read] : cases) {
         SCOPED_TRACE(shown.size());
         const auto document = PdfDocument::fromBytes(test::handWrittenPdf({
             "<< /Type /Catalog /Pages 2 0 R >>",
@@ -173,7 +184,9 @@ TEST(PdfTextLimits, LettersPastTheirBoundAreLeftOutWhateverTheOperator)
                   (test::sanitizedBuild ? 10 : 2) * PdfTextLimits::readingTime);
         EXPECT_NE(text.find("Visible"), std::string::npos);
         EXPECT_EQ(PdfTextExtractor::leftOutText(document), leftOut);
-        if (!leftOut) {
+        EXPECT_LE(text.size(), 2 * PdfTextLimits::characters);
+        EXPECT_NE(text.find(read), std::string::npos);
+        if (!leftOut && read.empty()) {
             EXPECT_EQ(std::count(text.begin(), text.end(), 'z'), 20'000);
         }
     }

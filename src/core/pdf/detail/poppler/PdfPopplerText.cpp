@@ -66,6 +66,24 @@ class BoundedTextOutputDev : public TextOutputDev {
         TextOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, bytes, u, uLength);
     }
 
+    // A marked span's replacement text (/ActualText) reaches the page as characters without
+    // passing drawChar: they count against the bound too, by the text's bytes, never fewer than
+    // its characters. Past it the span is not replaced, and what it shows is left out with the
+    // rest: 7 MB of replacement text took 3 s and 300 MB.
+    void beginActualText(GfxState* state, const GooString* replacement) override
+    {
+        if (m_leftOut) {
+            return;
+        }
+        const auto units = static_cast<std::size_t>(replacement ? replacement->getLength() : 0);
+        m_characters += units;
+        if (m_characters > PdfTextLimits::characters) {
+            m_leftOut = true;
+            return;
+        }
+        TextOutputDev::beginActualText(state, replacement);
+    }
+
     bool leftOut() const { return m_leftOut; }
 
   private:
