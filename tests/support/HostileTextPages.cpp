@@ -387,6 +387,13 @@ std::vector<HostileTextPage> hostileWorkPages()
              {"Visible"},
              name.find("letters") != std::string::npos});
     }
+    // Shadings that run a long program for every pixel they cover, in one operator.
+    for (const bool isMesh : {false, true}) {
+        pages.push_back({isMesh ? "a triangle mesh coloured by 20,000 operators a pixel"
+                                : "a function-based shading of 20,000 operators a pixel",
+                         pageShadedByProgram(isMesh, 20'000),
+                         {"Visible"}});
+    }
     // A form's own fonts are made anew every time it is drawn.
     for (const auto& [times, fonts] : {std::pair<std::size_t, int>{10'000, 1}, {1'000, 50}}) {
         std::string own;
@@ -512,6 +519,40 @@ std::string formWithInflatingContent(std::size_t mebibytes)
         {visibleContent(), streamObject("/Filter /FlateDecode", flateZeros(mebibytes)),
          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [72 600 272 620] /P 3 0 R >>"},
         " /Annots [6 0 R]"));
+}
+
+std::string pageShadedByProgram(bool isMesh, std::size_t operators)
+{
+    // Two triangles over the page, each corner 16-bit x and y in the decoded range and the
+    // function's input.
+    std::string mesh;
+    const auto corner = [&](int x, int y) {
+        for (const int value : {0, x >> 8, x & 0xff, y >> 8, y & 0xff, 128}) {
+            mesh += static_cast<char>(value);
+        }
+    };
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {0xffff, 0}, {0, 0xffff}, {0xffff, 0xffff}, {0xffff, 0}, {0, 0xffff}}) {
+        corner(x, y);
+    }
+    const std::string shading =
+        isMesh ? "6 0 R"
+               : "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1 0 1] /Matrix [612 0 0 "
+                 "792 0 0] /Function 5 0 R >>";
+    std::vector<std::string> objects = {
+        streamObject("", "/Sh0 sh 0 0 10 10 re f " + shownAt(700, "F0", "Visible")),
+        streamObject(std::string("/FunctionType 4 /Domain [") + (isMesh ? "0 1" : "0 1 0 1") +
+                         "] /Range [0 1]",
+                     "{ " + repeated("1 pop ", operators) + (isMesh ? "pop" : "pop pop") +
+                         " 0.5 }")};
+    if (isMesh) {
+        objects.push_back(streamObject("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate "
+                                       "16 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 612 0 "
+                                       "792 0 1] /Function 5 0 R",
+                                       mesh));
+    }
+    return handWrittenPdf(
+        onePage("4 0 R", withFont(" /Shading << /Sh0 " + shading + " >>"), objects));
 }
 
 } // namespace orvane::test

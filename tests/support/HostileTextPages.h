@@ -29,6 +29,11 @@ std::vector<HostileTextPage> hostileWorkPages();
 // A closed path of `segments` lines between scattered points of a Letter page, as content.
 std::string scatteredPolygon(std::size_t segments);
 
+// A Letter page painted mid-grey by a shading whose colour comes from a calculator program of
+// `operators` operators run for every pixel: function-based, or a mesh of two triangles. A black
+// square at the lower left corner and the text "Visible" are drawn after it.
+std::string pageShadedByProgram(bool isMesh, std::size_t operators);
+
 // A one-page form with one text field whose page lists a content stream that inflates to
 // `mebibytes` MiB after the text "Visible".
 std::string formWithInflatingContent(std::size_t mebibytes);

@@ -294,6 +294,32 @@ TEST(PdfPageRasterizerLimits, PathsOfMoreWorkThanTheTimeLeftAreLeftUndrawn)
     }
 }
 
+// A function-based shading, or a triangle mesh coloured through a function, runs the function
+// for every pixel in one operator: a program of 20,000 operators over the page drew for 21 s, two
+// triangles for 32 s. A short program is drawn; a long one is left undrawn at once, and what
+// follows is drawn.
+TEST(PdfPageRasterizerLimits, ShadingsOfMoreWorkThanTheTimeLeftAreLeftUndrawn)
+{
+    for (const bool isMesh : {false, true}) {
+        for (const std::size_t operators : {std::size_t{20}, std::size_t{20'000}}) {
+            SCOPED_TRACE(std::string(isMesh ? "mesh, " : "function, ") + std::to_string(operators));
+            const auto document =
+                PdfDocument::fromBytes(test::pageShadedByProgram(isMesh, operators));
+            const PdfPageRasterizer rasterizer(document);
+            const auto start = threadTime();
+            const auto image = rasterizer.render(0, 1, PdfPixelFormat::gray8);
+            EXPECT_LT(threadTime() - start, drawingBudget() / 4);
+            const bool whole = operators == 20;
+            EXPECT_EQ(image.isWhole, whole);
+            EXPECT_NEAR(image.pixels[static_cast<std::size_t>(300 * image.bytesPerRow + 300)],
+                        whole ? 128 : 255, 1);
+            EXPECT_EQ(
+                image.pixels[static_cast<std::size_t>((image.height - 5) * image.bytesPerRow + 5)],
+                0);
+        }
+    }
+}
+
 // poppler makes a field of every listing in the field tree and an annotation of every listing on
 // the page, before drawing starts and past any deadline: its copy lists each once.
 TEST(PdfPageRasterizerLimits, FieldsAndAnnotationsListedOverAndOverAreDrawnOnce)

@@ -8,8 +8,10 @@
 #include <splash/SplashBitmap.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace orvane::pdf::detail {
@@ -116,9 +118,21 @@ class DeadlineOutputDev : public SplashOutputDev {
         }
         return false;
     }
+    // A function-based shading runs its functions for every pixel it covers, inside one
+    // operator: a calculator program of 20,000 operators over a Letter page drew for 21 s.
     bool functionShadedFill(GfxState* state, GfxFunctionShading* shading) override
     {
-        return isPassed() || SplashOutputDev::functionShadedFill(state, shading);
+        double x0 = 0;
+        double y0 = 0;
+        double x1 = 0;
+        double y1 = 0;
+        shading->getDomain(&x0, &y0, &x1, &y1);
+        return skipsShading(functionShadingPixels(state, *shading),
+                            [&](double u, double v) {
+                                GfxColor color;
+                                shading->getColor(x0 + u * (x1 - x0), y0 + v * (y1 - y0), &color);
+                            }) ||
+               SplashOutputDev::functionShadedFill(state, shading);
     }
     bool axialShadedFill(GfxState* state, GfxAxialShading* shading, double tMin,
                          double tMax) override
@@ -130,8 +144,20 @@ class DeadlineOutputDev : public SplashOutputDev {
     {
         return isPassed() || SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
     }
+    // Splash draws a triangle mesh whose colours come from a function by running the function
+    // for every pixel: two triangles over a Letter page took 32 s with a long program. Without
+    // one, poppler splits the triangles into fills, each bounded as a path.
     bool gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading) override
     {
+        if (shading->isParameterized() &&
+            skipsShading(trianglePixels(state, *shading),
+                         [&, t0 = shading->getParameterDomainMin(),
+                          t1 = shading->getParameterDomainMax()](double u, double) {
+                             GfxColor color;
+                             shading->getParameterizedColor(t0 + u * (t1 - t0), &color);
+                         })) {
+            return true;
+        }
         return isPassed() || SplashOutputDev::gouraudTriangleShadedFill(state, shading);
     }
 
@@ -347,6 +373,121 @@ class DeadlineOutputDev : public SplashOutputDev {
             crossings += 1 + rowsPerPixel * std::abs(first - last);
         }
         return crossings;
+    }
+
+    // Whether a shading that runs its functions for each of `pixels` is left undrawn: the drawing's
+    // time left must hold one evaluation for every pixel besides splash's own work there.
+    // Evaluations at points spread over the domain (`colorAt` takes fractions of it) are timed,
+    // doubling until the time is measurable; timing, not the functions' size, since a program's
+    // cost depends on the branches it takes. The first, which sets things up, is not counted.
+    template <typename ColorAt> bool skipsShading(double pixels, const ColorAt& colorAt)
+    {
+        if (isPassed()) {
+            return true;
+        }
+        if (pixels <= 0) {
+            return false;
+        }
+        constexpr std::chrono::microseconds measurable{50};
+        constexpr int maxEvaluations = 4'096;
+        // Spread by the plastic number's powers, so that a function caching its last input
+        // never answers from the cache.
+        constexpr double stepU = 0.7548776662466927;
+        constexpr double stepV = 0.5698402909980532;
+        const auto evaluate = [&](int i) {
+            colorAt(std::fmod(0.5 + i * stepU, 1.0), std::fmod(0.5 + i * stepV, 1.0));
+        };
+        evaluate(0);
+        const auto start = WorkDeadline::threadTime();
+        int evaluations = 0;
+        auto spent = std::chrono::nanoseconds{};
+        for (int batch = 1; spent < measurable && evaluations < maxEvaluations; batch *= 2) {
+            for (int i = 0; i < batch; ++i) {
+                evaluate(++evaluations);
+            }
+            spent = WorkDeadline::threadTime() - start;
+        }
+        const double each = static_cast<double>(spent.count()) / evaluations;
+        const double pixelTime =
+            static_cast<double>(imagePixelTime.count() * WorkDeadline::stretch);
+        if ((each + pixelTime) * pixels > static_cast<double>(m_deadline.timeLeft().count())) {
+            m_leftOut = true;
+            return true;
+        }
+        return false;
+    }
+
+    // Bounds of points in device space.
+    struct Box {
+        double xMin = HUGE_VAL;
+        double yMin = HUGE_VAL;
+        double xMax = -HUGE_VAL;
+        double yMax = -HUGE_VAL;
+        void add(double x, double y)
+        {
+            xMin = std::min(xMin, x);
+            yMin = std::min(yMin, y);
+            xMax = std::max(xMax, x);
+            yMax = std::max(yMax, y);
+        }
+    };
+
+    // The pixels of a box that lie inside the clip and the bitmap.
+    double clippedArea(GfxState* state, const Box& box)
+    {
+        double clipXMin = 0;
+        double clipYMin = 0;
+        double clipXMax = 0;
+        double clipYMax = 0;
+        state->getClipBBox(&clipXMin, &clipYMin, &clipXMax, &clipYMax);
+        clipXMin = std::max(clipXMin, 0.0);
+        clipYMin = std::max(clipYMin, 0.0);
+        clipXMax = std::min(clipXMax, static_cast<double>(getBitmapWidth()));
+        clipYMax = std::min(clipYMax, static_cast<double>(getBitmapHeight()));
+        const double width = std::min(box.xMax, clipXMax) - std::max(box.xMin, clipXMin);
+        const double height = std::min(box.yMax, clipYMax) - std::max(box.yMin, clipYMin);
+        // NaN from a degenerate matrix covers nothing.
+        return width > 0 && height > 0 ? width * height : 0;
+    }
+    double functionShadingPixels(GfxState* state, const GfxFunctionShading& shading)
+    {
+        double x0 = 0;
+        double y0 = 0;
+        double x1 = 0;
+        double y1 = 0;
+        shading.getDomain(&x0, &y0, &x1, &y1);
+        const double* m = shading.getMatrix();
+        Box box;
+        for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}) {
+            double deviceX = 0;
+            double deviceY = 0;
+            state->transform(x * m[0] + y * m[2] + m[4], x * m[1] + y * m[3] + m[5], &deviceX,
+                             &deviceY);
+            box.add(deviceX, deviceY);
+        }
+        return clippedArea(state, box);
+    }
+    double trianglePixels(GfxState* state, GfxGouraudTriangleShading& shading)
+    {
+        double pixels = 0;
+        for (int i = 0; i < shading.getNTriangles(); ++i) {
+            double x[3];
+            double y[3];
+            double t[3];
+            shading.getTriangle(i, &x[0], &y[0], &t[0], &x[1], &y[1], &t[1], &x[2], &y[2], &t[2]);
+            Box box;
+            double deviceX[3];
+            double deviceY[3];
+            for (int corner = 0; corner < 3; ++corner) {
+                state->transform(x[corner], y[corner], &deviceX[corner], &deviceY[corner]);
+                box.add(deviceX[corner], deviceY[corner]);
+            }
+            const double area = std::abs((deviceX[1] - deviceX[0]) * (deviceY[2] - deviceY[0]) -
+                                         (deviceX[2] - deviceX[0]) * (deviceY[1] - deviceY[0])) /
+                                2;
+            pixels += std::min(area, clippedArea(state, box));
+        }
+        return pixels;
     }
 
     bool skipsImage(int width, int height, int maskWidth = 0, int maskHeight = 0)
