@@ -387,13 +387,17 @@ std::vector<HostileTextPage> hostileWorkPages()
              {"Visible"},
              name.find("letters") != std::string::npos});
     }
-    // Shadings that run a long program for every pixel they cover, in one operator.
-    for (const bool isMesh : {false, true}) {
-        pages.push_back({isMesh ? "a triangle mesh coloured by 20,000 operators a pixel"
-                                : "a function-based shading of 20,000 operators a pixel",
-                         pageShadedByProgram(isMesh, 20'000),
-                         {"Visible"}});
-    }
+    // Shadings that run a long program for every pixel they cover, or split a page-sized
+    // triangle into thousands of fills 20,000 times, in one operator.
+    pages.push_back({"a function-based shading of 20,000 operators a pixel",
+                     pageShadedBy(PageShading::functionProgram, 20'000),
+                     {"Visible"}});
+    pages.push_back({"a triangle mesh coloured by 20,000 operators a pixel",
+                     pageShadedBy(PageShading::meshProgram, 20'000),
+                     {"Visible"}});
+    pages.push_back({"20,000 page-sized triangles coloured at their corners",
+                     pageShadedBy(PageShading::meshCornerColours, 20'000),
+                     {"Visible"}});
     // A form's own fonts are made anew every time it is drawn.
     for (const auto& [times, fonts] : {std::pair<std::size_t, int>{10'000, 1}, {1'000, 50}}) {
         std::string own;
@@ -521,36 +525,45 @@ std::string formWithInflatingContent(std::size_t mebibytes)
         " /Annots [6 0 R]"));
 }
 
-std::string pageShadedByProgram(bool isMesh, std::size_t operators)
+std::string pageShadedBy(PageShading kind, std::size_t work)
 {
-    // Two triangles over the page, each corner 16-bit x and y in the decoded range and the
-    // function's input.
+    // Triangles with corners of 16-bit x and y in the decoded range, then a colour (or the
+    // function's input) of one byte.
     std::string mesh;
-    const auto corner = [&](int x, int y) {
-        for (const int value : {0, x >> 8, x & 0xff, y >> 8, y & 0xff, 128}) {
+    const auto corner = [&](int x, int y, int colour) {
+        for (const int value : {0, x >> 8, x & 0xff, y >> 8, y & 0xff, colour}) {
             mesh += static_cast<char>(value);
         }
     };
-    for (const auto& [x, y] :
-         {std::pair{0, 0}, {0xffff, 0}, {0, 0xffff}, {0xffff, 0xffff}, {0xffff, 0}, {0, 0xffff}}) {
-        corner(x, y);
+    const bool isColoured = kind == PageShading::meshCornerColours;
+    for (std::size_t i = 0; i < (isColoured ? work : 1); ++i) {
+        corner(0, 0, isColoured ? 0 : 128);
+        corner(0xffff, 0, 128);
+        corner(0, 0xffff, isColoured ? 255 : 128);
     }
-    const std::string shading =
-        isMesh ? "6 0 R"
-               : "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1 0 1] /Matrix [612 0 0 "
-                 "792 0 0] /Function 5 0 R >>";
+    if (!isColoured) {
+        corner(0xffff, 0xffff, 128);
+        corner(0xffff, 0, 128);
+        corner(0, 0xffff, 128);
+    }
+    const bool isFunction = kind == PageShading::functionProgram;
     std::vector<std::string> objects = {
         streamObject("", "/Sh0 sh 0 0 10 10 re f " + shownAt(700, "F0", "Visible")),
-        streamObject(std::string("/FunctionType 4 /Domain [") + (isMesh ? "0 1" : "0 1 0 1") +
+        streamObject(std::string("/FunctionType 4 /Domain [") + (isFunction ? "0 1 0 1" : "0 1") +
                          "] /Range [0 1]",
-                     "{ " + repeated("1 pop ", operators) + (isMesh ? "pop" : "pop pop") +
-                         " 0.5 }")};
-    if (isMesh) {
-        objects.push_back(streamObject("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate "
-                                       "16 /BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 612 0 "
-                                       "792 0 1] /Function 5 0 R",
-                                       mesh));
+                     "{ " + repeated("1 pop ", isColoured ? 0 : work) +
+                         (isFunction ? "pop pop" : "pop") + " 0.5 }")};
+    if (!isFunction) {
+        objects.push_back(streamObject(
+            std::string("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 16 "
+                        "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 612 0 792 0 1]") +
+                (isColoured ? "" : " /Function 5 0 R"),
+            mesh));
     }
+    const std::string shading =
+        isFunction ? "<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1 0 1] /Matrix [612 0 "
+                     "0 792 0 0] /Function 5 0 R >>"
+                   : "6 0 R";
     return handWrittenPdf(
         onePage("4 0 R", withFont(" /Shading << /Sh0 " + shading + " >>"), objects));
 }

@@ -29,10 +29,12 @@ std::vector<HostileTextPage> hostileWorkPages();
 // A closed path of `segments` lines between scattered points of a Letter page, as content.
 std::string scatteredPolygon(std::size_t segments);
 
-// A Letter page painted mid-grey by a shading whose colour comes from a calculator program of
-// `operators` operators run for every pixel: function-based, or a mesh of two triangles. A black
-// square at the lower left corner and the text "Visible" are drawn after it.
-std::string pageShadedByProgram(bool isMesh, std::size_t operators);
+// A Letter page shaded in one operator: mid-grey by a calculator program of `work` operators
+// run for every pixel, over the page or in a mesh of two triangles; or by a mesh of `work`
+// triangles over the page coloured black, grey and white at their corners. A black square at the
+// lower left corner and the text "Visible" are drawn after it.
+enum class PageShading { functionProgram, meshProgram, meshCornerColours };
+std::string pageShadedBy(PageShading kind, std::size_t work);
 
 // A one-page form with one text field whose page lists a content stream that inflates to
 // `mebibytes` MiB after the text "Visible".

@@ -296,27 +296,44 @@ TEST(PdfPageRasterizerLimits, PathsOfMoreWorkThanTheTimeLeftAreLeftUndrawn)
 
 // A function-based shading, or a triangle mesh coloured through a function, runs the function
 // for every pixel in one operator: a program of 20,000 operators over the page drew for 21 s, two
-// triangles for 32 s. A short program is drawn; a long one is left undrawn at once, and what
-// follows is drawn.
+// triangles for 32 s. A mesh coloured at its corners is split into fills, thousands for a
+// page-sized triangle, all of them split past the deadline too: 20,000 triangles took 9 s. Short
+// work is drawn; long work is left undrawn at once, and what follows is drawn.
 TEST(PdfPageRasterizerLimits, ShadingsOfMoreWorkThanTheTimeLeftAreLeftUndrawn)
 {
-    for (const bool isMesh : {false, true}) {
-        for (const std::size_t operators : {std::size_t{20}, std::size_t{20'000}}) {
-            SCOPED_TRACE(std::string(isMesh ? "mesh, " : "function, ") + std::to_string(operators));
-            const auto document =
-                PdfDocument::fromBytes(test::pageShadedByProgram(isMesh, operators));
-            const PdfPageRasterizer rasterizer(document);
-            const auto start = threadTime();
-            const auto image = rasterizer.render(0, 1, PdfPixelFormat::gray8);
-            EXPECT_LT(threadTime() - start, drawingBudget() / 4);
-            const bool whole = operators == 20;
-            EXPECT_EQ(image.isWhole, whole);
-            EXPECT_NEAR(image.pixels[static_cast<std::size_t>(300 * image.bytesPerRow + 300)],
-                        whole ? 128 : 255, 1);
-            EXPECT_EQ(
-                image.pixels[static_cast<std::size_t>((image.height - 5) * image.bytesPerRow + 5)],
-                0);
+    using test::PageShading;
+    struct Case {
+        const char* name;
+        PageShading kind;
+        std::size_t work;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a function of 20 operators", PageShading::functionProgram, 20, true},
+        {"a function of 20,000 operators", PageShading::functionProgram, 20'000, false},
+        {"a mesh through a function of 20 operators", PageShading::meshProgram, 20, true},
+        {"a mesh through a function of 20,000 operators", PageShading::meshProgram, 20'000, false},
+        {"4 triangles coloured at their corners", PageShading::meshCornerColours, 4, true},
+        {"20,000 triangles coloured at their corners", PageShading::meshCornerColours, 20'000,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = PdfDocument::fromBytes(test::pageShadedBy(c.kind, c.work));
+        const PdfPageRasterizer rasterizer(document);
+        const auto start = threadTime();
+        const auto image = rasterizer.render(0, 1, PdfPixelFormat::gray8);
+        EXPECT_LT(threadTime() - start, drawingBudget() / 4);
+        EXPECT_EQ(image.isWhole, c.whole);
+        // Inside every triangle.
+        const auto shaded = image.pixels[static_cast<std::size_t>(600 * image.bytesPerRow + 150)];
+        if (c.kind != PageShading::meshCornerColours) {
+            EXPECT_NEAR(shaded, c.whole ? 128 : 255, 1);
+        } else {
+            EXPECT_EQ(shaded < 250, c.whole);
         }
+        EXPECT_EQ(
+            image.pixels[static_cast<std::size_t>((image.height - 5) * image.bytesPerRow + 5)], 0);
     }
 }
 

@@ -146,19 +146,20 @@ class DeadlineOutputDev : public SplashOutputDev {
     }
     // Splash draws a triangle mesh whose colours come from a function by running the function
     // for every pixel: two triangles over a Letter page took 32 s with a long program. Without
-    // one, poppler splits the triangles into fills, each bounded as a path.
+    // one, poppler splits every triangle into fills, each bounded as a path, but splits the rest
+    // past the deadline all the same: 20,000 triangles took 9 s.
     bool gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading) override
     {
-        if (shading->isParameterized() &&
-            skipsShading(trianglePixels(state, *shading),
-                         [&, t0 = shading->getParameterDomainMin(),
-                          t1 = shading->getParameterDomainMax()](double u, double) {
-                             GfxColor color;
-                             shading->getParameterizedColor(t0 + u * (t1 - t0), &color);
-                         })) {
-            return true;
+        if (!shading->isParameterized()) {
+            return isPassed() || skipsSplitting(splitFills(*shading));
         }
-        return isPassed() || SplashOutputDev::gouraudTriangleShadedFill(state, shading);
+        return skipsShading(trianglePixels(state, *shading),
+                            [&, t0 = shading->getParameterDomainMin(),
+                             t1 = shading->getParameterDomainMax()](double u, double) {
+                                GfxColor color;
+                                shading->getParameterizedColor(t0 + u * (t1 - t0), &color);
+                            }) ||
+               SplashOutputDev::gouraudTriangleShadedFill(state, shading);
     }
 
     void beginTextObject(GfxState* state) override
@@ -299,6 +300,8 @@ class DeadlineOutputDev : public SplashOutputDev {
     static constexpr double maxTilesDrawnOneByOne = 100'000;
     static constexpr std::chrono::nanoseconds imagePixelTime{25};
     static constexpr std::chrono::nanoseconds pathCrossingTime{400};
+    // A small fill of a split shading, from the operators poppler makes to the pixels.
+    static constexpr std::chrono::nanoseconds splitFillTime{5'000};
     static constexpr int maxClippingGlyphs = 1'000;
     // About 64 MB; a page-sized clip at 288 dpi makes 25,000.
     static constexpr double maxClipCrossings = 4'000'000;
@@ -488,6 +491,45 @@ class DeadlineOutputDev : public SplashOutputDev {
             pixels += std::min(area, clippedArea(state, box));
         }
         return pixels;
+    }
+
+    // poppler splits a triangle in four until its corners' colours lie within 3/256 of each
+    // other, at most six times: the fills a mesh makes, at most.
+    static double splitFills(GfxGouraudTriangleShading& shading)
+    {
+        constexpr double closeColors = gfxColorComp1 * 3.0 / 256;
+        constexpr int maxSplits = 6;
+        const int components = std::min(shading.getColorSpace()->getNComps(), gfxColorMaxComps);
+        double fills = 0;
+        for (int i = 0; i < shading.getNTriangles(); ++i) {
+            double x[3];
+            double y[3];
+            GfxColor color[3];
+            shading.getTriangle(i, &x[0], &y[0], &color[0], &x[1], &y[1], &color[1], &x[2], &y[2],
+                                &color[2]);
+            double apart = 0;
+            for (int c = 0; c < components; ++c) {
+                const auto [low, high] = std::minmax({color[0].c[c], color[1].c[c], color[2].c[c]});
+                apart = std::max(apart, static_cast<double>(high) - low);
+            }
+            // Each split halves the distance between the corners' colours.
+            const int splits =
+                apart <= closeColors
+                    ? 0
+                    : std::min(maxSplits,
+                               static_cast<int>(std::ceil(std::log2(apart / closeColors))));
+            fills += std::pow(4.0, splits);
+        }
+        return fills;
+    }
+    bool skipsSplitting(double fills)
+    {
+        if (fills * static_cast<double>(splitFillTime.count() * WorkDeadline::stretch) >
+            static_cast<double>(m_deadline.timeLeft().count())) {
+            m_leftOut = true;
+            return true;
+        }
+        return false;
     }
 
     bool skipsImage(int width, int height, int maskWidth = 0, int maskHeight = 0)
