@@ -398,6 +398,9 @@ std::vector<HostileTextPage> hostileWorkPages()
     pages.push_back({"20,000 page-sized triangles coloured at their corners",
                      pageShadedBy(PageShading::meshCornerColours, 20'000),
                      {"Visible"}});
+    pages.push_back({"45,000 page-sized patches coloured at their corners",
+                     pageShadedBy(PageShading::patchCornerColours, 45'000),
+                     {"Visible"}});
     // A form's own fonts are made anew every time it is drawn.
     for (const auto& [times, fonts] : {std::pair<std::size_t, int>{10'000, 1}, {1'000, 50}}) {
         std::string own;
@@ -527,37 +530,75 @@ std::string formWithInflatingContent(std::size_t mebibytes)
 
 std::string pageShadedBy(PageShading kind, std::size_t work)
 {
-    // Triangles with corners of 16-bit x and y in the decoded range, then a colour (or the
-    // function's input) of one byte.
+    // Meshes give each point as 16-bit x and y in the decoded range after a flag byte, and each
+    // corner's colour (or the function's input) in a byte.
     std::string mesh;
-    const auto corner = [&](int x, int y, int colour) {
-        for (const int value : {0, x >> 8, x & 0xff, y >> 8, y & 0xff, colour}) {
+    const auto point = [&](int x, int y) {
+        for (const int value : {x >> 8, x & 0xff, y >> 8, y & 0xff}) {
             mesh += static_cast<char>(value);
         }
     };
-    const bool isColoured = kind == PageShading::meshCornerColours;
-    for (std::size_t i = 0; i < (isColoured ? work : 1); ++i) {
-        corner(0, 0, isColoured ? 0 : 128);
-        corner(0xffff, 0, 128);
-        corner(0, 0xffff, isColoured ? 255 : 128);
-    }
-    if (!isColoured) {
-        corner(0xffff, 0xffff, 128);
-        corner(0xffff, 0, 128);
-        corner(0, 0xffff, 128);
+    const auto corner = [&](int x, int y, int colour) {
+        mesh += '\0';
+        point(x, y);
+        mesh += static_cast<char>(colour);
+    };
+    switch (kind) {
+    case PageShading::functionProgram:
+        break;
+    case PageShading::meshProgram:
+        for (const auto& [x, y] : {std::pair{0, 0},
+                                   {0xffff, 0},
+                                   {0, 0xffff},
+                                   {0xffff, 0xffff},
+                                   {0xffff, 0},
+                                   {0, 0xffff}}) {
+            corner(x, y, 128);
+        }
+        break;
+    case PageShading::meshCornerColours:
+        for (std::size_t i = 0; i < work; ++i) {
+            corner(0, 0, 0);
+            corner(0xffff, 0, 128);
+            corner(0, 0xffff, 255);
+        }
+        break;
+    case PageShading::patchCornerColours:
+        // Twelve boundary points clockwise from the lower left corner, then four colours.
+        for (std::size_t i = 0; i < work; ++i) {
+            mesh += '\0';
+            for (const auto& [x, y] : {std::pair{0, 0},
+                                       {0, 0x5555},
+                                       {0, 0xaaaa},
+                                       {0, 0xffff},
+                                       {0x5555, 0xffff},
+                                       {0xaaaa, 0xffff},
+                                       {0xffff, 0xffff},
+                                       {0xffff, 0xaaaa},
+                                       {0xffff, 0x5555},
+                                       {0xffff, 0},
+                                       {0xaaaa, 0},
+                                       {0x5555, 0}}) {
+                point(x, y);
+            }
+            mesh += std::string("\x00\xff\x00\xff", 4);
+        }
+        break;
     }
     const bool isFunction = kind == PageShading::functionProgram;
+    const bool isProgram = isFunction || kind == PageShading::meshProgram;
     std::vector<std::string> objects = {
         streamObject("", "/Sh0 sh 0 0 10 10 re f " + shownAt(700, "F0", "Visible")),
         streamObject(std::string("/FunctionType 4 /Domain [") + (isFunction ? "0 1 0 1" : "0 1") +
                          "] /Range [0 1]",
-                     "{ " + repeated("1 pop ", isColoured ? 0 : work) +
+                     "{ " + repeated("1 pop ", isProgram ? work : 0) +
                          (isFunction ? "pop pop" : "pop") + " 0.5 }")};
     if (!isFunction) {
         objects.push_back(streamObject(
-            std::string("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 16 "
-                        "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 612 0 792 0 1]") +
-                (isColoured ? "" : " /Function 5 0 R"),
+            std::string("/ShadingType ") + (kind == PageShading::patchCornerColours ? "6" : "4") +
+                " /ColorSpace /DeviceGray /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag "
+                "8 /Decode [0 612 0 792 0 1]" +
+                (isProgram ? " /Function 5 0 R" : ""),
             mesh));
     }
     const std::string shading =

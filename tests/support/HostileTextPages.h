@@ -31,9 +31,10 @@ std::string scatteredPolygon(std::size_t segments);
 
 // A Letter page shaded in one operator: mid-grey by a calculator program of `work` operators
 // run for every pixel, over the page or in a mesh of two triangles; or by a mesh of `work`
-// triangles over the page coloured black, grey and white at their corners. A black square at the
+// triangles over the page coloured black, grey and white at their corners; or by `work` Coons
+// patches over the page coloured black and white at alternate corners. A black square at the
 // lower left corner and the text "Visible" are drawn after it.
-enum class PageShading { functionProgram, meshProgram, meshCornerColours };
+enum class PageShading { functionProgram, meshProgram, meshCornerColours, patchCornerColours };
 std::string pageShadedBy(PageShading kind, std::size_t work);
 
 // A one-page form with one text field whose page lists a content stream that inflates to

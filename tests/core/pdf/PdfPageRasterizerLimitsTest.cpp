@@ -297,7 +297,8 @@ TEST(PdfPageRasterizerLimits, PathsOfMoreWorkThanTheTimeLeftAreLeftUndrawn)
 // A function-based shading, or a triangle mesh coloured through a function, runs the function
 // for every pixel in one operator: a program of 20,000 operators over the page drew for 21 s, two
 // triangles for 32 s. A mesh coloured at its corners is split into fills, thousands for a
-// page-sized triangle, all of them split past the deadline too: 20,000 triangles took 9 s. Short
+// page-sized triangle, all of them split past the deadline too: 20,000 triangles took 9 s, 45,000
+// patches ran a second past the deadline. Short
 // work is drawn; long work is left undrawn at once, and what follows is drawn.
 TEST(PdfPageRasterizerLimits, ShadingsOfMoreWorkThanTheTimeLeftAreLeftUndrawn)
 {
@@ -316,6 +317,9 @@ TEST(PdfPageRasterizerLimits, ShadingsOfMoreWorkThanTheTimeLeftAreLeftUndrawn)
         {"4 triangles coloured at their corners", PageShading::meshCornerColours, 4, true},
         {"20,000 triangles coloured at their corners", PageShading::meshCornerColours, 20'000,
          false},
+        {"16 patches coloured at their corners", PageShading::patchCornerColours, 16, true},
+        {"45,000 patches coloured at their corners", PageShading::patchCornerColours, 45'000,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,7 +331,7 @@ TEST(PdfPageRasterizerLimits, ShadingsOfMoreWorkThanTheTimeLeftAreLeftUndrawn)
         EXPECT_EQ(image.isWhole, c.whole);
         // Inside every triangle.
         const auto shaded = image.pixels[static_cast<std::size_t>(600 * image.bytesPerRow + 150)];
-        if (c.kind != PageShading::meshCornerColours) {
+        if (c.kind == PageShading::functionProgram || c.kind == PageShading::meshProgram) {
             EXPECT_NEAR(shaded, c.whole ? 128 : 255, 1);
         } else {
             EXPECT_EQ(shaded < 250, c.whole);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -151,7 +152,7 @@ class DeadlineOutputDev : public SplashOutputDev {
     bool gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading) override
     {
         if (!shading->isParameterized()) {
-            return isPassed() || skipsSplitting(splitFills(*shading));
+            return isPassed() || skipsSplitting(triangleWork(*shading));
         }
         return skipsShading(trianglePixels(state, *shading),
                             [&, t0 = shading->getParameterDomainMin(),
@@ -160,6 +161,20 @@ class DeadlineOutputDev : public SplashOutputDev {
                                 shading->getParameterizedColor(t0 + u * (t1 - t0), &color);
                             }) ||
                SplashOutputDev::gouraudTriangleShadedFill(state, shading);
+    }
+    // poppler leaves patch meshes to the device only when it asks for them; declining here, it
+    // splits them itself as before, each of its fills bounded as a path.
+    bool useShadedFills(int type) override
+    {
+        return type == patchMesh || type == tensorPatchMesh ||
+               SplashOutputDev::useShadedFills(type);
+    }
+    // poppler splits each patch of a mesh into fills, thousands for one with distant colours, and
+    // splits the rest past the deadline all the same: 45,000 page-sized patches ran a second past
+    // it.
+    bool patchMeshShadedFill(GfxState* state, GfxPatchMeshShading* shading) override
+    {
+        return isPassed() || skipsSplitting(patchWork(state, *shading));
     }
 
     void beginTextObject(GfxState* state) override
@@ -302,6 +317,10 @@ class DeadlineOutputDev : public SplashOutputDev {
     static constexpr std::chrono::nanoseconds pathCrossingTime{400};
     // A small fill of a split shading, from the operators poppler makes to the pixels.
     static constexpr std::chrono::nanoseconds splitFillTime{5'000};
+    static constexpr std::chrono::nanoseconds patchPixelTime{3};
+    // Shading types poppler leaves to the device on request.
+    static constexpr int patchMesh = 6;
+    static constexpr int tensorPatchMesh = 7;
     static constexpr int maxClippingGlyphs = 1'000;
     // About 64 MB; a page-sized clip at 288 dpi makes 25,000.
     static constexpr double maxClipCrossings = 4'000'000;
@@ -493,12 +512,18 @@ class DeadlineOutputDev : public SplashOutputDev {
         return pixels;
     }
 
-    // poppler splits a triangle in four until its corners' colours lie within 3/256 of each
-    // other, at most six times: the fills a mesh makes, at most.
-    static double splitFills(GfxGouraudTriangleShading& shading)
+    // poppler splits a shape in four until its corners' colours lie within `close` of each
+    // other, at most `most` times; each split halves the distance between them.
+    static int splits(double apart, double close, int most)
     {
-        constexpr double closeColors = gfxColorComp1 * 3.0 / 256;
-        constexpr int maxSplits = 6;
+        return apart > close
+                   ? static_cast<int>(std::min<double>(most, std::ceil(std::log2(apart / close))))
+                   : 0;
+    }
+    // The time a triangle mesh split into fills takes at most: colours within 3/256 of each
+    // other, at most six splits.
+    static std::chrono::nanoseconds triangleWork(GfxGouraudTriangleShading& shading)
+    {
         const int components = std::min(shading.getColorSpace()->getNComps(), gfxColorMaxComps);
         double fills = 0;
         for (int i = 0; i < shading.getNTriangles(); ++i) {
@@ -512,19 +537,53 @@ class DeadlineOutputDev : public SplashOutputDev {
                 const auto [low, high] = std::minmax({color[0].c[c], color[1].c[c], color[2].c[c]});
                 apart = std::max(apart, static_cast<double>(high) - low);
             }
-            // Each split halves the distance between the corners' colours.
-            const int splits =
-                apart <= closeColors
-                    ? 0
-                    : std::min(maxSplits,
-                               static_cast<int>(std::ceil(std::log2(apart / closeColors))));
-            fills += std::pow(4.0, splits);
+            fills += std::pow(4.0, splits(apart, gfxColorComp1 * 3.0 / 256, 6));
         }
-        return fills;
+        return std::chrono::nanoseconds{static_cast<std::int64_t>(
+            std::min(fills * static_cast<double>(splitFillTime.count()), 1e18))};
     }
-    bool skipsSplitting(double fills)
+    // The time a patch mesh split into fills takes at most: colours within 3/256 of each other,
+    // or a function's input within 1/200 of its domain; six splits at most, of which a mesh of
+    // more patches starts with up to three made, and its fills paint every pixel of the patch.
+    std::chrono::nanoseconds patchWork(GfxState* state, GfxPatchMeshShading& shading)
     {
-        if (fills * static_cast<double>(splitFillTime.count() * WorkDeadline::stretch) >
+        const int patches = shading.getNPatches();
+        const int made = patches > 128 ? 3 : patches > 64 ? 2 : patches > 16 ? 1 : 0;
+        const bool isParameterized = shading.isParameterized();
+        const double close =
+            isParameterized
+                ? (shading.getParameterDomainMax() - shading.getParameterDomainMin()) / 200
+                : 3.0 / 256;
+        const int components =
+            isParameterized ? 1 : std::min(shading.getColorSpace()->getNComps(), gfxColorMaxComps);
+        double time = 0;
+        for (int i = 0; i < patches; ++i) {
+            const GfxPatch* patch = shading.getPatch(i);
+            double apart = 0;
+            for (int c = 0; c < components; ++c) {
+                const auto [low, high] =
+                    std::minmax({patch->color[0][0].c[c], patch->color[0][1].c[c],
+                                 patch->color[1][0].c[c], patch->color[1][1].c[c]});
+                apart = std::max(apart, high - low);
+            }
+            Box box;
+            for (int row = 0; row < 4; ++row) {
+                for (int column = 0; column < 4; ++column) {
+                    double x = 0;
+                    double y = 0;
+                    state->transform(patch->x[row][column], patch->y[row][column], &x, &y);
+                    box.add(x, y);
+                }
+            }
+            time += std::pow(4.0, splits(apart, close, 6 - made)) *
+                        static_cast<double>(splitFillTime.count()) +
+                    clippedArea(state, box) * static_cast<double>(patchPixelTime.count());
+        }
+        return std::chrono::nanoseconds{static_cast<std::int64_t>(std::min(time, 1e18))};
+    }
+    bool skipsSplitting(std::chrono::nanoseconds work)
+    {
+        if (static_cast<double>(work.count()) * WorkDeadline::stretch >
             static_cast<double>(m_deadline.timeLeft().count())) {
             m_leftOut = true;
             return true;
