@@ -401,6 +401,8 @@ std::vector<HostileTextPage> hostileWorkPages()
     pages.push_back({"45,000 page-sized patches coloured at their corners",
                      pageShadedBy(PageShading::patchCornerColours, 45'000),
                      {"Visible"}});
+    pages.push_back(
+        {"forms nested twenty deep, each a page-sized group", pageOfNestedGroups(20), {"Visible"}});
     // A form's own fonts are made anew every time it is drawn.
     for (const auto& [times, fonts] : {std::pair<std::size_t, int>{10'000, 1}, {1'000, 50}}) {
         std::string own;
@@ -607,6 +609,22 @@ std::string pageShadedBy(PageShading kind, std::size_t work)
                    : "6 0 R";
     return handWrittenPdf(
         onePage("4 0 R", withFont(" /Shading << /Sh0 " + shading + " >>"), objects));
+}
+
+std::string pageOfNestedGroups(std::size_t depth)
+{
+    std::vector<std::string> objects = {
+        streamObject("", "0 0 10 10 re f " + shownAt(700, "F0", "Visible") + " /X Do")};
+    for (std::size_t i = 0; i < depth; ++i) {
+        const bool isLast = i + 1 == depth;
+        objects.push_back(streamObject(
+            "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /K true "
+            ">> "
+            "/Resources << " +
+                (isLast ? "" : "/XObject << /X " + std::to_string(i + 6) + " 0 R >> ") + ">>",
+            "0.5 g 100 100 400 500 re f" + std::string(isLast ? "" : " /X Do")));
+    }
+    return handWrittenPdf(onePage("4 0 R", withFont(" /XObject << /X 5 0 R >>"), objects));
 }
 
 } // namespace orvane::test

@@ -37,6 +37,11 @@ std::string scatteredPolygon(std::size_t segments);
 enum class PageShading { functionProgram, meshProgram, meshCornerColours, patchCornerColours };
 std::string pageShadedBy(PageShading kind, std::size_t work);
 
+// A Letter page showing a black square at its lower left corner and the text "Visible", then
+// forms nested `depth` deep, each a page-sized knockout group (which poppler always makes)
+// filling a grey rectangle.
+std::string pageOfNestedGroups(std::size_t depth);
+
 // A one-page form with one text field whose page lists a content stream that inflates to
 // `mebibytes` MiB after the text "Visible".
 std::string formWithInflatingContent(std::size_t mebibytes);

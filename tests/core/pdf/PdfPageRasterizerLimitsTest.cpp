@@ -341,6 +341,28 @@ TEST(PdfPageRasterizerLimits, ShadingsOfMoreWorkThanTheTimeLeftAreLeftUndrawn)
     }
 }
 
+// Each transparency group in force holds a bitmap of its area and is painted when it ends, past
+// the deadline too: forms nested twenty deep, each a page-sized group, took 1.2 GB and ran two
+// seconds past the deadline at 288 dpi. Groups nested as real pages nest them are drawn; past
+// the bound the drawing ends at once, what was drawn before staying.
+TEST(PdfPageRasterizerLimits, GroupsInForceBeyondTheirBoundEndTheDrawing)
+{
+    for (const auto& [depth, whole] : {std::pair{std::size_t{3}, true}, {std::size_t{20}, false}}) {
+        SCOPED_TRACE(depth);
+        const auto document = PdfDocument::fromBytes(test::pageOfNestedGroups(depth));
+        const PdfPageRasterizer rasterizer(document);
+        const auto start = threadTime();
+        const auto image = rasterizer.render(0, 4, PdfPixelFormat::gray8);
+        EXPECT_LT(threadTime() - start, drawingBudget() / 4);
+        EXPECT_EQ(image.isWhole, whole);
+        EXPECT_EQ(
+            image.pixels[static_cast<std::size_t>((image.height - 5) * image.bytesPerRow + 5)], 0);
+        // The outer groups are painted.
+        EXPECT_NEAR(image.pixels[static_cast<std::size_t>(1'000 * image.bytesPerRow + 1'000)], 128,
+                    1);
+    }
+}
+
 // poppler makes a field of every listing in the field tree and an annotation of every listing on
 // the page, before drawing starts and past any deadline: its copy lists each once.
 TEST(PdfPageRasterizerLimits, FieldsAndAnnotationsListedOverAndOverAreDrawnOnce)

@@ -271,10 +271,37 @@ class DeadlineOutputDev : public SplashOutputDev {
     }
 
     // A group begun before the deadline is ended, painted or made a mask as poppler asks; one
-    // asked for after it is not begun, and neither ended nor used.
+    // asked for after it is not begun, and neither ended nor used. Each group in force holds a
+    // bitmap of its area and is painted when it ends, whatever the time: forms nested twenty
+    // deep, each a page-sized group, took 1.2 GB and ran two seconds past the deadline at 288
+    // dpi. A group that would take the groups in force past maxGroupPixels, or their painting
+    // past the time left, ends the drawing (drawn without it, its content would show wrongly).
     void beginTransparencyGroup(GfxState* state, const double* bbox, GfxColorSpace* colorSpace,
                                 bool isolated, bool knockout, bool forSoftMask) override
     {
+        if (!isPassed()) {
+            Box box;
+            for (const auto& [x, y] : {std::pair{bbox[0], bbox[1]},
+                                       {bbox[2], bbox[1]},
+                                       {bbox[0], bbox[3]},
+                                       {bbox[2], bbox[3]}}) {
+                double deviceX = 0;
+                double deviceY = 0;
+                state->transform(x, y, &deviceX, &deviceY);
+                box.add(deviceX, deviceY);
+            }
+            const double pixels = m_groupPixels + clippedArea(state, box);
+            if (pixels > maxGroupPixels ||
+                pixels * static_cast<double>(groupPixelTime.count() * WorkDeadline::stretch) >
+                    static_cast<double>(m_deadline.timeLeft().count())) {
+                m_isEnded = true;
+                m_leftOut = true;
+            }
+            m_savedGroupPixels.push_back(m_groupPixels);
+            m_groupPixels = pixels;
+        } else {
+            m_savedGroupPixels.push_back(m_groupPixels);
+        }
         m_skippedGroups.push_back(isPassed());
         if (!m_skippedGroups.back()) {
             SplashOutputDev::beginTransparencyGroup(state, bbox, colorSpace, isolated, knockout,
@@ -286,6 +313,10 @@ class DeadlineOutputDev : public SplashOutputDev {
         m_endedSkipped = !m_skippedGroups.empty() && m_skippedGroups.back();
         if (!m_skippedGroups.empty()) {
             m_skippedGroups.pop_back();
+        }
+        if (!m_savedGroupPixels.empty()) {
+            m_groupPixels = m_savedGroupPixels.back();
+            m_savedGroupPixels.pop_back();
         }
         if (!m_endedSkipped) {
             SplashOutputDev::endTransparencyGroup(state);
@@ -322,6 +353,10 @@ class DeadlineOutputDev : public SplashOutputDev {
     static constexpr int patchMesh = 6;
     static constexpr int tensorPatchMesh = 7;
     static constexpr int maxClippingGlyphs = 1'000;
+    // Five page-sized groups at 288 dpi, about 200 MB in colour; twenty at 144 dpi.
+    static constexpr double maxGroupPixels = 40'000'000;
+    // Making a group's bitmap, drawing into it and painting it.
+    static constexpr std::chrono::nanoseconds groupPixelTime{40};
     // About 64 MB; a page-sized clip at 288 dpi makes 25,000.
     static constexpr double maxClipCrossings = 4'000'000;
 
@@ -615,6 +650,9 @@ class DeadlineOutputDev : public SplashOutputDev {
     bool m_isEnded = false;
     int m_clippingGlyphs = 0;
     double m_clipCrossings = 0;
+    // The pixels of the groups in force, and before each was begun.
+    double m_groupPixels = 0;
+    std::vector<double> m_savedGroupPixels;
     std::vector<double> m_savedClipCrossings;
 };
 
