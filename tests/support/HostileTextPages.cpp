@@ -3,6 +3,7 @@
 #include "support/HandWrittenPdf.h"
 
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 namespace orvane::test {
@@ -389,18 +390,17 @@ std::vector<HostileTextPage> hostileWorkPages()
     }
     // Shadings that run a long program for every pixel they cover, or split a page-sized
     // triangle into thousands of fills 20,000 times, in one operator.
-    pages.push_back({"a function-based shading of 20,000 operators a pixel",
-                     pageShadedBy(PageShading::functionProgram, 20'000),
-                     {"Visible"}});
-    pages.push_back({"a triangle mesh coloured by 20,000 operators a pixel",
-                     pageShadedBy(PageShading::meshProgram, 20'000),
-                     {"Visible"}});
-    pages.push_back({"20,000 page-sized triangles coloured at their corners",
-                     pageShadedBy(PageShading::meshCornerColours, 20'000),
-                     {"Visible"}});
-    pages.push_back({"45,000 page-sized patches coloured at their corners",
-                     pageShadedBy(PageShading::patchCornerColours, 45'000),
-                     {"Visible"}});
+    for (const auto& [name, kind, work] :
+         {std::tuple{"a function-based shading of 20,000 operators a pixel",
+                     PageShading::functionProgram, 20'000},
+          std::tuple{"a triangle mesh coloured by 20,000 operators a pixel",
+                     PageShading::meshProgram, 20'000},
+          std::tuple{"20,000 page-sized triangles coloured at their corners",
+                     PageShading::meshCornerColours, 20'000},
+          std::tuple{"45,000 page-sized patches coloured at their corners",
+                     PageShading::patchCornerColours, 45'000}}) {
+        pages.push_back({name, pageShadedBy(kind, static_cast<std::size_t>(work)), {"Visible"}});
+    }
     pages.push_back(
         {"forms nested twenty deep, each a page-sized group", pageOfNestedGroups(20), {"Visible"}});
     // A form's own fonts are made anew every time it is drawn.

@@ -285,10 +285,7 @@ class DeadlineOutputDev : public SplashOutputDev {
                                        {bbox[2], bbox[1]},
                                        {bbox[0], bbox[3]},
                                        {bbox[2], bbox[3]}}) {
-                double deviceX = 0;
-                double deviceY = 0;
-                state->transform(x, y, &deviceX, &deviceY);
-                box.add(deviceX, deviceY);
+                box.addUser(state, x, y);
             }
             const double pixels = m_groupPixels + clippedArea(state, box);
             if (pixels > maxGroupPixels ||
@@ -480,6 +477,14 @@ class DeadlineOutputDev : public SplashOutputDev {
         double yMin = HUGE_VAL;
         double xMax = -HUGE_VAL;
         double yMax = -HUGE_VAL;
+        // A point in user space, through the current transform.
+        void addUser(GfxState* state, double userX, double userY)
+        {
+            double x = 0;
+            double y = 0;
+            state->transform(userX, userY, &x, &y);
+            add(x, y);
+        }
         void add(double x, double y)
         {
             xMin = std::min(xMin, x);
@@ -516,11 +521,7 @@ class DeadlineOutputDev : public SplashOutputDev {
         const double* m = shading.getMatrix();
         Box box;
         for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}) {
-            double deviceX = 0;
-            double deviceY = 0;
-            state->transform(x * m[0] + y * m[2] + m[4], x * m[1] + y * m[3] + m[5], &deviceX,
-                             &deviceY);
-            box.add(deviceX, deviceY);
+            box.addUser(state, x * m[0] + y * m[2] + m[4], x * m[1] + y * m[3] + m[5]);
         }
         return clippedArea(state, box);
     }
@@ -604,10 +605,7 @@ class DeadlineOutputDev : public SplashOutputDev {
             Box box;
             for (int row = 0; row < 4; ++row) {
                 for (int column = 0; column < 4; ++column) {
-                    double x = 0;
-                    double y = 0;
-                    state->transform(patch->x[row][column], patch->y[row][column], &x, &y);
-                    box.add(x, y);
+                    box.addUser(state, patch->x[row][column], patch->y[row][column]);
                 }
             }
             time += std::pow(4.0, splits(apart, close, 6 - made)) *
