@@ -431,9 +431,11 @@ class DeadlineOutputDev : public SplashOutputDev {
 
     // Whether a shading that runs its functions for each of `pixels` is left undrawn: the drawing's
     // time left must hold one evaluation for every pixel besides splash's own work there.
-    // Evaluations at points spread over the domain (`colorAt` takes fractions of it) are timed,
-    // doubling until the time is measurable; timing, not the functions' size, since a program's
-    // cost depends on the branches it takes. The first, which sets things up, is not counted.
+    // Evaluations at points spread over the domain (`colorAt` takes fractions of it) are timed in
+    // batches doubled until one is measurable; timing, not the functions' size, since a program's
+    // cost depends on the branches it takes. The first, which sets things up, is not counted. The
+    // fastest of three measurable batches counts: an interrupt, or a virtual machine's host taking
+    // the processor, adds to the thread's clock, and one such window would leave a shading out.
     template <typename ColorAt> bool skipsShading(double pixels, const ColorAt& colorAt)
     {
         if (isPassed()) {
@@ -443,25 +445,38 @@ class DeadlineOutputDev : public SplashOutputDev {
             return false;
         }
         constexpr std::chrono::microseconds measurable{50};
-        constexpr int maxEvaluations = 4'096;
+        constexpr int maxBatch = 1'024;
+        constexpr int windows = 3;
         // Spread by the plastic number's powers, so that a function caching its last input
         // never answers from the cache.
         constexpr double stepU = 0.7548776662466927;
         constexpr double stepV = 0.5698402909980532;
-        const auto evaluate = [&](int i) {
-            colorAt(std::fmod(0.5 + i * stepU, 1.0), std::fmod(0.5 + i * stepV, 1.0));
-        };
-        evaluate(0);
-        const auto start = WorkDeadline::threadTime();
         int evaluations = 0;
-        auto spent = std::chrono::nanoseconds{};
-        for (int batch = 1; spent < measurable && evaluations < maxEvaluations; batch *= 2) {
+        const auto evaluate = [&] {
+            colorAt(std::fmod(0.5 + evaluations * stepU, 1.0),
+                    std::fmod(0.5 + evaluations * stepV, 1.0));
+            ++evaluations;
+        };
+        evaluate();
+        double each = HUGE_VAL;
+        int batch = 1;
+        for (int measured = 0; measured < windows;) {
+            const auto start = WorkDeadline::threadTime();
             for (int i = 0; i < batch; ++i) {
-                evaluate(++evaluations);
+                evaluate();
             }
-            spent = WorkDeadline::threadTime() - start;
+            const auto spent = WorkDeadline::threadTime() - start;
+            if (isPassed()) {
+                m_leftOut = true;
+                return true;
+            }
+            if (spent < measurable && batch < maxBatch) {
+                batch *= 2;
+                continue;
+            }
+            each = std::min(each, static_cast<double>(spent.count()) / batch);
+            ++measured;
         }
-        const double each = static_cast<double>(spent.count()) / evaluations;
         const double pixelTime =
             static_cast<double>(imagePixelTime.count() * WorkDeadline::stretch);
         if ((each + pixelTime) * pixels > static_cast<double>(m_deadline.timeLeft().count())) {
