@@ -1,6 +1,7 @@
 #include "support/HostileTextPages.h"
 
 #include "support/HandWrittenPdf.h"
+#include "support/HostileImagePages.h"
 
 #include <cstdint>
 #include <tuple>
@@ -403,6 +404,25 @@ std::vector<HostileTextPage> hostileWorkPages()
     }
     pages.push_back(
         {"forms nested twenty deep, each a page-sized group", pageOfNestedGroups(20), {"Visible"}});
+    // Images decoded whole at the size their data declare, behind a dictionary of 16 x 16.
+    for (const auto& [name, kind] :
+         {std::pair{"a JPEG 2000 image declaring 60,000 x 60,000 in 80 bytes", PageImage::jpeg2000},
+          {"a JBIG2 image declaring 60,000 x 60,000 in 100 bytes", PageImage::jbig2},
+          {"a progressive JPEG declaring 60,000 x 60,000 in 130 bytes",
+           PageImage::progressiveJpeg}}) {
+        pages.push_back({name, pageWithImage(kind, 60'000), {"Visible"}});
+    }
+    pages.push_back({"an inline progressive JPEG declaring 60,000 x 60,000",
+                     pageWithImage(PageImage::inlineProgressiveJpeg, 60'000),
+                     {"Visible"},
+                     true});
+    for (const auto& [name, kind] :
+         {std::pair{"an inline progressive JPEG declaring 60,000 x 60,000 in a pattern's cell",
+                    PageImage::inlineProgressiveJpegInPattern},
+          {"an inline progressive JPEG declaring 60,000 x 60,000 in a Type 3 glyph",
+           PageImage::inlineProgressiveJpegInGlyph}}) {
+        pages.push_back({name, pageWithImage(kind, 60'000), {"Visible"}});
+    }
     // A form's own fonts are made anew every time it is drawn.
     for (const auto& [times, fonts] : {std::pair<std::size_t, int>{10'000, 1}, {1'000, 50}}) {
         std::string own;

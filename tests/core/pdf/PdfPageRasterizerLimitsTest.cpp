@@ -1,8 +1,10 @@
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfPageRasterizer.h"
+#include "support/ExpectError.h"
 #include "support/HandWrittenPdf.h"
 #include "support/HostileFormPages.h"
+#include "support/HostileImagePages.h"
 #include "support/HostileTextPages.h"
 #include "support/PeakMemory.h"
 #include "support/ThreadTime.h"
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -336,6 +339,74 @@ TEST(PdfPageRasterizerLimits, ShadingsOfMoreWorkThanTheTimeLeftAreLeftUndrawn)
         } else {
             EXPECT_EQ(shaded < 250, c.whole);
         }
+        EXPECT_EQ(
+            image.pixels[static_cast<std::size_t>((image.height - 5) * image.bytesPerRow + 5)], 0);
+    }
+}
+
+// JPEG 2000 and JBIG2 images are decoded whole, and a progressive JPEG's coefficients all held,
+// at the size their data declare whatever the dictionary says: 300 bytes declaring 60,000 x
+// 60,000 took 14 GB and 109 s (JPEG 2000), 900 MB and 39 s (JBIG2), 8 GB and 25 s (progressive
+// JPEG). An image whose data declare its dictionary's size is drawn; one declaring a vast size is
+// left undrawn at once; an inline one, whose data poppler reads only once, keeps the page from
+// being drawn, and where the page's content was not weighed (a pattern's cell, a glyph) is left
+// undrawn.
+TEST(PdfPageRasterizerLimits, ImagesAreWeighedAtTheSizeTheirDataDeclare)
+{
+    using test::PageImage;
+    enum class Drawn { whole, withoutTheImage, refused };
+    struct Case {
+        const char* name;
+        PageImage kind;
+        std::uint32_t side;
+        Drawn drawn;
+    };
+    const Case cases[] = {
+        {"a JPEG 2000 image of its stated size", PageImage::jpeg2000, 16, Drawn::whole},
+        {"a JPEG 2000 image declaring 60,000 x 60,000", PageImage::jpeg2000, 60'000,
+         Drawn::withoutTheImage},
+        {"a JBIG2 image of its stated size", PageImage::jbig2, 16, Drawn::whole},
+        {"a JBIG2 image declaring 60,000 x 60,000", PageImage::jbig2, 60'000,
+         Drawn::withoutTheImage},
+        {"a progressive JPEG of its stated size", PageImage::progressiveJpeg, 16, Drawn::whole},
+        {"a progressive JPEG declaring 60,000 x 60,000", PageImage::progressiveJpeg, 60'000,
+         Drawn::withoutTheImage},
+        {"an inline progressive JPEG of its stated size", PageImage::inlineProgressiveJpeg, 16,
+         Drawn::whole},
+        {"an inline progressive JPEG declaring 60,000 x 60,000", PageImage::inlineProgressiveJpeg,
+         60'000, Drawn::refused},
+        {"an inline progressive JPEG in hexadecimal of its stated size",
+         PageImage::inlineProgressiveJpegInHex, 16, Drawn::whole},
+        {"an inline progressive JPEG in hexadecimal declaring 60,000 x 60,000",
+         PageImage::inlineProgressiveJpegInHex, 60'000, Drawn::refused},
+        // Pattern cells and glyphs are not weighed with the page.
+        {"an inline progressive JPEG in a pattern's cell",
+         PageImage::inlineProgressiveJpegInPattern, 60'000, Drawn::withoutTheImage},
+        {"an inline progressive JPEG in a Type 3 glyph", PageImage::inlineProgressiveJpegInGlyph,
+         60'000, Drawn::withoutTheImage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = PdfDocument::fromBytes(test::pageWithImage(c.kind, c.side));
+        const PdfPageRasterizer rasterizer(document);
+        const auto start = threadTime();
+        if (c.drawn == Drawn::refused) {
+            test::expectError([&] { rasterizer.render(0, 1, PdfPixelFormat::gray8); },
+                              PdfDocument::errorDomain, PdfDocumentError::cannotRender);
+            continue;
+        }
+        const auto image = rasterizer.render(0, 1, PdfPixelFormat::gray8);
+        EXPECT_LT(threadTime() - start, drawingBudget() / 4);
+        EXPECT_EQ(image.isWhole, c.drawn == Drawn::whole);
+        // The image's square of the page is inked only when it is drawn; the square before it is.
+        bool isInked = false;
+        for (int y = image.height - 300; y < image.height - 100; ++y) {
+            for (int x = 100; x < 300; ++x) {
+                isInked = isInked ||
+                          image.pixels[static_cast<std::size_t>(y * image.bytesPerRow + x)] < 250;
+            }
+        }
+        EXPECT_EQ(isInked, c.drawn == Drawn::whole);
         EXPECT_EQ(
             image.pixels[static_cast<std::size_t>((image.height - 5) * image.bytesPerRow + 5)], 0);
     }

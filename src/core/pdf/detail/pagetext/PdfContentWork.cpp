@@ -1,8 +1,12 @@
 #include "core/pdf/detail/pagetext/PdfContentWork.h"
 
+#include "core/pdf/detail/drawing/PdfImageCodestreams.h"
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -67,26 +71,28 @@ class Tokens {
         return {Type::other, start, m_data.substr(start, m_index - start)};
     }
 
-    // Passes over an inline image's data after its ID: to the EI that stands alone.
-    void skipImageData()
+    // Passes over an inline image's data after its ID, to the EI that stands alone, and returns it.
+    std::string_view skipImageData()
     {
         if (m_index < m_data.size()) {
             ++m_index;
         }
+        const std::size_t start = m_index;
         while (m_index < m_data.size()) {
             const auto found = m_data.find("EI", m_index);
             if (found == std::string_view::npos) {
-                m_index = m_data.size();
-                return;
+                break;
             }
             const bool before = found == 0 || isWhitespace(m_data[found - 1]);
             const bool after = found + 2 >= m_data.size() || isWhitespace(m_data[found + 2]) ||
                                isDelimiter(m_data[found + 2]);
             m_index = found + 2;
             if (before && after) {
-                return;
+                return m_data.substr(start, found - start);
             }
         }
+        m_index = m_data.size();
+        return m_data.substr(std::min(start, m_data.size()));
     }
 
   private:
@@ -148,14 +154,82 @@ double numberIn(std::string_view text)
     return error == std::errc() && value > 0 ? value : 0;
 }
 
-// Reads an inline image's dictionary up to its ID and says what data it declares.
+// A JPEG's frame lies in its first bytes, after its metadata.
+constexpr std::size_t codedHeadBytes = std::size_t{1} << 16;
+
+// Data through an ASCIIHex or ASCII85 filter, as far as it goes; nothing for another filter.
+std::optional<std::string> textDecoded(std::string_view data, std::string_view filter)
+{
+    std::string out;
+    if (filter == "AHx" || filter == "ASCIIHexDecode") {
+        int high = -1;
+        for (const char c : data) {
+            const int digit = std::isxdigit(static_cast<unsigned char>(c)) == 0 ? -1
+                              : c <= '9'                                        ? c - '0'
+                                         : (c | 0x20) - 'a' + 10;
+            if (c == '>') {
+                break;
+            }
+            if (digit < 0) {
+                continue;
+            }
+            if (high < 0) {
+                high = digit;
+            } else {
+                out += static_cast<char>(high * 16 + digit);
+                high = -1;
+            }
+        }
+        return out;
+    }
+    if (filter == "A85" || filter == "ASCII85Decode") {
+        std::uint64_t group = 0;
+        int count = 0;
+        const auto flush = [&](int digits) {
+            for (int i = digits; i < 5; ++i) {
+                group = group * 85 + 84;
+            }
+            for (int i = 0; i < digits - 1; ++i) {
+                out += static_cast<char>((group >> (24 - 8 * i)) & 0xFF);
+            }
+            group = 0;
+            count = 0;
+        };
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            const char c = data[i];
+            if (c == '~') {
+                break;
+            }
+            if (c == 'z' && count == 0) {
+                out.append(4, '\0');
+            } else if (c >= '!' && c <= 'u') {
+                group = group * 85 + static_cast<std::uint64_t>(c - '!');
+                if (++count == 5) {
+                    flush(5);
+                }
+            }
+        }
+        if (count > 1) {
+            flush(count);
+        }
+        return out;
+    }
+    return std::nullopt;
+}
+
+// Reads an inline image's dictionary up to its ID and says what data it declares: its samples,
+// or what a decoder of the whole image declares in the data, whichever is more. JPEG 2000 and
+// JBIG2 are not for inline images, and poppler would read the rest of the content as their data.
 std::size_t declaredImageBytes(Tokens& tokens)
 {
+    constexpr auto most = static_cast<double>(std::numeric_limits<std::size_t>::max() / 2);
     double width = 0;
     double height = 0;
     double bits = 8;
     double components = 4; // a named or unknown colour space is taken at its largest
     bool isMask = false;
+    std::vector<std::string_view> filters;
+    std::string_view data;
     std::string_view key;
     while (true) {
         const auto token = tokens.next();
@@ -163,7 +237,7 @@ std::size_t declaredImageBytes(Tokens& tokens)
             break;
         }
         if (token.type == Tokens::Type::word && token.text == "ID") {
-            tokens.skipImageData();
+            data = tokens.skipImageData();
             break;
         }
         if (token.type == Tokens::Type::name && key.empty()) {
@@ -185,6 +259,15 @@ std::size_t declaredImageBytes(Tokens& tokens)
             } else if (space == "RGB" || space == "DeviceRGB") {
                 components = 3;
             }
+        } else if (key == "F" || key == "Filter") {
+            if (token.type == Tokens::Type::name) {
+                filters.push_back(token.text);
+            } else if (token.text == "[") {
+                for (auto item = tokens.next(); item.type == Tokens::Type::name;
+                     item = tokens.next()) {
+                    filters.push_back(item.text);
+                }
+            }
         }
         key = {};
     }
@@ -192,8 +275,23 @@ std::size_t declaredImageBytes(Tokens& tokens)
         bits = 1;
         components = 1;
     }
-    const double bytes = std::ceil(width * components * bits / 8) * height;
-    constexpr auto most = static_cast<double>(std::numeric_limits<std::size_t>::max() / 2);
+    double bytes = std::ceil(width * components * bits / 8) * height;
+    // The JPEG as far as its frame, through the text encodings writers put around it; under
+    // another filter the frame is not at hand, and the image is taken at its largest.
+    const bool isCut = data.size() > codedHeadBytes;
+    std::optional<std::string> coded = std::string(data.substr(0, codedHeadBytes));
+    for (const auto filter : filters) {
+        if (filter == "JPXDecode" || filter == "JBIG2Decode") {
+            bytes = most;
+        } else if (filter == "DCT" || filter == "DCTDecode") {
+            const auto decoding =
+                coded ? declaredDecoding(ImageCodec::jpeg, *coded, !isCut) : std::nullopt;
+            bytes = std::max(bytes, decoding ? decoding->bytes : most);
+            coded.reset();
+        } else if (coded) {
+            coded = textDecoded(*coded, filter);
+        }
+    }
     return bytes >= most ? static_cast<std::size_t>(most) : static_cast<std::size_t>(bytes);
 }
 

@@ -3,6 +3,7 @@
 #include "core/pdf/PdfFileUpdate.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
+#include "core/pdf/detail/drawing/PdfCostlyImages.h"
 
 #include <poppler-global.h>
 
@@ -412,7 +413,7 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
         // Writing reads every object, and qpdf keeps what it has read: an unchanged document is
         // written from a copy, so that the caller's document does not keep all of it.
         if (!withoutWidgets && !cutsForm && !repeats && !looksUpPages && !tooManyAnnotations &&
-            statesBoxes && document.isModified()) {
+            statesBoxes && document.isModified() && imagesDecodedPastTheirBound(*qpdf).empty()) {
             return writeReadingCopy(*qpdf, document.bytes().size());
         }
         // Changes go to a copy, never to the caller's document.
@@ -437,6 +438,7 @@ std::string decryptedBytes(const PdfDocument& document, bool withoutWidgets,
         if (!statesBoxes) {
             stateBoxes(*copied, geometry);
         }
+        leaveImagesOut(imagesDecodedPastTheirBound(*copied));
         return writeReadingCopy(*copied, document.bytes().size());
     } catch (const Error&) {
         throw;

@@ -1,7 +1,9 @@
 #include "core/pdf/detail/poppler/PdfPopplerDrawing.h"
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/poppler/PdfPopplerImages.h"
 
+#include <Annot.h>
 #include <PDFDoc.h>
 #include <SplashOutputDev.h>
 #include <Stream.h>
@@ -12,18 +14,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace orvane::pdf::detail {
 namespace {
-
-// poppler checks its deadline between operators but not between annotations, and makes the
-// appearance of an annotation that has none as it draws it: past the deadline, none is drawn.
-bool drawsAnnotation(Annot*, void* deadline)
-{
-    return !static_cast<WorkDeadline*>(deadline)->isPassed();
-}
 
 // poppler checks its deadline only in the operator loop of the content being drawn, and a form or
 // soft mask drawn in between restarts the count it checks by: a page that sets a soft mask before
@@ -109,8 +105,11 @@ class DeadlineOutputDev : public SplashOutputDev {
             m_leftOut = true;
             return true;
         }
-        if (SplashOutputDev::tilingPatternFill(state, gfx, catalog, pattern, matrix, x0, y0, x1, y1,
-                                               xStep, yStep)) {
+        ++m_unweighedContent;
+        const bool isFilled = SplashOutputDev::tilingPatternFill(
+            state, gfx, catalog, pattern, matrix, x0, y0, x1, y1, xStep, yStep);
+        --m_unweighedContent;
+        if (isFilled) {
             return true;
         }
         if (tiles > maxTilesDrawnOneByOne) {
@@ -118,6 +117,17 @@ class DeadlineOutputDev : public SplashOutputDev {
             return true;
         }
         return false;
+    }
+    // Where splash declines a tiling fill, poppler draws the cells one by one between these.
+    void updatePatternOpacity(GfxState* state) override
+    {
+        ++m_unweighedContent;
+        SplashOutputDev::updatePatternOpacity(state);
+    }
+    void clearPatternOpacity(GfxState* state) override
+    {
+        m_unweighedContent -= m_unweighedContent > 0 ? 1 : 0;
+        SplashOutputDev::clearPatternOpacity(state);
     }
     // A function-based shading runs its functions for every pixel it covers, inside one
     // operator: a calculator program of 20,000 operators over a Letter page drew for 21 s.
@@ -203,7 +213,25 @@ class DeadlineOutputDev : public SplashOutputDev {
     bool beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code,
                         const Unicode* u, int uLength) override
     {
-        return isPassed() || SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, uLength);
+        const bool skips =
+            isPassed() || SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, uLength);
+        m_unweighedContent += skips ? 0 : 1;
+        return skips;
+    }
+    void endType3Char(GfxState* state) override
+    {
+        m_unweighedContent -= m_unweighedContent > 0 ? 1 : 0;
+        SplashOutputDev::endType3Char(state);
+    }
+
+    // poppler checks its deadline between operators but not between annotations, and makes the
+    // appearance of an annotation that has none as it draws it: past the deadline, none is drawn.
+    // Called before each annotation is drawn, all of them after the page's content.
+    static bool drawsAnnotation(Annot* annotation, void* device)
+    {
+        auto& self = *static_cast<DeadlineOutputDev*>(device);
+        self.m_isInOtherAnnotation = annotation->getType() != Annot::typeWidget;
+        return !self.isPassed();
     }
 
     // poppler reads every row of an image inside one operator, with no deadline check, about
@@ -215,7 +243,7 @@ class DeadlineOutputDev : public SplashOutputDev {
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
                        bool invert, bool interpolate, bool inlineImage) override
     {
-        if (!skipsImage(width, height)) {
+        if (!skipsImage({str, width, height}, {}, inlineImage)) {
             SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate,
                                            inlineImage);
         }
@@ -223,7 +251,7 @@ class DeadlineOutputDev : public SplashOutputDev {
     void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
                                   bool invert, bool inlineImage, double* baseMatrix) override
     {
-        m_skippedImageMasks.push_back(skipsImage(width, height));
+        m_skippedImageMasks.push_back(skipsImage({str, width, height}, {}, inlineImage));
         if (!m_skippedImageMasks.back()) {
             SplashOutputDev::setSoftMaskFromImageMask(state, ref, str, width, height, invert,
                                                       inlineImage, baseMatrix);
@@ -243,7 +271,7 @@ class DeadlineOutputDev : public SplashOutputDev {
                    GfxImageColorMap* colors, bool interpolate, const int* maskColors,
                    bool inlineImage) override
     {
-        if (!skipsImage(width, height)) {
+        if (!skipsImage({str, width, height}, {}, inlineImage)) {
             SplashOutputDev::drawImage(state, ref, str, width, height, colors, interpolate,
                                        maskColors, inlineImage);
         }
@@ -252,7 +280,7 @@ class DeadlineOutputDev : public SplashOutputDev {
                          GfxImageColorMap* colors, bool interpolate, Stream* maskStr, int maskWidth,
                          int maskHeight, bool maskInvert, bool maskInterpolate) override
     {
-        if (!skipsImage(width, height, maskWidth, maskHeight)) {
+        if (!skipsImage({str, width, height}, {maskStr, maskWidth, maskHeight}, false)) {
             SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colors, interpolate,
                                              maskStr, maskWidth, maskHeight, maskInvert,
                                              maskInterpolate);
@@ -263,7 +291,7 @@ class DeadlineOutputDev : public SplashOutputDev {
                              int maskWidth, int maskHeight, GfxImageColorMap* maskColors,
                              bool maskInterpolate) override
     {
-        if (!skipsImage(width, height, maskWidth, maskHeight)) {
+        if (!skipsImage({str, width, height}, {maskStr, maskWidth, maskHeight}, false)) {
             SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colors,
                                                  interpolate, maskStr, maskWidth, maskHeight,
                                                  maskColors, maskInterpolate);
@@ -300,6 +328,8 @@ class DeadlineOutputDev : public SplashOutputDev {
             m_savedGroupPixels.push_back(m_groupPixels);
         }
         m_skippedGroups.push_back(isPassed());
+        m_groupsForSoftMasks.push_back(forSoftMask);
+        m_unweighedContent += forSoftMask ? 1 : 0;
         if (!m_skippedGroups.back()) {
             SplashOutputDev::beginTransparencyGroup(state, bbox, colorSpace, isolated, knockout,
                                                     forSoftMask);
@@ -310,6 +340,10 @@ class DeadlineOutputDev : public SplashOutputDev {
         m_endedSkipped = !m_skippedGroups.empty() && m_skippedGroups.back();
         if (!m_skippedGroups.empty()) {
             m_skippedGroups.pop_back();
+        }
+        if (!m_groupsForSoftMasks.empty()) {
+            m_unweighedContent -= m_groupsForSoftMasks.back() ? 1 : 0;
+            m_groupsForSoftMasks.pop_back();
         }
         if (!m_savedGroupPixels.empty()) {
             m_groupPixels = m_savedGroupPixels.back();
@@ -639,15 +673,43 @@ class DeadlineOutputDev : public SplashOutputDev {
         return false;
     }
 
-    bool skipsImage(int width, int height, int maskWidth = 0, int maskHeight = 0)
+    struct Image {
+        Stream* data = nullptr;
+        int width = 0;
+        int height = 0;
+    };
+    // Rows are read at imagePixelTime a pixel; JBIG2 and JPEG decoders first decode at the size
+    // their own data declares, which may be far beyond the dictionary's, and hold what they
+    // decode until the image is drawn. JPEG 2000 images were weighed before poppler had them, and
+    // inline images with the page's content and its forms and widgets, not elsewhere.
+    bool skipsImage(const Image& image, const Image& mask, bool isInline)
     {
         if (isPassed()) {
             return true;
         }
-        const double pixels =
-            static_cast<double>(width) * height + static_cast<double>(maskWidth) * maskHeight;
-        if (pixels * static_cast<double>(imagePixelTime.count() * WorkDeadline::stretch) >
-            static_cast<double>(m_deadline.timeLeft().count())) {
+        std::optional<ImageDecoding> decoding = ImageDecoding{};
+        for (const auto& part : {image, mask}) {
+            Dict* dict = part.data != nullptr ? part.data->getDict() : nullptr;
+            const bool isLeftOutOfCopy = dict != nullptr && dict->lookup(leftOutImageKey).isBool();
+            const auto inlineImage = !isInline ? InlineImage::no
+                                     : m_unweighedContent == 0 && !m_isInOtherAnnotation
+                                         ? InlineImage::weighed
+                                         : InlineImage::unweighed;
+            const auto partDecoding =
+                part.data != nullptr ? decodingBeforeRows(part.data, inlineImage) : ImageDecoding{};
+            if (isLeftOutOfCopy || !decoding || !partDecoding) {
+                decoding.reset();
+                break;
+            }
+            decoding->bytes = std::max(decoding->bytes, partDecoding->bytes);
+            decoding->time += partDecoding->time;
+        }
+        const double pixels = static_cast<double>(image.width) * image.height +
+                              static_cast<double>(mask.width) * mask.height;
+        const double time = pixels * static_cast<double>(imagePixelTime.count()) +
+                            (decoding ? static_cast<double>(decoding->time.count()) : 0);
+        if (!decoding || decoding->bytes > maxDecodedImageBytes ||
+            time * WorkDeadline::stretch > static_cast<double>(m_deadline.timeLeft().count())) {
             m_leftOut = true;
             return true;
         }
@@ -657,6 +719,11 @@ class DeadlineOutputDev : public SplashOutputDev {
     WorkDeadline& m_deadline;
     std::vector<bool> m_skippedGroups;
     std::vector<bool> m_skippedImageMasks;
+    std::vector<bool> m_groupsForSoftMasks;
+    // Content the copy handed to poppler did not weigh: Type 3 glyphs, pattern cells and soft
+    // masks being drawn, and annotations other than widgets.
+    int m_unweighedContent = 0;
+    bool m_isInOtherAnnotation = false;
     bool m_endedSkipped = false;
     bool m_leftOut = false;
     // Past a clip too costly to make, nothing more is drawn.
@@ -702,8 +769,8 @@ PopplerPixels PopplerDrawer::draw(int pageIndex, double dpi, bool gray,
     output.setVectorAntialias(true);
     output.startDoc(&document);
     document.displayPageSlice(&output, pageIndex + 1, dpi, dpi, 0, false, true, false, -1, -1, -1,
-                              -1, WorkDeadline::isPastDeadline, &deadline, drawsAnnotation,
-                              &deadline, true);
+                              -1, WorkDeadline::isPastDeadline, &deadline,
+                              DeadlineOutputDev::drawsAnnotation, &output, true);
     SplashBitmap* bitmap = output.getBitmap();
     if (!bitmap || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0 || !bitmap->getDataPtr()) {
         throw pdfError(PdfDocumentError::cannotRender);

@@ -1,0 +1,101 @@
+#include "core/pdf/detail/poppler/PdfPopplerImages.h"
+
+#include <JBIG2Stream.h>
+#include <Object.h>
+#include <Stream.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace orvane::pdf::detail {
+
+namespace {
+
+// A JPEG or JPEG 2000 declares its size in its first bytes, after any metadata; a JBIG2 stream
+// in its segments' headers throughout, and a page's segments take a few hundred kilobytes.
+constexpr std::size_t headBytes = std::size_t{1} << 20;
+constexpr std::size_t segmentBytes = std::size_t{16} << 20;
+
+std::optional<ImageDecoding> declaredBy(ImageCodec codec, Stream& coded)
+{
+    const std::size_t most = codec == ImageCodec::jbig2 ? segmentBytes : headBytes;
+    std::string data;
+    std::array<unsigned char, 4096> buffer{};
+    bool isWhole = false;
+    // poppler resets the stream again when it decodes the image.
+    coded.reset();
+    while (data.size() < most) {
+        const int read = coded.doGetChars(
+            static_cast<int>(std::min(buffer.size(), most - data.size())), buffer.data());
+        if (read <= 0) {
+            isWhole = true;
+            break;
+        }
+        data.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(read));
+    }
+    coded.close();
+    return declaredDecoding(codec, data, isWhole);
+}
+
+std::optional<ImageCodec> codecOf(const Stream& stream)
+{
+    switch (stream.getKind()) {
+    case strDCT:
+        return ImageCodec::jpeg;
+    case strJPX:
+        return ImageCodec::jpeg2000;
+    case strJBIG2:
+        return ImageCodec::jbig2;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<ImageDecoding> decodingBeforeRows(Stream* image, InlineImage inlineImage)
+{
+    ImageDecoding total;
+    const auto add = [&total](const ImageDecoding& decoding) {
+        total.bytes += decoding.bytes;
+        total.time += decoding.time;
+    };
+    for (Stream* stream = image; stream != nullptr; stream = stream->getNextStream()) {
+        const auto codec = codecOf(*stream);
+        if (!codec) {
+            continue;
+        }
+        if (inlineImage == InlineImage::unweighed) {
+            return std::nullopt;
+        }
+        if (inlineImage == InlineImage::weighed || *codec == ImageCodec::jpeg2000) {
+            // A JPEG 2000 image was decoded when poppler asked for its parameters, and the copy
+            // holds only those within their bound.
+            continue;
+        }
+        Stream* coded = stream->getNextStream();
+        if (coded == nullptr) {
+            return std::nullopt;
+        }
+        const auto declared = declaredBy(*codec, *coded);
+        if (!declared) {
+            return std::nullopt;
+        }
+        add(*declared);
+        if (*codec == ImageCodec::jbig2) {
+            // The kind says which decoder it is; no type information is needed.
+            Object* globals = static_cast<JBIG2Stream*>(stream)->getGlobalsStream();
+            if (globals != nullptr && globals->isStream()) {
+                const auto shared = declaredBy(ImageCodec::jbig2, *globals->getStream());
+                if (!shared) {
+                    return std::nullopt;
+                }
+                add(*shared);
+            }
+        }
+    }
+    return total;
+}
+
+} // namespace orvane::pdf::detail
