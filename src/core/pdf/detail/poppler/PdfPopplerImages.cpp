@@ -1,6 +1,5 @@
 #include "core/pdf/detail/poppler/PdfPopplerImages.h"
 
-#include <JBIG2Stream.h>
 #include <Object.h>
 #include <Stream.h>
 
@@ -52,6 +51,35 @@ std::optional<ImageCodec> codecOf(const Stream& stream)
     }
 }
 
+// The globals the image's decoding parameters name, read from its dictionary: libpoppler does not
+// export its JBIG2 decoder's type, which asking the decoder would need.
+Object jbig2Globals(Stream& stream)
+{
+    Dict* dict = stream.getDict();
+    if (dict == nullptr) {
+        return Object(objNull);
+    }
+    Object parameters = dict->lookup("DecodeParms");
+    if (parameters.isNull()) {
+        parameters = dict->lookup("DP");
+    }
+    if (parameters.isDict()) {
+        return parameters.dictLookup("JBIG2Globals");
+    }
+    if (parameters.isArray()) {
+        for (int i = 0; i < parameters.arrayGetLength(); ++i) {
+            Object item = parameters.arrayGet(i);
+            if (item.isDict()) {
+                Object globals = item.dictLookup("JBIG2Globals");
+                if (globals.isStream()) {
+                    return globals;
+                }
+            }
+        }
+    }
+    return Object(objNull);
+}
+
 } // namespace
 
 std::optional<ImageDecoding> decodingBeforeRows(Stream* image, InlineImage inlineImage)
@@ -84,10 +112,9 @@ std::optional<ImageDecoding> decodingBeforeRows(Stream* image, InlineImage inlin
         }
         add(*declared);
         if (*codec == ImageCodec::jbig2) {
-            // The kind says which decoder it is; no type information is needed.
-            Object* globals = static_cast<JBIG2Stream*>(stream)->getGlobalsStream();
-            if (globals != nullptr && globals->isStream()) {
-                const auto shared = declaredBy(ImageCodec::jbig2, *globals->getStream());
+            Object globals = jbig2Globals(*stream);
+            if (globals.isStream()) {
+                const auto shared = declaredBy(ImageCodec::jbig2, *globals.getStream());
                 if (!shared) {
                     return std::nullopt;
                 }
