@@ -133,4 +133,53 @@ std::string pageWithImage(PageImage kind, std::uint32_t side)
     return handWrittenPdf(objects);
 }
 
+std::string pageTintedThrough(PageTint kind, std::size_t operators)
+{
+    std::string program = "{ ";
+    for (std::size_t i = 0; i < operators; ++i) {
+        program += "1 pop ";
+    }
+    const std::string space = "[/DeviceN [/A /B /C /D] /DeviceGray 6 0 R]";
+    std::string content = "/S sh";
+    std::string resources = "/Shading << /S 7 0 R >>";
+    std::string object;
+    switch (kind) {
+    case PageTint::image: {
+        std::string samples(600 * 600 * 4, '\0');
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = static_cast<char>((i * 7) & 0xFF);
+        }
+        content = "q 400 0 0 400 100 100 cm /I Do Q";
+        resources = "/XObject << /I 7 0 R >>";
+        object = streamObject("/Type /XObject /Subtype /Image /Width 600 /Height 600 "
+                              "/BitsPerComponent 8 /ColorSpace " +
+                                  space + " /Filter /FlateDecode",
+                              flated(samples));
+        break;
+    }
+    case PageTint::axialShading:
+        object = "<< /ShadingType 2 /ColorSpace " + space +
+                 " /Coords [0 0 612 0] /Function 8 0 R /Extend [true true] >>";
+        break;
+    case PageTint::functionShading:
+        object = "<< /ShadingType 1 /ColorSpace " + space +
+                 " /Domain [0 1 0 1] /Matrix [612 0 0 792 0 0] /Function 8 0 R >>";
+        break;
+    }
+    const bool isAxial = kind == PageTint::axialShading;
+    return handWrittenPdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+         "/Font << /F0 5 0 R >> " +
+             resources + " >> >>",
+         streamObject("", content + " 0 0 10 10 re f BT /F0 12 Tf 72 700 Td (Visible) Tj ET"),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         streamObject("/FunctionType 4 /Domain [0 1 0 1 0 1 0 1] /Range [0 1]",
+                      program + "pop pop pop }"),
+         object,
+         streamObject(std::string("/FunctionType 4 /Domain [") + (isAxial ? "0 1" : "0 1 0 1") +
+                          "] /Range [0 1 0 1 0 1 0 1]",
+                      isAxial ? "{ dup dup dup }" : "{ 2 copy }")});
+}
+
 } // namespace orvane::test

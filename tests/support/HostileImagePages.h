@@ -3,6 +3,7 @@
 // One-page PDFs whose images are decoded whole before any row is drawn, at the size their coded
 // data declare rather than their dictionaries.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -25,6 +26,13 @@ enum class PageImage {
     inlineProgressiveJpegInGlyph
 };
 std::string pageWithImage(PageImage kind, std::uint32_t side);
+
+// A Letter page with an image of 600 x 600 pixels over the square from (100, 100) to (500, 500),
+// an axial shading over the page or a function-based one over the page, each in a DeviceN space
+// of four components whose tint transform runs a calculator program of `operators` operators;
+// then a black square at its lower left corner and the text "Visible".
+enum class PageTint { image, axialShading, functionShading };
+std::string pageTintedThrough(PageTint kind, std::size_t operators);
 
 // The coded data of those images: `side` x `side` grey pixels.
 std::string jpeg2000Codestream(std::uint32_t side);

@@ -417,6 +417,12 @@ std::vector<HostileTextPage> hostileWorkPages()
                      {"Visible"},
                      true});
     for (const auto& [name, kind] :
+         {std::pair{"a DeviceN image of 600 x 600 tinted by 20,000 operators", PageTint::image},
+          {"an axial shading tinted by 20,000 operators", PageTint::axialShading},
+          {"a function-based shading tinted by 20,000 operators", PageTint::functionShading}}) {
+        pages.push_back({name, pageTintedThrough(kind, 20'000), {"Visible"}});
+    }
+    for (const auto& [name, kind] :
          {std::pair{"an inline progressive JPEG declaring 60,000 x 60,000 in a pattern's cell",
                     PageImage::inlineProgressiveJpegInPattern},
           {"an inline progressive JPEG declaring 60,000 x 60,000 in a Type 3 glyph",

@@ -412,6 +412,31 @@ TEST(PdfPageRasterizerLimits, ImagesAreWeighedAtTheSizeTheirDataDeclare)
     }
 }
 
+// A tint transform converts a DeviceN space's colours for every pixel of an image of several
+// components and of a shading, inside one operator: with a program of 20,000 operators a
+// 600 x 600 image drew for 16 s, an axial shading over the page for 25 s. Short programs are
+// drawn; long ones are left undrawn at once, and what follows is drawn.
+TEST(PdfPageRasterizerLimits, ColoursConvertedPastTheTimeLeftAreLeftUndrawn)
+{
+    using test::PageTint;
+    for (const auto kind : {PageTint::image, PageTint::axialShading, PageTint::functionShading}) {
+        for (const auto& [operators, whole] : {std::pair{20, true}, {20'000, false}}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " with " +
+                         std::to_string(operators) + " operators");
+            const auto document = PdfDocument::fromBytes(
+                test::pageTintedThrough(kind, static_cast<std::size_t>(operators)));
+            const PdfPageRasterizer rasterizer(document);
+            const auto start = threadTime();
+            const auto image = rasterizer.render(0, 1, PdfPixelFormat::gray8);
+            EXPECT_LT(threadTime() - start, drawingBudget() / 4);
+            EXPECT_EQ(image.isWhole, whole);
+            EXPECT_EQ(
+                image.pixels[static_cast<std::size_t>((image.height - 5) * image.bytesPerRow + 5)],
+                0);
+        }
+    }
+}
+
 // Each transparency group in force holds a bitmap of its area and is painted when it ends, past
 // the deadline too: forms nested twenty deep, each a page-sized group, took 1.2 GB and ran two
 // seconds past the deadline at 288 dpi. Groups nested as real pages nest them are drawn; past

@@ -2,6 +2,7 @@
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/poppler/PdfPopplerImages.h"
+#include "core/pdf/detail/poppler/PdfPopplerWork.h"
 
 #include <Annot.h>
 #include <PDFDoc.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -138,22 +140,26 @@ class DeadlineOutputDev : public SplashOutputDev {
         double x1 = 0;
         double y1 = 0;
         shading->getDomain(&x0, &y0, &x1, &y1);
-        return skipsShading(functionShadingPixels(state, *shading),
+        return skipsShading(functionShadingPixels(state, *shading), shading->getColorSpace(),
                             [&](double u, double v) {
                                 GfxColor color;
                                 shading->getColor(x0 + u * (x1 - x0), y0 + v * (y1 - y0), &color);
                             }) ||
                SplashOutputDev::functionShadedFill(state, shading);
     }
+    // Axial and radial shadings keep their functions' values, but convert their colour space
+    // for every pixel of the clip: through a long tint transform, 25 s for a page.
     bool axialShadedFill(GfxState* state, GfxAxialShading* shading, double tMin,
                          double tMax) override
     {
-        return isPassed() || SplashOutputDev::axialShadedFill(state, shading, tMin, tMax);
+        return skipsShading(clippedArea(state, Box::everywhere()), shading->getColorSpace()) ||
+               SplashOutputDev::axialShadedFill(state, shading, tMin, tMax);
     }
     bool radialShadedFill(GfxState* state, GfxRadialShading* shading, double tMin,
                           double tMax) override
     {
-        return isPassed() || SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
+        return skipsShading(clippedArea(state, Box::everywhere()), shading->getColorSpace()) ||
+               SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
     }
     // Splash draws a triangle mesh whose colours come from a function by running the function
     // for every pixel: two triangles over a Letter page took 32 s with a long program. Without
@@ -162,9 +168,9 @@ class DeadlineOutputDev : public SplashOutputDev {
     bool gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading) override
     {
         if (!shading->isParameterized()) {
-            return isPassed() || skipsSplitting(triangleWork(*shading));
+            return isPassed() || skipsSplitting(triangleWork(*shading), shading->getColorSpace());
         }
-        return skipsShading(trianglePixels(state, *shading),
+        return skipsShading(trianglePixels(state, *shading), shading->getColorSpace(),
                             [&, t0 = shading->getParameterDomainMin(),
                              t1 = shading->getParameterDomainMax()](double u, double) {
                                 GfxColor color;
@@ -184,7 +190,7 @@ class DeadlineOutputDev : public SplashOutputDev {
     // it.
     bool patchMeshShadedFill(GfxState* state, GfxPatchMeshShading* shading) override
     {
-        return isPassed() || skipsSplitting(patchWork(state, *shading));
+        return isPassed() || skipsSplitting(patchWork(state, *shading), shading->getColorSpace());
     }
 
     void beginTextObject(GfxState* state) override
@@ -271,7 +277,7 @@ class DeadlineOutputDev : public SplashOutputDev {
                    GfxImageColorMap* colors, bool interpolate, const int* maskColors,
                    bool inlineImage) override
     {
-        if (!skipsImage({str, width, height}, {}, inlineImage)) {
+        if (!skipsImage({str, width, height, colors}, {}, inlineImage)) {
             SplashOutputDev::drawImage(state, ref, str, width, height, colors, interpolate,
                                        maskColors, inlineImage);
         }
@@ -280,7 +286,7 @@ class DeadlineOutputDev : public SplashOutputDev {
                          GfxImageColorMap* colors, bool interpolate, Stream* maskStr, int maskWidth,
                          int maskHeight, bool maskInvert, bool maskInterpolate) override
     {
-        if (!skipsImage({str, width, height}, {maskStr, maskWidth, maskHeight}, false)) {
+        if (!skipsImage({str, width, height, colors}, {maskStr, maskWidth, maskHeight}, false)) {
             SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colors, interpolate,
                                              maskStr, maskWidth, maskHeight, maskInvert,
                                              maskInterpolate);
@@ -291,7 +297,8 @@ class DeadlineOutputDev : public SplashOutputDev {
                              int maskWidth, int maskHeight, GfxImageColorMap* maskColors,
                              bool maskInterpolate) override
     {
-        if (!skipsImage({str, width, height}, {maskStr, maskWidth, maskHeight}, false)) {
+        if (!skipsImage({str, width, height, colors}, {maskStr, maskWidth, maskHeight, maskColors},
+                        false)) {
             SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colors,
                                                  interpolate, maskStr, maskWidth, maskHeight,
                                                  maskColors, maskInterpolate);
@@ -463,14 +470,11 @@ class DeadlineOutputDev : public SplashOutputDev {
         return crossings;
     }
 
-    // Whether a shading that runs its functions for each of `pixels` is left undrawn: the drawing's
-    // time left must hold one evaluation for every pixel besides splash's own work there.
-    // Evaluations at points spread over the domain (`colorAt` takes fractions of it) are timed in
-    // batches doubled until one is measurable; timing, not the functions' size, since a program's
-    // cost depends on the branches it takes. The first, which sets things up, is not counted. The
-    // fastest of three measurable batches counts: an interrupt, or a virtual machine's host taking
-    // the processor, adds to the thread's clock, and one such window would leave a shading out.
-    template <typename ColorAt> bool skipsShading(double pixels, const ColorAt& colorAt)
+    // Whether a shading that runs its functions (`colorAt`, at fractions of its domain, when it
+    // has them) and converts its colour space for each of `pixels` is left undrawn: the drawing's
+    // time left must hold both for every pixel besides splash's own work there.
+    bool skipsShading(double pixels, GfxColorSpace* space,
+                      const std::function<void(double, double)>& colorAt = {})
     {
         if (isPassed()) {
             return true;
@@ -478,42 +482,13 @@ class DeadlineOutputDev : public SplashOutputDev {
         if (pixels <= 0) {
             return false;
         }
-        constexpr std::chrono::microseconds measurable{50};
-        constexpr int maxBatch = 1'024;
-        constexpr int windows = 3;
-        // Spread by the plastic number's powers, so that a function caching its last input
-        // never answers from the cache.
-        constexpr double stepU = 0.7548776662466927;
-        constexpr double stepV = 0.5698402909980532;
-        int evaluations = 0;
-        const auto evaluate = [&] {
-            colorAt(std::fmod(0.5 + evaluations * stepU, 1.0),
-                    std::fmod(0.5 + evaluations * stepV, 1.0));
-            ++evaluations;
-        };
-        evaluate();
-        double each = HUGE_VAL;
-        int batch = 1;
-        for (int measured = 0; measured < windows;) {
-            const auto start = WorkDeadline::threadTime();
-            for (int i = 0; i < batch; ++i) {
-                evaluate();
-            }
-            const auto spent = WorkDeadline::threadTime() - start;
-            if (isPassed()) {
-                m_leftOut = true;
-                return true;
-            }
-            if (spent < measurable && batch < maxBatch) {
-                batch *= 2;
-                continue;
-            }
-            each = std::min(each, static_cast<double>(spent.count()) / batch);
-            ++measured;
-        }
+        const auto each = colorAt ? timeOfEach(m_deadline, colorAt) : 0.0;
+        const auto conversion = conversionTime(m_deadline, space);
         const double pixelTime =
             static_cast<double>(imagePixelTime.count() * WorkDeadline::stretch);
-        if ((each + pixelTime) * pixels > static_cast<double>(m_deadline.timeLeft().count())) {
+        if (!each || !conversion ||
+            (*each + *conversion + pixelTime) * pixels >
+                static_cast<double>(m_deadline.timeLeft().count())) {
             m_leftOut = true;
             return true;
         }
@@ -526,6 +501,7 @@ class DeadlineOutputDev : public SplashOutputDev {
         double yMin = HUGE_VAL;
         double xMax = -HUGE_VAL;
         double yMax = -HUGE_VAL;
+        static Box everywhere() { return {-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL}; }
         // A point in user space, through the current transform.
         void addUser(GfxState* state, double userX, double userY)
         {
@@ -663,10 +639,15 @@ class DeadlineOutputDev : public SplashOutputDev {
         }
         return std::chrono::nanoseconds{static_cast<std::int64_t>(std::min(time, 1e18))};
     }
-    bool skipsSplitting(std::chrono::nanoseconds work)
+    // Each fill of a split mesh converts its colour once.
+    bool skipsSplitting(std::chrono::nanoseconds work, GfxColorSpace* space)
     {
-        if (static_cast<double>(work.count()) * WorkDeadline::stretch >
-            static_cast<double>(m_deadline.timeLeft().count())) {
+        const auto conversion = conversionTime(m_deadline, space);
+        const double fillTime = static_cast<double>(splitFillTime.count());
+        // Measured times are the build's own; the constants are stretched.
+        const auto estimate = static_cast<double>(work.count());
+        if (!conversion || estimate * WorkDeadline::stretch + estimate / fillTime * *conversion >
+                               static_cast<double>(m_deadline.timeLeft().count())) {
             m_leftOut = true;
             return true;
         }
@@ -677,6 +658,7 @@ class DeadlineOutputDev : public SplashOutputDev {
         Stream* data = nullptr;
         int width = 0;
         int height = 0;
+        GfxImageColorMap* colors = nullptr;
     };
     // Rows are read at imagePixelTime a pixel; JBIG2 and JPEG decoders first decode at the size
     // their own data declares, which may be far beyond the dictionary's, and hold what they
@@ -706,10 +688,24 @@ class DeadlineOutputDev : public SplashOutputDev {
         }
         const double pixels = static_cast<double>(image.width) * image.height +
                               static_cast<double>(mask.width) * mask.height;
-        const double time = pixels * static_cast<double>(imagePixelTime.count()) +
-                            (decoding ? static_cast<double>(decoding->time.count()) : 0);
-        if (!decoding || decoding->bytes > maxDecodedImageBytes ||
-            time * WorkDeadline::stretch > static_cast<double>(m_deadline.timeLeft().count())) {
+        // poppler makes a table of a single component's colours of up to 8 bits, and converts
+        // every other pixel on its own.
+        std::optional<double> conversion = 0.0;
+        for (const auto& part : {image, mask}) {
+            if (part.colors != nullptr && conversion &&
+                (part.colors->getNumPixelComps() > 1 || part.colors->getBits() > 8)) {
+                const auto each = conversionTime(m_deadline, part.colors->getColorSpace());
+                conversion = each ? std::optional(*conversion + *each * part.width * part.height)
+                                  : std::nullopt;
+            }
+        }
+        // Measured times are the build's own; the constants are stretched.
+        const double time = (pixels * static_cast<double>(imagePixelTime.count()) +
+                             (decoding ? static_cast<double>(decoding->time.count()) : 0)) *
+                                WorkDeadline::stretch +
+                            conversion.value_or(0);
+        if (!decoding || !conversion || decoding->bytes > maxDecodedImageBytes ||
+            time > static_cast<double>(m_deadline.timeLeft().count())) {
             m_leftOut = true;
             return true;
         }
