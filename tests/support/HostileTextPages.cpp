@@ -516,6 +516,16 @@ std::vector<HostileTextPage> hostileWorkPages()
                           sampled("80000000", "0 1 0 1 0 1")})),
                      {"Visible"},
                      true});
+    // poppler parses each block of a calculator program by calling itself.
+    pages.push_back({"text in a colour whose tint transform nests 100,000 blocks deep",
+                     handWrittenPdf(onePage(
+                         "4 0 R", withFont(spot),
+                         {streamObject("", "/Spot cs 1 scn " + shownAt(700, "F0", "Visible")),
+                          streamObject("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]",
+                                       "{ " + repeated("true { ", 100'000) +
+                                           repeated("} if ", 100'000) + "dup dup }")})),
+                     {"Visible"},
+                     true});
     std::string bounds;
     std::string encode;
     for (int i = 1; i < 1'000; ++i) {

@@ -3,9 +3,11 @@
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfStreamData.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::pdf::detail {
@@ -84,6 +86,28 @@ class TableCounter {
     }
 
   public:
+    static constexpr int deepestBlock = 100;
+
+    // The deepest nesting of a calculator program's blocks, comments aside.
+    static int blockNesting(std::string_view code)
+    {
+        int depth = 0;
+        int deepest = 0;
+        bool isComment = false;
+        for (const char c : code) {
+            if (isComment) {
+                isComment = c != '\n' && c != '\r';
+            } else if (c == '%') {
+                isComment = true;
+            } else if (c == '{') {
+                deepest = std::max(deepest, ++depth);
+            } else if (c == '}') {
+                depth -= depth > 0 ? 1 : 0;
+            }
+        }
+        return deepest;
+    }
+
     // What parsing the function once holds: its table, or its parts' tables for each listing.
     std::size_t valuesOfOneParse(QPDFObjectHandle function, int depth)
     {
@@ -107,9 +131,12 @@ class TableCounter {
             values = sampleTableValues(dictionary);
         } else if (type == 4 && function.isStream()) {
             // A PostScript calculator's program, held as about a value for every byte of it.
+            // poppler parses each block of it by calling itself: blocks nested past any real
+            // program's overflow the stack, and count as past the limit.
             std::string code;
             const auto read = appendStreamData(function, code, m_limit + 1);
-            values = read.isWithinLimit ? code.size() : m_limit + 1;
+            values = read.isWithinLimit && blockNesting(code) <= deepestBlock ? code.size()
+                                                                              : m_limit + 1;
         } else if (type == 3) {
             auto parts = dictionary.getKey("/Functions");
             if (parts.isArray()) {

@@ -15,8 +15,9 @@ namespace orvane::pdf::detail {
 // states and the forms they draw. poppler builds each whole for every place that names it, inside
 // one operator where its deadline does not reach: a few bytes declaring a table of millions of
 // samples, or a program or a mesh inflating to megabytes, take seconds and gigabytes. So each
-// counts for every reference, and a stitching function for each of its parts'. Counting stops
-// once it passes limit (the result is then above limit).
+// counts for every reference, and a stitching function for each of its parts'. A program whose
+// blocks nest past any real one's, which poppler parses by calling itself, counts as past the
+// limit. Counting stops once it passes limit (the result is then above limit).
 std::size_t drawingTableValues(QPDFObjectHandle page, std::size_t limit);
 
 // What poppler holds for one parse of a function as drawingTableValues counts it (none for what
