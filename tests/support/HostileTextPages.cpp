@@ -252,24 +252,36 @@ std::vector<HostileTextPage> hostileWorkPages()
     const std::string formEntries = "/Type /XObject /Subtype /Form /BBox [0 0 612 792]";
     const std::string identity = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
                                  "/Supplement 0 >>";
-    pages.push_back(
-        {"a Type0 font whose embedded CMap uses itself",
-         handWrittenPdf(onePage(
-             "4 0 R", "<< /Font << /F0 << " + helvetica + " >> /F1 5 0 R >> >>",
-             {streamObject("",
-                           shownAt(700, "F0", "Visible") + "BT /F1 12 Tf 72 600 Td <0041> Tj ET"),
-              "<< /Type /Font /Subtype /Type0 /BaseFont /Self /Encoding 6 0 R /DescendantFonts [7 "
-              "0 R] >>",
-              streamObject("/Type /CMap /CMapName /Self " + identity + " /UseCMap 6 0 R",
-                           "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
-                           "/CMapName /Self def 1 begincodespacerange <0000> <FFFF> "
-                           "endcodespacerange 1 begincidrange <0000> <FFFF> 0 endcidrange "
-                           "endcmap CMapName currentdict /CMap defineresource pop end end\n"),
-              "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Self " + identity +
-                  " /FontDescriptor 8 0 R /DW 500 >>",
-              "<< /Type /FontDescriptor /FontName /Self /Flags 4 /FontBBox [0 0 1000 1000] "
-              "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"})),
-         {"Visible"}});
+    // A Type0 font whose embedded CMap maps one range from the lowest code to the highest.
+    for (const auto& [name, uses, lowest, highest] :
+         {std::tuple{"a Type0 font whose embedded CMap uses itself", " /UseCMap 6 0 R", "0000",
+                     "FFFF"},
+          std::tuple{"a Type0 font whose embedded CMap maps every four-byte code", "", "00000000",
+                     "FFFFFFFF"}}) {
+        const std::string low = lowest;
+        const std::string high = highest;
+        pages.push_back(
+            {name,
+             handWrittenPdf(onePage(
+                 "4 0 R", "<< /Font << /F0 << " + helvetica + " >> /F1 5 0 R >> >>",
+                 {streamObject("", shownAt(700, "F0", "Visible") + "BT /F1 12 Tf 72 600 Td <" +
+                                       low + "> Tj ET"),
+                  "<< /Type /Font /Subtype /Type0 /BaseFont /Self /Encoding 6 0 R "
+                  "/DescendantFonts [7 0 R] >>",
+                  streamObject("/Type /CMap /CMapName /Self " + identity + uses,
+                               "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                               "/CMapName /Self def 1 begincodespacerange <" +
+                                   low + "> <" + high + "> endcodespacerange 1 begincidrange <" +
+                                   low + "> <" + high +
+                                   "> 0 endcidrange endcmap CMapName currentdict /CMap "
+                                   "defineresource pop end end\n"),
+                  "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Self " + identity +
+                      " /FontDescriptor 8 0 R /DW 500 >>",
+                  "<< /Type /FontDescriptor /FontName /Self /Flags 4 /FontBBox [0 0 1000 1000] "
+                  "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"})),
+             {"Visible"},
+             std::string(uses).empty()});
+    }
     const std::string shading = "/Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB "
                                 "/Coords [0 0 612 792] /Function << /FunctionType 2 /Domain [0 "
                                 "1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >> >> >>";

@@ -78,6 +78,9 @@ struct PdfTextLimits {
     static constexpr std::size_t fontLoads = 1'500;
     // Character codes the ToUnicode maps of the page's fonts map, counted for every listing.
     static constexpr std::size_t mappedCodes = 262'144;
+    // Character codes the embedded encoding CMaps of the page's fonts (and those they use) map,
+    // counted for every listing: sixty-four fonts of every two-byte code, 32 MB to a reader.
+    static constexpr std::size_t encodedCodes = 4'194'304;
     // Values of the tables and programs of the functions a reader parses whole (colour spaces'
     // tint transforms, transfer functions), eight bytes each, counted for every listing.
     static constexpr std::size_t tableValues = 16'000'000;

@@ -430,11 +430,13 @@ std::size_t mappedCodes(std::string_view map)
             return codes;
         }
         if (token.type == Tokens::Type::word) {
-            if (token.text == "beginbfchar") {
+            const auto word = token.text;
+            if (word == "beginbfchar" || word == "begincidchar" || word == "beginnotdefchar") {
                 section = Section::chars;
-            } else if (token.text == "beginbfrange") {
+            } else if (word == "beginbfrange" || word == "begincidrange" ||
+                       word == "beginnotdefrange") {
                 section = Section::ranges;
-            } else if (token.text == "endbfchar" || token.text == "endbfrange") {
+            } else if (word.starts_with("end")) {
                 section = Section::none;
             }
             entry.clear();

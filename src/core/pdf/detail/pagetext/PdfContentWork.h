@@ -39,7 +39,8 @@ std::size_t readContentWork(std::string_view content, std::size_t maximumNesting
 // draws an XObject inside one) or stop the reading (a path statement with too few numbers).
 std::optional<std::string> withoutPaths(std::string_view content);
 
-// How many character codes a ToUnicode map's bfchar and bfrange entries map.
+// How many character codes a CMap's entries map: a ToUnicode map's bfchar and bfrange entries,
+// an encoding's cidchar, cidrange, notdefchar and notdefrange entries.
 std::size_t mappedCodes(std::string_view map);
 
 } // namespace orvane::pdf::detail

@@ -138,7 +138,8 @@ class PageTextCopier : public PdfPageCopier {
     bool fits(const DrawingWork& work, const DrawingWork& more, const DrawingWork& room);
     // What drawing the XObject the resources name costs, copying it first.
     DrawingWork drawingWork(QPDFObjectHandle resources, std::string_view name, int nesting);
-    QPDFObjectHandle copiedMap(QPDFObjectHandle map, int nesting);
+    // A CMap, its codes counted against `codesLeft` for every listing.
+    QPDFObjectHandle copiedMap(QPDFObjectHandle map, int nesting, std::size_t& codesLeft);
     QPDFObjectHandle imageStandIn();
     void drawn(QPDFObjectHandle stream, bool isDecoded);
 
@@ -171,6 +172,7 @@ class PageTextCopier : public PdfPageCopier {
     const DrawingWork m_drawRoom = {PdfTextLimits::drawnBytes, PdfTextLimits::fontLoads};
     DrawingWork m_drawn;
     std::size_t m_codesLeft = PdfTextLimits::mappedCodes;
+    std::size_t m_encodedCodesLeft = PdfTextLimits::encodedCodes;
     std::size_t m_tableRoom = PdfTextLimits::tableValues;
 };
 
@@ -220,7 +222,11 @@ void PageTextCopier::copyEntry(QPDFObjectHandle into, const std::string& key, QP
         // inflates them.
         into.replaceKey(key, copiedAsStored(item, nesting + 1));
     } else if (key == "/ToUnicode" && item.isStream()) {
-        into.replaceKey(key, copiedMap(item, nesting + 1));
+        into.replaceKey(key, copiedMap(item, nesting + 1, m_codesLeft));
+    } else if ((key == "/Encoding" || key == "/UseCMap") && item.isStream()) {
+        // An embedded CMap and those it uses: poppler makes a table entry for every code of
+        // their ranges, 34 GB for one range over four-byte codes.
+        into.replaceKey(key, copiedMap(item, nesting + 1, m_encodedCodesLeft));
     } else {
         into.replaceKey(key, copied(item, nesting + 1));
     }
@@ -426,7 +432,8 @@ DrawingWork PageTextCopier::drawingWork(QPDFObjectHandle resources, std::string_
     return found == m_formWork.end() ? DrawingWork{} : found->second;
 }
 
-QPDFObjectHandle PageTextCopier::copiedMap(QPDFObjectHandle map, int nesting)
+QPDFObjectHandle PageTextCopier::copiedMap(QPDFObjectHandle map, int nesting,
+                                           std::size_t& codesLeft)
 {
     auto copy = copied(map, nesting);
     if (!copy.isStream()) {
@@ -444,11 +451,11 @@ QPDFObjectHandle PageTextCopier::copiedMap(QPDFObjectHandle map, int nesting)
         }
         codes = m_mapCodes.emplace(copy.getObjGen(), count).first;
     }
-    if (codes->second > m_codesLeft) {
+    if (codes->second > codesLeft) {
         leaveOut();
         return QPDFObjectHandle::newNull();
     }
-    m_codesLeft -= codes->second;
+    codesLeft -= codes->second;
     return copy;
 }
 
