@@ -39,6 +39,10 @@ TEST(PdfImageCodestreams, ReadTheSizeWhereverTheFormatPutsIt)
         bigEndian({0x8000}, 2) + bigEndian({1}, 4) + bigEndian({50}, 1) +
         bigEndian({0xE0000008}, 4) + bigEndian({0, 0}, 1) + std::string(8, '\0') +
         bigEndian({1}, 1) + bigEndian({4, 59'999}, 4);
+    // A halftone region of 16 x 16 pixels over a grid of 60,000 x 60,000 cells.
+    const std::string halftone = bigEndian({0}, 4) + bigEndian({22, 0, 1}, 1) +
+                                 bigEndian({38, 16, 16, 0, 0}, 4) + bigEndian({0, 0}, 1) +
+                                 bigEndian({60'000, 60'000, 0, 0}, 4) + bigEndian({0, 0}, 2);
     struct Case {
         const char* name;
         ImageCodec codec;
@@ -61,6 +65,7 @@ TEST(PdfImageCodestreams, ReadTheSizeWhereverTheFormatPutsIt)
         {"a JBIG2 page and region of 60,000 x 60,000", ImageCodec::jbig2,
          test::jbig2Segments(60'000), true, 7.2e9 / 4},
         {"a JBIG2 page striped to 60,000 rows", ImageCodec::jbig2, stripedJbig2, true, 3.6e9 / 4},
+        {"a JBIG2 halftone grid of 60,000 x 60,000", ImageCodec::jbig2, halftone, true, 3.6e9 / 4},
         {"JBIG2 segments cut short", ImageCodec::jbig2, test::jbig2Segments(16).substr(0, 30),
          false, std::nullopt},
     };

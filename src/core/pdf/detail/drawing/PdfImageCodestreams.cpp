@@ -217,7 +217,7 @@ std::optional<double> jbig2Pixels(std::string_view data, bool isWhole)
         } else if (isRegion && reader.has(8)) {
             pixels += static_cast<double>(reader.read(4)) * static_cast<double>(reader.read(4));
             if (type >= 20 && type <= 23 && reader.has(18)) {
-                reader.skip(9);
+                reader.skip(10);
                 pixels += static_cast<double>(reader.read(4)) * static_cast<double>(reader.read(4));
             }
         }
