@@ -7,6 +7,7 @@
 #include "support/HostileImagePages.h"
 #include "support/HostileTextPages.h"
 #include "support/PeakMemory.h"
+#include "support/Sanitizers.h"
 #include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
@@ -415,7 +416,9 @@ TEST(PdfPageRasterizerLimits, ImagesAreWeighedAtTheSizeTheirDataDeclare)
 // A tint transform converts a DeviceN space's colours for every pixel of an image of several
 // components and of a shading, inside one operator: with a program of 20,000 operators a
 // 600 x 600 image drew for 16 s, an axial shading over the page for 25 s. Short programs are
-// drawn; long ones are left undrawn at once, and what follows is drawn.
+// drawn; long ones are left undrawn at once, and what follows is drawn. Sanitized builds stretch
+// their deadlines further than poppler's conversions, which they do not instrument, slow down:
+// there the long program may fit, and only the bound on time is checked.
 TEST(PdfPageRasterizerLimits, ColoursConvertedPastTheTimeLeftAreLeftUndrawn)
 {
     using test::PageTint;
@@ -429,7 +432,9 @@ TEST(PdfPageRasterizerLimits, ColoursConvertedPastTheTimeLeftAreLeftUndrawn)
             const auto start = threadTime();
             const auto image = rasterizer.render(0, 1, PdfPixelFormat::gray8);
             EXPECT_LT(threadTime() - start, drawingBudget() / 4);
-            EXPECT_EQ(image.isWhole, whole);
+            if (!test::sanitizedBuild || whole) {
+                EXPECT_EQ(image.isWhole, whole);
+            }
             EXPECT_EQ(
                 image.pixels[static_cast<std::size_t>((image.height - 5) * image.bytesPerRow + 5)],
                 0);
