@@ -203,13 +203,17 @@ VisualFormField boxField(const std::string& label, std::int64_t pageIndex, const
 bool looksLikeSentence(std::string_view text)
 {
     static const Regex words("\\S+");
-    static const Regex closing("[.:]\\s*$");
+    static const Regex fullStop("\\.\\s*$");
+    static const Regex leadIn("\\b(following|below|as follows|please|must|should|will)\\b.*:\\s*$",
+                              Regex::caseInsensitive);
     const std::size_t count = words.allMatches(text).size();
     if (count >= 12) {
         return true;
     }
-    // A statement or a lead-in ends with a full stop or a colon; a name rarely runs to five words.
-    if (count >= 5 && closing.search(text)) {
+    // A statement ends with a full stop, a lead-in with a colon after words that point on; a
+    // name rarely runs to five words, though a wordy label may ("Apellidos y nombre o razón
+    // social del declarante:").
+    if (count >= 5 && (fullStop.search(text) || leadIn.search(text))) {
         return true;
     }
     // Headings: "SECTION 3: REQUEST", "Part II Certification", "Step 2: Multiple Jobs", or four

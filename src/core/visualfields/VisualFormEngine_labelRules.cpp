@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
@@ -42,11 +43,6 @@ bool isFooterLine(std::string_view text)
     return footer.search(text);
 }
 
-std::string comparable(std::string_view text)
-{
-    return Text::lowercased(Text::trimmed(std::string(text)));
-}
-
 bool aloneOnItsRow(const VisualTextObservation& line,
                    std::span<const VisualTextObservation> pageLines)
 {
@@ -72,21 +68,73 @@ double medianHeight(std::span<const VisualTextObservation> pageLines)
 
 constexpr int sentenceWords = 7;
 
-// A page of running prose (instructions, notices) asks for nothing in its sentences: most of
-// its text stands in lines of many words.
-bool isRunningProse(std::span<const VisualTextObservation> pageLines)
+bool endsWithColon(std::string_view text)
 {
-    std::size_t all = 0;
-    std::size_t prose = 0;
-    int proseLines = 0;
-    for (const auto& o : pageLines) {
-        all += o.text.size();
-        if (wordCount(o.text) >= sentenceWords) {
-            prose += o.text.size();
-            ++proseLines;
+    const std::string trimmed = Text::trimmed(std::string(text));
+    return trimmed.ends_with(':');
+}
+
+// A line of running text: many words, and no colon at its end that would make it a wordy label
+// ("Nombre y apellidos o razón social del declarante:").
+bool isProseLine(std::string_view text)
+{
+    return wordCount(text) >= sentenceWords && !endsWithColon(text) && !containsBlankMarker(text);
+}
+
+// Whether two lines follow each other in one block of text: a line's spacing apart, over each
+// other, from the same left edge or sharing most of the narrower one's width.
+bool followEachOther(const Rect& a, const Rect& b)
+{
+    constexpr double sameEdge = 4;
+    constexpr double lineSpacing = 1.8;
+    const double apart = std::abs(midY(a) - midY(b));
+    if (apart <= rowTolerance / 2 || apart > lineSpacing * std::max(a.height, b.height)) {
+        return false;
+    }
+    const double shared = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
+    return std::abs(a.minX() - b.minX()) <= sameEdge || shared >= 0.5 * std::min(a.width, b.width);
+}
+
+// For each line, whether it belongs to a block of running text: lines that follow each other,
+// most of whose text stands in lines of many words. Each block is judged alone, so a paragraph
+// of instructions says nothing about the labels around it.
+std::vector<bool> linesInProseBlocks(std::span<const VisualTextObservation> pageLines)
+{
+    const std::size_t n = pageLines.size();
+    std::vector<std::size_t> block(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        block[i] = i;
+    }
+    const auto root = [&](std::size_t i) {
+        while (block[i] != i) {
+            i = block[i] = block[block[i]];
+        }
+        return i;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (followEachOther(standardized(pageLines[i].bounds),
+                                standardized(pageLines[j].bounds))) {
+                block[root(j)] = root(i);
+            }
         }
     }
-    return proseLines >= 6 && 2 * prose >= all;
+    std::map<std::size_t, std::pair<std::size_t, std::size_t>> characters;
+    std::map<std::size_t, int> proseLines;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& [all, prose] = characters[root(i)];
+        all += pageLines[i].text.size();
+        if (isProseLine(pageLines[i].text)) {
+            prose += pageLines[i].text.size();
+            ++proseLines[root(i)];
+        }
+    }
+    std::vector<bool> inProse(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& [all, prose] = characters[root(i)];
+        inProse[i] = proseLines[root(i)] >= 2 && 2 * prose >= all;
+    }
+    return inProse;
 }
 
 // A line wrapped into a paragraph: a line of prose stands just over or under it, from the same
@@ -105,6 +153,31 @@ bool inParagraph(const VisualTextObservation& line,
                apart <= lineSpacing * std::max(l.height, o.height) &&
                std::abs(o.minX() - l.minX()) <= sameEdge && wordCount(other.text) >= sentenceWords;
     });
+}
+
+// A title by its place: the page's first line, alone on its row, a few capitalised words with
+// no colon, and more room under it than a top label leaves for its blank.
+bool isTitleAtTop(const VisualTextObservation& line,
+                  std::span<const VisualTextObservation> pageLines)
+{
+    static const Regex capitalisedWords("^\\s*(\\p{Lu}\\S*\\s+){2,}\\p{Lu}\\S*\\s*$");
+    const Rect l = standardized(line.bounds);
+    if (endsWithColon(line.text) || !capitalisedWords.search(line.text)) {
+        return false;
+    }
+    double next = -1e9;
+    for (const auto& other : pageLines) {
+        const Rect o = standardized(other.bounds);
+        if (&other == &line) {
+            continue;
+        }
+        if (o.maxY() > l.minY()) {
+            return false;
+        }
+        next = std::max(next, o.maxY());
+    }
+    constexpr double blankWithRoom = 60;
+    return l.minY() - next > std::max(4 * l.height, blankWithRoom);
 }
 
 } // namespace
@@ -280,17 +353,10 @@ bool readsAsBottomLabel(const Rect& labelBounds,
 }
 
 std::vector<bool> linesNamingNothing(std::span<const VisualTextObservation> pageLines,
-                                     const Rect& pageBounds,
-                                     std::span<const VisualTextObservation> allLines,
-                                     bool drawsBlanks)
+                                     const Rect& pageBounds, bool drawsBlanks)
 {
     std::vector<bool> nothing(pageLines.size(), false);
-    // A page that draws blanks is a form, however much it instructs: only the lines of its
-    // paragraphs are prose there.
-    if (!drawsBlanks && isRunningProse(pageLines)) {
-        std::fill(nothing.begin(), nothing.end(), true);
-        return nothing;
-    }
+    const auto inProse = linesInProseBlocks(pageLines);
     const Rect page = standardized(pageBounds);
     const double bodyHeight = medianHeight(pageLines);
     for (std::size_t i = 0; i < pageLines.size(); ++i) {
@@ -299,20 +365,15 @@ std::vector<bool> linesNamingNothing(std::span<const VisualTextObservation> page
             continue;
         }
         const bool alone = aloneOnItsRow(line, pageLines);
-        // A heading stands centred, or alone in larger type; either divides the page.
+        // A heading stands centred, or alone in larger type; either divides the page. Printed
+        // again on another page it is no more a heading than before: a form in two copies has
+        // its labels twice.
         const bool centred = std::abs(midX(line.bounds) - midX(page)) <= 0.03 * page.width &&
                              line.bounds.minX() > page.minX() + 0.15 * page.width;
         const bool larger = bodyHeight > 0 && std::abs(line.bounds.height) >= 1.3 * bodyHeight;
-        // A title printed at the same place on another page runs over the pages.
-        const std::string text = comparable(line.text);
-        const bool running = std::any_of(allLines.begin(), allLines.end(), [&](const auto& o) {
-            return o.pageIndex != line.pageIndex &&
-                   std::abs(o.bounds.minY() - line.bounds.minY()) <= 12 &&
-                   std::abs(o.bounds.minX() - line.bounds.minX()) <= 24 &&
-                   comparable(o.text) == text;
-        });
-        nothing[i] = (alone && (centred || larger)) || running || isOrganisationName(line.text) ||
-                     isFooterLine(line.text) || (drawsBlanks && inParagraph(line, pageLines));
+        nothing[i] = (alone && (centred || larger)) || (alone && isTitleAtTop(line, pageLines)) ||
+                     inProse[i] || isOrganisationName(line.text) || isFooterLine(line.text) ||
+                     (drawsBlanks && inParagraph(line, pageLines));
     }
     return nothing;
 }

@@ -70,6 +70,20 @@ bool isSentenceFragment(std::string_view text)
     return lowerWord.search(text) || brokenOff.search(text);
 }
 
+// A line that goes on past its colon with words of its own ("Date of the application: see the
+// notes") gives what it names on the line itself; a hint in brackets does not count.
+bool isAnsweredAfterColon(std::string_view text)
+{
+    constexpr std::size_t answerWords = 3;
+    static const Regex hints("\\([^)]*\\)|\\[[^\\]]*\\]");
+    static const Regex words("[\\p{L}\\p{N}]+");
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || containsBlankMarker(text)) {
+        return false;
+    }
+    return words.allMatches(hints.replaceAll(text.substr(colon + 1), "")).size() >= answerWords;
+}
+
 // Bars and brackets that recognition reads from rules and box edges beside the words.
 std::string withoutRecognitionNoise(const std::string& label)
 {
@@ -437,7 +451,7 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
             known != pageBoundsByIndex.end() ? known->second : detail::estimatedPageBounds(rows);
         detail::sortObservationsInReadingOrder(rows);
         const auto namesNothing =
-            linesNamingNothing(rows, pageBounds, observations, listed(pages.withDrawnBlanks, page));
+            linesNamingNothing(rows, pageBounds, listed(pages.withDrawnBlanks, page));
         const bool labelOnly = listed(pages.labelOnly, page);
         std::span<const Rect> rules;
         if (pages.verticalRules != nullptr) {
@@ -461,7 +475,8 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
             if (!label || namesNothing[index] ||
                 std::find(skippedLabels.begin(), skippedLabels.end(), o.id) !=
                     skippedLabels.end() ||
-                isCheckBoxOption(o.text) || looksLikeSentence(o.text)) {
+                isCheckBoxOption(o.text) || looksLikeSentence(o.text) ||
+                isAnsweredAfterColon(o.text)) {
                 continue;
             }
             label = withoutRecognitionNoise(*label);

@@ -40,7 +40,7 @@ TEST(VisualFormEngineLabelRules, HeadingsTitlesFootersAndProseNameNoBlank)
           observation("U.S. Department of State", {236, 740, 140, 12}, 1),
           observation("Email:", {72, 600, 38, 10}, 1)},
          {"Name@0", "Email@1"}},
-        {"a title repeated at the same place on two pages",
+        {"a title at the top of two pages, its labels far under it",
          {observation("Address Change Information", {72, 720, 200, 12}, 0),
           observation("City:", {72, 600, 30, 10}, 0), observation("Phone:", {300, 600, 34, 10}, 0),
           observation("Address Change Information", {72, 720, 200, 12}, 1),
@@ -61,7 +61,7 @@ TEST(VisualFormEngineLabelRules, HeadingsTitlesFootersAndProseNameNoBlank)
           observation("Created with FormWriter 4.2.1", {72, 48, 150, 8}),
           observation("Page 1 of 2", {280, 30, 50, 8})},
          {"Name@0"}},
-        {"an instruction page of running prose",
+        {"an instruction page: its paragraphs and its answered line name nothing, its label does",
          {observation("Please read these instructions before you complete the form and",
                       {72, 700, 460, 10}),
           observation("Lists your full name, birthdate and place of birth as they",
@@ -77,7 +77,27 @@ TEST(VisualFormEngineLabelRules, HeadingsTitlesFootersAndProseNameNoBlank)
           observation("Signature:", {72, 580, 60, 10}),
           observation("Date of the application: see the notes on the other page",
                       {72, 560, 440, 10})},
-         {}},
+         {"Signature@0"}},
+        {"the same label-only page printed twice",
+         {observation("Full name:", {72, 700, 60, 10}, 0),
+          observation("Email:", {72, 660, 36, 10}, 0),
+          observation("Full name:", {72, 700, 60, 10}, 1),
+          observation("Email:", {72, 660, 36, 10}, 1)},
+         {"Full name@0", "Email@0", "Full name@1", "Email@1"}},
+        {"two pages sharing only their name and date labels",
+         {observation("Name:", {72, 700, 38, 10}, 0), observation("Date:", {330, 700, 30, 10}, 0),
+          observation("Employer:", {72, 660, 54, 10}, 0),
+          observation("Name:", {72, 700, 38, 10}, 1), observation("Date:", {330, 700, 30, 10}, 1),
+          observation("Reason for leaving:", {72, 660, 100, 10}, 1)},
+         {"Name@0", "Date@0", "Employer@0", "Name@1", "Date@1", "Reason for leaving@1"}},
+        {"wordy labels of a tax form, one to a row, are no prose",
+         {observation("Apellidos y nombre o razón social del declarante:", {72, 700, 250, 10}),
+          observation("Número de identificación fiscal del representante legal:",
+                      {72, 684, 270, 10}),
+          observation("Domicilio fiscal a efectos de las notificaciones:", {72, 668, 240, 10})},
+         {"Apellidos y nombre o razón social del declarante@0",
+          "Número de identificación fiscal del representante legal@0",
+          "Domicilio fiscal a efectos de las notificaciones@0"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,8 +130,10 @@ TEST(VisualFormEngineLabelRules, AFormPageWithInstructionsKeepsItsLabels)
     const std::vector<std::int64_t> formPages{0};
     EXPECT_EQ(labels(detail::labelFields(lines, {{0, letterPage}}, {}, {{}, formPages})),
               (std::vector<std::string>{"Street address@0", "City@0", "Phone number@0"}));
-    // The same text on a page that draws no blank is an instruction page.
-    EXPECT_TRUE(detail::labelFields(lines, {{0, letterPage}}, {}).empty());
+    // On a page that draws no blank the paragraphs are judged alone too: the labels between
+    // them keep their blanks.
+    EXPECT_EQ(labels(detail::labelFields(lines, {{0, letterPage}}, {})),
+              (std::vector<std::string>{"Street address@0", "City@0", "Phone number@0"}));
 }
 
 TEST(VisualFormEngineLabelRules, LabelOnlyPagesFindBlanksBesideUnderAndLeftOfTheirLabels)

@@ -176,14 +176,12 @@ bool isRightToLeft(std::string_view text);
 // A short right-to-left line read as a label, its colon taken off.
 std::optional<std::string> rightToLeftName(std::string_view text);
 // For each line of one page in reading order, whether it names no blank whatever its words:
-// every line of a page of running prose that draws no blanks (on one that does, the lines
-// wrapped into a paragraph of prose), headings (centred, or alone in larger type), department
-// and agency names, titles printed at the same place on other pages of allLines, and footer
-// lines (source, generator and version, page number).
+// the lines of a block of running prose (on a page that draws blanks, also the lines wrapped
+// into a paragraph), headings (centred, alone in larger type, or a title alone at the top),
+// department and agency names, and footer lines (source, generator and version, page number).
+// Each line is judged by its own block, never by the rest of the page or by other pages.
 std::vector<bool> linesNamingNothing(std::span<const VisualTextObservation> pageLines,
-                                     const Rect& pageBounds,
-                                     std::span<const VisualTextObservation> allLines,
-                                     bool drawsBlanks = false);
+                                     const Rect& pageBounds, bool drawsBlanks = false);
 
 // A short line that names a blank on a page whose blanks are not drawn (a form library's
 // flat copy): one to four words that start with a capital, with no sentence in them.
