@@ -283,6 +283,59 @@ std::vector<VisualFormField> detectVectorFields(const PdfContentPaths& paths,
                               observations, namingLabels, boxes);
 }
 
+namespace {
+
+// The caption printed close under a line from near its left end, as forms that name their
+// blanks underneath print it; nullptr when there is none.
+const VisualTextObservation* captionUnder(const Rect& band,
+                                          std::span<const VisualTextObservation> observations)
+{
+    constexpr double closeUnder = 10;
+    const VisualTextObservation* nearest = nullptr;
+    for (const auto& o : observations) {
+        const double drop = band.minY() - o.bounds.maxY();
+        const double indent = o.bounds.minX() - band.minX();
+        if (drop < -2 || drop > closeUnder || indent < -8 ||
+            indent > std::min(40.0, 0.25 * band.width) || !namingLabel(o.text)) {
+            continue;
+        }
+        if (nearest == nullptr || o.bounds.maxY() > nearest->bounds.maxY()) {
+            nearest = &o;
+        }
+    }
+    return nearest;
+}
+
+// Whether the page names its lines from underneath: most lines (two at least) that have no name
+// beside them have a caption closer under them than the nearest text over them.
+bool captionsUnderLines(std::span<const Rect> bands,
+                        std::span<const VisualTextObservation> observations)
+{
+    int under = 0;
+    int over = 0;
+    for (const auto& band : bands) {
+        const auto label = labelForVectorLine(band, observations);
+        if (label && !label->roomAbove) {
+            continue;
+        }
+        const auto* caption = captionUnder(band, observations);
+        if (caption == nullptr) {
+            over += label ? 1 : 0;
+            continue;
+        }
+        const double drop = band.minY() - caption->bounds.maxY();
+        if (!label || drop < *label->roomAbove) {
+            ++under;
+        } else {
+            ++over;
+        }
+    }
+    // One line alone says nothing of the form's habit: over it is the usual place.
+    return under >= 2 && under > over;
+}
+
+} // namespace
+
 std::vector<VisualFormField> detectVectorFields(const VectorLines& lines, const Rect& pageBounds,
                                                 std::int64_t pageIndex,
                                                 std::span<const VisualTextObservation> observations,
@@ -290,7 +343,7 @@ std::vector<VisualFormField> detectVectorFields(const VectorLines& lines, const 
                                                 std::span<const Rect> boxes)
 {
     const Rect inner = insetBy(pageBounds, 18, 24);
-    std::vector<VisualFormField> fields;
+    std::vector<Rect> bands;
     for (const auto& band : lines.horizontalLines) {
         if (band.width < minimumHorizontalLength || !containsPoint(inner, midX(band), midY(band))) {
             continue;
@@ -298,7 +351,19 @@ std::vector<VisualFormField> detectVectorFields(const VectorLines& lines, const 
         if (isLikelyTableGridLine(band, lines.verticalLines) || isBoxEdge(band, boxes)) {
             continue;
         }
-        const auto label = labelForVectorLine(band, observations);
+        bands.push_back(band);
+    }
+    // On a form whose captions stand under their lines, the text over a line is the caption of
+    // the line before: each line takes the caption under it.
+    const bool namedFromUnder = captionsUnderLines(bands, observations);
+    std::vector<VisualFormField> fields;
+    for (const auto& band : bands) {
+        auto label = labelForVectorLine(band, observations);
+        if (namedFromUnder && (!label || label->roomAbove)) {
+            if (const auto* caption = captionUnder(band, observations)) {
+                label = VectorLineLabel{*namingLabel(caption->text), caption, std::nullopt};
+            }
+        }
         if (!label) {
             continue;
         }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,41 @@ TEST(VisualFormEngineVectors, LabelWithTheLowestGapAndOffsetWins)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->label, "Name");
     EXPECT_EQ(label->observation, &text[1]);
+}
+
+// A certificate that prints each blank's caption under its line: the text over a line is the
+// caption of the line before, so each line takes the caption under it, and the first line
+// (nothing over it) as well. A form with captions over its lines keeps reading them there.
+TEST(VisualFormEngineVectors, CaptionsUnderTheirLinesNameTheLineOverThem)
+{
+    const std::vector<std::pair<Point, Point>> segments = {
+        {{72, 700}, {400, 700}}, {{72, 660}, {400, 660}}, {{72, 620}, {400, 620}}};
+    const auto lines = VisualFormEngine::detail::linesFromSegments(segments, letterPage);
+    struct Case {
+        std::string_view name;
+        std::vector<VisualTextObservation> text;
+        std::vector<std::pair<std::string, double>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"captions under the lines",
+         {observation("nom", {72, 690, 20, 8}), observation("prénom", {72, 650, 32, 8}),
+          observation("adresse", {72, 610, 36, 8})},
+         {{"nom", 700}, {"prénom", 660}, {"adresse", 620}}},
+        {"captions over the lines",
+         {observation("Name", {72, 716, 26, 8}), observation("Given name", {72, 676, 50, 8}),
+          observation("Address", {72, 636, 36, 8})},
+         {{"Name", 700}, {"Given name", 660}, {"Address", 620}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fields =
+            VisualFormEngine::detail::detectVectorFields(lines, letterPage, 0, c.text);
+        std::vector<std::pair<std::string, double>> found;
+        for (const auto& f : fields) {
+            found.emplace_back(f.label, std::round(f.bounds.minY()));
+        }
+        EXPECT_EQ(found, c.expected);
+    }
 }
 
 } // namespace
