@@ -72,44 +72,67 @@ std::vector<VisualTextObservation> PageTextReader::observations(int pageIndex,
         // for a page that cannot even be drawn.
         return {};
     }
-    for (const auto attempt :
-         {VisualRecognitionAttempt::primary, VisualRecognitionAttempt::fallbackAccurate,
-          VisualRecognitionAttempt::fallbackFast}) {
-        std::vector<VisualRecognizedLine> lines;
-        try {
-            lines = m_recognizer->recognize(*image, attempt);
-        } catch (const Error&) {
-            continue;
-        }
-        auto found =
-            recognizedObservations(lines, *image, geometry, pageIndex, minimumTextHeight(attempt));
-        if (!found.empty()) {
-            m_image = std::move(image);
-            withRightToLeftText(found, pageIndex);
-            return found;
-        }
-    }
     m_image = std::move(image);
-    return selectableTextObservations(pageIndex);
+    // The page's own text has its words, places and order exactly, in every script: the
+    // recogniser reads only pages that have none.
+    const auto& own = ownText(pageIndex);
+    if (isReadableText(own)) {
+        return own;
+    }
+    return recognized(pageIndex, geometry);
 }
 
-void PageTextReader::withRightToLeftText(std::vector<VisualTextObservation>& recognised,
-                                         int pageIndex)
+std::vector<VisualTextObservation> PageTextReader::recognized(int pageIndex,
+                                                              const PdfPageGeometry& geometry)
 {
-    // The recogniser reads Latin script only; where the page's own text is right to left, that
-    // text stands for what recognition made of it.
-    auto own = ownText(pageIndex);
-    std::erase_if(own, [](const VisualTextObservation& o) { return !isRightToLeft(o.text); });
-    if (own.empty()) {
-        return;
+    const PdfRasterImage& image = *m_image;
+    // A blank page costs no recognition.
+    const auto inked = inkedArea(image);
+    if (!inked) {
+        return {};
     }
-    std::erase_if(recognised, [&](const VisualTextObservation& r) {
-        return std::any_of(own.begin(), own.end(), [&](const VisualTextObservation& o) {
-            return overlapRatio(r.bounds, o.bounds) > 0.5;
-        });
-    });
-    recognised.insert(recognised.end(), std::make_move_iterator(own.begin()),
-                      std::make_move_iterator(own.end()));
+    try {
+        auto found = recognizedObservations(
+            m_recognizer->recognize(image, VisualRecognitionAttempt::primary), image, geometry,
+            pageIndex, minimumTextHeight(VisualRecognitionAttempt::primary));
+        if (!found.empty()) {
+            return found;
+        }
+    } catch (const Error&) {
+        // Read as finding nothing: the fallback below still has its chance.
+    }
+    // The one fallback reads only the inked part of the page, where the first pass found no
+    // text to split.
+    constexpr int margin = 8;
+    const int x0 = std::max(0, static_cast<int>(inked->minX()) - margin);
+    const int y0 = std::max(0, static_cast<int>(inked->minY()) - margin);
+    const int x1 = std::min(image.width, static_cast<int>(inked->maxX()) + margin);
+    const int y1 = std::min(image.height, static_cast<int>(inked->maxY()) + margin);
+    PdfRasterImage part;
+    part.width = x1 - x0;
+    part.height = y1 - y0;
+    part.bytesPerRow = part.width;
+    part.format = PdfPixelFormat::gray8;
+    part.scale = image.scale;
+    part.pixels.reserve(static_cast<std::size_t>(part.width) *
+                        static_cast<std::size_t>(part.height));
+    for (int y = y0; y < y1; ++y) {
+        const auto* row = image.pixels.data() +
+                          static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytesPerRow);
+        part.pixels.insert(part.pixels.end(), row + x0, row + x1);
+    }
+    std::vector<VisualRecognizedLine> lines;
+    try {
+        lines = m_recognizer->recognize(part, VisualRecognitionAttempt::fallbackAccurate);
+    } catch (const Error&) {
+        return {};
+    }
+    for (auto& line : lines) {
+        line.pixelBounds.x += x0;
+        line.pixelBounds.y += y0;
+    }
+    return recognizedObservations(lines, image, geometry, pageIndex,
+                                  minimumTextHeight(VisualRecognitionAttempt::fallbackAccurate));
 }
 
 const std::vector<VisualTextObservation>& PageTextReader::ownText(int pageIndex)
@@ -123,27 +146,49 @@ const std::vector<VisualTextObservation>& PageTextReader::ownText(int pageIndex)
 
 std::vector<VisualTextObservation> PageTextReader::selectableTextObservations(int pageIndex)
 {
-    std::vector<VisualTextObservation> found;
     try {
         // This page alone, read once: detection reads a few pages of what may be a long
         // document.
-        for (const auto& line : PdfTextExtractor::pageLines(m_document, pageIndex)) {
-            std::string text = Text::trimmed(line.text);
-            if (text.empty() || line.bounds.width <= 0 || line.bounds.height <= 0) {
-                continue;
-            }
-            VisualTextObservation observation;
-            observation.id = Uuid::generate();
-            observation.text = std::move(text);
-            observation.pageIndex = pageIndex;
-            observation.bounds = toRect(line.bounds);
-            observation.confidence = 0.75;
-            found.push_back(std::move(observation));
-        }
+        return textLayerObservations(PdfTextExtractor::pageLines(m_document, pageIndex),
+                                     PdfTextExtractor::pageText(m_document, pageIndex), pageIndex);
     } catch (const Error&) {
         return {};
     }
-    return found;
+}
+
+std::optional<Rect> inkedArea(const PdfRasterImage& image)
+{
+    // Fewer dark pixels than this share of the page is a speck or a crease: less than a short
+    // word, nothing a recogniser could name a blank from.
+    constexpr double leastInk = 0.00005;
+    constexpr std::uint8_t dark = 128;
+    if (image.format != PdfPixelFormat::gray8 || image.width <= 0 || image.height <= 0) {
+        return std::nullopt;
+    }
+    std::size_t count = 0;
+    int x0 = image.width;
+    int y0 = image.height;
+    int x1 = -1;
+    int y1 = -1;
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = image.pixels.data() +
+                          static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytesPerRow);
+        for (int x = 0; x < image.width; ++x) {
+            if (row[static_cast<std::size_t>(x)] < dark) {
+                ++count;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    const double pixels = static_cast<double>(image.width) * static_cast<double>(image.height);
+    if (static_cast<double>(count) < leastInk * pixels) {
+        return std::nullopt;
+    }
+    return Rect{static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1 - x0 + 1),
+                static_cast<double>(y1 - y0 + 1)};
 }
 
 namespace {
@@ -351,8 +396,8 @@ PageBlanks drawnBlanksOfPage(const PdfDocument& document, int pageIndex,
     // in that image. A page that carries its text as text is no picture: with nothing drawn, its
     // blanks are announced by labels alone (a form library's flat copy), and the image search is
     // not run for them.
-    const bool linesFromImage =
-        drawsNothing && reader.rendering() != nullptr && reader.ownText(pageIndex).empty();
+    const bool linesFromImage = drawsNothing && reader.rendering() != nullptr &&
+                                !detail::isReadableText(reader.ownText(pageIndex));
     page.labelOnly = drawsNothing && !linesFromImage;
     // Their lines are found on the page turned straight; the passes read the text there too, and
     // their fields are turned back.
@@ -395,6 +440,17 @@ PageBlanks drawnBlanksOfPage(const PdfDocument& document, int pageIndex,
         std::erase_if(boxFields, painted);
         std::erase_if(vectorFields, painted);
     }
+    // Runs of underscores are blanks printed as text; they hold wherever they stand, in a
+    // sentence or under a heading.
+    auto underscoreFields =
+        detail::underscoreBlankFields(page.observations, mediaBox, pageIndex, &namingLabels);
+    std::erase_if(underscoreFields, [&](const VisualFormField& blank) {
+        return std::any_of(vectorFields.begin(), vectorFields.end(), [&](const auto& drawn) {
+            return detail::overlapRatio(drawn.bounds, blank.bounds) > 0.45;
+        });
+    });
+    vectorFields.insert(vectorFields.end(), std::make_move_iterator(underscoreFields.begin()),
+                        std::make_move_iterator(underscoreFields.end()));
     page.drawn = std::move(boxFields);
     page.drawn.insert(page.drawn.end(), std::make_move_iterator(vectorFields.begin()),
                       std::make_move_iterator(vectorFields.end()));

@@ -353,49 +353,119 @@ TEST(VisualFormEngineDetection, BrokenContentKeepsEarlierLinesAndThrowsNothing)
     test::expectRectNear(result.fields[0].bounds, {120, 700, 280, 14});
 }
 
-TEST(VisualFormEngineDetection, RecognitionFallsBackThroughItsAttempts)
+// The page's own text is read where it has one; a page without text is recognised once, with
+// one fallback over its inked part when the first pass reads nothing; a blank page costs none.
+TEST(VisualFormEngineDetection, RecognitionReadsPagesWithoutTextOnceAndFallsBackOnce)
 {
+    using Attempt = VisualRecognitionAttempt;
     const VisualRecognizedLine name{"Name:", {72, 80, 38, 12}, 0.93};
+    PdfFixtureBuilder withText;
+    withText.page().content(std::string(nameLabel)).line(120, 700, 400, 700);
+    // A black mark where the name would be printed, and the line: ink, but no text.
+    PdfFixtureBuilder scanned;
+    scanned.page().content("q 0 g 72 700 38 12 re f Q").line(120, 700, 400, 700);
+    PdfFixtureBuilder blank;
+    blank.page();
     struct Case {
         std::string_view name;
-        std::set<VisualRecognitionAttempt> failing;
-        std::map<VisualRecognitionAttempt, std::vector<VisualRecognizedLine>> lines;
-        std::size_t attempts;
+        const PdfFixtureBuilder* page;
+        std::set<Attempt> failing;
+        std::map<Attempt, std::vector<VisualRecognizedLine>> lines;
+        std::vector<Attempt> calls;
+        std::vector<std::string> texts;
         double confidence;
     };
     const std::vector<Case> cases = {
-        {"primary finds text", {}, {{VisualRecognitionAttempt::primary, {name}}}, 1, 0.93},
-        {"primary fails, second finds text",
-         {VisualRecognitionAttempt::primary},
-         {{VisualRecognitionAttempt::fallbackAccurate, {name}}},
-         2,
-         0.93},
-        {"only the last finds text",
+        {"a text layer is read, never recognised",
+         &withText,
          {},
-         {{VisualRecognitionAttempt::fallbackFast, {name}}},
-         3,
-         0.93},
-        {"nothing recognised: the PDF's own text", {}, {}, 3, 0.75},
-        {"every attempt fails: the PDF's own text",
-         {VisualRecognitionAttempt::primary, VisualRecognitionAttempt::fallbackAccurate,
-          VisualRecognitionAttempt::fallbackFast},
+         {{Attempt::primary, {{"Narne", {72, 80, 38, 12}, 0.5}}}},
          {},
-         3,
+         {"Name:"},
          0.75},
+        {"a blank page costs no recognition", &blank, {}, {{Attempt::primary, {name}}}, {}, {}, 0},
+        {"the first pass reads the page",
+         &scanned,
+         {},
+         {{Attempt::primary, {name}}},
+         {Attempt::primary},
+         {"Name:"},
+         0.93},
+        {"the first pass reads nothing: one fallback",
+         &scanned,
+         {},
+         {{Attempt::fallbackAccurate, {name}}},
+         {Attempt::primary, Attempt::fallbackAccurate},
+         {"Name:"},
+         0.93},
+        {"the first pass fails: one fallback",
+         &scanned,
+         {Attempt::primary},
+         {{Attempt::fallbackAccurate, {name}}},
+         {Attempt::primary, Attempt::fallbackAccurate},
+         {"Name:"},
+         0.93},
+        {"both fail: nothing",
+         &scanned,
+         {Attempt::primary, Attempt::fallbackAccurate},
+         {},
+         {Attempt::primary, Attempt::fallbackAccurate},
+         {},
+         0},
     };
-    const auto document = namePage();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto document = PdfDocument::fromBytes(c.page->build());
         FakeRecognizer recognizer;
         recognizer.failing = c.failing;
         recognizer.lines = c.lines;
         const auto result = VisualFormEngine::detectFields(document, 8, &recognizer);
-        EXPECT_EQ(recognizer.calls.size(), c.attempts);
-        ASSERT_EQ(result.observations.size(), 1u);
-        EXPECT_EQ(result.observations[0].confidence, c.confidence);
-        ASSERT_EQ(result.fields.size(), 1u);
-        EXPECT_EQ(result.fields[0].source, VisualFormFieldSource::pdfText);
+        EXPECT_EQ(recognizer.calls, c.calls);
+        std::vector<std::string> texts;
+        for (const auto& o : result.observations) {
+            texts.push_back(o.text);
+            EXPECT_EQ(o.confidence, c.confidence);
+        }
+        EXPECT_EQ(texts, c.texts);
     }
+}
+
+// The fallback reads only the inked part of the page; what it finds is placed on the page.
+TEST(VisualFormEngineDetection, TheFallbackPlacesWhatItReadsOnThePage)
+{
+    PdfFixtureBuilder builder;
+    builder.page().content("q 0 g 300 500 60 12 re f Q");
+    const auto document = PdfDocument::fromBytes(builder.build());
+    // Reads the ink of the image it is given as one line.
+    class InkReader final : public VisualTextRecognizer {
+      public:
+        std::vector<int> widths;
+        std::vector<VisualRecognizedLine> recognize(const PdfRasterImage& image,
+                                                    VisualRecognitionAttempt attempt) override
+        {
+            widths.push_back(image.width);
+            if (attempt == VisualRecognitionAttempt::primary) {
+                return {};
+            }
+            int x0 = image.width, y0 = image.height, x1 = 0, y1 = 0;
+            for (int y = 0; y < image.height; ++y) {
+                for (int x = 0; x < image.width; ++x) {
+                    if (image.pixels[static_cast<std::size_t>(y * image.bytesPerRow + x)] < 128) {
+                        x0 = std::min(x0, x);
+                        y0 = std::min(y0, y);
+                        x1 = std::max(x1, x + 1);
+                        y1 = std::max(y1, y + 1);
+                    }
+                }
+            }
+            return {{"Amount", {double(x0), double(y0), double(x1 - x0), double(y1 - y0)}, 0.9}};
+        }
+    } reader;
+    const auto result = VisualFormEngine::detectFields(document, 8, &reader);
+    ASSERT_EQ(reader.widths.size(), 2u);
+    EXPECT_LT(reader.widths[1], reader.widths[0] / 4);
+    ASSERT_EQ(result.observations.size(), 1u);
+    test::expectRectNear(result.observations[0].bounds, {300, 500, 60, 12}, 0.5);
 }
 
 TEST(VisualFormEngineDetection, RecognisedTextIsPlacedInPageSpace)
@@ -445,7 +515,8 @@ TEST(VisualFormEngineDetection, PaintedBoxesAndRowsAreNoBlanks)
 TEST(VisualFormEngineDetection, HugePageIsRecognisedAtALowerScale)
 {
     PdfFixtureBuilder builder;
-    builder.page({.mediaBox = PdfFixtureBuilder::Rect{0, 0, 3000, 3000}});
+    builder.page({.mediaBox = PdfFixtureBuilder::Rect{0, 0, 3000, 3000}})
+        .content("q 0 g 72 2880 120 40 re f Q");
     const auto document = PdfDocument::fromBytes(builder.build());
     FakeRecognizer recognizer;
     recognizer.lines[VisualRecognitionAttempt::primary] = {{"Name:", {72, 80, 38, 12}, 0.9}};
@@ -470,7 +541,12 @@ TEST(VisualFormEngineDetection, PageBoundsAreTheMediaBoxes)
 
 TEST(VisualFormEngineDetection, ScannedPageWithoutLinesGivesLabelFields)
 {
-    PdfImagePixels pixels{100, 100, 1, std::string(100 * 100, '\xff')};
+    // White, with the ink of a word near its top left: a blank scan is not recognised at all.
+    std::string gray(100 * 100, '\xff');
+    for (int y = 10; y < 12; ++y) {
+        std::fill_n(gray.begin() + y * 100 + 12, 6, '\0');
+    }
+    PdfImagePixels pixels{100, 100, 1, gray};
     const auto document = PdfDocument::fromBytes(PdfImagePage::fromPixels(pixels, 612, 792));
     FakeRecognizer recognizer;
     recognizer.lines[VisualRecognitionAttempt::primary] = {
@@ -654,6 +730,7 @@ TEST(VisualFormEngineDetection, BlankPageGivesNothing)
     const auto result = VisualFormEngine::detectFields(document, 8, &recognizer);
     EXPECT_TRUE(result.fields.empty());
     EXPECT_TRUE(result.observations.empty());
+    EXPECT_TRUE(recognizer.calls.empty());
 }
 
 } // namespace

@@ -171,6 +171,16 @@ std::vector<VisualFormField> detectBoxFields(const VectorLines& lines, const Rec
                                              std::span<const VisualTextObservation> observations,
                                              std::vector<std::string>* namingLabels = nullptr);
 
+// A line that is nothing but a run of underscores: a blank printed as text.
+bool isUnderscoreBlank(std::string_view text);
+// One field on each run of underscores that stands as a line of its own (as the page's text
+// layer gives them): named by the text just before it on its line (after it, for right-to-left
+// text), else by the caption printed under it, else by the text after it. The ids of the naming
+// lines go to namingLabels.
+std::vector<VisualFormField>
+underscoreBlankFields(std::span<const VisualTextObservation> observations, const Rect& pageBounds,
+                      std::int64_t pageIndex, std::vector<std::string>* namingLabels = nullptr);
+
 // Lines written right to left (Arabic, Hebrew): their blank lies on their left.
 bool isRightToLeft(std::string_view text);
 // A short right-to-left line read as a label, its colon taken off.

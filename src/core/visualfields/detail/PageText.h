@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/pdf/PdfPageGeometry.h"
@@ -31,8 +33,10 @@ class PageTextReader {
     PageTextReader(const PageTextReader&) = delete;
     PageTextReader& operator=(const PageTextReader&) = delete;
 
-    // The first of these that finds text: the three recognition attempts on one rendering, then
-    // the PDF's text lines (confidence 0.75). A page that cannot be rendered yields nothing.
+    // The page's own text where it has a readable text layer (the recogniser is not run there,
+    // so no word of the layer is read again); else one recognition of a rendering, with one
+    // fallback over the inked part of a page the first could not read, and nothing for a blank
+    // page. A page that cannot be rendered yields nothing.
     std::vector<VisualTextObservation> observations(int pageIndex, const PdfPageGeometry& geometry);
     std::vector<VisualTextObservation> selectableTextObservations(int pageIndex);
 
@@ -45,7 +49,7 @@ class PageTextReader {
     const PdfRasterImage* rendering() const { return m_image ? &*m_image : nullptr; }
 
   private:
-    void withRightToLeftText(std::vector<VisualTextObservation>& recognised, int pageIndex);
+    std::vector<VisualTextObservation> recognized(int pageIndex, const PdfPageGeometry& geometry);
 
     const PdfDocument& m_document;
     VisualTextRecognizer* m_recognizer = nullptr;
@@ -54,6 +58,21 @@ class PageTextReader {
     int m_ownTextPage = -1;
     std::vector<VisualTextObservation> m_ownText;
 };
+
+// The page's own text lines (confidence 0.75) as the passes read them: a right-to-left phrase
+// whole and in the order it is read (pageText, the page's text as the reader lays it out, tells
+// whether the lines come as shown), and each run of underscores, which marks a blank, apart from
+// the words around it.
+std::vector<VisualTextObservation> textLayerObservations(std::span<const PdfTextLine> lines,
+                                                         std::string_view pageText,
+                                                         std::int64_t pageIndex);
+// A line given as shown, left to right, in the order it is read.
+std::string logicalOrder(std::string_view visual);
+// Whether text has letters and hardly any characters a font without a Unicode map gives.
+bool isReadableText(std::span<const VisualTextObservation> lines);
+// The box around a rendering's ink (pixels darker than mid grey), in pixels; nullopt for a page
+// with hardly any.
+std::optional<Rect> inkedArea(const PdfRasterImage& image);
 
 // Whether the inside of a page rectangle is painted rather than paper: the middle grey of the
 // rendering there is darker than the paper's grey level (white unless told), so text written on
