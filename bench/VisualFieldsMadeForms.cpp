@@ -344,6 +344,141 @@ MadeForm agencyHeadings(int variant)
     return sheet.finish(variant == 0 ? "agency-headings" : "agency-headings-2", variant == 0);
 }
 
+// One label-only page printed twice: a form in two copies names every blank on both.
+MadeForm twoCopies(int variant)
+{
+    const Style s = style(variant);
+    Sheet sheet;
+    for (int copy = 0; copy < 2; ++copy) {
+        if (copy > 0) {
+            sheet.newPage();
+        }
+        sheet.font(s.family, s.size);
+        for (int i = 0; i < 5; ++i) {
+            const double top = 110 + 34.0 * i;
+            sheet.text(72, top + 2, labelText(s, i));
+            sheet.widget(200, top, 240, 18);
+        }
+    }
+    return sheet.finish(variant == 0 ? "two-copies" : "two-copies-2", variant == 0);
+}
+
+// Two pages of other questions that share only their name and date rows.
+MadeForm sharedNameAndDate(int variant)
+{
+    const Style s = style(variant);
+    const QStringList shared = variant == 0
+                                   ? QStringList{QStringLiteral("Name:"), QStringLiteral("Date:")}
+                                   : QStringList{QStringLiteral("Name"), QStringLiteral("Date")};
+    Sheet sheet;
+    for (int page = 0; page < 2; ++page) {
+        if (page > 0) {
+            sheet.newPage();
+        }
+        sheet.font(s.family, s.size);
+        sheet.text(72, 102, shared[0]);
+        sheet.widget(130, 100, 200, 18);
+        sheet.text(350, 102, shared[1]);
+        sheet.widget(400, 100, 140, 18);
+        for (int i = 0; i < 3; ++i) {
+            const double top = 150 + 34.0 * i;
+            sheet.text(72, top + 2, labelText(s, 3 * page + i + 2));
+            sheet.widget(200, top, 240, 18);
+        }
+    }
+    return sheet.finish(variant == 0 ? "shared-name-date" : "shared-name-date-2", variant == 0);
+}
+
+// A bill of sale: blanks typed as underscores in its sentences, a list of conditions under them.
+MadeForm underscoreSale(int variant)
+{
+    const Style s = style(variant);
+    Sheet sheet;
+    sheet.font(s.family, 14, true);
+    sheet.centred(60, variant == 0 ? QStringLiteral("Bill of Sale")
+                                   : QStringLiteral("Vehicle Sale Agreement"));
+    sheet.font(s.family, s.size);
+    const QString blank = QStringLiteral("______________________");
+    const QStringList lines =
+        variant == 0
+            ? QStringList{QStringLiteral("Seller: "), QStringLiteral("Buyer: "),
+                          QStringLiteral("Address of the buyer: "), QStringLiteral("Price paid: ")}
+            : QStringList{QStringLiteral("I, the seller "), QStringLiteral("sell to the buyer "),
+                          QStringLiteral("living at "), QStringLiteral("for the sum of ")};
+    for (int i = 0; i < lines.size(); ++i) {
+        const double top = 110 + 30.0 * i;
+        sheet.text(72, top, lines[i] + blank);
+        const double start = 72 + sheet.width(lines[i]);
+        sheet.widget(start, top - 4, sheet.width(blank), 18);
+    }
+    double top = 250;
+    const QStringList bullets =
+        variant == 0
+            ? QStringList{QStringLiteral(
+                              "\u2022 The goods are sold as they stand, with no warranty of "
+                              "any kind given by the seller."),
+                          QStringLiteral(
+                              "\u2022 The buyer has seen the goods and accepts them with "
+                              "every fault they may have."),
+                          QStringLiteral("\u2022 The price is paid in full on the day this bill is "
+                                         "signed by both parties.")}
+            : QStringList{QStringLiteral("\u2022 The vehicle is free of any lien, charge or claim "
+                                         "of any other person or company."),
+                          QStringLiteral("\u2022 The seller hands over every key, the log book and "
+                                         "the service history on the day of sale."),
+                          QStringLiteral("\u2022 Any fine incurred after the time of sale is the "
+                                         "buyer's to pay in full.")};
+    for (const auto& b : bullets) {
+        top = sheet.paragraph(top, b);
+    }
+    return sheet.finish(variant == 0 ? "underscore-sale" : "underscore-sale-2", variant == 0);
+}
+
+// A tax form's wordy labels, each over its blank: no prose anywhere.
+MadeForm wordyLabels(int variant)
+{
+    const QStringList labels =
+        variant == 0
+            ? QStringList{QStringLiteral("Apellidos y nombre o razón social del declarante:"),
+                          QStringLiteral("Número de identificación fiscal del declarante:"),
+                          QStringLiteral("Domicilio fiscal a efectos de las notificaciones:"),
+                          QStringLiteral("Código postal y municipio del domicilio fiscal:"),
+                          QStringLiteral("Teléfono de contacto de la persona que presenta:")}
+            : QStringList{QStringLiteral("Nom et prénom du représentant légal de la société"),
+                          QStringLiteral("Numéro d'identification fiscale de la société"),
+                          QStringLiteral("Adresse du siège social de la société déclarante"),
+                          QStringLiteral("Date de début de l'exercice comptable déclaré"),
+                          QStringLiteral("Montant total du chiffre d'affaires de l'exercice")};
+    Sheet sheet;
+    sheet.font(QStringLiteral("DejaVu Sans"), 9);
+    for (int i = 0; i < labels.size(); ++i) {
+        const double top = 100 + 46.0 * i;
+        sheet.text(72, top, labels[i]);
+        sheet.widget(72, top + 16, 300, 18);
+    }
+    return sheet.finish(variant == 0 ? "wordy-labels" : "wordy-labels-2", variant == 0);
+}
+
+// Cyrillic labels beside their blanks.
+MadeForm cyrillicLabels(int variant)
+{
+    const QStringList labels =
+        variant == 0 ? QStringList{QStringLiteral("Фамилия:"),  QStringLiteral("Имя:"),
+                                   QStringLiteral("Отчество:"), QStringLiteral("Дата рождения:"),
+                                   QStringLiteral("Адрес:"),    QStringLiteral("Телефон:")}
+                     : QStringList{QStringLiteral("Прізвище:"),    QStringLiteral("Ім'я:"),
+                                   QStringLiteral("По батькові:"), QStringLiteral("Стать:"),
+                                   QStringLiteral("Місто:"),       QStringLiteral("Підпис:")};
+    Sheet sheet;
+    sheet.font(variant == 0 ? QStringLiteral("DejaVu Sans") : QStringLiteral("DejaVu Serif"), 10);
+    for (int i = 0; i < labels.size(); ++i) {
+        const double top = 110 + 34.0 * i;
+        sheet.text(72, top + 2, labels[i]);
+        sheet.widget(190, top, 240, 18);
+    }
+    return sheet.finish(variant == 0 ? "cyrillic-labels" : "cyrillic-labels-2", variant == 0);
+}
+
 } // namespace
 
 std::vector<MadeForm> madeLabelOnlyForms()
@@ -352,7 +487,8 @@ std::vector<MadeForm> madeLabelOnlyForms()
     for (const int variant : {0, 1}) {
         for (const auto& make : std::vector<std::function<MadeForm(int)>>{
                  leftLabels, topLabels, bottomLabels, rightToLeft, instructions, multiColumn,
-                 agencyHeadings}) {
+                 agencyHeadings, twoCopies, sharedNameAndDate, underscoreSale, wordyLabels,
+                 cyrillicLabels}) {
             forms.push_back(make(variant));
         }
     }
