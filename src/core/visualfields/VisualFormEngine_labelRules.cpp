@@ -203,6 +203,15 @@ std::optional<std::string> rightToLeftName(std::string_view text)
     return name;
 }
 
+bool isWordyName(std::string_view text)
+{
+    constexpr int fewest = 5;
+    constexpr int most = 9;
+    static const Regex name("^\\s*\\p{Lu}[\\p{L}\\p{M}\\p{N}'\u2019./ -]*[\\p{L}.)]\\s*$");
+    const int words = wordCount(text);
+    return words >= fewest && words <= most && name.search(text) && !looksLikeSentence(text);
+}
+
 bool isShortName(std::string_view text)
 {
     constexpr int longestName = 4;
@@ -308,10 +317,24 @@ std::optional<Rect> blankOverOrUnderLabel(const Rect& labelBounds, std::string_v
                                           WritingDirection direction)
 {
     const std::string trimmed = Text::trimmed(std::string(text));
-    // A right-to-left line may come in the order it is shown, its colon first.
+    // A colon points the way the line is written, to a blank beside it, unless a wordy label's
+    // column has its rows a blank apart (tax forms set such labels over their blanks). A
+    // right-to-left line may come in the order it is shown, its colon first.
+    constexpr int wordyLabel = 5;
     if (trimmed.ends_with(':') ||
         (direction == WritingDirection::rightToLeft && trimmed.starts_with(':'))) {
-        return std::nullopt;
+        if (wordCount(trimmed) < wordyLabel) {
+            return std::nullopt;
+        }
+        const Rect label = direction == WritingDirection::rightToLeft
+                               ? mirrored(labelBounds, pageBounds)
+                               : standardized(labelBounds);
+        const auto column = direction == WritingDirection::rightToLeft
+                                ? columnOf(label, mirrored(pageObservations, pageBounds))
+                                : columnOf(label, pageObservations);
+        if (!column || !rowsStandABlankApart(label, *column)) {
+            return std::nullopt;
+        }
     }
     if (direction == WritingDirection::rightToLeft) {
         const auto reflected = mirrored(pageObservations, pageBounds);

@@ -469,8 +469,12 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
             if (!label && rightToLeft) {
                 label = rightToLeftName(o.text);
             }
+            bool wordy = false;
             if (!label && labelOnly && isShortName(o.text)) {
                 label = normalizedLabelCandidate(o.text + ":");
+            } else if (!label && labelOnly && isWordyName(o.text)) {
+                label = normalizedLabelCandidate(o.text + ":");
+                wordy = true;
             }
             if (!label || namesNothing[index] ||
                 std::find(skippedLabels.begin(), skippedLabels.end(), o.id) !=
@@ -488,6 +492,9 @@ std::vector<VisualFormField> labelFields(std::span<const VisualTextObservation> 
                 labelOnly && !blank
                     ? blankOverOrUnderLabel(o.bounds, o.text, pageBounds, rows, direction)
                     : std::nullopt;
+            if (wordy && !under) {
+                continue;
+            }
             const Rect rect =
                 blank ? *blank
                       : withinLabelColumn(

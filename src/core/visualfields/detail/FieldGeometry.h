@@ -196,6 +196,9 @@ std::vector<bool> linesNamingNothing(std::span<const VisualTextObservation> page
 // A short line that names a blank on a page whose blanks are not drawn (a form library's
 // flat copy): one to four words that start with a capital, with no sentence in them.
 bool isShortName(std::string_view text);
+// A wordy name without a colon (five to nine words from a capital, no sentence): on a page whose
+// blanks are not drawn it names the blank under or over it, never one beside it.
+bool isWordyName(std::string_view text);
 // The blank of a label without a colon (which points the way it is written) whose column leaves
 // room for one before the next line: under a top label, over a bottom label (readsAsBottomLabel),
 // from the edge the label starts at; nothing when the room is no more than the spacing of rows.
