@@ -45,8 +45,8 @@ std::string stableID(std::string_view label, std::int64_t pageIndex, const Rect&
 VisualFormField manualField(std::string_view label, std::int64_t pageIndex, const Rect& bounds);
 
 // Automatic detection over the first maxPages pages (negative counts as 0): each page's text
-// lines (recognised from a rendering, or the PDF's own text when recognition finds nothing or
-// cannot start), fields on drawn lines that have a label and fields beside labels, merged, in
+// lines (the PDF's own text where the page has it, else recognised from a rendering), fields on
+// drawn lines, boxes and runs of underscores that have a label and fields beside labels, merged, in
 // reading order, each scoring at least minimumAutoDetectedFieldScore. Never throws: damaged pages
 // yield nothing. Runs on the calling thread over its own copies of the document's pages; the
 // document must not be used by another thread meanwhile (pass a PdfDocument::copy()). Checks

@@ -20,7 +20,8 @@ struct VisualRecognizedLine {
     bool operator==(const VisualRecognizedLine&) const = default;
 };
 
-// The recognitions tried on one page image, in this order, until one finds text.
+// The ways a page image can be read. Detection reads each page once with primary, and reads the
+// inked part again with fallbackAccurate only when primary finds nothing.
 enum class VisualRecognitionAttempt {
     primary,          // sparse text: labels scattered over a form, rows split at their blanks
     fallbackAccurate, // full page layout analysis
