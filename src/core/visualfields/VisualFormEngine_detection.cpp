@@ -76,10 +76,22 @@ std::vector<VisualTextObservation> PageTextReader::observations(int pageIndex,
     // The page's own text has its words, places and order exactly, in every script: the
     // recogniser reads only pages that have none.
     const auto& own = ownText(pageIndex);
-    if (isReadableText(own)) {
+    if (!isReadableText(own)) {
+        return recognized(pageIndex, geometry);
+    }
+    if (!isPictureWithFewWords(own, *m_image, geometry)) {
         return own;
     }
-    return recognized(pageIndex, geometry);
+    // A scan that carries a few words as text (a stamp, a file name): the picture is read, and
+    // every line of the text layer stands for what recognition made of the same place.
+    auto found = recognized(pageIndex, geometry);
+    std::erase_if(found, [&](const VisualTextObservation& r) {
+        return std::any_of(own.begin(), own.end(), [&](const VisualTextObservation& o) {
+            return overlapRatio(r.bounds, o.bounds) > 0.3;
+        });
+    });
+    found.insert(found.end(), own.begin(), own.end());
+    return found;
 }
 
 std::vector<VisualTextObservation> PageTextReader::recognized(int pageIndex,
@@ -154,6 +166,55 @@ std::vector<VisualTextObservation> PageTextReader::selectableTextObservations(in
     } catch (const Error&) {
         return {};
     }
+}
+
+bool isPictureWithFewWords(std::span<const VisualTextObservation> ownText,
+                           const PdfRasterImage& image, const PdfPageGeometry& geometry)
+{
+    // A form's own text runs to hundreds of letters; a stamp or a caption to a few dozen.
+    constexpr std::size_t fewLetters = 40;
+    // Dark pixels outside the text: more than this share of the page is printed matter.
+    constexpr double printedShare = 0.005;
+    constexpr std::uint8_t dark = 128;
+    std::size_t letters = 0;
+    for (const auto& line : ownText) {
+        letters += Text::graphemeCount(line.text);
+    }
+    if (letters >= fewLetters || image.format != PdfPixelFormat::gray8) {
+        return false;
+    }
+    std::vector<bool> text(static_cast<std::size_t>(image.width) *
+                           static_cast<std::size_t>(image.height));
+    for (const auto& line : ownText) {
+        const Rect r = insetBy(line.bounds, -2, -2);
+        const PdfRect d = geometry.toDisplay(PdfRect{r.x, r.y, r.width, r.height});
+        const int x0 = std::clamp(static_cast<int>(d.x * image.scale), 0, image.width);
+        const int x1 = std::clamp(static_cast<int>((d.x + d.width) * image.scale), 0, image.width);
+        const int y0 = std::clamp(static_cast<int>(d.y * image.scale), 0, image.height);
+        const int y1 =
+            std::clamp(static_cast<int>((d.y + d.height) * image.scale), 0, image.height);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                text[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                     static_cast<std::size_t>(x)] = true;
+            }
+        }
+    }
+    std::size_t outside = 0;
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = image.pixels.data() +
+                          static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytesPerRow);
+        for (int x = 0; x < image.width; ++x) {
+            outside +=
+                row[static_cast<std::size_t>(x)] < dark &&
+                        !text[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                              static_cast<std::size_t>(x)]
+                    ? 1U
+                    : 0U;
+        }
+    }
+    return static_cast<double>(outside) >
+           printedShare * static_cast<double>(image.width) * static_cast<double>(image.height);
 }
 
 std::optional<Rect> inkedArea(const PdfRasterImage& image)

@@ -366,6 +366,9 @@ TEST(VisualFormEngineDetection, RecognitionReadsPagesWithoutTextOnceAndFallsBack
     scanned.page().content("q 0 g 72 700 38 12 re f Q").line(120, 700, 400, 700);
     PdfFixtureBuilder blank;
     blank.page();
+    // A picture of printed matter with a few words of text on it, as a stamped scan has.
+    PdfFixtureBuilder stamped;
+    stamped.page().content("q 0 g 72 200 400 300 re f Q").text(72, 700, "Scan 01");
     struct Case {
         std::string_view name;
         const PdfFixtureBuilder* page;
@@ -405,6 +408,14 @@ TEST(VisualFormEngineDetection, RecognitionReadsPagesWithoutTextOnceAndFallsBack
          {Attempt::primary, Attempt::fallbackAccurate},
          {"Name:"},
          0.93},
+        {"a stamped scan: the picture is recognised, the stamp's words kept",
+         &stamped,
+         {},
+         {{Attempt::primary,
+           {{"Scan 0l", {72, 80, 40, 12}, 0.6}, {"Name:", {300, 80, 38, 12}, 0.93}}}},
+         {Attempt::primary},
+         {"Name:", "Scan 01"},
+         -1},
         {"both fail: nothing",
          &scanned,
          {Attempt::primary, Attempt::fallbackAccurate},
@@ -424,7 +435,9 @@ TEST(VisualFormEngineDetection, RecognitionReadsPagesWithoutTextOnceAndFallsBack
         std::vector<std::string> texts;
         for (const auto& o : result.observations) {
             texts.push_back(o.text);
-            EXPECT_EQ(o.confidence, c.confidence);
+            if (c.confidence >= 0) {
+                EXPECT_EQ(o.confidence, c.confidence);
+            }
         }
         EXPECT_EQ(texts, c.texts);
     }

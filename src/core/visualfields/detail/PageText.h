@@ -34,7 +34,8 @@ class PageTextReader {
     PageTextReader& operator=(const PageTextReader&) = delete;
 
     // The page's own text where it has a readable text layer (the recogniser is not run there,
-    // so no word of the layer is read again); else one recognition of a rendering, with one
+    // so no word of the layer is read again, unless the page is a picture with a few words of
+    // text, whose other lines are recognised); else one recognition of a rendering, with one
     // fallback over the inked part of a page the first could not read, and nothing for a blank
     // page. A page that cannot be rendered yields nothing.
     std::vector<VisualTextObservation> observations(int pageIndex, const PdfPageGeometry& geometry);
@@ -70,6 +71,10 @@ std::vector<VisualTextObservation> textLayerObservations(std::span<const PdfText
 std::string logicalOrder(std::string_view visual);
 // Whether text has letters and hardly any characters a font without a Unicode map gives.
 bool isReadableText(std::span<const VisualTextObservation> lines);
+// Whether a page with a text layer is rather a picture of printed matter with a few words of
+// text on it (a stamped scan): the layer has few letters and the rendering much ink outside them.
+bool isPictureWithFewWords(std::span<const VisualTextObservation> ownText,
+                           const PdfRasterImage& image, const PdfPageGeometry& geometry);
 // The box around a rendering's ink (pixels darker than mid grey), in pixels; nullopt for a page
 // with hardly any.
 std::optional<Rect> inkedArea(const PdfRasterImage& image);
