@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -121,6 +122,71 @@ TEST(FormWorkspaceStore, KeyringRefusalStillSavesTheRestAndSaysSo)
     store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
     EXPECT_EQ(store->autosaveRevision(), 3);
     EXPECT_EQ(store->statusMessage().find("keyring"), std::string::npos);
+}
+
+// Typing an autosave could not write (a full disk: the autosave folder cannot take the file) and
+// a sensitive change the keyring refused are both only in memory: the store says which, keeps
+// the marks of the last snapshot written, and a later try that succeeds saves everything.
+TEST(FormWorkspaceStore, WhatAutosaveCouldNotWriteStaysUnsavedUntilAWriteSucceeds)
+{
+    struct Case {
+        const char* name;
+        bool diskFull;
+        bool keyringLocked;
+    };
+    const Case cases[] = {
+        {"disk full", true, false},
+        {"keyring locked", false, true},
+        {"both", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkspaceHarness workspace;
+        const auto form = workspace.writeForm(test::sevenFieldForm());
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "name").id, "Jane");
+        ASSERT_TRUE(store->unsavedChanges().isEmpty());
+        const auto updatedAt = store->autosaveUpdatedAt();
+
+        const auto folder = FormAutosaveStore::defaultStorageDirectory(workspace.folders);
+        const auto aside = workspace.dir / "autosave-aside";
+        if (c.diskFull) {
+            std::filesystem::rename(folder, aside);
+            std::ofstream(folder) << "not a folder";
+        }
+        workspace.secrets->refusingSaves = c.keyringLocked;
+        store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
+        store->updateField(fieldNamed(*store, "ssn").id, "123-45-6789");
+        // A snapshot that could not be written never reached the keyring's verdict: the failed
+        // write is what the store knows of.
+        const FormUnsavedChanges unsaved{c.diskFull, c.keyringLocked && !c.diskFull};
+        EXPECT_EQ(store->unsavedChanges(), unsaved);
+        if (c.diskFull) {
+            EXPECT_NE(store->statusMessage().find("Autosave could not be written."),
+                      std::string::npos)
+                << store->statusMessage();
+            EXPECT_EQ(store->autosaveUpdatedAt(), updatedAt);
+            EXPECT_EQ(store->autosaveRevision(), 1);
+        }
+        // Nothing changed: the last try fails the same way.
+        EXPECT_EQ(store->saveUnsavedChanges(), unsaved);
+
+        if (c.diskFull) {
+            std::filesystem::remove(folder);
+            std::filesystem::rename(aside, folder);
+            EXPECT_EQ(store->saveUnsavedChanges(), (FormUnsavedChanges{false, c.keyringLocked}));
+        }
+        workspace.secrets->refusingSaves = false;
+        EXPECT_TRUE(store->saveUnsavedChanges().isEmpty());
+        EXPECT_NE(store->statusMessage().find("saved"), std::string::npos)
+            << store->statusMessage();
+        store.reset();
+        auto reopened = workspace.makeStore();
+        reopened->load(form);
+        EXPECT_EQ(fieldNamed(*reopened, "name").value, "Jane Doe");
+        EXPECT_EQ(fieldNamed(*reopened, "ssn").value, "123-45-6789");
+    }
 }
 
 // A keyring that refuses every write from some point of the session on never costs a saved
