@@ -396,14 +396,23 @@ template <typename Done> bool spinUntil(Done done)
 }
 
 // A change typed while the keyring is locked waits; once the keyring can take it again it is
-// stored without another edit: when the watcher tells of the unlock, and at quit.
+// stored without another edit: when the watcher tells of the unlock (a daemon started again
+// unlocked, or a daemon started locked and unlocked afterwards, which says so with ItemChanged
+// and CollectionChanged only), and at quit.
 TEST_F(FormWorkspaceStoreKeyringLocked, AWaitingChangeIsSavedWhenTheKeyringUnlocksOrAtQuit)
 {
+    enum class Unlock { restartedUnlocked, unlockedAfterALockedRestart, atQuit };
     struct Case {
         const char* name;
-        bool byWatcher;
+        Unlock unlock;
+        const char* ssn;
     };
-    for (const Case& c : {Case{"unlocked, no further edit", true}, Case{"quit", false}}) {
+    const Case cases[] = {
+        {"restarted unlocked, no further edit", Unlock::restartedUnlocked, "111-22-3333"},
+        {"restarted locked, then unlocked", Unlock::unlockedAfterALockedRestart, "222-33-4444"},
+        {"quit", Unlock::atQuit, "444-55-6666"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!opened) {
             opened = workspace.makeStore();
@@ -415,26 +424,41 @@ TEST_F(FormWorkspaceStoreKeyringLocked, AWaitingChangeIsSavedWhenTheKeyringUnloc
             opened->saveWaitingSensitiveChanges();
         });
         ASSERT_TRUE(spinUntil([&] { return watcher.isListening(); }));
-        test::OwnKeyring::lockEveryCollection();
-        const std::string ssn = c.byWatcher ? "111-22-3333" : "444-55-6666";
-        opened->updateField(fieldNamed(*opened, "ssn").id, ssn);
+        if (c.unlock == Unlock::unlockedAfterALockedRestart) {
+            test::OwnKeyring::restartDaemon(false, test::OwnKeyring::Connection::kept);
+            // The new daemon's taking of the name is told, and tried again a moment later, before
+            // anything waits: only the unlock itself may save the change below.
+            const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            spinUntil([&] { return std::chrono::steady_clock::now() > settled; });
+        } else {
+            test::OwnKeyring::lockEveryCollection();
+        }
+        opened->updateField(fieldNamed(*opened, "ssn").id, c.ssn);
         EXPECT_TRUE(opened->hasWaitingSensitiveChanges());
         // Still locked: nothing is stored, and the change keeps waiting.
         EXPECT_FALSE(opened->saveWaitingSensitiveChanges());
-        test::OwnKeyring::restartDaemon(true, test::OwnKeyring::Connection::kept);
-        if (c.byWatcher) {
+        switch (c.unlock) {
+        case Unlock::restartedUnlocked:
+        case Unlock::atQuit:
+            test::OwnKeyring::restartDaemon(true, test::OwnKeyring::Connection::kept);
+            break;
+        case Unlock::unlockedAfterALockedRestart:
+            test::OwnKeyring::unlockLogin();
+            break;
+        }
+        if (c.unlock == Unlock::atQuit) {
+            EXPECT_TRUE(opened->saveWaitingSensitiveChanges());
+        } else {
             EXPECT_TRUE(spinUntil([&] { return !opened->hasWaitingSensitiveChanges(); }));
             EXPECT_GE(unlocks, 1);
             EXPECT_NE(opened->statusMessage().find("saved"), std::string::npos)
                 << opened->statusMessage();
-        } else {
-            EXPECT_TRUE(opened->saveWaitingSensitiveChanges());
         }
         EXPECT_FALSE(opened->hasWaitingSensitiveChanges());
         opened.reset();
         auto store = workspace.makeStore();
         store->load(form);
-        EXPECT_EQ(fieldNamed(*store, "ssn").value, ssn);
+        EXPECT_EQ(fieldNamed(*store, "ssn").value, c.ssn);
     }
 }
 
