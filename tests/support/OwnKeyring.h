@@ -21,6 +21,10 @@ void restartDaemon(bool unlocked, Connection connection = Connection::dropped);
 // middle of a session does; the daemon keeps running.
 void lockEveryCollection();
 
+// Unlocks the login collection of the running daemon with the test password over D-Bus, as a
+// user typing it into the daemon's prompt does; the daemon keeps running.
+void unlockLogin();
+
 } // namespace OwnKeyring
 
 } // namespace orvane::test

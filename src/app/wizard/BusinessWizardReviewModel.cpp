@@ -167,12 +167,22 @@ std::string BusinessWizardReviewModel::shownFieldName(const std::string& fieldID
 {
     const auto& mappings = m_frame.session().mappings;
     const auto entry = std::ranges::find(mappings, fieldID, &BatchFieldMapping::fieldID);
-    const std::string name = entry == mappings.end() ? fieldID : entry->displayName;
-    if (!isGenericFieldName(name)) {
-        return name;
+    if (entry != mappings.end()) {
+        return shownFieldName(*entry);
+    }
+    BatchFieldMapping unmapped;
+    unmapped.fieldID = fieldID;
+    unmapped.displayName = fieldID;
+    return shownFieldName(unmapped);
+}
+
+std::string BusinessWizardReviewModel::shownFieldName(const BatchFieldMapping& mapping) const
+{
+    if (!isGenericFieldName(mapping.displayName)) {
+        return mapping.displayName;
     }
     const auto& labels = m_frame.inputs().printedLabels;
-    if (const auto label = labels.find(fieldID); label != labels.end()) {
+    if (const auto label = labels.find(mapping.fieldID); label != labels.end()) {
         std::string shown = Text::trimmed(label->second);
         while (!shown.empty() && shown.back() == ':') {
             shown.pop_back();
@@ -181,7 +191,15 @@ std::string BusinessWizardReviewModel::shownFieldName(const std::string& fieldID
             return shown;
         }
     }
-    return name;
+    if (!mapping.fieldName.empty()) {
+        return mapping.fieldName;
+    }
+    const auto& fields = m_frame.inputs().fields;
+    if (const auto field = std::ranges::find(fields, mapping.fieldID, &PDFFormField::id);
+        field != fields.end() && !field->fieldName.empty()) {
+        return field->fieldName;
+    }
+    return mapping.displayName;
 }
 
 bool BusinessWizardReviewModel::isTextColumnForButton(const std::string& fieldID,
@@ -227,7 +245,7 @@ std::vector<std::string> BusinessWizardReviewModel::missingRequiredMappingNames(
     std::vector<std::string> names;
     for (const auto& m : m_frame.session().mappings) {
         if (m.sourceColumn.empty() && required.contains(m.fieldID) && !fed.contains(m.fieldID)) {
-            names.push_back(m.displayName);
+            names.push_back(shownFieldName(m));
         }
     }
     std::ranges::sort(names);
@@ -283,7 +301,7 @@ std::vector<BusinessWizardReviewModel::SplitFeed> BusinessWizardReviewModel::spl
             if (const auto column = fed.find(id); column != fed.end()) {
                 feed.column = column->second;
             }
-            feed.displayNames.push_back(found->displayName);
+            feed.displayNames.push_back(shownFieldName(*found));
         }
         if (!feed.column.empty()) {
             feeds.push_back(std::move(feed));
@@ -524,7 +542,7 @@ BusinessWizardText BusinessWizardReviewModel::pendingMappingCorrectionMessage() 
     std::string lines;
     for (std::size_t i = 0; i < pending->corrections.size() && i < listed; ++i) {
         const auto& c = pending->corrections[i];
-        lines += (i == 0 ? "" : "\n") + c.sourceColumn + " -> " + c.displayName;
+        lines += (i == 0 ? "" : "\n") + c.sourceColumn + " -> " + shownFieldName(c);
     }
     std::string suffix;
     if (pending->corrections.size() > listed) {

@@ -42,8 +42,10 @@ class BusinessWizardReviewModel {
     std::vector<std::string> unusedColumns() const;
     // The name the review shows a field by: its display name, or where that is only a generic
     // "Field 1" (an uncurated form whose field names tell nothing; the W-9 has eight of them),
-    // the label printed beside the box.
+    // the label printed beside the box, or else the field's own name. Every list and message of
+    // the review (required fields, split feeds, corrections) names fields this way.
     std::string shownFieldName(const std::string& fieldID) const;
+    std::string shownFieldName(const BatchFieldMapping& mapping) const;
     // Whether the field is a check box or radio button and the column holds text no such box
     // takes: the review says so beside the column instead of offering it as any other.
     bool isTextColumnForButton(const std::string& fieldID, const std::string& column) const;

@@ -142,13 +142,32 @@ void BusinessWorkspace::openTemplateFile(const std::filesystem::path& file)
     if (m_store->isLoading()) {
         return;
     }
+    std::shared_ptr<const DocxFormTemplate> docx;
     if (isDocx(file)) {
         try {
-            m_docx = std::make_shared<const DocxFormTemplate>(DocxFormEngine::load(file));
+            docx = std::make_shared<const DocxFormTemplate>(DocxFormEngine::load(file));
         } catch (const Error& error) {
             m_window.showError(error.what());
             return;
         }
+    }
+    if (!confirmLeavingTemplate) {
+        replaceTemplate(file, std::move(docx));
+        return;
+    }
+    QPointer<BusinessWorkspace> self(this);
+    confirmLeavingTemplate([self, file, docx = std::move(docx)](bool mayLeave) mutable {
+        if (self && mayLeave && !self->m_store->isLoading()) {
+            self->replaceTemplate(file, std::move(docx));
+        }
+    });
+}
+
+void BusinessWorkspace::replaceTemplate(const std::filesystem::path& file,
+                                        std::shared_ptr<const DocxFormTemplate> docx)
+{
+    if (docx) {
+        m_docx = std::move(docx);
         m_visualFields.clear();
         // The store refreshes its copies, which pushes the new inputs.
         m_store->store().unload("Opened a DOCX template for Business batch generation.");

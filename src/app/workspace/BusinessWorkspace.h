@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,13 +52,20 @@ class BusinessWorkspace : public QObject {
     // The open panel for one PDF or DOCX file, then the chosen file's road.
     void openTemplate();
     // DOCX files go to the DOCX engine, anything else to the Business store (off the GUI thread).
+    // Asks first when the open template has changes only in memory (see confirmLeavingTemplate).
     void openTemplateFile(const std::filesystem::path& file);
+
+    // Asked before another template takes the open one's place; calls `answered` once with
+    // whether it may go. None: it goes.
+    std::function<void(std::function<void(bool mayLeave)> answered)> confirmLeavingTemplate;
 
   signals:
     void changed();
 
   private:
     void pushInputs();
+    void replaceTemplate(const std::filesystem::path& file,
+                         std::shared_ptr<const DocxFormTemplate> docx);
 
     std::unique_ptr<FormWorkspaceStoreBridge> m_store;
     WorkspaceWindowModel& m_window;

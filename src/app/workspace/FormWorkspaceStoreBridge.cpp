@@ -38,7 +38,9 @@ void FormWorkspaceStoreBridge::refresh(FormWorkspaceChanges changes)
         m_statusMessage = m_store->statusMessage();
     }
     if (has(Change::autosave)) {
-        m_isAutosaved = m_store->autosaveUpdatedAt().has_value();
+        // After a failed write the snapshot on disk is older than the form: not "autosaved".
+        m_isAutosaved =
+            m_store->autosaveUpdatedAt().has_value() && !m_store->unsavedChanges().autosaveFailed;
     }
     if (has(Change::visualFields)) {
         m_effectiveVisualFields = m_store->effectiveVisualFields();

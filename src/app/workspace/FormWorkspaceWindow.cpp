@@ -14,7 +14,7 @@
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/FormsWorkspaceView.h"
 #include "app/workspace/PersonalWorkspaceFlows.h"
-#include "app/workspace/SensitiveChangesQuitGuard.h"
+#include "app/workspace/UnsavedChangesGuard.h"
 #include "app/workspace/ValidationReviewFlow.h"
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"
@@ -131,8 +131,9 @@ void FormWorkspaceWindow::installFieldSidebar(FormWorkspaceStoreBridge& personal
             &FieldSidebarView::storeChanged);
 }
 
-// A quit asks about a running Business run and about sensitive changes the keyring has not
-// taken yet.
+// A quit asks about a running Business run; a quit, and opening another form over the open one,
+// ask about changes that are only in memory (a sensitive change the keyring has not taken yet,
+// typing an autosave could not write).
 void FormWorkspaceWindow::installQuitGuards()
 {
     auto& events = ApplicationEvents::shared();
@@ -145,29 +146,44 @@ void FormWorkspaceWindow::installQuitGuards()
     });
     // Both stores share the keyring: a change either typed while it was locked is stored as soon
     // as it takes values again, and at the latest when the window closes.
-    const auto saveWaitingSecrets = [this] {
-        const bool personalSaved = m_personalStore->saveWaitingSensitiveChanges();
-        return m_businessStore->saveWaitingSensitiveChanges() && personalSaved;
+    m_keyringWatcher = std::make_unique<KeyringUnlockWatcher>([this] {
+        m_personalStore->saveWaitingSensitiveChanges();
+        m_businessStore->saveWaitingSensitiveChanges();
+    });
+    m_unsavedGuard = std::make_unique<UnsavedChangesGuard>(UnsavedChangesGuard::Environment{
+        .saveAll =
+            [this] {
+                const FormUnsavedChanges personal = m_personalStore->saveUnsavedChanges();
+                const FormUnsavedChanges business = m_businessStore->saveUnsavedChanges();
+                return FormUnsavedChanges{personal.autosaveFailed || business.autosaveFailed,
+                                          personal.sensitiveChangesWaiting ||
+                                              business.sensitiveChangesWaiting};
+            },
+        // Queued: the question's own handler finishes before the window goes.
+        .close =
+            [] {
+                QMetaObject::invokeMethod(
+                    qApp, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
+            },
+        .panels = m_profiles->panels.get(),
+        .parent = this,
+    });
+    m_content->model().confirmLeavingForm = [this](std::function<void(bool)> answered) {
+        m_unsavedGuard->confirmLeaving([this] { return m_personalStore->saveUnsavedChanges(); },
+                                       std::move(answered));
     };
-    m_keyringWatcher = std::make_unique<KeyringUnlockWatcher>(saveWaitingSecrets);
-    m_secretsQuitGuard =
-        std::make_unique<SensitiveChangesQuitGuard>(SensitiveChangesQuitGuard::Environment{
-            .saveWaiting = saveWaitingSecrets,
-            // Queued: the question's own handler finishes before the window goes.
-            .close =
-                [] {
-                    QMetaObject::invokeMethod(
-                        qApp, [] { QApplication::closeAllWindows(); }, Qt::QueuedConnection);
-                },
-            .panels = m_profiles->panels.get(),
-            .parent = this,
-        });
+    if (BusinessWorkspace* business = m_content->business()) {
+        business->confirmLeavingTemplate = [this](std::function<void(bool)> answered) {
+            m_unsavedGuard->confirmLeaving([this] { return m_businessStore->saveUnsavedChanges(); },
+                                           std::move(answered));
+        };
+    }
     // SIGTERM (logout, shutdown) is a quit nobody can answer: "Cancel Run and Quit" without the
     // question, so a run's filled forms go with its working folder, and waiting sensitive
     // changes get their last try.
     auto* termination = new TerminationSignal(this);
     connect(termination, &TerminationSignal::received, this, [this] {
-        m_secretsQuitGuard->stopAsking();
+        m_unsavedGuard->stopAsking();
         m_quitGuard->cancelRunAndQuit();
     });
     // Queued: the run's own handlers finish before the window goes.
@@ -188,7 +204,7 @@ void FormWorkspaceWindow::showStatus(const QString& status)
 
 void FormWorkspaceWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_quitGuard->mayClose() || !m_secretsQuitGuard->mayClose()) {
+    if (!m_quitGuard->mayClose() || !m_unsavedGuard->mayClose()) {
         event->ignore();
         return;
     }

@@ -17,8 +17,8 @@ class FormProfileStoreBridge;
 class FormWorkspaceStoreBridge;
 class FormsWorkspaceView;
 class PersonalWorkspaceFlows;
-class SensitiveChangesQuitGuard;
 struct ToolbarMenuEntry;
+class UnsavedChangesGuard;
 
 // The single main window of the program; its content is the forms workspace.
 class FormWorkspaceWindow : public QMainWindow {
@@ -39,8 +39,9 @@ class FormWorkspaceWindow : public QMainWindow {
     void showStatus(const QString& status);
 
   protected:
-    // Under a Business run, or with sensitive changes the keyring has not taken, asks before the
-    // window (and so the program) goes.
+    // Under a Business run, or with changes only in memory (a sensitive change the keyring has
+    // not taken, typing an autosave could not write), asks before the window (and the program)
+    // goes.
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -57,7 +58,7 @@ class FormWorkspaceWindow : public QMainWindow {
     FormWorkspaceStoreBridge* m_personalBridge = nullptr;
     FormWorkspaceStore* m_businessStore = nullptr;
     std::unique_ptr<BusinessRunQuitGuard> m_quitGuard;
-    std::unique_ptr<SensitiveChangesQuitGuard> m_secretsQuitGuard;
+    std::unique_ptr<UnsavedChangesGuard> m_unsavedGuard;
     std::unique_ptr<KeyringUnlockWatcher> m_keyringWatcher;
 };
 

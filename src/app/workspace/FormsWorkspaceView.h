@@ -55,6 +55,7 @@ class FormsWorkspaceView : public QWidget {
     std::function<QDialog*(std::shared_ptr<const DocxFormTemplate>, QWidget* parent)> makeDocxSheet;
     // The Business wizard takes the Business placeholder's place.
     void attachBusiness(BusinessWorkspace* business);
+    BusinessWorkspace* business() const { return m_business; }
 
     // Redraws after a change the Personal source does not report (the saved profiles).
     void refresh() { render({}); }

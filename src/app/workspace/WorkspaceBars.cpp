@@ -257,6 +257,7 @@ WorkspaceStatusBar::WorkspaceStatusBar(QWidget* parent) : QFrame(parent)
                                           "background: rgba(128, 128, 128, 0.12); }"));
     row->addWidget(m_badge);
     m_autosaved = secondaryLabel(interfaceText("autosaved"));
+    m_autosaved->setObjectName(QStringLiteral("forms-status-autosaved"));
     row->addWidget(m_autosaved);
     m_localOnly = secondaryLabel(interfaceText("local only"));
     row->addWidget(m_localOnly);

@@ -120,6 +120,28 @@ void WorkspaceWindowModel::openFile(const std::filesystem::path& file)
     case OpenFormRoad::pdf:
         break;
     }
+    leaveForm([this, file](bool mayLeave) {
+        if (mayLeave) {
+            openPDF(file);
+        }
+    });
+}
+
+void WorkspaceWindowModel::leaveForm(std::function<void(bool mayLeave)> answered)
+{
+    if (confirmLeavingForm) {
+        confirmLeavingForm(std::move(answered));
+    } else {
+        answered(true);
+    }
+}
+
+void WorkspaceWindowModel::openPDF(const std::filesystem::path& file)
+{
+    // Another load may have started while the user was asked.
+    if (m_isLoading) {
+        return;
+    }
     m_isLoading = true;
     changed();
     m_loadPdf(
@@ -171,6 +193,24 @@ void WorkspaceWindowModel::openPhoto(const std::filesystem::path& file)
 
 void WorkspaceWindowModel::openDownloadedPDF(const std::filesystem::path& file, std::string title,
                                              std::function<void(std::optional<std::string>)> done)
+{
+    if (m_isLoading) {
+        done(std::string(interfaceKey("Another form is still opening.")));
+        return;
+    }
+    leaveForm([this, file, title = std::move(title), done](bool mayLeave) mutable {
+        if (!mayLeave) {
+            // The user kept the open form: nothing failed, and nothing opened.
+            done(std::nullopt);
+            return;
+        }
+        openDownloadedPDFNow(file, std::move(title), std::move(done));
+    });
+}
+
+void WorkspaceWindowModel::openDownloadedPDFNow(
+    const std::filesystem::path& file, std::string title,
+    std::function<void(std::optional<std::string>)> done)
 {
     if (m_isLoading) {
         done(std::string(interfaceKey("Another form is still opening.")));

@@ -113,11 +113,19 @@ class WorkspaceWindowModel {
 
     // Called after every change the window must render.
     std::function<void()> onChange;
+    // Asked before a PDF takes the open Personal form's place; calls `answered` once, with
+    // whether the form may go (at once, or after the user's answer). None: the form goes.
+    std::function<void(std::function<void(bool mayLeave)> answered)> confirmLeavingForm;
     // A photo opened: the Personal store's status line shows this, its Visual Fields untouched.
     std::function<void(const std::string&)> onPhotoStatus;
 
   private:
     void changed();
+    // Calls `answered` once with whether the open Personal form may go.
+    void leaveForm(std::function<void(bool mayLeave)> answered);
+    void openPDF(const std::filesystem::path& file);
+    void openDownloadedPDFNow(const std::filesystem::path& file, std::string title,
+                              std::function<void(std::optional<std::string>)> done);
     void openDocx(const std::filesystem::path& file, std::string sourceName,
                   std::function<void(std::optional<std::string>)> done);
     void openPhoto(const std::filesystem::path& file);

@@ -12,19 +12,31 @@ struct KeyringUnlockWatcher::State {
     GCancellable* cancellable = g_cancellable_new();
     GDBusConnection* bus = nullptr;
     guint propertiesSubscription = 0;
+    guint collectionSubscription = 0;
+    guint serviceSubscription = 0;
     guint ownerSubscription = 0;
     guint settleTimer = 0;
+    guint retryTimer = 0;
+
+    void unsubscribe()
+    {
+        for (guint* timer : {&settleTimer, &retryTimer}) {
+            if (*timer != 0) {
+                g_source_remove(std::exchange(*timer, 0));
+            }
+        }
+        if (bus != nullptr) {
+            for (guint subscription : {propertiesSubscription, collectionSubscription,
+                                       serviceSubscription, ownerSubscription}) {
+                g_dbus_connection_signal_unsubscribe(bus, subscription);
+            }
+            g_object_unref(std::exchange(bus, nullptr));
+        }
+    }
 
     ~State()
     {
-        if (settleTimer != 0) {
-            g_source_remove(settleTimer);
-        }
-        if (bus != nullptr) {
-            g_dbus_connection_signal_unsubscribe(bus, propertiesSubscription);
-            g_dbus_connection_signal_unsubscribe(bus, ownerSubscription);
-            g_object_unref(bus);
-        }
+        unsubscribe();
         g_object_unref(cancellable);
     }
 };
@@ -36,19 +48,29 @@ using State = KeyringUnlockWatcher::State;
 constexpr const char* secretServiceName = "org.freedesktop.secrets";
 constexpr const char* collectionInterface = "org.freedesktop.Secret.Collection";
 
-// PropertiesChanged (s interface, a{sv} changed, as invalidated) of a collection.
-void propertiesChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                       GVariant* parameters, gpointer data)
+constexpr const char* serviceInterface = "org.freedesktop.Secret.Service";
+
+// Signals of one unlock come in a burst (one per item): told once, when it has passed.
+constexpr guint retryMilliseconds = 150;
+
+gboolean retry(gpointer data)
 {
-    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) {
-        return;
-    }
-    GVariant* changed = g_variant_get_child_value(parameters, 1);
-    gboolean locked = TRUE;
-    const bool told = g_variant_lookup(changed, "Locked", "b", &locked) != FALSE;
-    g_variant_unref(changed);
-    if (told && locked == FALSE) {
-        static_cast<State*>(data)->onUnlocked();
+    auto& state = *static_cast<State*>(data);
+    state.retryTimer = 0;
+    state.onUnlocked();
+    return G_SOURCE_REMOVE;
+}
+
+// Any signal of a collection or of the service may follow an unlock: a daemon started again
+// unlocks its collection with ItemChanged and CollectionChanged, not PropertiesChanged(Locked).
+// The listener checks the lock state itself, so a signal that meant something else costs one
+// look.
+void collectionSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                      GVariant*, gpointer data)
+{
+    auto& state = *static_cast<State*>(data);
+    if (state.retryTimer == 0) {
+        state.retryTimer = g_timeout_add(retryMilliseconds, retry, &state);
     }
 }
 
@@ -90,7 +112,13 @@ void listen(State& state, GDBusConnection* bus)
     // Any sender: the collection's owner changes with every daemon started.
     state.propertiesSubscription = g_dbus_connection_signal_subscribe(
         bus, nullptr, "org.freedesktop.DBus.Properties", "PropertiesChanged", nullptr,
-        collectionInterface, G_DBUS_SIGNAL_FLAGS_NONE, propertiesChanged, &state, nullptr);
+        collectionInterface, G_DBUS_SIGNAL_FLAGS_NONE, collectionSignal, &state, nullptr);
+    state.collectionSubscription = g_dbus_connection_signal_subscribe(
+        bus, nullptr, collectionInterface, nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        collectionSignal, &state, nullptr);
+    state.serviceSubscription = g_dbus_connection_signal_subscribe(
+        bus, nullptr, serviceInterface, nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        collectionSignal, &state, nullptr);
     state.ownerSubscription = g_dbus_connection_signal_subscribe(
         bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
         "/org/freedesktop/DBus", secretServiceName, G_DBUS_SIGNAL_FLAGS_NONE, ownerChanged, &state,
@@ -131,15 +159,8 @@ KeyringUnlockWatcher::KeyringUnlockWatcher(std::function<void()> onUnlocked)
 KeyringUnlockWatcher::~KeyringUnlockWatcher()
 {
     g_cancellable_cancel(m_state->cancellable);
-    if (m_state->settleTimer != 0) {
-        g_source_remove(std::exchange(m_state->settleTimer, 0));
-    }
     // The state unsubscribes as it goes; one still reaching the bus goes when that ends.
-    if (m_state->bus != nullptr) {
-        g_dbus_connection_signal_unsubscribe(m_state->bus, m_state->propertiesSubscription);
-        g_dbus_connection_signal_unsubscribe(m_state->bus, m_state->ownerSubscription);
-        g_object_unref(std::exchange(m_state->bus, nullptr));
-    }
+    m_state->unsubscribe();
 }
 
 bool KeyringUnlockWatcher::isListening() const

@@ -32,6 +32,8 @@ constexpr std::string_view secretsKeptSentence =
     "and changes to them will be saved when it is unlocked.";
 constexpr std::string_view waitingSecretsSavedSentence =
     "The keyring is available again: the sensitive changes that waited for it are saved.";
+constexpr std::string_view unsavedChangesSavedSentence =
+    "Autosave could be written again: the changes that were not saved are saved.";
 
 bool isKeyboardNavigable(const PDFFormField& field)
 {
@@ -465,6 +467,10 @@ void FormWorkspaceStore::persistAutosave()
     } catch (const Error&) {
         m_autosaveNoteInOperation = autosaveFailedSentence;
         setStatus(m_autosaveNoteInOperation);
+        // The marks keep naming the last snapshot written; the badge and the questions on
+        // leaving the form read this.
+        m_autosaveFailed = true;
+        markChanged(FormWorkspaceChange::autosave);
         return;
     }
     if (saved.sensitiveValuesLeftOut || saved.sensitiveValuesKeptInKeyring) {
@@ -477,6 +483,7 @@ void FormWorkspaceStore::persistAutosave()
         setStatus(m_autosaveNoteInOperation);
     }
     m_sensitiveChangesWaiting = saved.sensitiveValuesLeftOut || saved.sensitiveValuesKeptInKeyring;
+    m_autosaveFailed = false;
     m_snapshotFileUnreadable = false;
     m_autosaveRevision = snapshot.revision;
     m_autosaveUpdatedAt = snapshot.updatedAt;
@@ -495,6 +502,22 @@ bool FormWorkspaceStore::saveWaitingSensitiveChanges()
         setStatus(std::string(waitingSecretsSavedSentence));
     }
     return !m_sensitiveChangesWaiting;
+}
+
+FormUnsavedChanges FormWorkspaceStore::saveUnsavedChanges()
+{
+    const FormUnsavedChanges before = unsavedChanges();
+    if (before.isEmpty() || !m_sourceURL) {
+        return before;
+    }
+    ChangeScope scope(*this);
+    persistAutosave();
+    const FormUnsavedChanges after = unsavedChanges();
+    if (after.isEmpty()) {
+        setStatus(std::string(before.autosaveFailed ? unsavedChangesSavedSentence
+                                                    : waitingSecretsSavedSentence));
+    }
+    return after;
 }
 
 // Profile matches

@@ -102,6 +102,16 @@ inline FormWorkspaceChanges operator|(FormWorkspaceChange a, FormWorkspaceChange
     return FormWorkspaceChanges(a) | FormWorkspaceChanges(b);
 }
 
+// What of the open form is only in memory: the last autosave could not be written (the snapshot
+// on disk is an older one), or a changed sensitive value waits for the keyring.
+struct FormUnsavedChanges {
+    bool autosaveFailed = false;
+    bool sensitiveChangesWaiting = false;
+
+    bool isEmpty() const { return !autosaveFailed && !sensitiveChangesWaiting; }
+    bool operator==(const FormUnsavedChanges&) const = default;
+};
+
 // The one open PDF form of a workspace: the document, its fields and values, the validation
 // issues, the Visual Fields, the batch mappings, the autosave marks and one status sentence.
 //
@@ -192,6 +202,10 @@ class FormWorkspaceStore {
     // A sensitive value the keyring refused (locked, not available) is still only in memory: the
     // snapshot keeps the earlier value or none. Saved by the next autosave that the keyring takes.
     bool hasWaitingSensitiveChanges() const { return m_sensitiveChangesWaiting; }
+    FormUnsavedChanges unsavedChanges() const
+    {
+        return {m_autosaveFailed, m_sensitiveChangesWaiting};
+    }
     // The pages whose widgets show a value the last operation changed, sorted: the views redraw
     // these without comparing fields. Named whether or not the document could take the write;
     // empty after an operation that changed no value.
@@ -249,6 +263,10 @@ class FormWorkspaceStore {
     // Writes the snapshot again when a sensitive change waits for the keyring (it was unlocked,
     // the program is quitting); nothing otherwise. Returns whether nothing waits any more.
     bool saveWaitingSensitiveChanges();
+    // Writes the snapshot again when anything of the open form is only in memory (a failed
+    // autosave, a waiting sensitive change): the last try before the form is left. Returns what
+    // is still unsaved afterwards.
+    FormUnsavedChanges saveUnsavedChanges();
 
     // Visual Fields, layout templates and batch mappings.
     // Answers with the sentence of a template save that was asked for and did not happen. The
@@ -363,6 +381,9 @@ class FormWorkspaceStore {
     std::set<std::string> m_unreadableKeyringItems;
     // The last snapshot written left a changed sensitive value out of the keyring.
     bool m_sensitiveChangesWaiting = false;
+    // The last snapshot write of the open form failed: what was typed since the one before is
+    // only in memory.
+    bool m_autosaveFailed = false;
     // Set when a snapshot write fails or leaves sensitive values out during the current
     // operation, so its final status keeps saying so.
     std::string m_autosaveNoteInOperation;

@@ -112,9 +112,11 @@ void FormWorkspaceStore::adopt(FormWorkspaceLoad load)
     const std::vector<VisualFormField>& restored = load.restoredVisualFields;
 
     ChangeScope scope(*this);
-    // The form going away gets its last chance to store a change the keyring refused.
-    saveWaitingSensitiveChanges();
+    // The form going away gets its last chance to store what is only in memory; the window
+    // asked before a load when that was needed.
+    saveUnsavedChanges();
     m_sensitiveChangesWaiting = false;
+    m_autosaveFailed = false;
     m_document = std::move(load.document);
     m_sourceAccessScope = std::move(load.accessScope);
     m_sourceURL = load.url;
@@ -219,7 +221,7 @@ std::string FormWorkspaceStore::loadStatusMessage(bool hasSnapshot, std::size_t 
 void FormWorkspaceStore::unload(std::string status)
 {
     ChangeScope scope(*this);
-    saveWaitingSensitiveChanges();
+    saveUnsavedChanges();
     m_document.reset();
     m_sourceAccessScope.reset();
     m_sourceURL.reset();
@@ -243,6 +245,7 @@ void FormWorkspaceStore::unload(std::string status)
     m_snapshotFileUnreadable = false;
     m_unreadableKeyringItems.clear();
     m_sensitiveChangesWaiting = false;
+    m_autosaveFailed = false;
     m_widgets = {};
     m_drawingProblems.clear();
     m_autosaveRevision = 0;

@@ -172,8 +172,8 @@ TEST(BusinessWizardReviewModel, GenericNamesGiveWayToPrintedLabelsAndTextColumns
                                                  .kind = PDFFormField::Kind::checkbox()});
     BusinessWizardInputs in;
     in.document = WizardFixture::pdfStandIn();
-    in.fields = {textField("n", "f1_01[0]", "Field 1"), individual,
-                 textField("x", "f1_05[0]", "Field 5")};
+    in.fields = {textField("n", "f1_01[0]", "Field 1", true), individual,
+                 textField("x", "f1_05[0]", "Field 5", true)};
     in.templateURL = f.folder / "w9.pdf";
     in.printedLabels = {{"n", "1 Name of entity/individual."},
                         {"c0", "Individual/sole proprietor:"}};
@@ -186,7 +186,11 @@ TEST(BusinessWizardReviewModel, GenericNamesGiveWayToPrintedLabelsAndTextColumns
     const auto& review = f.frame->review();
     EXPECT_EQ(review.shownFieldName("n"), "1 Name of entity/individual.");
     EXPECT_EQ(review.shownFieldName("c0"), "Individual/sole proprietor");
-    EXPECT_EQ(review.shownFieldName("x"), "Field 5");
+    // No label printed beside it: the field's own name, never the generic one.
+    EXPECT_EQ(review.shownFieldName("x"), "f1_05[0]");
+    // The footer's list of required fields names them the same way.
+    EXPECT_EQ(review.missingRequiredMappingNames(),
+              (std::vector<std::string>{"1 Name of entity/individual.", "f1_05[0]"}));
     EXPECT_TRUE(review.isTextColumnForButton("c0", "Name"));
     EXPECT_FALSE(review.isTextColumnForButton("c0", "Individual"));
     EXPECT_FALSE(review.isTextColumnForButton("n", "Name"));
@@ -301,16 +305,22 @@ TEST(BusinessWizardReviewModel, CorrectionAlertListsSixAndCountsTheRest)
     PendingMappingCorrection pending;
     for (int i = 1; i <= 7; ++i) {
         pending.corrections.push_back({"f" + std::to_string(i),
-                                       "",
+                                       "f1_" + std::to_string(i) + "[0]",
                                        "Field " + std::to_string(i),
                                        "col" + std::to_string(i),
                                        0.9,
                                        {}});
     }
+    // Generic names give way to the printed label, or else to the field's own name.
+    BusinessWizardInputs in;
+    in.document = WizardFixture::pdfStandIn();
+    in.printedLabels = {{"f2", "2 Business name:"}};
+    f.frame->setInputs(std::move(in));
     f.view().pendingMappingCorrection = pending;
     const auto message = f.frame->review().pendingMappingCorrectionMessage();
-    EXPECT_EQ(message.arguments.at(0), "col1 -> Field 1\ncol2 -> Field 2\ncol3 -> Field 3\n"
-                                       "col4 -> Field 4\ncol5 -> Field 5\ncol6 -> Field 6");
+    EXPECT_EQ(message.arguments.at(0), "col1 -> f1_1[0]\ncol2 -> 2 Business name\n"
+                                       "col3 -> f1_3[0]\ncol4 -> f1_4[0]\ncol5 -> f1_5[0]\n"
+                                       "col6 -> f1_6[0]");
     EXPECT_EQ(message.arguments.at(1), "\n...and 1 more.");
     f.view().pendingMappingCorrection.reset();
     EXPECT_EQ(f.frame->review().pendingMappingCorrectionMessage(), BusinessWizardText{});

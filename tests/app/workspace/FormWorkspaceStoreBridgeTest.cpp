@@ -100,6 +100,30 @@ TEST(FormWorkspaceStoreBridge, TellsTheFlagsAndWrittenPagesAndReadsTheStoresFiel
     EXPECT_EQ(heardPages[0], std::vector<int>{static_cast<int>(bridge.fields()[0].pageIndex)});
 }
 
+// "autosaved" is shown only while the last autosave was written: after a failed write (a full
+// disk) the snapshot on disk is older than the form, until a write succeeds again.
+TEST(FormWorkspaceStoreBridge, AutosavedOnlyWhileTheLastAutosaveWasWritten)
+{
+    test::WorkspaceHarness workspace;
+    FormWorkspaceStoreBridge bridge(workspace.makeStore());
+    ASSERT_TRUE(loadAndWait(bridge, workspace.writeForm(test::sevenFieldForm())).summary);
+    const std::string name = bridge.fields()[0].id;
+    bridge.store().updateField(name, "Jane");
+    EXPECT_TRUE(bridge.isAutosaved());
+
+    const auto folder = FormAutosaveStore::defaultStorageDirectory(workspace.folders);
+    std::filesystem::rename(folder, workspace.dir / "aside");
+    std::ofstream(folder) << "not a folder";
+    bridge.store().updateField(name, "Jane Doe");
+    EXPECT_NE(bridge.statusMessage().find("Autosave could not be written."), std::string::npos);
+    EXPECT_FALSE(bridge.isAutosaved());
+
+    std::filesystem::remove(folder);
+    std::filesystem::rename(workspace.dir / "aside", folder);
+    bridge.store().updateField(name, "Jane Q. Doe");
+    EXPECT_TRUE(bridge.isAutosaved());
+}
+
 TEST(FormWorkspaceStoreBridge, AFileThatIsNoPdfKeepsTheOpenForm)
 {
     test::WorkspaceHarness workspace;

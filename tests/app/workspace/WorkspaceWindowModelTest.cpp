@@ -99,6 +99,61 @@ struct FakeDocxLoader {
     }
 };
 
+// A PDF takes the open form's place only when the window says it may go (after asking about
+// changes only in memory); a Word form or a photo leaves it open and asks nothing. A downloaded
+// form the user declined reports neither a failure nor an opened form.
+TEST(WorkspaceWindowModel, APdfReplacesTheOpenFormOnlyWhenItMayGo)
+{
+    struct Case {
+        const char* name;
+        bool mayLeave;
+        bool downloaded;
+    };
+    const Case cases[] = {
+        {"chosen, may go", true, false},
+        {"chosen, kept", false, false},
+        {"downloaded, may go", true, true},
+        {"downloaded, kept", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLoader pdf;
+        FakeDocxLoader docx;
+        WorkspaceWindowModel model(pdf.loader(), docx.loader());
+        int asked = 0;
+        model.confirmLeavingForm = [&](std::function<void(bool)> answered) {
+            ++asked;
+            answered(c.mayLeave);
+        };
+        std::vector<std::optional<std::string>> done;
+        if (c.downloaded) {
+            model.openDownloadedPDF(
+                "/tmp/x/fw9.pdf", "Form W-9",
+                [&](std::optional<std::string> failure) { done.push_back(std::move(failure)); });
+        } else {
+            model.openFile("/forms/w9.pdf");
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(pdf.requested.size(), c.mayLeave ? 1U : 0U);
+        EXPECT_EQ(model.isLoading(), c.mayLeave);
+        if (c.mayLeave) {
+            pdf.loaded(pdfSummary("fw9.pdf", 23));
+            ASSERT_TRUE(model.loadSummary());
+        }
+        EXPECT_FALSE(model.errorMessage());
+        if (c.downloaded) {
+            EXPECT_EQ(done, std::vector<std::optional<std::string>>{std::nullopt});
+        }
+        if (!c.mayLeave) {
+            EXPECT_FALSE(model.loadSummary());
+        }
+
+        model.openFile("/forms/letter.docx");
+        EXPECT_EQ(asked, 1) << "a Word form opens beside the PDF";
+        EXPECT_EQ(docx.requested.size(), 1U);
+    }
+}
+
 std::shared_ptr<const DocxFormTemplate> docxForm(std::size_t fieldCount)
 {
     auto form = std::make_shared<DocxFormTemplate>();

@@ -388,6 +388,93 @@ TEST(BatchButtonCells, EscapedOnStatesPassMappingDryRunAndGeneration)
     }
 }
 
+// Two radio groups on two pages sharing one tooltip, as a form asks the same question of two
+// people, with on-states written as escaped UTF-8: each column names the buttons of the group
+// it is mapped to, in the dry run and in the written forms, whichever of the groups' widgets the
+// mapping names and whatever the other group's states are.
+TEST(BatchButtonCells, GroupsSharingATooltipAreMatchedEachByItsOwnStates)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> states; // as written in the file
+        std::vector<std::string> cells;  // the same states as a table holds them
+    };
+    const Case cases[] = {
+        {"German", {"m#C3#A4nnlich", "weiblich", "divers"}, {"männlich", "weiblich", "divers"}},
+        {"Russian",
+         {"#D0#BC#D1#83#D0#B6#D1#81#D0#BA#D0#BE#D0#B9",
+          "#D0#B6#D0#B5#D0#BD#D1#81#D0#BA#D0#B8#D0#B9"},
+         {"мужской", "женский"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfFixtureBuilder b;
+        b.pages(2);
+        for (std::size_t page = 0; page < 2; ++page) {
+            PdfFixtureBuilder::FieldNode node{.name = "Person" + std::to_string(page + 1),
+                                              .entries =
+                                                  "/FT /Btn /Ff 49152 /V /Off /TU (Geschlecht)"};
+            for (std::size_t i = 0; i < c.states.size(); ++i) {
+                const double x = 72 + 40 * static_cast<double>(i);
+                node.kids.push_back(
+                    {.widget = PdfFixtureBuilder::Widget{
+                         .rect = {x, 600, x + 12, 612},
+                         .page = page,
+                         .entries = "/AS /Off",
+                         .appearances = {{c.states[i], "0 0 12 12 re f"}, {"Off", ""}}}});
+            }
+            b.field(node);
+        }
+        const PdfDocument form = PdfDocument::fromBytes(b.build());
+        const PDFFormScan scan = PDFFormScanner::scanWithWidgets(form, test::shippedCatalogue());
+        const std::size_t perGroup = c.states.size();
+        ASSERT_EQ(scan.fields.size(), 2 * perGroup);
+        // Each column goes to a widget of its own group that is not the first one.
+        const std::vector<std::string> headers = {"Person 1", "Person 2"};
+        const std::vector<BatchFieldMapping> mappings = {
+            {scan.fields[1].id, scan.fields[1].fieldName, scan.fields[1].displayName, "Person 1",
+             1.0, std::nullopt},
+            {scan.fields[perGroup + perGroup - 1].id, scan.fields[perGroup].fieldName,
+             scan.fields[perGroup].displayName, "Person 2", 1.0, std::nullopt}};
+        BatchDataTable table{"data.csv", headers, {}};
+        std::vector<std::pair<std::size_t, std::size_t>> expectedOn;
+        for (std::size_t row = 0; row < 12; ++row) {
+            const std::size_t first = row % perGroup;
+            const std::size_t second = (row + 1) % perGroup;
+            table.rows.push_back(
+                BatchDataRow{{"Person 1", c.cells[first]}, {"Person 2", c.cells[second]}});
+            expectedOn.emplace_back(first, second);
+        }
+        for (const auto& rows :
+             {BatchFormEngine::dryRun(form, scan.fields, std::nullopt, table, mappings),
+              BatchFormEngine::dryRun(scan.fields, std::nullopt, table, mappings)}) {
+            ASSERT_EQ(rows.size(), 12U);
+            for (const BatchRowResult& row : rows) {
+                EXPECT_EQ(errorCount(row.issues), 0)
+                    << row.rowNumber << ": "
+                    << (row.issues.empty() ? "" : row.issues.front().message);
+            }
+        }
+        const test::TempDir folder;
+        const auto result = BatchFormEngine::generate(
+            form, scan, "data.csv", std::nullopt, table, mappings, folder.path(),
+            {.flattenOutput = false, .includeIndividualPDFs = true, .includeReports = false});
+        ASSERT_EQ(result.generatedRows, 12);
+        for (const std::size_t row : {0U, 1U, 2U, 11U}) {
+            SCOPED_TRACE(row);
+            const auto written = PDFFormScanner::scan(
+                PdfDocument::fromBytes(test::readAll(folder / *result.rows[row].outputFileName)),
+                test::shippedCatalogue());
+            ASSERT_EQ(written.size(), 2 * perGroup);
+            for (std::size_t i = 0; i < perGroup; ++i) {
+                EXPECT_EQ(written[i].value, i == expectedOn[row].first ? "Yes" : "Off") << i;
+                EXPECT_EQ(written[perGroup + i].value, i == expectedOn[row].second ? "Yes" : "Off")
+                    << perGroup + i;
+            }
+        }
+    }
+}
+
 // A column mapped to every widget of a field, or to a widget other than the one it names, says
 // the same; a form that had another widget on shows only the named one.
 TEST(BatchButtonCells, ANamedWidgetReplacesTheTemplatesChoice)

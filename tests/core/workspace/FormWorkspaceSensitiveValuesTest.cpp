@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -121,6 +122,71 @@ TEST(FormWorkspaceStore, KeyringRefusalStillSavesTheRestAndSaysSo)
     store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
     EXPECT_EQ(store->autosaveRevision(), 3);
     EXPECT_EQ(store->statusMessage().find("keyring"), std::string::npos);
+}
+
+// Typing an autosave could not write (a full disk: the autosave folder cannot take the file) and
+// a sensitive change the keyring refused are both only in memory: the store says which, keeps
+// the marks of the last snapshot written, and a later try that succeeds saves everything.
+TEST(FormWorkspaceStore, WhatAutosaveCouldNotWriteStaysUnsavedUntilAWriteSucceeds)
+{
+    struct Case {
+        const char* name;
+        bool diskFull;
+        bool keyringLocked;
+    };
+    const Case cases[] = {
+        {"disk full", true, false},
+        {"keyring locked", false, true},
+        {"both", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkspaceHarness workspace;
+        const auto form = workspace.writeForm(test::sevenFieldForm());
+        auto store = workspace.makeStore();
+        store->load(form);
+        store->updateField(fieldNamed(*store, "name").id, "Jane");
+        ASSERT_TRUE(store->unsavedChanges().isEmpty());
+        const auto updatedAt = store->autosaveUpdatedAt();
+
+        const auto folder = FormAutosaveStore::defaultStorageDirectory(workspace.folders);
+        const auto aside = workspace.dir / "autosave-aside";
+        if (c.diskFull) {
+            std::filesystem::rename(folder, aside);
+            std::ofstream(folder) << "not a folder";
+        }
+        workspace.secrets->refusingSaves = c.keyringLocked;
+        store->updateField(fieldNamed(*store, "name").id, "Jane Doe");
+        store->updateField(fieldNamed(*store, "ssn").id, "123-45-6789");
+        // A snapshot that could not be written never reached the keyring's verdict: the failed
+        // write is what the store knows of.
+        const FormUnsavedChanges unsaved{c.diskFull, c.keyringLocked && !c.diskFull};
+        EXPECT_EQ(store->unsavedChanges(), unsaved);
+        if (c.diskFull) {
+            EXPECT_NE(store->statusMessage().find("Autosave could not be written."),
+                      std::string::npos)
+                << store->statusMessage();
+            EXPECT_EQ(store->autosaveUpdatedAt(), updatedAt);
+            EXPECT_EQ(store->autosaveRevision(), 1);
+        }
+        // Nothing changed: the last try fails the same way.
+        EXPECT_EQ(store->saveUnsavedChanges(), unsaved);
+
+        if (c.diskFull) {
+            std::filesystem::remove(folder);
+            std::filesystem::rename(aside, folder);
+            EXPECT_EQ(store->saveUnsavedChanges(), (FormUnsavedChanges{false, c.keyringLocked}));
+        }
+        workspace.secrets->refusingSaves = false;
+        EXPECT_TRUE(store->saveUnsavedChanges().isEmpty());
+        EXPECT_NE(store->statusMessage().find("saved"), std::string::npos)
+            << store->statusMessage();
+        store.reset();
+        auto reopened = workspace.makeStore();
+        reopened->load(form);
+        EXPECT_EQ(fieldNamed(*reopened, "name").value, "Jane Doe");
+        EXPECT_EQ(fieldNamed(*reopened, "ssn").value, "123-45-6789");
+    }
 }
 
 // A keyring that refuses every write from some point of the session on never costs a saved
@@ -330,14 +396,23 @@ template <typename Done> bool spinUntil(Done done)
 }
 
 // A change typed while the keyring is locked waits; once the keyring can take it again it is
-// stored without another edit: when the watcher tells of the unlock, and at quit.
+// stored without another edit: when the watcher tells of the unlock (a daemon started again
+// unlocked, or a daemon started locked and unlocked afterwards, which says so with ItemChanged
+// and CollectionChanged only), and at quit.
 TEST_F(FormWorkspaceStoreKeyringLocked, AWaitingChangeIsSavedWhenTheKeyringUnlocksOrAtQuit)
 {
+    enum class Unlock { restartedUnlocked, unlockedAfterALockedRestart, atQuit };
     struct Case {
         const char* name;
-        bool byWatcher;
+        Unlock unlock;
+        const char* ssn;
     };
-    for (const Case& c : {Case{"unlocked, no further edit", true}, Case{"quit", false}}) {
+    const Case cases[] = {
+        {"restarted unlocked, no further edit", Unlock::restartedUnlocked, "111-22-3333"},
+        {"restarted locked, then unlocked", Unlock::unlockedAfterALockedRestart, "222-33-4444"},
+        {"quit", Unlock::atQuit, "444-55-6666"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (!opened) {
             opened = workspace.makeStore();
@@ -349,26 +424,41 @@ TEST_F(FormWorkspaceStoreKeyringLocked, AWaitingChangeIsSavedWhenTheKeyringUnloc
             opened->saveWaitingSensitiveChanges();
         });
         ASSERT_TRUE(spinUntil([&] { return watcher.isListening(); }));
-        test::OwnKeyring::lockEveryCollection();
-        const std::string ssn = c.byWatcher ? "111-22-3333" : "444-55-6666";
-        opened->updateField(fieldNamed(*opened, "ssn").id, ssn);
+        if (c.unlock == Unlock::unlockedAfterALockedRestart) {
+            test::OwnKeyring::restartDaemon(false, test::OwnKeyring::Connection::kept);
+            // The new daemon's taking of the name is told, and tried again a moment later, before
+            // anything waits: only the unlock itself may save the change below.
+            const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            spinUntil([&] { return std::chrono::steady_clock::now() > settled; });
+        } else {
+            test::OwnKeyring::lockEveryCollection();
+        }
+        opened->updateField(fieldNamed(*opened, "ssn").id, c.ssn);
         EXPECT_TRUE(opened->hasWaitingSensitiveChanges());
         // Still locked: nothing is stored, and the change keeps waiting.
         EXPECT_FALSE(opened->saveWaitingSensitiveChanges());
-        test::OwnKeyring::restartDaemon(true, test::OwnKeyring::Connection::kept);
-        if (c.byWatcher) {
+        switch (c.unlock) {
+        case Unlock::restartedUnlocked:
+        case Unlock::atQuit:
+            test::OwnKeyring::restartDaemon(true, test::OwnKeyring::Connection::kept);
+            break;
+        case Unlock::unlockedAfterALockedRestart:
+            test::OwnKeyring::unlockLogin();
+            break;
+        }
+        if (c.unlock == Unlock::atQuit) {
+            EXPECT_TRUE(opened->saveWaitingSensitiveChanges());
+        } else {
             EXPECT_TRUE(spinUntil([&] { return !opened->hasWaitingSensitiveChanges(); }));
             EXPECT_GE(unlocks, 1);
             EXPECT_NE(opened->statusMessage().find("saved"), std::string::npos)
                 << opened->statusMessage();
-        } else {
-            EXPECT_TRUE(opened->saveWaitingSensitiveChanges());
         }
         EXPECT_FALSE(opened->hasWaitingSensitiveChanges());
         opened.reset();
         auto store = workspace.makeStore();
         store->load(form);
-        EXPECT_EQ(fieldNamed(*store, "ssn").value, ssn);
+        EXPECT_EQ(fieldNamed(*store, "ssn").value, c.ssn);
     }
 }
 
