@@ -341,5 +341,78 @@ TEST(DocxDataBinding, ANodeTakesTheItemsValueAndTheStoredDataType)
     EXPECT_EQ(bindings, 3u);
 }
 
+// Places as they are built: a cover page's controls are places (only a table of contents or a
+// bibliography hides its content); a control over several cells is no text of its own, its
+// cells are; a cell holding a picture or a legacy check box is no text blank; picture and
+// citation controls take no text.
+TEST(DocxPlaceShapes, BlocksCellsAndPicturesKeepTheirStructure)
+{
+    const auto row = [](std::string_view label, std::string_view cell) {
+        return "<w:tr><w:tc>" + para(run(label)) + "</w:tc><w:tc>" + std::string(cell) +
+               "</w:tc></w:tr>";
+    };
+    const std::string picture =
+        para(R"(<w:r><w:drawing><wp:inline><a:graphic/></wp:inline></w:drawing></w:r>)");
+    const std::string legacyBox =
+        para(R"(<w:r><w:fldChar w:fldCharType="begin"><w:ffData><w:checkBox><w:sizeAuto/>)"
+             R"(</w:checkBox></w:ffData></w:fldChar></w:r><w:r><w:instrText> FORMCHECKBOX )"
+             R"(</w:instrText></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)");
+    struct Case {
+        std::string name;
+        std::string body;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"a cover page's own controls",
+         sdt(R"(<w:docPartObj><w:docPartGallery w:val="Cover Pages"/><w:docPartUnique/>)"
+             "</w:docPartObj>",
+             para(sdt(alias("Title"), run("Report"))) + para(run("Prepared by ____"))),
+         {"Title", "Prepared by"}},
+        {"a cover page with no control is no place",
+         sdt(R"(<w:docPartObj><w:docPartGallery w:val="Cover Pages"/></w:docPartObj>)",
+             para(run("Annual report"))),
+         {}},
+        {"a bibliography hides its content",
+         sdt(R"(<w:docPartObj><w:docPartGallery w:val="Bibliographies"/></w:docPartObj>)",
+             para(sdt(alias("Source"), run("Babbage, 1864")))),
+         {}},
+        {"a control over a table's cells",
+         sdt(alias("Staff"),
+             "<w:tbl>" + row("Office", "<w:p/>") + row("Desk", para(run("D-4"))) + "</w:tbl>"),
+         {"Office"}},
+        {"cells holding a picture and a legacy check box",
+         "<w:tbl>" + row("Photo", picture) + row("Agree", legacyBox) + row("Name", "<w:p/>") +
+             "</w:tbl>",
+         {"Name"}},
+        {"picture and citation controls",
+         para(sdt(alias("Logo") + "<w:picture/>", picture)) +
+             para(sdt(alias("Cite") + "<w:citation/>", run("(Lovelace, 1843)"))) +
+             para(sdt(alias("Note"), run("n"))),
+         {"Note"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocxFormTemplate form = loadBody(c.body);
+        std::vector<std::string> names;
+        for (const DocxFormField& field : form.fields) {
+            names.push_back(field.displayName);
+        }
+        EXPECT_EQ(names, c.names);
+        // Filling every place leaves the other cells as they were.
+        std::vector<DocxFormField> typed;
+        for (const DocxFormField& field : form.fields) {
+            typed.push_back(field.withValue("v-" + field.displayName));
+        }
+        const auto filled = DocxFormEngine::filledDocx(form, typed);
+        EXPECT_TRUE(filled.unplacedFieldIDs.empty());
+        if (c.name == "a control over a table's cells") {
+            EXPECT_EQ(
+                cells(documentOf(filled.data)),
+                (std::vector<Cell>{
+                    {"Office", false}, {"v-Office", false}, {"Desk", false}, {"D-4", false}}));
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane
