@@ -371,6 +371,8 @@ struct Rewriter {
 // The bound nodes a fill wrote, by binding key, with the value each took.
 struct BoundValues {
     std::map<std::string, std::string, std::less<>> values;
+    // The changed bound controls whose node could not be written, with the value they took.
+    std::map<std::string, std::string, std::less<>> unwritten;
 
     bool holds(const DocxFieldAnchor& anchor) const
     {
@@ -435,16 +437,19 @@ BoundValues writeBoundValues(DocxPackage& package,
         const auto text = nodeText(anchor, *values[i]);
         if (text && writer.write(*binding, *text)) {
             bound.values.emplace(binding->key(), *values[i]);
+        } else {
+            bound.unwritten.emplace(binding->key(), *values[i]);
         }
     }
     writer.finish();
     return bound;
 }
 
-// Headers and footers show bound controls too: each bound to a written node shows its value.
+// Headers and footers show bound controls too: each bound to a written node shows its value; one
+// bound to a node that could not be written takes the value as its own, as the body's copies do.
 void fillBoundControlsOfOtherParts(DocxPackage& package, const BoundValues& bound)
 {
-    if (bound.values.empty()) {
+    if (bound.values.empty() && bound.unwritten.empty()) {
         return;
     }
     for (auto& [name, entry] : package.entries) {
@@ -464,9 +469,16 @@ void fillBoundControlsOfOtherParts(DocxPackage& package, const BoundValues& boun
             }
             const std::string_view markup = std::string_view(part).substr(span.offset, span.length);
             const auto binding = dataBinding(markup);
-            const auto value = binding ? bound.values.find(binding->key()) : bound.values.end();
-            if (value == bound.values.end()) {
+            if (!binding) {
                 continue;
+            }
+            auto value = bound.values.find(binding->key());
+            const bool keepsBinding = value != bound.values.end();
+            if (!keepsBinding) {
+                value = bound.unwritten.find(binding->key());
+                if (value == bound.unwritten.end()) {
+                    continue;
+                }
             }
             DocxFieldAnchor anchor;
             anchor.kind = DocxFieldAnchor::Kind::contentControl;
@@ -477,7 +489,7 @@ void fillBoundControlsOfOtherParts(DocxPackage& package, const BoundValues& boun
                                      : controlText(markup);
             out.append(part, from, span.offset - from);
             out.append(controlReplacement(anchor, value->second,
-                                          paragraphs.isInsideParagraph(span.offset), true));
+                                          paragraphs.isInsideParagraph(span.offset), keepsBinding));
             from = span.offset + span.length;
         }
         if (from > 0) {

@@ -414,5 +414,112 @@ TEST(DocxPlaceShapes, BlocksCellsAndPicturesKeepTheirStructure)
     }
 }
 
+// A bound control's node is written wherever its path resolves: Word's Document Property
+// controls (the core properties part), a path with an attribute predicate, a part stored in
+// UTF-16. Where no node can be written, every copy (the header's too) takes the value itself.
+TEST(DocxDataBinding, EveryResolvableNodeIsWrittenAndCopiesStayInStep)
+{
+    const auto binding = [](std::string_view store, std::string_view mappings,
+                            std::string_view xpath) {
+        return R"(<w:dataBinding w:prefixMappings=")" + std::string(mappings) + R"(" w:xpath=")" +
+               std::string(xpath) + R"(" w:storeItemID=")" + std::string(store) + R"("/>)";
+    };
+    const std::string store = "{3A4B5C6D-7E8F-4A1B-9C2D-3E4F5A6B7C8D}";
+    const std::string props =
+        R"(<ds:datastoreItem ds:itemID=")" + store +
+        R"(" xmlns:ds="http://schemas.openxmlformats.org/officeDocument/2006/customXml"/>)";
+    const std::string itemMappings = "xmlns:ns0='urn:orvane:items'";
+    const std::string items = R"(<items xmlns="urn:orvane:items"><item id="1">One</item>)"
+                              R"(<item id="2">Two</item></items>)";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string(R"(<?xml version="1.0" encoding="UTF-16"?>)") + items) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const std::string coreRels =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+        R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties" Target="docProps/core.xml"/>)"
+        "</Relationships>";
+    const std::string core =
+        R"(<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" )"
+        R"(xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Old title</dc:title></cp:coreProperties>)";
+    const std::string titleBinding =
+        binding("{6C3C8BC8-F283-45AE-878A-BAB7291924A1}",
+                "xmlns:ns0='http://purl.org/dc/elements/1.1/' "
+                "xmlns:ns1='http://schemas.openxmlformats.org/package/2006/metadata/"
+                "core-properties' ",
+                "/ns1:coreProperties[1]/ns0:title[1]");
+    const std::string itemBinding = binding(store, itemMappings, "/ns0:items[1]/ns0:item[@id='2']");
+    const std::string lostBinding = binding("{00000000-1111-2222-3333-444444444444}", itemMappings,
+                                            "/ns0:items[1]/ns0:item[1]");
+    struct Case {
+        std::string name;
+        std::string binding;
+        std::string shown;
+        std::vector<std::pair<std::string, std::string>> parts;
+        std::string part; // the part whose node is written, empty: none
+        std::string node; // its text once written, in UTF-8
+        bool keepsBinding = true;
+    };
+    const std::vector<Case> cases = {
+        {"the core properties' title",
+         titleBinding,
+         "Old title",
+         {{"_rels/.rels", coreRels}, {"docProps/core.xml", core}},
+         "docProps/core.xml",
+         "<dc:title>New value</dc:title>"},
+        {"an attribute predicate",
+         itemBinding,
+         "Two",
+         {{"customXml/item1.xml", items}, {"customXml/itemProps1.xml", props}},
+         "customXml/item1.xml",
+         R"(<item id="2">New value</item>)"},
+        {"a UTF-16 part",
+         itemBinding,
+         "Two",
+         {{"customXml/item1.xml", utf16}, {"customXml/itemProps1.xml", props}},
+         "customXml/item1.xml",
+         R"(<item id="2">New value</item>)"},
+        {"a store item that names no part", lostBinding, "One", {}, "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string control = sdt(alias("Title") + c.binding + "<w:text/>", run(c.shown));
+        const std::string header =
+            R"(<w:hdr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)" +
+            para(control) + "</w:hdr>";
+        auto parts = c.parts;
+        parts.emplace_back("word/header1.xml", header);
+        const DocxFormTemplate form = DocxFormEngine::load(
+            test::docxArchive(para(control) + para(control), "word/document.xml", parts),
+            "form.docx");
+        ASSERT_EQ(form.fields.size(), 1u);
+        const auto filled =
+            DocxFormEngine::filledDocx(form, {form.fields[0].withValue("New value")});
+        EXPECT_TRUE(filled.unplacedFieldIDs.empty());
+        const DocxPackage written = DocxPackage::fromArchive(filled.data);
+        if (!c.part.empty()) {
+            std::string node = written.entries.at(c.part).data;
+            if (node.starts_with("\xFF\xFE")) {
+                std::string narrow;
+                for (std::size_t i = 2; i < node.size(); i += 2) {
+                    narrow += node[i];
+                }
+                node = narrow;
+            }
+            EXPECT_NE(node.find(c.node), std::string::npos) << node;
+        }
+        for (const std::string name : {"word/document.xml", "word/header1.xml"}) {
+            SCOPED_TRACE(name);
+            const std::string& part = written.entries.at(name).data;
+            EXPECT_EQ(part.find(c.shown), std::string::npos);
+            EXPECT_NE(part.find(">New value<"), std::string::npos);
+            EXPECT_EQ(part.find("<w:dataBinding") != std::string::npos, c.keepsBinding);
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane
