@@ -82,6 +82,34 @@ std::string docxArchive(std::string_view body)
     return Zip::write(entries, {"OrvaneDesk.TestFixture", "DOCX", "A"});
 }
 
+std::string docxArchive(std::string_view body, std::string_view mainPart,
+                        const std::vector<std::pair<std::string, std::string>>& otherParts)
+{
+    std::vector<Zip::WriteEntry> entries = {
+        {"[Content_Types].xml",
+         std::string(
+             R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+             R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+             R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+             R"(<Default Extension="xml" ContentType="application/xml"/>)"
+             R"(<Override PartName="/)") +
+             std::string(mainPart) +
+             R"(" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)",
+         Zip::Method::deflated, std::nullopt},
+        {"_rels/.rels",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/)" +
+             std::string(mainPart) + R"("/></Relationships>)",
+         Zip::Method::deflated, std::nullopt},
+        {std::string(mainPart), docxDocumentXML(body), Zip::Method::deflated, std::nullopt},
+    };
+    for (const auto& [name, data] : otherParts) {
+        entries.push_back({name, data, Zip::Method::deflated, std::nullopt});
+    }
+    return Zip::write(entries, {"OrvaneDesk.TestFixture", "DOCX", "A"});
+}
+
 std::string boundClientFormArchive()
 {
     return boundFormArchive(1, "");

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orvane::test {
 
@@ -23,6 +25,10 @@ std::string docxDocumentXML(std::string_view body);
 // A minimal DOCX archive (content types, relationships, the main part) around a body fragment,
 // deflated as Word writes it.
 std::string docxArchive(std::string_view body);
+// The same with the main part under another name (named by _rels/.rels from the root, as Word
+// writes it) and other entries beside it, each (name, data).
+std::string docxArchive(std::string_view body, std::string_view mainPart,
+                        const std::vector<std::pair<std::string, std::string>>& otherParts);
 
 // A form as Word writes one with a data-bound control: the control "Client" (text "Old Client
 // Ltd") twice in the body ("Client: …", "Signed for …") and once in the default header, each bound

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
 #include <unordered_map>
 
 #include "core/batch/ZipPackageWriter.h"
@@ -75,6 +76,27 @@ std::vector<PdfWidgetValue> applyRow(std::vector<PDFFormField>& fields, const Ro
 BatchRowResult failedRow(std::int64_t rowNumber, std::string message)
 {
     return {rowNumber, BatchRowStatus::failed, std::nullopt, {}, std::move(message), {}};
+}
+
+// A record whose DOCX, read back, lacks some of its values: the file is kept with what it holds,
+// but the row is not generated; it names each missing value, as does the run's report.
+BatchRowResult unplacedDocxRow(std::int64_t rowNumber, const std::vector<std::string>& unplaced,
+                               const std::map<std::string, std::string>& shownNames)
+{
+    std::vector<BatchValidationIssue> issues;
+    std::string names;
+    for (const std::string& id : unplaced) {
+        const auto shown = shownNames.find(id);
+        const std::string name = shown == shownNames.end() ? id : shown->second;
+        names += (names.empty() ? "" : ", ") + name;
+        issues.push_back({id, "warning", name + " is not in the written DOCX."});
+    }
+    return {rowNumber,
+            BatchRowStatus::failed,
+            std::nullopt,
+            std::move(issues),
+            "These values are not in the written DOCX: " + names + ".",
+            {}};
 }
 
 // Bytes rather than an open document: a run of thousands of records holds no parsed copies until
@@ -585,8 +607,15 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
                                  "Skipped because validation has errors",
                                  {}});
             }
-            BatchRowResult generated{
-                rowNumber, BatchRowStatus::generated, std::nullopt, {}, "Generated", {}};
+            // Filled and read back also when no file is kept, so that the row is true.
+            DocxFormEngine::DocxFilledDocument filled =
+                DocxFormEngine::filledDocx(docxTemplate, fields);
+            BatchRowResult generated =
+                filled.unplacedFieldIDs.empty()
+                    ? BatchRowResult{rowNumber,    BatchRowStatus::generated,
+                                     std::nullopt, {},
+                                     "Generated",  {}}
+                    : unplacedDocxRow(rowNumber, filled.unplacedFieldIDs, shownNames);
             if (!settings.includeIndividualPDFs) {
                 return readyRow(std::move(generated));
             }
@@ -594,9 +623,7 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
             const std::filesystem::path target = outputDirectory / *generated.outputFileName;
             return writtenRow(
                 writes, std::move(generated),
-                [target, bytes = DocxFormEngine::filledDocxData(docxTemplate, fields)] {
-                    FileIO::writeOutput(target, bytes);
-                });
+                [target, bytes = std::move(filled.data)] { FileIO::writeOutput(target, bytes); });
         } catch (const std::exception& error) {
             return readyRow(failedRow(rowNumber, error.what()));
         }

@@ -31,9 +31,14 @@ struct ScanState {
     // Controls whose content is not the user's to type: a table of contents or another gallery
     // block that Word builds, a control locked against edits. What they hold is no place either.
     std::vector<Span> unfillable;
+    // Group controls, outermost only: their text is locked, their nested controls are not.
+    std::vector<Span> groups;
     // The controls that are fields, in document order.
     std::vector<Span> controls;
     std::vector<std::string> controlIDs;
+    // The glossary's placeholder texts by name: a control showing the text its placeholder
+    // reference names holds no value, whatever its style or language.
+    const std::map<std::string, std::string, std::less<>>* placeholderTexts = nullptr;
     // Token texts claimed: a token written again is the same field.
     std::set<std::string, std::less<>> occupied;
 
@@ -52,6 +57,12 @@ struct ScanState {
         return isInside(deletions, offset) || isInside(unfillable, offset);
     }
     bool isInsideControl(std::size_t offset) const { return isInside(controls, offset); }
+    // Text no one may type over: removed, in a locked control, or in a group control (whose
+    // nested controls alone are fillable).
+    bool isLockedText(std::size_t offset) const
+    {
+        return isDeleted(offset) || isInside(groups, offset);
+    }
     static bool isInside(const std::vector<Span>& spans, std::size_t offset)
     {
         const auto after =
@@ -98,15 +109,58 @@ std::optional<std::string> controlName(std::string_view document,
     return std::nullopt;
 }
 
-// A gallery block (w:docPartGallery: a table of contents, a cover page) is built by Word; a
-// control locked against edits (w:lock contentLocked or sdtContentLocked) keeps its content.
+// A table of contents or a bibliography (w:docPartGallery) is built by Word from the document,
+// as is a citation; a control locked against edits (w:lock contentLocked or sdtContentLocked)
+// keeps its content. Other gallery blocks (a cover page) only hold the places in them.
 bool isUnfillableControl(std::string_view properties)
 {
-    if (findStartTag(properties, "<w:docPartGallery", 0) != std::string_view::npos) {
+    const auto gallery = firstAttribute({"w:docPartGallery"}, "w:val", properties);
+    if (gallery && (*gallery == "Table of Contents" || *gallery == "Bibliographies")) {
+        return true;
+    }
+    if (findStartTag(properties, "<w:citation", 0) != std::string_view::npos ||
+        findStartTag(properties, "<w:bibliography", 0) != std::string_view::npos) {
         return true;
     }
     const auto lock = firstAttribute({"w:lock"}, "w:val", properties);
     return lock && (*lock == "contentLocked" || *lock == "sdtContentLocked");
+}
+
+// Whether the control shows the glossary text its placeholder reference names: LibreOffice keeps
+// the reference but drops w:showingPlcHdr and the placeholder style.
+bool showsReferencedPlaceholder(std::string_view control,
+                                const std::map<std::string, std::string, std::less<>>& texts)
+{
+    if (texts.empty()) {
+        return false;
+    }
+    const std::string_view properties = controlProperties(control);
+    const std::size_t reference = findStartTag(properties, "<w:placeholder", 0);
+    if (reference == std::string_view::npos) {
+        return false;
+    }
+    const auto name = firstAttribute({"w:docPart"}, "w:val", properties.substr(reference));
+    const auto text = name ? texts.find(*name) : texts.end();
+    return text != texts.end() && !Text::isBlank(text->second) &&
+           Text::trimmed(text->second) == controlText(control);
+}
+
+// Whether a control with no control inside takes a typed value. A group's text is locked; a
+// gallery block (a cover page), a picture and the like are no text; a control holding several
+// table cells would lose them to one value, so its cells are the places.
+bool takesText(std::string_view control)
+{
+    const std::string_view properties = controlProperties(control);
+    for (const std::string_view kind :
+         {"<w:group", "<w:docPartObj", "<w:picture", "<w:equation", "<w:citation"}) {
+        if (findStartTag(properties, kind, 0) != std::string_view::npos) {
+            return false;
+        }
+    }
+    const std::string_view content = control.substr(properties.size());
+    const std::size_t first = findStartTag(content, "<w:tc", 0);
+    return first == std::string_view::npos ||
+           findStartTag(content, "<w:tc", first + 1) == std::string_view::npos;
 }
 
 void addContentControls(ScanState& state)
@@ -119,19 +173,33 @@ void addContentControls(ScanState& state)
             state.unfillable.push_back({control.offset, control.length});
         }
     }
+    for (const ControlSpan& control : controls) {
+        const std::string_view properties =
+            controlProperties(state.document.substr(control.offset, control.length));
+        if (findStartTag(properties, "<w:group", 0) != std::string_view::npos &&
+            !state.isDeleted(control.offset) &&
+            !ScanState::isInside(state.groups, control.offset)) {
+            state.groups.push_back({control.offset, control.length});
+        }
+    }
     for (std::size_t i = 0; i < controls.size(); ++i) {
         if (controls[i].children > 0 || state.isDeleted(controls[i].offset)) {
             continue; // a container of other controls (they are the fields), or removed text
         }
         const std::string markup(state.document.substr(controls[i].offset, controls[i].length));
+        if (!takesText(markup)) {
+            continue;
+        }
         const std::string name = controlName(state.document, controls, i)
                                      .value_or("Content Control " + std::to_string(i + 1));
         const DocxFormFieldKind kind = contentControlKind(controlProperties(markup));
         // A box's state is its w14:checked, whatever glyph shows it; a placeholder is no value.
         std::string value = kind == DocxFormFieldKind::contentControlCheckbox
                                 ? (isTickedCheckbox(markup) ? "Yes" : "")
-                            : isShowingPlaceholder(markup) ? ""
-                                                           : controlText(markup);
+                            : isShowingPlaceholder(markup) ||
+                                    showsReferencedPlaceholder(markup, *state.placeholderTexts)
+                                ? ""
+                                : controlText(markup);
         // A control holding nothing but a token shows where its value goes, as a placeholder.
         if (kind != DocxFormFieldKind::contentControlCheckbox && isWholeToken(value)) {
             value.clear();
@@ -156,7 +224,7 @@ void addTokenPlaceholders(ScanState& state)
          {std::pair<const Regex*, std::string_view>{&brace, "brace"}, {&bracket, "bracket"}}) {
         for (const Regex::Match& match : matches(*pattern, state.document)) {
             // A token inside a control is a part of that control's text, not a place of its own.
-            if (state.isOccupied(match.text) || state.isDeleted(match.offset) ||
+            if (state.isOccupied(match.text) || state.isLockedText(match.offset) ||
                 state.isInsideControl(match.offset)) {
                 continue;
             }
@@ -178,7 +246,7 @@ void addUnderlinePlaceholders(ScanState& state)
     const auto found = underscoreBlanks(pattern, state.document);
     for (std::size_t i = 0; i < found.size(); ++i) {
         const Regex::Match& match = found[i];
-        if (state.isDeleted(match.offset)) {
+        if (state.isLockedText(match.offset)) {
             continue;
         }
         std::string raw = match.groups.at(0).value_or("Field");
@@ -252,7 +320,7 @@ void addStyledUnderlineFields(ScanState& state)
                 continue;
             }
             if (!isUnderscoresOnly(textContent(run), false) ||
-                state.isDeleted(paragraphSpan.offset + runSpan.offset)) {
+                state.isLockedText(paragraphSpan.offset + runSpan.offset)) {
                 continue;
             }
             // Runs of one blank that Word split keep the label of the first.
@@ -276,6 +344,17 @@ void addStyledUnderlineFields(ScanState& state)
     }
 }
 
+bool holdsNoTextBlank(std::string_view cell)
+{
+    for (const std::string_view kind :
+         {"<w:drawing", "<w:pict", "<w:object", "<w:fldChar", "<w:fldSimple", "<w:sym"}) {
+        if (findStartTag(cell, kind, 0) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void addTableBlankFields(ScanState& state)
 {
     const auto rows = elementSpans(state.document, "w:tr");
@@ -294,10 +373,11 @@ void addTableBlankFields(ScanState& state)
                 continue;
             }
             const std::string_view candidate = cellAt(c);
-            // A cell around a control is that control's place, not a second field.
-            if (!isUnderscoresOnly(textContent(candidate), true) ||
+            // A cell around a control is that control's place, not a second field; a cell
+            // holding a picture or a legacy form field (a check box) holds no text blank.
+            if (!isUnderscoresOnly(textContent(candidate), true) || holdsNoTextBlank(candidate) ||
                 state.holdsControl(rows[r].offset + cells[c].offset, cells[c].length) ||
-                state.isDeleted(rows[r].offset + cells[c].offset)) {
+                state.isLockedText(rows[r].offset + cells[c].offset)) {
                 continue;
             }
             state.add({stableID("table", label, r * 100 + c), DocxFormFieldKind::tableBlank, label,
@@ -305,6 +385,45 @@ void addTableBlankFields(ScanState& state)
                       anchorAt(DocxFieldAnchor::Kind::tableCell, std::string(candidate),
                                rows[r].offset + cells[c].offset));
         }
+    }
+}
+
+// One place is one field: a blank cell beside its label is the place, and an underlined run of
+// spaces, tabs or underscores drawing the blank inside it is no place of its own (filled as a
+// twin, it would rewrite the cell after the labelled field had written it).
+void settleBlanksInCells(ScanState& state)
+{
+    std::vector<Span> cells;
+    for (const DocxFormField& field : state.result.fields) {
+        const DocxFieldAnchor& anchor = state.result.anchors.at(field.id);
+        if (anchor.kind == DocxFieldAnchor::Kind::tableCell) {
+            cells.push_back({anchor.offset, anchor.original.size()});
+        }
+    }
+    if (cells.empty()) {
+        return;
+    }
+    std::sort(cells.begin(), cells.end(),
+              [](const Span& a, const Span& b) { return a.offset < b.offset; });
+    std::set<std::string, std::less<>> dropped;
+    for (const DocxFormField& field : state.result.fields) {
+        const DocxFieldAnchor& anchor = state.result.anchors.at(field.id);
+        if (anchor.kind != DocxFieldAnchor::Kind::underline &&
+            anchor.kind != DocxFieldAnchor::Kind::styledUnderlineRun) {
+            continue;
+        }
+        const auto after =
+            std::upper_bound(cells.begin(), cells.end(), anchor.offset,
+                             [](std::size_t at, const Span& span) { return at < span.offset; });
+        if (after != cells.begin() && anchor.offset + anchor.original.size() <=
+                                          std::prev(after)->offset + std::prev(after)->length) {
+            dropped.insert(field.id);
+        }
+    }
+    std::erase_if(state.result.fields,
+                  [&](const DocxFormField& field) { return dropped.contains(field.id); });
+    for (const std::string& id : dropped) {
+        state.result.anchors.erase(id);
     }
 }
 
@@ -485,21 +604,105 @@ void settleBoundCopies(ScanState& state)
     }
 }
 
+// Enforced protection: with forms editing only controls take values; read-only only places in
+// a range the document permits editing.
+void settleProtection(ScanState& state, ScanContext::Protection protection)
+{
+    if (protection == ScanContext::Protection::none) {
+        return;
+    }
+    std::vector<Span> permitted;
+    if (protection == ScanContext::Protection::readOnly) {
+        const std::string_view document = state.document;
+        for (std::size_t at = findStartTag(document, "<w:permStart", 0);
+             at != std::string_view::npos; at = findStartTag(document, "<w:permStart", at + 1)) {
+            const std::size_t tagEnd = document.find('>', at);
+            const auto id = firstAttribute(
+                {"w:permStart"}, "w:id",
+                document.substr(at, tagEnd == std::string_view::npos ? tagEnd : tagEnd + 1 - at));
+            if (!id) {
+                continue;
+            }
+            const std::string end = "<w:permEnd w:id=\"" + *id + "\"";
+            const std::size_t close = document.find(end, at);
+            permitted.push_back(
+                {at, (close == std::string_view::npos ? document.size() : close) - at});
+        }
+        std::sort(permitted.begin(), permitted.end(),
+                  [](const Span& a, const Span& b) { return a.offset < b.offset; });
+    }
+    const auto isPermitted = [&](const DocxFieldAnchor& anchor) {
+        if (protection == ScanContext::Protection::forms) {
+            return anchor.kind == DocxFieldAnchor::Kind::contentControl;
+        }
+        return std::any_of(permitted.begin(), permitted.end(), [&](const Span& span) {
+            return anchor.offset >= span.offset &&
+                   anchor.offset + anchor.original.size() <= span.offset + span.length;
+        });
+    };
+    std::set<std::string, std::less<>> dropped;
+    for (const DocxFormField& field : state.result.fields) {
+        if (!isPermitted(state.result.anchors.at(field.id))) {
+            dropped.insert(field.id);
+        }
+    }
+    std::erase_if(state.result.fields,
+                  [&](const DocxFormField& field) { return dropped.contains(field.id); });
+    for (const std::string& id : dropped) {
+        state.result.anchors.erase(id);
+    }
+}
+
 } // namespace
+
+ScanContext scanContext(const DocxPackage& package, std::string_view mainPart)
+{
+    ScanContext context;
+    if (const auto glossaryName = package.relatedPart(mainPart, "/glossaryDocument")) {
+        const std::string_view glossary = package.entries.at(*glossaryName).data;
+        for (const Span& span : elementSpans(glossary, "w:docPart")) {
+            const std::string_view part = glossary.substr(span.offset, span.length);
+            const std::size_t body = findStartTag(part, "<w:docPartBody", 0);
+            const auto name = firstAttribute({"w:name"}, "w:val", part.substr(0, body));
+            if (name && body != std::string_view::npos) {
+                context.placeholderTexts.emplace(*name, shownText(part.substr(body)));
+            }
+        }
+    }
+    if (const auto settingsName = package.relatedPart(mainPart, "/settings")) {
+        const std::string_view settings = package.entries.at(*settingsName).data;
+        const auto edit = firstAttribute({"w:documentProtection"}, "w:edit", settings);
+        const auto enforced = firstAttribute({"w:documentProtection"}, "w:enforcement", settings);
+        if (edit && enforced && (*enforced == "1" || *enforced == "true" || *enforced == "on")) {
+            context.protection = *edit == "forms"      ? ScanContext::Protection::forms
+                                 : *edit == "readOnly" ? ScanContext::Protection::readOnly
+                                                       : ScanContext::Protection::none;
+        }
+    }
+    return context;
+}
 
 ScanResult scan(std::string_view documentXML)
 {
+    return scan(documentXML, ScanContext{});
+}
+
+ScanResult scan(std::string_view documentXML, const ScanContext& context)
+{
     ScanState state;
     state.document = documentXML;
+    state.placeholderTexts = &context.placeholderTexts;
     state.deletions = trackedDeletionSpans(documentXML);
     addContentControls(state);
     addTokenPlaceholders(state);
     addUnderlinePlaceholders(state);
     addStyledUnderlineFields(state);
     addTableBlankFields(state);
+    settleBlanksInCells(state);
     settleBlanksInControls(state);
     settleTextBoxCopies(state);
     settleBoundCopies(state);
+    settleProtection(state, context.protection);
     return std::move(state.result);
 }
 
@@ -508,12 +711,16 @@ DocxFormTemplate load(std::string_view archive, const std::filesystem::path& sou
     DocxFormTemplate result;
     result.sourceURL = sourceURL;
     result.package = DocxPackage::fromArchive(archive);
-    const auto entry = result.package.entries.find(std::string(documentEntry));
+    // The main part is the one the package's relationships name (Word may call it
+    // document2.xml); a package without them falls back on the usual name.
+    result.mainPart =
+        result.package.relatedPart("", "/officeDocument").value_or(std::string(documentEntry));
+    const auto entry = result.package.entries.find(result.mainPart);
     if (entry == result.package.entries.end() || !Text::isValidUtf8(entry->second.data)) {
         docxError("The DOCX file does not contain a readable word/document.xml.");
     }
     result.documentXML = entry->second.data;
-    ScanResult scanned = scan(result.documentXML);
+    ScanResult scanned = scan(result.documentXML, scanContext(result.package, result.mainPart));
     result.fields = std::move(scanned.fields);
     result.anchors = std::move(scanned.anchors);
     return result;

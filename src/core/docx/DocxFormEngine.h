@@ -25,6 +25,19 @@ struct ScanResult {
     std::map<std::string, DocxFieldAnchor> anchors;
 };
 ScanResult scan(std::string_view documentXML);
+// What the rest of the package tells about the main part's places.
+struct ScanContext {
+    // The glossary's placeholder texts by docPart name: a control showing the text its
+    // placeholder reference names holds no value.
+    std::map<std::string, std::string, std::less<>> placeholderTexts;
+    // Enforced document protection: with forms editing only controls are places; read-only
+    // leaves only what lies in a permitted range (w:permStart to w:permEnd).
+    enum class Protection { none, forms, readOnly };
+    Protection protection = Protection::none;
+};
+ScanResult scan(std::string_view documentXML, const ScanContext& context);
+// The context of the package's main part, read from its glossary and settings parts.
+ScanContext scanContext(const DocxPackage& package, std::string_view mainPart);
 
 // Field id to profile field id; fields without a candidate are absent. A check box pairs with no
 // profile field (none holds a truth value).
@@ -69,8 +82,10 @@ filledFields(const std::vector<DocxFormField>& fields, const FormProfileValueSet
 // Field id to a display name that is unique within the form ("Name #1", "Name #2").
 std::map<std::string, std::string> displayNamesByID(const std::vector<DocxFormField>& fields);
 
-// The filled DOCX bytes, and the fields given a new value that the document does not show
-// (a place that could not be rewritten), so that no caller reports such a value as written.
+// The filled DOCX bytes, and the fields given a new value that the written file does not show
+// in their places, so that no caller reports such a value as written: the bytes are read back
+// with load and each value looked for in the text of every place it went to. Throws the ZIP
+// writer's error, or load's when the written file does not read back.
 struct DocxFilledDocument {
     std::string data;
     std::vector<std::string> unplacedFieldIDs;

@@ -162,19 +162,38 @@ std::optional<Match> profileMatch(const DocxFormField& field, std::string_view s
 }
 
 // The value a place takes from a profile value, in its own kind: a drop-down only one of its
-// own items.
+// own items, a date control a date in its own format.
 std::optional<std::string>
 valueForPlace(const DocxFormField& field, const std::string& value,
-              const std::map<std::string, std::vector<std::string>>& items)
+              const std::map<std::string, std::vector<std::string>>& items,
+              const std::map<std::string, std::string>& dateControls)
 {
     if (value.empty()) {
         return std::nullopt;
+    }
+    if (field.kind == DocxFormFieldKind::contentControlDate) {
+        const auto control = dateControls.find(field.id);
+        if (control != dateControls.end()) {
+            return dateInControlFormat(control->second, value).value_or(value);
+        }
     }
     if (field.kind != DocxFormFieldKind::contentControlDropdown) {
         return value;
     }
     const auto own = items.find(field.id);
     return own == items.end() ? std::nullopt : matchingListItem(own->second, value);
+}
+
+std::map<std::string, std::string> dateControlsOf(const DocxFormTemplate& docxTemplate)
+{
+    std::map<std::string, std::string> controls;
+    for (const auto& [id, anchor] : docxTemplate.anchors) {
+        if (anchor.fieldKind == DocxFormFieldKind::contentControlDate &&
+            anchor.kind == DocxFieldAnchor::Kind::contentControl) {
+            controls[id] = anchor.original;
+        }
+    }
+    return controls;
 }
 
 std::map<std::string, std::vector<std::string>> listItemsOf(const DocxFormTemplate& docxTemplate)
@@ -207,7 +226,8 @@ profileMappings(const std::vector<DocxFormField>& fields,
 DocxProfileFill profileFill(const std::vector<DocxFormField>& fields,
                             const FormProfileValueSet& profile,
                             const std::map<std::string, std::vector<std::string>>& listItemsByID,
-                            const std::map<std::string, std::string>& sectionsByID)
+                            const std::map<std::string, std::string>& sectionsByID,
+                            const std::map<std::string, std::string>& dateControls)
 {
     DocxProfileFill fill;
     fill.fields.reserve(fields.size());
@@ -223,7 +243,7 @@ DocxProfileFill profileFill(const std::vector<DocxFormField>& fields,
         if (value == profile.values.end()) {
             continue;
         }
-        auto placed = valueForPlace(field, value->second, listItemsByID);
+        auto placed = valueForPlace(field, value->second, listItemsByID, dateControls);
         if (!placed || *placed == field.value) {
             continue;
         }
@@ -256,7 +276,7 @@ DocxProfileFill profileFill(const std::vector<DocxFormField>& fields,
                             const FormProfileValueSet& profile,
                             const std::map<std::string, std::vector<std::string>>& listItemsByID)
 {
-    return profileFill(fields, profile, listItemsByID, {});
+    return profileFill(fields, profile, listItemsByID, {}, {});
 }
 
 DocxProfileFill profileFill(const DocxFormTemplate& docxTemplate,
@@ -264,7 +284,8 @@ DocxProfileFill profileFill(const DocxFormTemplate& docxTemplate,
                             const FormProfileValueSet& profile)
 {
     return profileFill(fields, profile, listItemsOf(docxTemplate),
-                       sectionsByFieldID(docxTemplate.documentXML, docxTemplate.anchors));
+                       sectionsByFieldID(docxTemplate.documentXML, docxTemplate.anchors),
+                       dateControlsOf(docxTemplate));
 }
 
 std::vector<DocxFormField> filledFields(const std::vector<DocxFormField>& fields,

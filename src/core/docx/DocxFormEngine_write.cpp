@@ -12,6 +12,7 @@
 #include "core/common/XmlText.h"
 #include "core/docx/detail/DocxDataBinding.h"
 #include "core/docx/detail/DocxMarkup.h"
+#include "core/docx/detail/DocxReadBack.h"
 
 // Writing a filled Word form: each place's markup rewritten in one pass over the document.
 namespace orvane::DocxFormEngine {
@@ -73,6 +74,10 @@ std::string controlReplacement(const DocxFieldAnchor& anchor, std::string_view v
         markup = withCheckboxState(markup, ticked);
         return replaceFirstTextRun(markup, checkboxGlyph(markup, ticked), isInline,
                                    controlRunProperties(markup));
+    }
+    // A field's result would be computed again on open: the value replaces the field.
+    if (holdsField(markup)) {
+        markup = withoutFields(markup);
     }
     if (!anchor.blank.empty()) {
         if (const std::size_t at = markup.find(anchor.blank); at != std::string::npos) {
@@ -366,6 +371,8 @@ struct Rewriter {
 // The bound nodes a fill wrote, by binding key, with the value each took.
 struct BoundValues {
     std::map<std::string, std::string, std::less<>> values;
+    // The changed bound controls whose node could not be written, with the value they took.
+    std::map<std::string, std::string, std::less<>> unwritten;
 
     bool holds(const DocxFieldAnchor& anchor) const
     {
@@ -377,12 +384,34 @@ struct BoundValues {
     }
 };
 
-// The node text of a value: a check box's node holds a truth value, as Word writes it; text
-// XML cannot carry is left out.
-std::string nodeText(const DocxFieldAnchor& anchor, std::string_view value)
+// The node text of a value, as Word stores it: a check box's truth value, a list item's value
+// (not its display text), a date in the data type the control names (w:storeMappedDataAs);
+// text XML cannot carry is left out. None where the value has no such form (a text that is no
+// date for a date node): the node is then left alone.
+std::optional<std::string> nodeText(const DocxFieldAnchor& anchor, std::string_view value)
 {
-    if (anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox) {
+    const std::string_view properties = controlProperties(anchor.original);
+    switch (anchor.fieldKind) {
+    case DocxFormFieldKind::contentControlCheckbox:
         return checkboxValue(value) ? "true" : "false";
+    case DocxFormFieldKind::contentControlDropdown:
+        if (const auto item = listItemValue(anchor.original, value)) {
+            return XmlText::unescaped(*item);
+        }
+        break;
+    case DocxFormFieldKind::contentControlDate: {
+        const auto type = firstAttribute({"w:storeMappedDataAs"}, "w:val", properties);
+        if (type && (*type == "dateTime" || *type == "date")) {
+            const auto date = fullDateOf(anchor.original, value);
+            if (!date) {
+                return std::nullopt;
+            }
+            return *type == "date" ? date->substr(0, 10) : date->substr(0, 19);
+        }
+        break;
+    }
+    default:
+        break;
     }
     return XmlText::unescaped(XmlText::escaped(value));
 }
@@ -405,18 +434,22 @@ BoundValues writeBoundValues(DocxPackage& package,
         if (!binding || !tried.insert(binding->key()).second) {
             continue;
         }
-        if (writer.write(*binding, nodeText(anchor, *values[i]))) {
+        const auto text = nodeText(anchor, *values[i]);
+        if (text && writer.write(*binding, *text)) {
             bound.values.emplace(binding->key(), *values[i]);
+        } else {
+            bound.unwritten.emplace(binding->key(), *values[i]);
         }
     }
     writer.finish();
     return bound;
 }
 
-// Headers and footers show bound controls too: each bound to a written node shows its value.
+// Headers and footers show bound controls too: each bound to a written node shows its value; one
+// bound to a node that could not be written takes the value as its own, as the body's copies do.
 void fillBoundControlsOfOtherParts(DocxPackage& package, const BoundValues& bound)
 {
-    if (bound.values.empty()) {
+    if (bound.values.empty() && bound.unwritten.empty()) {
         return;
     }
     for (auto& [name, entry] : package.entries) {
@@ -436,9 +469,16 @@ void fillBoundControlsOfOtherParts(DocxPackage& package, const BoundValues& boun
             }
             const std::string_view markup = std::string_view(part).substr(span.offset, span.length);
             const auto binding = dataBinding(markup);
-            const auto value = binding ? bound.values.find(binding->key()) : bound.values.end();
-            if (value == bound.values.end()) {
+            if (!binding) {
                 continue;
+            }
+            auto value = bound.values.find(binding->key());
+            const bool keepsBinding = value != bound.values.end();
+            if (!keepsBinding) {
+                value = bound.unwritten.find(binding->key());
+                if (value == bound.unwritten.end()) {
+                    continue;
+                }
             }
             DocxFieldAnchor anchor;
             anchor.kind = DocxFieldAnchor::Kind::contentControl;
@@ -449,7 +489,7 @@ void fillBoundControlsOfOtherParts(DocxPackage& package, const BoundValues& boun
                                      : controlText(markup);
             out.append(part, from, span.offset - from);
             out.append(controlReplacement(anchor, value->second,
-                                          paragraphs.isInsideParagraph(span.offset), true));
+                                          paragraphs.isInsideParagraph(span.offset), keepsBinding));
             from = span.offset + span.length;
         }
         if (from > 0) {
@@ -459,43 +499,54 @@ void fillBoundControlsOfOtherParts(DocxPackage& package, const BoundValues& boun
     }
 }
 
-// The fields given a new value that the filled document does not show anywhere: a value whose
-// place could not be rewritten. A check box shows its state, not its value, and is not looked for.
+// Where a place of the filled document lies: its own markup (a control, a run, a cell), or the
+// place it was rewritten within.
+struct WrittenPlace {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    bool isOwn = true;
+};
+
+// The read-back: the written package opened again by the program's own reader, and each field
+// given a new value looked for in the text of every place it was written to. A field whose value
+// a place does not show, or that was written nowhere, is unplaced. A blank left empty has nothing
+// to show.
 std::vector<std::string>
-unplacedFieldIDs(const DocxFormTemplate& docxTemplate,
-                 const std::map<std::string, std::string, std::less<>>& values,
-                 std::string_view filledDocument)
+unplacedAfterReadBack(const DocxFormTemplate& docxTemplate,
+                      const std::map<std::string, std::string, std::less<>>& values,
+                      const std::vector<std::vector<std::size_t>>& anchorsOfField,
+                      const std::vector<const DocxFieldAnchor*>& anchors,
+                      const std::vector<std::vector<WrittenPlace>>& writtenOf,
+                      std::string_view writtenDocument, const std::string& data)
 {
-    std::vector<DocxFieldAnchor> shown;
-    std::vector<std::string> ids;
-    for (const DocxFormField& field : docxTemplate.fields) {
-        const auto value = values.find(field.id);
-        const auto anchor = docxTemplate.anchors.find(field.id);
-        if (value == values.end() || anchor == docxTemplate.anchors.end() ||
-            anchor->second.fieldKind == DocxFormFieldKind::contentControlCheckbox ||
-            (anchor->second.kind == DocxFieldAnchor::Kind::contentControl &&
-             isUnchanged(anchor->second, value->second))) {
-            continue;
-        }
-        // The first line as written into a text element.
-        std::string first = XmlText::escaped(value->second.substr(0, value->second.find('\n')));
-        if (Text::isBlank(first)) {
-            continue;
-        }
-        DocxFieldAnchor text;
-        text.original = std::move(first);
-        shown.push_back(std::move(text));
-        ids.push_back(field.id);
-    }
-    std::vector<const DocxFieldAnchor*> needles;
-    for (const DocxFieldAnchor& text : shown) {
-        needles.push_back(&text);
-    }
-    const auto found = findAll(filledDocument, needles);
+    const DocxFormTemplate reread = load(data, docxTemplate.sourceURL);
+    const bool isSame = reread.documentXML == writtenDocument;
     std::vector<std::string> unplaced;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (!found.isFound(i)) {
-            unplaced.push_back(ids[i]);
+    const std::string_view document = reread.documentXML;
+    for (std::size_t f = 0; f < docxTemplate.fields.size(); ++f) {
+        const DocxFormField& field = docxTemplate.fields[f];
+        const auto value = values.find(field.id);
+        if (value == values.end() || anchorsOfField[f].empty()) {
+            continue;
+        }
+        const DocxFieldAnchor& anchor = *anchors[anchorsOfField[f].front()];
+        const bool isControl = anchor.kind == DocxFieldAnchor::Kind::contentControl;
+        if ((isControl && isUnchanged(anchor, value->second)) ||
+            (!isControl && Text::isBlank(value->second))) {
+            continue;
+        }
+        bool isShown = isSame;
+        std::size_t placesSeen = 0;
+        for (const std::size_t a : anchorsOfField[f]) {
+            for (std::size_t k = 0; isShown && k < writtenOf[a].size(); ++k) {
+                const WrittenPlace& place = writtenOf[a][k];
+                isShown = showsValue(document.substr(place.offset, place.length),
+                                     isControl && place.isOwn, *anchors[a], value->second);
+                ++placesSeen;
+            }
+        }
+        if (!isShown || placesSeen == 0) {
+            unplaced.push_back(field.id);
         }
     }
     return unplaced;
@@ -513,13 +564,18 @@ DocxFilledDocument filledDocx(const DocxFormTemplate& docxTemplate,
     }
     std::vector<const DocxFieldAnchor*> anchors;
     std::vector<const std::string*> anchorValues;
-    for (const DocxFormField& field : docxTemplate.fields) {
+    // Per template field, its anchor and copies among `anchors`.
+    std::vector<std::vector<std::size_t>> anchorsOfField(docxTemplate.fields.size());
+    for (std::size_t f = 0; f < docxTemplate.fields.size(); ++f) {
+        const DocxFormField& field = docxTemplate.fields[f];
         const auto value = values.find(field.id);
         const auto anchor = docxTemplate.anchors.find(field.id);
         if (value != values.end() && anchor != docxTemplate.anchors.end()) {
+            anchorsOfField[f].push_back(anchors.size());
             anchors.push_back(&anchor->second);
             anchorValues.push_back(&value->second);
             for (const DocxFieldAnchor& copy : anchor->second.copies) {
+                anchorsOfField[f].push_back(anchors.size());
                 anchors.push_back(&copy);
                 anchorValues.push_back(&value->second);
             }
@@ -562,22 +618,37 @@ DocxFilledDocument filledDocx(const DocxFormTemplate& docxTemplate,
     std::string text;
     text.reserve(document.size() + document.size() / 4);
     std::size_t at = 0;
+    // Where each anchor's places went in the written text: a place inside another is looked for
+    // in what the outer one became.
+    std::vector<std::vector<WrittenPlace>> writtenOf(anchors.size());
+    std::vector<std::size_t> within;
     for (const std::size_t root : roots) {
         const Place& place = places[root];
         text.append(document.substr(at, place.offset - at));
+        const std::size_t start = text.size();
         text.append(rewriter.rewrite(place));
+        const WrittenPlace written{start, text.size() - start, true};
+        writtenOf[place.field].push_back(written);
+        within.assign(place.inner.begin(), place.inner.end());
+        while (!within.empty()) {
+            const Place& inner = places[within.back()];
+            within.pop_back();
+            writtenOf[inner.field].push_back({written.offset, written.length, false});
+            within.insert(within.end(), inner.inner.begin(), inner.inner.end());
+        }
         at = place.offset + place.length;
     }
     text.append(document.substr(at));
-    const auto entry = package.entries.find(std::string(documentEntry));
+    const auto entry = package.entries.find(docxTemplate.mainPart);
     if (entry == package.entries.end()) {
         docxError("The DOCX file does not contain a readable word/document.xml.");
     }
-    entry->second.data = std::move(text);
+    entry->second.data = text;
     fillBoundControlsOfOtherParts(package, bound);
     DocxFilledDocument filled;
-    filled.unplacedFieldIDs = unplacedFieldIDs(docxTemplate, values, entry->second.data);
     filled.data = package.serializedData();
+    filled.unplacedFieldIDs = unplacedAfterReadBack(docxTemplate, values, anchorsOfField, anchors,
+                                                    writtenOf, text, filled.data);
     return filled;
 }
 

@@ -43,6 +43,9 @@ struct DocxFormTemplate {
     std::vector<DocxFormField> fields;
 
     DocxPackage package;
+    // The main part's entry: the one the package's relationships name, word/document.xml by
+    // default.
+    std::string mainPart = "word/document.xml";
     std::string documentXML;
     std::map<std::string, DocxFieldAnchor> anchors;
 };

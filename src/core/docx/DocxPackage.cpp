@@ -3,6 +3,7 @@
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"
 #include "core/common/KeptBytesBudget.h"
+#include "core/docx/detail/DocxMarkup.h"
 
 namespace orvane {
 
@@ -63,6 +64,58 @@ std::string DocxPackage::serializedData() const
         }
     }
     return Zip::write(written, DocxZip::words);
+}
+
+std::optional<std::string> DocxPackage::relatedPart(std::string_view source,
+                                                    std::string_view typeSuffix) const
+{
+    using namespace DocxFormEngine::detail;
+    const std::size_t slash = source.rfind('/');
+    const std::string folder(slash == std::string_view::npos ? "" : source.substr(0, slash + 1));
+    const std::string relsName =
+        folder + "_rels/" +
+        std::string(slash == std::string_view::npos ? source : source.substr(slash + 1)) + ".rels";
+    const auto rels = entries.find(relsName);
+    if (rels == entries.end()) {
+        return std::nullopt;
+    }
+    const std::string_view markup = rels->second.data;
+    for (std::size_t at = findStartTag(markup, "<Relationship", 0); at != std::string_view::npos;
+         at = findStartTag(markup, "<Relationship", at + 1)) {
+        const std::size_t tagEnd = markup.find('>', at);
+        const std::string_view tag = markup.substr(
+            at, tagEnd == std::string_view::npos ? std::string_view::npos : tagEnd + 1 - at);
+        const auto type = firstAttribute({"Relationship"}, "Type", tag);
+        const auto target = firstAttribute({"Relationship"}, "Target", tag);
+        const auto mode = firstAttribute({"Relationship"}, "TargetMode", tag);
+        if (!type || !target || !type->ends_with(typeSuffix) || (mode && *mode == "External")) {
+            continue;
+        }
+        // "/word/document2.xml" names the entry from the root; anything else is relative.
+        std::vector<std::string> parts;
+        const std::string path = target->starts_with('/') ? target->substr(1) : folder + *target;
+        std::size_t from = 0;
+        while (from <= path.size()) {
+            const std::size_t next = std::min(path.find('/', from), path.size());
+            const std::string part = path.substr(from, next - from);
+            if (part == "..") {
+                if (!parts.empty()) {
+                    parts.pop_back();
+                }
+            } else if (!part.empty() && part != ".") {
+                parts.push_back(part);
+            }
+            from = next + 1;
+        }
+        std::string name;
+        for (const std::string& part : parts) {
+            name += (name.empty() ? "" : "/") + part;
+        }
+        if (entries.contains(name)) {
+            return name;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace orvane

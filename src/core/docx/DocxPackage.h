@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/common/Zip.h"
@@ -28,6 +30,11 @@ struct DocxPackage {
     static DocxPackage fromArchive(std::string_view archive);
     // Every entry stored (uncompressed), in order.
     std::string serializedData() const;
+    // The entry that the first internal relationship of `source` ("" for the package's own
+    // _rels/.rels) whose type ends with `typeSuffix` names, resolved against `source`'s folder;
+    // none without such a relationship or entry.
+    std::optional<std::string> relatedPart(std::string_view source,
+                                           std::string_view typeSuffix) const;
 };
 
 namespace DocxZip {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/batch/BatchFormEngine.h"
+#include "core/common/FileIO.h"
 #include "core/docx/DocxFormEngine.h"
 #include "core/pdf/PdfDocument.h"
 #include "support/DocxFixtureBuilder.h"
@@ -60,6 +61,44 @@ TEST(BatchDocxGeneration, WritesOneFilledDocumentPerRecord)
     EXPECT_EQ(counted.generatedRows, 2);
     EXPECT_FALSE(counted.rows[0].outputFileName);
     EXPECT_FALSE(std::filesystem::exists(noFiles / "001-Ana-Lopez.docx"));
+}
+
+// A record whose written DOCX, read back, lacks a value is no generated record: its row and the
+// run's report name the value; the file keeps what it holds.
+TEST(BatchDocxGeneration, ARecordMissingAValueSaysWhichAndIsNotGenerated)
+{
+    DocxFormTemplate form = DocxFormEngine::load(
+        test::docxArchive(para("Name: {{Name}}") + para("City: ____")), "form.docx");
+    ASSERT_EQ(form.fields.size(), 2U);
+    std::vector<BatchFieldMapping> mappings;
+    for (const DocxFormField& field : form.fields) {
+        const std::string column = field.displayName == "Name" ? "Full Name" : "City";
+        mappings.push_back({field.id, field.displayName, field.displayName, column, 1.0, {}});
+    }
+    // The City blank's markup is no longer where the template says: its value finds no place,
+    // while "City" still stands in the label.
+    form.anchors.at(form.fields[1].id).offset += 1;
+
+    for (const bool keepsFiles : {true, false}) {
+        SCOPED_TRACE(keepsFiles ? "with files" : "without files");
+        const test::TempDir folder;
+        const auto result = BatchFormEngine::generateDocx(
+            form, "people.csv", people, mappings, folder.path(),
+            {.includeIndividualPDFs = keepsFiles, .includeReports = true});
+        ASSERT_EQ(result.rows.size(), 2U);
+        EXPECT_EQ(result.generatedRows, 0);
+        EXPECT_EQ(result.failedRows, 2);
+        for (const BatchRowResult& row : result.rows) {
+            EXPECT_EQ(row.status, BatchRowStatus::failed);
+            EXPECT_EQ(row.message, "These values are not in the written DOCX: City.");
+            ASSERT_EQ(row.issues.size(), 1U);
+            EXPECT_EQ(row.issues[0].fieldID, form.fields[1].id);
+        }
+        const auto report = FileIO::readFile(folder / "batch-report.csv");
+        EXPECT_NE(report.find("These values are not in the written DOCX: City."), std::string::npos)
+            << report;
+        EXPECT_EQ(std::filesystem::exists(folder / "001-Ana-Lopez.docx"), keepsFiles);
+    }
 }
 
 TEST(BatchVisualGeneration, DrawsConfirmedFieldsOnlyAndNeedsOne)

@@ -360,5 +360,90 @@ TEST(DocxSmallerFaults, ControlsKnownByTheirMarkup)
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Title: Dr Dept: Research"), texts.end());
 }
 
+// A value typed into a control holding a field result takes the field's place: left a field,
+// Word and LibreOffice would compute the old result again on open. A control left alone keeps
+// its field.
+TEST(DocxFieldResults, AValueTypedOverAFieldResultIsNeverRecomputed)
+{
+    const auto fieldRun = [](std::string_view type) {
+        return R"(<w:r><w:fldChar w:fldCharType=")" + std::string(type) + R"("/></w:r>)";
+    };
+    const std::string dateField = fieldRun("begin") +
+                                  R"(<w:r><w:instrText xml:space="preserve"> DATE \@ "M/d/yyyy" )"
+                                  "</w:instrText></w:r>" +
+                                  fieldRun("separate") + run("12/18/2026") + fieldRun("end");
+    const std::string propertyField =
+        R"(<w:fldSimple w:instr=" DOCPROPERTY  Company  \* MERGEFORMAT ">)" + run("Acme Ltd") +
+        "</w:fldSimple>";
+    struct Case {
+        std::string name;
+        std::string control;
+        std::string loaded;
+    };
+    const std::vector<Case> cases = {
+        {"a DATE field", sdt(alias("Signed on"), dateField), "12/18/2026"},
+        {"a DOCPROPERTY result", sdt(alias("Company"), propertyField), "Acme Ltd"},
+        {"a field among other text", sdt(alias("Company"), run("For ") + propertyField),
+         "For Acme Ltd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocxFormTemplate form = loadBody(para(run("Line: ") + c.control));
+        ASSERT_EQ(form.fields.size(), 1u);
+        EXPECT_EQ(form.fields[0].value, c.loaded);
+
+        const auto filled = DocxFormEngine::filledDocx(form, {form.fields[0].withValue("Typed")});
+        EXPECT_TRUE(filled.unplacedFieldIDs.empty());
+        const std::string document = partOf(filled.data, "word/document.xml");
+        for (const std::string_view mark : {"<w:fldChar", "<w:instrText", "<w:fldSimple"}) {
+            EXPECT_EQ(occurrences(document, mark), 0u) << mark;
+        }
+        EXPECT_EQ(paragraphTexts(document), std::vector<std::string>{"Line: Typed"});
+
+        const std::string untouched =
+            partOf(DocxFormEngine::filledDocxData(form, form.fields), "word/document.xml");
+        EXPECT_EQ(untouched, form.documentXML);
+    }
+}
+
+// A profile date goes into a date control in the control's own format, with the date it names
+// in w:fullDate; a format it cannot write takes the value as the profile holds it.
+TEST(DocxProfileFill, AProfileDateTakesTheDateControlsOwnFormat)
+{
+    struct Case {
+        std::string format;
+        std::string language;
+        std::string written;
+        std::string fullDate; // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"d MMMM yyyy", "en-GB", "10 December 1815", "1815-12-10T00:00:00Z"},
+        {"dddd, MMMM d, yyyy", "en-US", "Sunday, December 10, 1815", "1815-12-10T00:00:00Z"},
+        {"dd.MM.yyyy", "de-DE", "10.12.1815", "1815-12-10T00:00:00Z"},
+        {"d. MMMM yyyy", "de-DE", "1815-12-10", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string date = R"(<w:date><w:dateFormat w:val=")" + c.format +
+                                 R"("/><w:lid w:val=")" + c.language + R"("/></w:date>)";
+        const DocxFormTemplate form =
+            loadBody(para(sdt(alias("Date of birth") + "<w:showingPlcHdr/>" + date,
+                              run("Click or tap to enter a date."))) +
+                     para(run("Signed: ____")));
+        ASSERT_EQ(form.fields.size(), 2u);
+        FormProfileValueSet profile;
+        profile.values = {{"date_of_birth", "1815-12-10"}};
+        const auto fill = DocxFormEngine::profileFill(form, form.fields, profile);
+        ASSERT_EQ(fill.fields[0].value, c.written);
+
+        const auto filled = DocxFormEngine::filledDocx(form, fill.fields);
+        EXPECT_TRUE(filled.unplacedFieldIDs.empty());
+        const std::string document = partOf(filled.data, "word/document.xml");
+        EXPECT_EQ(occurrences(document, "w:fullDate=\"" + c.fullDate + "\""),
+                  c.fullDate.empty() ? 0u : 1u);
+        EXPECT_EQ(occurrences(document, "w:fullDate="), c.fullDate.empty() ? 0u : 1u);
+    }
+}
+
 } // namespace
 } // namespace orvane

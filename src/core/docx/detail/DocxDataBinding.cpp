@@ -1,7 +1,9 @@
 #include "core/docx/detail/DocxDataBinding.h"
 
 #include <map>
+#include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -42,7 +44,37 @@ struct Step {
     std::string namespaceName;
     std::string localName;
     std::size_t position = 1;
+    // A predicate on an attribute ("[@id='2']"): its local name and value.
+    std::optional<std::pair<std::string, std::string>> attribute;
 };
+
+// One "[...]" of a step: a position, or an attribute's value.
+bool readPredicate(std::string_view predicate, Step& step)
+{
+    if (predicate.starts_with('@')) {
+        const std::size_t equals = predicate.find('=');
+        if (equals == std::string_view::npos || equals + 2 >= predicate.size()) {
+            return false;
+        }
+        std::string name = Text::trimmed(predicate.substr(1, equals - 1));
+        const std::string value = Text::trimmed(predicate.substr(equals + 1));
+        if (value.size() < 2 || (value.front() != '\'' && value.front() != '"') ||
+            value.back() != value.front()) {
+            return false;
+        }
+        if (const std::size_t colon = name.find(':'); colon != std::string::npos) {
+            name = name.substr(colon + 1);
+        }
+        step.attribute.emplace(name, value.substr(1, value.size() - 2));
+        return true;
+    }
+    const auto position = Text::parseInteger(predicate);
+    if (!position || *position < 1) {
+        return false;
+    }
+    step.position = static_cast<std::size_t>(*position);
+    return true;
+}
 
 // "/ns0:root[1]/ns0:client[1]" as element steps; none for any other kind of path.
 std::optional<std::vector<Step>> steps(std::string_view xpath,
@@ -56,14 +88,15 @@ std::optional<std::vector<Step>> steps(std::string_view xpath,
         std::string_view text = raw;
         Step step;
         if (const std::size_t open = text.find('['); open != std::string_view::npos) {
-            if (!text.ends_with(']')) {
-                return std::nullopt;
+            // Each "[...]" in turn: "item[@id='2'][1]".
+            for (std::size_t at = open; at < text.size();) {
+                const std::size_t close = text.find(']', at);
+                if (text[at] != '[' || close == std::string_view::npos ||
+                    !readPredicate(text.substr(at + 1, close - at - 1), step)) {
+                    return std::nullopt;
+                }
+                at = close + 1;
             }
-            const auto position = Text::parseInteger(text.substr(open + 1, text.size() - open - 2));
-            if (!position || *position < 1) {
-                return std::nullopt;
-            }
-            step.position = static_cast<std::size_t>(*position);
             text = text.substr(0, open);
         }
         if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
@@ -109,6 +142,23 @@ std::string_view localNameOf(pugi::xml_node element)
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+bool hasAttribute(pugi::xml_node element, const Step& step)
+{
+    if (!step.attribute) {
+        return true;
+    }
+    for (const pugi::xml_attribute attribute : element.attributes()) {
+        std::string_view name = attribute.name();
+        if (const std::size_t colon = name.find(':'); colon != std::string_view::npos) {
+            name = name.substr(colon + 1);
+        }
+        if (name == step.attribute->first && step.attribute->second == attribute.value()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 pugi::xml_node resolved(const pugi::xml_document& document, const std::vector<Step>& path)
 {
     pugi::xml_node node = document;
@@ -117,7 +167,8 @@ pugi::xml_node resolved(const pugi::xml_document& document, const std::vector<St
         pugi::xml_node next;
         for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
             if (child.type() == pugi::node_element && localNameOf(child) == step.localName &&
-                namespaceOf(child) == step.namespaceName && ++seen == step.position) {
+                namespaceOf(child) == step.namespaceName && hasAttribute(child, step) &&
+                ++seen == step.position) {
                 next = child;
                 break;
             }
@@ -134,6 +185,17 @@ pugi::xml_node resolved(const pugi::xml_document& document, const std::vector<St
 std::string* boundPart(DocxPackage& package, std::string_view storeItemID)
 {
     const std::string wanted = Text::lowercased(storeItemID);
+    // Word's Document Property controls bind to the core and extended properties parts by these
+    // fixed ids; the parts have no item properties of their own.
+    for (const auto& [id, type] :
+         {std::pair<std::string_view, std::string_view>{"{6c3c8bc8-f283-45ae-878a-bab7291924a1}",
+                                                        "/metadata/core-properties"},
+          {"{6668398d-a668-4e3e-a5eb-62b293d839f1}", "/extended-properties"}}) {
+        if (wanted == id) {
+            const auto name = package.relatedPart("", type);
+            return name ? &package.entries.at(*name).data : nullptr;
+        }
+    }
     for (auto& [name, entry] : package.entries) {
         if (!name.starts_with(customFolder) || name.find('/', customFolder.size()) != name.npos ||
             !name.ends_with(".xml") || name.starts_with("customXml/itemProps")) {
@@ -191,6 +253,7 @@ std::optional<DataBinding> dataBinding(std::string_view control)
 struct BoundNodeWriter::Part {
     std::string* bytes = nullptr;
     pugi::xml_document document;
+    pugi::xml_encoding encoding = pugi::encoding_utf8;
     bool isRead = false;
     bool isChanged = false;
 };
@@ -208,14 +271,19 @@ BoundNodeWriter::Part* BoundNodeWriter::partOf(std::string_view storeItemID)
     }
     auto part = std::make_unique<Part>();
     part->bytes = boundPart(m_package, id);
-    // Word writes its own parts in UTF-8; a part in another encoding is left as it is. A tree
-    // keeps a record of every element and attribute, ten times the text's size and more.
-    if (part->bytes != nullptr && !part->bytes->starts_with("\xFF\xFE") &&
-        !part->bytes->starts_with("\xFE\xFF") && XmlText::treeBytes(*part->bytes) <= maxTreeBytes) {
+    // A part is written back in the encoding it came in (other writers store UTF-16, with its
+    // byte order mark). A tree keeps a record of every element and attribute, ten times the
+    // text's size and more.
+    if (part->bytes != nullptr) {
+        part->encoding = part->bytes->starts_with("\xFF\xFE")   ? pugi::encoding_utf16_le
+                         : part->bytes->starts_with("\xFE\xFF") ? pugi::encoding_utf16_be
+                                                                : pugi::encoding_utf8;
+    }
+    if (part->bytes != nullptr && XmlText::treeBytes(*part->bytes) <= maxTreeBytes) {
         constexpr unsigned options = pugi::parse_default | pugi::parse_declaration |
                                      pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata;
         part->isRead = static_cast<bool>(part->document.load_buffer(
-            part->bytes->data(), part->bytes->size(), options, pugi::encoding_utf8));
+            part->bytes->data(), part->bytes->size(), options, part->encoding));
     }
     Part* read = part->isRead ? part.get() : nullptr;
     m_parts.emplace(id, std::move(part));
@@ -256,10 +324,10 @@ void BoundNodeWriter::finish()
         }
         std::ostringstream out;
         unsigned flags = pugi::format_raw | pugi::format_no_declaration;
-        if (part->bytes->starts_with("\xEF\xBB\xBF")) {
+        if (part->bytes->starts_with("\xEF\xBB\xBF") || part->encoding != pugi::encoding_utf8) {
             flags |= pugi::format_write_bom;
         }
-        part->document.save(out, "", flags, pugi::encoding_utf8);
+        part->document.save(out, "", flags, part->encoding);
         *part->bytes = out.str();
         part->isChanged = false;
     }

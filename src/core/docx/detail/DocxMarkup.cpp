@@ -448,7 +448,11 @@ std::string textContent(std::string_view markup)
 
 std::string controlText(std::string_view control)
 {
-    const std::string_view content = control.substr(controlProperties(control).size());
+    return shownText(control.substr(controlProperties(control).size()));
+}
+
+std::string shownText(std::string_view content)
+{
     std::string text;
     std::size_t at = 0;
     bool isParagraphOpen = false;
@@ -685,8 +689,14 @@ bool isShowingPlaceholder(std::string_view control)
         }
         // Word's own placeholder texts, which no one types as a value.
         static constexpr std::string_view defaults[] = {
-            "Click or tap here to enter text.", "Click here to enter text.", "Choose an item.",
-            "Click or tap to enter a date.", "Click here to enter a date."};
+            "Click or tap here to enter text.",
+            "Click here to enter text.",
+            "Choose an item.",
+            "Click or tap to enter a date.",
+            "Click here to enter a date.",
+            "Klicken oder tippen Sie hier, um Text einzugeben.",
+            "W\u00e4hlen Sie ein Element aus.",
+            "Klicken oder tippen Sie, um ein Datum einzugeben."};
         const std::string text = textContent(control.substr(properties.size()));
         return std::find(std::begin(defaults), std::end(defaults), text) != std::end(defaults);
     }

@@ -87,6 +87,8 @@ std::vector<TextSpan> textSpans(std::string_view markup);
 // text over runs anywhere, "www." "example" ".com"), line breaks and paragraphs as "\n", tabs as
 // "\t"; trimmed.
 std::string controlText(std::string_view control);
+// The same for any markup: a paragraph or a cell as it shows.
+std::string shownText(std::string_view markup);
 // Whether the text is one "{{Name}}" or "[Name]" token and nothing else.
 bool isWholeToken(std::string_view text);
 // The first w:t element, self-closing ones included (their content is empty).
@@ -135,6 +137,12 @@ std::string withoutPlaceholder(std::string_view control);
 // field of its own): what is left once the first one takes the control's whole value.
 std::string withoutLaterText(std::string_view control,
                              const std::function<bool(std::string_view)>& keep);
+// Whether the control's content holds a field (a DATE, a DOCPROPERTY, a citation): Word and
+// LibreOffice compute its result again on open or print.
+bool holdsField(std::string_view control);
+// The control with its fields turned into the text they show: the field marks and instructions
+// go, the result runs stay, so that a value written there is never recomputed away.
+std::string withoutFields(std::string_view control);
 // The control without its w:dataBinding: Word and LibreOffice show a bound control's value from
 // the bound part, so a value written into its content alone would not be seen.
 std::string withoutDataBinding(std::string_view control);
@@ -144,6 +152,16 @@ bool checkboxValue(std::string_view value);
 // A date control given new text: its w:fullDate set from the text where the text reads as a
 // date in the control's w:dateFormat, else removed (it would show the old date again).
 std::string withFullDate(std::string_view control, std::string_view text);
+// An ISO date ("1815-12-10") as the date control's own w:dateFormat writes it ("10 December
+// 1815"); none for another value, a format it cannot write, or a text that would not read back
+// as that date.
+std::optional<std::string> dateInControlFormat(std::string_view control, std::string_view value);
+// The text as the control's w:dateFormat reads it, as "yyyy-MM-ddT00:00:00Z"; none when it does
+// not read as a date.
+std::optional<std::string> fullDateOf(std::string_view control, std::string_view text);
+// The w:value of the list item the text shows (its display text, else its value), as written in
+// the markup; none when no item shows it.
+std::optional<std::string> listItemValue(std::string_view control, std::string_view text);
 // The box with its state set in w:checked and w14:checked; a w14:checkbox without a w14:checked
 // gets one.
 std::string withCheckboxState(std::string_view control, bool ticked);

@@ -1,6 +1,7 @@
 #include "core/docx/detail/DocxMarkup.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 
 #include "core/common/Regex.h"
@@ -143,6 +144,25 @@ std::string fillBlankRun(std::string_view run, std::string_view text)
 
 std::string replaceCellText(std::string_view cell, std::string_view text)
 {
+    // The cell's blank is its first run of text or tabs (often underlined): the value takes its
+    // place and keeps its look; what the blank drew after it (more underscores) goes.
+    for (const Span& run : elementSpans(cell, "w:r")) {
+        const std::string_view markup = cell.substr(run.offset, run.length);
+        if (textElements(markup, 1).empty() &&
+            findStartTag(markup, "<w:tab", 0) == std::string_view::npos) {
+            continue;
+        }
+        std::string out(cell.substr(0, run.offset));
+        out += fillBlankRun(markup, text);
+        const std::string_view rest = cell.substr(run.offset + run.length);
+        std::size_t from = 0;
+        for (const TextElement& element : textElements(rest)) {
+            out.append(rest.substr(from, element.contentStart - from));
+            from = element.contentEnd;
+        }
+        out.append(rest.substr(from));
+        return out;
+    }
     if (!textElements(cell, 1).empty()) {
         return replaceFirstTextRun(cell, text);
     }
@@ -187,6 +207,56 @@ std::string withoutLaterText(std::string_view control,
         from = element.contentEnd;
     }
     out.append(control.substr(from));
+    return out;
+}
+
+bool holdsField(std::string_view control)
+{
+    const std::string_view content = control.substr(controlProperties(control).size());
+    return findStartTag(content, "<w:fldChar", 0) != std::string_view::npos ||
+           findStartTag(content, "<w:fldSimple", 0) != std::string_view::npos;
+}
+
+std::string withoutFields(std::string_view control)
+{
+    const std::size_t contentStart = controlProperties(control).size();
+    const std::string_view content = control.substr(contentStart);
+    std::string out(control.substr(0, contentStart));
+    std::size_t at = 0;
+    while (at < content.size()) {
+        const std::size_t next = content.find('<', at);
+        if (next == std::string_view::npos) {
+            break;
+        }
+        out.append(content.substr(at, next - at));
+        const auto isTag = [&](std::string_view name) {
+            return findStartTag(content.substr(next, name.size() + 1), name, 0) == 0;
+        };
+        const std::size_t tagEnd = content.find('>', next);
+        if (tagEnd == std::string_view::npos) {
+            at = next;
+            break;
+        }
+        // A simple field's result runs stay, as text of their own.
+        if (isTag("<w:fldSimple") || content.substr(next, 14) == "</w:fldSimple>") {
+            at = tagEnd + 1;
+            continue;
+        }
+        // The runs of a field's marks and instruction go; its result runs stay.
+        if (isTag("<w:r")) {
+            const std::size_t end = elementEnd(content, next, "w:r");
+            const std::string_view run = content.substr(
+                next, end == std::string_view::npos ? std::string_view::npos : end - next);
+            if (findStartTag(run, "<w:fldChar", 0) != std::string_view::npos ||
+                findStartTag(run, "<w:instrText", 0) != std::string_view::npos) {
+                at = end == std::string_view::npos ? content.size() : end;
+                continue;
+            }
+        }
+        out.append(content.substr(next, tagEnd + 1 - next));
+        at = tagEnd + 1;
+    }
+    out.append(content.substr(std::min(at, content.size())));
     return out;
 }
 
@@ -364,7 +434,117 @@ std::optional<std::string> isoDate(std::string_view format, std::string_view tex
     return std::string(buffer);
 }
 
+// Days since 1970-01-01 of a civil date, to name its weekday.
+long daysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return static_cast<long>(era) * 146097 + dayOfEra - 719468;
+}
+
+std::string capitalized(std::string_view name)
+{
+    std::string out(name);
+    out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    return out;
+}
+
 } // namespace
+
+std::optional<std::string> dateInControlFormat(std::string_view control, std::string_view value)
+{
+    const std::string_view properties = controlProperties(control);
+    const auto format = firstAttribute({"w:dateFormat"}, "w:val", properties);
+    const std::string trimmed = Text::trimmed(value);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    char rest = 0;
+    if (!format || trimmed.size() < 10 ||
+        std::sscanf(trimmed.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) < 3 ||
+        (trimmed.size() > 10 && trimmed[10] != 'T') ||
+        !isoDate("yyyy-MM-dd", trimmed.substr(0, 10))) {
+        return std::nullopt;
+    }
+    // Names are English; a control of another language gets numbers only.
+    const auto language = firstAttribute({"w:lid"}, "w:val", properties);
+    const bool takesNames = !language || language->starts_with("en");
+    std::string out;
+    for (std::size_t f = 0; f < format->size();) {
+        const char c = (*format)[f];
+        std::size_t run = f;
+        while (run < format->size() && (*format)[run] == c) {
+            ++run;
+        }
+        const std::size_t count = run - f;
+        char number[8];
+        if (c == '\'') {
+            const std::size_t close = format->find('\'', f + 1);
+            out += format->substr(f + 1, close == std::string::npos ? close : close - f - 1);
+            f = close == std::string::npos ? format->size() : close + 1;
+            continue;
+        }
+        if (c == 'd' && count <= 2) {
+            std::snprintf(number, sizeof number, count == 2 ? "%02d" : "%d", day);
+            out += number;
+        } else if (c == 'd' && takesNames) {
+            const auto weekday = static_cast<std::size_t>(
+                ((daysFromCivil(year, month, day) % 7) + 7 + 3) % 7); // 1970-01-01 was a Thursday
+            const std::string name = capitalized(dayNames[weekday]);
+            out += count == 3 ? name.substr(0, 3) : name;
+        } else if (c == 'M' && count <= 2) {
+            std::snprintf(number, sizeof number, count == 2 ? "%02d" : "%d", month);
+            out += number;
+        } else if (c == 'M' && takesNames) {
+            const std::string name = capitalized(monthNames[static_cast<std::size_t>(month - 1)]);
+            out += count == 3 ? name.substr(0, 3) : name;
+        } else if (c == 'y' && count == 4) {
+            std::snprintf(number, sizeof number, "%04d", year);
+            out += number;
+        } else if (c == 'y' && count == 2) {
+            std::snprintf(number, sizeof number, "%02d", year % 100);
+            out += number;
+        } else if (std::isalpha(static_cast<unsigned char>(c))) {
+            return std::nullopt; // times, eras, names in another language
+        } else {
+            out += format->substr(f, count);
+        }
+        f = run;
+    }
+    // Only a text the control reads back as the same date.
+    if (isoDate(*format, out) != trimmed.substr(0, 10) + "T00:00:00Z") {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<std::string> fullDateOf(std::string_view control, std::string_view text)
+{
+    const auto format = firstAttribute({"w:dateFormat"}, "w:val", controlProperties(control));
+    return format ? isoDate(*format, text) : std::nullopt;
+}
+
+std::optional<std::string> listItemValue(std::string_view control, std::string_view text)
+{
+    const std::string_view properties = controlProperties(control);
+    const std::string escaped = XmlText::escaped(text);
+    for (std::size_t at = findStartTag(properties, "<w:listItem", 0); at != std::string_view::npos;
+         at = findStartTag(properties, "<w:listItem", at + 1)) {
+        const std::size_t tagEnd = properties.find('>', at);
+        const std::string_view tag = properties.substr(
+            at, tagEnd == std::string_view::npos ? std::string_view::npos : tagEnd + 1 - at);
+        const auto shown = firstAttribute({"w:listItem"}, "w:displayText", tag);
+        const auto value = firstAttribute({"w:listItem"}, "w:value", tag);
+        const auto& name = shown ? shown : value;
+        if (name && (*name == escaped || XmlText::unescaped(*name) == text)) {
+            return value ? value : shown;
+        }
+    }
+    return std::nullopt;
+}
 
 std::string withFullDate(std::string_view control, std::string_view text)
 {
