@@ -1,9 +1,9 @@
 #include "core/workspace/FormWorkspaceStore.h"
 
 #include "WorkspaceFixture.h"
+#include "core/pdf/PdfDocument.h"
 #include "core/validation/FormValidationEngine.h"
 #include "core/validation/FormValidationRule.h"
-#include "core/pdf/PdfDocument.h"
 #include "support/HostileFormPages.h"
 #include "support/PdfOutputInspector.h"
 #include "support/ShippedCatalogue.h"
