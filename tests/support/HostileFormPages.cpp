@@ -97,7 +97,7 @@ std::string deepResources(std::size_t objects)
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
         " /Resources << /Properties << /P0 5 0 R >> >> >>",
-        streamObject("", "0 0 10 10 re f")};
+        streamObject("", "/OC /P0 BDC 0 0 10 10 re f EMC")};
     std::set<std::size_t> stored;
     for (std::size_t i = 0; i < objects; ++i) {
         std::string open;
@@ -145,7 +145,7 @@ std::string pageWithProperty(const std::string& property, const std::vector<std:
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R]"
         " /Resources << /Properties << /P0 " +
             property + " >> >> >>",
-        streamObject("", "0 0 10 10 re f"),
+        streamObject("", "/OC /P0 BDC 0 0 10 10 re f EMC"),
         "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Jane) /Rect [72 700 272 720]"
         " /P 3 0 R >>"};
     std::set<std::size_t> stored;
@@ -155,6 +155,45 @@ std::string pageWithProperty(const std::string& property, const std::vector<std:
     file.insert(file.end(), more.begin(), more.end());
     return moreInObjectStream ? handWrittenPdfWithObjectStream(file, stored, true)
                               : handWrittenPdf(file);
+}
+
+std::string fieldsSharingObjects(std::size_t fields, const std::string& entries,
+                                 const std::vector<std::string>& shared)
+{
+    std::vector<std::string> objects = {"", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>", ""};
+    objects.insert(objects.end(), shared.begin(), shared.end());
+    std::set<std::size_t> stored;
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        if (shared[i].find("\nstream\n") == std::string::npos) {
+            stored.insert(4 + i);
+        }
+    }
+    std::string list;
+    for (std::size_t i = 0; i < fields; ++i) {
+        list += std::to_string(objects.size() + 1) + " 0 R ";
+        const std::size_t x = 20 + i % 50 * 11;
+        const std::size_t y = 20 + i / 50 % 70 * 11;
+        objects.push_back("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f" + std::to_string(i) +
+                          ") /P 3 0 R /Rect [" + std::to_string(x) + " " + std::to_string(y) + " " +
+                          std::to_string(x + 10) + " " + std::to_string(y + 10) + "] " + entries +
+                          " >>");
+    }
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + list +
+                 "] /DR << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont /Helvetica"
+                 " >> >> >> >> >>";
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + list + "] >>";
+    return stored.empty() ? handWrittenPdf(objects)
+                          : handWrittenPdfWithObjectStream(objects, stored, true);
+}
+
+std::string longDefaultAppearance(std::size_t bytes)
+{
+    std::string da = "/Helv 10 Tf";
+    da.reserve(bytes + 4);
+    while (da.size() + 4 <= bytes) {
+        da += " 0 g";
+    }
+    return da;
 }
 
 } // namespace orvane::test

@@ -31,14 +31,27 @@ std::string annotationsOnOnePage(std::size_t count, bool asFields);
 std::string kidListedOverAndOver(std::size_t times, std::size_t fieldTimes = 1,
                                  std::size_t annotationTimes = 1);
 
-// A page whose resources lead into a chain of `objects` objects, each holding the next one 24
+// A page whose resources lead (from /Properties /P0, which its content names) into a chain of
+// `objects` objects, each holding the next one 24
 // dictionaries deep (60,000 containers deep for 2,500 objects), stored flated in one object
 // stream.
 std::string deepResources(std::size_t objects);
 
-// A page with a text field (name, "Jane") whose resources hold /Properties /P0 `property`, the
+// A page with a text field (name, "Jane") whose resources hold /Properties /P0 `property`, which
+// its content names, the
 // objects `more` numbered from 6, stored plainly or flated in one object stream.
 std::string pageWithProperty(const std::string& property, const std::vector<std::string>& more,
                              bool moreInObjectStream = false);
+
+// One page of `fields` text fields of one widget each, in a grid, every field holding `entries`
+// (such as "/DA 4 0 R"); `shared` are the objects, numbered from 4, that the entries name. The
+// objects that are not streams are stored flated in one object stream, so a megabyte shared by
+// every field keeps the file small.
+std::string fieldsSharingObjects(std::size_t fields, const std::string& entries,
+                                 const std::vector<std::string>& shared);
+
+// A string of `bytes` bytes that reads as a default appearance (/DA) naming Helvetica at 10
+// points in black, padded with colour operators that change nothing.
+std::string longDefaultAppearance(std::size_t bytes);
 
 } // namespace orvane::test

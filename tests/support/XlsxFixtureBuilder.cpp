@@ -1,5 +1,7 @@
 #include "support/XlsxFixtureBuilder.h"
 
+#include <optional>
+
 #include "core/common/Zip.h"
 
 namespace orvane::test {
@@ -56,6 +58,14 @@ std::string xlsxArchive(const XlsxFixture& fixture)
     std::string rels =
         std::string(declaration) +
         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    const auto partOf = [&fixture](std::size_t sheet) -> std::optional<std::size_t> {
+        for (const auto& [named, owner] : fixture.sharedParts) {
+            if (named == sheet) {
+                return owner;
+            }
+        }
+        return std::nullopt;
+    };
     for (std::size_t i = 0; i < fixture.sheets.size(); ++i) {
         const auto& sheet = fixture.sheets[i];
         const std::string id = "rId" + std::to_string(i + 1);
@@ -69,7 +79,8 @@ std::string xlsxArchive(const XlsxFixture& fixture)
         }
         workbook += " r:id=\"" + id + "\"/>";
         rels += "<Relationship Id=\"" + id + "\" Type=\"" + relNamespace +
-                "/worksheet\" Target=\"worksheets/sheet" + std::to_string(i + 1) + ".xml\"/>";
+                "/worksheet\" Target=\"worksheets/sheet" +
+                std::to_string(partOf(i).value_or(i) + 1) + ".xml\"/>";
     }
     workbook += "</sheets></workbook>";
     rels += "</Relationships>";
@@ -87,6 +98,9 @@ std::string xlsxArchive(const XlsxFixture& fixture)
                                  "\">" + *fixture.styles + "</styleSheet>");
     }
     for (std::size_t i = 0; i < fixture.sheets.size(); ++i) {
+        if (partOf(i)) {
+            continue;
+        }
         add("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
             std::string(declaration) + "<worksheet xmlns=\"" + mainNamespace + "\"><sheetData>" +
                 fixture.sheets[i].sheetData + "</sheetData>" + fixture.sheets[i].afterSheetData +

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane::test {
@@ -22,6 +23,9 @@ struct XlsxFixture {
     std::optional<std::string> styles;
     // Attributes of <workbookPr>, such as date1904="1"; none writes no element.
     std::optional<std::string> workbookProperties;
+    // Sheets, by index, that name the part of an earlier sheet (the second of each pair) instead
+    // of one of their own; their sheetData goes unused.
+    std::vector<std::pair<std::size_t, std::size_t>> sharedParts;
 };
 
 // A workbook as spreadsheet programs write it: deflated parts, sheets under xl/worksheets/.

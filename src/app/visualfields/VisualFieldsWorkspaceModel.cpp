@@ -464,7 +464,13 @@ void VisualFieldsWorkspaceModel::exportOverlayPDF(const std::filesystem::path& d
                  [](const VisualFormField& f) { return f.isConfirmed; });
     std::optional<VisualFormEngine::OverlayExport> pdf;
     if (m_document) {
-        pdf = VisualFormEngine::renderOverlay(*m_document, confirmed);
+        try {
+            pdf = VisualFormEngine::renderOverlay(*m_document, confirmed);
+        } catch (const Error& error) {
+            m_errorMessage = error.what();
+            changed();
+            return;
+        }
     }
     if (!pdf) {
         m_errorMessage = interfaceKey("The visual-field PDF could not be rendered.");

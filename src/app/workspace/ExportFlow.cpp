@@ -1,5 +1,6 @@
 #include "app/workspace/ExportFlow.h"
 
+#include "app/common/BackgroundWork.h"
 #include "app/common/InterfaceLocalization.h"
 #include "app/common/QtConversions.h"
 #include "core/assistant/FormAssistantTemplateRules.h"
@@ -296,7 +297,7 @@ void ExportFlow::exportTo(ExportAction action, const std::filesystem::path& dest
             m_store.exportEditablePDF(destination, m_writer);
             break;
         case ExportAction::flattenedPDF:
-            m_store.exportFlattenedPDF(destination, m_writer);
+            exportFlattenedInBackground(destination);
             break;
         case ExportAction::fdf:
             m_store.exportFDF(destination, m_writer);
@@ -313,6 +314,49 @@ void ExportFlow::exportTo(ExportAction action, const std::filesystem::path& dest
         }
     } catch (const Error& error) {
         emit errorRaised(interfaceLocalized(toQString(error.what())));
+    }
+}
+
+void ExportFlow::exportFlattenedInBackground(const std::filesystem::path& destination)
+{
+    // Throws on the window's thread without a form; the drawing works on its own copies.
+    auto work = m_store.prepareFlattenedExport();
+    const std::uint64_t token = ++m_lastToken;
+    m_running = token;
+    const std::optional<std::filesystem::path> document = m_store.sourceURL();
+    emit exportStarted();
+    BackgroundWork::run(
+        this, [work = std::move(work)] { return FormWorkspaceStore::runFlattenedExport(work); },
+        [this, token, document,
+         destination](BackgroundWork::Result<FormWorkspaceStore::FlattenedExport> outcome) {
+            if (token != m_running) {
+                return;
+            }
+            m_running = 0;
+            emit exportFinished();
+            // Another form opened meanwhile: the drawing shows a form no longer open.
+            if (document != m_store.sourceURL()) {
+                return;
+            }
+            if (outcome.error || !outcome.value) {
+                const std::string message =
+                    outcome.error ? std::string(outcome.error->what()) : std::string();
+                emit errorRaised(interfaceLocalized(toQString(message)));
+                return;
+            }
+            try {
+                m_store.finishFlattenedExport(*outcome.value, destination, m_writer);
+            } catch (const Error& error) {
+                emit errorRaised(interfaceLocalized(toQString(error.what())));
+            }
+        });
+}
+
+void ExportFlow::cancelExport()
+{
+    if (m_running != 0) {
+        m_running = 0;
+        emit exportFinished();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -63,7 +64,9 @@ struct ExportReviewContent {
 
 // Every single-form export: full validation, the export review, the review sheet when the review
 // says anything, then the save panel and the store's export through the output writer. Failures
-// go to errorRaised; a cancelled panel says nothing.
+// go to errorRaised; a cancelled panel says nothing. The flattened PDF, whose drawing can take
+// long, is drawn off the window's thread over copies of the form (exportStarted, then
+// exportFinished); Cancel drops that drawing and writes nothing.
 class ExportFlow : public QObject {
     Q_OBJECT
 
@@ -93,15 +96,23 @@ class ExportFlow : public QObject {
     // Selects the field; the export waits for a new request.
     void locateField(const std::string& fieldID);
 
+    // Whether an export is being drawn off the window's thread.
+    bool isExporting() const { return m_running != 0; }
+    // Drops the export under way: nothing is written and no status changes.
+    void cancelExport();
+
   signals:
     void exportReviewShown();
     void exportReviewClosed();
     void errorRaised(const QString& message);
+    void exportStarted();
+    void exportFinished();
 
   private:
     void closeReviewSheet();
     void exportThroughPanel(ExportAction action);
     void exportTo(ExportAction action, const std::filesystem::path& destination);
+    void exportFlattenedInBackground(const std::filesystem::path& destination);
 
     FormWorkspaceStore& m_store;
     WindowPanels& m_panel;
@@ -110,6 +121,9 @@ class ExportFlow : public QObject {
     std::optional<ExportAction> m_pendingAction;
     std::vector<FormExportReviewWarning> m_pendingWarnings;
     bool m_showingReviewSheet = false;
+    // The export under way (0 for none); a result whose token is not this one is dropped.
+    std::uint64_t m_running = 0;
+    std::uint64_t m_lastToken = 0;
 };
 
 } // namespace orvane::app

@@ -1,5 +1,6 @@
 #include "app/workspace/PersonalWorkspaceFlows.h"
 
+#include <QProgressDialog>
 #include <QWidget>
 
 #include <vector>
@@ -42,6 +43,10 @@ PersonalWorkspaceFlows::PersonalWorkspaceFlows(FormWorkspaceStoreBridge& workspa
             &PersonalWorkspaceFlows::presentProfileConfirmation);
     connect(&m_import, &FieldDataImportFlow::reviewShown, this,
             &PersonalWorkspaceFlows::presentImportReview);
+    connect(&m_exports, &ExportFlow::exportStarted, this,
+            &PersonalWorkspaceFlows::presentExportProgress);
+    connect(&m_exports, &ExportFlow::exportFinished, this,
+            &PersonalWorkspaceFlows::closeExportProgress);
 }
 
 PersonalWorkspaceFlows::~PersonalWorkspaceFlows() = default;
@@ -68,6 +73,34 @@ void PersonalWorkspaceFlows::presentExportReview()
                 }
             });
     sheet->open();
+}
+
+void PersonalWorkspaceFlows::presentExportProgress()
+{
+    closeExportProgress();
+    // Window-modal, so that no edit lands in the form while its copy is drawn, yet the window
+    // keeps drawing and answering.
+    auto* progress =
+        new QProgressDialog(interfaceLocalized(QStringLiteral("Exporting flattened PDF...")),
+                            interfaceLocalized(QStringLiteral("Cancel")), 0, 0, m_window);
+    progress->setObjectName(QStringLiteral("export-progress"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    connect(progress, &QProgressDialog::canceled, &m_exports, &ExportFlow::cancelExport);
+    m_exportProgress = progress;
+    progress->show();
+}
+
+void PersonalWorkspaceFlows::closeExportProgress()
+{
+    if (m_exportProgress) {
+        m_exportProgress->disconnect(&m_exports);
+        m_exportProgress->hide();
+        m_exportProgress->deleteLater();
+        m_exportProgress = nullptr;
+    }
 }
 
 void PersonalWorkspaceFlows::presentValidationResult()

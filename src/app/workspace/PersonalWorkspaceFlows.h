@@ -11,6 +11,7 @@
 #include "app/workspace/ProfileApplyFlow.h"
 #include "app/workspace/ValidationReviewFlow.h"
 
+class QProgressDialog;
 class QWidget;
 
 namespace orvane::app {
@@ -55,6 +56,8 @@ class PersonalWorkspaceFlows : public QObject {
     void presentValidationResult();
     void presentProfileConfirmation();
     void presentImportReview();
+    void presentExportProgress();
+    void closeExportProgress();
 
     FormWorkspaceStoreBridge& m_workspace;
     FormProfileStoreBridge& m_profiles;
@@ -65,6 +68,8 @@ class PersonalWorkspaceFlows : public QObject {
     ProfileApplyFlow m_profileApply;
     FieldDataImportFlow m_import;
     QPointer<ExportReviewSheet> m_reviewSheet;
+    // While an export is drawn off the window's thread: a busy indicator with Cancel.
+    QPointer<QProgressDialog> m_exportProgress;
 };
 
 } // namespace orvane::app

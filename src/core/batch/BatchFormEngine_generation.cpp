@@ -225,9 +225,14 @@ struct RecordRun {
         }
         std::optional<std::string> rendered;
         if (settings.flattenOutput) {
-            if (auto flattened = PDFFormFlattener::flattenReportingProblems(*copy)) {
-                rendered = std::move(flattened->bytes);
-                drawingProblems = std::move(flattened->drawingProblems);
+            try {
+                if (auto flattened = PDFFormFlattener::flattenReportingProblems(*copy)) {
+                    rendered = std::move(flattened->bytes);
+                    drawingProblems = std::move(flattened->drawingProblems);
+                }
+            } catch (const Error& error) {
+                // A template too large to copy: the record says why in the flattening's words.
+                return readyRow(failedRow(rowNumber, error.what()));
             }
         } else {
             try {

@@ -80,7 +80,11 @@ std::string assembled(const std::vector<PDFMergeSource>& sources, bool includeBo
     }
     try {
         return PdfPageAssembly::assemble(parts);
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        // A source too large to copy is refused as such, not as an output that failed.
+        if (isPdfError(error, PdfDocumentError::tooLargeToCopy)) {
+            throw;
+        }
         throw PDFPageOperationError(Case::outputCouldNotBeReopened);
     }
 }

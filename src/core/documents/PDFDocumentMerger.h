@@ -39,7 +39,8 @@ void to_json(Json& json, const PDFPageOperationReport& report);
 
 // Merges whole documents into one, for the page operations of the document services and for batch
 // runs that merge their records. Works on copies; the sources never change. Throws
-// PDFPageOperationError. Stateless, synchronous.
+// PDFPageOperationError, or the PDF layer's Error tooLargeToCopy for a source holding more than a
+// copy may take. Stateless, synchronous.
 namespace PDFDocumentMerger {
 
 // The sources' pages in order, with one open bookmark per source that gave pages when asked.

@@ -298,7 +298,7 @@ PDFFormDiagnosticReport analyze(const PdfDocument& document,
             if (annotation.isHidden()) {
                 ++report.hiddenFieldCount;
             }
-            if (!annotation.value(document, "/RV").isNone()) {
+            if (annotation.hasEntry(document, "/RV")) {
                 ++report.richTextFieldCount;
             }
         }

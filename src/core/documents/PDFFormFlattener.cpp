@@ -23,8 +23,12 @@ std::optional<PdfFlattening::PdfFlattened> flattenReportingProblems(const PdfDoc
     std::optional<PdfFlattening::PdfFlattened> flattened;
     try {
         flattened = PdfFlattening::flattenReportingProblems(document);
-    } catch (const Error&) {
-        // Flattening has no error of its own: the export that asked reports the failure.
+    } catch (const Error& error) {
+        // Flattening has no error of its own: the export that asked reports the failure, except
+        // a document too large to copy, which is refused in those words.
+        if (isPdfError(error, PdfDocumentError::tooLargeToCopy)) {
+            throw;
+        }
         return std::nullopt;
     }
     if (!flattened || flattened->bytes.size() <= 4 || flattened->bytes.compare(0, 4, "%PDF") != 0) {

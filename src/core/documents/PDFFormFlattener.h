@@ -15,7 +15,8 @@ namespace PDFFormFlattener {
 // The bytes of a new PDF with every page's widgets drawn into its content, each page keeping its
 // own media box and rotation; nothing else of the source (form, outline, information,
 // attachments) is carried over. None when the document has no pages, is locked or cannot be
-// copied: the caller reports its own message. The document is not changed.
+// copied: the caller reports its own message; throws the PDF layer's Error tooLargeToCopy for a
+// document holding more than a copy may take. The document is not changed.
 std::optional<std::string> flatten(const PdfDocument& document);
 // As flatten, with each widget whose value the drawing could not show whole.
 std::optional<PdfFlattening::PdfFlattened> flattenReportingProblems(const PdfDocument& document);

@@ -148,7 +148,7 @@ void repairWidget(PdfDocument& working, const PdfWidget& widget, PDFFormRepairRe
         report.warnings.push_back("Bounds for " + name + " could not be repaired safely.");
     }
 
-    if (!annotation.value(working, "RV").isNone()) {
+    if (annotation.hasEntry(working, "RV")) {
         if (!widget.stringValue) {
             report.warnings.push_back("Rich text for " + name +
                                       " was retained because no plain field value was "

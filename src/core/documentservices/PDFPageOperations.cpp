@@ -42,7 +42,10 @@ template <typename Rewrite> PdfDocument verified(Rewrite rewrite, int expectedPa
         bytes = rewrite();
     } catch (const PDFPageOperationError&) {
         throw;
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        if (isPdfError(error, PdfDocumentError::tooLargeToCopy)) {
+            throw;
+        }
         throw failure(Case::outputCouldNotBeReopened);
     }
     PdfDocument output = PDFDocumentMerger::reopen(std::move(bytes));

@@ -98,4 +98,12 @@ try {
     pdf::detail::rethrowAsPdfError();
 }
 
+bool PdfAnnotation::hasEntry(const PdfDocument& document, std::string_view key) const
+try {
+    auto annotation = pdf::detail::annotationObject(document, pageIndex, index);
+    return annotation && !annotation->getKey(pdf::detail::pdfKey(key)).isNull();
+} catch (const std::exception&) {
+    pdf::detail::rethrowAsPdfError();
+}
+
 } // namespace orvane

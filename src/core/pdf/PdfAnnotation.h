@@ -49,6 +49,9 @@ struct PdfAnnotation {
     // The raw entry of this annotation's own dictionary for a key such as "/F" or "/RV" (the
     // slash is optional); none when absent or when the annotation is gone.
     PdfValue value(const PdfDocument& document, std::string_view key) const;
+    // Whether value() would give something other than none, without converting the value: a
+    // megabyte entry shared by thousands of widgets is asked about once per widget.
+    bool hasEntry(const PdfDocument& document, std::string_view key) const;
 };
 
 } // namespace orvane

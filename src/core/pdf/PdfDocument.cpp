@@ -41,8 +41,15 @@ std::string sentence(PdfDocumentError error)
         return "The page image would be too large to create.";
     case PdfDocumentError::cannotRender:
         return "The PDF page could not be drawn.";
+    case PdfDocumentError::tooLargeToCopy:
+        return "The PDF document holds more than can be copied into a new document.";
     }
     return "The PDF document could not be opened.";
+}
+
+bool isPdfError(const Error& error, PdfDocumentError which)
+{
+    return error.domain() == PdfDocument::errorDomain && error.code() == static_cast<int>(which);
 }
 
 namespace pdf::detail {

@@ -9,6 +9,8 @@
 
 namespace orvane {
 
+class Error;
+
 namespace pdf::detail {
 struct PdfDocumentAccess;
 }
@@ -23,9 +25,13 @@ enum class PdfDocumentError {
     pageOutOfRange = 6,
     imageTooLarge = 7,
     cannotRender = 8,
+    // Its pages hold more objects than a copy into a new document may take.
+    tooLargeToCopy = 9,
 };
 
 std::string sentence(PdfDocumentError error);
+// Whether the error is this PDF layer's error of that case.
+bool isPdfError(const Error& error, PdfDocumentError which);
 
 // An open PDF document that owns its bytes. Not safe to share between threads: use copy() to hand
 // a document to another thread (the copy is parsed again and shares nothing with this one).

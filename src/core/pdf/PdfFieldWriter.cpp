@@ -10,6 +10,7 @@
 #include "core/pdf/detail/widgets/PdfWidgetFields.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -18,6 +19,7 @@ namespace orvane::PdfFieldWriter {
 namespace {
 
 using pdf::detail::sameObject;
+using pdf::detail::SharedFieldReads;
 using pdf::detail::WidgetKind;
 
 // Objects seen once, by object number (direct objects, which have none, by identity).
@@ -220,7 +222,8 @@ PdfFieldWriteResult writeTextOrChoice(QPDFObjectHandle widget, WidgetKind kind,
 }
 
 // Adds generated streams for the states the widget lacks, keeping the ones it has.
-void ensureButtonStates(QPDF& pdf, QPDFObjectHandle widget, const std::string& onState)
+void ensureButtonStates(QPDF& pdf, QPDFObjectHandle widget, const std::string& onState,
+                        SharedFieldReads& reads)
 {
     // A button that names no on-state of its own only needs its off state.
     const bool hasOn = onState.empty() || pdf::detail::hasNormalAppearanceState(widget, onState);
@@ -228,7 +231,7 @@ void ensureButtonStates(QPDF& pdf, QPDFObjectHandle widget, const std::string& o
     if (hasOn && hasOff) {
         return;
     }
-    const auto look = pdf::detail::buttonAppearanceFor(pdf, widget);
+    const auto look = pdf::detail::buttonAppearanceFor(pdf, widget, reads);
     if (!look) {
         return;
     }
@@ -259,7 +262,8 @@ bool turnsOn(QPDFObjectHandle widget, const std::string& value)
                                                       value == pdf::detail::buttonOption(widget)));
 }
 
-PdfFieldWriteResult writeButton(QPDF& pdf, QPDFObjectHandle widget, WidgetKind kind, bool on)
+PdfFieldWriteResult writeButton(QPDF& pdf, QPDFObjectHandle widget, WidgetKind kind, bool on,
+                                SharedFieldReads& reads)
 {
     auto field = pdf::detail::terminalField(widget);
     const std::string onState = pdf::detail::buttonOnState(widget);
@@ -283,28 +287,65 @@ PdfFieldWriteResult writeButton(QPDF& pdf, QPDFObjectHandle widget, WidgetKind k
         const bool wOn = on && (isTarget || (inUnison && wState == onState));
         w.replaceKey("/AS", QPDFObjectHandle::newName(wOn ? "/" + wState : "/Off"));
         // Every button of the group shows its new state, the ones switched off as well.
-        ensureButtonStates(pdf, w, wState);
+        ensureButtonStates(pdf, w, wState, reads);
     }
     return PdfFieldWriteResult::written;
 }
 
-// Where a widget sits: its page and its position in the page's /Annots.
-std::optional<PdfWidgetAddress> addressOf(QPDF& pdf, QPDFObjectHandle widget)
-{
-    std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        auto annots = pages[p].getKey("/Annots");
-        if (!annots.isArray()) {
-            continue;
+// Where each widget is listed first, found in one pass over the pages: looking each widget up
+// among all annotations made reporting on a page of 20,000 widgets quadratic.
+class WidgetAddresses {
+  public:
+    explicit WidgetAddresses(QPDF& pdf) : m_pdf(pdf) {}
+
+    std::optional<PdfWidgetAddress> of(QPDFObjectHandle widget)
+    {
+        if (!m_isIndexed) {
+            index();
         }
-        for (int a = 0; a < annots.getArrayNItems(); ++a) {
-            if (sameObject(annots.getArrayItem(a), widget)) {
-                return PdfWidgetAddress{static_cast<int>(p), a};
+        if (widget.isIndirect()) {
+            const auto found = m_indirect.find(widget.getObjGen());
+            if (found != m_indirect.end()) {
+                return found->second;
+            }
+            return std::nullopt;
+        }
+        for (const auto& [direct, address] : m_direct) {
+            if (direct.isSameObjectAs(widget)) {
+                return address;
+            }
+        }
+        return std::nullopt;
+    }
+
+  private:
+    void index()
+    {
+        m_isIndexed = true;
+        std::vector<QPDFObjectHandle> pages = m_pdf.getAllPages();
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            auto annots = pages[p].getKey("/Annots");
+            if (!annots.isArray()) {
+                continue;
+            }
+            const int count = annots.getArrayNItems();
+            for (int a = 0; a < count; ++a) {
+                auto annotation = annots.getArrayItem(a);
+                const PdfWidgetAddress address{static_cast<int>(p), a};
+                if (annotation.isIndirect()) {
+                    m_indirect.emplace(annotation.getObjGen(), address);
+                } else if (annotation.isDictionary()) {
+                    m_direct.emplace_back(annotation, address);
+                }
             }
         }
     }
-    return std::nullopt;
-}
+
+    QPDF& m_pdf;
+    bool m_isIndexed = false;
+    std::map<QPDFObjGen, PdfWidgetAddress> m_indirect;
+    std::vector<std::pair<QPDFObjectHandle, PdfWidgetAddress>> m_direct;
+};
 
 // The drawings this writer put into the document, whose fonts later drawings share, and the forms
 // from the file that it drew before it was opened, already looked at for sharing their fonts:
@@ -320,7 +361,7 @@ struct DrawnFonts final : pdf::detail::PdfDocumentState {
 // if it shows exactly what it showed: the same faces (same installed files) and the same text at
 // the same places. Any other form, and every font another program wrote, stays as it is.
 void adoptEarlierDrawings(QPDF& pdf, std::vector<pdf::detail::DrawnAppearanceSet>& sets,
-                          std::set<QPDFObjGen>& seen)
+                          std::set<QPDFObjGen>& seen, SharedFieldReads& reads)
 {
     std::set<std::string> drawnFaces;
     for (const auto& use : sets.back().fonts) {
@@ -363,7 +404,7 @@ void adoptEarlierDrawings(QPDF& pdf, std::vector<pdf::detail::DrawnAppearanceSet
         pdf::detail::AppearanceBatch batch;
         std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> drawn;
         for (const auto& entry : earlier) {
-            if (const auto appearance = pdf::detail::textAppearanceFor(pdf, entry.first)) {
+            if (const auto appearance = pdf::detail::textAppearanceFor(pdf, entry.first, reads)) {
                 batch.addText(*appearance);
                 drawn.push_back(entry);
             }
@@ -405,6 +446,7 @@ DrawnAppearances drawTextAppearances(QPDF& pdf, std::vector<pdf::detail::DrawnAp
                                      std::set<QPDFObjGen>& earlierFormsSeen,
                                      const std::vector<QPDFObjectHandle>& fields,
                                      const std::vector<QPDFObjectHandle>& writtenWidgets,
+                                     SharedFieldReads& reads,
                                      PdfAppearances appearances = PdfAppearances::drawn)
 {
     const bool draw = appearances == PdfAppearances::drawn;
@@ -422,7 +464,7 @@ DrawnAppearances drawTextAppearances(QPDF& pdf, std::vector<pdf::detail::DrawnAp
             }
             return;
         }
-        if (const auto appearance = pdf::detail::textAppearanceFor(pdf, widget)) {
+        if (const auto appearance = pdf::detail::textAppearanceFor(pdf, widget, reads)) {
             batch.addText(*appearance);
             targets.push_back(widget);
         }
@@ -451,6 +493,7 @@ DrawnAppearances drawTextAppearances(QPDF& pdf, std::vector<pdf::detail::DrawnAp
                                         {},
                                         batch.drawing().fontUses(),
                                         batch.drawing().embeddedFonts()};
+    WidgetAddresses addresses(pdf);
     for (std::size_t i = 0; i < targets.size(); ++i) {
         auto ap = QPDFObjectHandle::newDictionary();
         ap.replaceKey("/N", forms[i]);
@@ -460,14 +503,14 @@ DrawnAppearances drawTextAppearances(QPDF& pdf, std::vector<pdf::detail::DrawnAp
         if (outcome.isWhole()) {
             continue;
         }
-        if (const auto address = addressOf(pdf, targets[i])) {
+        if (const auto address = addresses.of(targets[i])) {
             drawn.problems.push_back({address->pageIndex, address->annotationIndex,
                                       std::move(outcome.undrawable), outcome.isCutOff});
         }
     }
     // Fields written one at a time share one subset per face, as if written at once.
     pdf::detail::shareFonts(pdf, sets, std::move(set));
-    adoptEarlierDrawings(pdf, sets, earlierFormsSeen);
+    adoptEarlierDrawings(pdf, sets, earlierFormsSeen, reads);
     return drawn;
 }
 
@@ -480,7 +523,7 @@ bool needsAppearances(QPDF& pdf)
 // With /NeedAppearances set, viewers draw every field themselves (poppler drops characters its
 // fallback font lacks) and the appearances in the file may be stale. Once a value is written,
 // every widget gets an appearance drawn here and the flag goes, so all viewers agree.
-std::vector<QPDFObjectHandle> takeOverAppearances(QPDF& pdf)
+std::vector<QPDFObjectHandle> takeOverAppearances(QPDF& pdf, SharedFieldReads& reads)
 {
     std::vector<QPDFObjectHandle> textWidgets;
     for (auto page : pdf.getAllPages()) {
@@ -497,7 +540,7 @@ std::vector<QPDFObjectHandle> takeOverAppearances(QPDF& pdf)
             if (kind == WidgetKind::text || kind == WidgetKind::choice) {
                 textWidgets.push_back(annotation);
             } else if (kind == WidgetKind::checkBox || kind == WidgetKind::radioButton) {
-                ensureButtonStates(pdf, annotation, pdf::detail::buttonOnState(annotation));
+                ensureButtonStates(pdf, annotation, pdf::detail::buttonOnState(annotation), reads);
             }
         }
     }
@@ -514,6 +557,7 @@ PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidge
     PdfFieldWriteResults results;
     results.reserve(values.size());
     try {
+        SharedFieldReads reads;
         ObjectSet fieldsSeen;
         std::vector<QPDFObjectHandle> fieldsToDraw;
         std::vector<QPDFObjectHandle> textWidgets;
@@ -537,7 +581,8 @@ PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidge
             }
             case WidgetKind::checkBox:
             case WidgetKind::radioButton:
-                results.push_back(writeButton(pdf, *widget, kind, turnsOn(*widget, request.value)));
+                results.push_back(
+                    writeButton(pdf, *widget, kind, turnsOn(*widget, request.value), reads));
                 break;
             case WidgetKind::pushButton:
             case WidgetKind::signature:
@@ -556,12 +601,12 @@ PdfFieldWriteResults writeValues(PdfDocument& document, std::span<const PdfWidge
             }
         }
         if (wroteAny && needsAppearances(pdf)) {
-            const auto all = takeOverAppearances(pdf);
+            const auto all = takeOverAppearances(pdf, reads);
             textWidgets.insert(textWidgets.end(), all.begin(), all.end());
         }
         auto& fonts = pdf::detail::PdfDocumentAccess::state<DrawnFonts>(document);
         auto drawn = drawTextAppearances(pdf, fonts.sets, fonts.earlierFormsSeen, fieldsToDraw,
-                                         textWidgets, appearances);
+                                         textWidgets, reads, appearances);
         results.undrawableCharacters = std::move(drawn.undrawable);
         results.drawingProblems = std::move(drawn.problems);
     } catch (const Error&) {
@@ -583,6 +628,7 @@ std::vector<bool> redrawAppearances(PdfDocument& document,
     QPDF& pdf = pdf::detail::PdfDocumentAccess::mutableQpdf(document);
     std::vector<bool> results(widgets.size(), false);
     try {
+        SharedFieldReads reads;
         std::vector<QPDFObjectHandle> textWidgets;
         std::vector<std::size_t> textSlots;
         for (std::size_t i = 0; i < widgets.size(); ++i) {
@@ -598,7 +644,7 @@ std::vector<bool> redrawAppearances(PdfDocument& document,
                 break;
             case WidgetKind::checkBox:
             case WidgetKind::radioButton:
-                ensureButtonStates(pdf, *widget, pdf::detail::buttonOnState(*widget));
+                ensureButtonStates(pdf, *widget, pdf::detail::buttonOnState(*widget), reads);
                 results[i] = pdf::detail::hasAppearanceStream(*widget);
                 break;
             case WidgetKind::pushButton:
@@ -609,12 +655,12 @@ std::vector<bool> redrawAppearances(PdfDocument& document,
         }
         for (std::size_t j = 0; j < textWidgets.size(); ++j) {
             // A widget without a usable box gets no appearance and keeps none.
-            if (pdf::detail::textAppearanceFor(pdf, textWidgets[j])) {
+            if (pdf::detail::textAppearanceFor(pdf, textWidgets[j], reads)) {
                 results[textSlots[j]] = true;
             }
         }
         auto& fonts = pdf::detail::PdfDocumentAccess::state<DrawnFonts>(document);
-        drawTextAppearances(pdf, fonts.sets, fonts.earlierFormsSeen, {}, textWidgets);
+        drawTextAppearances(pdf, fonts.sets, fonts.earlierFormsSeen, {}, textWidgets, reads);
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {

@@ -34,7 +34,7 @@ constexpr const char* overlayFontName = "Helvetica";
 
 // The new document and the one copier of the source's objects into it.
 struct Destination {
-    Destination(QPDF& into, std::size_t sourceBytes) : pdf(into), copier(into, sourceBytes) {}
+    explicit Destination(QPDF& into) : pdf(into), copier(into) {}
     QPDF& pdf;
     pdf::detail::PdfPageCopier copier;
 };
@@ -225,6 +225,7 @@ struct AnnotationDrawing {
     bool redrawOwn = false;
     pdf::detail::AppearanceBatch& batch;
     std::vector<DrawnWidget>& drawnWidgets;
+    pdf::detail::SharedFieldReads reads{};
 };
 
 bool isShownAnnotation(QPDFObjectHandle annotation)
@@ -279,7 +280,8 @@ void collectAnnotationDraws(AnnotationDrawing& drawing, QPDFObjectHandle sourceP
         const auto appearance = normalAppearance(annotation);
         if (appearance && isText && drawing.redrawOwn && !drawing.redrawText &&
             isOwnAppearance(*appearance)) {
-            if (const auto text = pdf::detail::textAppearanceFor(drawing.source, annotation)) {
+            if (const auto text =
+                    pdf::detail::textAppearanceFor(drawing.source, annotation, drawing.reads)) {
                 draws.push_back({std::nullopt, drawing.batch.addText(*text), *rect, *appearance});
                 continue;
             }
@@ -295,7 +297,8 @@ void collectAnnotationDraws(AnnotationDrawing& drawing, QPDFObjectHandle sourceP
         switch (pdf::detail::widgetKind(annotation)) {
         case WidgetKind::text:
         case WidgetKind::choice:
-            if (const auto text = pdf::detail::textAppearanceFor(drawing.source, annotation)) {
+            if (const auto text =
+                    pdf::detail::textAppearanceFor(drawing.source, annotation, drawing.reads)) {
                 const std::size_t index = drawing.batch.addText(*text);
                 draws.push_back({std::nullopt, index, *rect, std::nullopt});
                 drawing.drawnWidgets.push_back({pageIndex, annotationIndex, index});
@@ -303,7 +306,8 @@ void collectAnnotationDraws(AnnotationDrawing& drawing, QPDFObjectHandle sourceP
             break;
         case WidgetKind::checkBox:
         case WidgetKind::radioButton:
-            if (const auto button = pdf::detail::buttonAppearanceFor(drawing.source, annotation)) {
+            if (const auto button =
+                    pdf::detail::buttonAppearanceFor(drawing.source, annotation, drawing.reads)) {
                 const bool on = pdf::detail::isButtonOn(annotation);
                 if (on || !button->look.background.isEmpty() || !button->look.border.isEmpty()) {
                     draws.push_back({pdf::detail::makeButtonStream(drawing.to.pdf, *button, on),
@@ -334,8 +338,11 @@ PageWork copiedPage(Destination& to, QPDFObjectHandle sourcePage)
     PageWork pageWork;
     pageWork.page = newPageFrom(to, sourcePage);
     auto resources = pdf::detail::inheritedPageValue(sourcePage, "/Resources");
-    pageWork.resources =
-        resources.isDictionary() ? copyInto(to, resources) : QPDFObjectHandle::newDictionary();
+    pageWork.resources = resources.isDictionary() ? to.copier.copiedResources(sourcePage, resources)
+                                                  : QPDFObjectHandle::newDictionary();
+    if (!to.copier.isComplete()) {
+        throw pdf::detail::pdfError(PdfDocumentError::tooLargeToCopy);
+    }
     auto contents = QPDFObjectHandle::newArray();
     contents.appendItem(pdf::detail::newCompressedStream(to.pdf, "q\n"));
     auto sourceContents = sourcePage.getKey("/Contents");
@@ -431,8 +438,7 @@ void finishPage(PageWork& pageWork, const std::vector<QPDFObjectHandle>& drawn, 
     pageHelper.addPage(QPDFPageObjectHelper(to.pdf.makeIndirectObject(pageWork.page)), false);
 }
 
-PdfFlattened flattenedPages(QPDF& source, std::size_t sourceBytes,
-                            const std::vector<QPDFObjectHandle>& pages,
+PdfFlattened flattenedPages(QPDF& source, const std::vector<QPDFObjectHandle>& pages,
                             std::span<const PdfOverlayText> overlay)
 {
     std::map<int, std::vector<const PdfOverlayText*>> overlayByPage;
@@ -444,16 +450,16 @@ PdfFlattened flattenedPages(QPDF& source, std::size_t sourceBytes,
     out.emptyPDF();
     // The pages keep their content, so the copy needs what the source declared.
     pdf::detail::requirePdfVersion(out, pdf::detail::declaredPdfVersion(source));
-    Destination to(out, sourceBytes);
+    Destination to(out);
     pdf::detail::AppearanceBatch batch;
     std::vector<DrawnWidget> drawnWidgets;
     const bool redrawText = needsAppearances(source);
     const bool drawsOverlay = std::any_of(overlay.begin(), overlay.end(), [&](const auto& item) {
         return item.pageIndex >= 0 && static_cast<std::size_t>(item.pageIndex) < pages.size();
     });
-    AnnotationDrawing drawing{source,     to,
-                              redrawText, drawsOverlay || drawsWidgetText(pages, redrawText),
-                              batch,      drawnWidgets};
+    AnnotationDrawing drawing{
+        source, to,           redrawText, drawsOverlay || drawsWidgetText(pages, redrawText),
+        batch,  drawnWidgets, {}};
     std::vector<std::pair<std::size_t, std::u32string>> overlayUndrawable;
     std::vector<PageWork> work;
     work.reserve(pages.size());
@@ -510,7 +516,7 @@ std::optional<PdfFlattened> flattenReportingProblems(const PdfDocument& document
         if (pages.empty()) {
             return std::nullopt;
         }
-        return flattenedPages(*source, document.bytes().size(), pages, overlay);
+        return flattenedPages(*source, pages, overlay);
     } catch (const Error&) {
         throw;
     } catch (const std::exception&) {

@@ -58,13 +58,12 @@ class PageCopier {
     // Inserts copies of the source pages as one block before `before` (appends without one);
     // returns the copy of each page, nullopt for one that cannot be copied as a page. A page
     // listed twice starts a new block, so its second copy gets fields of its own.
-    // `sourceBytes` is the size of the source's file.
-    std::vector<std::optional<QPDFObjectHandle>> copy(QPDF& source, std::size_t sourceBytes,
+    std::vector<std::optional<QPDFObjectHandle>> copy(QPDF& source,
                                                       const std::vector<QPDFObjectHandle>& pages,
                                                       const std::optional<QPDFObjectHandle>& before)
     {
         std::vector<std::optional<QPDFObjectHandle>> copied;
-        pdf::detail::PdfPageCopier copier(m_destination, sourceBytes);
+        pdf::detail::PdfPageCopier copier(m_destination);
         FieldCopies fields;
         std::set<QPDFObjGen> inBlock;
         for (const auto& page : pages) {
@@ -77,7 +76,7 @@ class PageCopier {
         }
         finishBlock(source, copier, fields);
         if (!copier.isComplete()) {
-            throw std::length_error("object graph too large to copy");
+            throw pdf::detail::pdfError(PdfDocumentError::tooLargeToCopy);
         }
         return copied;
     }
@@ -126,14 +125,18 @@ class PageCopier {
         }
         // Article beads lead to other pages and threads that stay behind.
         for (auto [key, value] : entries) {
-            if (key != "/Parent" && key != "/Annots" && key != "/B") {
+            if (key == "/Resources") {
+                copied.replaceKey(key, copier.copiedResources(page, value));
+            } else if (key != "/Parent" && key != "/Annots" && key != "/B") {
                 copied.replaceKey(key, copier.copied(value));
             }
         }
         for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
             if (!copied.hasKey(key)) {
                 if (auto value = pdf::detail::inheritedPageValue(page, key); !value.isNull()) {
-                    copied.replaceKey(key, copier.copied(value));
+                    copied.replaceKey(key, std::string_view(key) == "/Resources"
+                                               ? copier.copiedResources(page, value)
+                                               : copier.copied(value));
                 }
             }
         }
@@ -421,9 +424,8 @@ std::string assemble(std::span<const Part> parts)
             // The pages keep what they hold (fonts, replacement texts), so the version it needs.
             pdf::detail::requirePdfVersion(output, pdf::detail::declaredPdfVersion(source));
             std::optional<QPDFObjectHandle> first;
-            for (const auto& copied :
-                 copier.copy(source, part.document->bytes().size(),
-                             pagesAt(source.getAllPages(), part.pageIndices), std::nullopt)) {
+            for (const auto& copied : copier.copy(
+                     source, pagesAt(source.getAllPages(), part.pageIndices), std::nullopt)) {
                 if (copied && !first) {
                     first = copied;
                 }
@@ -457,7 +459,7 @@ std::string insertPages(const PdfDocument& target, const PdfDocument& source,
         }
         PageCopier copier(pdf);
         pdf::detail::requirePdfVersion(pdf, pdf::detail::declaredPdfVersion(from));
-        copier.copy(from, source.bytes().size(), pagesAt(from.getAllPages(), sourcePages), before);
+        copier.copy(from, pagesAt(from.getAllPages(), sourcePages), before);
         return pdf::detail::writeQpdf(pdf, true);
     });
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::PdfPageCopy {
@@ -138,20 +139,24 @@ PdfDocument pageAlone(const PdfDocument& document, int pageIndex)
         auto into = std::make_unique<QPDF>();
         into->setSuppressWarnings(true);
         into->emptyPDF();
-        PageCopier copier(*into, document.bytes().size());
+        PageCopier copier(*into);
         auto copy = into->makeIndirectObject(QPDFObjectHandle::newDictionary());
         copier.copyAs(*page, copy);
         // Article beads lead to other pages, a thumbnail is never drawn, and the annotations are
         // copied below.
         for (auto [key, value] : page->getDictAsMap()) {
-            if (key != "/Parent" && key != "/Annots" && key != "/B" && key != "/Thumb") {
+            if (key == "/Resources") {
+                copy.replaceKey(key, copier.copiedResources(*page, value));
+            } else if (key != "/Parent" && key != "/Annots" && key != "/B" && key != "/Thumb") {
                 copy.replaceKey(key, copier.copied(value));
             }
         }
         for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
             if (!copy.hasKey(key)) {
                 if (auto value = pdf::detail::inheritedPageValue(*page, key); !value.isNull()) {
-                    copy.replaceKey(key, copier.copied(value));
+                    copy.replaceKey(key, std::string_view(key) == "/Resources"
+                                             ? copier.copiedResources(*page, value)
+                                             : copier.copied(value));
                 }
             }
         }

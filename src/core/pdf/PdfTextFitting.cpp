@@ -20,6 +20,7 @@ PdfTextFitting::PdfTextFitting(const PdfDocument& document)
     auto boxes = std::make_shared<Boxes>();
     if (QPDF* pdf = pdf::detail::PdfDocumentAccess::qpdf(document)) {
         try {
+            pdf::detail::SharedFieldReads reads;
             std::vector<QPDFObjectHandle> pages = pdf->getAllPages();
             for (std::size_t p = 0; p < pages.size(); ++p) {
                 auto annots = pages[p].getKey("/Annots");
@@ -33,7 +34,7 @@ PdfTextFitting::PdfTextFitting(const PdfDocument& document)
                         pdf::detail::widgetKind(widget) != pdf::detail::WidgetKind::text) {
                         continue;
                     }
-                    if (auto appearance = pdf::detail::textAppearanceFor(*pdf, widget)) {
+                    if (auto appearance = pdf::detail::textAppearanceFor(*pdf, widget, reads)) {
                         const std::pair address{static_cast<int>(p), a};
                         boxes->isPassword[address] = (pdf::detail::fieldFlags(widget) &
                                                       pdf::detail::fieldFlag::password) != 0;

@@ -2,11 +2,13 @@
 
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
+#include "core/pdf/detail/PdfStreamData.h"
 #include "core/pdf/detail/widgets/PdfWidgetFields.h"
 
 #include <qpdf/Buffer.hh>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -45,8 +47,12 @@ class KeptBytes {
   private:
     std::size_t m_left;
 };
+// Keystroke scripts read from streams, by stream: a stream many fields name is decoded once.
+using ScriptsRead = std::map<QPDFObjGen, std::optional<std::string>>;
+
 // A keystroke script is a string or a stream of JavaScript; a broken one is no script.
-std::optional<std::string> keystrokeScriptOf(const std::vector<QPDFObjectHandle>& chain)
+std::optional<std::string> keystrokeScriptOf(const std::vector<QPDFObjectHandle>& chain,
+                                             ScriptsRead& scriptsRead)
 {
     auto actions = pdf::detail::inheritedFieldValue(chain, "/AA");
     if (!actions.isDictionary()) {
@@ -60,24 +66,30 @@ std::optional<std::string> keystrokeScriptOf(const std::vector<QPDFObjectHandle>
     if (script.isString()) {
         return pdf::detail::textValue(script);
     }
-    // A date layout call is a line; a long or hostile stream is not decoded for it.
-    constexpr long long longestScript = 16384;
-    if (script.isStream() && script.getDict().getKey("/Length").isInteger() &&
-        script.getDict().getKey("/Length").getIntValue() <= longestScript) {
-        try {
-            const auto data = script.getStreamData(qpdf_dl_generalized);
-            const std::string text(reinterpret_cast<const char*>(data->getBuffer()),
-                                   data->getSize());
-            return text.substr(0, longestScript);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
+    if (!script.isStream()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const QPDFObjGen id = script.getObjGen();
+    if (const auto known = scriptsRead.find(id); known != scriptsRead.end()) {
+        return known->second;
+    }
+    // A date layout call is a line; a script that decodes past this is no such call, and is not
+    // decoded further (its stored length says nothing of its decoded one).
+    constexpr std::size_t longestScript = 16384;
+    std::string text;
+    const auto data = pdf::detail::appendStreamData(script, text, longestScript);
+    std::optional<std::string> found;
+    if (data.isWithinLimit && data.isDecoded && data.isWhole) {
+        found = std::move(text);
+    }
+    if (id.isIndirect()) {
+        scriptsRead.emplace(id, found);
+    }
+    return found;
 }
 
 PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index,
-                       PdfAppearanceCheck appearance, KeptBytes& kept)
+                       PdfAppearanceCheck appearance, KeptBytes& kept, ScriptsRead& scriptsRead)
 {
     PdfWidget widget;
     widget.annotation = pdf::detail::annotationRecord(annotation, pageIndex, index, appearance);
@@ -101,7 +113,7 @@ PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index,
     kept.charge(widget.stringValue);
     widget.appearanceState = pdf::detail::appearanceStateOf(annotation);
     kept.charge(widget.appearanceState);
-    widget.keystrokeScript = keystrokeScriptOf(chain);
+    widget.keystrokeScript = keystrokeScriptOf(chain, scriptsRead);
     kept.charge(widget.keystrokeScript);
 
     switch (pdf::detail::widgetKind(chain)) {
@@ -139,7 +151,7 @@ PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index,
 }
 
 void appendPage(const PdfDocument& document, int pageIndex, std::vector<PdfWidget>& out,
-                PdfAppearanceCheck appearance, KeptBytes& kept)
+                PdfAppearanceCheck appearance, KeptBytes& kept, ScriptsRead& scriptsRead)
 {
     auto pageObject = pdf::detail::page(document, pageIndex);
     if (!pageObject) {
@@ -158,7 +170,7 @@ void appendPage(const PdfDocument& document, int pageIndex, std::vector<PdfWidge
             continue;
         }
         if (pdf::detail::isWidget(annotation)) {
-            out.push_back(widgetRecord(annotation, pageIndex, i, appearance, kept));
+            out.push_back(widgetRecord(annotation, pageIndex, i, appearance, kept, scriptsRead));
         }
     }
 }
@@ -183,9 +195,10 @@ std::vector<PdfWidget> PdfWidget::readAll(const PdfDocument& document,
 try {
     std::vector<PdfWidget> widgets;
     KeptBytes kept(document);
+    ScriptsRead scriptsRead;
     const int pages = document.pageCount();
     for (int p = 0; p < pages; ++p) {
-        appendPage(document, p, widgets, appearance, kept);
+        appendPage(document, p, widgets, appearance, kept, scriptsRead);
     }
     return widgets;
 } catch (const std::exception&) {
@@ -197,7 +210,8 @@ std::vector<PdfWidget> PdfWidget::readPage(const PdfDocument& document, int page
 try {
     std::vector<PdfWidget> widgets;
     KeptBytes kept(document);
-    appendPage(document, pageIndex, widgets, appearance, kept);
+    ScriptsRead scriptsRead;
+    appendPage(document, pageIndex, widgets, appearance, kept, scriptsRead);
     return widgets;
 } catch (const std::exception&) {
     pdf::detail::rethrowAsPdfError();

@@ -430,16 +430,44 @@ SpreadsheetImportResult readWithin(std::string_view bytes, const std::string& so
 
     SpreadsheetImportResult result;
     result.workbook.sourceName = sourceName;
+    // A part another sheet named already (no spreadsheet program writes one) is read once: the
+    // later sheet takes a copy of its cells, charged again, and of its diagnostics.
+    struct ReadPart {
+        std::size_t sheet = 0;
+        std::size_t firstDiagnostic = 0;
+        std::size_t diagnosticCount = 0;
+        std::size_t keptBytes = 0;
+    };
+    std::map<std::string, ReadPart> readParts;
     for (std::size_t i = 0; i < listing.size(); ++i) {
         const std::string name = listing[i].name && !Text::trimmed(*listing[i].name).empty()
                                      ? *listing[i].name
                                      : "Sheet " + std::to_string(i + 1);
+        if (const auto read = readParts.find(listing[i].path); read != readParts.end()) {
+            const ReadPart part = read->second;
+            detail::charge(budget, part.keptBytes);
+            SpreadsheetSheet sheet = result.workbook.sheets[part.sheet];
+            sheet.id = name;
+            sheet.name = name;
+            sheet.isHidden = name == mappingSheetName;
+            result.workbook.sheets.push_back(std::move(sheet));
+            for (std::size_t d = 0; d < part.diagnosticCount; ++d) {
+                auto diagnostic = result.diagnostics[part.firstDiagnostic + d];
+                diagnostic.sheetName = name;
+                result.diagnostics.push_back(std::move(diagnostic));
+            }
+            continue;
+        }
         const Zip::Entry* entry = reader->find(listing[i].path);
         if (entry == nullptr) {
             failArchive("The worksheet \"" + name + "\" could not be read.");
         }
+        const std::size_t chargedBefore = budget.charged();
         auto [sheet, diagnostics] =
             parseSheet(*reader, *entry, name, shared, styles, dateSystem, budget);
+        readParts.emplace(listing[i].path,
+                          ReadPart{result.workbook.sheets.size(), result.diagnostics.size(),
+                                   diagnostics.size(), budget.charged() - chargedBefore});
         result.workbook.sheets.push_back(std::move(sheet));
         result.diagnostics.insert(result.diagnostics.end(),
                                   std::make_move_iterator(diagnostics.begin()),

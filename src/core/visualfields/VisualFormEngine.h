@@ -102,6 +102,8 @@ struct OverlayExport {
     // an appearance) and could not show whole, as PdfFlattened gives them.
     std::vector<PdfDrawingProblem> drawingProblems;
 };
+// Unlike exportOverlayPDF, throws the PDF layer's Error tooLargeToCopy for a document holding
+// more than a copy may take, so that the caller can say so.
 std::optional<OverlayExport> renderOverlay(const PdfDocument& document,
                                            std::span<const VisualFormField> fields);
 

@@ -37,7 +37,11 @@ std::optional<OverlayExport> renderOverlay(const PdfDocument& document,
     std::optional<PdfFlattening::PdfFlattened> flattened;
     try {
         flattened = PdfFlattening::flattenReportingProblems(document, overlay);
-    } catch (const Error&) {
+    } catch (const Error& error) {
+        // A document too large to copy is refused in those words; any other failure is none.
+        if (isPdfError(error, PdfDocumentError::tooLargeToCopy)) {
+            throw;
+        }
         return std::nullopt;
     }
     if (!flattened || flattened->bytes.size() <= 4 || flattened->bytes.compare(0, 4, "%PDF") != 0) {
@@ -56,7 +60,12 @@ std::optional<OverlayExport> renderOverlay(const PdfDocument& document,
 std::optional<std::string> exportOverlayPDF(const PdfDocument& document,
                                             std::span<const VisualFormField> fields)
 {
-    auto rendered = renderOverlay(document, fields);
+    std::optional<OverlayExport> rendered;
+    try {
+        rendered = renderOverlay(document, fields);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
     if (!rendered) {
         return std::nullopt;
     }

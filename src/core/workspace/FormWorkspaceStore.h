@@ -295,6 +295,29 @@ class FormWorkspaceStore {
     // Store errors 2 to 8 as their sentences say; a writer's or producer's error passes through.
     void exportFlattenedPDF(const std::filesystem::path& destination,
                             const FormOutputWriting& writer);
+    // The same in three steps, so that the drawing, which can take long, runs off the store's
+    // thread: prepare (on the store's thread; error 2 without a form) takes copies of what the
+    // export draws; run (on any thread, once) draws it, throwing the flattening's errors;
+    // finish (on the store's thread) hands the bytes to the writer and sets the status.
+    struct FlattenedExportWork {
+        std::function<PdfDocument()> document;
+        std::vector<VisualFormField> confirmed;
+        std::vector<PdfDrawingProblem> drawnValues;
+        PDFFormWidgetIndex widgets;
+        std::vector<PDFFormField> fields;
+        std::shared_ptr<const FormVisualFieldServices> visualFieldServices;
+    };
+    struct FlattenedExport {
+        std::string bytes;
+        // What the PDF does not show of the values it draws, named after their fields.
+        std::string drawingNote;
+        bool drawsVisualFields = false;
+    };
+    FlattenedExportWork prepareFlattenedExport() const;
+    static FlattenedExport runFlattenedExport(const FlattenedExportWork& work);
+    void finishFlattenedExport(const FlattenedExport& exported,
+                               const std::filesystem::path& destination,
+                               const FormOutputWriting& writer);
     void exportEditablePDF(const std::filesystem::path& destination,
                            const FormOutputWriting& writer);
     void exportFDF(const std::filesystem::path& destination, const FormOutputWriting& writer);

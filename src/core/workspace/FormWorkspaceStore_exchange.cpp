@@ -22,54 +22,89 @@ using workspace::detail::storeError;
 void FormWorkspaceStore::exportFlattenedPDF(const std::filesystem::path& destination,
                                             const FormOutputWriting& writer)
 {
+    finishFlattenedExport(runFlattenedExport(prepareFlattenedExport()), destination, writer);
+}
+
+FormWorkspaceStore::FlattenedExportWork FormWorkspaceStore::prepareFlattenedExport() const
+{
     if (!m_document) {
         throw storeError(FormWorkspaceStoreError::noFormOpen);
     }
-    std::vector<VisualFormField> confirmed;
-    std::copy_if(m_visualFields.begin(), m_visualFields.end(), std::back_inserter(confirmed),
+    FlattenedExportWork work;
+    std::copy_if(m_visualFields.begin(), m_visualFields.end(), std::back_inserter(work.confirmed),
                  [](const auto& field) { return field.isConfirmed; });
-    const bool drawsVisualFields = !confirmed.empty();
+    for (const auto& [widget, problem] : m_drawingProblems) {
+        work.drawnValues.push_back(problem);
+    }
+    work.widgets = m_widgets;
+    work.fields = m_fields;
+    work.visualFieldServices = m_collaborators.visualFieldServices;
+    try {
+        work.document = m_document->copyLater();
+    } catch (const Error&) {
+        // A locked document flattens to nothing.
+        throw storeError(FormWorkspaceStoreError::cannotFlatten);
+    }
+    return work;
+}
+
+FormWorkspaceStore::FlattenedExport
+FormWorkspaceStore::runFlattenedExport(const FlattenedExportWork& work)
+{
+    PdfDocument document = [&] {
+        try {
+            return work.document();
+        } catch (const Error&) {
+            throw storeError(FormWorkspaceStoreError::cannotFlatten);
+        }
+    }();
+    FlattenedExport exported;
+    exported.drawsVisualFields = !work.confirmed.empty();
     std::optional<std::string> bytes;
     // What the PDF does not show of the values it draws (the values the program drew, the drawing
     // of a value it did not draw itself, or of the visual fields' values), named after their
     // fields.
-    std::string drawingNote;
-    std::vector<PdfDrawingProblem> drawnValues;
-    for (const auto& [widget, problem] : m_drawingProblems) {
-        drawnValues.push_back(problem);
-    }
-    if (drawsVisualFields) {
-        const auto exported =
-            m_collaborators.visualFieldServices
-                ? m_collaborators.visualFieldServices->exportOverlayPDF(*m_document, confirmed)
+    std::string& drawingNote = exported.drawingNote;
+    if (exported.drawsVisualFields) {
+        const auto overlay =
+            work.visualFieldServices
+                ? work.visualFieldServices->exportOverlayPDF(document, work.confirmed)
                 : std::nullopt;
-        if (exported) {
-            bytes = exported->bytes;
-            for (const auto& [field, characters] : exported->undrawable) {
-                const VisualFormField& drawn = confirmed.at(field);
+        if (overlay) {
+            bytes = overlay->bytes;
+            for (const auto& [field, characters] : overlay->undrawable) {
+                const VisualFormField& drawn = work.confirmed.at(field);
                 const std::string sentence = drawingSentence(
                     {0, 0, characters, false}, drawn.label.empty() ? drawn.id : drawn.label);
                 if (drawingNote.find(sentence) == std::string::npos) {
                     drawingNote += (drawingNote.empty() ? "" : " ") + sentence;
                 }
             }
-            addDrawingSentences(drawingNote, drawnValues, m_widgets, m_fields);
+            addDrawingSentences(drawingNote, work.drawnValues, work.widgets, work.fields);
             // The form's own values the flattening drew under the overlay.
-            addDrawingSentences(drawingNote, exported->drawingProblems, m_widgets, m_fields);
+            addDrawingSentences(drawingNote, overlay->drawingProblems, work.widgets, work.fields);
         }
-    } else if (auto flattened = PDFFormFlattener::flattenReportingProblems(*m_document)) {
+    } else if (auto flattened = PDFFormFlattener::flattenReportingProblems(document)) {
         bytes = std::move(flattened->bytes);
-        addDrawingSentences(drawingNote, drawnValues, m_widgets, m_fields);
-        addDrawingSentences(drawingNote, flattened->drawingProblems, m_widgets, m_fields);
+        addDrawingSentences(drawingNote, work.drawnValues, work.widgets, work.fields);
+        addDrawingSentences(drawingNote, flattened->drawingProblems, work.widgets, work.fields);
     }
     if (!bytes) {
         throw storeError(FormWorkspaceStoreError::cannotFlatten);
     }
-    writer.write(*bytes, destination, FormOutputOperation::cleanPDF);
+    exported.bytes = std::move(*bytes);
+    return exported;
+}
+
+void FormWorkspaceStore::finishFlattenedExport(const FlattenedExport& exported,
+                                               const std::filesystem::path& destination,
+                                               const FormOutputWriting& writer)
+{
+    writer.write(exported.bytes, destination, FormOutputOperation::cleanPDF);
     ChangeScope scope(*this);
-    m_drawingNoteInOperation = std::move(drawingNote);
-    setStatus(drawsVisualFields ? "Exported flattened PDF with visual fields."
-                                : "Exported flattened PDF.");
+    m_drawingNoteInOperation = exported.drawingNote;
+    setStatus(exported.drawsVisualFields ? "Exported flattened PDF with visual fields."
+                                         : "Exported flattened PDF.");
 }
 
 void FormWorkspaceStore::exportEditablePDF(const std::filesystem::path& destination,

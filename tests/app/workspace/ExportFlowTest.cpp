@@ -1,10 +1,14 @@
 #include "app/workspace/ExportFlow.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "FlowFixture.h"
+#include "app/common/BackgroundWork.h"
 #include "core/assistant/FormAssistantTemplateRules.h"
 #include "core/common/Error.h"
 #include "support/RecordingWriter.h"
@@ -25,6 +29,13 @@ struct ExportHarness {
     ExportFlow flow{*workspace.store, panel, writer};
     QSignalSpy errors{&flow, &ExportFlow::errorRaised};
 };
+
+// Lets the drawing off the window's thread end and its result arrive.
+void finishBackgroundWork()
+{
+    BackgroundWork::detail::pool().waitForDone();
+    QCoreApplication::processEvents();
+}
 
 std::vector<QString> sectionTitles(const ExportReviewContent& content)
 {
@@ -66,8 +77,16 @@ TEST(ExportFlow, CleanFlattenedExportGoesStraightToThePanel)
     h.workspace.fill("name", "Jane Doe");
     h.panel.chosenFile = h.workspace.dir / "out.pdf";
 
+    QSignalSpy started(&h.flow, &ExportFlow::exportStarted);
+    QSignalSpy finished(&h.flow, &ExportFlow::exportFinished);
     h.flow.requestExport(ExportAction::flattenedPDF);
 
+    // Drawn off the window's thread: nothing is written before the result arrives.
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_TRUE(h.writer.writes.empty());
+    finishBackgroundWork();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(h.flow.isExporting());
     EXPECT_FALSE(h.flow.isShowingExportReviewSheet());
     ASSERT_EQ(h.panel.saveRequests.size(), 1u);
     EXPECT_EQ(h.panel.saveRequests[0].proposedName, QStringLiteral("My Form-flattened.pdf"));
@@ -79,6 +98,41 @@ TEST(ExportFlow, CleanFlattenedExportGoesStraightToThePanel)
     EXPECT_EQ(h.workspace.store->statusMessage(), "Exported flattened PDF.");
     EXPECT_FALSE(h.flow.pendingExportAction());
     EXPECT_EQ(h.errors.count(), 0);
+}
+
+// Cancel drops the drawing under way: nothing is written, no status or error follows; a form
+// opened while a drawing runs does not get the other form's drawing.
+TEST(ExportFlow, AFlattenedExportCancelledOrOvertakenWritesNothing)
+{
+    struct Case {
+        std::string_view name;
+        std::function<void(ExportHarness&)> meanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", [](ExportHarness& h) { h.flow.cancelExport(); }},
+        {"another form opened",
+         [](ExportHarness& h) {
+             h.workspace.store->load(h.workspace.writeForm(test::taxLikeForm(), "Other Form.pdf"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportHarness h;
+        h.workspace.open(test::taxLikeForm());
+        h.workspace.fill("name", "Jane Doe");
+        h.panel.chosenFile = h.workspace.dir / "out.pdf";
+        QSignalSpy finished(&h.flow, &ExportFlow::exportFinished);
+        h.flow.requestExport(ExportAction::flattenedPDF);
+        ASSERT_TRUE(h.flow.isExporting());
+        const std::string status = h.workspace.store->statusMessage();
+        c.meanwhile(h);
+        finishBackgroundWork();
+        EXPECT_FALSE(h.flow.isExporting());
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_TRUE(h.writer.writes.empty());
+        EXPECT_NE(h.workspace.store->statusMessage(), "Exported flattened PDF.");
+        EXPECT_EQ(h.errors.count(), 0);
+    }
 }
 
 TEST(ExportFlow, EditableExportAlwaysShowsTheReviewAndContinueExports)

@@ -6,8 +6,10 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "support/ExpectError.h"
+#include "support/HostileFormPages.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/ShippedCatalogue.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +304,28 @@ TEST(PDFFormDiagnostics, CountsProblemWidgets)
     EXPECT_EQ(report.invalidFieldRectCount, 0);
     EXPECT_TRUE(report.hasEmbeddedFiles);
     EXPECT_EQ(report.kind, Kind::interactiveAcroForm);
+}
+
+// A megabyte of rich text named by every widget is asked about, not converted, once per widget:
+// 10,000 such widgets took 58 s to open. The yardstick, the same form with a short /RV, is
+// measured in the same process.
+TEST(PDFFormDiagnostics, RichTextSharedByManyWidgetsIsCountedWithoutReadingIt)
+{
+    constexpr std::size_t widgets = 2'000;
+    const auto analyzed = [](const std::string& richText) {
+        const auto document = PdfDocument::fromBytes(
+            test::fieldsSharingObjects(widgets, "/RV 4 0 R", {"(" + richText + ")"}));
+        const std::vector<PDFFormField> noFields;
+        PDFFormDiagnosticReport report;
+        const auto time =
+            test::threadTimeOf([&] { report = PDFFormDiagnostics::analyze(document, noFields); });
+        EXPECT_EQ(report.richTextFieldCount, static_cast<std::int64_t>(widgets));
+        return time;
+    };
+    const auto yardstick = analyzed("<p>x</p>");
+    const auto shared = analyzed(std::string(1 << 20, 'x'));
+    EXPECT_LT(shared, 3 * yardstick + std::chrono::milliseconds(300))
+        << shared.count() << " ns against " << yardstick.count();
 }
 
 TEST(PDFFormDiagnostics, FindsEmbeddedFilesInKidNodes)

@@ -92,7 +92,8 @@ TEST(PdfObjectCopy, GraphsPastTheBoundsAreRefusedByEveryDocumentCopy)
             (void)copy.copy(document);
             ADD_FAILURE() << "copied";
         } catch (const Error& error) {
-            EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::cannotSerialize));
+            EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::tooLargeToCopy));
+            EXPECT_EQ(error.what(), sentence(PdfDocumentError::tooLargeToCopy));
         }
     }
     // Far within the bounds, every copy takes the chain whole.
@@ -112,42 +113,56 @@ TEST(PdfObjectCopy, GraphsPastTheBoundsAreRefusedByEveryDocumentCopy)
     }
 }
 
-// What a copy may build grows with its file, however well the file compresses: the same 300,000
-// dictionaries are copied from a file that stores them (as a merge of thousands of forms holds
-// more), and refused from a few kilobytes of object stream (as a vast array of widths or an
-// unused resource would be), though far from the nesting bound.
-TEST(PdfObjectCopy, WhatACopyBuildsGrowsWithItsFile)
+// What a copy may build is the same for every file, however large or well compressed: 300,000
+// dictionaries are refused whether the file stores them plainly (1.8 MB) or in a few kilobytes of
+// object stream, and 100,000 are copied from either, though both are far from the nesting bound.
+TEST(PdfObjectCopy, WhatACopyBuildsIsBoundedWhateverItsFile)
 {
-    constexpr int items = 300'000;
-    std::string dictionaries = "<< /B 1 /Items [";
-    for (int i = 0; i < items; ++i) {
-        dictionaries += "<< >> ";
-    }
-    dictionaries += "] >>";
+    const auto dictionaries = [](int items) {
+        std::string list = "<< /B 1 /Items [";
+        for (int i = 0; i < items; ++i) {
+            list += "<< >> ";
+        }
+        return list + "] >>";
+    };
     struct Case {
         const char* name;
+        int items;
         bool isCompressed;
+        bool isCopied;
     };
-    for (const Case c : {Case{"stored plainly", false}, Case{"in a flated object stream", true}}) {
-        const auto bytes = test::pageWithProperty("6 0 R", {dictionaries}, c.isCompressed);
-        ASSERT_EQ(bytes.size() > 2 * items, !c.isCompressed);
-        const auto document = PdfDocument::fromBytes(bytes);
+    const Case cases[] = {{"past the budget, stored plainly", 300'000, false, false},
+                          {"past the budget, in a flated object stream", 300'000, true, false},
+                          {"within it, stored plainly", 100'000, false, true},
+                          {"within it, in a flated object stream", 100'000, true, true}};
+    for (const Case& c : cases) {
+        const auto document = PdfDocument::fromBytes(
+            test::pageWithProperty("6 0 R", {dictionaries(c.items)}, c.isCompressed));
         for (const auto& copy : everyCopy()) {
             SCOPED_TRACE(std::string(c.name) + ", " + copy.name);
             std::string copied;
             try {
                 copied = copy.copy(document);
             } catch (const Error& error) {
-                EXPECT_TRUE(c.isCompressed);
-                EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::cannotSerialize));
+                EXPECT_FALSE(c.isCopied);
+                EXPECT_EQ(error.code(), static_cast<int>(PdfDocumentError::tooLargeToCopy));
                 continue;
             }
             QPDF pdf;
             auto property = copiedProperty(pdf, copied);
             EXPECT_EQ(property.getKey("/B").getIntValue(), 1);
-            auto list = property.getKey("/Items");
             // The page copy draws the page without what passed the budget.
-            EXPECT_EQ(list.isArray() ? list.getArrayNItems() : -1, c.isCompressed ? -1 : items);
+            int copiedItems = 0;
+            if (auto list = property.getKey("/Items"); list.isArray()) {
+                for (auto& item : list.aitems()) {
+                    copiedItems += item.isDictionary() ? 1 : 0;
+                }
+            }
+            if (c.isCopied) {
+                EXPECT_EQ(copiedItems, c.items);
+            } else {
+                EXPECT_LT(copiedItems, c.items);
+            }
         }
     }
 }

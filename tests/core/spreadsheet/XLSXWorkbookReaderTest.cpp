@@ -255,6 +255,28 @@ TEST(XLSXWorkbookReader, SheetNamesHiddenStateAndMappingSheet)
     EXPECT_FALSE(plain.exampleRowFingerprint);
 }
 
+// Sheets that name one part (no spreadsheet program writes them) each get its cells under their
+// own names; the part is read once, not once per sheet (10,000 such sheets took 6 s).
+TEST(XLSXWorkbookReader, SheetsNamingOnePartEachGetItsCells)
+{
+    XlsxFixture fixture;
+    fixture.sheets = {{"First", test::inlineRow(1, {"Name", "City"}), "", {}},
+                      {"Second", "", "", {}},
+                      {"Own", test::inlineRow(1, {"x"}), "", {}},
+                      {"Third", "", "", {}}};
+    fixture.sharedParts = {{1, 0}, {3, 0}};
+    const auto workbook = readArchive(test::xlsxArchive(fixture)).workbook;
+    ASSERT_EQ(workbook.sheets.size(), 4u);
+    for (std::size_t i : {1u, 3u}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(workbook.sheets[i].name, *fixture.sheets[i].name);
+        EXPECT_EQ(workbook.sheets[i].id, *fixture.sheets[i].name);
+        EXPECT_EQ(workbook.sheets[i].rows, workbook.sheets[0].rows);
+    }
+    EXPECT_EQ(workbook.sheets[0].rows.at(0).size(), 2u);
+    EXPECT_EQ(workbook.sheets[2].rows.at(0).size(), 1u);
+}
+
 TEST(XLSXWorkbookReader, ForeignWorkbookLoads)
 {
     const auto path = std::filesystem::path(ORVANE_TEST_DATA_DIR) / "xlsx/openpyxl-people.xlsx";

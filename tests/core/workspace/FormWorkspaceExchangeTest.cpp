@@ -1,14 +1,17 @@
 #include "core/workspace/FormWorkspaceStore.h"
 
 #include "WorkspaceFixture.h"
+#include "core/pdf/PdfDocument.h"
 #include "core/validation/FormValidationEngine.h"
 #include "core/validation/FormValidationRule.h"
+#include "support/HostileFormPages.h"
 #include "support/PdfOutputInspector.h"
 #include "support/ShippedCatalogue.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,6 +151,30 @@ TEST(FormWorkspaceStore, ExportAndImportFailuresCarryTheirCodes)
     // The flat document still flattens.
     flatStore->exportFlattenedPDF(out, writer);
     EXPECT_EQ(writer.writes.size(), 1U);
+}
+
+// A page naming a resource past what a copy may take: the flattened export says so in the PDF
+// layer's sentence, not as a failure to flatten, and writes nothing.
+TEST(FormWorkspaceStore, AFlattenedExportTooLargeToCopyIsRefusedInOneSentence)
+{
+    WorkspaceHarness workspace;
+    std::string items = "[";
+    for (int i = 0; i < 600'000; ++i) {
+        items += "0 ";
+    }
+    const auto file = workspace.dir / "vast.pdf";
+    std::ofstream(file, std::ios::binary) << test::pageWithProperty("6 0 R", {items + "]"}, true);
+    auto store = workspace.makeStore();
+    store->load(file);
+    RecordingWriter writer;
+    try {
+        store->exportFlattenedPDF(workspace.dir / "out.pdf", writer);
+        ADD_FAILURE() << "exported";
+    } catch (const Error& error) {
+        EXPECT_TRUE(isPdfError(error, PdfDocumentError::tooLargeToCopy));
+        EXPECT_EQ(error.what(), sentence(PdfDocumentError::tooLargeToCopy));
+    }
+    EXPECT_TRUE(writer.writes.empty());
 }
 
 TEST(FormWorkspaceStore, DataFilesFillBlankFieldsWhileFdfOverwrites)

@@ -1,6 +1,14 @@
 #include "core/pdf/detail/PdfPageCopier.h"
 
+#include "core/pdf/PdfDocument.h"
+#include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfObjects.h"
+#include "core/pdf/detail/PdfStreamData.h"
+
+#include <algorithm>
+#include <array>
 #include <stdexcept>
+#include <string_view>
 
 namespace orvane::pdf::detail {
 
@@ -24,7 +32,190 @@ std::size_t scalarItems(QPDFObjectHandle scalar)
     return 0;
 }
 
+// The resource categories whose entries content names.
+constexpr std::array<std::string_view, 7> namedCategories = {
+    "/Font", "/XObject", "/ExtGState", "/ColorSpace", "/Pattern", "/Shading", "/Properties"};
+
+bool isDelimiter(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0' || c == '(' ||
+           c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Every name token of the data, #xx escapes decoded. A name inside a string, a comment or an
+// inline image's bytes counts too: that only keeps a resource more.
+void addNames(std::string_view data, std::set<std::string>& names)
+{
+    std::size_t i = data.find('/');
+    while (i != std::string_view::npos) {
+        std::string name = "/";
+        std::size_t j = i + 1;
+        while (j < data.size() && !isDelimiter(data[j])) {
+            if (data[j] == '#' && j + 2 < data.size() && hexDigit(data[j + 1]) >= 0 &&
+                hexDigit(data[j + 2]) >= 0) {
+                name += static_cast<char>(hexDigit(data[j + 1]) * 16 + hexDigit(data[j + 2]));
+                j += 3;
+            } else {
+                name += data[j++];
+            }
+        }
+        names.insert(std::move(name));
+        i = data.find('/', j);
+    }
+}
+
+// Appends the data of a stream, or of each stream of an array, each once; false past the limit
+// or where the data cannot be decoded.
+bool appendContent(QPDFObjectHandle content, std::string& into, std::size_t limit,
+                   std::set<QPDFObjGen>& read)
+{
+    std::vector<QPDFObjectHandle> streams;
+    if (content.isArray()) {
+        for (auto item : content.aitems()) {
+            streams.push_back(item);
+        }
+    } else {
+        streams.push_back(content);
+    }
+    for (auto stream : streams) {
+        if (!stream.isStream() ||
+            (stream.isIndirect() && !read.insert(stream.getObjGen()).second)) {
+            continue;
+        }
+        const auto data = appendStreamData(stream, into, limit);
+        if (!data.isWithinLimit || !data.isDecoded) {
+            return false;
+        }
+        into += '\n';
+    }
+    return true;
+}
+
 } // namespace
+
+std::optional<std::set<std::string>>
+PdfPageCopier::namesUsedBy(QPDFObjectHandle page, QPDFObjectHandle resources, std::size_t limit)
+{
+    std::string data;
+    std::set<QPDFObjGen> read;
+    if (!appendContent(page.getKey("/Contents"), data, limit, read)) {
+        return std::nullopt;
+    }
+    if (auto annots = page.getKey("/Annots"); annots.isArray()) {
+        for (auto annotation : listedOnce(annots)) {
+            auto appearances =
+                annotation.isDictionary() ? annotation.getKey("/AP") : QPDFObjectHandle::newNull();
+            if (!appearances.isDictionary()) {
+                continue;
+            }
+            for (const char* kind : {"/N", "/R", "/D"}) {
+                auto states = appearances.getKey(kind);
+                std::vector<QPDFObjectHandle> forms;
+                if (states.isStream()) {
+                    forms.push_back(states);
+                } else if (states.isDictionary()) {
+                    for (auto [state, form] : states.getDictAsMap()) {
+                        forms.push_back(form);
+                    }
+                }
+                for (auto& form : forms) {
+                    if (form.isStream() && !form.getDict().getKey("/Resources").isDictionary() &&
+                        !appendContent(form, data, limit, read)) {
+                        return std::nullopt;
+                    }
+                }
+            }
+        }
+    }
+    std::set<std::string> names;
+    addNames(data, names);
+    // A form the page draws that has no resources of its own draws with the page's: its names
+    // count too, and those of the forms it draws in turn.
+    auto xobjects = keyOf(resources, "/XObject");
+    std::set<std::string> followed;
+    for (bool added = xobjects.isDictionary(); added;) {
+        added = false;
+        std::string more;
+        for (const auto& name : names) {
+            if (!xobjects.hasKey(name) || !followed.insert(name).second) {
+                continue;
+            }
+            auto form = xobjects.getKey(name);
+            if (form.isStream() && !form.getDict().getKey("/Resources").isDictionary()) {
+                if (!appendContent(form, more, limit > data.size() ? limit - data.size() : 0,
+                                   read)) {
+                    return std::nullopt;
+                }
+            }
+        }
+        if (!more.empty()) {
+            data += more;
+            const std::size_t before = names.size();
+            addNames(more, names);
+            added = names.size() != before;
+        }
+    }
+    return names;
+}
+
+QPDFObjectHandle PdfPageCopier::copiedResources(QPDFObjectHandle page, QPDFObjectHandle resources)
+{
+    if (!resources.isDictionary()) {
+        return copied(resources);
+    }
+    const auto used = namesUsedBy(page, resources);
+    if (!used) {
+        return copied(resources);
+    }
+    if (resources.isIndirect()) {
+        if (m_open.contains(resources.getObjGen())) {
+            return QPDFObjectHandle::newNull();
+        }
+    }
+    const auto entries = resources.getDictAsMap();
+    if (!charge(1 + entries.size())) {
+        return QPDFObjectHandle::newNull();
+    }
+    auto copy = QPDFObjectHandle::newDictionary();
+    for (auto [key, item] : entries) {
+        const bool isNamed =
+            std::find(namedCategories.begin(), namedCategories.end(), key) != namedCategories.end();
+        if (!isNamed || !item.isDictionary() || item.isStream()) {
+            copy.replaceKey(key, copied(item, 1));
+            continue;
+        }
+        if (!charge(1)) {
+            return copy;
+        }
+        auto category = QPDFObjectHandle::newDictionary();
+        // Looked up by the names used, so a vast category costs what the page names of it.
+        for (const auto& name : *used) {
+            if (item.hasKey(name)) {
+                if (!charge(1)) {
+                    break;
+                }
+                category.replaceKey(name, copied(item.getKey(name), 2));
+            }
+        }
+        copy.replaceKey(key, category);
+    }
+    return copy;
+}
 
 QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
 {
@@ -49,8 +240,15 @@ QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
             return QPDFObjectHandle::newNull();
         }
         if (!source.isStream() && !source.isDictionary() && !source.isArray()) {
-            // A fresh object: a copy never points back into the source document.
-            return charge(scalarItems(source)) ? source.shallowCopy() : QPDFObjectHandle::newNull();
+            // A fresh object: a copy never points back into the source document. A long string
+            // stored once and named by every field is copied once, as one object, and charged
+            // once.
+            const std::size_t items = scalarItems(source);
+            if (!charge(items)) {
+                return registered(source, QPDFObjectHandle::newNull());
+            }
+            return items == 0 ? source.shallowCopy()
+                              : registered(source, m_into.makeIndirectObject(source.shallowCopy()));
         }
         if (!charge(1)) {
             return registered(source, QPDFObjectHandle::newNull());
@@ -93,7 +291,7 @@ QPDFObjectHandle PdfPageCopier::copiedWhole(QPDFObjectHandle source)
 {
     auto copy = copied(source);
     if (!isComplete()) {
-        throw std::length_error("object graph too large to copy");
+        throw pdfError(PdfDocumentError::tooLargeToCopy);
     }
     return copy;
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,28 +22,19 @@ namespace orvane::pdf::detail {
 // and no object needs itself to draw. Pages met on the way become null, except those copied as
 // another object (copyAs). Nesting deeper than any real page's objects is left out; it also
 // bounds the recursion. Every container, array item, dictionary entry and 64 bytes of a string
-// copied is charged to one budget per source document, so what a file can make the copy build
-// grows with the file, however well its objects compress or often they are listed: a few
-// kilobytes holding an array of a million numbers, or a megabyte string listed a thousand times,
-// are not copied so. What passes the budget is left out.
+// copied is charged to one budget per source document, the same for every source however large
+// its file, so a few kilobytes holding an array of a million numbers, or a file of a few megabytes
+// holding a million entries, are not copied. A long string stored once is copied once however
+// often it is named. What passes the budget is left out.
 class PdfPageCopier {
   public:
     static constexpr int maxNesting = 100;
     // The items any source may have copied: far more than any real page holds (a dense form's
-    // page graph is some 30,000), and some 0.3 s and 100 MB to copy.
-    static constexpr std::size_t baseItems = 250'000;
-    // And one item more per byte of the source file: real documents hold under one item per
-    // eight bytes even with every object compressed, so a merge of thousands of forms fits.
-    static constexpr std::size_t itemsFor(std::size_t sourceBytes)
-    {
-        return baseItems + sourceBytes;
-    }
+    // page graph is some 30,000, a merge copies each source's pages with one copier), and some
+    // 0.6 s and 200 MB to copy at most.
+    static constexpr std::size_t maxItems = 500'000;
 
-    // `sourceBytes` is the size of the file the copied objects come from.
-    PdfPageCopier(QPDF& into, std::size_t sourceBytes)
-        : m_into(into), m_itemsLeft(itemsFor(sourceBytes))
-    {
-    }
+    explicit PdfPageCopier(QPDF& into) : m_into(into), m_itemsLeft(maxItems) {}
     virtual ~PdfPageCopier() = default;
     PdfPageCopier(const PdfPageCopier&) = delete;
     PdfPageCopier& operator=(const PdfPageCopier&) = delete;
@@ -59,6 +51,20 @@ class PdfPageCopier {
     // A new indirect dictionary with the entries of `source` other than `skipped`, copied; it is
     // not registered, so every call makes another (an annotation listed on two pages).
     QPDFObjectHandle copiedEntries(QPDFObjectHandle source, const std::set<std::string>& skipped);
+    // A copy of a page's resources holding, of its fonts, images and forms, graphics states,
+    // colour spaces, patterns, shadings and marked-content properties, only those whose names the
+    // page's content, an annotation appearance or a form without resources of its own names: what
+    // no page draws with is never read nor copied, however large. Everything else is copied
+    // whole. Where those names cannot be read within bounds, every resource is copied.
+    QPDFObjectHandle copiedResources(QPDFObjectHandle page, QPDFObjectHandle resources);
+    // The names (with their slash) the page's content, such appearances and the forms among
+    // `resources` they draw that have no resources of their own hold; none when their data
+    // passes `limit` decoded bytes.
+    static std::optional<std::set<std::string>> namesUsedBy(QPDFObjectHandle page,
+                                                            QPDFObjectHandle resources,
+                                                            std::size_t limit = usedNamesLimit);
+    static constexpr std::size_t usedNamesLimit = 64u << 20;
+
     // False when part of what was met was left out.
     bool isComplete() const { return m_isComplete; }
     // Charges items the caller copies itself (a page's own entries, its annotations); false,

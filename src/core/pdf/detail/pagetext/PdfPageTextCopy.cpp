@@ -55,8 +55,7 @@ struct DrawingWork {
 // the limits of PdfTextLimits: what passes one is left out and the copy is marked incomplete.
 class PageTextCopier : public PdfPageCopier {
   public:
-    PageTextCopier(QPDF& into, const UnreadObjects* unread, std::size_t sourceBytes)
-        : PdfPageCopier(into, sourceBytes), m_unread(unread)
+    PageTextCopier(QPDF& into, const UnreadObjects* unread) : PdfPageCopier(into), m_unread(unread)
     {
     }
 
@@ -598,7 +597,7 @@ PageReadingCopy copyPageForReading(const PdfDocument& document, int pageIndex)
         QPDF into;
         into.setSuppressWarnings(true);
         into.emptyPDF();
-        PageTextCopier copier(into, PdfDocumentAccess::unread(document), document.bytes().size());
+        PageTextCopier copier(into, PdfDocumentAccess::unread(document));
         const auto resources = inheritedPageValue(*source, "/Resources");
         copier.drawWith(resources);
         auto copy = QPDFObjectHandle::newDictionary();

@@ -339,7 +339,8 @@ bool hasTextAppearance(QPDFObjectHandle widget)
     return textWidgetBox(widget, widgetKind(widget)).has_value();
 }
 
-std::optional<TextAppearance> textAppearanceFor(QPDF& pdf, QPDFObjectHandle widget)
+std::optional<TextAppearance> textAppearanceFor(QPDF& pdf, QPDFObjectHandle widget,
+                                                SharedFieldReads& reads)
 {
     const WidgetKind kind = widgetKind(widget);
     const auto rect = textWidgetBox(widget, kind);
@@ -350,7 +351,7 @@ std::optional<TextAppearance> textAppearanceFor(QPDF& pdf, QPDFObjectHandle widg
     a.look = widgetLook(widget);
     a.rotation = a.look.rotation;
     std::tie(a.width, a.height) = boxSize(*rect, a.rotation);
-    const auto da = parseDefaultAppearance(defaultAppearanceString(pdf, widget));
+    const auto& da = reads.defaultAppearance(pdf, widget);
     a.font = fontForPdfName(baseFontName(pdf, da.fontName), da.fontSize);
     a.color = da.color;
     a.quadding = quadding(pdf, widget);
@@ -376,7 +377,7 @@ std::optional<TextAppearance> textAppearanceFor(QPDF& pdf, QPDFObjectHandle widg
         return a;
     }
 
-    const auto options = choiceOptions(inheritedFieldValue(widget, "/Opt"));
+    const auto& options = reads.options(widget);
     std::vector<std::string> chosen;
     if (value.isArray()) {
         for (auto& item : value.aitems()) {
@@ -412,7 +413,8 @@ std::optional<TextAppearance> textAppearanceFor(QPDF& pdf, QPDFObjectHandle widg
     return a;
 }
 
-std::optional<ButtonAppearance> buttonAppearanceFor(QPDF& pdf, QPDFObjectHandle widget)
+std::optional<ButtonAppearance> buttonAppearanceFor(QPDF& pdf, QPDFObjectHandle widget,
+                                                    SharedFieldReads& reads)
 {
     const WidgetKind kind = widgetKind(widget);
     if (kind != WidgetKind::checkBox && kind != WidgetKind::radioButton) {
@@ -427,7 +429,7 @@ std::optional<ButtonAppearance> buttonAppearanceFor(QPDF& pdf, QPDFObjectHandle 
     b.rotation = b.look.rotation;
     std::tie(b.width, b.height) = boxSize(*rect, b.rotation);
     b.isRadio = kind == WidgetKind::radioButton;
-    b.color = parseDefaultAppearance(defaultAppearanceString(pdf, widget)).color;
+    b.color = reads.defaultAppearance(pdf, widget).color;
     return b;
 }
 

@@ -66,11 +66,14 @@ struct ButtonAppearance {
 };
 
 // The appearance a text or choice widget should have for its field's current value (or for an
-// explicit value); nullopt for other kinds and for widgets without a usable /Rect.
-std::optional<TextAppearance> textAppearanceFor(QPDF& pdf, QPDFObjectHandle widget);
+// explicit value); nullopt for other kinds and for widgets without a usable /Rect. `reads` keeps
+// what widgets share, for the widgets of one piece of work.
+std::optional<TextAppearance> textAppearanceFor(QPDF& pdf, QPDFObjectHandle widget,
+                                                SharedFieldReads& reads);
 // Whether textAppearanceFor gives an appearance for the widget, without reading its look.
 bool hasTextAppearance(QPDFObjectHandle widget);
-std::optional<ButtonAppearance> buttonAppearanceFor(QPDF& pdf, QPDFObjectHandle widget);
+std::optional<ButtonAppearance> buttonAppearanceFor(QPDF& pdf, QPDFObjectHandle widget,
+                                                    SharedFieldReads& reads);
 
 // The path-only stream of a button in its on state (check mark or dot) or off state (its box).
 QPDFObjectHandle makeButtonStream(QPDF& destination, const ButtonAppearance& button, bool on);

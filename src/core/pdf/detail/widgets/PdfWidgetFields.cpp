@@ -517,4 +517,76 @@ int quadding(QPDF& pdf, QPDFObjectHandle widget)
     return value == 1 || value == 2 ? static_cast<int>(value) : 0;
 }
 
+namespace {
+
+// The entry through the field chain and then the interactive form dictionary, with the object it
+// is known by: its own number when stored on its own, else the number of the dictionary holding
+// it. No number (a direct value in a direct dictionary) means nothing else can share it.
+// `pdf` is null for an entry without a form default.
+std::pair<QPDFObjectHandle, std::optional<QPDFObjGen>>
+sharedEntry(QPDF* pdf, QPDFObjectHandle widget, const std::string& key)
+{
+    const bool formDefault = pdf != nullptr;
+    const auto knownBy = [](QPDFObjectHandle holder,
+                            QPDFObjectHandle value) -> std::optional<QPDFObjGen> {
+        if (value.isIndirect()) {
+            return value.getObjGen();
+        }
+        if (holder.isIndirect()) {
+            return holder.getObjGen();
+        }
+        return std::nullopt;
+    };
+    for (auto node : fieldChain(widget)) {
+        if (node.hasKey(key)) {
+            auto value = node.getKey(key);
+            if (!formDefault || value.isString()) {
+                return {value, knownBy(node, value)};
+            }
+            break;
+        }
+    }
+    if (formDefault) {
+        auto form = pdf->getRoot().getKey("/AcroForm");
+        auto value = keyOf(form, key);
+        // A direct interactive form dictionary is one per document: the catalog stands for it.
+        return {value, knownBy(form.isIndirect() ? form : pdf->getRoot(), value)};
+    }
+    return {QPDFObjectHandle::newNull(), std::nullopt};
+}
+
+} // namespace
+
+const DefaultAppearance& SharedFieldReads::defaultAppearance(QPDF& pdf, QPDFObjectHandle widget)
+{
+    auto [da, id] = sharedEntry(&pdf, widget, "/DA");
+    const auto parsed = [&] {
+        return parseDefaultAppearance(da.isString() ? da.getStringValue() : std::string());
+    };
+    if (!id) {
+        m_appearance = parsed();
+        return m_appearance;
+    }
+    auto known = m_appearances.find(*id);
+    if (known == m_appearances.end()) {
+        known = m_appearances.emplace(*id, parsed()).first;
+    }
+    return known->second;
+}
+
+const std::vector<std::pair<std::string, std::string>>&
+SharedFieldReads::options(QPDFObjectHandle widget)
+{
+    auto [opt, id] = sharedEntry(nullptr, widget, "/Opt");
+    if (!id) {
+        m_option = choiceOptions(opt);
+        return m_option;
+    }
+    auto known = m_options.find(*id);
+    if (known == m_options.end()) {
+        known = m_options.emplace(*id, choiceOptions(opt)).first;
+    }
+    return known->second;
+}
+
 } // namespace orvane::pdf::detail

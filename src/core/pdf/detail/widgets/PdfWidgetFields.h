@@ -9,6 +9,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -138,5 +139,24 @@ std::string defaultAppearanceString(QPDF& pdf, QPDFObjectHandle widget);
 std::string baseFontName(QPDF& pdf, const std::string& fontName);
 // /Q through the field chain and then the interactive form dictionary.
 int quadding(QPDF& pdf, QPDFObjectHandle widget);
+
+// Values many widgets may take from one object (a /DA or /Opt stored once and named by every
+// field, or held by a parent field), read and parsed once per object for as long as this lives,
+// so that drawing N widgets costs N and not N times the shared value's size. Only for work during
+// which those values do not change; one per document.
+class SharedFieldReads {
+  public:
+    // As parseDefaultAppearance(defaultAppearanceString(pdf, widget)).
+    const DefaultAppearance& defaultAppearance(QPDF& pdf, QPDFObjectHandle widget);
+    // As choiceOptions(inheritedFieldValue(widget, "/Opt")).
+    const std::vector<std::pair<std::string, std::string>>& options(QPDFObjectHandle widget);
+
+  private:
+    std::map<QPDFObjGen, DefaultAppearance> m_appearances;
+    std::map<QPDFObjGen, std::vector<std::pair<std::string, std::string>>> m_options;
+    // The last value read that had no object of its own to be known by.
+    DefaultAppearance m_appearance;
+    std::vector<std::pair<std::string, std::string>> m_option;
+};
 
 } // namespace orvane::pdf::detail
