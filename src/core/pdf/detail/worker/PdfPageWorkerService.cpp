@@ -8,10 +8,6 @@
 #include "core/pdf/detail/worker/PdfPageWork.h"
 #include "core/pdf/detail/worker/PdfWorkerChannel.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -48,39 +44,21 @@ PdfDocumentError errorOf(const Error& error)
     return PdfDocumentError::cannotRender;
 }
 
-// The pixels in a memory file of their own, which the program maps.
-OwnedFd pixelFile(const PopplerPixels& pixels)
-{
-    OwnedFd file(memfd_create("orvane-page", MFD_CLOEXEC));
-    if (!file.isOpen()) {
-        return file;
-    }
-    const auto* data = reinterpret_cast<const char*>(pixels.pixels.data());
-    std::size_t left = pixels.pixels.size();
-    while (left > 0) {
-        const ssize_t written = write(file.get(), data, left);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return OwnedFd();
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return file;
-}
-
 // Answers one drawing; the reply, and the memory file it passes.
-std::pair<std::string, OwnedFd> draw(MessageReader& request, std::chrono::nanoseconds work,
-                                     KeptDocument& kept)
+std::pair<std::string, OwnedFd> draw(MessageReader& request, const OwnedFd& bytesFile,
+                                     std::chrono::nanoseconds work, KeptDocument& kept)
 {
     const auto key = request.take<std::uint64_t>();
     const bool hasBytes = request.take<std::uint8_t>() != 0;
     if (hasBytes) {
         kept.drawer.reset();
         kept.key = key;
-        kept.bytes = request.takeText();
+        kept.bytes.clear();
+        auto bytes = readMemoryFile(bytesFile.get(), request.take<std::uint64_t>());
+        if (!bytes) {
+            return {failure(PdfDocumentError::damaged), OwnedFd()};
+        }
+        kept.bytes = std::move(*bytes);
     }
     const auto pageIndex = request.take<std::int32_t>();
     const auto dpi = request.take<double>();
@@ -97,7 +75,9 @@ std::pair<std::string, OwnedFd> draw(MessageReader& request, std::chrono::nanose
         }
         WorkDeadline deadline(work);
         const auto pixels = kept.drawer->draw(pageIndex, dpi, gray, deadline);
-        auto file = pixelFile(pixels);
+        // The pixels in a memory file of their own, which the program maps.
+        auto file = memoryFileOf(std::string_view(
+            reinterpret_cast<const char*>(pixels.pixels.data()), pixels.pixels.size()));
         if (!file.isOpen()) {
             return {failure(PdfDocumentError::cannotRender), OwnedFd()};
         }
@@ -113,15 +93,17 @@ std::pair<std::string, OwnedFd> draw(MessageReader& request, std::chrono::nanose
     }
 }
 
-std::string readText(MessageReader& request, std::chrono::nanoseconds work)
+std::string readText(MessageReader& request, const OwnedFd& bytesFile,
+                     std::chrono::nanoseconds work)
 {
-    const auto bytes = request.takeText();
-    if (!request.isOk()) {
+    const auto size = request.take<std::uint64_t>();
+    const auto bytes = readMemoryFile(bytesFile.get(), size);
+    if (!request.isOk() || !bytes) {
         return failure(PdfDocumentError::damaged);
     }
     try {
         WorkDeadline deadline(work);
-        const auto text = readPopplerPageText(bytes, deadline);
+        const auto text = readPopplerPageText(*bytes, deadline);
         MessageWriter reply;
         reply.put(PageWorkStatus::done);
         reply.put<std::uint8_t>(text.isWhole ? 1 : 0);
@@ -158,9 +140,9 @@ int servePageWork(int socket)
         std::string reply;
         OwnedFd passed;
         if (kind == PageWorkKind::draw) {
-            std::tie(reply, passed) = draw(request, work, kept);
+            std::tie(reply, passed) = draw(request, message->passed, work, kept);
         } else if (kind == PageWorkKind::readText) {
-            reply = readText(request, work);
+            reply = readText(request, message->passed, work);
         } else {
             reply = failure(PdfDocumentError::cannotRender);
         }

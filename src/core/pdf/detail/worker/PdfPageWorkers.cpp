@@ -226,7 +226,7 @@ class WorkerPool {
 // only after a reply, and is ended otherwise.
 template <typename Result, typename Read>
 WorkerAnswer<Result> ask(std::uint64_t documentKey,
-                         const std::function<std::string(Worker&)>& write,
+                         const std::function<std::pair<std::string, OwnedFd>(Worker&)>& write,
                          std::chrono::nanoseconds work, Read read)
 {
     auto& pool = WorkerPool::shared();
@@ -235,9 +235,9 @@ WorkerAnswer<Result> ask(std::uint64_t documentKey,
         return {};
     }
     const auto deadline = std::chrono::steady_clock::now() + pageWorkerWait(work);
-    const auto request = write(*worker);
+    const auto [request, bytesFile] = write(*worker);
     std::optional<WorkerMessage> reply;
-    if (sendMessage(worker->socket.get(), request, -1, deadline)) {
+    if (sendMessage(worker->socket.get(), request, bytesFile.get(), deadline)) {
         reply = receiveMessage(worker->socket.get(), maxPageWorkReplyBytes, deadline);
     }
     if (!reply) {
@@ -348,21 +348,21 @@ WorkerAnswer<PopplerPixels> drawInWorker(std::uint64_t key, const std::string& b
         request.put<std::uint64_t>(key);
         const bool sendsBytes = worker.documentKey != key;
         request.put<std::uint8_t>(sendsBytes ? 1 : 0);
+        OwnedFd bytesFile;
         if (sendsBytes) {
-            request.putText(bytes);
+            request.put<std::uint64_t>(bytes.size());
+            bytesFile = memoryFileOf(bytes);
             // The worker drops the document it had for this one, loaded or not.
             worker.documentKey = key;
         }
         request.put<std::int32_t>(pageIndex);
         request.put<double>(dpi);
         request.put<std::uint8_t>(gray ? 1 : 0);
-        return std::move(request.body());
+        return std::pair{std::move(request.body()), std::move(bytesFile)};
     };
-    auto answer =
-        ask<PopplerPixels>(key, write, work, [gray](MessageReader& reader, OwnedFd memory) {
-            return readPixels(reader, std::move(memory), gray);
-        });
-    return answer;
+    return ask<PopplerPixels>(key, write, work, [gray](MessageReader& reader, OwnedFd memory) {
+        return readPixels(reader, std::move(memory), gray);
+    });
 }
 
 WorkerAnswer<PopplerPageText> readTextInWorker(const std::string& bytes,
@@ -372,8 +372,8 @@ WorkerAnswer<PopplerPageText> readTextInWorker(const std::string& bytes,
         MessageWriter request;
         request.put(PageWorkKind::readText);
         request.put<std::int64_t>(work.count());
-        request.putText(bytes);
-        return std::move(request.body());
+        request.put<std::uint64_t>(bytes.size());
+        return std::pair{std::move(request.body()), memoryFileOf(bytes)};
     };
     return ask<PopplerPageText>(0, write, work,
                                 [](MessageReader& reader, OwnedFd) { return readText(reader); });

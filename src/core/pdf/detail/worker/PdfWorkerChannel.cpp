@@ -1,7 +1,9 @@
 #include "core/pdf/detail/worker/PdfWorkerChannel.h"
 
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -144,6 +146,46 @@ std::string MessageReader::takeText()
     std::string text(m_rest.substr(0, size));
     m_rest.remove_prefix(size);
     return text;
+}
+
+OwnedFd memoryFileOf(std::string_view bytes)
+{
+    OwnedFd file(memfd_create("orvane-page-work", MFD_CLOEXEC));
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (file.isOpen() && left > 0) {
+        const ssize_t written = write(file.get(), data, left);
+        if (written < 0 && errno != EINTR) {
+            return OwnedFd();
+        }
+        if (written > 0) {
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+    return file;
+}
+
+std::optional<std::string> readMemoryFile(int fd, std::size_t size)
+{
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0 || status.st_size < 0 ||
+        static_cast<std::size_t>(status.st_size) < size) {
+        return std::nullopt;
+    }
+    std::string bytes(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return bytes;
 }
 
 bool sendMessage(int socket, std::string_view body, int passedFd, ChannelDeadline deadline)

@@ -82,6 +82,14 @@ class MessageReader {
     bool m_isOk = true;
 };
 
+// A memory file holding `bytes`, passed to the other end in place of sending them through the
+// socket, which would take one wake of each end per buffer's worth. Not open when it cannot be
+// made.
+OwnedFd memoryFileOf(std::string_view bytes);
+
+// The first `size` bytes of a memory file; empty when it holds fewer or cannot be read.
+std::optional<std::string> readMemoryFile(int fd, std::size_t size);
+
 // Without a deadline these wait as long as it takes (the worker's side, which waits for work).
 using ChannelDeadline = std::optional<std::chrono::steady_clock::time_point>;
 
