@@ -68,6 +68,58 @@ std::string withFont(const std::string& entries)
 
 } // namespace
 
+std::vector<std::string> functionFanOut(int first, int outputs)
+{
+    constexpr int fanOut = 16;
+    constexpr int levels = 6;
+    std::string bounds;
+    std::string encode;
+    for (int i = 1; i < fanOut; ++i) {
+        bounds += std::to_string(i / static_cast<double>(fanOut)) + " ";
+    }
+    for (int i = 0; i < fanOut; ++i) {
+        encode += "0 1 ";
+    }
+    std::vector<std::string> objects;
+    for (int level = 0; level < levels; ++level) {
+        objects.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" +
+                          repeated(std::to_string(first + level + 1) + " 0 R ",
+                                   static_cast<std::size_t>(fanOut)) +
+                          "] /Bounds [" + bounds + "] /Encode [" + encode + "] >>");
+    }
+    objects.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [" +
+                      repeated("0 ", static_cast<std::size_t>(outputs)) + "] /C1 [" +
+                      repeated("1 ", static_cast<std::size_t>(outputs)) + "] /N 1 >>");
+    return objects;
+}
+
+std::vector<HostileTextPage> functionFanOutPages()
+{
+    const auto page = [](const std::string& resources, const std::string& content, int outputs) {
+        auto others = functionFanOut(5, outputs);
+        others.insert(others.begin(), streamObject("", content));
+        return handWrittenPdf(onePage("4 0 R", withFont(resources), others));
+    };
+    const std::string visible = shownAt(700, "F0", "Visible");
+    return {
+        // Text shown in the colour: whoever reads the page's text parses its tint transform.
+        {"text in a colour whose tint transform lists one function 16 times on each of 6 levels",
+         page(" /ColorSpace << /Spot [/Separation /Spot /DeviceRGB 5 0 R] >>",
+              "/Spot cs 1 scn " + visible, 3),
+         {},
+         true},
+        {"a transfer function listing one function 16 times on each of 6 levels",
+         page(" /ExtGState << /GS0 << /TR 5 0 R >> >>", "/GS0 gs " + visible, 1),
+         {},
+         true},
+        {"a shading whose function lists one function 16 times on each of 6 levels",
+         page(" /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 792] "
+              "/Function 5 0 R >> >>",
+              "/Sh0 sh " + visible, 1),
+         {"Visible"}},
+    };
+}
+
 std::vector<HostileTextPage> hostileTextPages()
 {
     std::vector<HostileTextPage> pages;
@@ -554,6 +606,9 @@ std::vector<HostileTextPage> hostileWorkPages()
                       sampled("1000000", "0 1 0 1 0 1")})),
          {"Visible"},
          true});
+    for (auto& page : functionFanOutPages()) {
+        pages.push_back(std::move(page));
+    }
     return pages;
 }
 

@@ -26,6 +26,15 @@ std::vector<HostileTextPage> hostileTextPages();
 // appearances the reader must make, vast numbers of text operators, a font map that uses itself.
 std::vector<HostileTextPage> hostileWorkPages();
 
+// Pages whose functions (a text colour's tint transform, a transfer function, a shading's) list
+// the same function again and again: 16 listings on each of 6 levels, 16.7 million functions to a
+// reader that parses each listing anew, in 3 KB. The pages whose text a reader parses them for
+// hold no word it must find.
+std::vector<HostileTextPage> functionFanOutPages();
+
+// The objects, from `first` on, of such a function of `outputs` values; `first` is its top.
+std::vector<std::string> functionFanOut(int first, int outputs);
+
 // A closed path of `segments` lines between scattered points of a Letter page, as content.
 std::string scatteredPolygon(std::size_t segments);
 

@@ -12,6 +12,7 @@
 #include "core/common/Paths.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 #include "core/pdf/PdfFonts.h"
+#include "core/pdf/PdfPageRasterizer.h"
 
 namespace orvane::app {
 
@@ -33,6 +34,8 @@ WebsiteExportRecoveryStore& sharedExportRecoveryStore()
 
 OrvaneAIFormsSharedApp::OrvaneAIFormsSharedApp()
 {
+    // The first form's load and first page find a page worker started.
+    PdfPageRasterizer::warmUp();
     // Font discovery takes up to a second; done now on a worker, no keystroke waits for it.
     BackgroundWork::start([] { PdfFonts::warmUp(); });
     MainScene::Tasks tasks;

@@ -5,8 +5,7 @@
 #include "core/pdf/detail/drawing/PdfDrawingTables.h"
 #include "core/pdf/detail/pagetext/PdfPageTextCopy.h"
 #include "core/pdf/detail/poppler/PdfPoppler.h"
-#include "core/pdf/detail/poppler/PdfPopplerDrawing.h"
-#include "core/pdf/detail/poppler/PdfWorkDeadline.h"
+#include "core/pdf/detail/worker/PdfPageWorkers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,8 +59,8 @@ bool hasEndlessCMapChain(QPDF& qpdf)
 
 struct PdfPageRasterizer::Impl {
     std::unique_ptr<pdf::detail::PopplerDocument> poppler;
-    // Draws from poppler->bytes.
-    std::optional<pdf::detail::PopplerDrawer> drawer;
+    // The key the page workers keep poppler->bytes by.
+    std::uint64_t workerKey = pdf::detail::newWorkerDocumentKey();
     // The bytes poppler reads, parsed again on the first render to look at the pages before
     // poppler draws them.
     std::optional<PdfDocument> inspectedDocument;
@@ -111,14 +110,18 @@ struct PdfPageRasterizer::Impl {
 PdfPageRasterizer::PdfPageRasterizer(const PdfDocument& document, bool includeWidgets)
     : m_impl(std::make_unique<Impl>())
 {
-    m_impl->poppler = pdf::detail::loadIntoPoppler(document, !includeWidgets);
-    m_impl->drawer.emplace(m_impl->poppler->bytes);
+    m_impl->poppler = pdf::detail::copyForPoppler(document, !includeWidgets);
     m_impl->verdicts.assign(m_impl->poppler->geometry.size(), 0);
 }
 
 PdfPageRasterizer::PdfPageRasterizer(PdfPageRasterizer&&) noexcept = default;
 PdfPageRasterizer& PdfPageRasterizer::operator=(PdfPageRasterizer&&) noexcept = default;
 PdfPageRasterizer::~PdfPageRasterizer() = default;
+
+void PdfPageRasterizer::warmUp()
+{
+    pdf::detail::warmPageWorkers();
+}
 
 int PdfPageRasterizer::pageCount() const
 {
@@ -127,8 +130,7 @@ int PdfPageRasterizer::pageCount() const
 
 PdfRasterImage PdfPageRasterizer::render(int pageIndex, double scale, PdfPixelFormat format) const
 {
-    const auto page = m_impl->poppler->page(pageIndex);
-    if (!page) {
+    if (pageIndex < 0 || pageIndex >= pageCount()) {
         throw pdf::detail::pdfError(PdfDocumentError::pageOutOfRange);
     }
     const auto& geometry = m_impl->poppler->geometry[static_cast<std::size_t>(pageIndex)];
@@ -150,9 +152,16 @@ PdfRasterImage PdfPageRasterizer::render(int pageIndex, double scale, PdfPixelFo
 
     const auto time = drawingTime + std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         drawingTimePerMegapixel * (expectedPixels / 1'000'000));
-    pdf::detail::WorkDeadline deadline(time);
-    const bool gray = format == PdfPixelFormat::gray8;
-    auto drawn = m_impl->drawer->draw(pageIndex, 72 * scale, gray, deadline);
+    auto answer = pdf::detail::drawInWorker(m_impl->workerKey, m_impl->poppler->bytes, pageIndex,
+                                            72 * scale, format == PdfPixelFormat::gray8, time);
+    if (answer.failure) {
+        throw pdf::detail::pdfError(*answer.failure);
+    }
+    if (!answer.result) {
+        // The worker passed its deadline or its memory, and was ended.
+        throw pdf::detail::pdfError(PdfDocumentError::cannotRender);
+    }
+    auto& drawn = *answer.result;
 
     PdfRasterImage result;
     result.width = drawn.width;

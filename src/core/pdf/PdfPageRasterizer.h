@@ -65,6 +65,11 @@ class PdfPageRasterizer {
 
     int pageCount() const;
 
+    // Pages are drawn, and their text read, by worker processes: a page that takes a worker past
+    // its memory or its deadline ends that worker, never the program. Starts the first worker
+    // ahead of the first page, without waiting for it; safe on any thread.
+    static void warmUp();
+
     // scale 1 is 72 pixels per inch, 2 is 144. Throws Error pageOutOfRange, imageTooLarge (also
     // for a scale that is not a positive number) or cannotRender (also for a page with more dash
     // cycles than maxDashCycles, more soft masks than maxSoftMasks or more table values than

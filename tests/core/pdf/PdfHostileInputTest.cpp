@@ -779,7 +779,7 @@ TEST(PdfHostileInput, FormsNestedTooDeepReachPopplerWithoutTheirFieldTree)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto document = PdfDocument::fromBytes(c.bytes);
-        const auto loaded = pdf::detail::loadIntoPoppler(document, false);
+        const auto loaded = pdf::detail::copyForPoppler(document, false);
         const auto seenByPoppler = PdfDocument::fromBytes(loaded->bytes);
         EXPECT_EQ(PdfCatalog::value(seenByPoppler, {"AcroForm"}).isNone(), !c.keepsForm);
         const auto widgets = PdfAnnotation::readPage(seenByPoppler, 0);

@@ -52,15 +52,15 @@ TEST(PdfTextLimitsDeathTest, HostilePagesReadInBoundedMemory)
     constexpr long boundKilobytes = 512 * 1024;
     for (const auto& page : test::hostileTextPages()) {
         SCOPED_TRACE(page.name);
-        EXPECT_EXIT(
-            test::exitWithinMemory(
-                [&] {
-                    const auto document = PdfDocument::fromBytes(page.bytes);
-                    return PdfTextExtractor::pageText(document, 0).find(page.shown.front()) !=
-                           std::string::npos;
-                },
-                boundKilobytes),
-            testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(test::exitWithinMemory(
+                        [&] {
+                            const auto document = PdfDocument::fromBytes(page.bytes);
+                            const auto text = PdfTextExtractor::pageText(document, 0);
+                            return page.shown.empty() ||
+                                   text.find(page.shown.front()) != std::string::npos;
+                        },
+                        boundKilobytes),
+                    testing::ExitedWithCode(0), "");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/pdf/detail/drawing/PdfDrawingTables.h"
 #include "core/pdf/detail/pagetext/PdfContentWork.h"
 #include "core/pdf/detail/poppler/PdfPoppler.h"
+#include "core/pdf/detail/worker/PdfPageWorkers.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -582,7 +583,6 @@ QPDFObjectHandle PageTextCopier::imageStandIn()
 
 PageReadingCopy copyPageForReading(const PdfDocument& document, int pageIndex)
 {
-    setUpPoppler();
     if (document.isLocked()) {
         throw pdfError(PdfDocumentError::locked);
     }
@@ -654,7 +654,18 @@ PdfPageTextCopy readPageText(const PdfDocument& document, int pageIndex)
     auto copy = copyPageForReading(document, pageIndex);
     PdfPageTextCopy result;
     result.geometry = copy.geometry;
-    result.read = readPopplerPageText(copy.bytes, deadline);
+    // The worker's deadline is the time left, given as the deadline was made.
+    auto answer = readTextInWorker(copy.bytes, deadline.timeLeft() / WorkDeadline::stretch);
+    if (answer.failure) {
+        throw pdfError(*answer.failure);
+    }
+    if (answer.result) {
+        result.read = std::move(*answer.result);
+    } else {
+        // The worker passed its deadline or its memory, and was ended: the page's text is not
+        // read.
+        result.read.isWhole = false;
+    }
     result.isComplete = copy.isComplete && result.read.isWhole;
     return result;
 }

@@ -5,10 +5,10 @@
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/drawing/PdfCostlyImages.h"
 
+#include <poppler-document.h>
 #include <poppler-global.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -470,30 +470,8 @@ QPDFObjectHandle boxArray(const PdfRect& r)
         QPDFObjectHandle::Rectangle(r.minX(), r.minY(), r.maxX(), r.maxY()));
 }
 
-std::unique_ptr<poppler::page> PopplerDocument::page(int pageIndex) const
+std::unique_ptr<PopplerDocument> copyForPoppler(const PdfDocument& document, bool withoutWidgets)
 {
-    if (pageIndex < 0 || pageIndex >= document->pages() ||
-        static_cast<std::size_t>(pageIndex) >= geometry.size()) {
-        return nullptr;
-    }
-    return std::unique_ptr<poppler::page>(document->create_page(pageIndex));
-}
-
-void loadBytes(PopplerDocument& loaded)
-{
-    if (loaded.bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw pdfError(PdfDocumentError::damaged);
-    }
-    loaded.document.reset(poppler::document::load_from_raw_data(
-        loaded.bytes.data(), static_cast<int>(loaded.bytes.size())));
-    if (!loaded.document || loaded.document->is_locked()) {
-        throw pdfError(PdfDocumentError::damaged);
-    }
-}
-
-std::unique_ptr<PopplerDocument> loadIntoPoppler(const PdfDocument& document, bool withoutWidgets)
-{
-    setUpPoppler();
     auto loaded = std::make_unique<PopplerDocument>();
     const int pages = document.pageCount();
     for (int p = 0; p < pages; ++p) {
@@ -501,7 +479,6 @@ std::unique_ptr<PopplerDocument> loadIntoPoppler(const PdfDocument& document, bo
     }
     loaded->bytes =
         decryptedBytes(document, withoutWidgets, loaded->geometry, loaded->annotationsLeftOut);
-    loadBytes(*loaded);
     return loaded;
 }
 
