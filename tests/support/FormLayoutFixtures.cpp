@@ -233,4 +233,40 @@ PdfFixtureBuilder hrSheetForm()
     return plainForm(rows);
 }
 
+PdfFixtureBuilder jointSigningForm()
+{
+    PdfFixtureBuilder b;
+    b.page();
+    b.text(40, 765, "Individual Income Tax Declaration for Electronic Filing", 14);
+    b.text(40, 725, "First Name", 8);
+    b.textField({.name = "First Name", .rect = {40, 705, 180, 721}, .tooltip = "First Name"});
+    b.text(200, 725, "Last name", 8);
+    b.textField({.name = "lastName", .rect = {200, 705, 340, 721}, .tooltip = "Last name."});
+    b.text(360, 725, "Last name", 8);
+    b.textField({.name = "spousesLastName", .rect = {360, 705, 500, 721}, .tooltip = "Last name."});
+    const std::pair<double, const char*> signers[] = {
+        {640, "Your signature"}, {600, "Spouse's signature"}, {560, "Preparer's signature"}};
+    int count = 0;
+    for (const auto& [y, who] : signers) {
+        ++count;
+        b.text(40, y, who, 8);
+        b.textField({.name = "sig" + std::to_string(count),
+                     .rect = {130, y - 4, 330, y + 12},
+                     .tooltip = "Signature"});
+        b.text(350, y, "Date", 8);
+        b.textField({.name = count == 1 ? std::string("Date") : "Date_" + std::to_string(count),
+                     .rect = {380, y - 4, 480, y + 12},
+                     .tooltip = "Date"});
+    }
+    b.text(40, 480, "Trade Date", 8);
+    b.text(200, 480, "Settlement Date", 8);
+    b.textField({.name = "trade1", .rect = {40, 458, 160, 474}, .tooltip = "Date (mm/dd/yyyy)"});
+    b.textField({.name = "settle1", .rect = {200, 458, 320, 474}, .tooltip = "Date (mm/dd/yyyy)"});
+    b.text(60, 420, "I will enter my PIN as my signature", 8);
+    b.checkBox({.name = "pin",
+                .rect = {40, 418, 50, 428},
+                .tooltip = "I will enter my PIN as my signature"});
+    return b;
+}
+
 } // namespace orvane::test

@@ -51,4 +51,15 @@ PdfFixtureBuilder plainForm(std::span<const PlainFormRow> rows);
 // Field names: first, last, phone, email, street, ec_name, ec_phone, ec_relation.
 PdfFixtureBuilder hrSheetForm();
 
+// A state e-file declaration in the manner of those a return is signed with: one page that the
+// filer, the spouse and the preparer all sign. The filer's name boxes are named as their
+// tooltips ("First Name"; "lastName", tooltip "Last name."), the spouse's last name only by its
+// field name ("spousesLastName", tooltip "Last name."). Three signature rows print "Your
+// signature", "Spouse's signature" and "Preparer's signature" before a signature box (sig1 to
+// sig3, tooltip "Signature") and "Date" before a date box (Date, Date_2, Date_3, each with the
+// tooltip "Date"). Below, a trade table's cells trade1 and settle1 (tooltip "Date (mm/dd/yyyy)")
+// stand under the column headings "Trade Date" and "Settlement Date", and an unticked check box
+// pin says "I will enter my PIN as my signature".
+PdfFixtureBuilder jointSigningForm();
+
 } // namespace orvane::test

@@ -46,6 +46,8 @@ suggestions(std::span<const PDFFormField> fields, const std::optional<std::strin
         detail::oneTaxpayerNumber(run);
     }
     detail::dropButtons(run);
+    detail::oneBoxPerKind(run);
+    detail::keepProposalsThatPass(run);
     return detail::sortedSuggestions(run);
 }
 

@@ -3,13 +3,17 @@
 #include "core/assistant/FormAssistantEngine.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "core/assistant/detail/TemplateKeywords.h"
 #include "core/common/Text.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
 #include "core/semantics/BoxFit.h"
+#include "core/semantics/BoxLabel.h"
 #include "core/semantics/LabelWords.h"
+#include "core/validation/GenericValidationRules.h"
 
 namespace orvane::FormAssistantEngine::detail {
 
@@ -434,6 +438,74 @@ void holdWritesToTheRule(SuggestionRun& run)
         if (definition == nullptr || !run.call.hasRealOwnLabel(*index) ||
             !run.call.labelNamesWhole(*index, *definition) ||
             !run.call.fitsBox(*index, suggestion.profileFieldID)) {
+            suggestion.confidence = Confidence::medium;
+        }
+        // A bare "Date" nothing printed ties to the person's own signature may be any date.
+        if (suggestion.profileFieldID == "date" &&
+            run.call.bareDate(*index) == BoxLabel::BareDate::unknown) {
+            suggestion.confidence = Confidence::medium;
+        }
+    }
+}
+
+void keepProposalsThatPass(SuggestionRun& run)
+{
+    static const FormValidationRuleList rules = GenericValidationRules::all();
+    std::set<std::size_t> splitBoxes;
+    for (const auto& split : ProfileIdentifierSegments::splitsByLayout(run.fields)) {
+        splitBoxes.insert(split.boxes.begin(), split.boxes.end());
+    }
+    std::erase_if(run.merged, [&](const FormAssistantSuggestion& suggestion) {
+        const auto index = run.indexOf(suggestion.fieldID);
+        const auto value = run.call.value(suggestion.profileFieldID);
+        // A combined line ("City, state, and ZIP code") takes each part only as a clue.
+        if (!index || !value || suggestion.confidence == Confidence::high ||
+            run.chosenByUser(suggestion) || splitBoxes.contains(*index) ||
+            (isCombinedLinePart(suggestion.profileFieldID) && run.call.isCombinedLine(*index))) {
+            return false;
+        }
+        // The box as it would be with the value in it, judged alone by its own checks.
+        PDFFormField filled = run.fields[*index];
+        filled.value = *value;
+        const std::span<const PDFFormField> alone(&filled, 1);
+        return std::ranges::any_of(rules, [&](const auto& rule) {
+            return std::ranges::any_of(rule->validateInContext(filled, alone, run.call.contexts()),
+                                       [&](const ValidationIssue& issue) {
+                                           return issue.fieldID == filled.id &&
+                                                  issue.severity != ValidationIssue::Severity::info;
+                                       });
+        });
+    });
+}
+
+void oneBoxPerKind(SuggestionRun& run)
+{
+    // The boxes of a number split over boxes side by side share its kind by design.
+    std::set<std::size_t> splitBoxes;
+    for (const auto& split : ProfileIdentifierSegments::splitsByLayout(run.fields)) {
+        splitBoxes.insert(split.boxes.begin(), split.boxes.end());
+    }
+    // Profile field and own label to the names of the fields whose boxes carry both; widgets of
+    // one field are one box. A copy that says whose it is ("from Section 1", "If different")
+    // reads otherwise and is told apart by that.
+    std::map<std::pair<std::string, std::vector<std::string>>, std::set<std::string_view>> carriers;
+    for (const auto& suggestion : run.merged) {
+        const auto index = run.indexOf(suggestion.fieldID);
+        if (index && !splitBoxes.contains(*index)) {
+            carriers[{suggestion.profileFieldID, run.call.ownLabelWords(*index)}].insert(
+                run.fields[*index].fieldName);
+        }
+    }
+    for (auto& suggestion : run.merged) {
+        const auto index = run.indexOf(suggestion.fieldID);
+        if (!index || run.chosenByUser(suggestion) || splitBoxes.contains(*index) ||
+            suggestion.confidence != Confidence::high ||
+            suggestion.reason == Reason::knownFormRule) {
+            continue;
+        }
+        const auto found =
+            carriers.find({suggestion.profileFieldID, run.call.ownLabelWords(*index)});
+        if (found != carriers.end() && found->second.size() > 1) {
             suggestion.confidence = Confidence::medium;
         }
     }

@@ -247,6 +247,68 @@ bool printsAnotherForm(const PatternRow& row, std::span<const std::string> ownNu
     });
 }
 
+// The numbers a page prints as its own form's: those ownFormNumbers finds, and "Form X" that
+// begins a line, as a title block or a form-number corner prints it. A form named in running
+// text ("report it on Form 1099-B") is none.
+std::vector<std::string> printedFormNumbers(std::string_view lower)
+{
+    std::vector<std::string> numbers = ownFormNumbers(lower);
+    std::size_t begin = 0;
+    while (begin < lower.size()) {
+        auto end = lower.find('\n', begin);
+        if (end == std::string_view::npos) {
+            end = lower.size();
+        }
+        const std::string line = Text::trimmed(lower.substr(begin, end - begin));
+        if (line.starts_with("form ")) {
+            for (auto& number : ownFormNumbers(line)) {
+                numbers.push_back(std::move(number));
+            }
+        }
+        begin = end + 1;
+    }
+    return numbers;
+}
+
+// Whether a first page prints the form `formID` as its own: its number as the page's own (see
+// printedFormNumbers), or a title of the form in the title block at the top of the page. A page
+// that only names the form elsewhere (instructions, a word such as "individuals") gives no id:
+// its form-specific rules would judge another form's boxes.
+bool printsAsOwnForm(std::string_view formID, std::string_view pageText)
+{
+    constexpr std::size_t titleBlock = 600;
+    const std::string lower = Text::nfc(Text::lowercased(pageText));
+    const std::string normal = normalized(pageText);
+    const std::string_view top = std::string_view(normal).substr(0, titleBlock);
+    const auto numbers = printedFormNumbers(lower);
+    const auto printsNumber = [&](std::initializer_list<std::string_view> own) {
+        return std::ranges::any_of(numbers, [&](const std::string& number) {
+            return std::ranges::find(own, number) != own.end();
+        });
+    };
+    if (formID == w8ben) {
+        return printsNumber({"w8ben"}) ||
+               contains(top, "certificate of foreign status of beneficial owner");
+    }
+    if (formID == w8bene) {
+        return printsNumber({"w8bene"}) ||
+               contains(top, "certificate of status of beneficial owner");
+    }
+    for (const PatternRow& row : patterns()) {
+        if (row.formID != formID) {
+            continue;
+        }
+        const bool ownNumber = std::ranges::any_of(row.numbers, [&](const std::string& number) {
+            return std::ranges::find(numbers, number) != numbers.end();
+        });
+        const bool title = std::ranges::any_of(row.phrases, [&](const Phrase& phrase) {
+            return formNumbers({phrase.lower}).empty() && contains(top, phrase.normalized);
+        });
+        return ownNumber || title;
+    }
+    return false;
+}
+
 std::optional<std::string> firstPageText(const PdfDocument& document)
 {
     if (document.isLocked() || document.pageCount() == 0) {
@@ -338,7 +400,12 @@ std::optional<std::string> identify(const PdfDocument& document,
         }
     }
     if (const auto text = firstPageText(document)) {
-        return identify(Text::prefixGraphemes(*text, firstPageCharacterLimit));
+        const std::string read = Text::prefixGraphemes(*text, firstPageCharacterLimit);
+        auto formID = identify(read);
+        if (formID && !printsAsOwnForm(*formID, read)) {
+            return std::nullopt;
+        }
+        return formID;
     }
     return std::nullopt;
 }

@@ -21,7 +21,8 @@ void to_json(Json& json, const PDFFieldContext& context)
                 {"pageIndex", context.pageIndex},
                 {"text", context.text},
                 {"section", context.section},
-                {"printedLabel", context.printedLabel}};
+                {"printedLabel", context.printedLabel},
+                {"printedRow", context.printedRow}};
 }
 
 namespace PDFFieldContextExtractor {
@@ -65,6 +66,29 @@ std::map<std::string, PDFFieldContext> contexts(const PdfDocument& document,
                 found->second.section =
                     documents::detail::sectionHeading(lines, pageFields, *field);
                 found->second.printedLabel = documents::detail::printedLabel(lines, *field);
+                found->second.printedRow = documents::detail::printedRow(lines, pageFields, *field);
+            }
+        }
+        // A heading that is only the label printed before another box of the page ("Title" in
+        // a "Completed by" block) stands inside that box's part: that part's heading heads the
+        // box too, and says whose it is.
+        std::map<std::string, std::string> partOfRowLabel;
+        for (const PDFFormField* field : pageFields) {
+            const auto found = result.find(field->id);
+            if (found != result.end() && !found->second.printedRow.empty() &&
+                !found->second.section.empty()) {
+                partOfRowLabel.try_emplace(found->second.printedRow, found->second.section);
+            }
+        }
+        for (const PDFFormField* field : pageFields) {
+            const auto found = result.find(field->id);
+            if (found == result.end()) {
+                continue;
+            }
+            auto& section = found->second.section;
+            const auto outer = partOfRowLabel.find(section);
+            if (outer != partOfRowLabel.end() && outer->second != section) {
+                section += '\n' + outer->second;
             }
         }
     }
@@ -164,6 +188,61 @@ std::string printedLabel(std::span<const PdfTextLine> lines, const PDFFormField&
     return line == nullptr ? std::string() : line->text;
 }
 
+std::string printedRow(std::span<const PdfTextLine> lines,
+                       std::span<const PDFFormField* const> pageFields, const PDFFormField& field)
+{
+    const Rect& box = field.bounds;
+    const auto onRow = [&](const PdfRect& bounds) {
+        const double middle = bounds.minY() + bounds.height / 2;
+        return middle >= box.minY() && middle <= box.maxY();
+    };
+    // The piece of text that ends just before `right` on the box's row: none where the nearest
+    // one is further than a few letters away, as a column of text beside the box is.
+    const auto lineBefore = [&](double right) -> const PdfTextLine* {
+        const PdfTextLine* found = nullptr;
+        for (const auto& line : lines) {
+            const double gap = right - line.bounds.maxX();
+            if (onRow(line.bounds) && gap >= -2 && gap <= 6 * std::max(line.bounds.height, 6.0) &&
+                (found == nullptr || line.bounds.maxX() > found->bounds.maxX())) {
+                found = &line;
+            }
+        }
+        return found;
+    };
+    // A signature's box just before the piece belongs to the signing line, whose words ("Spouse's
+    // signature … Date") say whose date follows.
+    const auto signatureBefore = [&](double right) -> const PDFFormField* {
+        for (const PDFFormField* other : pageFields) {
+            const auto words = LabelWords::words(other->displayName);
+            const bool signs = other->kind.type == PDFFormField::Kind::Type::signature ||
+                               std::ranges::any_of(words, [](const std::string& word) {
+                                   return word == "signature" || word == "sign";
+                               });
+            const double gap = right - other->bounds.maxX();
+            if (other != &field && signs && gap >= -2 && gap <= 40 &&
+                other->bounds.maxY() > box.minY() && other->bounds.minY() < box.maxY()) {
+                return other;
+            }
+        }
+        return nullptr;
+    };
+    std::string text;
+    double right = box.minX();
+    for (int pieces = 0; pieces < 2; ++pieces) {
+        const PdfTextLine* line = lineBefore(right);
+        if (line != nullptr) {
+            text = text.empty() ? line->text : line->text + ' ' + text;
+            right = line->bounds.minX();
+        }
+        const PDFFormField* signature = signatureBefore(right);
+        if (signature == nullptr) {
+            break;
+        }
+        right = signature->bounds.minX();
+    }
+    return text;
+}
+
 std::string sectionHeading(std::span<const PdfTextLine> lines,
                            std::span<const PDFFormField* const> pageFields,
                            const PDFFormField& field)
@@ -261,5 +340,6 @@ std::size_t std::hash<orvane::PDFFieldContext>::operator()(
     orvane::Hashing::mix(seed, std::hash<std::string>{}(context.text));
     orvane::Hashing::mix(seed, std::hash<std::string>{}(context.section));
     orvane::Hashing::mix(seed, std::hash<std::string>{}(context.printedLabel));
+    orvane::Hashing::mix(seed, std::hash<std::string>{}(context.printedRow));
     return seed;
 }

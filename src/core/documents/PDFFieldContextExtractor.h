@@ -30,6 +30,10 @@ struct PDFFieldContext {
     // The line of page text that labels the box: the nearest one just above it, or else the
     // nearest one just before it on its row. Empty when none.
     std::string printedLabel;
+    // The piece of text printed on the box's own row just before it, and the one before a
+    // signature's box that stands just before that: "Spouse's signature Date" for a spouse's
+    // signing date whose own label is "Date". Empty when nothing is.
+    std::string printedRow = {};
 
     bool operator==(const PDFFieldContext&) const = default;
 };

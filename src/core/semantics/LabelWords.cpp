@@ -144,7 +144,12 @@ bool namesAnotherPerson(std::string_view labelWordText)
               // petition offers are no boxes of the person the profile describes.
               "buyer", "buyers", "seller", "sellers", "purchaser", "vendor", "signatory",
               "signatories", "authorized signer", "emergency", "proposed employment",
-              "offered position", "job offered", "offered job", "position offered"}) {
+              "offered position", "job offered", "offered job", "position offered",
+              // A care facility's own address and numbers are the facility's, not the patient's.
+              "facility", "facilities",
+              // Tax forms call the spouse on a joint return the secondary taxpayer; the one
+              // who completed a report is its preparer.
+              "secondary", "completed by"}) {
             made.push_back(wordText(term));
         }
         return made;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace orvane {
 
@@ -81,10 +82,15 @@ FormValidationEngine::validate(std::span<const PDFFormField> fields,
                                const FieldContexts& contexts) const
 {
     std::vector<ValidationIssue> issues;
+    // Several boxes may raise the same issue on one box (each filled signature of a page asks for
+    // its empty date): it is listed once.
+    std::set<std::string> seen;
     for (const auto& field : fields) {
-        auto found = validateField(field, fields, formID, contexts);
-        issues.insert(issues.end(), std::make_move_iterator(found.begin()),
-                      std::make_move_iterator(found.end()));
+        for (auto& issue : validateField(field, fields, formID, contexts)) {
+            if (seen.insert(issue.id).second) {
+                issues.push_back(std::move(issue));
+            }
+        }
     }
     const auto formName = blankCheckedFormName(formID);
     if (!issues.empty() || !formName) {

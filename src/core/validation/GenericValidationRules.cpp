@@ -4,6 +4,7 @@
 #include "core/common/Text.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
 #include "core/semantics/BoxFit.h"
+#include "core/semantics/BoxLabel.h"
 #include "core/semantics/LabelWords.h"
 #include "core/semantics/ProfileFieldSchema.h"
 #include "core/validation/ValidationRuleOperations.h"
@@ -77,8 +78,27 @@ bool printedLineNames(const PDFFormField& field, const FieldContexts& contexts,
     }();
     const auto context = contexts.find(field.id);
     const auto names = aliases.find(profileFieldID);
-    return context != contexts.end() && names != aliases.end() &&
-           LabelWords::printedLineNames(context->second.printedLabel, names->second);
+    if (context == contexts.end() || names == aliases.end()) {
+        return false;
+    }
+    // "Social security benefits" printed over an amount names no number.
+    if (profileFieldID == "ssn") {
+        return BoxLabel::namesSocialSecurityNumber(context->second.printedLabel);
+    }
+    return LabelWords::printedLineNames(context->second.printedLabel, names->second).has_value();
+}
+
+// Whether the box's own label or name names the identifier: the SSN by the label reader ("Social
+// security benefits" is an amount), the EIN by its keywords.
+template <std::size_t N>
+bool namesIdentifier(const PDFFormField& field, std::string_view profileFieldID,
+                     const std::array<std::string_view, N>& keywords)
+{
+    if (profileFieldID == "ssn") {
+        return BoxLabel::namesSocialSecurityNumber(field.displayName) ||
+               BoxLabel::namesSocialSecurityNumber(BoxLabel::splitFieldName(field.fieldName));
+    }
+    return ops::containsAny(ops::combinedLabel(field), keywords);
 }
 
 // A box of an SSN or EIN split over boxes side by side, found by their layout.
@@ -115,9 +135,8 @@ SplitVerdict splitVerdict(const PDFFormField& field, std::span<const PDFFormFiel
             continue;
         }
         const auto owned = [&](std::size_t i) {
-            return ops::isText(*near[i]) &&
-                   (ops::containsAny(ops::combinedLabel(*near[i]), keywords) ||
-                    printedLineNames(*near[i], contexts, profileFieldID));
+            return ops::isText(*near[i]) && (namesIdentifier(*near[i], profileFieldID, keywords) ||
+                                             printedLineNames(*near[i], contexts, profileFieldID));
         };
         if (near[split.boxes.front()]->id != field.id || !std::ranges::any_of(split.boxes, owned)) {
             continue;
@@ -154,7 +173,10 @@ identifierIssues(const PDFFormField& field, std::span<const PDFFormField> allFie
     if (split.inSplit || GenericValidationRules::isSegmentedIdentifierField(field)) {
         return {};
     }
-    auto value = ownedTextValue(field, keywords);
+    std::optional<std::string> value;
+    if (namesIdentifier(field, profileFieldID, keywords) && !ops::trimmed(field.value).empty()) {
+        value = ops::trimmed(field.value);
+    }
     // A box whose own name says nothing ("f1_04") is known by the line printed over it, as the
     // profile fill knows it: "12345678X" in the older 1040's box of nine is no SSN.
     if (!value && !LabelWords::isRealLabel(field.displayName) &&
@@ -285,6 +307,14 @@ const Regex& DateFormatRule::dateRegex()
 std::vector<ValidationIssue> DateFormatRule::validate(const PDFFormField& field,
                                                       std::span<const PDFFormField> allFields) const
 {
+    return validateInContext(field, allFields, {});
+}
+
+std::vector<ValidationIssue>
+DateFormatRule::validateInContext(const PDFFormField& field,
+                                  std::span<const PDFFormField> allFields,
+                                  const FieldContexts& contexts) const
+{
     // Month, day and year boxes side by side (2, 2 and 4 characters), one of them labelled with a
     // keyword, are one date, checked once on the month's box.
     const auto length = field.maxLength.value_or(0);
@@ -318,10 +348,22 @@ std::vector<ValidationIssue> DateFormatRule::validate(const PDFFormField& field,
     if (!value) {
         return {};
     }
-    // A box whose label spells out another layout (the DD-293's "(YYYYMMDD)") is held to that one:
-    // asking it for MM/DD/YYYY would ask for a wrong entry. Month, day and year in that order, in
-    // any spelling ("mmddyyyy" in the I-9's screen-reader text), is the usual layout.
-    const auto layout = BoxFit::statedDateLayout(ops::combinedLabel(field));
+    // A box whose keystroke script sets a layout ("d.m.yyyy") takes dates in it.
+    if (!field.dateLayout.empty()) {
+        if (!BoxFit::fitsDateLayout(*value, field.dateLayout)) {
+            return one(field, Severity::warning,
+                       "Date should be " + Text::uppercased(field.dateLayout));
+        }
+        return {};
+    }
+    // A box whose label, or the line printed over it, spells out another layout (the DD-293's
+    // "(YYYYMMDD)") is held to that one: asking it for MM/DD/YYYY would ask for a wrong entry.
+    // Month, day and year in that order, in any spelling ("mmddyyyy" in the I-9's screen-reader
+    // text), is the usual layout.
+    auto layout = BoxFit::statedDateLayout(ops::combinedLabel(field));
+    if (const auto context = contexts.find(field.id); !layout && context != contexts.end()) {
+        layout = BoxFit::statedDateLayout(context->second.printedLabel);
+    }
     if (layout && !layout->starts_with("mm")) {
         if (!BoxFit::fitsDateLayout(*value, *layout)) {
             return one(field, Severity::warning, "Date should be " + Text::uppercased(*layout));
@@ -423,9 +465,53 @@ std::vector<ValidationIssue>
 SignatureDateRule::validate(const PDFFormField& field,
                             std::span<const PDFFormField> allFields) const
 {
-    if (!ops::containsAny(ops::combinedLabel(field), keywords) || ops::isEmptyValue(field.value)) {
+    return validateInContext(field, allFields, {});
+}
+
+std::vector<ValidationIssue>
+SignatureDateRule::validateInContext(const PDFFormField& field,
+                                     std::span<const PDFFormField> allFields,
+                                     const FieldContexts& contexts) const
+{
+    const auto signs = [](const PDFFormField& box) {
+        return ops::containsAny(ops::combinedLabel(box), keywords) &&
+               FilledValue::isFilled(box.value);
+    };
+    if (!signs(field)) {
         return {};
     }
+    const auto ofAnotherParty = [&](const PDFFormField& box) {
+        BoxLabel::Texts texts{box.displayName, box.fieldName, {}, {}, {}};
+        if (const auto context = contexts.find(box.id); context != contexts.end()) {
+            texts.printedLabel = context->second.printedLabel;
+            texts.printedRow = context->second.printedRow;
+            texts.section = context->second.section;
+        }
+        return BoxLabel::namesAnotherParty(texts);
+    };
+    const bool another = ofAnotherParty(field);
+    // A signing date: "Date signed", or a bare "Date" no printed text gives to something else
+    // ("Trade Date" over a cell); a date of birth is no date of signing.
+    const auto signingDate = [&](const PDFFormField& box) {
+        BoxLabel::Texts texts{box.displayName, box.fieldName, {}, {}, {}};
+        if (const auto context = contexts.find(box.id); context != contexts.end()) {
+            texts.printedLabel = context->second.printedLabel;
+            texts.printedRow = context->second.printedRow;
+        }
+        switch (BoxLabel::bareDate(texts)) {
+        case BoxLabel::BareDate::ownSigning:
+        case BoxLabel::BareDate::unknown:
+            return true;
+        case BoxLabel::BareDate::otherDate:
+            return false;
+        case BoxLabel::BareDate::notBare:
+            break;
+        }
+        const auto words = LabelWords::words(ops::combinedLabel(box));
+        return std::ranges::any_of(words, [](const std::string& word) {
+            return word == "signed" || word == "signature" || word == "signing" || word == "sign";
+        });
+    };
     std::vector<ValidationIssue> issues;
     for (const auto& other : allFields) {
         // Cheap tests first: this runs over every field for every filled signature.
@@ -434,7 +520,8 @@ SignatureDateRule::validate(const PDFFormField& field,
             other.kind.type == PDFFormField::Kind::Type::signature) {
             continue;
         }
-        if (Text::contains(ops::combinedLabel(other), "date")) {
+        if (Text::contains(ops::combinedLabel(other), "date") && signingDate(other) &&
+            ofAnotherParty(other) == another) {
             issues.emplace_back(other.id, Severity::warning, std::string(message));
         }
     }

@@ -72,6 +72,11 @@ class DateFormatRule final : public FormValidationRule {
     static const Regex& dateRegex();
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
+    // The box's own layout comes first: its keystroke script's, the one its label spells out,
+    // the one printed over it; MM/DD/YYYY only where none is stated.
+    std::vector<ValidationIssue> validateInContext(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   const FieldContexts& contexts) const override;
 };
 
 // On a combined "city, state and ZIP" line only the end of the value must be a ZIP code; a ZIP code
@@ -100,14 +105,21 @@ class PhoneFormatRule final : public FormValidationRule {
                                           std::span<const PDFFormField> allFields) const override;
 };
 
-// A filled signature asks for every empty date field on its page (signature widgets aside: they
-// never hold a value); the issues carry the date fields' ids, in form order.
+// A filled signature asks for every empty signing date on its page ("Date", "Date signed"; not
+// a date of birth nor a bare date printed as another, such as "Trade Date"; signature widgets
+// aside: they never hold a value); the issues carry the date fields' ids, in form order. An
+// unticked box ("I will enter my PIN as my signature") signs nothing. The person's signature
+// asks only for the person's dates and another party's (spouse, preparer) only for dates of
+// another party.
 class SignatureDateRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "Date should be filled when signature is provided";
     static constexpr std::array<std::string_view, 2> keywords = {"signature", "sign here"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
+    std::vector<ValidationIssue> validateInContext(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   const FieldContexts& contexts) const override;
 };
 
 class NumericFieldRule final : public FormValidationRule {

@@ -33,6 +33,8 @@ struct Box {
     std::string printed = {};
     PDFFormField::Kind kind = PDFFormField::Kind::text();
     std::string dateLayout = {};
+    // What is printed on the box's row before it.
+    std::string row = {};
 };
 
 // What the profile fill makes of one box alone on a form: the profile field and confidence of
@@ -47,9 +49,9 @@ std::optional<std::pair<std::string, Confidence>> suggestionFor(const Box& box,
     field.kind = box.kind;
     field.dateLayout = box.dateLayout;
     std::map<std::string, PDFFieldContext> contexts;
-    if (!box.section.empty() || !box.printed.empty()) {
-        contexts[box.name] = {box.name, 0, box.section + " " + box.printed, box.section,
-                              box.printed};
+    if (!box.section.empty() || !box.printed.empty() || !box.row.empty()) {
+        contexts[box.name] = {box.name,    0,           box.section + " " + box.printed,
+                              box.section, box.printed, box.row};
     }
     const std::vector<PDFFormField> fields{field};
     const auto suggestions = FormAssistantEngine::suggestProfileFills(
@@ -249,6 +251,84 @@ TEST(ProfileWriteRule, TheApplicantsOwnBoxesAreWrittenAndProposalsFitTheBox)
     };
     for (const Case& c : cases) {
         check(c);
+    }
+}
+
+// Who a box is for and which date it asks for is read from every text around it: the field
+// name's words, the row before the box, the line over it. A tooltip that repeats the field name
+// is a label.
+TEST(ProfileWriteRule, EveryTextAroundTheBoxSaysWhoseAndWhichValue)
+{
+    const auto text = PDFFormField::Kind::text();
+    const std::vector<Case> cases{
+        {"tooltip repeating the name", {"First Name", "Field First Name"}, {}, {}, "first_name"},
+        {"spouse only in the field name", {"spousesLastName", "Last name."}, {}, {}},
+        {"spouse's date on the signing row",
+         {"Date_2", "Date", "", "", text, "", "Spouse's signature"},
+         {},
+         {}},
+        {"preparer's date", {"Date_3", "Date", "", "", text, "", "Preparer's signature"}, {}, {}},
+        {"own signing date", {"Date", "Date", "", "", text, "", "Your signature"}, {}, {}, "date"},
+        {"a column's date", {"trade1", "Date (mm/dd/yyyy)", "", "Trade Date"}, {}, {}},
+        {"a date nothing ties to a signature", {"Date", "Date"}, {}, {"date"}},
+        {"facility's ZIP", {"fac_zip", "ZIP", "Facility information"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        check(c);
+    }
+}
+
+// A kind two of the person's boxes carry is a proposal on each: the form does not say which one
+// is the person's.
+TEST(ProfileWriteRule, AKindOnTwoBoxesIsAProposalOnEach)
+{
+    struct Form {
+        std::string what;
+        std::vector<std::pair<std::string, std::string>> boxes; // field name, tooltip
+        std::map<std::string, std::string> rows;
+        // Boxes written without asking, with their profile field.
+        std::map<std::string, std::string> written;
+    };
+    const std::vector<Form> forms{
+        {"two last names", {{"last1", "Last Name"}, {"last2", "Last Name"}}, {}, {}},
+        {"the spouse's copy names the spouse",
+         {{"last1", "Last Name"}, {"spouseLast", "Last Name"}},
+         {},
+         {{"last1", "last_name"}}},
+        {"three dates, two of other signers",
+         {{"Date", "Date"}, {"Date_2", "Date"}, {"Date_3", "Date"}},
+         {{"Date", "Your signature"},
+          {"Date_2", "Spouse's signature"},
+          {"Date_3", "Preparer's signature"}},
+         {{"Date", "date"}}},
+        {"two own signing dates",
+         {{"Date", "Date"}, {"Date_2", "Date"}},
+         {{"Date", "Your signature"}, {"Date_2", "Signature"}},
+         {}},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        std::vector<PDFFormField> fields;
+        std::map<std::string, PDFFieldContext> contexts;
+        for (const auto& [name, tooltip] : form.boxes) {
+            PDFFormField field;
+            field.id = name;
+            field.fieldName = name;
+            field.displayName = tooltip;
+            fields.push_back(field);
+            if (const auto row = form.rows.find(name); row != form.rows.end()) {
+                contexts[name] = {name, 0, row->second, {}, {}, row->second};
+            }
+        }
+        std::map<std::string, std::string> written;
+        for (const auto& suggestion : FormAssistantEngine::suggestProfileFills(
+                 fields, std::nullopt, fullProfile(), ProfileFieldSchema::defaultFields(), contexts,
+                 {})) {
+            if (suggestion.confidence == Confidence::high) {
+                written.emplace(suggestion.fieldID, suggestion.profileFieldID);
+            }
+        }
+        EXPECT_EQ(written, form.written);
     }
 }
 

@@ -73,13 +73,16 @@ std::vector<FillCase> fillCases()
              {"p36", "06/17/2026"},
          }},
         // The emergency contact's heading stands as close over its first box as a label would;
-        // the contact's phone is not the employee's. The employee's "Phone" and "Email" boxes,
-        // named as their tooltips say, have no label of their own and are only proposed.
+        // the contact's phone is not the employee's. The employee's "Phone" and "Email" boxes
+        // are named as their tooltips say: a tooltip that repeats the name is a label all the
+        // same.
         {"generated HR sheet",
          test::hrSheetForm,
          {
              {"first", "Jordan"},
              {"last", "Rivera"},
+             {"phone", "217-555-0142"},
+             {"email", "jordan.rivera@example.com"},
              {"street", "1200 Harbor Way"},
          }},
         // The SSN's boxes are named by the line printed over them.
@@ -133,7 +136,14 @@ std::vector<FillCase> fillCases()
              {"Telephone Number", "217-555-0142"},
              {"Employees E-mail Address", "jordan.rivera@example.com"},
          }},
-        {"osha301-2004-04.pdf", {}, {}},
+        // The employee's name and street, named by tooltips that repeat their field names, are
+        // the form's person's; the phone of the "Completed by" block is the preparer's.
+        {"osha301-2004-04.pdf",
+         {},
+         {
+             {"301 Full name", "Jordan Rivera"},
+             {"301 Address Street", "1200 Harbor Way"},
+         }},
         // The card's applicant only: not the parents' SSNs, the agency's links, the place of
         // birth, the "different date of birth", nor the whole phone in the area code.
         {"ss-5-2011-08.pdf",

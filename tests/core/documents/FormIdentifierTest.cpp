@@ -322,6 +322,40 @@ TEST(FormIdentifierDocument, ReadsOnlyTheFirst2000CharactersOfTheFirstPage)
     EXPECT_EQ(FormIdentifier::identify(documentWithFiller(45)), std::nullopt);
 }
 
+// A first page names its form in its title block or its form-number corner; a form named in its
+// instructions, or a word one form's title holds, is another form's.
+TEST(FormIdentifierDocument, APageIsKnownByTheFormItPrintsAsItsOwn)
+{
+    struct PageCase {
+        std::string name;
+        std::vector<std::string> lines; // top down
+        std::optional<std::string> expected;
+    };
+    const std::vector<PageCase> cases = {
+        {"a voucher for individuals",
+         {"Payment Voucher 2025", "Individuals who owe tax mail this voucher with the payment."},
+         std::nullopt},
+        {"a form named in the instructions",
+         {"Brokerage Account Statement", "Trade Date Settlement Date Quantity",
+          "Sales are reported to the IRS on Form 1099-B for the year."},
+         std::nullopt},
+        {"the form's own corner", {"Form 1099-DIV", "Dividends and Distributions"}, "1099"},
+        {"the own title", {"Request for Taxpayer Identification Number and Certification"}, "w9"},
+        {"the W-8BEN's own number", {"Form W-8BEN (Rev. October 2021)"}, "w8ben"},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfFixtureBuilder builder;
+        builder.page();
+        double y = 740;
+        for (const auto& line : c.lines) {
+            builder.text(72, y, line, 10);
+            y -= 16;
+        }
+        EXPECT_EQ(FormIdentifier::identify(open(builder)), c.expected);
+    }
+}
+
 TEST(FormIdentifierDocument, FieldValuesAreNotPageText)
 {
     PdfFixtureBuilder builder;

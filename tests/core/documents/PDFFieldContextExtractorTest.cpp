@@ -109,19 +109,22 @@ TEST(PDFFieldContextExtractor, FieldsOfAPageShareItsTextReadOnce)
 
 TEST(PDFFieldContextExtractor, ContextRecordsCompareAndSerialiseEveryMember)
 {
-    const PDFFieldContext context{"0_a_1_2", 3, "A a text", "Part", "Label"};
-    EXPECT_EQ(context, (PDFFieldContext{"0_a_1_2", 3, "A a text", "Part", "Label"}));
-    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 4, "A a text", "Part", "Label"}));
-    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a other", "Part", "Label"}));
-    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a text", "Other", "Label"}));
-    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a text", "Part", "Other"}));
+    const PDFFieldContext context{"0_a_1_2", 3, "A a text", "Part", "Label", "Row"};
+    EXPECT_EQ(context, (PDFFieldContext{"0_a_1_2", 3, "A a text", "Part", "Label", "Row"}));
+    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a text", "Part", "Label", "Other"}));
+    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 4, "A a text", "Part", "Label", "Row"}));
+    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a other", "Part", "Label", "Row"}));
+    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a text", "Other", "Label", "Row"}));
+    EXPECT_NE(context, (PDFFieldContext{"0_a_1_2", 3, "A a text", "Part", "Other", "Row"}));
     std::unordered_set<PDFFieldContext> set{context,
                                             context,
-                                            {"0_a_1_2", 4, "A a text", "Part", "Label"},
-                                            {"0_a_1_2", 3, "A a text", "", "Label"}};
-    EXPECT_EQ(set.size(), 3U);
+                                            {"0_a_1_2", 4, "A a text", "Part", "Label", "Row"},
+                                            {"0_a_1_2", 3, "A a text", "", "Label", "Row"},
+                                            {"0_a_1_2", 3, "A a text", "Part", "Label", ""}};
+    EXPECT_EQ(set.size(), 4U);
     EXPECT_EQ(Json(context), Json::parse(R"({"fieldID":"0_a_1_2","pageIndex":3,"text":"A a text",)"
-                                         R"("section":"Part","printedLabel":"Label"})"));
+                                         R"("section":"Part","printedLabel":"Label",)"
+                                         R"("printedRow":"Row"})"));
 }
 
 TEST(PDFFieldContextExtractor, ReadsThePageTextOfTheDocument)
@@ -199,6 +202,30 @@ TEST(PDFFieldContextExtractor, AHeadingOverABlocksFirstBoxHeadsTheBlock)
             ASSERT_NE(field, fields.end()) << name;
             EXPECT_EQ(contexts.at(field->id).section, section) << name;
         }
+    }
+}
+
+// The text on a box's row just before it, through a signature's box that stands before that:
+// whose date a bare "Date" is.
+TEST(PDFFieldContextExtractor, TheRowBeforeABoxReachesBackOverASignature)
+{
+    const auto document = PdfDocument::fromBytes(test::jointSigningForm().build());
+    const auto fields = PDFFormScanner::scan(document, test::shippedCatalogue());
+    const auto contexts = PDFFieldContextExtractor::contexts(
+        document, fields, PDFFieldContextExtractor::workspaceCharactersPerPage);
+    const std::map<std::string, std::string> rows{
+        {"Date", "Your signature Date"},
+        {"Date_2", "Spouse's signature Date"},
+        {"Date_3", "Preparer's signature Date"},
+        {"sig2", "Spouse's signature"},
+        // Labels over a box are no text on its row.
+        {"trade1", ""},
+        {"lastName", ""},
+    };
+    for (const auto& [name, row] : rows) {
+        const auto field = std::ranges::find(fields, name, &PDFFormField::fieldName);
+        ASSERT_NE(field, fields.end()) << name;
+        EXPECT_EQ(contexts.at(field->id).printedRow, row) << name;
     }
 }
 

@@ -145,6 +145,12 @@ TEST(GenericValidationRules, SocialSecurityNumbersAreNineDigitsPlainOrGrouped)
          {}},
         {"segmented box skipped", segmented(3, "12"), {}},
         {"segmented phrase needs a long limit to be checked", segmented(9, "12"), {ssnError}},
+        // "Social security" names an amount or an agency unless the number follows.
+        {"social security benefits", textField("6a Social security benefits", "12,400"), {}},
+        {"the agency", textField("Social Security Administration office", "Chicago"), {}},
+        {"the number in a machine name",
+         with(textField("", "12"), [](PDFFormField& f) { f.fieldName = "oldssnXXX"; }),
+         {ssnError}},
         {"EIN segment skipped by the SSN rule too",
          with(textField("Employer identification number - 2 ssn", "1"),
               [](PDFFormField& f) { f.maxLength = 2; }),
@@ -189,6 +195,13 @@ TEST(GenericValidationRules, DatesWantTwoDigitMonthAndDayAndAPlausibleYear)
         {"the usual layout spelt out", textField("Date of birth (MM-DD-YYYY)", "04/09/1961"), {}},
         {"the usual layout without separators", textField("Exp. date mmddyyyy", "12/31/2027"), {}},
         {"empty", textField("Dated", " "), {}},
+        // The box's own keystroke layout comes before the US default.
+        {"the keystroke layout",
+         with(textField("Date", "17.6.2026"), [](PDFFormField& f) { f.dateLayout = "d.m.yyyy"; }),
+         {}},
+        {"the usual layout in a box of another keystroke layout",
+         with(textField("Date", "06/17/2026"), [](PDFFormField& f) { f.dateLayout = "d.m.yyyy"; }),
+         {{Severity::warning, "Date should be D.M.YYYY"}}},
         {"two rules in engine order",
          textField("Date of payment", "soon"),
          {dateWarning, numericWarning}},
@@ -298,6 +311,13 @@ TEST(GenericValidationRules, SignatureAsksForEmptyDatesOnItsPage)
     const auto again = rule.validate(second, fields);
     ASSERT_EQ(again.size(), issues.size());
     EXPECT_EQ(again.front(), issues.front());
+
+    // An unticked "I will enter my PIN as my signature" box signs nothing.
+    auto pin = onPage("pin", "I will enter my PIN as my signature", "Off", 2);
+    pin.kind = Kind::checkbox();
+    EXPECT_TRUE(rule.validate(pin, fields).empty());
+    pin.value = "Yes";
+    EXPECT_FALSE(rule.validate(pin, fields).empty());
 }
 
 TEST(GenericValidationRules, SegmentedBoxesAndMessages)

@@ -9,6 +9,7 @@
 #include "core/common/Text.h"
 #include "core/documents/FieldNameLeaf.h"
 #include "core/semantics/BoxFit.h"
+#include "core/semantics/BoxLabel.h"
 #include "core/semantics/LabelWords.h"
 #include "core/validation/KnownFormTemplateRegistry.h"
 
@@ -282,21 +283,28 @@ bool SuggestionCall::isCombinedLine(std::size_t index) const
 
 bool SuggestionCall::namesAnotherPerson(std::size_t index) const
 {
-    if (m_inPartOfAnotherPerson[index] || LabelWords::namesAnotherPerson(m_matchWords[index])) {
-        return true;
+    // The heading of its part of the page ("Employer: Complete lines 8 and 10"), the line printed
+    // over it ("Buyer's printed name"), its row ("Spouse's signature … Date") and its machine name
+    // ("spousesLastName") speak for the box too.
+    return m_inPartOfAnotherPerson[index] || LabelWords::namesAnotherPerson(m_matchWords[index]) ||
+           BoxLabel::namesAnotherParty(texts(index));
+}
+
+BoxLabel::Texts SuggestionCall::texts(std::size_t index) const
+{
+    const PDFFormField& field = m_fields[index];
+    BoxLabel::Texts texts{field.displayName, field.fieldName, {}, {}, {}};
+    if (const auto context = m_contexts.find(field.id); context != m_contexts.end()) {
+        texts.printedLabel = context->second.printedLabel;
+        texts.printedRow = context->second.printedRow;
+        texts.section = context->second.section;
     }
-    // The heading of its part of the page ("Employer: Complete lines 8 and 10") or the line
-    // printed over it ("Buyer's printed name") speaks for the box too.
-    const auto context = m_contexts.find(m_fields[index].id);
-    if (context == m_contexts.end()) {
-        return false;
-    }
-    for (const std::string* text : {&context->second.section, &context->second.printedLabel}) {
-        if (!text->empty() && LabelWords::namesAnotherPerson(LabelWords::wordText(*text))) {
-            return true;
-        }
-    }
-    return false;
+    return texts;
+}
+
+BoxLabel::BareDate SuggestionCall::bareDate(std::size_t index) const
+{
+    return BoxLabel::bareDate(texts(index));
 }
 
 bool SuggestionCall::hasRealOwnLabel(std::size_t index) const
@@ -439,6 +447,12 @@ bool SuggestionCall::mayHold(std::size_t index, std::string_view profileFieldID)
         return false;
     }
     if (profileFieldID == "date") {
+        // A bare "Date" is the signing date only where its row or line names a signature; under
+        // "Trade Date" it is another date.
+        const auto bare = bareDate(index);
+        if (bare != BoxLabel::BareDate::notBare) {
+            return bare != BoxLabel::BareDate::otherDate;
+        }
         auto dateWords = label;
         std::erase_if(dateWords, [](const std::string& word) {
             return word == "mm" || word == "dd" || word == "yy" || word == "yyyy";
@@ -592,10 +606,18 @@ std::vector<std::string> SuggestionCall::labelWords(std::size_t index) const
     const PDFFormField& field = m_fields[index];
     std::string label;
     int depth = 0;
-    // A tooltip such as "undefined" names nothing; the box's own name may.
-    const std::string& source =
-        LabelWords::isRealLabel(field.displayName) ? field.displayName : m_leaves[index];
-    for (const char c : lastItemOf(source)) {
+    // A tooltip such as "undefined" names nothing; the box's own name may, read as words.
+    const std::string source = BoxLabel::ownLabel(field.displayName, field.fieldName);
+    std::string_view item = lastItemOf(source);
+    // "City, town, or post office. If you have a foreign address, also complete spaces below.":
+    // a sentence of instructions after the label names no value of the box.
+    for (const std::string_view instruction :
+         {". If ", ". See ", ". Also ", ". Do not ", ". For "}) {
+        if (const auto at = item.find(instruction); at != std::string_view::npos) {
+            item = item.substr(0, at);
+        }
+    }
+    for (const char c : item) {
         depth += c == '(' ? 1 : 0;
         if (depth == 0) {
             label += c;
@@ -607,6 +629,17 @@ std::vector<std::string> SuggestionCall::labelWords(std::size_t index) const
         const bool digitLed = !word.empty() && word.front() >= '0' && word.front() <= '9';
         return word.size() == 1 || (digitLed && word.size() <= 3);
     });
+    // "Address City", "MailingAddress_State": a part of the address named after the word is
+    // what the box takes.
+    static const std::set<std::string, std::less<>> addressParts{
+        "city", "town", "state", "province", "zip", "postal", "country", "county"};
+    for (std::size_t at = 0; at + 1 < words.size();) {
+        if (words[at] == "address" && addressParts.contains(words[at + 1])) {
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
+        } else {
+            ++at;
+        }
+    }
     return words;
 }
 

@@ -17,6 +17,7 @@
 #include "core/documents/PDFFieldContextExtractor.h"
 #include "core/documents/PDFFormField.h"
 #include "core/profiles/FormProfile.h"
+#include "core/semantics/BoxLabel.h"
 #include "core/semantics/ProfileFieldSchema.h"
 
 namespace orvane::FormAssistantEngine::detail {
@@ -39,6 +40,8 @@ class SuggestionCall {
 
     const ProfileFieldDefinition* definition(std::string_view id) const;
 
+    const std::map<std::string, PDFFieldContext>& contexts() const { return m_contexts; }
+
     bool hasValue(std::string_view profileFieldID) const;
     // The profile's value for the field; none when it holds none or a blank one.
     std::optional<std::string> value(std::string_view profileFieldID) const;
@@ -60,6 +63,12 @@ class SuggestionCall {
     // than the person the profile describes, or its part gives its boxes to the person of a part
     // that does ("for the person named in Part 3").
     bool namesAnotherPerson(std::size_t index) const;
+
+    // What is printed and named about the box, for the label reader.
+    BoxLabel::Texts texts(std::size_t index) const;
+
+    // Which date a box asking for a bare date is (see BoxLabel::bareDate).
+    BoxLabel::BareDate bareDate(std::size_t index) const;
 
     // The box's own label is a real one: not "undefined", "Field 12" or a bare machine name.
     bool hasRealOwnLabel(std::size_t index) const;

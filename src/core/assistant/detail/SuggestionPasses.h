@@ -68,6 +68,13 @@ void keepToOwnParty(SuggestionRun& run);
 void keepToBoxKind(SuggestionRun& run);
 void holdWritesToTheRule(SuggestionRun& run);
 void spreadSplitIdentifiers(SuggestionRun& run);
+// A kind that two boxes of the form carry under the same label (Date and Date_2 both "Date", two
+// "Last name." boxes whose party nothing names) is a proposal on each: which of them is the
+// person's is not known.
+void oneBoxPerKind(SuggestionRun& run);
+// A proposal is offered only where the value would pass the box's own checks (length, a ZIP
+// code's, an SSN's or a date's form, an amount) as a value typed there would.
+void keepProposalsThatPass(SuggestionRun& run);
 void oneTaxpayerNumber(SuggestionRun& run);
 void dropButtons(SuggestionRun& run);
 

@@ -23,6 +23,10 @@ pageTextContexts(const std::function<std::optional<std::string>(std::int64_t pag
 // of its page.
 std::string printedLabel(std::span<const PdfTextLine> lines, const PDFFormField& field);
 
+// What is printed on the row of `field` just before it (PDFFieldContext::printedRow).
+std::string printedRow(std::span<const PdfTextLine> lines,
+                       std::span<const PDFFormField* const> pageFields, const PDFFormField& field);
+
 // The section heading of `field` (PDFFieldContext::section) among the text lines of its page and
 // the boxes of that page.
 std::string sectionHeading(std::span<const PdfTextLine> lines,

@@ -1,6 +1,7 @@
 #include "core/validation/detail/FormRuleSupport.h"
 
 #include "core/common/Text.h"
+#include "core/semantics/BoxLabel.h"
 #include "core/semantics/LabelWords.h"
 #include "core/validation/GenericValidationRules.h"
 #include "core/validation/ValidationRuleOperations.h"
@@ -43,18 +44,17 @@ bool namesAnotherPerson(const PDFFormField& field, const FieldContexts& contexts
     if (field.hasVerifiedCuratedSemantics) {
         return false;
     }
-    // The same reading as the profile fill's: the tooltip, the field's own name (a tooltip of
-    // "undefined" over "Parent 1 Last Name"), the heading of its part and the line printed over it.
-    if (LabelWords::namesAnotherPerson(LabelWords::wordText(field.displayName)) ||
-        LabelWords::namesAnotherPerson(LabelWords::wordText(field.fieldName))) {
-        return true;
+    // The same reading as the profile fill's: the tooltip, the field's own name in words (a
+    // tooltip of "undefined" over "Parent 1 Last Name", "SpouseLastNm"), the heading of its part,
+    // the line printed over it and the text before it on its row.
+    BoxLabel::Texts texts{field.displayName, field.fieldName, {}, {}, {}};
+    if (const auto context = contexts.find(field.id); context != contexts.end()) {
+        texts.printedLabel = context->second.printedLabel;
+        texts.printedRow = context->second.printedRow;
+        texts.section = context->second.section;
     }
-    const auto context = contexts.find(field.id);
-    if (context == contexts.end()) {
-        return false;
-    }
-    return LabelWords::namesAnotherPerson(LabelWords::wordText(context->second.section)) ||
-           LabelWords::namesAnotherPerson(LabelWords::wordText(context->second.printedLabel));
+    return LabelWords::namesAnotherPerson(LabelWords::wordText(field.fieldName)) ||
+           BoxLabel::namesAnotherParty(texts);
 }
 
 std::optional<std::string> ownedTextValue(const PDFFormField& field,
