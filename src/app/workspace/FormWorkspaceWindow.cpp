@@ -162,9 +162,9 @@ void FormWorkspaceWindow::installQuitGuards()
             .panels = m_profiles->panels.get(),
             .parent = this,
         });
-    // SIGTERM (logout, shutdown) is a quit nobody can answer: "Cancel Run and Quit" without the
-    // question, so a run's filled forms go with its working folder, and waiting sensitive
-    // changes get their last try.
+    // SIGTERM, SIGINT or SIGHUP (logout, shutdown, Ctrl+C, the terminal closed) is a quit nobody
+    // can answer: "Cancel Run and Quit" without the question, so a run's filled forms go with its
+    // working folder, and waiting sensitive changes get their last try.
     auto* termination = new TerminationSignal(this);
     connect(termination, &TerminationSignal::received, this, [this] {
         m_secretsQuitGuard->stopAsking();
