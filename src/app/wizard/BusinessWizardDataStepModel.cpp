@@ -201,15 +201,9 @@ void BusinessWizardDataStepModel::mapTable()
         review.applyAutomaticMappings(table);
         return;
     }
-    std::string fingerprint = "sha256:unknown";
-    if (const auto templateURL = m_frame.activeTemplateURL()) {
-        try {
-            fingerprint =
-                BusinessPackageArchive::templateFingerprint(FileIO::readFile(*templateURL));
-        } catch (const Error&) {
-            // An unreadable template matches no package exactly.
-        }
-    }
+    // An unreadable template matches no package exactly.
+    const std::string fingerprint =
+        m_frame.activeTemplateFingerprint().value_or(std::string("sha256:unknown"));
     const auto& in = m_frame.inputs();
     const auto exact = in.docxTemplate
                            ? BusinessPackageArchive::exactDOCXMappings(

@@ -13,8 +13,10 @@
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/WorkspaceWindowModel.h"
 #include "core/batch/BatchMappingTemplateStore.h"
+#include "core/business/BusinessPackageArchive.h"
 #include "core/business/WebsiteExportRecoveryStore.h"
 #include "core/common/Error.h"
+#include "core/common/FileIO.h"
 #include "core/common/Text.h"
 #include "core/docx/DocxFormEngine.h"
 
@@ -144,7 +146,10 @@ void BusinessWorkspace::openTemplateFile(const std::filesystem::path& file)
     }
     if (isDocx(file)) {
         try {
-            m_docx = std::make_shared<const DocxFormTemplate>(DocxFormEngine::load(file));
+            // Read once: the fingerprint names the very bytes the runs fill.
+            const std::string bytes = FileIO::readFile(file);
+            m_docx = std::make_shared<const DocxFormTemplate>(DocxFormEngine::load(bytes, file));
+            m_docxFingerprint = BusinessPackageArchive::templateFingerprint(bytes);
         } catch (const Error& error) {
             m_window.showError(error.what());
             return;
@@ -190,6 +195,16 @@ void BusinessWorkspace::pushInputs()
         in.curatedCatalogue = m_store->store().curatedCatalogue();
         in.templateURL = m_store->sourceURL();
         in.visualFields = m_visualFields;
+        if (in.document && in.document != m_fingerprintedDocument.lock()) {
+            m_fingerprintedDocument = in.document;
+            m_documentFingerprint =
+                BusinessPackageArchive::templateFingerprint(in.document->bytes());
+        }
+        if (in.document) {
+            in.templateFingerprint = m_documentFingerprint;
+        }
+    } else {
+        in.templateFingerprint = m_docxFingerprint;
     }
     in.sourceName =
         in.templateURL ? in.templateURL->filename().string() : interfaceKey("Open PDF Template");
