@@ -34,7 +34,7 @@ TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent)
 {
     int ends[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) {
-        // Without the pipe SIGTERM keeps its default: the process ends at once.
+        // Without the pipe the signals keep their default: the process ends at once.
         return;
     }
     m_readEnd = ends[0];
@@ -51,7 +51,13 @@ TerminationSignal::TerminationSignal(QObject* parent) : QObject(parent)
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
+        if (::sigaction(handledSignals[i], nullptr, &m_previous[i]) != 0 ||
+            m_previous[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        m_isHandled[i] = ::sigaction(handledSignals[i], &action, nullptr) == 0;
+    }
 }
 
 TerminationSignal::~TerminationSignal()
@@ -59,10 +65,11 @@ TerminationSignal::~TerminationSignal()
     if (m_readEnd < 0) {
         return;
     }
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
+        if (m_isHandled[i]) {
+            ::sigaction(handledSignals[i], &m_previous[i], nullptr);
+        }
+    }
     handlerWriteEnd.store(-1);
     delete m_notifier;
     ::close(m_readEnd);

@@ -9,7 +9,9 @@
 #include "app/shell/MainScene.h"
 #include "app/shell/UpdatePrompter.h"
 #include "core/business/WebsiteExportRecoveryStore.h"
+#include "core/common/FileIO.h"
 #include "core/common/Paths.h"
+#include "core/common/TemporaryWriteRecord.h"
 #include "core/documents/OrvaneAIFormsConfiguration.h"
 #include "core/pdf/PdfFonts.h"
 #include "core/pdf/PdfPageRasterizer.h"
@@ -32,14 +34,28 @@ WebsiteExportRecoveryStore& sharedExportRecoveryStore()
     return store;
 }
 
+TemporaryWriteRecord& sharedTemporaryWriteRecord()
+{
+    static TemporaryWriteRecord record(
+        TemporaryWriteRecord::defaultFile(XdgFolders::fromEnvironment()));
+    return record;
+}
+
 OrvaneAIFormsSharedApp::OrvaneAIFormsSharedApp()
 {
+    // Before the first write: every folder a write uses is on file before its partial file
+    // exists, so a kill at any moment leaves nothing the next start cannot find.
+    FileIO::setTemporaryFolderNote(
+        [](const std::filesystem::path& folder) { sharedTemporaryWriteRecord().note(folder); });
     // The first form's load and first page find a page worker started.
     PdfPageRasterizer::warmUp();
     // Font discovery takes up to a second; done now on a worker, no keystroke waits for it.
     BackgroundWork::start([] { PdfFonts::warmUp(); });
     MainScene::Tasks tasks;
     tasks.startupPurge = [] {
+        // Partial files of writes a kill or a crash ended (exports, packages, stores) may hold
+        // filled forms, readable where the user's folder is.
+        sharedTemporaryWriteRecord().removeLeftovers();
         WebsiteExportRecoveryStore& store = sharedExportRecoveryStore();
         store.purgeExpired(WebsiteExportRecoveryStore::Clock::now());
         // A run ends by removing its folder; one still there with no run (a crash, a kill)
@@ -50,7 +66,11 @@ OrvaneAIFormsSharedApp::OrvaneAIFormsSharedApp()
     m_scene = std::make_unique<MainScene>(FormsInterfacePreferences::shared(), std::move(tasks));
 }
 
-OrvaneAIFormsSharedApp::~OrvaneAIFormsSharedApp() = default;
+OrvaneAIFormsSharedApp::~OrvaneAIFormsSharedApp()
+{
+    m_scene.reset();
+    FileIO::setTemporaryFolderNote({});
+}
 
 FormsWebsiteUpdateController& OrvaneAIFormsSharedApp::updateController()
 {

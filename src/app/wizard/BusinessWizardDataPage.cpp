@@ -165,7 +165,7 @@ void BusinessWizardDataPage::buildSheetPickers(QVBoxLayout* column)
     m_sheet->setMaximumWidth(400);
     m_sheetLabel->setBuddy(m_sheet);
     connect(m_sheet, &QComboBox::activated, this, [this](int index) {
-        m_model.data().selectSheet(toStdString(m_sheet->itemText(index)));
+        m_model.data().selectSheet(toStdString(m_sheet->itemData(index).toString()));
     });
     sheetRow->addWidget(m_sheet, 1);
     sheetRow->addStretch(0);
@@ -322,13 +322,19 @@ void BusinessWizardDataPage::refresh()
     m_sheetLabel->setText(interfaceText("Worksheet"));
     {
         const QSignalBlocker block(m_sheet);
-        QStringList names;
+        QStringList titles;
+        QVariantList names;
         for (const auto& name : session.availableSheetNames) {
+            const bool isHidden =
+                std::ranges::find(session.hiddenSheetNames, name) != session.hiddenSheetNames.end();
+            titles.push_back(isHidden
+                                 ? text(BusinessWizardText{interfaceKey("%@ (hidden)"), {name}})
+                                 : toQString(name));
             names.push_back(toQString(name));
         }
-        setChoices(m_sheet, names);
+        setChoices(m_sheet, titles, names);
         m_sheet->setCurrentIndex(session.selectedSheetName
-                                     ? m_sheet->findText(toQString(*session.selectedSheetName))
+                                     ? m_sheet->findData(toQString(*session.selectedSheetName))
                                      : -1);
     }
     m_headerGroup->setVisible(session.availableHeaderRows.size() >= 2);

@@ -37,16 +37,45 @@ std::string count(std::int64_t n)
     return std::to_string(n);
 }
 
+// The rows of the sheet that could hold its column names, first to last.
+std::vector<std::int64_t> headerRowChoices(const SpreadsheetSheet& sheet)
+{
+    std::vector<std::int64_t> headerRows;
+    for (std::size_t i = 0;
+         i < sheet.rows.size() &&
+         headerRows.size() < BusinessWizardDataStepModel::maximumHeaderRowChoices;
+         ++i) {
+        const auto& row = sheet.rows[i];
+        const bool isExample = std::ranges::any_of(row, [](const SpreadsheetCellValue& cell) {
+            return cell.stringValue().starts_with(XLSXWorkbookWriter::exampleRowMarker);
+        });
+        const bool hasText = std::ranges::any_of(row, [](const SpreadsheetCellValue& cell) {
+            return !Text::trimmed(cell.stringValue()).empty();
+        });
+        if (!isExample && hasText) {
+            headerRows.push_back(static_cast<std::int64_t>(i) + 1);
+        }
+    }
+    return headerRows;
+}
+
 BusinessWizardDataImportOutcome importWorkbook(const std::filesystem::path& url)
 {
     const SpreadsheetImportResult read = XLSXWorkbookReader::read(url);
     std::vector<std::string> candidates;
+    std::vector<std::string> hidden;
     for (const auto& sheet : read.workbook.sheets) {
-        // The data template's guide sheet is never data.
-        if (!sheet.isHidden && !sheet.rows.empty() && sheet.name != "Field Guide") {
-            candidates.push_back(sheet.name);
+        // The data template's guide sheet and the program's own mapping sheet are never data.
+        if (sheet.rows.empty() || sheet.name == "Field Guide" ||
+            sheet.name == XLSXWorkbookWriter::mappingSheetName) {
+            continue;
         }
+        // Hidden sheets hold lookups and the like: offered after the visible ones, marked.
+        (sheet.isHidden ? hidden : candidates).push_back(sheet.name);
     }
+    const std::vector<std::string> hiddenNames = hidden;
+    candidates.insert(candidates.end(), std::make_move_iterator(hidden.begin()),
+                      std::make_move_iterator(hidden.end()));
     if (candidates.empty()) {
         throw Error(std::string(BusinessWizardDataStepModel::errorDomain),
                     BusinessWizardDataStepModel::noWorksheetErrorCode,
@@ -58,22 +87,7 @@ BusinessWizardDataImportOutcome importWorkbook(const std::filesystem::path& url)
                     BusinessWizardDataStepModel::unreadableWorksheetErrorCode,
                     interfaceKey("The selected worksheet could not be read."));
     }
-    std::vector<std::int64_t> headerRows;
-    for (std::size_t i = 0;
-         i < sheet->rows.size() &&
-         headerRows.size() < BusinessWizardDataStepModel::maximumHeaderRowChoices;
-         ++i) {
-        const auto& row = sheet->rows[i];
-        const bool isExample = std::ranges::any_of(row, [](const SpreadsheetCellValue& cell) {
-            return cell.stringValue().starts_with(XLSXWorkbookWriter::exampleRowMarker);
-        });
-        const bool hasText = std::ranges::any_of(row, [](const SpreadsheetCellValue& cell) {
-            return !Text::trimmed(cell.stringValue()).empty();
-        });
-        if (!isExample && hasText) {
-            headerRows.push_back(static_cast<std::int64_t>(i) + 1);
-        }
-    }
+    const std::vector<std::int64_t> headerRows = headerRowChoices(*sheet);
     const std::optional<std::int64_t> headerRow =
         headerRows.empty() ? std::nullopt : std::optional<std::int64_t>(headerRows.front());
     BusinessWizardDataImportOutcome outcome;
@@ -81,6 +95,7 @@ BusinessWizardDataImportOutcome importWorkbook(const std::filesystem::path& url)
         url, candidates.front(), headerRow ? std::optional<long long>(*headerRow) : std::nullopt);
     outcome.selectedDataURL = url;
     outcome.availableSheetNames = candidates;
+    outcome.hiddenSheetNames = hiddenNames;
     outcome.selectedSheetName = candidates.front();
     outcome.availableHeaderRows = headerRows;
     outcome.selectedHeaderRow = headerRow;
@@ -183,6 +198,7 @@ void BusinessWizardDataStepModel::applyDataImport(BusinessWizardDataImportOutcom
     session.tableOrigin = m_frame.originOfNewTable();
     session.selectedDataURL = outcome.selectedDataURL;
     session.availableSheetNames = outcome.availableSheetNames;
+    session.hiddenSheetNames = outcome.hiddenSheetNames;
     session.selectedSheetName = outcome.selectedSheetName;
     session.availableHeaderRows = outcome.availableHeaderRows;
     session.selectedHeaderRow = outcome.selectedHeaderRow;
@@ -201,15 +217,9 @@ void BusinessWizardDataStepModel::mapTable()
         review.applyAutomaticMappings(table);
         return;
     }
-    std::string fingerprint = "sha256:unknown";
-    if (const auto templateURL = m_frame.activeTemplateURL()) {
-        try {
-            fingerprint =
-                BusinessPackageArchive::templateFingerprint(FileIO::readFile(*templateURL));
-        } catch (const Error&) {
-            // An unreadable template matches no package exactly.
-        }
-    }
+    // An unreadable template matches no package exactly.
+    const std::string fingerprint =
+        m_frame.activeTemplateFingerprint().value_or(std::string("sha256:unknown"));
     const auto& in = m_frame.inputs();
     const auto exact = in.docxTemplate
                            ? BusinessPackageArchive::exactDOCXMappings(
@@ -242,6 +252,9 @@ void BusinessWizardDataStepModel::selectSheet(const std::string& sheetName)
         return;
     }
     session.selectedSheetName = sheetName;
+    // Rows of the sheet left are no choice on this one; the reload offers the new sheet's own.
+    session.availableHeaderRows.clear();
+    session.selectedHeaderRow.reset();
     reloadSelectedSheet();
 }
 
@@ -265,16 +278,26 @@ void BusinessWizardDataStepModel::reloadSelectedSheet()
     const auto url = *session.selectedDataURL;
     const auto sheetName = *session.selectedSheetName;
     const auto headerRow = session.selectedHeaderRow;
+    const bool choosesHeaderRow = session.availableHeaderRows.empty();
     // A newer reload replaces this one; its result alone is kept.
     m_frame.view.importToken = Uuid::generate();
     const std::string token = m_frame.view.importToken;
     m_frame.changed();
-    m_frame.worker().start([this, url, sheetName, headerRow,
+    m_frame.worker().start([this, url, sheetName, headerRow, choosesHeaderRow,
                             token]() -> BusinessWizardWorker::Continuation {
         try {
+            std::vector<std::int64_t> choices;
+            std::optional<std::int64_t> row = headerRow;
+            if (choosesHeaderRow) {
+                const SpreadsheetImportResult read = XLSXWorkbookReader::read(url);
+                if (const SpreadsheetSheet* sheet = read.workbook.find(sheetName)) {
+                    choices = headerRowChoices(*sheet);
+                }
+                row = choices.empty() ? std::nullopt : std::optional<std::int64_t>(choices.front());
+            }
             auto table = std::make_shared<BatchDataTable>(XLSXWorkbookReader::loadDataTable(
-                url, sheetName, headerRow ? std::optional<long long>(*headerRow) : std::nullopt));
-            return [this, url, sheetName, headerRow, token, table] {
+                url, sheetName, row ? std::optional<long long>(*row) : std::nullopt));
+            return [this, url, sheetName, headerRow, choosesHeaderRow, choices, row, token, table] {
                 auto& current = m_frame.session();
                 if (m_frame.view.importToken != token || current.selectedDataURL != url ||
                     current.selectedSheetName != sheetName ||
@@ -282,6 +305,10 @@ void BusinessWizardDataStepModel::reloadSelectedSheet()
                     return;
                 }
                 discardTable();
+                if (choosesHeaderRow) {
+                    current.availableHeaderRows = choices;
+                    current.selectedHeaderRow = row;
+                }
                 current.table = table;
                 current.tableOrigin = m_frame.originOfNewTable();
                 current.mappings.clear();
@@ -314,6 +341,7 @@ void BusinessWizardDataStepModel::clearImportedData()
     session.dataSourceDescription.clear();
     session.selectedDataURL.reset();
     session.availableSheetNames.clear();
+    session.hiddenSheetNames.clear();
     session.selectedSheetName.reset();
     session.availableHeaderRows.clear();
     session.selectedHeaderRow.reset();
@@ -377,6 +405,7 @@ void BusinessWizardDataStepModel::applyFieldValueFiles(const std::string& token,
     m_frame.review().setReviewMappings(imported.mappings);
     session.selectedDataURL.reset();
     session.availableSheetNames.clear();
+    session.hiddenSheetNames.clear();
     session.selectedSheetName.reset();
     session.availableHeaderRows.clear();
     session.selectedHeaderRow.reset();

@@ -25,7 +25,10 @@ struct BusinessWizardDataImportOutcome {
     std::optional<BusinessPackageContents> packageContents;
     // XLSX only: the workbook, its candidate worksheets and header rows, its reader's findings.
     std::optional<std::filesystem::path> selectedDataURL;
+    // Visible worksheets first; the hidden ones (also in hiddenSheetNames) are offered after them
+    // and never chosen while a visible one holds data.
     std::vector<std::string> availableSheetNames;
+    std::vector<std::string> hiddenSheetNames;
     std::optional<std::string> selectedSheetName;
     std::vector<std::int64_t> availableHeaderRows;
     std::optional<std::int64_t> selectedHeaderRow;

@@ -122,6 +122,9 @@ void BusinessWizardFrameModel::templateChanged()
 
 std::optional<std::string> BusinessWizardFrameModel::activeTemplateFingerprint() const
 {
+    if (m_inputs.templateFingerprint) {
+        return m_inputs.templateFingerprint;
+    }
     const auto templateURL = activeTemplateURL();
     if (!templateURL) {
         return std::nullopt;
@@ -131,6 +134,24 @@ std::optional<std::string> BusinessWizardFrameModel::activeTemplateFingerprint()
     } catch (const Error&) {
         return std::nullopt;
     }
+}
+
+std::optional<std::string> BusinessWizardFrameModel::templateChangedOnDiskSentence() const
+{
+    const auto templateURL = activeTemplateURL();
+    if (!m_inputs.templateFingerprint || !templateURL) {
+        return std::nullopt;
+    }
+    std::string onDisk;
+    try {
+        onDisk = BusinessPackageArchive::templateFingerprint(FileIO::readFile(*templateURL));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    if (onDisk == *m_inputs.templateFingerprint) {
+        return std::nullopt;
+    }
+    return BusinessPackageArchive::templateChangedSentence(templateURL->filename().string());
 }
 
 std::optional<BatchTableOrigin> BusinessWizardFrameModel::originOfNewTable() const

@@ -59,6 +59,9 @@ struct BusinessWizardInputs {
     // The PDF template's file name; "Open PDF Template" when it has none.
     std::string sourceName = interfaceKey("Open PDF Template");
     std::optional<std::filesystem::path> templateURL;
+    // "sha256:…" of the bytes the template was opened from: what a run fills, whatever the file
+    // on disk holds by then.
+    std::optional<std::string> templateFingerprint;
     std::shared_ptr<const DocxFormTemplate> docxTemplate;
     std::vector<VisualFormField> visualFields;
     std::optional<std::filesystem::path> forcedOutputDirectory;
@@ -188,8 +191,12 @@ class BusinessWizardFrameModel {
     // Derived values
     // The DOCX template's file when there is one, else the PDF template's.
     std::optional<std::filesystem::path> activeTemplateURL() const;
-    // "sha256:…" of the active template's bytes; none when there is none or it cannot be read.
+    // "sha256:…" of the active template as it was opened (else as its file reads now); none when
+    // there is none or it cannot be read.
     std::optional<std::string> activeTemplateFingerprint() const;
+    // The sentence that says the template's file now holds other bytes than the ones opened and
+    // mapped; none when it is unchanged, gone or unreadable (a run fills the opened copy).
+    std::optional<std::string> templateChangedOnDiskSentence() const;
     // What a table just imported was made for: its package's form, else the active template.
     std::optional<BatchTableOrigin> originOfNewTable() const;
     // The active template and where the session's table came from, for mapping suggestions.

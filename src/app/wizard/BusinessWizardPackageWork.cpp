@@ -155,6 +155,21 @@ BusinessWizardPackageOutcome generate(const BusinessWizardRunSnapshot& snapshot,
     checkCancellation(cancellation);
     outcome.sentence = "Generated " + std::to_string(result.generatedRows) + " forms in " +
                        snapshot.outputFile.filename().string() + ".";
+    // Said before the run too; a finished run is judged by its last sentence.
+    std::vector<BatchFieldMapping> reading;
+    std::ranges::copy_if(snapshot.mappings, std::back_inserter(reading),
+                         [](const BatchFieldMapping& m) { return !m.sourceColumn.empty(); });
+    if (const auto unused = BatchFormEngine::columnsFillingNothing(table.headers, reading);
+        !unused.empty()) {
+        QStringList names;
+        for (const auto& name : unused) {
+            names.push_back(QString::fromStdString(name));
+        }
+        outcome.sentence +=
+            " " + InterfaceLocalization::format(QStringLiteral("These columns fill nothing: %@."),
+                                                {names.join(QStringLiteral(", "))})
+                      .toStdString();
+    }
     // The rows' warnings name these too, but a run of many rows is judged by its last sentence.
     std::u32string undrawable;
     std::int64_t formsWithGaps = 0;

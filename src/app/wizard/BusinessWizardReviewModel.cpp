@@ -148,6 +148,19 @@ std::vector<std::string> BusinessWizardReviewModel::unusedColumns() const
     return BatchFormEngine::columnsFillingNothing(table->headers, selectedMappings());
 }
 
+std::optional<BusinessWizardText> BusinessWizardReviewModel::unusedColumnsLine() const
+{
+    const auto unused = unusedColumns();
+    if (unused.empty()) {
+        return std::nullopt;
+    }
+    std::string names;
+    for (const auto& name : unused) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return BusinessWizardText{interfaceKey("These columns fill nothing: %@."), {names}};
+}
+
 namespace {
 
 // "Field", "Field 1", "Field 1 2": what the display-name fallback makes of a machine name.

@@ -40,6 +40,9 @@ class BusinessWizardReviewModel {
     std::vector<std::string> duplicateSourceColumns() const;
     // The table's named columns that no selected mapping reads, in table order.
     std::vector<std::string> unusedColumns() const;
+    // "These columns fill nothing: …." naming every such column; none when each column fills a
+    // field.
+    std::optional<BusinessWizardText> unusedColumnsLine() const;
     // The name the review shows a field by: its display name, or where that is only a generic
     // "Field 1" (an uncurated form whose field names tell nothing; the W-9 has eight of them),
     // the label printed beside the box, or else the field's own name. Every list and message of

@@ -294,6 +294,12 @@ void BusinessWizardReviewPage::refresh()
             statusLabel(m_attention, "checkmark.circle.fill", green(),
                         interfaceText("All mapped fields meet the confidence threshold.")));
     }
+    // Data the user provided that no field takes is said here as well, where Generate is.
+    if (const auto unused = review.unusedColumnsLine(); unused && !selected.empty()) {
+        m_attention->layout()->addWidget(
+            statusLabel(m_attention, "exclamationmark.triangle.fill", orange(), text(*unused),
+                        QStringLiteral("business-review-unused-columns")));
+    }
     m_attentionRows->show(attentionIDs);
 
     m_advanced->setTitle(interfaceText("Advanced mapping and templates"));

@@ -265,6 +265,9 @@ BusinessWizardRunRequest BusinessWizardRunBinding::request()
     request.isGenerateReviewReady = m_frame.review().isGenerateReviewReady();
     request.forcedOutputDirectory = inputs.forcedOutputDirectory;
     request.validateBeforeRun = m_frame.host().onValidateBeforeRun;
+    request.templateChangedOnDisk = [self = QPointer<BusinessWizardRunBinding>(this)] {
+        return self ? self->m_frame.templateChangedOnDiskSentence() : std::nullopt;
+    };
     request.snapshot = [self = QPointer<BusinessWizardRunBinding>(this)] {
         BusinessWizardRunSnapshot snapshot;
         if (!self) {
@@ -303,7 +306,9 @@ BusinessWizardRunRequest BusinessWizardRunBinding::request()
         }
         snapshot.displayNames = session.recoveryColumnAliases;
         const auto templateURL = frame.activeTemplateURL();
-        snapshot.templateFingerprint = BusinessWizardPackageWork::templateFingerprint(templateURL);
+        // The bytes the run fills, never a file put in the template's place since.
+        snapshot.templateFingerprint =
+            frame.activeTemplateFingerprint().value_or(std::string("sha256:unknown"));
         snapshot.templateFileName =
             templateURL ? templateURL->filename().string() : std::string("template.pdf");
         snapshot.inputDataLayout = session.draft.inputDataLayout;

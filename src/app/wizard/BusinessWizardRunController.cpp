@@ -50,6 +50,18 @@ BusinessWizardRunController::BusinessWizardRunController(
 
 BusinessWizardRunController::~BusinessWizardRunController() = default;
 
+bool BusinessWizardRunController::isTemplateChanged(const BusinessWizardRunRequest& request)
+{
+    if (!request.templateChangedOnDisk) {
+        return false;
+    }
+    const auto sentence = request.templateChangedOnDisk();
+    if (sentence) {
+        m_model->setErrorMessage(*sentence);
+    }
+    return sentence.has_value();
+}
+
 void BusinessWizardRunController::run(const BusinessWizardRunRequest& request)
 {
     if (!request.task) {
@@ -60,6 +72,9 @@ void BusinessWizardRunController::run(const BusinessWizardRunRequest& request)
             request.isGenerateReviewReady)) {
         // The alert looks the sentence up when it shows it.
         m_model->setErrorMessage(localize(*blocked, {}));
+        return;
+    }
+    if (isTemplateChanged(request)) {
         return;
     }
     if (request.forcedOutputDirectory) {
@@ -82,6 +97,10 @@ void BusinessWizardRunController::runInto(const BusinessWizardRunRequest& reques
                                           const std::filesystem::path& folder)
 {
     if (m_model->state().isRunning) {
+        return;
+    }
+    // Asked again: the file may have changed while the folder panel was open.
+    if (isTemplateChanged(request)) {
         return;
     }
     if (request.validateBeforeRun) {

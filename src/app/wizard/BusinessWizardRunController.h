@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QObject>
 #include <QString>
@@ -22,6 +23,9 @@ struct BusinessWizardRunRequest {
     std::optional<std::filesystem::path> forcedOutputDirectory;
     // The host's last check; throws orvane::Error to keep the run from starting.
     std::function<void()> validateBeforeRun;
+    // The sentence that keeps a run from filling a template whose file changed since it was
+    // mapped; none lets it start.
+    std::function<std::optional<std::string>()> templateChangedOnDisk;
     // Copies what the run needs, on the GUI thread; the output file is filled in afterwards.
     std::function<BusinessWizardRunSnapshot()> snapshot;
 };
@@ -59,6 +63,8 @@ class BusinessWizardRunController : public QObject {
 
   private:
     void runInto(const BusinessWizardRunRequest& request, const std::filesystem::path& folder);
+    // Shows the sentence of a template changed on disk; true when there is one.
+    bool isTemplateChanged(const BusinessWizardRunRequest& request);
 
     // Outlives the run, whose posting functions call it; calls posted after both are gone are
     // dropped.

@@ -44,6 +44,8 @@ class BusinessWizardSession {
     std::string dataSourceDescription;
     std::optional<std::filesystem::path> selectedDataURL;
     std::vector<std::string> availableSheetNames;
+    // Those of availableSheetNames hidden in the workbook, which the picker marks.
+    std::vector<std::string> hiddenSheetNames;
     std::optional<std::string> selectedSheetName;
     std::vector<std::int64_t> availableHeaderRows;
     std::optional<std::int64_t> selectedHeaderRow;

@@ -13,8 +13,10 @@
 #include "app/workspace/FormWorkspaceStoreBridge.h"
 #include "app/workspace/WorkspaceWindowModel.h"
 #include "core/batch/BatchMappingTemplateStore.h"
+#include "core/business/BusinessPackageArchive.h"
 #include "core/business/WebsiteExportRecoveryStore.h"
 #include "core/common/Error.h"
+#include "core/common/FileIO.h"
 #include "core/common/Text.h"
 #include "core/docx/DocxFormEngine.h"
 
@@ -143,31 +145,38 @@ void BusinessWorkspace::openTemplateFile(const std::filesystem::path& file)
         return;
     }
     std::shared_ptr<const DocxFormTemplate> docx;
+    std::optional<std::string> fingerprint;
     if (isDocx(file)) {
         try {
-            docx = std::make_shared<const DocxFormTemplate>(DocxFormEngine::load(file));
+            // Read once: the fingerprint names the very bytes the runs fill.
+            const std::string bytes = FileIO::readFile(file);
+            docx = std::make_shared<const DocxFormTemplate>(DocxFormEngine::load(bytes, file));
+            fingerprint = BusinessPackageArchive::templateFingerprint(bytes);
         } catch (const Error& error) {
             m_window.showError(error.what());
             return;
         }
     }
     if (!confirmLeavingTemplate) {
-        replaceTemplate(file, std::move(docx));
+        replaceTemplate(file, std::move(docx), std::move(fingerprint));
         return;
     }
     QPointer<BusinessWorkspace> self(this);
-    confirmLeavingTemplate([self, file, docx = std::move(docx)](bool mayLeave) mutable {
+    confirmLeavingTemplate([self, file, docx = std::move(docx),
+                            fingerprint = std::move(fingerprint)](bool mayLeave) mutable {
         if (self && mayLeave && !self->m_store->isLoading()) {
-            self->replaceTemplate(file, std::move(docx));
+            self->replaceTemplate(file, std::move(docx), std::move(fingerprint));
         }
     });
 }
 
 void BusinessWorkspace::replaceTemplate(const std::filesystem::path& file,
-                                        std::shared_ptr<const DocxFormTemplate> docx)
+                                        std::shared_ptr<const DocxFormTemplate> docx,
+                                        std::optional<std::string> docxFingerprint)
 {
     if (docx) {
         m_docx = std::move(docx);
+        m_docxFingerprint = std::move(docxFingerprint);
         m_visualFields.clear();
         // The store refreshes its copies, which pushes the new inputs.
         m_store->store().unload("Opened a DOCX template for Business batch generation.");
@@ -209,6 +218,16 @@ void BusinessWorkspace::pushInputs()
         in.curatedCatalogue = m_store->store().curatedCatalogue();
         in.templateURL = m_store->sourceURL();
         in.visualFields = m_visualFields;
+        if (in.document && in.document != m_fingerprintedDocument.lock()) {
+            m_fingerprintedDocument = in.document;
+            m_documentFingerprint =
+                BusinessPackageArchive::templateFingerprint(in.document->bytes());
+        }
+        if (in.document) {
+            in.templateFingerprint = m_documentFingerprint;
+        }
+    } else {
+        in.templateFingerprint = m_docxFingerprint;
     }
     in.sourceName =
         in.templateURL ? in.templateURL->filename().string() : interfaceKey("Open PDF Template");

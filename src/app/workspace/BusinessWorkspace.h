@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,12 +66,18 @@ class BusinessWorkspace : public QObject {
   private:
     void pushInputs();
     void replaceTemplate(const std::filesystem::path& file,
-                         std::shared_ptr<const DocxFormTemplate> docx);
+                         std::shared_ptr<const DocxFormTemplate> docx,
+                         std::optional<std::string> docxFingerprint);
 
     std::unique_ptr<FormWorkspaceStoreBridge> m_store;
     WorkspaceWindowModel& m_window;
     std::unique_ptr<BusinessWizardSession> m_session;
     std::shared_ptr<const DocxFormTemplate> m_docx;
+    // "sha256:…" of the bytes each template was opened from; the PDF's is made once per
+    // document.
+    std::optional<std::string> m_docxFingerprint;
+    std::weak_ptr<const PdfDocument> m_fingerprintedDocument;
+    std::optional<std::string> m_documentFingerprint;
     std::vector<VisualFormField> m_visualFields;
     std::unique_ptr<TemporaryRoot> m_temporaryRoot;
     BusinessWizardView* m_view = nullptr;

@@ -178,9 +178,9 @@ void FormWorkspaceWindow::installQuitGuards()
                                            std::move(answered));
         };
     }
-    // SIGTERM (logout, shutdown) is a quit nobody can answer: "Cancel Run and Quit" without the
-    // question, so a run's filled forms go with its working folder, and waiting sensitive
-    // changes get their last try.
+    // SIGTERM, SIGINT or SIGHUP (logout, shutdown, Ctrl+C, the terminal closed) is a quit nobody
+    // can answer: "Cancel Run and Quit" without the question, so a run's filled forms go with its
+    // working folder, and waiting sensitive changes get their last try.
     auto* termination = new TerminationSignal(this);
     connect(termination, &TerminationSignal::received, this, [this] {
         m_unsavedGuard->stopAsking();

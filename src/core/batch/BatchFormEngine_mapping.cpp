@@ -549,6 +549,27 @@ exactNameOwners(std::span<const PDFFormField> fields,
     return owners;
 }
 
+// Columns that repeat an earlier column's name with a number the import added ("SSN", then
+// "SSN 2"): the number tells nothing of the box, so such a column is never proposed by likeness,
+// where "SSN 2" would read as "middle 2 digits".
+std::vector<bool> repeatedColumns(std::span<const std::string> headers)
+{
+    std::unordered_set<std::string> seen;
+    std::vector<bool> repeated(headers.size(), false);
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const std::string header = Text::trimmed(headers[i]);
+        const auto space = header.rfind(' ');
+        if (space != std::string::npos && space > 0 && space + 1 < header.size()) {
+            const std::string_view number = std::string_view(header).substr(space + 1);
+            const bool isNumber = std::all_of(number.begin(), number.end(),
+                                              [](char c) { return c >= '0' && c <= '9'; });
+            repeated[i] = isNumber && seen.contains(normalized(header.substr(0, space)));
+        }
+        seen.insert(normalized(header));
+    }
+    return repeated;
+}
+
 } // namespace
 
 std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fields,
@@ -596,6 +617,7 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fie
     }
     const auto owners =
         exactNameOwners(fields, normalizedHeaders, taggedOrReserved, context.printedLabels);
+    const std::vector<bool> repeated = repeatedColumns(headers);
 
     std::vector<BatchFieldMapping> mappings;
     std::unordered_set<std::size_t> used;
@@ -634,7 +656,7 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const PDFFormField> fie
         std::vector<Candidate> candidates;
         for (std::size_t i = 0; i < headers.size(); ++i) {
             const bool owned = owners[i] && owners[i]->field == f;
-            if (reserved[i] || tagged[i]) {
+            if (reserved[i] || tagged[i] || (repeated[i] && !owned)) {
                 continue;
             }
             if (field.kind.isButtonLike()) {

@@ -233,6 +233,13 @@ std::string templateFingerprint(std::string_view bytes)
     return "sha256:" + Hashing::sha256Hex(bytes);
 }
 
+std::string templateChangedSentence(std::string_view fileName)
+{
+    return "The template \"" + std::string(fileName) +
+           "\" was changed on disk after it was opened. Open it again and check the mapping "
+           "before running.";
+}
+
 BusinessMappingCompatibility exactBatchMappings(const BusinessPackageContents& contents,
                                                 const std::string& templateFingerprint,
                                                 std::span<const PDFFormField> fields)

@@ -75,6 +75,8 @@ BatchDataTable dataTable(const BusinessPackageContents& contents,
 
 // "sha256:" and the lower-case hexadecimal SHA-256 of the bytes.
 std::string templateFingerprint(std::string_view bytes);
+// Says that the template's file was replaced or edited after it was opened and mapped.
+std::string templateChangedSentence(std::string_view fileName);
 
 BusinessMappingCompatibility exactBatchMappings(const BusinessPackageContents& contents,
                                                 const std::string& templateFingerprint,

@@ -275,11 +275,24 @@ WebsiteRecoverableExport WebsiteExportRecoveryStore::stage(
     record.byteCount = static_cast<std::int64_t>(bytes.size());
 
     const fs::path folder = *directoryURL(record.id);
-    FileIO::ensureFolder(folder, FileIO::privateFolderMode);
-    FileIO::writeAtomically(folder / archiveName, bytes, FileIO::privateFileMode);
-    FileIO::writeAtomically(folder / metadataName, encodeMetadata(record), FileIO::privateFileMode);
-    secure(folder, FileIO::privateFolderMode);
-    secure(folder / archiveName, FileIO::privateFileMode);
+    makeFolder(folder);
+    // Held while the two files are written, so another process's purge never takes the folder
+    // for a failed staging half-way.
+    const auto owned = OwnedFolder::take(folder);
+    try {
+        if (!owned) {
+            throwSystem("The folder \"" + folder.string() + "\" could not be opened.", errno);
+        }
+        FileIO::writeAtomically(folder / archiveName, bytes, FileIO::privateFileMode);
+        FileIO::writeAtomically(folder / metadataName, encodeMetadata(record),
+                                FileIO::privateFileMode);
+        secure(folder, FileIO::privateFolderMode);
+        secure(folder / archiveName, FileIO::privateFileMode);
+    } catch (...) {
+        // A package nobody is offered must not stay on disk (a full disk at the metadata).
+        removeQuietly(folder);
+        throw;
+    }
     return record;
 }
 
@@ -289,10 +302,21 @@ void WebsiteExportRecoveryStore::purgeExpiredLocked(Clock::time_point now)
         if (entry.filename() == workingFolderName) {
             continue;
         }
-        // A folder without readable metadata (a staging that failed half-way) stays.
         const auto record = readMetadata(entry);
-        if (record && record->expiresAt <= now) {
-            removeQuietly(entry);
+        if (record) {
+            if (record->expiresAt <= now) {
+                removeQuietly(entry);
+            }
+            continue;
+        }
+        // A package folder without readable metadata (a staging killed half-way) is never
+        // offered, so it would keep its filled forms for good. One still being staged is held.
+        std::error_code error;
+        if (Uuid::parse(entry.filename().string()) &&
+            fs::is_directory(fs::symlink_status(entry, error))) {
+            if (const auto owned = OwnedFolder::take(entry)) {
+                removeQuietly(entry);
+            }
         }
     }
 

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,10 +57,14 @@ void syncFolder(const std::filesystem::path& folder)
 }
 
 // Removes the temporary file unless it was renamed into place; by then the failing step's own
-// error is what matters, so a failed removal is ignored.
+// error is what matters, so a failed removal is ignored. It holds the file's lock until then:
+// the lock goes with the last handle, so a write that a kill ended leaves its file unlocked.
 class TemporaryFileGuard {
   public:
-    explicit TemporaryFileGuard(std::filesystem::path path) : m_path(std::move(path)) {}
+    TemporaryFileGuard(std::filesystem::path path, int lockHandle)
+        : m_path(std::move(path)), m_lockHandle(lockHandle)
+    {
+    }
     ~TemporaryFileGuard()
     {
         if (!m_isKept) {
@@ -72,8 +78,73 @@ class TemporaryFileGuard {
 
   private:
     std::filesystem::path m_path;
+    common::detail::FileDescriptor m_lockHandle;
     bool m_isKept = false;
 };
+
+std::mutex noteLock;
+std::function<void(const std::filesystem::path&)> temporaryFolderNote;
+// Set while the note runs on this thread, so the note's own writes are not noted again.
+thread_local bool isNoting = false;
+
+void noteTemporaryFolder(const std::filesystem::path& folder)
+{
+    if (isNoting) {
+        return;
+    }
+    std::function<void(const std::filesystem::path&)> note;
+    {
+        const std::lock_guard lock(noteLock);
+        note = temporaryFolderNote;
+    }
+    if (note) {
+        isNoting = true;
+        note(folder);
+        isNoting = false;
+    }
+}
+
+// The process's umask without changing it (umask(2) can only be read by setting it, which races
+// with every other thread creating files). Linux reports it in /proc since 4.7.
+mode_t processUmask()
+{
+    constexpr mode_t usual = 022;
+    std::string status;
+    try {
+        status = readFile("/proc/self/status", 64 * 1024);
+    } catch (const Error&) {
+        return usual;
+    }
+    const std::string_view key = "\nUmask:";
+    const auto found = status.find(key);
+    if (found == std::string::npos) {
+        return usual;
+    }
+    const char* start = status.c_str() + found + key.size();
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(start, &end, 8);
+    return end == start ? usual : static_cast<mode_t>(value & 0777);
+}
+
+// The mode the finished file gets: the one asked for, else the replaced file's, else a new
+// file's under the umask.
+mode_t finalMode(const std::filesystem::path& target, std::optional<mode_t> asked)
+{
+    if (asked) {
+        return *asked;
+    }
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        return existing.st_mode & 07777;
+    }
+    return 0666 & ~processUmask();
+}
+
+bool isTemporaryFileName(std::string_view name)
+{
+    return name.starts_with(temporaryFilePrefix) &&
+           Uuid::parse(name.substr(temporaryFilePrefix.size())).has_value();
+}
 
 } // namespace
 
@@ -173,28 +244,28 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     // A hidden name beside the target, so the rename stays on one file system.
     const std::filesystem::path temporaryPath =
-        folder / (options.temporaryName.empty() ? ".orvane-write-" + Uuid::generate()
-                                                : options.temporaryName);
-    // A private file is never readable by others, not even before its mode is set.
-    const mode_t creationMode = options.mode ? privateFileMode : 0666;
+        folder / (options.temporaryName.empty()
+                      ? std::string(temporaryFilePrefix) + Uuid::generate()
+                      : options.temporaryName);
+    noteTemporaryFolder(folder);
+    // Private until it replaces the target: a partial or unverified file holds filled values
+    // that nobody else may read, wherever it lies.
     common::detail::FileDescriptor file(
-        ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, creationMode));
+        ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFileMode));
     if (!file.isOpen()) {
         throw systemError(FileIOError::writeFailed, target, errno);
     }
-    TemporaryFileGuard temporary(temporaryPath);
-
-    std::optional<mode_t> mode = options.mode;
-    if (!mode) {
-        struct stat existing {};
-        if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-            mode = existing.st_mode & 07777;
-        }
+    // A second handle on the same open file keeps the lock after the checked close below.
+    const int lockHandle = ::fcntl(file.get(), F_DUPFD_CLOEXEC, 0);
+    TemporaryFileGuard temporary(temporaryPath, lockHandle);
+    if (lockHandle >= 0) {
+        ::flock(lockHandle, LOCK_EX | LOCK_NB);
     }
+
     int failure = 0;
     if (!writeAll(file.get(), bytes)) {
         failure = errno;
-    } else if (mode && ::fchmod(file.get(), *mode) != 0) {
+    } else if (::fchmod(file.get(), privateFileMode) != 0) {
         failure = errno;
     } else if (::fsync(file.get()) != 0) {
         failure = errno;
@@ -207,6 +278,10 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
     if (options.verify) {
         options.verify(temporaryPath);
     }
+    // The checked content gets its final mode only now, as it takes the target's place.
+    if (::chmod(temporaryPath.c_str(), finalMode(target, options.mode)) != 0) {
+        throw systemError(FileIOError::writeFailed, target, errno);
+    }
     // rename(2) within one folder replaces an existing target in one step.
     if (::rename(temporaryPath.c_str(), target.c_str()) != 0) {
         throw systemError(FileIOError::writeFailed, target, errno);
@@ -215,6 +290,45 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
     if (options.folderSync == FolderSync::flush) {
         syncFolder(folder);
     }
+}
+
+void setTemporaryFolderNote(std::function<void(const std::filesystem::path& folder)> note)
+{
+    const std::lock_guard lock(noteLock);
+    temporaryFolderNote = std::move(note);
+}
+
+std::size_t removeLeftTemporaryFiles(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::size_t removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const fs::path path = entry->path();
+        if (!isTemporaryFileName(path.filename().string())) {
+            continue;
+        }
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != ::geteuid()) {
+            continue;
+        }
+        const common::detail::FileDescriptor file(
+            ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {};
+        // A lock taken means no write holds the file; the same inode means it is still the one
+        // named (a finished write has renamed it away).
+        if (!file.isOpen() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
+            ::fstat(file.get(), &opened) != 0 || opened.st_ino != named.st_ino ||
+            opened.st_dev != named.st_dev) {
+            continue;
+        }
+        if (::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 void writeOutput(const std::filesystem::path& target, std::string_view bytes,

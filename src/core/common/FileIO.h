@@ -46,8 +46,13 @@ std::string readFile(const std::filesystem::path& path, std::size_t maxBytes);
 // content; for files rewritten many times a second, such as autosave snapshots.
 enum class FolderSync { flush, skip };
 
+// The name of every temporary file a write makes beside its target: this prefix and a UUID.
+constexpr std::string_view temporaryFilePrefix = ".orvane-write-";
+
 // Writes a temporary file beside the target, flushes it, sets its mode and renames it over the
-// target. On failure the target is untouched and no temporary file is left.
+// target. On failure the target is untouched and no temporary file is left. The temporary file
+// is 0600 until it replaces the target, whatever mode the target gets, and locked while the
+// write lasts, so removeLeftTemporaryFiles can tell a write in progress from one a kill ended.
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes,
                      mode_t mode = privateFileMode, FolderSync folderSync = FolderSync::flush);
 
@@ -74,6 +79,17 @@ void writeAtomically(const std::filesystem::path& target, std::string_view bytes
 void writeOutput(
     const std::filesystem::path& target, std::string_view bytes,
     const std::function<void(const std::filesystem::path& temporaryFile)>& verify = {});
+
+// Called with the target's folder before a write makes its temporary file there, so that what a
+// kill leaves can be found at the next start (TemporaryWriteRecord). One per process, set at
+// start; empty (the default) notes nothing. The note must not fail; writes it makes itself are
+// not noted again.
+void setTemporaryFolderNote(std::function<void(const std::filesystem::path& folder)> note);
+
+// Removes the temporary files of writes that ended without finishing (a kill, a crash) from the
+// folder: regular files of this user named by temporaryFilePrefix and a UUID that no write holds.
+// Returns how many were removed; a folder that cannot be listed removes nothing. Never fails.
+std::size_t removeLeftTemporaryFiles(const std::filesystem::path& folder);
 
 // Renames a stored file that cannot be decoded to "<name>.unreadable-<yyyyMMdd'T'HHmmss'Z'>" beside
 // it (with "-2", "-3"... when a file of that second was kept already) so it is never overwritten;

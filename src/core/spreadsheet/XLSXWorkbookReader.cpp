@@ -291,6 +291,7 @@ std::string partPath(std::string_view target)
 struct SheetListing {
     std::optional<std::string> name;
     std::string path;
+    bool isHidden = false;
 };
 
 std::vector<SheetListing> listSheets(const Zip::Reader& reader, std::string& sharedStringsPath,
@@ -323,7 +324,9 @@ std::vector<SheetListing> listSheets(const Zip::Reader& reader, std::string& sha
         if (target == targets.end()) {
             failArchive("The selected workbook could not be opened.");
         }
-        sheets.push_back({attribute(sheet, "name"), target->second});
+        // "hidden" (Unhide lists it) and "veryHidden" (only code shows it) alike.
+        const auto state = attribute(sheet, "state").value_or("visible");
+        sheets.push_back({attribute(sheet, "name"), target->second, state != "visible"});
     }
     return sheets;
 }
@@ -449,7 +452,7 @@ SpreadsheetImportResult readWithin(std::string_view bytes, const std::string& so
             SpreadsheetSheet sheet = result.workbook.sheets[part.sheet];
             sheet.id = name;
             sheet.name = name;
-            sheet.isHidden = name == mappingSheetName;
+            sheet.isHidden = name == mappingSheetName || listing[i].isHidden;
             result.workbook.sheets.push_back(std::move(sheet));
             for (std::size_t d = 0; d < part.diagnosticCount; ++d) {
                 auto diagnostic = result.diagnostics[part.firstDiagnostic + d];
@@ -465,6 +468,7 @@ SpreadsheetImportResult readWithin(std::string_view bytes, const std::string& so
         const std::size_t chargedBefore = budget.charged();
         auto [sheet, diagnostics] =
             parseSheet(*reader, *entry, name, shared, styles, dateSystem, budget);
+        sheet.isHidden = sheet.isHidden || listing[i].isHidden;
         readParts.emplace(listing[i].path,
                           ReadPart{result.workbook.sheets.size(), result.diagnostics.size(),
                                    diagnostics.size(), budget.charged() - chargedBefore});

@@ -214,6 +214,13 @@ class SheetHandler : public XmlStream::Handler {
     SpreadsheetCellValue cellValue(const std::string& reference)
     {
         if (m_hasFormula) {
+            // A formula's number in a date format (=DATE(...), =A2+30) is a date as much as a
+            // typed one; its serial number means nothing to a form.
+            if ((!m_type || *m_type == "n") && isDate(m_type, m_style, m_styles)) {
+                if (auto date = spreadsheet::detail::stableExcelDate(m_value, m_dateSystem)) {
+                    return SpreadsheetCellValue::date(std::move(*date));
+                }
+            }
             if (m_value && !m_value->empty()) {
                 return SpreadsheetCellValue::cachedFormula(*m_value);
             }

@@ -16,6 +16,8 @@ constexpr std::string_view errorDomain = "OrvaneDesk.XLSXWriter";
 constexpr std::string_view exampleRowStatusHeader = "Example status";
 constexpr std::string_view exampleRowMarker =
     "EXAMPLE ONLY - change any sample value to import this row";
+// The hidden sheet that carries the template's mapping.
+constexpr std::string_view mappingSheetName = "_FormsMapping";
 constexpr std::string_view exampleFingerprintPrefix = "__ORVANE_DESK_EXAMPLE_FINGERPRINT__=";
 
 // Replaces the destination through a temporary file beside it; creates a missing parent folder.

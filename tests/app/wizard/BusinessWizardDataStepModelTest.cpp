@@ -16,14 +16,15 @@ using test::WizardFixture;
 using Layout = BusinessDataLayout;
 
 std::string workbook(const std::vector<std::pair<std::string, std::string>>& sheets,
-                     std::optional<std::string> hiddenSheet = std::nullopt)
+                     std::optional<std::string> hiddenSheet = std::nullopt,
+                     std::optional<std::string> otherHiddenSheet = std::nullopt)
 {
     orvane::test::XlsxFixture fixture;
     for (const auto& [name, data] : sheets) {
         orvane::test::XlsxSheetFixture sheet;
         sheet.name = name;
         sheet.sheetData = data;
-        if (hiddenSheet == name) {
+        if (hiddenSheet == name || otherHiddenSheet == name) {
             sheet.state = "hidden";
         }
         fixture.sheets.push_back(sheet);
@@ -161,7 +162,9 @@ TEST(BusinessWizardDataStepModel, RefusesBadInputWithItsSentence)
         {"unclosed quote", "bad.csv", "Name,Email\n\"Ada,ada@example.com\n",
          Layout::multipleRecordsPerFile, "quote"},
         {"Latin-1 text", "latin.csv", "Name\ncaf\xE9\n", Layout::multipleRecordsPerFile,
-         "The selected data file could not be decoded as text."},
+         "latin.csv is not saved as UTF-8 text"},
+        {"semicolons", "people.csv", "Name;Email\nAda;ada@example.com\n",
+         Layout::multipleRecordsPerFile, "people.csv separates its values with semicolons (;)."},
         {"Markdown", "notes.md", "# Notes\n", Layout::multipleRecordsPerFile,
          "Import a CSV, TSV, TXT, or XLSX data table. Markdown and document files are not valid "
          "batch data."},
@@ -205,21 +208,25 @@ TEST(BusinessWizardDataStepModel, WorkbookOffersSheetsAndHeaderRows)
     for (int r = 1; r <= 30; ++r) {
         wide += orvane::test::inlineRow(r, {"v" + std::to_string(r)});
     }
-    const auto path = f.folder.write("people.xlsx", workbook({{"Field Guide", rows({{"x"}})},
-                                                              {"_FormsMapping", rows({{"x"}})},
-                                                              {"People", title + data},
-                                                              {"Wide", wide}},
-                                                             "_FormsMapping"));
+    // A hidden first sheet of lookups is offered, marked, after the visible ones, never chosen.
+    const auto path = f.folder.write(
+        "people.xlsx", workbook({{"Lookups", rows({{"Code", "State"}, {"CA", "California"}})},
+                                 {"Field Guide", rows({{"x"}})},
+                                 {"_FormsMapping", rows({{"x"}})},
+                                 {"People", title + data},
+                                 {"Wide", wide}},
+                                "_FormsMapping", "Lookups"));
     const auto outcome = BusinessWizardDataStepModel::importData(
         path, Layout::multipleRecordsPerFile, f.folder.path());
-    EXPECT_EQ(outcome.availableSheetNames, (std::vector<std::string>{"People", "Wide"}));
+    EXPECT_EQ(outcome.availableSheetNames, (std::vector<std::string>{"People", "Wide", "Lookups"}));
+    EXPECT_EQ(outcome.hiddenSheetNames, std::vector<std::string>{"Lookups"});
     EXPECT_EQ(outcome.selectedSheetName, "People");
     EXPECT_EQ(outcome.availableHeaderRows, (std::vector<std::int64_t>{1, 3, 4, 5}));
     EXPECT_EQ(outcome.selectedHeaderRow, 1);
     EXPECT_EQ(outcome.selectedDataURL, path);
 
-    // The user picks row 3 as header row, then another worksheet: the header rows offered stay
-    // those of the first worksheet.
+    // The user picks row 3 as header row, then another worksheet: that worksheet's own rows are
+    // offered, its first one chosen.
     f.openPdf({test::textField("0_name", "name", "Name")});
     f.frame->data().applyDataImport(outcome);
     f.frame->data().selectHeaderRow(3);
@@ -234,15 +241,26 @@ TEST(BusinessWizardDataStepModel, WorkbookOffersSheetsAndHeaderRows)
     EXPECT_EQ(f.frame->review().mappingSelection("0_name"), "Name");
 
     f.frame->data().selectSheet("Wide");
+    EXPECT_TRUE(f.session.availableHeaderRows.empty()) << "no row of the sheet left is offered";
     f.worker.runAll();
-    EXPECT_EQ(f.session.table->headers, std::vector<std::string>{"v3"});
-    EXPECT_EQ(f.session.availableHeaderRows, (std::vector<std::int64_t>{1, 3, 4, 5}));
+    EXPECT_EQ(f.session.table->headers, std::vector<std::string>{"v1"});
+    ASSERT_EQ(f.session.availableHeaderRows.size(),
+              BusinessWizardDataStepModel::maximumHeaderRowChoices);
+    EXPECT_EQ(f.session.availableHeaderRows.front(), 1);
+    EXPECT_EQ(f.session.selectedHeaderRow, 1);
 
     f.frame->data().selectHeaderRow(5);
+    f.frame->data().selectSheet("Lookups");
+    f.worker.runAll();
+    EXPECT_EQ(f.session.table->headers, (std::vector<std::string>{"Code", "State"}))
+        << "only the newest reload is kept";
+    EXPECT_EQ(f.session.availableHeaderRows, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(f.session.hiddenSheetNames, std::vector<std::string>{"Lookups"});
+
     f.frame->data().selectSheet("People");
     f.worker.runAll();
-    EXPECT_EQ(f.session.table->headers, (std::vector<std::string>{"Bo", "b@x.org"}))
-        << "only the newest reload is kept";
+    EXPECT_EQ(f.session.availableHeaderRows, (std::vector<std::int64_t>{1, 3, 4, 5}));
+    EXPECT_EQ(f.session.table->headers, outcome.table.headers);
 }
 
 TEST(BusinessWizardDataStepModel, AFailedReloadKeepsThePreviousTable)
@@ -254,17 +272,18 @@ TEST(BusinessWizardDataStepModel, AFailedReloadKeepsThePreviousTable)
         path, Layout::multipleRecordsPerFile, f.folder.path()));
     f.frame->data().selectHeaderRow(2);
     f.worker.runAll();
-    f.frame->data().selectSheet("Short");
+    // A header row past the sheet's end.
+    f.frame->data().selectHeaderRow(9);
     f.worker.runAll();
     ASSERT_TRUE(f.view().errorMessage);
     EXPECT_FALSE(f.session.isImporting);
     EXPECT_EQ(f.session.table->headers, std::vector<std::string>{"Ada"});
-    EXPECT_EQ(f.session.selectedSheetName, "Short");
+    EXPECT_EQ(f.session.selectedHeaderRow, 9);
 
     // The file vanished: the reader's sentence, the table stays.
     f.frame->dismissError();
     std::filesystem::remove(path);
-    f.frame->data().selectSheet("People");
+    f.frame->data().selectSheet("Short");
     f.worker.runAll();
     EXPECT_TRUE(f.view().errorMessage);
     EXPECT_EQ(f.session.table->headers, std::vector<std::string>{"Ada"});

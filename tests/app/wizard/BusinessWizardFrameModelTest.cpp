@@ -2,6 +2,7 @@
 #include "app/wizard/BusinessDryRunValidation.h"
 #include "app/wizard/BusinessWizardDataStepModel.h"
 #include "app/wizard/BusinessWizardReviewModel.h"
+#include "core/business/BusinessPackageArchive.h"
 
 #include "WizardFixture.h"
 
@@ -557,6 +558,46 @@ TEST(BusinessWizardFrameModel, ANewTemplateMapsAndChecksTheKeptTableAgain)
     f.openPdf({test::textField("0_ssn", "ssn", "SSN")}, "third.pdf");
     EXPECT_TRUE(f.session.mappings.empty());
     EXPECT_EQ(dryRuns, 1);
+}
+
+// The run fills the template as it was opened; a file replaced or edited since is said before the
+// run, and its fingerprint never stands for the bytes filled.
+TEST(BusinessWizardFrameModel, ATemplateFileChangedSinceOpeningIsSaid)
+{
+    const std::string opened = "%PDF-1.7 W-9";
+    struct Case {
+        std::string_view name;
+        std::optional<std::string> fileNow;
+        bool isSaid;
+    };
+    const Case cases[] = {
+        {"unchanged", opened, false},
+        {"replaced by another form", std::string("%PDF-1.7 W-4"), true},
+        {"removed", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardFixture f;
+        f.folder.write("w9-template.pdf", opened);
+        BusinessWizardInputs in;
+        in.document = WizardFixture::pdfStandIn();
+        in.templateURL = f.folder / "w9-template.pdf";
+        in.templateFingerprint = BusinessPackageArchive::templateFingerprint(opened);
+        f.frame->setInputs(std::move(in));
+        if (c.fileNow) {
+            f.folder.write("w9-template.pdf", *c.fileNow);
+        } else {
+            std::filesystem::remove(f.folder / "w9-template.pdf");
+        }
+        const auto sentence = f.frame->templateChangedOnDiskSentence();
+        EXPECT_EQ(sentence.has_value(), c.isSaid);
+        if (sentence) {
+            EXPECT_NE(sentence->find("\"w9-template.pdf\" was changed on disk"), std::string::npos)
+                << *sentence;
+        }
+        EXPECT_EQ(f.frame->activeTemplateFingerprint(),
+                  BusinessPackageArchive::templateFingerprint(opened));
+    }
 }
 
 TEST(BusinessWizardFrameModel, StepMarkersReportImportFindingsAndReviewReadiness)

@@ -183,10 +183,29 @@ TEST(BusinessWizardPackageWork, ClosingSentenceNamesCharactersNoFontDraws)
         }
         const auto generated =
             BusinessWizardPackageWork::build(snapshot, f.store, f.cancellation, f.reporter);
+        // The visual form has no box for the Agree column.
         EXPECT_EQ(generated.sentence,
-                  "Generated 3 forms in Generated-Forms.zip. In 2 forms, no installed font can "
-                  "draw these characters, which are left as blank gaps in the PDF: U+11F04.");
+                  std::string("Generated 3 forms in Generated-Forms.zip. ") +
+                      (visual ? "These columns fill nothing: Agree. " : "") +
+                      "In 2 forms, no installed font can draw these characters, which are left "
+                      "as blank gaps in the PDF: U+11F04.");
     }
+}
+
+// A finished run repeats the columns no field took, so "Generated" never hides dropped data.
+TEST(BusinessWizardPackageWork, ClosingSentenceNamesColumnsThatFilledNothing)
+{
+    PackageFixture f;
+    auto snapshot = f.generation();
+    snapshot.table = std::make_shared<const BatchDataTable>(
+        BatchDataTable{"people.csv",
+                       {"Full Name", "Agree", "SSN 2", "Notes"},
+                       {{{"Full Name", "Ada"}, {"Agree", "yes"}, {"SSN 2", "1"}, {"Notes", "x"}}}});
+    snapshot.mappings = BatchFormEngine::suggestMappings(f.fields, snapshot.table->headers);
+    const auto generated =
+        BusinessWizardPackageWork::build(snapshot, f.store, f.cancellation, f.reporter);
+    EXPECT_EQ(generated.sentence, "Generated 1 forms in Generated-Forms.zip. These columns fill "
+                                  "nothing: SSN 2, Notes.");
 }
 
 TEST(BusinessWizardPackageWork, FailuresAndCancellationLeaveNoWorkingFolder)

@@ -152,10 +152,16 @@ TEST(BusinessWizardReviewModel, TheReviewNamesEveryColumnThatFillsNothing)
     EXPECT_TRUE(line->needsAttention);
     EXPECT_EQ(line->identifier, "business-unused-columns");
     EXPECT_EQ(line->text.arguments, (std::vector<std::string>{"1", "Date Of Birth"}));
+    // The Review step, where Generate is, says the same.
+    const auto reviewLine = f.frame->review().unusedColumnsLine();
+    ASSERT_TRUE(reviewLine);
+    EXPECT_EQ(reviewLine->english, "These columns fill nothing: %@.");
+    EXPECT_EQ(reviewLine->arguments, std::vector<std::string>{"Date Of Birth"});
 
     f.frame->review().setReviewMappings(
         {mapped("a", "Name", 1.0), mapped("b", "Date Of Birth", 1.0)});
     EXPECT_TRUE(f.frame->review().unusedColumns().empty());
+    EXPECT_FALSE(f.frame->review().unusedColumnsLine());
     line = f.frame->review().mappingReadiness();
     ASSERT_TRUE(line);
     EXPECT_EQ(line->identifier, "business-auto-map-ready");

@@ -167,6 +167,29 @@ TEST(BusinessWizardRunStep, BlockedRunAndCancelledFolderPanelChangeNothing)
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(f.controller.state().isRunning);
     EXPECT_EQ(errors.count(), 1);
+
+    // A template changed on disk is said before the folder panel, and again when it changed
+    // while the panel was open.
+    bool isChanged = true;
+    request.templateChangedOnDisk = [&isChanged] {
+        return isChanged ? std::optional<std::string>("The template changed.") : std::nullopt;
+    };
+    f.controller.run(request);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(errors.count(), 2);
+    EXPECT_EQ(errors.back().front().toString(), QStringLiteral("The template changed."));
+    isChanged = false;
+    f.controller.setChooseFolder(
+        [&](const QString&, const BusinessWizardRunController::Chosen& done) {
+            ++asked;
+            isChanged = true;
+            done(f.home / "out");
+        });
+    f.controller.run(request);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(errors.count(), 3);
+    EXPECT_FALSE(f.controller.state().isRunning);
+    EXPECT_TRUE(std::filesystem::is_empty(f.home / "out"));
 }
 
 TEST(BusinessBatchHelpSheet, ReturnClosesItLikeDone)

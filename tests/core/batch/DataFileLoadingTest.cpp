@@ -51,6 +51,8 @@ TEST(BatchDataFileLoading, ReadsEveryTextEncodingAndDelimiterLikeItsUtf8Twin)
         {"tsv in capitals", "people.TSV", "name\temail\nAda\tada@example.com\n"},
         {"txt with more tabs", "people.txt", "name\temail\nAda\tada@example.com\n"},
         {"workbook", "people.xlsx", workbook()},
+        {"semicolons only inside quoted values", "quoted.csv",
+         "\"name\",\"email\"\n\"Ada; Countess\",ada@example.com\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,8 +88,20 @@ TEST(BatchDataFileLoading, RefusesWhatIsNotADataTable)
         {"docx, never read", folder / "missing.docx", refused, "OrvaneAIForms.BatchFormEngine"},
         {"no extension", folder.write("data", "a,b\n1,2"), refused,
          "OrvaneAIForms.BatchFormEngine"},
-        {"neither utf-8 nor utf-16", folder.write("latin.csv", "name\ncaf\xE9!"),
+        {"windows-1252 text says how to save it",
+         folder.write("latin.csv", "name,city\nZo\xEB,Caf\xE9\n"),
+         "latin.csv is not saved as UTF-8 text: it looks like a \u201cCSV (Comma delimited)\u201d "
+         "file in a Windows or Mac character set. Save it again as \u201cCSV UTF-8 (Comma "
+         "delimited)\u201d (in Excel: File > Save As) and import that file.",
+         "OrvaneAIForms.BatchFormEngine"},
+        {"binary bytes are no text", folder.write("binary.csv", "name\n\x01\x02\xE9\xFF"),
          "The selected data file could not be decoded as text.", "OrvaneAIForms.BatchFormEngine"},
+        {"semicolons between values says how to save it",
+         folder.write("people.csv", "Name;SSN;Amount\nZo;123-45-6789;1,5\nAl;987-65-4321;2,25\n"),
+         "people.csv separates its values with semicolons (;). Save it again as \u201cCSV UTF-8 "
+         "(Comma delimited)\u201d with commas between values, or as an XLSX workbook, and import "
+         "that file.",
+         "OrvaneAIForms.BatchFormEngine"},
         {"missing file", folder / "missing.csv", "", "OrvaneDesk.FileIO"},
         {"larger than the cap, refused before reading", tooLarge, "", "OrvaneDesk.FileIO"},
         {"workbook neither reader can open, with the fallback's error",

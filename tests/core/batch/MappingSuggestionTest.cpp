@@ -409,6 +409,50 @@ TEST(BatchMappingSuggestion, AcrossFormsASharedWordProposesNothing)
     EXPECT_GE(own.size(), mappings.size());
 }
 
+// A second "SSN" column, numbered "SSN 2" by the import, is no second part of the number: it is
+// proposed nowhere by likeness. The program's own W-9 column "ssn_2" and a repeated column named
+// exactly as a box still map.
+TEST(BatchMappingSuggestion, ARepeatedColumnIsNeverProposedByLikeness)
+{
+    const auto w9 = officialFields("fw9-2024-03.pdf");
+    ASSERT_FALSE(w9.empty());
+    const auto* middle = fieldNamedEnding(w9, "f1_12[0]");
+    ASSERT_NE(middle, nullptr);
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> headers;
+        std::optional<std::string> middleColumn;
+    };
+    const Case cases[] = {
+        {"repeated SSN column", {"Name", "SSN", "SSN 2"}, std::nullopt},
+        {"repeated and spaced", {"SSN", " ssn  2 "}, std::nullopt},
+        {"own W-9 part column", {"Name", "ssn_1", "ssn_2", "ssn_3"}, "ssn_2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mappings =
+            BatchFormEngine::suggestMappings(w9, c.headers, contextOf("w9", "sha256:w9", {}));
+        std::optional<std::string> mappedToMiddle;
+        for (const BatchFieldMapping& mapping : mappings) {
+            EXPECT_TRUE(mapping.sourceColumn != c.headers.back() || c.middleColumn)
+                << mapping.sourceColumn << " -> " << mapping.displayName;
+            if (mapping.fieldID == middle->id) {
+                mappedToMiddle = mapping.sourceColumn;
+            }
+        }
+        if (c.middleColumn) {
+            EXPECT_EQ(mappedToMiddle, c.middleColumn);
+        }
+    }
+
+    const std::vector<PDFFormField> phones = {batchField("p1", "phone", "Phone"),
+                                              batchField("p2", "phone_2", "Phone 2")};
+    const auto exact =
+        BatchFormEngine::suggestMappings(phones, std::vector<std::string>{"Phone", "Phone 2"});
+    ASSERT_EQ(exact.size(), 2u);
+    EXPECT_EQ(exact[1].sourceColumn, "Phone 2");
+}
+
 // A box whose tooltip is only a format hint ("dd.mm.yyyy") and whose printed label is
 // "Date Of Birth:" takes the column "Date Of Birth", ahead of a field merely containing the word;
 // a column nothing reads is named, never dropped silently.

@@ -5,11 +5,15 @@
 #include <map>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "core/common/Json.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace orvane {
@@ -273,7 +277,7 @@ TEST(WebsiteExportRecoveryStore, ListsOnlyReadablePackagesNewestFirst)
     const auto older = store.stage("old", Operation::generation, now - std::chrono::hours(2));
     const auto newer = store.stage("new", Operation::recovery, now - std::chrono::hours(1));
 
-    // Damaged metadata: kept on disk for good and never listed.
+    // Damaged metadata: never listed, so the package goes with the purge.
     const fs::path damaged = temp / "root" / "0f0e0d0c-0b0a-4908-8706-050403020100";
     fs::create_directories(damaged);
     temp.write("root/0f0e0d0c-0b0a-4908-8706-050403020100/metadata.json", "{\"id\":");
@@ -293,9 +297,79 @@ TEST(WebsiteExportRecoveryStore, ListsOnlyReadablePackagesNewestFirst)
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].id, newer.id);
     EXPECT_EQ(listed[1].id, older.id);
-    EXPECT_TRUE(fs::exists(damaged / "package.zip"));
+    EXPECT_FALSE(fs::exists(damaged));
     EXPECT_TRUE(fs::exists(hidden / "package.zip"));
     EXPECT_TRUE(fs::exists(temp / "root" / "working" / "metadata.json"));
+}
+
+// A staging killed between its two writes leaves a package nobody is offered; the purge (run at
+// start) removes it unless a staging still holds the folder. Folders the store never makes stay.
+TEST(WebsiteExportRecoveryStore, PurgesPackagesLeftWithoutMetadata)
+{
+    test::TempDir temp;
+    WebsiteExportRecoveryStore store(temp / "root");
+    const auto now = Clock::now();
+    const auto kept = store.stage("kept", Operation::generation, now);
+    struct Case {
+        std::string_view name;
+        std::string folder;
+        bool isHeld;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"package without metadata", "0f0e0d0c-0b0a-4908-8706-050403020100", false, false},
+        {"staging left only its temporary file", "1f0e0d0c-0b0a-4908-8706-050403020100", false,
+         false},
+        {"staging in progress elsewhere", "2f0e0d0c-0b0a-4908-8706-050403020100", true, true},
+        {"not a package folder name", "notes", false, true},
+    };
+    std::vector<int> holds;
+    for (const Case& c : cases) {
+        fs::create_directories(temp / "root" / c.folder);
+        temp.write("root/" + c.folder + "/package.zip", "PK W-9 SSN 123-45-6789");
+        if (c.isHeld) {
+            const int descriptor = ::open((temp / "root" / c.folder).c_str(), O_RDONLY);
+            ASSERT_EQ(::flock(descriptor, LOCK_EX | LOCK_NB), 0);
+            holds.push_back(descriptor);
+        }
+    }
+    fs::remove(temp / "root" / cases[1].folder / "package.zip");
+    temp.write("root/" + cases[1].folder + "/.orvane-write-1", "PK half");
+
+    store.purgeExpired(now);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(temp / "root" / c.folder), c.kept);
+    }
+    EXPECT_EQ(store.packageData(kept, now), "kept");
+    for (const int descriptor : holds) {
+        ::close(descriptor);
+    }
+}
+
+// A full disk at either write leaves no folder behind, and the error reaches the caller.
+TEST(WebsiteExportRecoveryStore, AFailedStagingLeavesNothing)
+{
+    test::TempDir temp;
+    WebsiteExportRecoveryStore store(temp / "root");
+    store.purgeExpired(Clock::now());
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+    };
+    // The metadata is about 150 bytes: the small package fits under the limit, the metadata not.
+    const Case cases[] = {
+        {"at the package", std::string(4096, 'P')},
+        {"at the metadata", "PK small"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const test::FileSizeLimit limit(64);
+            EXPECT_THROW(store.stage(c.bytes, Operation::generation, Clock::now()), Error);
+        }
+        EXPECT_TRUE(fs::is_empty(temp / "root"));
+    }
 }
 
 TEST(WebsiteExportRecoveryStore, RecordsAreFoundByTheIdTheyName)

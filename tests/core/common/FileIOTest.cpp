@@ -1,12 +1,14 @@
 #include "core/common/FileIO.h"
 
 #include <fstream>
+#include <optional>
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "core/common/Error.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace orvane {
@@ -195,6 +197,111 @@ TEST(FileIO, RemovesAFolderWithoutFollowingItsLinks)
     EXPECT_FALSE(fs::exists(fs::symlink_status(run)));
     EXPECT_EQ(FileIO::readFile(outsideFile), "kept");
     EXPECT_NO_THROW(FileIO::removeFolderQuietly(run));
+}
+
+bool isTemporaryName(const std::string& name)
+{
+    return name.starts_with(FileIO::temporaryFilePrefix) &&
+           name.size() == FileIO::temporaryFilePrefix.size() + 36;
+}
+
+// An output gets the user's umask (new) or keeps its mode (replaced), but the partial file that
+// precedes it is private, whatever those modes are.
+TEST(FileIO, OutputsArePrivateUntilTheyReplaceTheirTarget)
+{
+    test::TempDir folder;
+    struct Case {
+        const char* name;
+        std::optional<mode_t> existingMode;
+        mode_t umask;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new file under the usual umask", std::nullopt, 022, 0644},
+        {"new file under a group umask", std::nullopt, 002, 0664},
+        {"replaced file keeps its wide mode", 0666, 077, 0666},
+        {"replaced file keeps its narrow mode", 0640, 0, 0640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = folder / (std::string(c.name) + ".pdf");
+        if (c.existingMode) {
+            folder.write(target.filename().string(), "old");
+            fs::permissions(target, static_cast<fs::perms>(*c.existingMode));
+        }
+        const ScopedUmask mask(c.umask);
+        std::optional<mode_t> temporaryMode;
+        FileIO::writeOutput(target, "%PDF SSN 123-45-6789", [&](const fs::path& temporary) {
+            EXPECT_TRUE(isTemporaryName(temporary.filename().string())) << temporary;
+            temporaryMode = modeOf(temporary);
+        });
+        EXPECT_EQ(temporaryMode, FileIO::privateFileMode);
+        EXPECT_EQ(modeOf(target), c.expected);
+        EXPECT_EQ(test::readAll(target), "%PDF SSN 123-45-6789");
+    }
+    EXPECT_EQ(entriesOf(folder.path()).size(), std::size(cases));
+}
+
+// A write that fails at any step (full disk, refused check) removes its partial file and keeps
+// the target.
+TEST(FileIO, FailedOutputRemovesItsPartialFile)
+{
+    test::TempDir folder;
+    const fs::path target = folder.write("package.zip", "old package");
+    struct Case {
+        const char* name;
+        std::size_t sizeLimit;
+        bool isRefused;
+    };
+    const Case cases[] = {
+        {"disk full while writing", 1024, false},
+        {"check refuses the written file", 1 << 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::FileSizeLimit limit(c.sizeLimit);
+        EXPECT_THROW(FileIO::writeOutput(target, std::string(4096, 'x'),
+                                         [&](const fs::path&) {
+                                             if (c.isRefused) {
+                                                 throw Error("Test", 1, "Not readable.");
+                                             }
+                                         }),
+                     Error);
+        EXPECT_EQ(entriesOf(folder.path()), (std::vector<std::string>{"package.zip"}));
+        EXPECT_EQ(test::readAll(target), "old package");
+    }
+}
+
+// Only this program's partial files that no write holds go: a write in progress, names that
+// only look alike, links and folders stay.
+TEST(FileIO, RemovesOnlyTemporaryFilesNoWriteHolds)
+{
+    test::TempDir folder;
+    const std::string uuidPart = "0F0E0D0C-0B0A-4908-8706-050403020100";
+    const std::string left = std::string(FileIO::temporaryFilePrefix) + uuidPart;
+    folder.write(left, "6 MB of a package");
+    folder.write(".orvane-write-notes", "not a temporary name");
+    folder.write("kept.pdf", "user file");
+    const fs::path linkTarget = folder.write("target.pdf", "pointed at");
+    fs::create_symlink(linkTarget, folder / (std::string(FileIO::temporaryFilePrefix) +
+                                             "1F0E0D0C-0B0A-4908-8706-050403020100"));
+    fs::create_directory(folder / (std::string(FileIO::temporaryFilePrefix) +
+                                   "2F0E0D0C-0B0A-4908-8706-050403020100"));
+
+    // While a write is in progress, its file is held and stays.
+    std::size_t removedDuringWrite = 99;
+    FileIO::writeOutput(folder / "out.pdf", "new", [&](const fs::path& temporary) {
+        removedDuringWrite = FileIO::removeLeftTemporaryFiles(folder.path());
+        EXPECT_TRUE(fs::exists(temporary));
+    });
+    EXPECT_EQ(removedDuringWrite, 1u);
+    EXPECT_EQ(test::readAll(folder / "out.pdf"), "new");
+
+    EXPECT_FALSE(fs::exists(folder / left));
+    EXPECT_EQ(FileIO::removeLeftTemporaryFiles(folder.path()), 0u);
+    EXPECT_EQ(entriesOf(folder.path()).size(), 6u);
+    EXPECT_EQ(test::readAll(linkTarget), "pointed at");
+    EXPECT_EQ(FileIO::removeLeftTemporaryFiles(folder / "missing"), 0u);
 }
 
 } // namespace

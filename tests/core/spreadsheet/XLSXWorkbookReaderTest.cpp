@@ -81,6 +81,12 @@ TEST(XLSXWorkbookReader, CellValuesByTypeStyleAndDateSystem)
          Cell::text("shared")},
         {"shared string out of range", R"(<c r="A1" t="s"><v>7</v></c>)", Cell::text("7")},
         {"cached formula", R"(<c r="A1" t="n"><f>6*7</f><v>42</v></c>)", Cell::cachedFormula("42")},
+        {"formula date in a date format",
+         R"(<c r="A1" s="1"><f>DATE(2025,3,17)</f><v>45733</v></c>)", Cell::date("2025-03-17")},
+        {"formula number in a number format", R"(<c r="A1" s="4"><f>A2+1</f><v>45733</v></c>)",
+         Cell::cachedFormula("45733")},
+        {"formula text in a date format", R"(<c r="A1" s="1" t="str"><f>"x"</f><v>x</v></c>)",
+         Cell::cachedFormula("x")},
         {"boolean 1", R"(<c r="A1" t="b"><v>1</v></c>)", Cell::boolean(true)},
         {"boolean TRUE", R"(<c r="A1" t="b"><v>TRUE</v></c>)", Cell::boolean(true)},
         {"boolean yes", R"(<c r="A1" t="b"><v>yes</v></c>)", Cell::boolean(false)},
@@ -103,6 +109,26 @@ TEST(XLSXWorkbookReader, CellValuesByTypeStyleAndDateSystem)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(onlyCell(c.cell, c.workbookProperties), c.expected);
     }
+}
+
+// A sheet hidden in Excel (Unhide lists it) or only by code holds lookups, not records.
+TEST(XLSXWorkbookReader, MarksHiddenSheetsAsHidden)
+{
+    XlsxFixture fixture;
+    fixture.sheets = {
+        {"Lookups", test::inlineRow(1, {"Code"}), "", "hidden"},
+        {"Data", test::inlineRow(1, {"Name"}), "", "visible"},
+        {"Macro", test::inlineRow(1, {"Key"}), "", "veryHidden"},
+        {"Plain", test::inlineRow(1, {"Name"}), "", std::nullopt},
+    };
+    const auto workbook = readArchive(test::xlsxArchive(fixture)).workbook;
+    ASSERT_EQ(workbook.sheets.size(), 4u);
+    const bool expected[] = {true, false, true, false};
+    for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
+        SCOPED_TRACE(workbook.sheets[i].name);
+        EXPECT_EQ(workbook.sheets[i].isHidden, expected[i]);
+    }
+    EXPECT_EQ(workbook.sheet(std::nullopt)->name, "Data");
 }
 
 TEST(XLSXWorkbookReader, ReadsUnclosedWorkbookPropertiesInOneScan)
@@ -241,7 +267,7 @@ TEST(XLSXWorkbookReader, SheetNamesHiddenStateAndMappingSheet)
     EXPECT_EQ(workbook.sourceName, "data.xlsx");
     ASSERT_EQ(workbook.sheets.size(), 4u);
     EXPECT_EQ(workbook.sheets[0].name, " Spaced ");
-    EXPECT_FALSE(workbook.sheets[0].isHidden);
+    EXPECT_TRUE(workbook.sheets[0].isHidden); // its state, not its name, says so
     EXPECT_EQ(workbook.sheets[1].name, "Sheet 2");
     EXPECT_EQ(workbook.sheets[2].name, "Sheet 3");
     EXPECT_TRUE(workbook.sheets[3].isHidden);
