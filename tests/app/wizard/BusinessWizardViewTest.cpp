@@ -31,6 +31,7 @@
 
 #include "support/FakeWindowPanels.h"
 #include "support/ShippedCatalogue.h"
+#include "support/XlsxFixtureBuilder.h"
 #include "support/ZipFixtureBuilder.h"
 
 namespace orvane::app {
@@ -213,6 +214,50 @@ TEST(BusinessWizardView, ImportFillsThePreview)
     EXPECT_EQ(preview->rowCount(), 2);
     EXPECT_EQ(preview->item(1, 0)->text(), "Bo");
     EXPECT_TRUE(f.find<QWidget>("business-auto-map-ready"));
+}
+
+// A hidden sheet is offered after the visible ones and marked so; picking it reads the sheet
+// by its own name.
+TEST(BusinessWizardView, TheSheetPickerMarksHiddenSheets)
+{
+    ViewFixture f;
+    BusinessWizardInputs in;
+    in.document = test::WizardFixture::pdfStandIn();
+    in.fields = {textField("0_name", "name", "Name")};
+    in.templateURL = f.folder / "w9.pdf";
+    f.view->model().setInputs(in);
+    f.session.draft.task = BusinessWizardTask::generate;
+    f.session.draft.step = BusinessWizardStep::data;
+    f.view->model().changed();
+    ViewFixture::settle();
+    orvane::test::XlsxFixture workbook;
+    workbook.sheets = {
+        {"Lookups", orvane::test::inlineRow(1, {"Code"}) + orvane::test::inlineRow(2, {"CA"}), "",
+         "hidden"},
+        {"People", orvane::test::inlineRow(1, {"Name"}) + orvane::test::inlineRow(2, {"Ada"}), "",
+         std::nullopt},
+    };
+    f.panels->chosenFile = f.folder.write("people.xlsx", orvane::test::xlsxArchive(workbook));
+    auto* page = f.find<QWidget>("business-data-step");
+    ASSERT_TRUE(page && page->isVisible());
+    QTest::mouseClick(page->findChild<QPushButton*>("business-import-data"), Qt::LeftButton);
+    f.worker->runAll();
+    ViewFixture::settle();
+    auto* picker = f.find<QComboBox>("business-sheet-picker");
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->count(), 2);
+    EXPECT_EQ(picker->itemText(0), "People");
+    EXPECT_EQ(picker->itemText(1), "Lookups (hidden)");
+    EXPECT_EQ(picker->currentIndex(), 0);
+
+    picker->setCurrentIndex(1);
+    emit picker->activated(1);
+    f.worker->runAll();
+    ViewFixture::settle();
+    EXPECT_EQ(f.session.selectedSheetName, "Lookups");
+    ASSERT_TRUE(f.session.table);
+    EXPECT_EQ(f.session.table->headers, std::vector<std::string>{"Code"});
+    EXPECT_EQ(picker->currentIndex(), 1);
 }
 
 // The data step shows its dry-run panel again at every refresh; rows whose text is unchanged
