@@ -126,8 +126,8 @@ TEST(DocxFormEngine, FormsOfOtherWritersKeepEveryValueAndUntouchedControl)
                                            "Co-applicant",
                                            "Name: Grace",
                                            "Signature: A. Lovelace"};
-        for (const std::string cell :
-             {"City", "London", "Reference", "R-1", "Reference", "R-2", "Phone", "4", "Fax", "F-9"}) {
+        for (const std::string cell : {"City", "London", "Reference", "R-1", "Reference", "R-2",
+                                       "Phone", "4", "Fax", "F-9"}) {
             wanted.push_back(cell);
         }
         auto at = texts.begin();
