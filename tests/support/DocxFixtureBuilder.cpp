@@ -242,9 +242,11 @@ d.add_paragraph('Name: ______________')
 d.add_paragraph('Co-applicant')
 d.add_paragraph('Name: ______________')
 p = d.add_paragraph('Signature:'); r = p.add_run('\t\t\t'); r.underline = True
-t = d.add_table(rows=3, cols=2)
-for i, label in enumerate(('City', 'Reference', 'Reference')):
+t = d.add_table(rows=5, cols=2)
+for i, label in enumerate(('City', 'Reference', 'Reference', 'Phone', 'Fax')):
     t.cell(i, 0).text = label
+r = t.cell(3, 1).paragraphs[0].add_run('          '); r.underline = True
+r = t.cell(4, 1).paragraphs[0].add_run('\t\t'); r.underline = True
 d.save(sys.argv[1])
 )py";
 }

@@ -45,7 +45,8 @@ std::string boundFormArchive(std::size_t clients, const std::string& padding);
 // and "Colour" (showing their placeholders, Colour a drop-down), the check boxes "Pets"
 // (ticked), "Smoker" and "Garden"; the tokens {{Email}} and [Company]; two "Name: ____" lines
 // under "Applicant" and "Co-applicant"; an underlined run of tabs after "Signature:"; a table of
-// "City", "Reference" and "Reference" beside empty cells.
+// "City", "Reference" and "Reference" beside empty cells, "Phone" beside a cell of underlined
+// spaces and "Fax" beside a cell of underlined tabs.
 std::string everyBlankFormScript();
 
 // A python-docx script (as everyBlankFormScript) writing a supplier form of labels a profile must

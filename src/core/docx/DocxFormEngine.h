@@ -84,8 +84,8 @@ std::map<std::string, std::string> displayNamesByID(const std::vector<DocxFormFi
 
 // The filled DOCX bytes, and the fields given a new value that the written file does not show
 // in their places, so that no caller reports such a value as written: the bytes are read back
-// with load and each value looked for in the text of every place it went to. Throws the ZIP
-// writer's error, or load's when the written file does not read back.
+// as load reads a package and each value looked for in the text of every place it went to.
+// Throws the ZIP writer's error, or the reader's when the written file does not read back.
 struct DocxFilledDocument {
     std::string data;
     std::vector<std::string> unplacedFieldIDs;

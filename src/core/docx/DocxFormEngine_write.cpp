@@ -519,10 +519,16 @@ unplacedAfterReadBack(const DocxFormTemplate& docxTemplate,
                       const std::vector<std::vector<WrittenPlace>>& writtenOf,
                       std::string_view writtenDocument, const std::string& data)
 {
-    const DocxFormTemplate reread = load(data, docxTemplate.sourceURL);
-    const bool isSame = reread.documentXML == writtenDocument;
+    // The package as the loader reads it; its places are known from the writing, so the main
+    // part is not scanned again.
+    const DocxPackage reread = DocxPackage::fromArchive(data);
+    const auto entry = reread.entries.find(docxTemplate.mainPart);
+    if (entry == reread.entries.end() || !Text::isValidUtf8(entry->second.data)) {
+        docxError("The DOCX file does not contain a readable word/document.xml.");
+    }
+    const std::string_view document = entry->second.data;
+    const bool isSame = document == writtenDocument;
     std::vector<std::string> unplaced;
-    const std::string_view document = reread.documentXML;
     for (std::size_t f = 0; f < docxTemplate.fields.size(); ++f) {
         const DocxFormField& field = docxTemplate.fields[f];
         const auto value = values.find(field.id);

@@ -88,6 +88,9 @@ TEST(DocxFormEngine, FormsOfOtherWritersKeepEveryValueAndUntouchedControl)
             {Kind::tableBlank, "", "London"},
             {Kind::tableBlank, "", "R-1"},
             {Kind::tableBlank, "", "R-2"},
+            // Underlined cells: one field each, the value in the underlined run.
+            {Kind::tableBlank, "", "4"},
+            {Kind::tableBlank, "", "F-9"},
         };
         ASSERT_EQ(form.fields.size(), expected.size());
         std::vector<DocxFormField> fields;
@@ -123,7 +126,8 @@ TEST(DocxFormEngine, FormsOfOtherWritersKeepEveryValueAndUntouchedControl)
                                            "Co-applicant",
                                            "Name: Grace",
                                            "Signature: A. Lovelace"};
-        for (const std::string cell : {"City", "London", "Reference", "R-1", "Reference", "R-2"}) {
+        for (const std::string cell : {"City", "London", "Reference", "R-1", "Reference", "R-2",
+                                       "Phone", "4", "Fax", "F-9"}) {
             wanted.push_back(cell);
         }
         auto at = texts.begin();
