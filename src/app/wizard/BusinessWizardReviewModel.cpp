@@ -163,6 +163,14 @@ std::optional<BusinessWizardText> BusinessWizardReviewModel::unusedColumnsLine()
 
 namespace {
 
+// A line that starts with a small letter goes on from the line above it ("following seven
+// boxes."): the tail of an instruction, which names no box.
+bool continuesAnotherLine(const std::string& line)
+{
+    const std::string first = Text::prefixGraphemes(line, 1);
+    return Text::lowercased(first) == first && Text::uppercased(first) != first;
+}
+
 // "Field", "Field 1", "Field 1 2": what the display-name fallback makes of a machine name.
 bool isGenericFieldName(std::string_view name)
 {
@@ -200,7 +208,7 @@ std::string BusinessWizardReviewModel::shownFieldName(const BatchFieldMapping& m
         while (!shown.empty() && shown.back() == ':') {
             shown.pop_back();
         }
-        if (!shown.empty()) {
+        if (!shown.empty() && !continuesAnotherLine(shown)) {
             return shown;
         }
     }

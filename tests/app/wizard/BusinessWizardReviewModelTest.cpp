@@ -179,10 +179,11 @@ TEST(BusinessWizardReviewModel, GenericNamesGiveWayToPrintedLabelsAndTextColumns
     BusinessWizardInputs in;
     in.document = WizardFixture::pdfStandIn();
     in.fields = {textField("n", "f1_01[0]", "Field 1", true), individual,
-                 textField("x", "f1_05[0]", "Field 5", true)};
+                 textField("x", "f1_05[0]", "Field 5", true), textField("t", "f1_1[0]", "Field 1")};
     in.templateURL = f.folder / "w9.pdf";
     in.printedLabels = {{"n", "1 Name of entity/individual."},
-                        {"c0", "Individual/sole proprietor:"}};
+                        {"c0", "Individual/sole proprietor:"},
+                        {"t", "following seven boxes."}};
     f.frame->setInputs(std::move(in));
     BatchDataTable table = test::tableOf({"Name", "Individual"}, 2);
     table.rows[0] = BatchDataRow{{"Name", "Ana"}, {"Individual", "Yes"}};
@@ -194,6 +195,8 @@ TEST(BusinessWizardReviewModel, GenericNamesGiveWayToPrintedLabelsAndTextColumns
     EXPECT_EQ(review.shownFieldName("c0"), "Individual/sole proprietor");
     // No label printed beside it: the field's own name, never the generic one.
     EXPECT_EQ(review.shownFieldName("x"), "f1_05[0]");
+    // The tail of another line's instruction is no label.
+    EXPECT_EQ(review.shownFieldName("t"), "f1_1[0]");
     // The footer's list of required fields names them the same way.
     EXPECT_EQ(review.missingRequiredMappingNames(),
               (std::vector<std::string>{"1 Name of entity/individual.", "f1_05[0]"}));
