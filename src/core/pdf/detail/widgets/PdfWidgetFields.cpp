@@ -282,7 +282,7 @@ WidgetKind widgetKind(const std::vector<QPDFObjectHandle>& chain)
 std::optional<std::string> textValue(QPDFObjectHandle value)
 {
     if (value.isString()) {
-        return value.getUTF8Value();
+        return stringText(value);
     }
     if (value.isName()) {
         return value.getName().substr(1);
@@ -290,7 +290,7 @@ std::optional<std::string> textValue(QPDFObjectHandle value)
     if (value.isArray()) {
         for (auto& item : value.aitems()) {
             if (item.isString()) {
-                return item.getUTF8Value();
+                return stringText(item);
             }
         }
     }
@@ -360,7 +360,7 @@ std::optional<std::string> buttonOption(QPDFObjectHandle widget)
                               ? options.getArrayItem(static_cast<int>(i))
                               : QPDFObjectHandle::newNull();
             if (option.isString()) {
-                return option.getUTF8Value();
+                return stringText(option);
             }
             return std::nullopt;
         }
@@ -402,12 +402,12 @@ std::vector<std::pair<std::string, std::string>> choiceOptions(QPDFObjectHandle 
     }
     for (auto& item : opt.aitems()) {
         if (item.isString()) {
-            const std::string text = item.getUTF8Value();
+            const std::string text = stringText(item);
             options.emplace_back(text, text);
         } else if (item.isArray() && item.getArrayNItems() >= 2 &&
                    item.getArrayItem(0).isString() && item.getArrayItem(1).isString()) {
-            options.emplace_back(item.getArrayItem(0).getUTF8Value(),
-                                 item.getArrayItem(1).getUTF8Value());
+            options.emplace_back(stringText(item.getArrayItem(0)),
+                                 stringText(item.getArrayItem(1)));
         }
     }
     return options;
