@@ -143,6 +143,36 @@ TEST(FieldDataEncodings, OtherProgramsFilesNameTheButton)
     }
 }
 
+// A radio group whose buttons name their field only by /Parent, the field listing no /Kids: the
+// buttons still have their /Opt names and positions, so pdftk's FDF naming one by its /Opt text
+// turns it on.
+TEST(FieldDataEncodings, ButtonsReachingTheirFieldOnlyByParentKeepTheirNames)
+{
+    const auto button = [](int x, const std::string& state) {
+        return "<< /Type /Annot /Subtype /Widget /Parent 4 0 R /Rect [" + std::to_string(x) +
+               " 700 " + std::to_string(x + 12) + " 712] /AS /Off /AP << /N << /" + state +
+               " 7 0 R /Off 7 0 R >> >> >>";
+    };
+    const std::string pdf = test::handWrittenPdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R] >>",
+        "<< /FT /Btn /Ff 49152 /T (veg) /V /Off /Opt [(Potato) (Carrot)] >>",
+        button(72, "0"),
+        button(100, "1"),
+        test::streamObject("/Type /XObject /Subtype /Form /BBox [0 0 12 12]", "0 0 12 12 re f"),
+    });
+    const auto blank = PDFFormScanner::scan(PdfDocument::fromBytes(pdf), test::shippedCatalogue());
+    ASSERT_EQ(blank.size(), 2U);
+    EXPECT_EQ(blank[0].buttonOption, "Potato");
+    EXPECT_EQ(blank[1].buttonOption, "Carrot");
+    const auto result =
+        test::importAny(test::fdfFile("<< /T (veg) /V (Carrot) >>"), Format::fdf, blank);
+    ASSERT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+    EXPECT_EQ(test::valuesByID(PDFFieldDataExchange::applying(result, blank)),
+              test::valuesByID(withOn(blank, "veg", 1)));
+}
+
 // A state holding "#" and a delimiter, as a file may escape it: read as its bytes, written to FDF
 // escaped so that every reader takes it back as the same bytes.
 TEST(FieldDataEncodings, StatesHoldingEscapedBytesLeaveEscaped)

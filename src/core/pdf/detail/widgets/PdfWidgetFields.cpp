@@ -211,6 +211,37 @@ QPDFObjectHandle terminalField(QPDFObjectHandle widget)
     return parent.isDictionary() ? parent : widget;
 }
 
+namespace {
+
+// Some writers link a field's widgets only upward, by /Parent, and give the field no /Kids; the
+// pages' widgets pointing at it are then its widgets, in page and /Annots order.
+std::vector<QPDFObjectHandle> widgetsNamingParent(QPDFObjectHandle field)
+{
+    std::vector<QPDFObjectHandle> widgets;
+    QPDF* pdf = field.isIndirect() ? field.getOwningQPDF() : nullptr;
+    if (pdf == nullptr) {
+        return widgets;
+    }
+    for (auto page : pdf->getAllPages()) {
+        auto annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        for (auto& annotation : annots.aitems()) {
+            if (annotation.isDictionary() && !annotation.hasKey("/T") &&
+                annotation.getKey("/Subtype").isNameAndEquals("/Widget") &&
+                sameObject(annotation.getKey("/Parent"), field) &&
+                std::none_of(widgets.begin(), widgets.end(),
+                             [&](const auto& w) { return sameObject(w, annotation); })) {
+                widgets.push_back(annotation);
+            }
+        }
+    }
+    return widgets;
+}
+
+} // namespace
+
 std::vector<QPDFObjectHandle> widgetsOfField(QPDFObjectHandle field)
 {
     std::vector<QPDFObjectHandle> widgets;
@@ -220,7 +251,7 @@ std::vector<QPDFObjectHandle> widgetsOfField(QPDFObjectHandle field)
     }
     auto kids = field.getKey("/Kids");
     if (!kids.isArray()) {
-        return widgets;
+        return widgetsNamingParent(field);
     }
     for (auto& kid : kids.aitems()) {
         if (kid.isDictionary() && !kid.hasKey("/T") &&
