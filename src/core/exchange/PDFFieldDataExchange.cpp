@@ -276,6 +276,8 @@ void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFForm
         }
     }
     auto& byButton = result.buttonValues;
+    // Groups whose value names none of their buttons, with their issue.
+    std::vector<std::pair<std::string, std::size_t>> namingNothing;
     for (const auto& [name, buttons] : groups) {
         auto& value = result.values.at(name);
         const bool isRadio = buttons.front()->kind.type == Type::radio;
@@ -350,6 +352,7 @@ void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFForm
                      (isRadio ? "\" names no button of this radio group. Give the on-state of one "
                                 "button."
                               : "\" names no state of this check box.")});
+            namingNothing.push_back({name, result.issues.size() - 1});
             continue;
         }
         if (!isRadio && oneState) {
@@ -360,6 +363,24 @@ void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFForm
             const bool on = std::find(chosen.begin(), chosen.end(), button) != chosen.end();
             byButton[button->id] = std::string(on ? PDFFormField::onValue : PDFFormField::offValue);
         }
+    }
+    // A value that names no button leaves its group as it was and is named; the file's other
+    // values still apply. Only a file of which nothing would apply is refused.
+    const bool othersApply =
+        !byButton.empty() || std::any_of(result.values.begin(), result.values.end(),
+                                         [&](const auto& entry) {
+                                             return std::none_of(
+                                                 namingNothing.begin(), namingNothing.end(),
+                                                 [&](const auto& unnamed) {
+                                                     return unnamed.first == entry.first;
+                                                 });
+                                         });
+    if (!othersApply) {
+        return;
+    }
+    for (const auto& [name, issue] : namingNothing) {
+        result.values.erase(name);
+        result.issues[issue].severity = Severity::warning;
     }
 }
 
