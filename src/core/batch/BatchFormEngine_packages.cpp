@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/batch/BatchFormEngine.h"
+#include "core/batch/detail/RecoveredTableCheck.h"
 #include "core/batchdata/BatchError.h"
 #include "core/common/Cancelled.h"
 #include "core/common/FileIO.h"
@@ -58,10 +59,14 @@ void writeRecoveryPackage(const BatchRecoveryResult& result,
                           const std::map<std::string, std::string>& displayNames,
                           const std::filesystem::path& folder)
 {
+    using namespace batch::detail;
+    const auto chosen = recoveredRecords(result, selectedColumns, displayNames);
+    const auto all = recoveredRecords(result, result.columns, {});
     FileIO::ensureFolder(folder);
-    FileIO::writeAtomically(folder / "recovered-data.csv",
-                            recoveredCSVData(result, selectedColumns, displayNames),
+    FileIO::writeAtomically(folder / "recovered-data.csv", csvData(chosen, false),
                             FileIO::privateFileMode);
+    checkCSVReadsBack("recovered-data.csv", FileIO::readFile(folder / "recovered-data.csv"),
+                      chosen);
 
     SpreadsheetWorkbookExport workbook;
     workbook.headers = {"record_id", "source_file", "errors", "warnings"};
@@ -82,12 +87,20 @@ void writeRecoveryPackage(const BatchRecoveryResult& result,
         workbook.rows.push_back(std::move(cells));
     }
     XLSXWorkbookWriter::write(workbook, folder / "recovered-data.xlsx");
+    TableRecords written{workbook.headers};
+    written.insert(written.end(), workbook.rows.begin(), workbook.rows.end());
+    checkXLSXReadsBack("recovered-data.xlsx", FileIO::readFile(folder / "recovered-data.xlsx"),
+                       written);
 
     FileIO::ensureFolder(folder / "raw");
-    FileIO::writeAtomically(folder / "raw" / "recovered-all.csv", recoveredCSVData(result),
+    FileIO::writeAtomically(folder / "raw" / "recovered-all.csv", csvData(all, false),
                             FileIO::privateFileMode);
+    checkCSVReadsBack("raw/recovered-all.csv",
+                      FileIO::readFile(folder / "raw" / "recovered-all.csv"), all);
     FileIO::writeAtomically(folder / "raw" / "recovered-all.json", recoveredJSONData(result),
                             FileIO::privateFileMode);
+    checkJSONReadsBack("raw/recovered-all.json",
+                       FileIO::readFile(folder / "raw" / "recovered-all.json"), result);
     FileIO::writeAtomically(folder / "README.txt", recoveryFolderReadme, FileIO::privateFileMode);
 }
 
@@ -271,14 +284,21 @@ BatchPackageContents recoveryPackageContents(
                                     field.displayName, field.semanticKind.value_or("")});
     }
 
-    contents.files["recovered-data.xlsx"] =
-        temporaryXLSXData(header, records, contents.columns, templateFingerprint);
-    const std::string report = recoveredJSONData(result);
-    contents.files["report.json"] = report;
+    using namespace batch::detail;
     Records all{header};
     all.insert(all.end(), records.begin(), records.end());
+    // Every table is read back as written before the run may say it is done.
+    contents.files["recovered-data.xlsx"] =
+        temporaryXLSXData(header, records, contents.columns, templateFingerprint);
+    checkXLSXReadsBack("recovered-data.xlsx", contents.files["recovered-data.xlsx"], all);
+    const std::string report = recoveredJSONData(result);
+    checkJSONReadsBack("report.json", report, result);
+    contents.files["report.json"] = report;
     contents.files["recovered-data.csv"] = csvData(all, includeUTF8BOM);
-    contents.files["raw/recovered-all.csv"] = recoveredCSVData(result);
+    checkCSVReadsBack("recovered-data.csv", contents.files["recovered-data.csv"], all);
+    const auto raw = recoveredRecords(result, result.columns, {});
+    contents.files["raw/recovered-all.csv"] = csvData(raw, false);
+    checkCSVReadsBack("raw/recovered-all.csv", contents.files["raw/recovered-all.csv"], raw);
     contents.files["raw/recovered-all.json"] = report;
     if (templateData && !templateData->empty()) {
         const std::string name = sanitizedRecoveryTemplateName(templateFileName, templateKind);
@@ -290,10 +310,14 @@ BatchPackageContents recoveryPackageContents(
             stopIfCancelled(shouldCancel);
             const std::string base = numbered("%03lld", static_cast<std::int64_t>(i) + 1,
                                               recoveryOutputStem(result.rows[i].sourceName));
-            contents.files["people/" + base + ".csv"] =
-                csvData(withHeader(header, records[i]), includeUTF8BOM);
-            contents.files["people/" + base + ".xlsx"] =
+            const Records one = withHeader(header, records[i]);
+            const std::string csv = "people/" + base + ".csv";
+            contents.files[csv] = csvData(one, includeUTF8BOM);
+            checkCSVReadsBack(csv, contents.files[csv], one);
+            const std::string xlsx = "people/" + base + ".xlsx";
+            contents.files[xlsx] =
                 temporaryXLSXData(header, {records[i]}, contents.columns, templateFingerprint);
+            checkXLSXReadsBack(xlsx, contents.files[xlsx], one);
         }
     }
     contents.recordCount = static_cast<std::int64_t>(result.rows.size());

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/batch/detail/MappingScores.h"
+#include "core/batch/detail/RecoveredTableCheck.h"
 #include "core/batch/detail/SemanticCounts.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
@@ -195,23 +196,7 @@ std::string recoveredCSVData(const BatchRecoveryResult& result,
                              std::span<const std::string> columns,
                              const std::map<std::string, std::string>& displayNames)
 {
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> header = {"record_id", "source_file", "errors", "warnings"};
-    for (const std::string& column : columns) {
-        const auto caption = displayNames.find(column);
-        header.push_back(caption != displayNames.end() && !caption->second.empty() ? caption->second
-                                                                                   : column);
-    }
-    records.push_back(std::move(header));
-    for (const BatchRecoveredRow& row : result.rows) {
-        std::vector<std::string> record = rowLeader(row);
-        for (const std::string& column : columns) {
-            const auto value = row.values.find(column);
-            record.push_back(value != row.values.end() ? value->second : std::string());
-        }
-        records.push_back(std::move(record));
-    }
-    return csvData(records, false);
+    return csvData(batch::detail::recoveredRecords(result, columns, displayNames), false);
 }
 
 std::string recoveredJSONData(const BatchRecoveryResult& result)
@@ -273,5 +258,32 @@ std::string recoveryRecordID(std::string_view sourceName, std::int64_t rowNumber
 }
 
 } // namespace BatchFormEngine
+
+namespace batch::detail {
+
+TableRecords recoveredRecords(const BatchRecoveryResult& result,
+                              std::span<const std::string> columns,
+                              const std::map<std::string, std::string>& displayNames)
+{
+    TableRecords records;
+    std::vector<std::string> header = {"record_id", "source_file", "errors", "warnings"};
+    for (const std::string& column : columns) {
+        const auto caption = displayNames.find(column);
+        header.push_back(caption != displayNames.end() && !caption->second.empty() ? caption->second
+                                                                                   : column);
+    }
+    records.push_back(std::move(header));
+    for (const BatchRecoveredRow& row : result.rows) {
+        std::vector<std::string> record = rowLeader(row);
+        for (const std::string& column : columns) {
+            const auto value = row.values.find(column);
+            record.push_back(value != row.values.end() ? value->second : std::string());
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+} // namespace batch::detail
 
 } // namespace orvane

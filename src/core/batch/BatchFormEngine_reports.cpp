@@ -39,7 +39,7 @@ bool startsFormula(std::string_view cell)
 
 void appendEscaped(std::string_view text, std::string& out)
 {
-    const std::string safe = BatchFormEngine::spreadsheetSafeCell(text);
+    const std::string safe = BatchFormEngine::spreadsheetSafeCell(Text::wellFormedUtf8(text));
     const std::string_view cell = safe;
     // A lone carriage return is quoted too, so no reader takes it for the end of a record.
     if (cell.find_first_of(",\"\n\r") == std::string_view::npos && !joinsItsNeighbours(cell)) {

@@ -539,6 +539,11 @@ std::u32string scalars(std::string_view s)
     return out;
 }
 
+std::string wellFormedUtf8(std::string_view s)
+{
+    return isValidUtf8(s) ? std::string(s) : fromScalars(scalars(s));
+}
+
 std::string fromScalars(std::u32string_view s)
 {
     std::string out;

@@ -12,6 +12,9 @@ namespace orvane::Text {
 
 // Well-formed UTF-8: no overlong forms, surrogates, values past U+10FFFF or cut sequences.
 bool isValidUtf8(std::string_view s);
+// The text with every ill-formed sequence as U+FFFD; well-formed text comes back as it is. Writers
+// of text files call it so that no byte from outside breaks the file.
+std::string wellFormedUtf8(std::string_view s);
 // Appends one scalar as UTF-8; a surrogate or a value past U+10FFFF appends U+FFFD.
 void appendUtf8(std::string& out, char32_t scalar);
 

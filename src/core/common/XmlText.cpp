@@ -1,13 +1,18 @@
 #include "core/common/XmlText.h"
 
+#include "core/common/Text.h"
+
 #include <algorithm>
 #include <iterator>
 #include <utility>
 
 namespace orvane::XmlText {
 
-std::string escaped(std::string_view text, WhiteSpace whiteSpace)
+std::string escaped(std::string_view input, WhiteSpace whiteSpace)
 {
+    // An ill-formed byte would make the whole document unreadable to every XML reader.
+    const std::string wellFormed = Text::wellFormedUtf8(input);
+    const std::string_view text = wellFormed;
     const bool inAttribute = whiteSpace == WhiteSpace::exactInAttribute;
     std::string out;
     out.reserve(text.size());

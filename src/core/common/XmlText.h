@@ -20,7 +20,7 @@ enum class WhiteSpace {
 
 // The five predefined entities for & < > " ', and white space as asked. The characters XML 1.0
 // cannot carry at all, not even as references (the other C0 controls, U+FFFE and U+FFFF), are left
-// out, or no XML reader would accept the file.
+// out, and ill-formed UTF-8 becomes U+FFFD, or no XML reader would accept the file.
 std::string escaped(std::string_view text, WhiteSpace whiteSpace = WhiteSpace::asIs);
 
 // Replaces the five predefined entities; character references are left as they are.

@@ -165,6 +165,9 @@ void to_json(Json& json, const PDFFormField& field)
     if (field.onStateName) {
         json["onStateName"] = *field.onStateName;
     }
+    if (field.onStatePDFName) {
+        json["onStatePDFName"] = *field.onStatePDFName;
+    }
     if (field.buttonOption) {
         json["buttonOption"] = *field.buttonOption;
     }
@@ -205,6 +208,7 @@ void from_json(const Json& json, PDFFormField& field)
     result.isMultiSelect = optional<bool>(json, "isMultiSelect").value_or(false);
     result.dateLayout = optional<std::string>(json, "dateLayout").value_or("");
     result.onStateName = optional<std::string>(json, "onStateName");
+    result.onStatePDFName = optional<std::string>(json, "onStatePDFName");
     result.buttonOption = optional<std::string>(json, "buttonOption");
     result.value = required<std::string>(json, "value");
     result.semanticProfileFieldID = optional<std::string>(json, "semanticProfileFieldID");

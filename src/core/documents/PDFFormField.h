@@ -60,8 +60,14 @@ struct PDFFormField {
     std::string dateLayout;
     std::string value;
     // Check boxes and radio buttons: the widget's own on-state name as the PDF names it ("Yes",
-    // "1", "Married"), which other PDF tools read and write; none when the widget draws none.
+    // "1", "Married"), as text (UTF-8 names as they are, others read as PDFDocEncoding), which
+    // other PDF tools read and write; none when the widget draws none.
     std::optional<std::string> onStateName;
+    // The same on-state as a PDF name token without its slash, every byte a name may not hold as
+    // #xx ("#DCnsicher" of a Latin-1 name shown as "Ünsicher"): writers of PDF names give the
+    // form's own bytes back with it. None for fields not read from a PDF; their on-state's UTF-8
+    // is written.
+    std::optional<std::string> onStatePDFName;
     // Check boxes and radio buttons: the widget's entry of its field's /Opt, the name other tools
     // give the button by where its on-state is only a position ("0", "1"); none without one.
     std::optional<std::string> buttonOption;

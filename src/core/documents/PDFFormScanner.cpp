@@ -1,6 +1,7 @@
 #include "core/documents/PDFFormScanner.h"
 
 #include "core/common/ListSelections.h"
+#include "core/common/PdfText.h"
 #include "core/common/Text.h"
 #include "core/documents/FieldNameLeaf.h"
 #include "core/documents/FormIdentifier.h"
@@ -103,6 +104,15 @@ std::string buttonValue(const PdfWidget& widget)
     return std::string(widget.isButtonOn ? PDFFormField::onValue : PDFFormField::offValue);
 }
 
+void setOnState(const PdfWidget& widget, PDFFormField& field)
+{
+    field.onStateName = widget.onStateName;
+    if (widget.onStateBytes) {
+        field.onStatePDFName = PdfText::escapedName(*widget.onStateBytes);
+    }
+    field.buttonOption = widget.buttonOption;
+}
+
 void setKindAndValue(const PdfWidget& widget, PDFFormField& field)
 {
     using Kind = PDFFormField::Kind;
@@ -112,13 +122,11 @@ void setKindAndValue(const PdfWidget& widget, PDFFormField& field)
         if (widget.controlType == PdfWidgetControlType::radioButton) {
             field.kind = Kind::radio(field.fieldName);
             field.value = buttonValue(widget);
-            field.onStateName = widget.onStateName;
-            field.buttonOption = widget.buttonOption;
+            setOnState(widget, field);
         } else if (widget.controlType == PdfWidgetControlType::checkBox) {
             field.kind = Kind::checkbox();
             field.value = buttonValue(widget);
-            field.onStateName = widget.onStateName;
-            field.buttonOption = widget.buttonOption;
+            setOnState(widget, field);
         } else {
             field.kind = Kind::button();
         }

@@ -69,7 +69,7 @@ std::string replacingByte(std::string_view text, char byte, std::string_view rep
 
 std::string csvCell(std::string_view text)
 {
-    const std::string doubled = replacingByte(text, '"', "\"\"");
+    const std::string doubled = replacingByte(Text::wellFormedUtf8(text), '"', "\"\"");
     if (doubled.find_first_of(",\"\n\r") == std::string::npos) {
         return doubled;
     }

@@ -1,6 +1,7 @@
 #include "core/exchange/PDFFieldDataExchange.h"
 
 #include "core/common/ListSelections.h"
+#include "core/common/PdfText.h"
 #include "core/common/Text.h"
 #include "core/common/XmlText.h"
 #include "core/exchange/FormFieldDataExporter.h"
@@ -94,6 +95,8 @@ struct ExportedEntry {
     bool isOption = false;
     // The value is an on-state that is the empty name (OpenOffice's "/"), not "no value".
     bool isEmptyState = false;
+    // An on-state's name token as the form holds it, for FDF.
+    std::optional<std::string> pdfName{};
 };
 
 bool namesState(const PDFFormField& button)
@@ -152,7 +155,8 @@ std::vector<ExportedEntry> exportedEntries(std::span<const PDFFormField> fields)
                                          [](const auto* b) { return namesState(*b); }))) {
             const bool byState = isCheckBox && isOn(field.value) && namesState(field);
             entries.push_back({&field, field.fieldName, byState ? *field.onStateName : field.value,
-                               false, byState && field.onStateName->empty()});
+                               false, byState && field.onStateName->empty(),
+                               byState ? field.onStatePDFName : std::nullopt});
             continue;
         }
         if (!writtenGroups.insert(field.fieldName).second) {
@@ -162,35 +166,21 @@ std::vector<ExportedEntry> exportedEntries(std::span<const PDFFormField> fields)
                                      [](const auto* button) { return isOn(button->value); });
         std::string value(PDFFormField::offValue);
         bool isOption = false;
+        std::optional<std::string> pdfName{};
         if (on != buttons.end() && namesOneButtonByOption(buttons, **on)) {
             value = *(*on)->buttonOption;
             isOption = true;
         } else if (on != buttons.end()) {
             value = namesState(**on) ? *(*on)->onStateName : (*on)->value;
+            if (namesState(**on)) {
+                pdfName = (*on)->onStatePDFName;
+            }
         }
         const bool isEmptyState = !isOption && on != buttons.end() && value.empty();
-        entries.push_back({&field, field.fieldName, std::move(value), isOption, isEmptyState});
+        entries.push_back(
+            {&field, field.fieldName, std::move(value), isOption, isEmptyState, pdfName});
     }
     return entries;
-}
-
-// A button's state as a PDF name, as other tools write it: "/Married#20jointly".
-std::string fdfName(std::string_view state)
-{
-    constexpr std::string_view digits = "0123456789ABCDEF";
-    std::string name = "/";
-    for (const char c : state) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F ||
-            std::string_view("#()<>[]{}/%").find(c) != std::string_view::npos) {
-            name += '#';
-            name += digits[byte >> 4];
-            name += digits[byte & 0xFu];
-        } else {
-            name += c;
-        }
-    }
-    return name;
 }
 
 std::vector<std::string> sorted(const std::set<std::string>& names)
@@ -286,6 +276,8 @@ void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFForm
         }
     }
     auto& byButton = result.buttonValues;
+    // Groups whose value names none of their buttons, with their issue.
+    std::vector<std::pair<std::string, std::size_t>> namingNothing;
     for (const auto& [name, buttons] : groups) {
         auto& value = result.values.at(name);
         const bool isRadio = buttons.front()->kind.type == Type::radio;
@@ -360,6 +352,7 @@ void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFForm
                      (isRadio ? "\" names no button of this radio group. Give the on-state of one "
                                 "button."
                               : "\" names no state of this check box.")});
+            namingNothing.push_back({name, result.issues.size() - 1});
             continue;
         }
         if (!isRadio && oneState) {
@@ -370,6 +363,24 @@ void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFForm
             const bool on = std::find(chosen.begin(), chosen.end(), button) != chosen.end();
             byButton[button->id] = std::string(on ? PDFFormField::onValue : PDFFormField::offValue);
         }
+    }
+    // A value that names no button leaves its group as it was and is named; the file's other
+    // values still apply. Only a file of which nothing would apply is refused.
+    const bool othersApply =
+        !byButton.empty() || std::any_of(result.values.begin(), result.values.end(),
+                                         [&](const auto& entry) {
+                                             return std::none_of(
+                                                 namingNothing.begin(), namingNothing.end(),
+                                                 [&](const auto& unnamed) {
+                                                     return unnamed.first == entry.first;
+                                                 });
+                                         });
+    if (!othersApply) {
+        return;
+    }
+    for (const auto& [name, issue] : namingNothing) {
+        result.values.erase(name);
+        result.issues[issue].severity = Severity::warning;
     }
 }
 
@@ -449,7 +460,11 @@ std::string fdfData(std::span<const PDFFormField> fields)
         }
         const bool isState = entry.field->kind.isButtonLike() && !entry.isOption &&
                              (!entry.value.empty() || entry.isEmptyState);
-        text += " /V " + (isState ? fdfName(entry.value) : fdfString(entry.value)) + " >>";
+        // A state goes back as the form's own bytes ("/#DCnsicher"), which other tools compare
+        // with the form's states byte for byte.
+        const std::string state =
+            isState ? "/" + entry.pdfName.value_or(PdfText::escapedName(entry.value)) : "";
+        text += " /V " + (isState ? state : fdfString(entry.value)) + " >>";
     }
     text += "\n] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
     return text;

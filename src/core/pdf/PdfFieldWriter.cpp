@@ -2,6 +2,7 @@
 
 #include "core/common/Error.h"
 #include "core/common/ListSelections.h"
+#include "core/common/PdfText.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
@@ -116,7 +117,7 @@ std::vector<std::string> currentSelections(QPDFObjectHandle value)
     if (value.isArray()) {
         for (auto& item : value.aitems()) {
             if (item.isString()) {
-                selections.push_back(item.getUTF8Value());
+                selections.push_back(pdf::detail::stringText(item));
             }
         }
     } else if (auto text = pdf::detail::textValue(value)) {
@@ -149,11 +150,11 @@ PdfFieldWriteResult writeSelections(QPDFObjectHandle widget, const std::string& 
     if (stored.empty()) {
         owner.removeKey("/V");
     } else if (stored.size() == 1) {
-        owner.replaceKey("/V", QPDFObjectHandle::newUnicodeString(stored.front()));
+        owner.replaceKey("/V", pdf::detail::newTextString(stored.front()));
     } else {
         auto array = QPDFObjectHandle::newArray();
         for (const auto& selection : stored) {
-            array.appendItem(QPDFObjectHandle::newUnicodeString(selection));
+            array.appendItem(pdf::detail::newTextString(selection));
         }
         owner.replaceKey("/V", array);
     }
@@ -199,7 +200,7 @@ PdfFieldWriteResult writeTextOrChoice(QPDFObjectHandle widget, WidgetKind kind,
         return PdfFieldWriteResult::unchanged;
     }
     auto owner = valueOwner(widget);
-    owner.replaceKey("/V", QPDFObjectHandle::newUnicodeString(stored));
+    owner.replaceKey("/V", pdf::detail::newTextString(stored));
     if (kind == WidgetKind::choice && owner.hasKey("/I")) {
         // Selected indices must agree with /V, or viewers show the old selection.
         const auto options =
@@ -255,11 +256,19 @@ void ensureButtonStates(QPDF& pdf, QPDFObjectHandle widget, const std::string& o
     ap.removeKey("/D");
 }
 
-// "Yes", or the button's own name as files give it: its on-state or its /Opt entry.
+// "Yes", or the button's own name as files give it: its on-state (as text, or its own bytes) or
+// its /Opt entry.
 bool turnsOn(QPDFObjectHandle widget, const std::string& value)
 {
-    return value == onValue || (value != offValue && (value == pdf::detail::buttonOnState(widget) ||
-                                                      value == pdf::detail::buttonOption(widget)));
+    if (value == onValue) {
+        return true;
+    }
+    if (value == offValue) {
+        return false;
+    }
+    const std::string state = pdf::detail::buttonOnState(widget);
+    return value == state || value == PdfText::nameText(state) ||
+           value == pdf::detail::buttonOption(widget);
 }
 
 PdfFieldWriteResult writeButton(QPDF& pdf, QPDFObjectHandle widget, WidgetKind kind, bool on,

@@ -1,5 +1,6 @@
 #include "core/pdf/PdfWidget.h"
 
+#include "core/common/PdfText.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfStreamData.h"
@@ -88,6 +89,16 @@ std::optional<std::string> keystrokeScriptOf(const std::vector<QPDFObjectHandle>
     return found;
 }
 
+void setOnState(PdfWidget& widget, QPDFObjectHandle annotation)
+{
+    widget.isButtonOn = pdf::detail::isButtonOn(annotation);
+    widget.onStateBytes = pdf::detail::normalOnState(annotation);
+    if (widget.onStateBytes) {
+        widget.onStateName = PdfText::nameText(*widget.onStateBytes);
+    }
+    widget.buttonOption = pdf::detail::buttonOption(annotation);
+}
+
 PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index,
                        PdfAppearanceCheck appearance, KeptBytes& kept, ScriptsRead& scriptsRead)
 {
@@ -106,12 +117,18 @@ PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index,
     widget.maxLength = pdf::detail::toPdfValue(pdf::detail::inheritedFieldValue(chain, "/MaxLen"));
     widget.options = pdf::detail::toPdfValue(pdf::detail::inheritedFieldValue(chain, "/Opt"));
     kept.charge(widget.options);
-    const auto value = pdf::detail::inheritedFieldValue(chain, "/V");
+    auto value = pdf::detail::inheritedFieldValue(chain, "/V");
     widget.value = pdf::detail::toPdfValue(value);
     kept.charge(widget.value);
     widget.stringValue = pdf::detail::textValue(value);
+    if (widget.stringValue && value.isName()) {
+        widget.stringValue = PdfText::nameText(*widget.stringValue);
+    }
     kept.charge(widget.stringValue);
     widget.appearanceState = pdf::detail::appearanceStateOf(annotation);
+    if (widget.appearanceState) {
+        widget.appearanceState = PdfText::nameText(*widget.appearanceState);
+    }
     kept.charge(widget.appearanceState);
     widget.keystrokeScript = keystrokeScriptOf(chain, scriptsRead);
     kept.charge(widget.keystrokeScript);
@@ -133,16 +150,12 @@ PdfWidget widgetRecord(QPDFObjectHandle annotation, int pageIndex, int index,
     case WidgetKind::radioButton:
         widget.fieldType = PdfFieldType::button;
         widget.controlType = PdfWidgetControlType::radioButton;
-        widget.isButtonOn = pdf::detail::isButtonOn(annotation);
-        widget.onStateName = pdf::detail::normalOnState(annotation);
-        widget.buttonOption = pdf::detail::buttonOption(annotation);
+        setOnState(widget, annotation);
         break;
     case WidgetKind::checkBox:
         widget.fieldType = PdfFieldType::button;
         widget.controlType = PdfWidgetControlType::checkBox;
-        widget.isButtonOn = pdf::detail::isButtonOn(annotation);
-        widget.onStateName = pdf::detail::normalOnState(annotation);
-        widget.buttonOption = pdf::detail::buttonOption(annotation);
+        setOnState(widget, annotation);
         break;
     case WidgetKind::unknown:
         break;

@@ -62,12 +62,15 @@ struct PdfWidget {
     PdfValue maxLength;
     PdfValue options;
     PdfValue value;
-    // /AS without the slash, when present.
+    // /AS without the slash, as text, when present.
     std::optional<std::string> appearanceState;
     // Check boxes and radio buttons only: the first state of /AP /N other than "Off", in
-    // ascending order. Other widgets' /AP /N is a stream that finding this out would read from
-    // the file, for every text field of a form.
+    // ascending order of its bytes, as text (PdfText::nameText). Other widgets' /AP /N is a
+    // stream that finding this out would read from the file, for every text field of a form.
     std::optional<std::string> onStateName;
+    // The same state's own bytes, which writers of PDF names give back: a Latin-1 "/#DCnsicher"
+    // reads as "Ünsicher" but must be written as it was.
+    std::optional<std::string> onStateBytes;
     // Check boxes and radio buttons only: the entry of the field's /Opt at this widget's position,
     // the name other tools give this button by; none without one.
     std::optional<std::string> buttonOption;
@@ -75,8 +78,8 @@ struct PdfWidget {
     // this widget's on-state (its /AP state, else for a check box any state but "Off" and for a
     // radio button its position in the group). False for every other widget.
     bool isButtonOn = false;
-    // /V as text: a string decoded to UTF-8, a name without its slash, or the first string of an
-    // array; nullopt otherwise.
+    // /V as text: a string decoded to UTF-8, a name without its slash read as text, or the first
+    // string of an array; nullopt otherwise.
     std::optional<std::string> stringValue;
     // The keystroke script of the field's additional actions (/AA /K /JS), as text; none
     // without one.

@@ -235,13 +235,35 @@ std::vector<const PDFFormField*> boxesSideBySide(const PDFFormField& field,
 
 } // namespace
 
-std::vector<ValidationIssue> RequiredFieldRule::validate(const PDFFormField& field,
-                                                         std::span<const PDFFormField>) const
+std::vector<ValidationIssue>
+RequiredFieldRule::validate(const PDFFormField& field,
+                            std::span<const PDFFormField> allFields) const
 {
     if (!field.isRequired || field.kind.type == PDFFormField::Kind::Type::signature) {
         return {};
     }
-    if (!FilledValue::isFilled(field.value, FilledValue::LineBreaks::value)) {
+    const auto isFilled = [](const PDFFormField& widget) {
+        return FilledValue::isFilled(widget.value, FilledValue::LineBreaks::value);
+    };
+    // A radio group, or any field of several widgets, is one field: filled when one of its
+    // widgets is, and reported once, on its first widget; its unchosen buttons are not empty.
+    std::vector<const PDFFormField*> widgets;
+    if (!field.fieldName.empty()) {
+        for (const auto& other : allFields) {
+            if (other.fieldName == field.fieldName && other.kind.type == field.kind.type) {
+                widgets.push_back(&other);
+            }
+        }
+    }
+    if (widgets.size() > 1) {
+        if (widgets.front()->id != field.id ||
+            std::any_of(widgets.begin(), widgets.end(),
+                        [&](const PDFFormField* widget) { return isFilled(*widget); })) {
+            return {};
+        }
+        return one(field, Severity::error, message);
+    }
+    if (!isFilled(field)) {
         return one(field, Severity::error, message);
     }
     return {};

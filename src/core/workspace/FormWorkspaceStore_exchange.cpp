@@ -130,9 +130,19 @@ void FormWorkspaceStore::exportEditablePDF(const std::filesystem::path& destinat
         drawnValues.push_back(problem);
     }
     addDrawingSentences(drawingNote, drawnValues, m_widgets, m_fields);
+    // The editable copy is the document's own bytes: values typed into visual fields are drawn
+    // only by the flattened export, and the status must not let the user think otherwise.
+    const std::int64_t visualValues = filledVisualFieldCount();
+    std::string status = "Exported editable PDF.";
+    if (visualValues == 1) {
+        status += " The value of 1 visual field is only in the flattened export.";
+    } else if (visualValues > 1) {
+        status += " The values of " + std::to_string(visualValues) +
+                  " visual fields are only in the flattened export.";
+    }
     ChangeScope scope(*this);
     m_drawingNoteInOperation = std::move(drawingNote);
-    setStatus("Exported editable PDF.");
+    setStatus(status);
 }
 
 void FormWorkspaceStore::exportFDF(const std::filesystem::path& destination,

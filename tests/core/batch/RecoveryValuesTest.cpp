@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "core/batch/BatchFormEngine.h"
+#include "core/batch/BatchPackageContents.h"
+#include "core/batch/detail/RecoveredTableCheck.h"
+#include "core/common/Error.h"
 #include "core/common/Json.h"
+#include "core/common/Text.h"
 #include "core/documents/PDFFormScanner.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/spreadsheet/XLSXWorkbookReader.h"
 #include "support/PdfFixtureBuilder.h"
 #include "support/ShippedCatalogue.h"
 
@@ -160,6 +165,99 @@ TEST(BatchRecoveryValues, APasswordProtectedPDFIsNamedAsSuch)
     ASSERT_EQ(result.rows.size(), 1U);
     EXPECT_EQ(result.rows[0].message, "The PDF document is locked with a password.");
     EXPECT_TRUE(result.rows[0].fields.empty());
+}
+
+// reportlab names a non-ASCII radio state by Latin-1 bytes ("/#DCnsicher"): every recovered
+// table carries it as the text it is, as well-formed UTF-8, and reads back.
+TEST(BatchRecoveryValues, StatesInOtherEncodingsReachEveryTableAsText)
+{
+    B b;
+    b.page();
+    b.radioGroup({.name = "sure",
+                  .buttons = {{.rect = {72, 700, 84, 712}, .onState = "\xDCnsicher"},
+                              {.rect = {100, 700, 112, 712}, .onState = "Sicher"}},
+                  .selected = "\xDCnsicher"});
+    const auto result =
+        BatchFormEngine::recoverFieldData(std::vector{fromBytes("a.pdf", b.build())}, std::nullopt,
+                                          std::nullopt, true, test::shippedCatalogue());
+    ASSERT_EQ(result.rows.size(), 1U);
+    using Row = std::map<std::string, std::string>;
+    EXPECT_EQ(result.rows[0].values,
+              (Row{{"Field sure [\u00dcnsicher]", "Yes"}, {"Field sure [Sicher]", "Off"}}));
+    const auto contents = BatchFormEngine::recoveryPackageContents(
+        result, {}, {}, "", BatchTemplateKind::pdf, true, true, std::nullopt, "", {});
+    for (const auto& [name, data] : contents.files) {
+        SCOPED_TRACE(name);
+        if (!name.ends_with(".xlsx")) {
+            EXPECT_TRUE(Text::isValidUtf8(data));
+        }
+    }
+    const auto workbook =
+        XLSXWorkbookReader::read(contents.files.at("recovered-data.xlsx"), "recovered-data.xlsx");
+    ASSERT_FALSE(workbook.workbook.sheets.empty());
+    const auto& header = workbook.workbook.sheets.front().rows.front();
+    ASSERT_GE(header.size(), 2U);
+    EXPECT_EQ(header[1].stringValue(), "Field sure [\u00dcnsicher]");
+}
+
+// A table that does not read back as written fails the run, naming the file and the reason.
+TEST(BatchRecoveryValues, ATableThatDoesNotReadBackIsNamed)
+{
+    const batch::detail::TableRecords records = {{"record_id", "Name"}, {"0001-a", "Ada"}};
+    struct Case {
+        std::string_view name;
+        std::function<void()> check;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"CSV with a value lost",
+         [&] {
+             batch::detail::checkCSVReadsBack("a.csv", "record_id,Name\r\n0001-a,\r\n", records);
+         },
+         "The recovered data in a.csv could not be read back: the value of \"Name\" in row 1 "
+         "does not come back."},
+        {"CSV with an open quotation mark",
+         [&] {
+             batch::detail::checkCSVReadsBack("a.csv", "record_id,Name\r\n0001-a,\"Ada\r\n",
+                                              records);
+         },
+         "The recovered data in a.csv could not be read back: its quotation marks do not close."},
+        {"CSV with a row missing",
+         [&] { batch::detail::checkCSVReadsBack("a.csv", "record_id,Name\r\n", records); },
+         "The recovered data in a.csv could not be read back: it holds 1 rows where 2 were "
+         "written."},
+        {"CSV as written",
+         [&] {
+             batch::detail::checkCSVReadsBack("a.csv", BatchFormEngine::csvData(records, true),
+                                              records);
+         },
+         ""},
+        {"XLSX as written",
+         [&] {
+             batch::detail::checkXLSXReadsBack(
+                 "a.xlsx", BatchFormEngine::temporaryXLSXData(records[0], {records[1]}, {}, ""),
+                 records);
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string thrown;
+        try {
+            c.check();
+        } catch (const Error& error) {
+            thrown = error.what();
+        }
+        EXPECT_EQ(thrown, c.sentence);
+    }
+    std::string garbled;
+    try {
+        batch::detail::checkXLSXReadsBack("a.xlsx", "not a workbook", records);
+    } catch (const Error& error) {
+        garbled = error.what();
+    }
+    EXPECT_TRUE(garbled.starts_with("The recovered data in a.xlsx could not be read back: "))
+        << garbled;
 }
 
 } // namespace

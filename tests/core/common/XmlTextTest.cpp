@@ -30,6 +30,8 @@ TEST(XmlText, EscapesEntitiesWhiteSpaceAsAskedAndDropsWhatXmlCannotCarry)
         {"controls and non-characters left out", unusable, WhiteSpace::asIs, "abc"},
         {"other multibyte text kept", "\xC3\xA9\xEF\xBF\xBD", WhiteSpace::exactInAttribute,
          "\xC3\xA9\xEF\xBF\xBD"},
+        {"a Latin-1 byte becomes U+FFFD", "\xDCnsicher", WhiteSpace::asIs, "\xEF\xBF\xBDnsicher"},
+        {"a cut sequence becomes U+FFFD", "a\xC3", WhiteSpace::exactInText, "a\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,7 +36,9 @@ std::string quoted(const std::filesystem::path& path)
 }
 
 // The shapes other programs write that lost values: a multi-select list, OpenOffice's empty
-// on-state, radio buttons whose /Opt entries repeat and a check box of two widgets with /Opt.
+// on-state, radio buttons whose /Opt entries repeat, a check box of two widgets with /Opt, radio
+// states as reportlab names them (Latin-1 bytes, "/#DCnsicher") and as pdftk's forms do
+// (UTF-8).
 std::string otherProgramsForm()
 {
     const auto box = [](B::Rect rect, const std::string& state) {
@@ -65,6 +67,12 @@ std::string otherProgramsForm()
              .entries = "/FT /Btn /Opt [(1) (2)]",
              .kids = {{.widget = box({72, 520, 84, 532}, "0")},
                       {.widget = box({100, 520, 112, 532}, "1")}}});
+    b.radioGroup({.name = "sure",
+                  .buttons = {{.rect = {72, 480, 84, 492}, .onState = "\xDCnsicher"},
+                              {.rect = {100, 480, 112, 492}, .onState = "Sicher"}}});
+    b.radioGroup({.name = "gender",
+                  .buttons = {{.rect = {72, 440, 84, 452}, .onState = "m\u00e4nnlich"},
+                              {.rect = {100, 440, 112, 452}, .onState = "\u5973\u6027"}}});
     return b.build();
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orvane {
 namespace {
 
@@ -144,6 +146,35 @@ TEST(PDFFieldDataExchange, ButtonValuesByNameTurnOnTheButtonTheyName)
                                           applied[5].value, applied.back().value}),
                 c.buttons);
         }
+    }
+}
+
+// One value that names no button is named, as a warning, and leaves its group as it was; the
+// rest of the file applies. A file of which nothing would apply stays refused (above).
+TEST(PDFFieldDataExchange, OneValueNamingNoButtonLeavesTheRestOfTheFile)
+{
+    const auto fields = namedStatesForm();
+    for (const auto format : {PDFFieldExchangeFormat::csv, PDFFieldExchangeFormat::fdf}) {
+        SCOPED_TRACE(PDFFieldExchangeFormats::displayName(format));
+        const std::string data =
+            format == PDFFieldExchangeFormat::csv
+                ? "field_name,value\nchoice,married\nagree,1\n"
+                : fdfFile("<< /T (choice) /V /married >> << /T (agree) /V /1 >>");
+        const auto result = importAny(data, format, fields);
+        EXPECT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+        // FDF adds a sentence on the fields it leaves out.
+        const auto issue =
+            std::find_if(result.issues.begin(), result.issues.end(),
+                         [](const PDFFieldExchangeIssue& i) { return i.fieldName == "choice"; });
+        ASSERT_NE(issue, result.issues.end());
+        EXPECT_EQ(issue->severity, PDFFieldExchangeIssue::Severity::warning);
+        EXPECT_EQ(issue->message,
+                  "The value \"married\" names no button of this radio group. Give the on-state "
+                  "of one button.");
+        const auto applied = PDFFieldDataExchange::applying(result, fields);
+        EXPECT_EQ((std::vector<std::string>{applied[2].value, applied[3].value, applied[4].value,
+                                            applied[5].value}),
+                  (std::vector<std::string>{"Yes", "Off", "Off", "Off"}));
     }
 }
 

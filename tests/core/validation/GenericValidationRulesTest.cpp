@@ -93,6 +93,56 @@ TEST(GenericValidationRules, RequiredFieldsNeedAValueBeyondSpaces)
     });
 }
 
+// A radio group or a field of several widgets is required as one field: one error on its first
+// widget while no widget holds a value, none once one does.
+TEST(GenericValidationRules, RequiredGroupsAreJudgedOnceAsAGroup)
+{
+    const auto widget = [](std::string id, std::string name, Kind kind, std::string value) {
+        return test::fieldRecord({.id = std::move(id),
+                                  .fieldName = std::move(name),
+                                  .displayName = "Choice",
+                                  .value = std::move(value),
+                                  .kind = std::move(kind),
+                                  .isRequired = true});
+    };
+    struct GroupCase {
+        std::string_view name;
+        std::vector<PDFFormField> fields;
+        std::vector<std::string> flagged;
+    };
+    const GroupCase cases[] = {
+        {"radio group with the second button chosen",
+         {widget("a", "g", Kind::radio("g"), "Off"), widget("b", "g", Kind::radio("g"), "Yes"),
+          widget("c", "g", Kind::radio("g"), "Off")},
+         {}},
+        {"radio group with nothing chosen",
+         {widget("a", "g", Kind::radio("g"), "Off"), widget("b", "g", Kind::radio("g"), "Off")},
+         {"a"}},
+        {"check box of two widgets, one on",
+         {widget("a", "c", Kind::checkbox(), "Yes"), widget("b", "c", Kind::checkbox(), "Off")},
+         {}},
+        {"text field shown twice, empty",
+         {widget("a", "t", Kind::text(), ""), widget("b", "t", Kind::text(), "")},
+         {"a"}},
+        {"two groups apart",
+         {widget("a", "g", Kind::radio("g"), "Yes"), widget("b", "h", Kind::radio("h"), "Off")},
+         {"b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> flagged;
+        for (const auto& field : c.fields) {
+            for (const auto& issue :
+                 FormValidationEngine::shared().validateField(field, c.fields, std::nullopt)) {
+                if (issue.message == required.message) {
+                    flagged.push_back(issue.fieldID);
+                }
+            }
+        }
+        EXPECT_EQ(flagged, c.flagged);
+    }
+}
+
 TEST(GenericValidationRules, WarnsWhenAValueHasMoreCharactersThanTheLimit)
 {
     const auto limited = [](std::optional<std::int64_t> maxLength, std::string value,

@@ -317,6 +317,19 @@ TEST(FormWorkspaceVisualFields, ExportsNameCharactersNoFontDraws)
          "Kawi \U00011F04 end",
          true},
         {"form field, editable copy", acroForm, {}, "Exported editable PDF.", {}, true},
+        {"visual field values, editable copy",
+         flatPage(),
+         {visualField("a", "Ada", true), visualField("b", "Lovelace", true),
+          visualField("c", "", true)},
+         "Exported editable PDF. The values of 2 visual fields are only in the flattened export.",
+         {},
+         true},
+        {"one visual field value, editable copy",
+         flatPage(),
+         {visualField("a", "Ada", true)},
+         "Exported editable PDF. The value of 1 visual field is only in the flattened export.",
+         {},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,10 @@
 #include "core/exchange/detail/FieldDataReaders.h"
 
 #include "core/common/ListSelections.h"
+#include "core/common/PdfText.h"
 #include "core/common/Text.h"
 #include "core/exchange/PDFFieldDataExchangeError.h"
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -17,14 +17,6 @@ namespace {
 constexpr std::size_t maximumDepth = 256;
 // Strings kept from one value array: a multi-select list's selections.
 constexpr std::size_t maximumArrayStrings = 10000;
-
-// PDFDocEncoding where it differs from Latin-1: 0x18-0x1F and 0x80-0xA0.
-constexpr std::array<char32_t, 8> pdfDocLow = {0x02D8, 0x02C7, 0x02C6, 0x02D9,
-                                               0x02DD, 0x02DB, 0x02DA, 0x02DC};
-constexpr std::array<char32_t, 33> pdfDocHigh = {
-    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
-    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
-    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0xFFFD, 0x20AC};
 
 bool isPdfWhitespace(char c)
 {
@@ -80,18 +72,7 @@ std::optional<std::string> textString(std::string_view bytes)
     if (Text::isValidUtf8(bytes)) {
         return std::string(bytes);
     }
-    std::u32string scalars;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x18 && byte <= 0x1F) {
-            scalars += pdfDocLow[byte - 0x18];
-        } else if (byte >= 0x80 && byte <= 0xA0) {
-            scalars += pdfDocHigh[byte - 0x80];
-        } else {
-            scalars += byte;
-        }
-    }
-    return Text::fromScalars(scalars);
+    return PdfText::fromPdfDocEncoding(bytes);
 }
 
 // A dictionary's entry. A struct rather than a std::pair: clang (the fuzz build) cannot complete
@@ -648,7 +629,7 @@ class FieldWalker {
         case FdfObject::Type::string:
             return textString(value->text);
         case FdfObject::Type::name:
-            return textString(value->text);
+            return PdfText::nameText(value->text);
         case FdfObject::Type::number:
             return value->text;
         case FdfObject::Type::array:

@@ -1,5 +1,9 @@
 #include "core/pdf/detail/PdfObjects.h"
 
+#include "core/common/PdfText.h"
+
+#include <qpdf/QUtil.hh>
+
 #include <charconv>
 
 #include <algorithm>
@@ -48,7 +52,21 @@ std::optional<std::string> textOf(QPDFObjectHandle object)
     if (!object.isString()) {
         return std::nullopt;
     }
-    return object.getUTF8Value();
+    return stringText(object);
+}
+
+std::string stringText(QPDFObjectHandle object)
+{
+    return object.isString() ? PdfText::textString(object.getStringValue()) : std::string();
+}
+
+QPDFObjectHandle newTextString(const std::string& utf8)
+{
+    std::string pdfDoc;
+    if (QUtil::utf8_to_pdf_doc(utf8, pdfDoc) && !PdfText::isMisreadAsPdfDocEncoding(pdfDoc)) {
+        return QPDFObjectHandle::newString(pdfDoc);
+    }
+    return QPDFObjectHandle::newString(QUtil::utf8_to_utf16(utf8));
 }
 
 std::optional<double> numberOf(QPDFObjectHandle object)
@@ -227,7 +245,7 @@ PdfValue toPdfValue(QPDFObjectHandle object, int depth)
         return PdfValue::makeNumber(object.getNumericValue());
     }
     if (object.isString()) {
-        return PdfValue::makeString(object.getUTF8Value());
+        return PdfValue::makeString(stringText(object));
     }
     if (object.isName()) {
         return PdfValue::makeName(*nameOf(object));

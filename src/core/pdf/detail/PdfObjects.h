@@ -32,6 +32,12 @@ std::optional<std::string> nameOf(QPDFObjectHandle object);
 bool isWidget(QPDFObjectHandle annotation);
 // A text string as UTF-8, or nullopt for anything else.
 std::optional<std::string> textOf(QPDFObjectHandle object);
+// A string object's text by PdfText::textString, the one reading the field-data readers share
+// (qpdf's own reads UTF-8 strings without a mark as PDFDocEncoding); "" for any other object.
+std::string stringText(QPDFObjectHandle object);
+// A text string other readers and ours read back as the same text: PDFDocEncoding where it
+// holds the text and cannot be misread as UTF-8, else UTF-16BE with its mark.
+QPDFObjectHandle newTextString(const std::string& utf8);
 std::optional<double> numberOf(QPDFObjectHandle object);
 // A finite number token of a content stream, with an optional leading "+"; locale-independent,
 // unlike strtod under a program that set LC_NUMERIC.

@@ -211,6 +211,37 @@ QPDFObjectHandle terminalField(QPDFObjectHandle widget)
     return parent.isDictionary() ? parent : widget;
 }
 
+namespace {
+
+// Some writers link a field's widgets only upward, by /Parent, and give the field no /Kids; the
+// pages' widgets pointing at it are then its widgets, in page and /Annots order.
+std::vector<QPDFObjectHandle> widgetsNamingParent(QPDFObjectHandle field)
+{
+    std::vector<QPDFObjectHandle> widgets;
+    QPDF* pdf = field.isIndirect() ? field.getOwningQPDF() : nullptr;
+    if (pdf == nullptr) {
+        return widgets;
+    }
+    for (auto page : pdf->getAllPages()) {
+        auto annots = page.getKey("/Annots");
+        if (!annots.isArray()) {
+            continue;
+        }
+        for (auto& annotation : annots.aitems()) {
+            if (annotation.isDictionary() && !annotation.hasKey("/T") &&
+                annotation.getKey("/Subtype").isNameAndEquals("/Widget") &&
+                sameObject(annotation.getKey("/Parent"), field) &&
+                std::none_of(widgets.begin(), widgets.end(),
+                             [&](const auto& w) { return sameObject(w, annotation); })) {
+                widgets.push_back(annotation);
+            }
+        }
+    }
+    return widgets;
+}
+
+} // namespace
+
 std::vector<QPDFObjectHandle> widgetsOfField(QPDFObjectHandle field)
 {
     std::vector<QPDFObjectHandle> widgets;
@@ -220,7 +251,7 @@ std::vector<QPDFObjectHandle> widgetsOfField(QPDFObjectHandle field)
     }
     auto kids = field.getKey("/Kids");
     if (!kids.isArray()) {
-        return widgets;
+        return widgetsNamingParent(field);
     }
     for (auto& kid : kids.aitems()) {
         if (kid.isDictionary() && !kid.hasKey("/T") &&
@@ -282,7 +313,7 @@ WidgetKind widgetKind(const std::vector<QPDFObjectHandle>& chain)
 std::optional<std::string> textValue(QPDFObjectHandle value)
 {
     if (value.isString()) {
-        return value.getUTF8Value();
+        return stringText(value);
     }
     if (value.isName()) {
         return value.getName().substr(1);
@@ -290,7 +321,7 @@ std::optional<std::string> textValue(QPDFObjectHandle value)
     if (value.isArray()) {
         for (auto& item : value.aitems()) {
             if (item.isString()) {
-                return item.getUTF8Value();
+                return stringText(item);
             }
         }
     }
@@ -360,7 +391,7 @@ std::optional<std::string> buttonOption(QPDFObjectHandle widget)
                               ? options.getArrayItem(static_cast<int>(i))
                               : QPDFObjectHandle::newNull();
             if (option.isString()) {
-                return option.getUTF8Value();
+                return stringText(option);
             }
             return std::nullopt;
         }
@@ -402,12 +433,12 @@ std::vector<std::pair<std::string, std::string>> choiceOptions(QPDFObjectHandle 
     }
     for (auto& item : opt.aitems()) {
         if (item.isString()) {
-            const std::string text = item.getUTF8Value();
+            const std::string text = stringText(item);
             options.emplace_back(text, text);
         } else if (item.isArray() && item.getArrayNItems() >= 2 &&
                    item.getArrayItem(0).isString() && item.getArrayItem(1).isString()) {
-            options.emplace_back(item.getArrayItem(0).getUTF8Value(),
-                                 item.getArrayItem(1).getUTF8Value());
+            options.emplace_back(stringText(item.getArrayItem(0)),
+                                 stringText(item.getArrayItem(1)));
         }
     }
     return options;

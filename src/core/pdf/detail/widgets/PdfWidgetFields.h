@@ -78,7 +78,7 @@ bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b);
 QPDFObjectHandle terminalField(QPDFObjectHandle widget);
 
 // The widget annotations of a terminal field: the field itself when it is a widget, else its kids
-// that are widgets.
+// that are widgets; a field without /Kids has the pages' widgets whose /Parent it is.
 std::vector<QPDFObjectHandle> widgetsOfField(QPDFObjectHandle field);
 
 // /Ff through the field chain; 0 when missing or not a whole number.
