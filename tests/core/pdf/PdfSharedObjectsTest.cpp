@@ -186,7 +186,8 @@ TEST(PdfSharedObjects, WhatAFormWithoutResourcesNamesIsKept)
         const std::string bytes = copy.copy(document);
         QPDF pdf;
         pdf.processMemoryFile("copy.pdf", bytes.data(), bytes.size());
-        auto resources = pdf.getAllPages().back().getKey("/Resources");
+        auto page = pdf.getAllPages().back();
+        auto resources = page.getKey("/Resources");
         EXPECT_TRUE(resources.getKey("/XObject").hasKey("/Fm0"));
         EXPECT_TRUE(resources.getKey("/Font").hasKey("/F2"));
         EXPECT_FALSE(resources.getKey("/Font").hasKey("/F3"));
