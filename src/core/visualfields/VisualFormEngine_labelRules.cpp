@@ -261,16 +261,23 @@ std::optional<LabelColumn> columnOf(const Rect& labelBounds,
 
 // Whether the rows of a column stand a blank apart, as top and bottom labels do; rows of left
 // labels stand closer.
-bool rowsStandABlankApart(const Rect& labelBounds, const LabelColumn& column)
+// A wordy label stands closer over its blank: its words fill the row, so the form leaves the
+// blank no more room than it needs.
+double roomForABlank(bool wordy)
 {
-    return column.step - standardized(labelBounds).height >= 1.8 * fieldHeight;
+    return (wordy ? 1.4 : 1.8) * fieldHeight;
+}
+
+bool rowsStandABlankApart(const Rect& labelBounds, const LabelColumn& column, bool wordy = false)
+{
+    return column.step - standardized(labelBounds).height >= roomForABlank(wordy);
 }
 
 // The blank under (or over) a label, up to the next text that way in the label's column and the
 // text beside the label on its row.
 std::optional<Rect> blankNextToLabel(const Rect& labelBounds, const Rect& pageBounds,
                                      std::span<const VisualTextObservation> pageObservations,
-                                     bool over)
+                                     bool over, bool wordy)
 {
     constexpr double widest = 220;
     const Rect l = standardized(labelBounds);
@@ -293,14 +300,15 @@ std::optional<Rect> blankNextToLabel(const Rect& labelBounds, const Rect& pageBo
     // column's rows stand a blank apart.
     if (!room) {
         const auto column = columnOf(l, pageObservations);
-        if (!column || !rowsStandABlankApart(l, *column)) {
+        if (!column || !rowsStandABlankApart(l, *column, wordy)) {
             return std::nullopt;
         }
         room = over ? p.maxY() - 36 - l.maxY() : l.minY() - (p.minY() + 36);
     }
     // Rows of left labels leave about one blank's height between them; a top label leaves its
     // blank and the room around it.
-    if (*room < std::max(3 * l.height, 1.8 * fieldHeight) || right - l.minX() < 96) {
+    if (*room < std::max((wordy ? 2.5 : 3) * l.height, roomForABlank(wordy)) ||
+        right - l.minX() < 96) {
         return std::nullopt;
     }
     const double height = std::min(fieldHeight, *room - 10);
@@ -321,9 +329,10 @@ std::optional<Rect> blankOverOrUnderLabel(const Rect& labelBounds, std::string_v
     // column has its rows a blank apart (tax forms set such labels over their blanks). A
     // right-to-left line may come in the order it is shown, its colon first.
     constexpr int wordyLabel = 5;
+    const bool wordy = wordCount(trimmed) >= wordyLabel;
     if (trimmed.ends_with(':') ||
         (direction == WritingDirection::rightToLeft && trimmed.starts_with(':'))) {
-        if (wordCount(trimmed) < wordyLabel) {
+        if (!wordy) {
             return std::nullopt;
         }
         const Rect label = direction == WritingDirection::rightToLeft
@@ -332,19 +341,19 @@ std::optional<Rect> blankOverOrUnderLabel(const Rect& labelBounds, std::string_v
         const auto column = direction == WritingDirection::rightToLeft
                                 ? columnOf(label, mirrored(pageObservations, pageBounds))
                                 : columnOf(label, pageObservations);
-        if (!column || !rowsStandABlankApart(label, *column)) {
+        if (!column || !rowsStandABlankApart(label, *column, wordy)) {
             return std::nullopt;
         }
     }
     if (direction == WritingDirection::rightToLeft) {
         const auto reflected = mirrored(pageObservations, pageBounds);
         const Rect label = mirrored(labelBounds, pageBounds);
-        const auto blank =
-            blankNextToLabel(label, pageBounds, reflected, readsAsBottomLabel(label, reflected));
+        const auto blank = blankNextToLabel(label, pageBounds, reflected,
+                                            readsAsBottomLabel(label, reflected), wordy);
         return blank ? std::optional(mirrored(*blank, pageBounds)) : std::nullopt;
     }
     return blankNextToLabel(labelBounds, pageBounds, pageObservations,
-                            readsAsBottomLabel(labelBounds, pageObservations));
+                            readsAsBottomLabel(labelBounds, pageObservations), wordy);
 }
 
 bool readsAsBottomLabel(const Rect& labelBounds,

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
@@ -53,6 +56,44 @@ std::string collapsedSpaces(std::string_view text)
 {
     static const Regex spaces("\\s+");
     return spaces.replaceAll(text, " ");
+}
+
+bool isPresentationForm(char32_t c)
+{
+    return (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// Writers that shape Arabic and Hebrew themselves map each glyph to its presentation form (an
+// initial, medial or final letter, a lam-alef ligature); the label is the letters themselves.
+std::string withBaseLetters(const std::string& text)
+{
+    const std::u32string scalars = Text::scalars(text);
+    if (std::none_of(scalars.begin(), scalars.end(), isPresentationForm)) {
+        return text;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    if (U_FAILURE(status) || nfkc == nullptr) {
+        return text;
+    }
+    std::string out;
+    for (const char32_t c : scalars) {
+        if (!isPresentationForm(c)) {
+            Text::appendUtf8(out, c);
+            continue;
+        }
+        status = U_ZERO_ERROR;
+        const icu::UnicodeString base =
+            nfkc->normalize(icu::UnicodeString(static_cast<UChar32>(c)), status);
+        if (U_FAILURE(status)) {
+            Text::appendUtf8(out, c);
+            continue;
+        }
+        std::string utf8;
+        base.toUTF8String(utf8);
+        out += utf8;
+    }
+    return out;
 }
 
 PdfRect united(const PdfRect& a, const PdfRect& b)
@@ -194,7 +235,9 @@ std::vector<VisualTextObservation> textLayerObservations(std::span<const PdfText
                                                          std::string_view pageText,
                                                          std::int64_t pageIndex)
 {
-    const std::string shownText = collapsedSpaces(pageText);
+    // The page text marks its right-to-left runs with direction marks the lines do not have.
+    static const Regex directionMarks("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]");
+    const std::string shownText = collapsedSpaces(directionMarks.replaceAll(pageText, ""));
     std::vector<VisualTextObservation> found;
     for (auto& line : joinedRightToLeftWords(lines)) {
         std::vector<Piece> pieces;
@@ -220,6 +263,8 @@ std::vector<VisualTextObservation> textLayerObservations(std::span<const PdfText
                     text = read;
                 }
             }
+            // After the order: a ligature of two letters is one glyph as shown.
+            text = withBaseLetters(text);
             VisualTextObservation observation;
             observation.id = Uuid::generate();
             observation.text = std::move(text);

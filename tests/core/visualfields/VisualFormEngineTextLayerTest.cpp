@@ -36,6 +36,20 @@ TEST(VisualFormEngineTextLayer, LinesGivenAsShownAreReadInTheirOwnOrder)
     }
 }
 
+// A writer that shapes Arabic itself gives each glyph's presentation form, as shown, left to
+// right; the page text has the same glyphs in reading order, wrapped in direction marks.
+TEST(VisualFormEngineTextLayer, ShapedArabicIsReadAsItsLettersInReadingOrder)
+{
+    const std::string shown = ":\u0644\u0648\uFEFB\u0627 \uFEE2\uFEB3\uFEFB\u0627";
+    const std::string pageText = "\u202B\u0627\uFEFB\uFEB3\uFEE2 \u0627\uFEFB\u0648\u0644"
+                                 "\u202A:\u202C\u202C\n";
+    const PdfRect bounds{400, 700, 80, 12};
+    const std::vector<PdfTextLine> lines = {{shown, bounds, {{shown, bounds, false}}}};
+    const auto found = VisualFormEngine::detail::textLayerObservations(lines, pageText, 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].text, "الاسم الاول:");
+}
+
 std::vector<std::string> labelsOf(const std::vector<VisualFormField>& fields, std::int64_t page)
 {
     std::vector<std::string> out;
