@@ -662,8 +662,10 @@ class DeadlineOutputDev : public SplashOutputDev {
     };
     // Rows are read at imagePixelTime a pixel; JBIG2 and JPEG decoders first decode at the size
     // their own data declares, which may be far beyond the dictionary's, and hold what they
-    // decode until the image is drawn. JPEG 2000 images were weighed before poppler had them, and
-    // inline images with the page's content and its forms and widgets, not elsewhere.
+    // decode until the image is drawn. JPEG 2000 images were weighed before poppler had them.
+    // poppler reads an inline image's data only once, so nothing looks at it ahead: in the page's
+    // content and its forms and widgets it is left to the worker's memory cap and deadline, and
+    // elsewhere left undrawn.
     bool skipsImage(const Image& image, const Image& mask, bool isInline)
     {
         if (isPassed()) {
