@@ -39,17 +39,6 @@ class PdfPageRasterizer {
   public:
     // Images larger than this are refused before anything is allocated.
     static constexpr long long maxPixelCount = 100'000'000;
-    // Pages whose dashed lines hold more dash cycles than this are refused before drawing: poppler
-    // spends about 5 µs and 1 KB on each, with no limit (about half a second at this count).
-    static constexpr double maxDashCycles = 100'000;
-    // Pages that set soft masks more often than this are refused before drawing. Past the drawing
-    // time nothing more is drawn, but poppler still reads every soft mask's group, about 40 µs
-    // each (under half a second at this count) where its own deadline check does not reach.
-    static constexpr double maxSoftMasks = 10'000;
-    // Pages whose function tables, calculator programs and meshes, counted for every use, hold
-    // more values than this are refused before drawing: poppler builds each whole inside one
-    // operator, eight bytes a value and about 40 ns each (128 MB and 0.7 s at this count).
-    static constexpr std::size_t maxTableValues = 16'000'000;
     // The processor time one drawing may take: a fixed part and a part for every million pixels.
     // poppler checks it while it draws, so a page that holds more work than that ends there, cut
     // short (PdfRasterImage::isWhole), whatever the work is. The official forms' slowest page
@@ -71,9 +60,9 @@ class PdfPageRasterizer {
     static void warmUp();
 
     // scale 1 is 72 pixels per inch, 2 is 144. Throws Error pageOutOfRange, imageTooLarge (also
-    // for a scale that is not a positive number) or cannotRender (also for a page with more dash
-    // cycles than maxDashCycles, more soft masks than maxSoftMasks or more table values than
-    // maxTableValues, at any scale).
+    // for a scale that is not a positive number), damaged when poppler cannot read the document, or
+    // cannotRender, also when the page took its worker past its memory or its deadline (work inside
+    // one of poppler's operators, where it checks no deadline).
     PdfRasterImage render(int pageIndex, double scale, PdfPixelFormat format) const;
 
   private:

@@ -13,14 +13,6 @@
 namespace orvane::pdf::detail {
 namespace {
 
-// Keys that lead away from what the page draws: to its parents, other pages and actions.
-bool leadsAway(const std::string& key)
-{
-    static const std::set<std::string> away = {"/Parent", "/P",   "/A",     "/AA",
-                                               "/Dest",   "/IRT", "/Popup", "/Annots"};
-    return away.contains(key);
-}
-
 bool isFunction(QPDFObjectHandle value)
 {
     auto dictionary = value.isStream() ? value.getDict() : value;
@@ -31,55 +23,7 @@ class TableCounter {
   public:
     explicit TableCounter(std::size_t limit) : m_limit(limit) {}
 
-    bool isOver() const { return m_total > m_limit; }
-    std::size_t total() const { return m_total; }
-
-    void walk(QPDFObjectHandle start)
-    {
-        std::vector<QPDFObjectHandle> pending = {start};
-        while (!pending.empty() && !isOver()) {
-            auto value = pending.back();
-            pending.pop_back();
-            if (isFunction(value)) {
-                add(valuesOfOneParse(value, 0));
-                continue;
-            }
-            if (isMesh(value)) {
-                add(meshValues(value));
-            }
-            if (value.isIndirect() && !m_walked.insert(value.getObjGen()).second) {
-                continue;
-            }
-            if (value.isStream()) {
-                value = value.getDict();
-            }
-            if (value.isDictionary()) {
-                for (auto [key, item] : value.getDictAsMap()) {
-                    if (!leadsAway(key) && isContainer(item)) {
-                        pending.push_back(item);
-                    }
-                }
-            } else if (value.isArray()) {
-                for (auto item : value.aitems()) {
-                    if (isContainer(item)) {
-                        pending.push_back(item);
-                    }
-                }
-            }
-        }
-    }
-
   private:
-    static bool isContainer(QPDFObjectHandle value)
-    {
-        return value.isDictionary() || value.isArray() || value.isStream();
-    }
-
-    void add(std::size_t values)
-    {
-        m_total = values > m_limit - m_total ? m_limit + 1 : m_total + values;
-    }
-
     std::size_t capped(std::size_t a, std::size_t b) const
     {
         return b != 0 && a > (m_limit + 1) / b ? m_limit + 1 : a * b;
@@ -157,64 +101,6 @@ class TableCounter {
         return values;
     }
 
-  private:
-    static bool isMesh(QPDFObjectHandle value)
-    {
-        if (!value.isStream()) {
-            return false;
-        }
-        auto type = value.getDict().getKey("/ShadingType");
-        return type.isInteger() && type.getIntValue() >= 4 && type.getIntValue() <= 7;
-    }
-
-    // What poppler holds for a mesh shading's data: for every vertex (types 4 and 5) its place
-    // and colour, 24 values with the triangles and the list's slack; for every patch (6 and 7)
-    // its points and four colours, 160. The units are counted from the fewest bits one can take:
-    // one colour component, and patches that share an edge with the one before.
-    std::size_t meshValues(QPDFObjectHandle shading)
-    {
-        if (const auto known = m_values.find(shading.getObjGen()); known != m_values.end()) {
-            return known->second;
-        }
-        auto dictionary = shading.getDict();
-        const auto bits = [&dictionary](const char* key) {
-            auto value = dictionary.getKey(key);
-            return value.isInteger() && value.getIntValue() > 0
-                       ? static_cast<std::size_t>(value.getIntValue())
-                       : std::size_t{0};
-        };
-        const std::size_t coordinate = bits("/BitsPerCoordinate");
-        const std::size_t component = bits("/BitsPerComponent");
-        const std::size_t flag = bits("/BitsPerFlag");
-        std::size_t unitBits = 0;
-        std::size_t unitValues = 24;
-        switch (dictionary.getKey("/ShadingType").getIntValue()) {
-        case 4:
-            unitBits = flag + 2 * coordinate + component;
-            break;
-        case 5:
-            unitBits = 2 * coordinate + component;
-            break;
-        case 6:
-            unitBits = flag + 16 * coordinate + 2 * component, unitValues = 160;
-            break;
-        default:
-            unitBits = flag + 24 * coordinate + 2 * component, unitValues = 160;
-            break;
-        }
-        std::size_t values = 0;
-        if (unitBits > 0 && coordinate > 0 && component > 0) {
-            // Read no further than the units the limit allows.
-            const std::size_t units = m_limit / unitValues + 1;
-            std::string data;
-            const auto read = appendStreamData(shading, data, units * unitBits / 8 + 1);
-            values =
-                read.isWithinLimit ? capped(data.size() * 8 / unitBits, unitValues) : m_limit + 1;
-        }
-        m_values[shading.getObjGen()] = values;
-        return values;
-    }
-
     // One value per output for every point of the grid /Size spans.
     std::size_t sampleTableValues(QPDFObjectHandle dictionary) const
     {
@@ -234,8 +120,6 @@ class TableCounter {
     }
 
     std::size_t m_limit;
-    std::size_t m_total = 0;
-    std::set<QPDFObjGen> m_walked;
     std::map<QPDFObjGen, std::size_t> m_values;
 };
 
@@ -244,30 +128,6 @@ class TableCounter {
 std::size_t functionValues(QPDFObjectHandle function, std::size_t limit)
 {
     return isFunction(function) ? TableCounter(limit).valuesOfOneParse(function, 0) : 0;
-}
-
-std::size_t drawingTableValues(QPDFObjectHandle page, std::size_t limit)
-{
-    TableCounter counter(limit);
-    if (!page.isDictionary()) {
-        return 0;
-    }
-    // The resources may be inherited from the page tree.
-    auto node = page;
-    for (int up = 0; up < 64 && node.isDictionary(); ++up, node = node.getKey("/Parent")) {
-        if (auto resources = node.getKey("/Resources"); !resources.isNull()) {
-            counter.walk(resources);
-            break;
-        }
-    }
-    counter.walk(keyOf(page, "/Group"));
-    auto annotations = keyOf(page, "/Annots");
-    if (annotations.isArray()) {
-        for (auto annotation : annotations.aitems()) {
-            counter.walk(keyOf(annotation, "/AP"));
-        }
-    }
-    return counter.total();
 }
 
 } // namespace orvane::pdf::detail

@@ -662,8 +662,10 @@ class DeadlineOutputDev : public SplashOutputDev {
     };
     // Rows are read at imagePixelTime a pixel; JBIG2 and JPEG decoders first decode at the size
     // their own data declares, which may be far beyond the dictionary's, and hold what they
-    // decode until the image is drawn. JPEG 2000 images were weighed before poppler had them, and
-    // inline images with the page's content and its forms and widgets, not elsewhere.
+    // decode until the image is drawn. JPEG 2000 images were weighed before poppler had them.
+    // poppler reads an inline image's data only once, so nothing looks at it ahead: in the page's
+    // content and its forms and widgets it is left to the worker's memory cap and deadline, and
+    // elsewhere left undrawn.
     bool skipsImage(const Image& image, const Image& mask, bool isInline)
     {
         if (isPassed()) {
@@ -755,6 +757,18 @@ PopplerDrawer::~PopplerDrawer() = default;
 PopplerPixels PopplerDrawer::draw(int pageIndex, double dpi, bool gray,
                                   WorkDeadline& deadline) const
 {
+    std::vector<std::uint8_t> pixels;
+    auto result = drawInto(pageIndex, dpi, gray, deadline, [&pixels](std::size_t size) {
+        pixels.resize(size);
+        return pixels.data();
+    });
+    result.pixels = std::move(pixels);
+    return result;
+}
+
+PopplerPixels PopplerDrawer::drawInto(int pageIndex, double dpi, bool gray, WorkDeadline& deadline,
+                                      const std::function<std::uint8_t*(std::size_t)>& into) const
+{
     PDFDoc& document = *m_impl->document;
     if (pageIndex < 0 || pageIndex >= document.getNumPages()) {
         throw pdfError(PdfDocumentError::pageOutOfRange);
@@ -777,10 +791,13 @@ PopplerPixels PopplerDrawer::draw(int pageIndex, double dpi, bool gray,
     result.bytesPerRow = result.width * (gray ? 1 : 4);
     result.isWhole = !deadline.wasPassed() && !output.leftOut();
     const auto rowBytes = static_cast<std::size_t>(result.bytesPerRow);
-    result.pixels.resize(rowBytes * static_cast<std::size_t>(result.height));
+    auto* target = into(rowBytes * static_cast<std::size_t>(result.height));
+    if (!target) {
+        throw pdfError(PdfDocumentError::cannotRender);
+    }
     const auto* source = bitmap->getDataPtr();
     for (int y = 0; y < result.height; ++y) {
-        std::memcpy(result.pixels.data() + rowBytes * static_cast<std::size_t>(y),
+        std::memcpy(target + rowBytes * static_cast<std::size_t>(y),
                     source + static_cast<std::ptrdiff_t>(y) * bitmap->getRowSize(), rowBytes);
     }
     return result;

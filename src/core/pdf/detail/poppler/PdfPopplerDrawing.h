@@ -7,6 +7,7 @@
 #include "core/pdf/detail/poppler/PdfWorkDeadline.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ class PopplerDrawer {
     // Draws the page (0-based) cropped and turned as displayed, at `dpi`, antialiased, on white.
     // Throws Error cannotRender when poppler makes no image.
     PopplerPixels draw(int pageIndex, double dpi, bool gray, WorkDeadline& deadline) const;
+    // Draws as draw does, into the buffer `into` gives for the pixels' size in bytes (null when it
+    // has none: Error cannotRender) rather than into PopplerPixels::pixels, which stays empty.
+    PopplerPixels drawInto(int pageIndex, double dpi, bool gray, WorkDeadline& deadline,
+                           const std::function<std::uint8_t*(std::size_t)>& into) const;
 
   private:
     struct Impl;

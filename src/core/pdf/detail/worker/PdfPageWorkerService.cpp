@@ -8,6 +8,9 @@
 #include "core/pdf/detail/worker/PdfPageWork.h"
 #include "core/pdf/detail/worker/PdfWorkerChannel.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -44,6 +47,40 @@ PdfDocumentError errorOf(const Error& error)
     return PdfDocumentError::cannotRender;
 }
 
+// A memory file sized and mapped for a page's pixels; unmapped when done.
+class MappedPixels {
+  public:
+    MappedPixels() = default;
+    MappedPixels(const MappedPixels&) = delete;
+    MappedPixels& operator=(const MappedPixels&) = delete;
+    ~MappedPixels()
+    {
+        if (m_data) {
+            munmap(m_data, m_size);
+        }
+    }
+
+    // Null when the file cannot be sized or mapped.
+    std::uint8_t* map(int file, std::size_t size)
+    {
+        if (file < 0 || size == 0 || ftruncate(file, static_cast<off_t>(size)) != 0) {
+            return nullptr;
+        }
+        void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+        if (data == MAP_FAILED) {
+            return nullptr;
+        }
+        m_data = data;
+        m_size = size;
+        return static_cast<std::uint8_t*>(data);
+    }
+    bool isMapped() const { return m_data != nullptr; }
+
+  private:
+    void* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
 // Answers one drawing; the reply, and the memory file it passes.
 std::pair<std::string, OwnedFd> draw(MessageReader& request, const OwnedFd& bytesFile,
                                      std::chrono::nanoseconds work, KeptDocument& kept)
@@ -74,11 +111,13 @@ std::pair<std::string, OwnedFd> draw(MessageReader& request, const OwnedFd& byte
             return {failure(PdfDocumentError::damaged), OwnedFd()};
         }
         WorkDeadline deadline(work);
-        const auto pixels = kept.drawer->draw(pageIndex, dpi, gray, deadline);
-        // The pixels in a memory file of their own, which the program maps.
-        auto file = memoryFileOf(std::string_view(
-            reinterpret_cast<const char*>(pixels.pixels.data()), pixels.pixels.size()));
-        if (!file.isOpen()) {
+        // The pixels go straight into a memory file of their own, which the program maps.
+        OwnedFd file(memfd_create("orvane-page", MFD_CLOEXEC));
+        MappedPixels mapped;
+        const auto pixels =
+            kept.drawer->drawInto(pageIndex, dpi, gray, deadline,
+                                  [&](std::size_t size) { return mapped.map(file.get(), size); });
+        if (!mapped.isMapped()) {
             return {failure(PdfDocumentError::cannotRender), OwnedFd()};
         }
         MessageWriter reply;

@@ -285,7 +285,8 @@ std::optional<PopplerPixels> readPixels(MessageReader& reader, OwnedFd memory, b
     if (fstat(memory.get(), &status) != 0 || status.st_size < static_cast<off_t>(size)) {
         return std::nullopt;
     }
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, memory.get(), 0);
+    // Mapped in one go: faulting the pages in one by one cost more than the copy.
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, memory.get(), 0);
     if (mapped == MAP_FAILED) {
         return std::nullopt;
     }
