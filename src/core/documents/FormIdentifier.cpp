@@ -280,7 +280,21 @@ bool printsAsOwnForm(std::string_view formID, std::string_view pageText)
     const std::string lower = Text::nfc(Text::lowercased(pageText));
     const std::string normal = normalized(pageText);
     const std::string_view top = std::string_view(normal).substr(0, titleBlock);
-    const auto numbers = printedFormNumbers(lower);
+    auto numbers = printedFormNumbers(lower);
+    // "Schedule 8812 (Form 1040)" prints the return it belongs to in parentheses: that is a
+    // schedule's own number, and no other form's.
+    if (!std::string_view(formID).starts_with("schedule")) {
+        for (std::size_t at = lower.find("(form "); at != std::string::npos;
+             at = lower.find("(form ", at + 6)) {
+            const auto parent = ownFormNumbers(lower.substr(at + 1, 40));
+            if (!parent.empty()) {
+                if (const auto found = std::ranges::find(numbers, parent.front());
+                    found != numbers.end()) {
+                    numbers.erase(found);
+                }
+            }
+        }
+    }
     const auto printsNumber = [&](std::initializer_list<std::string_view> own) {
         return std::ranges::any_of(numbers, [&](const std::string& number) {
             return std::ranges::find(own, number) != own.end();

@@ -340,6 +340,12 @@ TEST(FormIdentifierDocument, APageIsKnownByTheFormItPrintsAsItsOwn)
           "Sales are reported to the IRS on Form 1099-B for the year."},
          std::nullopt},
         {"the form's own corner", {"Form 1099-DIV", "Dividends and Distributions"}, "1099"},
+        {"a schedule of the return",
+         {"SCHEDULE 8812 (Form 1040)", "Credits for Qualifying Children and Other Dependents"},
+         std::nullopt},
+        {"a schedule the table knows",
+         {"SCHEDULE C (Form 1040)", "Profit or Loss From Business"},
+         "scheduleC"},
         {"the own title", {"Request for Taxpayer Identification Number and Certification"}, "w9"},
         {"the W-8BEN's own number", {"Form W-8BEN (Rev. October 2021)"}, "w8ben"},
     };
