@@ -293,6 +293,8 @@ TEST(FormIdentifierDocument, ReadsSourceNameThenTitleThenFirstPageText)
         {"only the first page is read", std::nullopt, std::nullopt, "Welcome", std::nullopt},
         {"nothing at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {"empty source name", "", "Schedule C", std::nullopt, "scheduleC"},
+        {"a schedule's title names its return in parentheses", std::nullopt,
+         "2021 Schedule 8812 (Form 1040)", std::nullopt, std::nullopt},
     };
     for (const DocumentCase& c : cases) {
         SCOPED_TRACE(c.name);
