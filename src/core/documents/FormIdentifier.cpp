@@ -270,6 +270,38 @@ std::vector<std::string> printedFormNumbers(std::string_view lower)
     return numbers;
 }
 
+// Whether a text names the form `formID` only as the return a schedule belongs to: "Schedule
+// 8812 (Form 1040)" names no 1040. A schedule of the table is named so on purpose.
+bool namesOnlyAsParent(std::string_view formID, std::string_view text)
+{
+    if (std::string_view(formID).starts_with("schedule")) {
+        return false;
+    }
+    const std::string lower = Text::nfc(Text::lowercased(text));
+    const auto row = std::ranges::find(patterns(), formID, &PatternRow::formID);
+    if (row == patterns().end() || row->numbers.empty()) {
+        return false;
+    }
+    bool inParentheses = false;
+    for (std::size_t at = lower.find("form"); at != std::string::npos;
+         at = lower.find("form", at + 4)) {
+        const auto numbers = ownFormNumbers(lower.substr(at, 40));
+        if (numbers.empty() ||
+            std::ranges::find(row->numbers, numbers.front()) == row->numbers.end()) {
+            continue;
+        }
+        std::size_t before = at;
+        while (before > 0 && lower[before - 1] == ' ') {
+            --before;
+        }
+        if (before == 0 || lower[before - 1] != '(') {
+            return false;
+        }
+        inParentheses = true;
+    }
+    return inParentheses;
+}
+
 // Whether a first page prints the form `formID` as its own: its number as the page's own (see
 // printedFormNumbers), or a title of the form in the title block at the top of the page. A page
 // that only names the form elsewhere (instructions, a word such as "individuals") gives no id:
@@ -280,6 +312,9 @@ bool printsAsOwnForm(std::string_view formID, std::string_view pageText)
     const std::string lower = Text::nfc(Text::lowercased(pageText));
     const std::string normal = normalized(pageText);
     const std::string_view top = std::string_view(normal).substr(0, titleBlock);
+    if (namesOnlyAsParent(formID, pageText)) {
+        return false;
+    }
     const auto numbers = printedFormNumbers(lower);
     const auto printsNumber = [&](std::initializer_list<std::string_view> own) {
         return std::ranges::any_of(numbers, [&](const std::string& number) {
@@ -396,7 +431,7 @@ std::optional<std::string> identify(const PdfDocument& document,
     }
     if (const auto title = PdfCatalog::infoValue(document, "Title").asString()) {
         if (auto formID = identify(*title)) {
-            return formID;
+            return namesOnlyAsParent(*formID, *title) ? std::nullopt : formID;
         }
     }
     if (const auto text = firstPageText(document)) {

@@ -63,25 +63,20 @@ std::string displayNameOf(const PdfWidget& widget, const std::string& fieldName,
     return leaf.empty() ? fieldName : leaf;
 }
 
-// Pairs [export label] give their labels; a flat list of strings gives itself; any other shape
-// (a mix of strings and arrays included) gives nothing.
+// Pairs [export label] give their labels, plain strings themselves, in any mix: a list that
+// writes some options as pairs still offers all of them. Entries of no such shape are skipped.
 std::vector<std::string> optionLabels(const PdfValue& opt)
 {
     std::vector<std::string> labels;
     if (opt.type != PdfValue::Type::array) {
         return labels;
     }
-    const auto isArray = [](const PdfValue& v) { return v.type == PdfValue::Type::array; };
-    const auto isString = [](const PdfValue& v) { return v.type == PdfValue::Type::string; };
-    if (std::all_of(opt.items.begin(), opt.items.end(), isArray)) {
-        for (const auto& pair : opt.items) {
-            if (!pair.items.empty() && isString(pair.items.back())) {
-                labels.push_back(pair.items.back().text);
-            }
-        }
-    } else if (std::all_of(opt.items.begin(), opt.items.end(), isString)) {
-        for (const auto& item : opt.items) {
+    for (const auto& item : opt.items) {
+        if (item.type == PdfValue::Type::string) {
             labels.push_back(item.text);
+        } else if (item.type == PdfValue::Type::array && !item.items.empty() &&
+                   item.items.back().type == PdfValue::Type::string) {
+            labels.push_back(item.items.back().text);
         }
     }
     return labels;

@@ -140,6 +140,16 @@ bool namesAnotherParty(const Texts& texts)
 bool namesSocialSecurityNumber(std::string_view label)
 {
     const auto words = LabelWords::words(label);
+    // "Number of children with an SSN", "NumQCSsn": a count of people who have one.
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        if (words[at] == "num" || words[at] == "count" ||
+            (words[at] == "number" && at + 1 < words.size() && words[at + 1] == "of")) {
+            return false;
+        }
+        if (words[at] == "ssn" || words[at] == "social") {
+            break;
+        }
+    }
     for (std::size_t at = 0; at < words.size(); ++at) {
         // Machine names run it into other words: "oldssnXXX", "ssnfirst"; "assn" is an
         // association.

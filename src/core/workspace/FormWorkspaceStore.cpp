@@ -7,6 +7,7 @@
 #include "core/pdf/PdfDrawingProblem.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
+#include "core/semantics/BoxFit.h"
 #include "core/semantics/ProfileFieldSchema.h"
 #include "core/workspace/detail/ChangeScope.h"
 #include "core/workspace/detail/StoreSentences.h"
@@ -634,7 +635,18 @@ void FormWorkspaceStore::confirmProfileMapping(const std::string& fieldID,
     m_confirmedProfileMappings[fieldID] = profileFieldID;
     markChanged(FormWorkspaceChange::profileMappings);
     const auto before = m_currentSnapshot ? m_currentSnapshot->revision : 0;
-    if (value && !Text::isBlank(*value)) {
+    // A confirmed match still writes only a value the box can hold: one of a list's options,
+    // within its length, and never text into a check box or radio button.
+    const PDFFormField* target = field(fieldID);
+    const bool fits =
+        target == nullptr || !value ||
+        (!target->kind.isButtonLike() &&
+         (target->kind.type != PDFFormField::Kind::Type::choice || target->kind.options.empty() ||
+          BoxFit::isOption(*value, target->kind.options)) &&
+         (!target->maxLength || *target->maxLength < 1 ||
+          static_cast<std::int64_t>(Text::graphemeCount(Text::trimmed(*value))) <=
+              *target->maxLength));
+    if (value && !Text::isBlank(*value) && fits) {
         updateField(fieldID, *value);
     }
     // updateField does nothing for an unknown, read-only or unchanged field; the mapping is
@@ -642,7 +654,9 @@ void FormWorkspaceStore::confirmProfileMapping(const std::string& fieldID,
     if ((m_currentSnapshot ? m_currentSnapshot->revision : 0) == before) {
         persistAutosave();
     }
-    setStatus("Remembered this profile match for future review.");
+    setStatus(fits ? "Remembered this profile match for future review."
+                   : "Remembered this profile match for future review. The profile value does "
+                     "not fit this field, so it was not written.");
 }
 
 const PDFFormField* FormWorkspaceStore::field(const std::optional<std::string>& id) const

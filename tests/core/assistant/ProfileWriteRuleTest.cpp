@@ -232,6 +232,11 @@ TEST(ProfileWriteRule, TheApplicantsOwnBoxesAreWrittenAndProposalsFitTheBox)
 {
     const std::vector<Case> cases{
         {"DS-82 last name", {"LastName", "Last Name"}, "ds82", {}, "last_name"},
+        {"DS-82 box named as its tooltip",
+         {"Last Name", "Field Last Name"},
+         "ds82",
+         {},
+         "last_name"},
         {"applicant's last name", {"AppLast", "Applicant's Last Name"}, "ds11", {}, "last_name"},
         {"I-90 family name", {"P1_FamilyName", "Family Name (Last Name)"}, "i90", {}, "last_name"},
         {"given name", {"P1_GivenName", "Given Name (First Name)"}, "i90", {}, "first_name"},

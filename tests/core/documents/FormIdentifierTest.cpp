@@ -293,6 +293,8 @@ TEST(FormIdentifierDocument, ReadsSourceNameThenTitleThenFirstPageText)
         {"only the first page is read", std::nullopt, std::nullopt, "Welcome", std::nullopt},
         {"nothing at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {"empty source name", "", "Schedule C", std::nullopt, "scheduleC"},
+        {"a schedule's title names its return in parentheses", std::nullopt,
+         "2021 Schedule 8812 (Form 1040)", std::nullopt, std::nullopt},
     };
     for (const DocumentCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,6 +342,12 @@ TEST(FormIdentifierDocument, APageIsKnownByTheFormItPrintsAsItsOwn)
           "Sales are reported to the IRS on Form 1099-B for the year."},
          std::nullopt},
         {"the form's own corner", {"Form 1099-DIV", "Dividends and Distributions"}, "1099"},
+        {"a schedule of the return",
+         {"SCHEDULE 8812 (Form 1040)", "Credits for Qualifying Children and Other Dependents"},
+         std::nullopt},
+        {"a schedule the table knows",
+         {"SCHEDULE C (Form 1040)", "Profit or Loss From Business"},
+         "scheduleC"},
         {"the own title", {"Request for Taxpayer Identification Number and Certification"}, "w9"},
         {"the W-8BEN's own number", {"Form W-8BEN (Rev. October 2021)"}, "w8ben"},
     };

@@ -282,7 +282,7 @@ TEST(PDFFormScanner, ChoiceOptionsFromOpt)
         {"pairs give labels", "/Opt [[(r) (Red)] [(g) (Green)]]", {"Red", "Green"}},
         {"plain strings", "/Opt [(Small) (Large)]", {"Small", "Large"}},
         {"missing", "", {}},
-        {"mixed strings and pairs", "/Opt [(a) [(b) (B)]]", {}},
+        {"mixed strings and pairs", "/Opt [(a) [(b) (B)]]", {"a", "B"}},
         {"empty and non-string inner arrays skipped",
          "/Opt [[] [(x) 5] [(y) (Y)] [(Z)]]",
          {"Y", "Z"}},

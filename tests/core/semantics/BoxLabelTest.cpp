@@ -95,6 +95,8 @@ TEST(BoxLabel, OnlyTheNumberIsTheSocialSecurityNumber)
         {"Social Security Administration office", false},
         {"Assn. dues", false},
         {"Security deposit", false},
+        {"Num QC Ssn 4 a", false},
+        {"Number of children with a social security number", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

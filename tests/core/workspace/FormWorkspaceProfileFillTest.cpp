@@ -28,8 +28,10 @@ PdfFixtureBuilder identityForm()
     b.textField({.name = "ssn_1", .rect = {72, 640, 112, 660}, .tooltip = "SSN first 3 digits"});
     b.textField({.name = "ssn_2", .rect = {120, 640, 150, 660}, .tooltip = "SSN middle 2 digits"});
     b.textField({.name = "ssn_3", .rect = {160, 640, 220, 660}, .tooltip = "SSN last 4 digits"});
-    b.textField({.name = "town", .rect = {72, 520, 272, 540}, .tooltip = "Town"});
-    b.textField({.name = "tel", .rect = {72, 490, 272, 510}, .tooltip = "Tel"});
+    // Labels that name the value among other words, which a fill only proposes.
+    b.textField(
+        {.name = "town", .rect = {72, 520, 272, 540}, .tooltip = "Town where you live now"});
+    b.textField({.name = "tel", .rect = {72, 490, 272, 510}, .tooltip = "Tel for callbacks"});
     return b;
 }
 
@@ -153,6 +155,45 @@ TEST(FormWorkspaceProfileFill, ConfirmedMatchIsRememberedWithOrWithoutAValue)
     EXPECT_EQ(reopened->confirmedProfileMappings().at(town), "city");
     EXPECT_EQ(reopened->field(town)->value, "London");
     EXPECT_EQ(reopened->field(std::nullopt), nullptr);
+}
+
+// Confirming a match remembers it, but writes only what the box can hold: one of a list's
+// options in any /Opt shape, within the box's length, and no text into a check box.
+TEST(FormWorkspaceProfileFill, ConfirmedMatchWritesOnlyAValueTheBoxHolds)
+{
+    PdfFixtureBuilder b;
+    b.page();
+    b.choiceField({.name = "digits", .rawOpt = "[[(1) (1)] (2) [(3) (3)]]"});
+    b.choiceField({.name = "state", .rect = {72, 560, 272, 580}, .rawOpt = "[(IL) [(CA) (CA)]]"});
+    b.textField({.name = "pin", .rect = {72, 520, 172, 540}, .maxLen = 5});
+    b.checkBox({.name = "agree"});
+    WorkspaceHarness workspace;
+    auto store = workspace.makeUncuratedStore();
+    store->load(workspace.writeForm(b));
+    const std::string notWritten =
+        "Remembered this profile match for future review. The profile value does not fit this "
+        "field, so it was not written.";
+    struct Case {
+        std::string field;
+        std::string profileFieldID;
+        std::string value;
+        std::string written; // the field's value after
+        std::string status;
+    };
+    const std::vector<Case> cases{
+        {"digits", "full_name", "Jordan Rivera", "", notWritten},
+        {"state", "state", "IL", "IL", "Remembered this profile match for future review."},
+        {"pin", "signature", "Jordan Rivera", "", notWritten},
+        {"agree", "full_name", "Jordan Rivera", "Off", notWritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        store->confirmProfileMapping(fieldNamed(*store, c.field).id, c.profileFieldID, c.value);
+        EXPECT_EQ(store->statusMessage(), c.status);
+        EXPECT_EQ(fieldNamed(*store, c.field).value, c.written);
+        EXPECT_EQ(store->confirmedProfileMappings().at(fieldNamed(*store, c.field).id),
+                  c.profileFieldID);
+    }
 }
 
 // The profile of a new user trying the official forms.

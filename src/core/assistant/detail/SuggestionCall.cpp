@@ -500,7 +500,7 @@ bool SuggestionCall::labelNamesWhole(std::size_t index,
                   "current",   "present",    "please",   "print",      "and",          "of",
                   "must",      "be",         "dashes",   "applicable", "veteran",      "veterans",
                   "member",    "service",    "today",    "todays",     "different",    "while",
-                  "serving"});
+                  "serving",   "primary"});
     // A box of a split number names its part: "SSN first 3 digits", "ZIP Code - First 5 digits".
     if (definition.id == "ssn" || definition.id == "ein" || definition.id == "itin" ||
         definition.id == "sin" || definition.id == "zip") {
