@@ -366,15 +366,14 @@ void resolveButtonValues(PDFFieldExchangeResult& result, std::span<const PDFForm
     }
     // A value that names no button leaves its group as it was and is named; the file's other
     // values still apply. Only a file of which nothing would apply is refused.
+    const auto namesNothing = [&](const std::string& name) {
+        return std::any_of(namingNothing.begin(), namingNothing.end(),
+                           [&](const auto& unnamed) { return unnamed.first == name; });
+    };
     const bool othersApply =
-        !byButton.empty() || std::any_of(result.values.begin(), result.values.end(),
-                                         [&](const auto& entry) {
-                                             return std::none_of(
-                                                 namingNothing.begin(), namingNothing.end(),
-                                                 [&](const auto& unnamed) {
-                                                     return unnamed.first == entry.first;
-                                                 });
-                                         });
+        !byButton.empty() ||
+        std::any_of(result.values.begin(), result.values.end(),
+                    [&](const auto& entry) { return !namesNothing(entry.first); });
     if (!othersApply) {
         return;
     }
