@@ -6,16 +6,19 @@
 #include "core/pdf/detail/worker/PdfWorkerChannel.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -222,6 +225,42 @@ class WorkerPool {
     pid_t m_owner = getpid();
 };
 
+// The processor time a worker has used; zero when it cannot be read.
+std::chrono::nanoseconds processTime(pid_t pid)
+{
+    clockid_t clock{};
+    timespec time{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &time) != 0) {
+        return {};
+    }
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+// Waits until the worker's reply starts; false once the worker has used processor time past
+// `timeLimit`, or the clock passed `deadline`. The worker's own deadline counts its processor
+// time, and so does this one: on a busy machine a page that ends in its time is not ended for
+// waiting its turn.
+bool awaitReply(const Worker& worker, std::chrono::nanoseconds timeLimit,
+                std::chrono::steady_clock::time_point deadline)
+{
+    constexpr std::chrono::milliseconds slice{50};
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline || processTime(worker.pid) > timeLimit) {
+            return false;
+        }
+        pollfd ready{worker.socket.get(), POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        const int result = poll(&ready, 1, static_cast<int>(std::min(left, slice).count()) + 1);
+        if (result > 0) {
+            return true;
+        }
+        if (result < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
 // Sends one request and waits for its reply within the deadline; the worker goes back to the pool
 // only after a reply, and is ended otherwise.
 template <typename Result, typename Read>
@@ -234,10 +273,15 @@ WorkerAnswer<Result> ask(std::uint64_t documentKey,
     if (!worker) {
         return {};
     }
-    const auto deadline = std::chrono::steady_clock::now() + pageWorkerWait(work);
+    const auto wait = pageWorkerWait(work);
+    const auto start = std::chrono::steady_clock::now();
+    // By the clock, a worker that gets no processor time (a stopped or starved process) is ended
+    // too, at a few times its wait.
+    const auto deadline = start + 4 * wait;
     const auto [request, bytesFile] = write(*worker);
     std::optional<WorkerMessage> reply;
-    if (sendMessage(worker->socket.get(), request, bytesFile.get(), deadline)) {
+    if (sendMessage(worker->socket.get(), request, bytesFile.get(), deadline) &&
+        awaitReply(*worker, processTime(worker->pid) + wait, deadline)) {
         reply = receiveMessage(worker->socket.get(), maxPageWorkReplyBytes, deadline);
     }
     if (!reply) {

@@ -27,8 +27,9 @@ template <typename Result> struct WorkerAnswer {
 // The address space a worker may take.
 inline constexpr std::size_t pageWorkerMemory = std::size_t{512} << 20;
 
-// How long the program waits for a request of `work` processor time, by the clock, before it ends
-// the worker: the work and half a second for everything around it, stretched as WorkDeadline is.
+// The processor time a worker may use on a request of `work` before the program ends it: the work
+// and half a second for everything around it, stretched as WorkDeadline is. By the clock the
+// program waits at most four times as long.
 std::chrono::nanoseconds pageWorkerWait(std::chrono::nanoseconds work);
 
 // A key no other document of this process has: a worker keeps the last document it drew by its
