@@ -160,8 +160,9 @@ TEST(AssistantSummaryModel, ApplySelectedWritesOnlySafeHighConfidenceValues)
     EXPECT_EQ(
         AssistantSummaryModel::applySelectedAssistantSuggestions(store, std::nullopt, selection),
         0);
+    // First name and e-mail: each box's own label names its kind, and no other box has it.
     EXPECT_EQ(AssistantSummaryModel::applySelectedAssistantSuggestions(store, values, selection),
-              1);
+              2);
     EXPECT_EQ(fixture.workspace.field("first_name").value, "Jane");
     for (const auto& s : report.suggestions) {
         SCOPED_TRACE(s.id);

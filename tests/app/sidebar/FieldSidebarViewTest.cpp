@@ -256,7 +256,8 @@ TEST(FieldSidebarView, ReviewSheetAppliesSafeSuggestionsAndPostsConfirmations)
     b.page();
     b.textField({.name = "first_name", .rect = {72, 700, 272, 720}, .tooltip = "First Name"});
     b.textField({.name = "ssn", .rect = {72, 670, 272, 690}, .tooltip = "Social security number"});
-    b.textField({.name = "email", .rect = {72, 640, 272, 660}, .tooltip = "Email"});
+    // A label that does not name the kind: the e-mail is a proposal to confirm.
+    b.textField({.name = "email", .rect = {72, 640, 272, 660}, .tooltip = "Contact"});
     fixture.workspace.open(b);
     fixture.profiles.saveProfile("Me", FormProfileType::personal,
                                  {FormProfileFieldValue{.id = "first_name",
