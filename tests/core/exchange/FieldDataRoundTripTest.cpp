@@ -204,14 +204,24 @@ TEST(FieldDataRoundTrip, DISABLED_PdftkGivesBackEveryValueOfOurFiles)
                 const auto out = folder / "filled.pdf";
                 ASSERT_TRUE(
                     run(quoted(pdf) + " fill_form " + quoted(data) + " output " + quoted(out)));
+                auto expected = test::valuesByID(fields);
+                if (format == Format::xfdf) {
+                    // pdftk makes an XFDF value into a name of its PDFDocEncoding bytes, so a
+                    // state named in UTF-8 ("m\u00e4nnlich") is out of its reach: that group
+                    // stays as it was (our FDF, which writes the name's bytes, reaches it).
+                    for (const auto& field : blank) {
+                        if (field.fieldName == "gender") {
+                            expected[field.id] = field.value;
+                        }
+                    }
+                }
                 EXPECT_EQ(test::valuesByID(PDFFormScanner::scan(PdfDocument::open(out),
                                                                 test::shippedCatalogue())),
-                          test::valuesByID(fields));
+                          expected);
                 const auto generated = folder / "generated.fdf";
                 ASSERT_TRUE(run(quoted(out) + " generate_fdf output " + quoted(generated)));
                 const auto result = PDFFieldDataExchange::importData(
                     test::readAll(generated), Format::fdf, blank, std::nullopt, std::nullopt);
-                auto expected = test::valuesByID(fields);
                 auto applicable = result;
                 if (!result.isSafeToApply()) {
                     // pdftk names a radio button by its /Opt entry even where every button has
