@@ -219,7 +219,7 @@ std::vector<ValidationIssue> RequiredFieldRule::validate(const PDFFormField& fie
     if (!field.isRequired || field.kind.type == PDFFormField::Kind::Type::signature) {
         return {};
     }
-    if (!FilledValue::isFilled(field.value, FilledValue::LineBreaks::value)) {
+    if (!FilledValue::isFilled(field.value)) {
         return one(field, Severity::error, message);
     }
     return {};
