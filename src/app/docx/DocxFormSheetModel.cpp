@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/common/Error.h"
+#include "core/common/FilledValue.h"
 #include "core/common/Text.h"
 #include "core/docx/DocxFormEngine.h"
 #include "core/semantics/ProfileFieldSchema.h"
@@ -97,8 +98,9 @@ DocxFormSheetModel::Counts DocxFormSheetModel::counts() const
 
 std::int64_t DocxFormSheetModel::filledCount() const
 {
-    return std::count_if(m_fields.begin(), m_fields.end(),
-                         [](const DocxFormField& field) { return !Text::isBlank(field.value); });
+    return std::count_if(m_fields.begin(), m_fields.end(), [](const DocxFormField& field) {
+        return FilledValue::isFilled(field.value);
+    });
 }
 
 void DocxFormSheetModel::setValue(std::size_t index, std::string value)
@@ -113,7 +115,7 @@ bool DocxFormSheetModel::isChecked(std::size_t index) const
 
 void DocxFormSheetModel::setChecked(std::size_t index, bool checked)
 {
-    m_fields.at(index).value = checked ? "Yes" : "Off";
+    m_fields.at(index).value = checked ? "Yes" : std::string(FilledValue::offValue);
 }
 
 bool DocxFormSheetModel::isSensitive(std::size_t index) const

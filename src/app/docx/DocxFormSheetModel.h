@@ -67,7 +67,7 @@ class DocxFormSheetModel {
     // The unique name of each row ("Name #1", "Name #2"), used as title and placeholder.
     std::string displayName(std::size_t index) const;
     Counts counts() const;
-    // Fields whose value is not blank; a check box set to "Off" counts.
+    // Fields that hold a value (FilledValue::isFilled); a check box set to "Off" does not count.
     std::int64_t filledCount() const;
 
     void setValue(std::size_t index, std::string value);

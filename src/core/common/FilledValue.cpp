@@ -2,33 +2,11 @@
 
 #include "core/common/Text.h"
 
-#include <algorithm>
-
 namespace orvane::FilledValue {
 
-namespace {
-
-bool isLineBreak(char32_t scalar)
+bool isFilled(std::string_view value)
 {
-    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 ||
-           scalar == 0x2029;
-}
-
-} // namespace
-
-bool isFilled(std::string_view value, LineBreaks lineBreaks)
-{
-    if (value == offValue) {
-        return false;
-    }
-    if (!Text::isBlank(value)) {
-        return true;
-    }
-    if (lineBreaks == LineBreaks::blank) {
-        return false;
-    }
-    const auto scalars = Text::scalars(value);
-    return std::ranges::any_of(scalars, isLineBreak);
+    return value != offValue && !Text::isBlank(value);
 }
 
 } // namespace orvane::FilledValue

@@ -494,6 +494,16 @@ std::string suffixGraphemes(std::string_view s, std::size_t count)
     return std::string(s.substr(boundaries[total - count]));
 }
 
+namespace {
+
+bool isNumberScalar(char32_t scalar)
+{
+    const auto type = u_charType(static_cast<UChar32>(scalar));
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+} // namespace
+
 bool isLetter(std::string_view grapheme)
 {
     const auto scalar = firstScalar(grapheme);
@@ -506,8 +516,12 @@ bool isNumber(std::string_view grapheme)
     if (!scalar) {
         return false;
     }
-    const auto type = u_charType(static_cast<UChar32>(*scalar));
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+    return isNumberScalar(*scalar);
+}
+
+bool isLetterOrNumber(char32_t scalar)
+{
+    return u_isalpha(static_cast<UChar32>(scalar)) != 0 || isNumberScalar(scalar);
 }
 
 bool isMark(std::string_view grapheme)

@@ -45,6 +45,8 @@ std::string suffixGraphemes(std::string_view s, std::size_t count);
 // Tests on the first scalar of a grapheme (or of the string); false for empty input.
 bool isLetter(std::string_view grapheme);
 bool isNumber(std::string_view grapheme);
+// One scalar that is a letter (alphabetic) or a number (decimal digit, letter or other number).
+bool isLetterOrNumber(char32_t scalar);
 bool isWhitespace(std::string_view grapheme);
 // Combining, spacing and enclosing marks (general categories Mn, Mc, Me).
 bool isMark(std::string_view grapheme);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/common/FilledValue.h"
 #include "core/common/Geometry.h"
 #include "core/common/Json.h"
 #include "core/semantics/CuratedFormSemanticKind.h"
@@ -40,7 +41,7 @@ struct PDFFormField {
     };
 
     static constexpr std::string_view onValue = "Yes";
-    static constexpr std::string_view offValue = "Off";
+    static constexpr std::string_view offValue = FilledValue::offValue;
 
     std::string id;
     std::string fieldName;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/FilledValue.h"
 #include "core/pdf/PdfDrawingProblem.h"
 
 #include <span>
@@ -64,7 +65,7 @@ struct PdfFieldWriteResults : std::vector<PdfFieldWriteResult> {
 namespace PdfFieldWriter {
 
 inline constexpr std::string_view onValue = "Yes";
-inline constexpr std::string_view offValue = "Off";
+inline constexpr std::string_view offValue = FilledValue::offValue;
 
 // What becomes of the appearances of the text and choice widgets a write changes.
 enum class PdfAppearances {

@@ -2,24 +2,12 @@
 
 #include <set>
 
-#include <unicode/uchar.h>
-
 #include "core/common/Text.h"
 #include "core/semantics/FieldSemanticMapper.h"
 #include "core/semantics/ProfileFieldSchema.h"
 
 namespace orvane::BusinessDataTemplateCSV {
 namespace {
-
-bool isLetterOrNumber(char32_t scalar)
-{
-    const auto c = static_cast<UChar32>(scalar);
-    if (u_isalpha(c)) {
-        return true;
-    }
-    const auto type = u_charType(c);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
 
 std::string uniqueHeader(const std::string& candidate, std::set<std::string>& used)
 {
@@ -42,7 +30,7 @@ std::string slug(std::string_view label)
     std::vector<std::string> runs;
     std::u32string current;
     for (char32_t scalar : Text::scalars(Text::lowercased(label))) {
-        if (isLetterOrNumber(scalar)) {
+        if (Text::isLetterOrNumber(scalar)) {
             current.push_back(scalar);
         } else if (!current.empty()) {
             runs.push_back(Text::fromScalars(current));

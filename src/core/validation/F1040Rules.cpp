@@ -1,9 +1,9 @@
 #include "core/validation/F1040Rules.h"
 
-#include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/semantics/LabelWords.h"
 #include "core/validation/GenericValidationRules.h"
+#include "core/validation/USGovernmentRules.h"
 #include "core/validation/ValidationRuleOperations.h"
 #include "core/validation/detail/FormRuleSupport.h"
 
@@ -21,12 +21,6 @@ bool isFilingStatusBox(const PDFFormField& field)
 {
     return ops::isCheckOrRadio(field) &&
            Text::startsWith(ops::combinedLabel(field), F1040FilingStatusRule::labelPrefix);
-}
-
-const Regex& routingRegex()
-{
-    static const Regex expression(R"(^\d{9}$)");
-    return expression;
 }
 
 } // namespace
@@ -129,38 +123,13 @@ F1040SpouseSignatureRule::validate(const PDFFormField& field,
     return validation::detail::spouseSignatureIssues(field, allFields, message);
 }
 
-std::vector<ValidationIssue> F1040RefundRoutingRule::validate(const PDFFormField& field,
-                                                              std::span<const PDFFormField>) const
-{
-    if (!ops::isText(field)) {
-        return {};
-    }
-    const auto label = ops::combinedLabel(field);
-    const auto value = ops::trimmed(field.value);
-    if (ops::containsAny(label, routingKeywords)) {
-        if (value.empty()) {
-            return {};
-        }
-        if (!ops::regexMatches(routingRegex(), value)) {
-            return issueOn(field, Severity::warning, routingMessage);
-        }
-    }
-    if (ops::containsAny(label, accountKeywords) && !value.empty()) {
-        const auto digits = ops::numericCharacters(value).size();
-        if (digits < 4 || digits > 17) {
-            return issueOn(field, Severity::warning, accountMessage);
-        }
-    }
-    return {};
-}
-
 namespace F1040Rules {
 
 FormValidationRuleList all()
 {
     return makeRuleList(F1040NameRule{}, F1040SSNRule{}, F1040FilingStatusRule{},
                         F1040AddressRule{}, F1040IncomeLineRule{}, F1040SignatureRule{},
-                        F1040SpouseSignatureRule{}, F1040RefundRoutingRule{});
+                        F1040SpouseSignatureRule{}, BankAccountRuleUS("1040"));
 }
 
 } // namespace F1040Rules

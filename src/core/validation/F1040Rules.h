@@ -110,23 +110,9 @@ class F1040SpouseSignatureRule final : public FormValidationRule {
                                           std::span<const PDFFormField> allFields) const override;
 };
 
-// The refund's direct-deposit numbers: a filled routing number has nine digits, an account number
-// 4 to 17 (separators ignored). A label naming both gets the account check only once the routing
-// check passes.
-class F1040RefundRoutingRule final : public FormValidationRule {
-  public:
-    static constexpr std::string_view routingMessage = "1040: Routing number must be 9 digits";
-    static constexpr std::string_view accountMessage = "1040: Account number should be 4-17 digits";
-    static constexpr std::array<std::string_view, 2> routingKeywords = {"routing number",
-                                                                        "routing"};
-    static constexpr std::array<std::string_view, 2> accountKeywords = {"account number",
-                                                                        "account"};
-    std::vector<ValidationIssue> validate(const PDFFormField& field,
-                                          std::span<const PDFFormField> allFields) const override;
-};
-
 namespace F1040Rules {
-// Name, SSN, filing status, address, income line, signature, spouse signature, refund routing.
+// Name, SSN, filing status, address, income line, signature, spouse signature, and the refund's
+// direct-deposit numbers (BankAccountRuleUS with "1040").
 FormValidationRuleList all();
 } // namespace F1040Rules
 

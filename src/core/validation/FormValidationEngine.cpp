@@ -1,6 +1,6 @@
 #include "core/validation/FormValidationEngine.h"
 
-#include "core/common/Text.h"
+#include "core/documents/FieldFilling.h"
 #include "core/validation/FormRuleRegistry.h"
 #include "core/validation/GenericValidationRules.h"
 
@@ -98,8 +98,7 @@ FormValidationEngine::validate(std::span<const PDFFormField> fields,
     }
     const auto first = std::find_if(fields.begin(), fields.end(), isUserEntry);
     const bool blank = std::all_of(fields.begin(), fields.end(), [](const PDFFormField& field) {
-        return !isUserEntry(field) || Text::isBlank(field.value) ||
-               field.value == PDFFormField::offValue;
+        return !isUserEntry(field) || !FieldFilling::isFilled(field);
     });
     if (first != fields.end() && blank) {
         issues.emplace_back(first->id, ValidationIssue::Severity::warning,

@@ -243,7 +243,7 @@ RequiredFieldRule::validate(const PDFFormField& field,
         return {};
     }
     const auto isFilled = [](const PDFFormField& widget) {
-        return FilledValue::isFilled(widget.value, FilledValue::LineBreaks::value);
+        return FilledValue::isFilled(widget.value);
     };
     // A radio group, or any field of several widgets, is one field: filled when one of its
     // widgets is, and reported once, on its first widget; its unchosen buttons are not empty.

@@ -15,8 +15,8 @@ namespace orvane {
 // keywords, so most fields get no generic check. None keeps state; the patterns are compiled once
 // (thread-safe) and shared.
 
-// Error "This field is required" for a required field whose trimmed value is empty or whose value
-// is exactly "Off". Signature fields never hold a value, so they are never reported.
+// Error "This field is required" for a required field that is not filled (FilledValue::isFilled).
+// Signature fields never hold a value, so they are never reported.
 class RequiredFieldRule final : public FormValidationRule {
   public:
     static constexpr std::string_view message = "This field is required";

@@ -78,8 +78,11 @@ class RequiredCheckboxGroupRuleUS final : public FormValidationRule {
     ValidationIssue::Severity severity;
 };
 
-// Bank details of a payment form: a routing number of exactly nine digits as written, an account
-// number of 4 to 17 digits with separators ignored. Messages begin with `prefix` ("9465").
+// Bank details of a payment or a refund: a filled routing number has exactly nine digits as
+// written, an account number 4 to 17 digits with separators ignored. Values are trimmed of white
+// space and line breaks, so a value holding only those is empty and gets no issue. A label naming
+// both gets the account check only once the routing check passes. Messages begin with `prefix`
+// ("9465", "1040"); every form's list uses this one rule.
 class BankAccountRuleUS final : public FormValidationRule {
   public:
     explicit BankAccountRuleUS(std::string messagePrefix);

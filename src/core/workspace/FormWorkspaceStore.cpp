@@ -763,10 +763,9 @@ FormWorkspaceStore::searchFrom(const std::function<bool(const PDFFormField&)>& t
 void FormWorkspaceStore::selectNextRequired()
 {
     ChangeScope scope(*this);
-    // Untrimmed on purpose, as the design has it: a required field holding only spaces is not
-    // where Next Required stops, though the counters call it unfilled.
+    // The same rule as the counters: the jump stops where they count a required field unfilled.
     const auto found = searchFrom([](const PDFFormField& field) {
-        return field.isRequired && (field.value.empty() || field.value == PDFFormField::offValue);
+        return field.isRequired && !FieldFilling::isFilled(field);
     });
     if (!found) {
         setStatus("All required fields are filled.");

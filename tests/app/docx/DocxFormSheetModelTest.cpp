@@ -8,6 +8,7 @@
 #include "core/common/Error.h"
 #include "core/common/Zip.h"
 #include "support/DocxFixtureBuilder.h"
+#include "support/FilledValueCases.h"
 #include "support/TempDir.h"
 #include "support/ZipFixtureBuilder.h"
 
@@ -108,20 +109,37 @@ TEST(DocxFormSheetModel, AFormWithoutFieldsOffersNothingToApplyOrExport)
     EXPECT_FALSE(model.canApplyProfile(true));
 }
 
-TEST(DocxFormSheetModel, FilledCountIgnoresBlankTextButCountsAnUntickedBox)
+TEST(DocxFormSheetModel, FilledCountIgnoresBlankTextAndAnUntickedBox)
 {
     const auto form = loadForm(formBody());
     DocxFormSheetModel model(form->docxTemplate);
     const std::size_t email = indexOf(model, "Email");
     const std::size_t agree = indexOf(model, "Agree");
+    const std::int64_t before = model.filledCount();
 
     model.setValue(email, " \n\t ");
-    EXPECT_EQ(model.filledCount(), 1);
+    EXPECT_EQ(model.filledCount(), before);
     model.setValue(email, "ada@example.com");
-    EXPECT_EQ(model.filledCount(), 2);
+    EXPECT_EQ(model.filledCount(), before + 1);
+    model.setChecked(agree, true);
+    const std::int64_t ticked = model.filledCount();
     model.setChecked(agree, false);
     EXPECT_EQ(model.fields()[agree].value, "Off");
-    EXPECT_EQ(model.filledCount(), 3);
+    EXPECT_EQ(model.filledCount(), ticked - 1);
+}
+
+TEST(DocxFormSheetModel, FilledCountFollowsTheOneFilledRule)
+{
+    const auto form = loadForm(formBody());
+    DocxFormSheetModel model(form->docxTemplate);
+    const std::size_t email = indexOf(model, "Email");
+    model.setValue(email, "");
+    const std::int64_t before = model.filledCount();
+    for (const auto& [value, filled] : test::filledValueCases) {
+        SCOPED_TRACE(testing::Message() << "value \"" << value << "\"");
+        model.setValue(email, std::string(value));
+        EXPECT_EQ(model.filledCount(), before + (filled ? 1 : 0));
+    }
 }
 
 TEST(DocxFormSheetModel, CheckBoxesReadTheTruthWordsAndWriteYesOrOff)

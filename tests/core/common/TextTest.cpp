@@ -223,6 +223,10 @@ TEST(Text, ClassifiesTheFirstScalar)
         EXPECT_EQ(Text::isLetter(c.grapheme), c.isLetter);
         EXPECT_EQ(Text::isNumber(c.grapheme), c.isNumber);
         EXPECT_EQ(Text::isWhitespace(c.grapheme), c.isWhitespace);
+        const auto scalars = Text::scalars(c.grapheme);
+        if (!scalars.empty() && Text::isValidUtf8(c.grapheme)) {
+            EXPECT_EQ(Text::isLetterOrNumber(scalars.front()), c.isLetter || c.isNumber);
+        }
     }
 }
 

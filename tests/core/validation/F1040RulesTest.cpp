@@ -2,6 +2,7 @@
 
 #include "FormRuleTestSupport.h"
 #include "core/validation/FormValidationEngine.h"
+#include "core/validation/USGovernmentRules.h"
 
 namespace orvane {
 namespace {
@@ -208,7 +209,7 @@ TEST(F1040Rules, RefundRoutingAndAccount)
     };
     const std::string routingMessage = "1040: Routing number must be 9 digits";
     const std::string accountMessage = "1040: Account number should be 4-17 digits";
-    runCases(makeRuleList(F1040RefundRoutingRule{}),
+    runCases(makeRuleList(BankAccountRuleUS("1040")),
              {
                  {"eight routing digits",
                   {routing("12345678")},

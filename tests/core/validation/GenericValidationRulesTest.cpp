@@ -83,7 +83,7 @@ TEST(GenericValidationRules, RequiredFieldsNeedAValueBeyondSpaces)
         {"no-break and ideographic spaces",
          requiredField(Kind::text(), "\xc2\xa0\xe3\x80\x80"),
          {required}},
-        {"a line break is not trimmed", requiredField(Kind::text(), "\n"), {}},
+        {"a line break alone is no value", requiredField(Kind::text(), "\n"), {required}},
         {"filled", requiredField(Kind::text(), "\t x "), {}},
         {"unchecked checkbox", requiredField(Kind::checkbox(), "Off"), {required}},
         {"lower-case off is a value", requiredField(Kind::checkbox(), "off"), {}},

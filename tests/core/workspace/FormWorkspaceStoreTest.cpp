@@ -440,7 +440,7 @@ TEST(FormWorkspaceStore, NavigationStopsAtTheEndsAndJumpsWrapAround)
     EXPECT_EQ(store->statusMessage(), "Jumped to next required field.");
     store->selectNextRequired();
     EXPECT_EQ(store->selectedFieldID(), locked);
-    store->updateField(a, "   "); // only spaces: filled for the jump
+    store->updateField(a, "Ada");
     store->updateField(checkbox, "Yes");
     store->selectField(locked);
     store->selectNextRequired();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include <unicode/uchar.h>
-
 #include "core/common/Error.h"
 #include "core/common/Text.h"
 #include "core/common/XmlText.h"
@@ -59,16 +57,6 @@ std::size_t whitespaceEndingAt(std::string_view text, std::size_t end)
         }
     }
     return 0;
-}
-
-bool isLetterOrNumber(char32_t scalar)
-{
-    const auto c = static_cast<UChar32>(scalar);
-    if (u_isalpha(c)) {
-        return true;
-    }
-    const auto type = u_charType(c);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
 bool isFalseWord(std::string_view value)
@@ -523,7 +511,7 @@ std::string normalized(std::string_view text)
 {
     std::u32string kept;
     for (char32_t scalar : Text::scalars(Text::lowercased(text))) {
-        if (isLetterOrNumber(scalar)) {
+        if (Text::isLetterOrNumber(scalar)) {
             kept.push_back(scalar);
         }
     }
