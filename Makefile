@@ -88,12 +88,17 @@ sanitize: deps
 # UndefinedBehaviorSanitizer), each run for FUZZ_SECONDS: the page text read as a form's load reads
 # it, from small generated pages and the official forms, within the bounds that reading promises
 # (10 s per input, 1 GiB), the page copies of merging and flattening from the same pages and
-# object graphs built to pass the copier's bounds, and the field-data readers (FDF, XFDF, CSV,
-# JSON). Not part of CI (a
-# build of its own, minutes on two cores): run it before landing a change to either. What it
+# object graphs built to pass the copier's bounds, the field-data readers (FDF, XFDF, CSV, JSON),
+# the XLSX and DOCX readers, the ZIP reader, and the readers of the profiles file, the autosave
+# snapshots and the mapping templates, each from small files the tests' builders make. CI runs it
+# with FUZZ_SECONDS=30 (.ci/run); run it longer before landing a change to a reader. What it
 # finds is kept in $(FUZZ_DIR)/findings/, the inputs it grew in $(FUZZ_DIR)/corpus/ for the next run.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = page_text_fuzzer field_data_fuzzer page_assembly_fuzzer xlsx_fuzzer docx_fuzzer \
+	zip_fuzzer profiles_file_fuzzer autosave_snapshot_fuzzer mapping_templates_fuzzer
+# The readers fuzzed from their own seeds alone, each with a corpus of the same name.
+FUZZ_SEEDED = xlsx docx profiles-file autosave-snapshot mapping-templates
 # An undefined-behaviour report stops the run as a crash does. The process's resident memory
 # grows over all inputs run (AddressSanitizer keeps freed memory in quarantine and doubles what is
 # live), so 1 GiB is held per allocation and the whole process gets twice that: the seeds alone,
@@ -108,11 +113,11 @@ fuzz:
 	bash scripts/install-deps --fuzz
 	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DORVANE_FUZZ=ON -DORVANE_BUILD_APP=OFF -DORVANE_BUILD_TESTS=OFF
-	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target page_text_fuzzer field_data_fuzzer \
-		page_assembly_fuzzer fuzz_seeds
+	cmake --build $(FUZZ_DIR) --parallel $(JOBS) --target $(FUZZ_TARGETS) fuzz_seeds
 	./$(FUZZ_DIR)/tests/fuzz/fuzz_seeds $(FUZZ_DIR)/seeds
 	mkdir -p $(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/corpus/page-assembly \
-		$(FUZZ_DIR)/corpus/field-data $(FUZZ_DIR)/findings
+		$(FUZZ_DIR)/corpus/field-data $(FUZZ_DIR)/corpus/zip \
+		$(addprefix $(FUZZ_DIR)/corpus/,$(FUZZ_SEEDED)) $(FUZZ_DIR)/findings
 	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/page_text_fuzzer $(FUZZ_RUN) -dict=tests/fuzz/pdf.dict \
 		$(FUZZ_DIR)/corpus/page-text $(FUZZ_DIR)/seeds/page-text tests/data/official
 	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/page_assembly_fuzzer $(FUZZ_RUN) -timeout=60 \
@@ -120,6 +125,12 @@ fuzz:
 		$(FUZZ_DIR)/corpus/page-assembly $(FUZZ_DIR)/seeds/page-assembly $(FUZZ_DIR)/seeds/page-text
 	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/field_data_fuzzer $(FUZZ_RUN) \
 		$(FUZZ_DIR)/corpus/field-data $(FUZZ_DIR)/seeds/field-data
+	$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/zip_fuzzer $(FUZZ_RUN) $(FUZZ_DIR)/corpus/zip \
+		$(FUZZ_DIR)/seeds/zip $(FUZZ_DIR)/seeds/xlsx $(FUZZ_DIR)/seeds/docx
+	for reader in $(FUZZ_SEEDED); do \
+		$(FUZZ_ENV) ./$(FUZZ_DIR)/tests/fuzz/$$(echo $$reader | tr - _)_fuzzer $(FUZZ_RUN) \
+			$(FUZZ_DIR)/corpus/$$reader $(FUZZ_DIR)/seeds/$$reader || exit 1; \
+	done
 
 # clang-format with the repository's .clang-format over every source we write.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')

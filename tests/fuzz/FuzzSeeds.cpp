@@ -3,7 +3,10 @@
 // differently by their reader (pages that cost seconds by their size are left to the tests); for
 // the page copies (page-assembly/), object graphs past the copier's bounds; for
 // the field-data readers (field-data/), one small file of each format and the files whose cost
-// comes from what they build rather than from their bytes, which small mutations never reach.
+// comes from what they build rather than from their bytes, which small mutations never reach;
+// and small valid files of every archive and stored-file reader (FuzzSeeds_stored.cpp).
+
+#include "FuzzSeeds.h"
 
 #include "support/HandWrittenPdf.h"
 #include "support/HostileFieldData.h"
@@ -125,5 +128,11 @@ int main(int argc, char** argv)
                                std::move(file.bytes));
     }
     writeAll(folder / "field-data", fieldData);
+    writeAll(folder / "xlsx", orvane::fuzz::xlsxSeeds());
+    writeAll(folder / "docx", orvane::fuzz::docxSeeds());
+    writeAll(folder / "zip", orvane::fuzz::zipSeeds());
+    writeAll(folder / "profiles-file", orvane::fuzz::profilesFileSeeds());
+    writeAll(folder / "autosave-snapshot", orvane::fuzz::autosaveSnapshotSeeds());
+    writeAll(folder / "mapping-templates", orvane::fuzz::mappingTemplatesSeeds());
     return 0;
 }

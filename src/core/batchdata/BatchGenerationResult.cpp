@@ -2,6 +2,8 @@
 
 #include "core/common/Decoding.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace BatchJson {
@@ -13,7 +15,14 @@ std::chrono::system_clock::time_point requiredDate(const Json& object, const std
         Decoding::fail(Decoding::Failure::dataCorrupted,
                        "Expected date string to be ISO8601-formatted.");
     }
-    return *date;
+    // The system clock's nanoseconds reach only the years 1678 to 2262: a date outside is clamped
+    // to the nearest end, as the profiles' dates are, instead of overflowing.
+    using Clock = std::chrono::system_clock;
+    const auto earliest = std::chrono::floor<std::chrono::seconds>(Clock::time_point::min()) +
+                          std::chrono::seconds(1);
+    const auto latest = std::chrono::floor<std::chrono::seconds>(Clock::time_point::max());
+    return Clock::time_point(
+        std::clamp(*date, IsoDate::TimePoint(earliest), IsoDate::TimePoint(latest)));
 }
 } // namespace BatchJson
 

@@ -136,6 +136,21 @@ TEST(BatchMappingTemplateStore, MovesAnUndecodableFileAsideBeforeWriting)
     EXPECT_FALSE(store.save(mappingTemplate("w4", "w4", std::nullopt)).unreadableFileMovedTo);
 }
 
+TEST(BatchMappingTemplateStore, DatesPastTheSystemClocksYearsLoadAtItsEnds)
+{
+    const test::TempDir root;
+    const auto path =
+        root.write("templates.json",
+                   R"([{"id":"x","name":"x","mappings":[],)"
+                   R"("createdAt":"0025-01-01T00:00:00Z","updatedAt":"9999-12-31T23:59:59Z"}])");
+    const auto templates = BatchMappingTemplateStore(path).loadTemplates();
+    ASSERT_EQ(templates.size(), 1u);
+    // Before 1678 and after 2262, clamped rather than wrapped round to another year.
+    EXPECT_LT(templates[0].createdAt, std::chrono::sys_days{std::chrono::year{1700} / 1 / 1});
+    EXPECT_GT(templates[0].updatedAt, std::chrono::sys_days{std::chrono::year{2250} / 1 / 1});
+    EXPECT_LT(templates[0].createdAt, templates[0].updatedAt);
+}
+
 TEST(BatchMappingTemplateStore, TemplateIdComesFromTheFormIdOrTheFileName)
 {
     EXPECT_EQ(BatchMappingTemplateStore::templateID(std::nullopt, "Form W-9 (Rev. 2024).pdf"),
