@@ -218,6 +218,16 @@ TEST(FieldDataRoundTrip, DISABLED_PdftkGivesBackEveryValueOfOurFiles)
                 EXPECT_EQ(test::valuesByID(PDFFormScanner::scan(PdfDocument::open(out),
                                                                 test::shippedCatalogue())),
                           expected);
+                if (format == Format::xfdf && pick == 1) {
+                    // The PDFDocEncoding name pdftk made of "m\u00e4nnlich" stays in its /V, and
+                    // its own FDF carries it back: read as text, it names that state again.
+                    const auto chosen = test::valuesByID(fields);
+                    for (const auto& field : blank) {
+                        if (field.fieldName == "gender") {
+                            expected[field.id] = chosen.at(field.id);
+                        }
+                    }
+                }
                 const auto generated = folder / "generated.fdf";
                 ASSERT_TRUE(run(quoted(out) + " generate_fdf output " + quoted(generated)));
                 const auto result = PDFFieldDataExchange::importData(
