@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <csignal>
-
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +14,7 @@
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
 #include "core/profiles/ProfilesFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/InMemoryProfileValueStore.h"
 #include "support/TempDir.h"
 
@@ -45,30 +43,6 @@ class FormProfileStoreTest : public ::testing::Test {
     fs::path path = dir / "Orvane AI Forms" / "profiles.json";
     test::InMemoryProfileValueStore secrets;
     system_clock::time_point clock = start;
-};
-
-// Lowers the process's file size limit for its lifetime; writes past it fail with EFBIG.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(std::size_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = static_cast<rlim_t>(bytes);
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 mode_t modeOf(const fs::path& path)
@@ -234,7 +208,7 @@ TEST_F(FormProfileStoreTest, FailedWriteKeepsTheNewListAndTheOldFileAndStatus)
     const std::string fileBefore = test::readAll(path);
     {
         // Any file larger than the old one now fails to write, for root too.
-        const FileSizeLimit limit(fileBefore.size());
+        const test::FileSizeLimit limit(fileBefore.size());
         EXPECT_THROW(store.saveProfile("New", FormProfileType::personal,
                                        {draft("city", "City", std::string(4096, 'x'))}),
                      Error);

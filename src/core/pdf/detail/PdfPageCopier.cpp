@@ -1,5 +1,6 @@
 #include "core/pdf/detail/PdfPageCopier.h"
 
+#include "core/common/Text.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
@@ -43,20 +44,6 @@ bool isDelimiter(char c)
            c == '/' || c == '%';
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Every name token of the data, #xx escapes decoded. A name inside a string, a comment or an
 // inline image's bytes counts too: that only keeps a resource more.
 void addNames(std::string_view data, std::set<std::string>& names)
@@ -66,9 +53,10 @@ void addNames(std::string_view data, std::set<std::string>& names)
         std::string name = "/";
         std::size_t j = i + 1;
         while (j < data.size() && !isDelimiter(data[j])) {
-            if (data[j] == '#' && j + 2 < data.size() && hexDigit(data[j + 1]) >= 0 &&
-                hexDigit(data[j + 2]) >= 0) {
-                name += static_cast<char>(hexDigit(data[j + 1]) * 16 + hexDigit(data[j + 2]));
+            if (data[j] == '#' && j + 2 < data.size() && Text::hexDigitValue(data[j + 1]) >= 0 &&
+                Text::hexDigitValue(data[j + 2]) >= 0) {
+                name += static_cast<char>(Text::hexDigitValue(data[j + 1]) * 16 +
+                                          Text::hexDigitValue(data[j + 2]));
                 j += 3;
             } else {
                 name += data[j++];
