@@ -385,6 +385,13 @@ TEST(PdfPageRasterizerLimits, ImagesAreWeighedAtTheSizeTheirDataDeclare)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (test::sanitizedBuild && c.drawn == Drawn::givenUpByPoppler) {
+            // Sanitized builds run the page worker without its address-space cap (the
+            // sanitizer's shadow memory would not fit under it): libjpeg's allocation for the
+            // declared size ends the worker there, where the cap makes it fail and poppler
+            // leave the image out.
+            continue;
+        }
         const auto document = PdfDocument::fromBytes(test::pageWithImage(c.kind, c.side));
         const PdfPageRasterizer rasterizer(document);
         const auto start = threadTime();
