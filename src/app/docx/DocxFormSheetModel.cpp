@@ -246,7 +246,7 @@ bool DocxFormSheetModel::checkboxValue(std::string_view value)
 {
     static constexpr std::array<std::string_view, 7> truthWords{"yes", "y",       "true", "1",
                                                                 "on",  "checked", "x"};
-    const std::string word = Text::lowercased(Text::trimmed(value));
+    const std::string word = Text::lowercased(Text::trimmedOfWhiteSpaceAndLineBreaks(value));
     return std::find(truthWords.begin(), truthWords.end(), word) != truthWords.end();
 }
 

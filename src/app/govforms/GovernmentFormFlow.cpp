@@ -50,7 +50,7 @@ QString sanitizedGovernmentFormFilename(const QString& title, std::size_t maximu
         }
         result += piece;
     }
-    result = Text::trimmed(result);
+    result = Text::trimmedOfWhiteSpaceAndLineBreaks(result);
     return result.empty() ? QStringLiteral("Government-Form") : toQString(result);
 }
 

@@ -32,7 +32,7 @@ bool repeats(const Rect& a, const Rect& b)
 
 bool isBlank(const std::string& value)
 {
-    return Text::trimmed(value).empty();
+    return Text::trimmedOfWhiteSpaceAndLineBreaks(value).empty();
 }
 
 Rect standardized(const Rect& r)

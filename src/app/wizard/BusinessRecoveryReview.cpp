@@ -227,7 +227,7 @@ std::string columnAlias(const std::map<std::string, std::string>& aliases,
 void setColumnAlias(std::map<std::string, std::string>& aliases, const std::string& column,
                     const std::string& text)
 {
-    if (!Text::trimmed(text).empty() && text != column) {
+    if (!Text::trimmedOfWhiteSpaceAndLineBreaks(text).empty() && text != column) {
         aliases[column] = text;
     } else {
         aliases.erase(column);

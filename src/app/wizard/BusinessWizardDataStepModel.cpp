@@ -50,7 +50,7 @@ std::vector<std::int64_t> headerRowChoices(const SpreadsheetSheet& sheet)
             return cell.stringValue().starts_with(XLSXWorkbookWriter::exampleRowMarker);
         });
         const bool hasText = std::ranges::any_of(row, [](const SpreadsheetCellValue& cell) {
-            return !Text::trimmed(cell.stringValue()).empty();
+            return !Text::trimmedOfWhiteSpaceAndLineBreaks(cell.stringValue()).empty();
         });
         if (!isExample && hasText) {
             headerRows.push_back(static_cast<std::int64_t>(i) + 1);

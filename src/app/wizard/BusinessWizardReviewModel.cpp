@@ -204,7 +204,7 @@ std::string BusinessWizardReviewModel::shownFieldName(const BatchFieldMapping& m
     }
     const auto& labels = m_frame.inputs().printedLabels;
     if (const auto label = labels.find(mapping.fieldID); label != labels.end()) {
-        std::string shown = Text::trimmed(label->second);
+        std::string shown = Text::trimmedOfWhiteSpaceAndLineBreaks(label->second);
         while (!shown.empty() && shown.back() == ':') {
             shown.pop_back();
         }

@@ -107,7 +107,8 @@ bool asksAnotherKind(const SuggestionRun& run, std::size_t index, std::string_vi
     }
     // "Middle Initial" asks for a letter; "First name and middle initial" still for a name.
     if (personName && hasAnyWord(words, {"initial", "initials"}) && !hasAnyWord(words, {"name"}) &&
-        (id != "middle_name" || (value && Text::graphemeCount(Text::trimmed(*value)) > 2))) {
+        (id != "middle_name" ||
+         (value && Text::graphemeCount(Text::trimmedOfWhiteSpaceAndLineBreaks(*value)) > 2))) {
         return true;
     }
     if (run.call.statesDateLayout(index) && !isDateField(id)) {

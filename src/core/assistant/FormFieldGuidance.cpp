@@ -103,7 +103,7 @@ std::optional<std::string> nonEmpty(const std::optional<std::string>& text)
     if (!text) {
         return std::nullopt;
     }
-    std::string trimmed = Text::trimmed(*text);
+    std::string trimmed = Text::trimmedOfWhiteSpaceAndLineBreaks(*text);
     if (trimmed.empty()) {
         return std::nullopt;
     }

@@ -95,11 +95,6 @@ bool isNewlineScalar(char32_t c)
            c == 0x2029;
 }
 
-std::string trimmed(std::string_view s)
-{
-    return Text::trimmed(s);
-}
-
 // Compiled once; Regex is safe to share between threads.
 struct Patterns {
     Regex amount{R"(^\$?\d{1,3}(,\d{3})*(\.\d+)?$)"};
@@ -332,7 +327,7 @@ void removeByteOrderMarks(std::vector<Record>& records)
 
 bool isDataLikeCell(std::string_view raw)
 {
-    const std::string cell = trimmed(raw);
+    const std::string cell = Text::trimmedOfWhiteSpaceAndLineBreaks(raw);
     if (cell.empty()) {
         return false;
     }
@@ -351,7 +346,7 @@ bool isDataLikeCell(std::string_view raw)
 
 bool isHeaderLikeCell(std::string_view raw)
 {
-    const std::string cell = trimmed(raw);
+    const std::string cell = Text::trimmedOfWhiteSpaceAndLineBreaks(raw);
     if (cell.empty() || Text::graphemeCount(cell) > 48 || isDataLikeCell(cell)) {
         return false;
     }
@@ -396,7 +391,7 @@ bool hasMarkdownLink(std::string_view line)
 
 bool isMarkdownLikeLine(std::string_view raw)
 {
-    const std::string line = trimmed(raw);
+    const std::string line = Text::trimmedOfWhiteSpaceAndLineBreaks(raw);
     if (line.empty()) {
         return false;
     }
@@ -407,7 +402,7 @@ bool isMarkdownLikeLine(std::string_view raw)
 
 bool isPlainSentenceLikeLine(std::string_view raw)
 {
-    const std::string line = trimmed(raw);
+    const std::string line = Text::trimmedOfWhiteSpaceAndLineBreaks(raw);
     if (Text::graphemeCount(line) < 24 || isDataLikeCell(line) || isMarkdownLikeLine(line)) {
         return false;
     }
@@ -460,7 +455,8 @@ void validateTableShape(const std::vector<Record>& records, std::string_view sou
     }
     std::vector<std::string> lines;
     for (const Record* record : kept) {
-        lines.push_back(trimmed(record->empty() ? std::string_view() : record->front()));
+        lines.push_back(Text::trimmedOfWhiteSpaceAndLineBreaks(record->empty() ? std::string_view()
+                                                                               : record->front()));
     }
     const std::size_t n = lines.size();
     if (n <= 3) {
@@ -496,7 +492,7 @@ bool firstRecordLooksLikeHeader(const std::vector<Record>& records)
     }
     std::vector<std::string> cells;
     for (const std::string& cell : records.front()) {
-        if (auto value = trimmed(cell); !value.empty()) {
+        if (auto value = Text::trimmedOfWhiteSpaceAndLineBreaks(cell); !value.empty()) {
             cells.push_back(std::move(value));
         }
     }
@@ -538,7 +534,8 @@ std::vector<std::string> normalizedHeaders(const Record& first)
     // The next suffix to try for each name, so that many equal names are numbered in one pass.
     std::map<std::string, int> nextSuffix;
     for (std::size_t i = 0; i < first.size(); ++i) {
-        std::string base = BatchFormEngine::cellFromSpreadsheetSafe(trimmed(first[i]));
+        std::string base = BatchFormEngine::cellFromSpreadsheetSafe(
+            Text::trimmedOfWhiteSpaceAndLineBreaks(first[i]));
         if (base.empty()) {
             base = "Column " + std::to_string(i + 1);
         }
@@ -619,7 +616,8 @@ BatchDataTable parseDelimitedText(std::string_view text, std::string_view source
         row.reserve(bytes);
         for (std::size_t column = 0; column < width; ++column) {
             // Our own tables neutralise cells a spreadsheet would run; the value comes back.
-            row.set(column, cellFromSpreadsheetSafe(trimmed(records[i][column])));
+            row.set(column, cellFromSpreadsheetSafe(
+                                Text::trimmedOfWhiteSpaceAndLineBreaks(records[i][column])));
         }
         // Each record goes as soon as its row exists, so a large file is never held twice.
         Record().swap(records[i]);

@@ -74,7 +74,7 @@ bool looksLikeAmount(std::string_view text)
     static const Regex amount(R"(^-?\(?\d+(\.\d{1,2})?\)?%?$)");
     std::string stripped(text);
     std::erase_if(stripped, [](char c) { return c == '$' || c == ','; });
-    stripped = Text::trimmed(stripped);
+    stripped = Text::trimmedOfWhiteSpaceAndLineBreaks(stripped);
     return !stripped.empty() && amount.search(stripped);
 }
 
@@ -103,7 +103,7 @@ std::vector<BatchValidationIssue> semanticValidationIssues(std::span<const PDFFo
         if (!FieldFilling::isFilled(field)) {
             continue;
         }
-        const std::string v = Text::trimmed(field.value);
+        const std::string v = Text::trimmedOfWhiteSpaceAndLineBreaks(field.value);
         switch (*field.semanticKind) {
         case CuratedFormSemanticKind::amount:
             if (!looksLikeAmount(v)) {

@@ -92,15 +92,17 @@ std::vector<FieldValueEntry> loadSingleFieldValueFile(const fs::path& path)
         if (fieldColumn >= line.size() || valueColumn >= line.size()) {
             continue;
         }
-        std::string fieldID = Text::trimmed(line[fieldColumn]);
+        std::string fieldID = Text::trimmedOfWhiteSpaceAndLineBreaks(line[fieldColumn]);
         if (fieldID.empty()) {
             continue;
         }
         std::string note;
         if (noteColumn && *noteColumn < line.size()) {
-            note = Text::trimmed(line[*noteColumn]);
+            note = Text::trimmedOfWhiteSpaceAndLineBreaks(line[*noteColumn]);
         }
-        entries.push_back({std::move(fieldID), Text::trimmed(line[valueColumn]), std::move(note)});
+        entries.push_back({std::move(fieldID),
+                           Text::trimmedOfWhiteSpaceAndLineBreaks(line[valueColumn]),
+                           std::move(note)});
     }
     if (entries.empty()) {
         throw batchError(name + " must contain field_id and value columns.");

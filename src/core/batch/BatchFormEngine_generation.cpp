@@ -485,18 +485,8 @@ namespace BatchFormEngine {
 
 std::string sanitizeFileComponent(std::string_view text)
 {
-    const std::string cut =
-        Text::prefixGraphemes(replacedFileCharacters(text), maximumBaseCharacters);
-    const auto trimmable = [](char c) { return c == ' ' || c == '.' || c == '-'; };
-    std::size_t begin = 0;
-    std::size_t end = cut.size();
-    while (begin < end && trimmable(cut[begin])) {
-        ++begin;
-    }
-    while (end > begin && trimmable(cut[end - 1])) {
-        --end;
-    }
-    return cut.substr(begin, end - begin);
+    return Text::trimmedOfDotsSpacesAndHyphens(
+        Text::prefixGraphemes(replacedFileCharacters(text), maximumBaseCharacters));
 }
 
 std::string outputFileName(const BatchDataRow& row, std::int64_t rowNumber,
@@ -513,7 +503,8 @@ std::string outputFileName(const BatchDataRow& row, std::int64_t rowNumber,
         if (found == byKey.end()) {
             continue;
         }
-        if (std::string cell = Text::trimmed(found->second); !cell.empty()) {
+        if (std::string cell = Text::trimmedOfWhiteSpaceAndLineBreaks(found->second);
+            !cell.empty()) {
             base = std::move(cell);
             break;
         }

@@ -246,9 +246,9 @@ std::unordered_map<std::string, std::string> radioOptionNames(std::span<const PD
 
 std::string optionColumnName(const PDFFormField& field, std::string_view option)
 {
-    std::string name = Text::trimmed(field.displayName);
+    std::string name = Text::trimmedOfWhiteSpaceAndLineBreaks(field.displayName);
     if (name.empty()) {
-        name = Text::trimmed(field.fieldName);
+        name = Text::trimmedOfWhiteSpaceAndLineBreaks(field.fieldName);
     }
     if (name.empty()) {
         name = field.id;
@@ -557,7 +557,7 @@ std::vector<bool> repeatedColumns(std::span<const std::string> headers)
     std::unordered_set<std::string> seen;
     std::vector<bool> repeated(headers.size(), false);
     for (std::size_t i = 0; i < headers.size(); ++i) {
-        const std::string header = Text::trimmed(headers[i]);
+        const std::string header = Text::trimmedOfWhiteSpaceAndLineBreaks(headers[i]);
         const auto space = header.rfind(' ');
         if (space != std::string::npos && space > 0 && space + 1 < header.size()) {
             const std::string_view number = std::string_view(header).substr(space + 1);

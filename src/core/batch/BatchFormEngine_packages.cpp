@@ -131,7 +131,7 @@ std::string sanitizedRecoveryTemplateName(std::string_view name, BatchTemplateKi
 {
     std::string last = std::filesystem::path(std::string(name)).filename().string();
     last = Text::replaceAll(Text::replaceAll(last, "..", "_"), "/", "_");
-    last = Text::trimmed(last);
+    last = Text::trimmedOfWhiteSpaceAndLineBreaks(last);
     if (last.empty()) {
         return kind == BatchTemplateKind::docx ? "template.docx" : "template.pdf";
     }
@@ -240,7 +240,8 @@ BatchPackageContents recoveryPackageContents(
     std::vector<std::string> header{"record_id"};
     for (const std::string& column : columns) {
         const auto caption = displayNames.find(column);
-        header.push_back(caption != displayNames.end() && !Text::trimmed(caption->second).empty()
+        header.push_back(caption != displayNames.end() &&
+                                 !Text::trimmedOfWhiteSpaceAndLineBreaks(caption->second).empty()
                              ? caption->second
                              : column);
     }
@@ -261,9 +262,9 @@ BatchPackageContents recoveryPackageContents(
         for (const BatchRecoveredField& field : row.fields) {
             std::string key = field.columnName.value_or("");
             if (!field.columnName) {
-                key = Text::trimmed(field.displayName);
+                key = Text::trimmedOfWhiteSpaceAndLineBreaks(field.displayName);
                 if (key.empty()) {
-                    key = Text::trimmed(field.fieldName);
+                    key = Text::trimmedOfWhiteSpaceAndLineBreaks(field.fieldName);
                 }
                 if (key.empty()) {
                     key = field.fieldID;

@@ -208,9 +208,9 @@ std::string recoveryColumnName(const std::string& displayName, const std::string
                                const std::string& fieldID, std::set<std::string>& usedNames,
                                const std::optional<std::string>& option)
 {
-    std::string name = Text::trimmed(displayName);
+    std::string name = Text::trimmedOfWhiteSpaceAndLineBreaks(displayName);
     if (name.empty()) {
-        name = Text::trimmed(fieldName);
+        name = Text::trimmedOfWhiteSpaceAndLineBreaks(fieldName);
     }
     if (name.empty()) {
         name = fieldID;

@@ -7,7 +7,7 @@
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/profiles/ProfileIdentifierSegments.h"
-#include "core/validation/GenericValidationRules.h"
+#include "core/validation/USNumberRule.h"
 
 namespace orvane::batch::detail {
 
@@ -18,7 +18,7 @@ constexpr std::string_view otherCheckboxWords[] = {"no", "n", "false", "0", "off
 
 std::string lowerTrimmed(std::string_view text)
 {
-    return Text::lowercased(Text::trimmed(text));
+    return Text::lowercased(Text::trimmedOfWhiteSpaceAndLineBreaks(text));
 }
 
 bool isOneOf(std::string_view word, std::span<const std::string_view> words)
@@ -58,7 +58,7 @@ std::vector<std::size_t> namedButtons(std::span<const PDFFormField> fields, std:
                                       std::string_view cell,
                                       std::span<const std::optional<std::string_view>> cells)
 {
-    const std::string name = Text::trimmed(cell);
+    const std::string name = Text::trimmedOfWhiteSpaceAndLineBreaks(cell);
     const PDFFormField& field = fields[mapped];
     const auto inField = [&](std::size_t i) {
         return i == mapped || isSameButtonField(fields[i], field);
@@ -99,9 +99,9 @@ bool isWrittenIdentifier(const PDFFormField& field, std::string_view cell)
     static const Regex einWords(
         R"((^|[^a-z0-9])(ein|employer identification number)([^a-z0-9]|$))");
     const std::string label = Text::lowercased(field.displayName);
-    const std::string value = Text::trimmed(cell);
-    return (ssnWords.search(label) && SSNFormatRule::ssnRegex().search(value)) ||
-           (einWords.search(label) && EINFormatRule::einRegex().search(value));
+    const std::string value = Text::trimmedOfWhiteSpaceAndLineBreaks(cell);
+    return (ssnWords.search(label) && USNumbers::ssnPattern().search(value)) ||
+           (einWords.search(label) && USNumbers::einPattern().search(value));
 }
 
 } // namespace
@@ -423,7 +423,7 @@ std::vector<BatchValidationIssue> invalidCheckboxValueIssues(std::span<const PDF
                                       std::string(*raw) + "\"."});
             }
         } else if (field.kind.type == PDFFormField::Kind::Type::signature &&
-                   !Text::trimmed(*raw).empty()) {
+                   !Text::trimmedOfWhiteSpaceAndLineBreaks(*raw).empty()) {
             issues.push_back({field.id, "error",
                               field.displayName +
                                   " is a signature field and cannot be filled from a data table. "

@@ -116,12 +116,27 @@ bool isSpaceOrLineTerminator(char32_t scalar)
     return u_isUWhiteSpace(static_cast<UChar32>(scalar)) != 0;
 }
 
-std::pair<std::size_t, std::size_t> trimBounds(std::string_view s)
+bool isLineTerminator(char32_t scalar)
+{
+    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 ||
+           scalar == 0x2029;
+}
+
+// White space that is no line terminator: exactly the space separators (Zs) and the tab.
+bool isSpaceOrTab(char32_t scalar)
+{
+    return isSpaceOrLineTerminator(scalar) && !isLineTerminator(scalar);
+}
+
+// The bytes left after removing, at both ends, whole scalars that `trims` accepts; invalid bytes
+// are never removed.
+template <typename Trims>
+std::pair<std::size_t, std::size_t> trimBounds(std::string_view s, const Trims& trims)
 {
     std::size_t begin = 0;
     while (begin < s.size()) {
         const Decoded decoded = decodeAt(s, begin);
-        if (!decoded.isValid || !isSpaceOrLineTerminator(decoded.scalar)) {
+        if (!decoded.isValid || !trims(decoded.scalar)) {
             break;
         }
         begin += decoded.length;
@@ -134,8 +149,7 @@ std::pair<std::size_t, std::size_t> trimBounds(std::string_view s)
             --start;
         }
         const Decoded decoded = decodeAt(s, start);
-        if (!decoded.isValid || start + decoded.length != end ||
-            !isSpaceOrLineTerminator(decoded.scalar)) {
+        if (!decoded.isValid || start + decoded.length != end || !trims(decoded.scalar)) {
             break;
         }
         end = start;
@@ -402,28 +416,28 @@ std::string uppercased(std::string_view s)
     return toUtf8(text.toUpper(icu::Locale::getRoot()));
 }
 
-std::string trimmed(std::string_view s)
+std::string trimmedOfWhiteSpaceAndLineBreaks(std::string_view s)
 {
-    const auto [begin, end] = trimBounds(s);
+    const auto [begin, end] = trimBounds(s, isSpaceOrLineTerminator);
     return std::string(s.substr(begin, end - begin));
 }
 
-std::string trimmedSpacesAndTabs(std::string_view s)
+std::string trimmedOfSpacesAndTabs(std::string_view s)
 {
-    std::size_t begin = 0;
-    std::size_t end = s.size();
-    while (begin < end && (s[begin] == ' ' || s[begin] == '\t')) {
-        ++begin;
-    }
-    while (end > begin && (s[end - 1] == ' ' || s[end - 1] == '\t')) {
-        --end;
-    }
+    const auto [begin, end] = trimBounds(s, isSpaceOrTab);
+    return std::string(s.substr(begin, end - begin));
+}
+
+std::string trimmedOfDotsSpacesAndHyphens(std::string_view s)
+{
+    const auto [begin, end] = trimBounds(
+        s, [](char32_t scalar) { return scalar == '.' || scalar == ' ' || scalar == '-'; });
     return std::string(s.substr(begin, end - begin));
 }
 
 bool isBlank(std::string_view s)
 {
-    const auto [begin, end] = trimBounds(s);
+    const auto [begin, end] = trimBounds(s, isSpaceOrLineTerminator);
     return begin == end;
 }
 

@@ -30,9 +30,14 @@ std::string lowercased(std::string_view s);
 std::string uppercased(std::string_view s);
 
 // Removes Unicode white space and line terminators (U+2028, U+2029, U+0085 included) at both ends.
-std::string trimmed(std::string_view s);
-// Removes only U+0020 and U+0009 at both ends.
-std::string trimmedSpacesAndTabs(std::string_view s);
+std::string trimmedOfWhiteSpaceAndLineBreaks(std::string_view s);
+// Removes spaces (every Unicode space separator, U+00A0 and U+3000 included) and tabs at both
+// ends, never a line break.
+std::string trimmedOfSpacesAndTabs(std::string_view s);
+// Removes ".", " " and "-" at both ends: what a file name the program makes never starts or ends
+// with.
+std::string trimmedOfDotsSpacesAndHyphens(std::string_view s);
+// Nothing is left once trimmed of white space and line breaks.
 bool isBlank(std::string_view s);
 // The value of one ASCII hexadecimal digit (either case), or -1 for any other byte.
 int hexDigitValue(char c);

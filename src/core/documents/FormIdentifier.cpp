@@ -52,7 +52,7 @@ std::vector<std::string> formNumbers(std::initializer_list<std::string_view> phr
 {
     std::vector<std::string> numbers;
     for (std::string_view phrase : phrases) {
-        const std::string trimmed = Text::trimmed(phrase);
+        const std::string trimmed = Text::trimmedOfWhiteSpaceAndLineBreaks(phrase);
         std::string_view rest = trimmed;
         if (rest.starts_with("form ")) {
             rest.remove_prefix(5);
@@ -259,7 +259,8 @@ std::vector<std::string> printedFormNumbers(std::string_view lower)
         if (end == std::string_view::npos) {
             end = lower.size();
         }
-        const std::string line = Text::trimmed(lower.substr(begin, end - begin));
+        const std::string line =
+            Text::trimmedOfWhiteSpaceAndLineBreaks(lower.substr(begin, end - begin));
         if (line.starts_with("form ")) {
             for (auto& number : ownFormNumbers(line)) {
                 numbers.push_back(std::move(number));
@@ -377,7 +378,7 @@ std::string normalized(std::string_view text)
             inSeparator = true;
         }
     }
-    return Text::trimmed(spaced);
+    return Text::trimmedOfWhiteSpaceAndLineBreaks(spaced);
 }
 
 std::optional<std::string> identify(std::string_view text)

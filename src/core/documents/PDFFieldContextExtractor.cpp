@@ -320,7 +320,7 @@ std::string sectionHeading(std::span<const PdfTextLine> lines,
         if (gap >= -height * 0.5 && gap <= height * 1.5 &&
             overlapsAcross(part->bounds.minX(), part->bounds.maxX(), line.bounds.minX(),
                            line.bounds.maxX()) &&
-            Text::trimmed(line.text).starts_with('(')) {
+            Text::trimmedOfWhiteSpaceAndLineBreaks(line.text).starts_with('(')) {
             partText += ' ' + line.text;
             break;
         }

@@ -138,7 +138,8 @@ std::string firstPageText(const PdfDocument& document)
 
 std::int64_t textLength(std::string_view text)
 {
-    return static_cast<std::int64_t>(Text::graphemeCount(Text::trimmed(text)));
+    return static_cast<std::int64_t>(
+        Text::graphemeCount(Text::trimmedOfWhiteSpaceAndLineBreaks(text)));
 }
 
 std::int64_t missingAppearanceCount(const PdfDocument& document)

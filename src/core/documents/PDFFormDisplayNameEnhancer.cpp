@@ -240,7 +240,7 @@ std::optional<std::string> lineBasedDisplayName(const PDFFormField& field)
 
 bool shouldReplaceDisplayName(const std::string& displayName, const Leaves& leaves)
 {
-    const std::string trimmed = Text::trimmed(displayName);
+    const std::string trimmed = Text::trimmedOfWhiteSpaceAndLineBreaks(displayName);
     if (trimmed.empty()) {
         return true;
     }
@@ -257,7 +257,7 @@ std::string cleanedFallbackName(const PDFFormField& field, const Leaves& leaves)
     name = p.machinePrefix.replaceAll(name, "");
     name = Text::replaceAll(name, "_", " ");
     name = p.camelCaseJoint.replaceAll(name, "$1 $2");
-    name = Text::trimmed(name);
+    name = Text::trimmedOfWhiteSpaceAndLineBreaks(name);
     if (!name.empty()) {
         return "Field " + name;
     }

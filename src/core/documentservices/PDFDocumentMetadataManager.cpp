@@ -24,7 +24,7 @@ using Case = PDFDocumentMetadataErrorCase;
 bool needsQuotes(std::string_view keyword)
 {
     return keyword.empty() || keyword.find_first_of(",\"") != std::string_view::npos ||
-           Text::trimmed(keyword).size() != keyword.size();
+           Text::trimmedOfWhiteSpaceAndLineBreaks(keyword).size() != keyword.size();
 }
 
 std::string joinedKeywords(const std::vector<std::string>& keywords)
@@ -391,7 +391,7 @@ std::string safeAttachmentName(const std::string& name)
             kept += grapheme;
         }
     }
-    std::string result = Text::trimmed(kept);
+    std::string result = Text::trimmedOfWhiteSpaceAndLineBreaks(kept);
     if (result.empty() || result == "." || result == "..") {
         return "attachment";
     }
@@ -402,7 +402,7 @@ std::string safeAttachmentName(const std::string& name)
         const std::string extension = std::filesystem::path(result).extension().string();
         const std::size_t tail = extension.size() <= 16 ? extension.size() : 0;
         result =
-            Text::trimmed(FileNames::prefixOfAtMostBytes(
+            Text::trimmedOfWhiteSpaceAndLineBreaks(FileNames::prefixOfAtMostBytes(
                 std::string_view(result).substr(0, result.size() - tail), maximumBytes - tail)) +
             result.substr(result.size() - tail);
     }

@@ -142,7 +142,7 @@ bool showsReferencedPlaceholder(std::string_view control,
     const auto name = firstAttribute({"w:docPart"}, "w:val", properties.substr(reference));
     const auto text = name ? texts.find(*name) : texts.end();
     return text != texts.end() && !Text::isBlank(text->second) &&
-           Text::trimmed(text->second) == controlText(control);
+           Text::trimmedOfWhiteSpaceAndLineBreaks(text->second) == controlText(control);
 }
 
 // Whether a control with no control inside takes a typed value. A group's text is locked; a
@@ -327,7 +327,8 @@ void addStyledUnderlineFields(ScanState& state)
             const std::string label =
                 Text::isBlank(before) && !previousLabel.empty()
                     ? previousLabel
-                    : contextualLabel(Text::trimmed(labelSource(before)), "Underlined Field");
+                    : contextualLabel(Text::trimmedOfWhiteSpaceAndLineBreaks(labelSource(before)),
+                                      "Underlined Field");
             previousLabel = label;
             state.add({stableID("styledUnderline", label, n), DocxFormFieldKind::underline, label,
                        "", false},

@@ -26,9 +26,9 @@ bool isDateField(std::string_view profileFieldID)
 std::optional<std::string> matchingListItem(const std::vector<std::string>& items,
                                             std::string_view value)
 {
-    const std::string wanted = Text::lowercased(Text::trimmed(value));
+    const std::string wanted = Text::lowercased(Text::trimmedOfWhiteSpaceAndLineBreaks(value));
     for (const std::string& item : items) {
-        if (Text::lowercased(Text::trimmed(item)) == wanted) {
+        if (Text::lowercased(Text::trimmedOfWhiteSpaceAndLineBreaks(item)) == wanted) {
             return item;
         }
     }

@@ -56,7 +56,7 @@ std::vector<FormProfileFieldValue> draftsFrom(std::span<const DraftSubject> fiel
 
     for (std::size_t index = 0; index < fields.size(); ++index) {
         const auto& field = fields[index];
-        std::string value = Text::trimmed(field.value);
+        std::string value = Text::trimmedOfWhiteSpaceAndLineBreaks(field.value);
         if (!FilledValue::isFilled(value)) {
             continue;
         }

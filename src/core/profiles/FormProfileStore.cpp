@@ -128,7 +128,7 @@ FormProfile FormProfileStore::saveProfile(std::string_view name, FormProfileType
                                           const std::vector<FormProfileFieldValue>& drafts,
                                           const std::optional<std::string>& replacing)
 {
-    const std::string trimmedName = Text::trimmed(name);
+    const std::string trimmedName = Text::trimmedOfWhiteSpaceAndLineBreaks(name);
     std::string profileID;
     if (replacing) {
         const auto parsed = Uuid::parse(*replacing);
@@ -150,7 +150,7 @@ FormProfile FormProfileStore::saveProfile(std::string_view name, FormProfileType
         if (!draft.value) {
             continue;
         }
-        std::string trimmedValue = Text::trimmed(*draft.value);
+        std::string trimmedValue = Text::trimmedOfWhiteSpaceAndLineBreaks(*draft.value);
         if (trimmedValue.empty()) {
             continue;
         }

@@ -73,14 +73,14 @@ bool fitsDateLayout(std::string_view value, std::string_view layout)
             ++at;
         }
     }
-    return Regex(pattern + "$").fullMatch(Text::trimmed(value));
+    return Regex(pattern + "$").fullMatch(Text::trimmedOfWhiteSpaceAndLineBreaks(value));
 }
 
 bool isOption(std::string_view value, std::span<const std::string> options)
 {
-    const std::string wanted = Text::lowercased(Text::trimmed(value));
+    const std::string wanted = Text::lowercased(Text::trimmedOfWhiteSpaceAndLineBreaks(value));
     return std::any_of(options.begin(), options.end(), [&](const std::string& option) {
-        return Text::lowercased(Text::trimmed(option)) == wanted;
+        return Text::lowercased(Text::trimmedOfWhiteSpaceAndLineBreaks(option)) == wanted;
     });
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 std::string uniqueHeader(const std::string& candidate, std::set<std::string>& used)
 {
-    std::string name = Text::trimmed(candidate);
+    std::string name = Text::trimmedOfWhiteSpaceAndLineBreaks(candidate);
     if (name.empty()) {
         name = "field";
     }

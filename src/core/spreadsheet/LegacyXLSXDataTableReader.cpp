@@ -283,7 +283,7 @@ BatchDataTable load(std::string_view archive, std::string sourceName)
     BatchDataTable table;
     table.sourceName = std::move(sourceName);
     for (const SpreadsheetCellValue& header : rows.front()) {
-        table.headers.push_back(Text::trimmed(header.textView()));
+        table.headers.push_back(Text::trimmedOfWhiteSpaceAndLineBreaks(header.textView()));
     }
     const auto columns = std::make_shared<const BatchDataColumns>(table.headers);
     const SpreadsheetCellValue none;

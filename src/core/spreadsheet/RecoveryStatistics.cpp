@@ -72,7 +72,7 @@ Summary summarize(std::span<const std::string_view> cells, bool numeric, bool se
     Summary summary;
     std::vector<std::string> filled;
     for (const std::string_view cell : cells) {
-        std::string value = Text::trimmed(cell);
+        std::string value = Text::trimmedOfWhiteSpaceAndLineBreaks(cell);
         if (!value.empty()) {
             filled.push_back(std::move(value));
         }

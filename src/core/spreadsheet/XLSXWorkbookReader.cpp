@@ -263,7 +263,7 @@ std::optional<std::string> mappingJSON(const SpreadsheetSheet& sheet)
     if (brace == std::string::npos) {
         return std::nullopt;
     }
-    std::string json = Text::trimmed(std::string_view(text).substr(brace));
+    std::string json = Text::trimmedOfWhiteSpaceAndLineBreaks(std::string_view(text).substr(brace));
     if (json.size() <= 1) {
         return std::nullopt;
     }
@@ -443,9 +443,10 @@ SpreadsheetImportResult readWithin(std::string_view bytes, const std::string& so
     };
     std::map<std::string, ReadPart> readParts;
     for (std::size_t i = 0; i < listing.size(); ++i) {
-        const std::string name = listing[i].name && !Text::trimmed(*listing[i].name).empty()
-                                     ? *listing[i].name
-                                     : "Sheet " + std::to_string(i + 1);
+        const std::string name =
+            listing[i].name && !Text::trimmedOfWhiteSpaceAndLineBreaks(*listing[i].name).empty()
+                ? *listing[i].name
+                : "Sheet " + std::to_string(i + 1);
         if (const auto read = readParts.find(listing[i].path); read != readParts.end()) {
             const ReadPart part = read->second;
             detail::charge(budget, part.keptBytes);

@@ -51,7 +51,7 @@ std::vector<std::string> normalizedHeaders(const std::vector<std::string>& heade
     // The next suffix to try for each name, so that many equal names are numbered in one pass.
     std::map<std::string, int> nextSuffix;
     for (std::size_t k = 0; k < headers.size(); ++k) {
-        std::string base = Text::trimmed(headers[k]);
+        std::string base = Text::trimmedOfWhiteSpaceAndLineBreaks(headers[k]);
         if (base.empty()) {
             base = "Column " + std::to_string(k + 1);
         }
@@ -158,7 +158,8 @@ struct SheetColumns {
             }
             if (!isBlankHeader(column) ||
                 std::any_of(dataRows.begin(), dataRows.end(), [&](const Row& row) {
-                    const std::string text = Text::trimmed(cellText(row, column));
+                    const std::string text =
+                        Text::trimmedOfWhiteSpaceAndLineBreaks(cellText(row, column));
                     return !text.empty() && text != olderExampleMarker;
                 })) {
                 kept.push_back(column);
@@ -199,7 +200,7 @@ bool isExampleRow(const Row& row, const SheetColumns& columns,
         for (std::size_t column = 0; column < columns.width; ++column) {
             if (column != columns.statusColumn) {
                 headers.push_back(columns.headerText(column));
-                values.push_back(Text::trimmed(cellText(row, column)));
+                values.push_back(Text::trimmedOfWhiteSpaceAndLineBreaks(cellText(row, column)));
             }
         }
         return XLSXWorkbookWriter::exampleRowFingerprint(headers, values) == stored;
@@ -207,7 +208,7 @@ bool isExampleRow(const Row& row, const SheetColumns& columns,
     if (exampleRowFingerprint) {
         std::vector<std::string> values;
         for (std::size_t column : columns.kept) {
-            values.push_back(Text::trimmed(cellText(row, column)));
+            values.push_back(Text::trimmedOfWhiteSpaceAndLineBreaks(cellText(row, column)));
         }
         return XLSXWorkbookWriter::exampleRowFingerprint(columns.keptHeaders, values) ==
                *exampleRowFingerprint;

@@ -187,7 +187,7 @@ std::string exampleRowFingerprint(const std::vector<std::string>& headers,
 {
     std::vector<std::string> items;
     for (std::size_t i = 0; i < headers.size(); ++i) {
-        const std::string header = Text::trimmed(headers[i]);
+        const std::string header = Text::trimmedOfWhiteSpaceAndLineBreaks(headers[i]);
         if (header.empty()) {
             continue;
         }

@@ -56,11 +56,12 @@ F1040NameRule::validateInContext(const PDFFormField& field, std::span<const PDFF
     return validate(field, allFields);
 }
 
-std::vector<ValidationIssue> F1040SSNRule::validate(const PDFFormField& field,
-                                                    std::span<const PDFFormField>) const
+F1040SSNRule::F1040SSNRule()
+    : USNumberRule(
+          {{USNumberKind::ssn, {keywords.begin(), keywords.end()}, std::string(formatMessage)}},
+          ValidationIssue::Severity::error, std::string(requiredMessage),
+          {profileFieldIDs.begin(), profileFieldIDs.end()})
 {
-    return validation::detail::requiredSSNIssues(field, keywords, profileFieldIDs, requiredMessage,
-                                                 formatMessage);
 }
 
 std::vector<ValidationIssue>

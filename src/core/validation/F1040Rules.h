@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/validation/FormValidationRule.h"
+#include "core/validation/USNumberRule.h"
 
 namespace orvane {
 
@@ -33,15 +34,14 @@ class F1040NameRule final : public FormValidationRule {
 };
 
 // Every SSN field is required, split boxes included, and must read xxx-xx-xxxx.
-class F1040SSNRule final : public FormValidationRule {
+class F1040SSNRule final : public USNumberRule {
   public:
     static constexpr std::string_view requiredMessage = "1040: SSN is required";
     static constexpr std::string_view formatMessage = "1040: SSN format must be xxx-xx-xxxx";
     static constexpr std::array<std::string_view, 3> keywords = {"social security number", "ssn",
                                                                  "your social security"};
     static constexpr std::array<std::string_view, 1> profileFieldIDs = {"ssn"};
-    std::vector<ValidationIssue> validate(const PDFFormField& field,
-                                          std::span<const PDFFormField> allFields) const override;
+    F1040SSNRule();
 };
 
 // Exactly one of the boxes labelled "Filing Status - ..." must be selected; the first box reports.

@@ -60,7 +60,7 @@ std::vector<ValidationIssue> F1040XTaxYearRule::validate(const PDFFormField& fie
     if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
         return {};
     }
-    const auto value = ops::trimmed(field.value);
+    const auto value = Text::trimmedOfSpacesAndTabs(field.value);
     if (value.empty()) {
         return issueOn(field, Severity::error, requiredMessage);
     }
@@ -81,7 +81,8 @@ std::vector<ValidationIssue> F1040XNameRule::validate(const PDFFormField& field,
     if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
         return {};
     }
-    if (Text::trimmed(field.value).empty() && !validation::detail::namesAnotherPerson(field)) {
+    if (Text::trimmedOfWhiteSpaceAndLineBreaks(field.value).empty() &&
+        !validation::detail::namesAnotherPerson(field)) {
         return issueOn(field, Severity::error, message);
     }
     return {};

@@ -36,26 +36,12 @@ std::vector<ValidationIssue> F1099RecipientNameRule::validate(const PDFFormField
     return requiredName(field, validation::detail::ownedTextValue(field, keywords), message);
 }
 
-const Regex& F1099TINRule::tinRe()
+F1099TINRule::F1099TINRule()
+    : USNumberRule({{USNumberKind::taxpayerID,
+                     {keywords.begin(), keywords.end()},
+                     std::string(formatMessage)}},
+                   Severity::error, std::string(requiredMessage))
 {
-    static const Regex expression(R"(^\d{2}-?\d{7}$|^\d{3}-?\d{2}-?\d{4}$)");
-    return expression;
-}
-
-std::vector<ValidationIssue> F1099TINRule::validate(const PDFFormField& field,
-                                                    std::span<const PDFFormField>) const
-{
-    const auto value = validation::detail::ownedTextValue(field, keywords);
-    if (!value) {
-        return {};
-    }
-    if (value->empty()) {
-        return issueOn(field, Severity::error, requiredMessage);
-    }
-    if (!ops::regexMatches(tinRe(), *value)) {
-        return issueOn(field, Severity::error, formatMessage);
-    }
-    return {};
 }
 
 std::vector<ValidationIssue> F1099AmountRule::validate(const PDFFormField& field,

@@ -7,6 +7,7 @@
 
 #include "core/common/Regex.h"
 #include "core/validation/FormValidationRule.h"
+#include "core/validation/USNumberRule.h"
 
 namespace orvane {
 
@@ -32,7 +33,7 @@ class F1099RecipientNameRule final : public FormValidationRule {
 };
 
 // A TIN is required and must read as an EIN (xx-xxxxxxx) or an SSN (xxx-xx-xxxx).
-class F1099TINRule final : public FormValidationRule {
+class F1099TINRule final : public USNumberRule {
   public:
     static constexpr std::string_view requiredMessage = "1099: TIN is required";
     static constexpr std::string_view formatMessage =
@@ -40,9 +41,7 @@ class F1099TINRule final : public FormValidationRule {
     static constexpr std::array<std::string_view, 6> keywords = {
         "payer's tin", "recipient's tin", "taxpayer identification",
         "federal id",  "payer's federal", "recipient's identification"};
-    static const Regex& tinRe();
-    std::vector<ValidationIssue> validate(const PDFFormField& field,
-                                          std::span<const PDFFormField> allFields) const override;
+    F1099TINRule();
 };
 
 // A filled money box must be an amount, of either sign. "box 1" also names boxes 10 to 19.

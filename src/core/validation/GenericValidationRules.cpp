@@ -7,6 +7,7 @@
 #include "core/semantics/BoxLabel.h"
 #include "core/semantics/LabelWords.h"
 #include "core/semantics/ProfileFieldSchema.h"
+#include "core/validation/USNumberRule.h"
 #include "core/validation/ValidationRuleOperations.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ std::optional<std::string> ownedTextValue(const PDFFormField& field,
     if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
         return std::nullopt;
     }
-    auto value = ops::trimmed(field.value);
+    auto value = Text::trimmedOfSpacesAndTabs(field.value);
     if (value.empty()) {
         return std::nullopt;
     }
@@ -144,7 +145,7 @@ SplitVerdict splitVerdict(const PDFFormField& field, std::span<const PDFFormFiel
         bool anyFilled = false;
         bool allParts = true;
         for (const std::size_t i : split.boxes) {
-            const auto value = ops::trimmed(near[i]->value);
+            const auto value = Text::trimmedOfWhiteSpaceAndLineBreaks(near[i]->value);
             anyFilled = anyFilled || !value.empty();
             allParts = allParts && ProfileIdentifierSegments::digits(value) == value &&
                        std::cmp_equal(value.size(), near[i]->maxLength.value_or(0));
@@ -160,7 +161,7 @@ template <std::size_t N>
 std::vector<ValidationIssue>
 identifierIssues(const PDFFormField& field, std::span<const PDFFormField> allFields,
                  const FieldContexts& contexts, std::string_view profileFieldID,
-                 const std::array<std::string_view, N>& keywords, const Regex& wholeNumber,
+                 const std::array<std::string_view, N>& keywords, USNumberKind kind,
                  std::string_view message)
 {
     if (!ops::isText(field)) {
@@ -173,17 +174,13 @@ identifierIssues(const PDFFormField& field, std::span<const PDFFormField> allFie
     if (split.inSplit || GenericValidationRules::isSegmentedIdentifierField(field)) {
         return {};
     }
-    std::optional<std::string> value;
-    if (namesIdentifier(field, profileFieldID, keywords) && !ops::trimmed(field.value).empty()) {
-        value = ops::trimmed(field.value);
-    }
+    const std::string value = Text::trimmedOfWhiteSpaceAndLineBreaks(field.value);
     // A box whose own name says nothing ("f1_04") is known by the line printed over it, as the
     // profile fill knows it: "12345678X" in the older 1040's box of nine is no SSN.
-    if (!value && !LabelWords::isRealLabel(field.displayName) &&
-        printedLineNames(field, contexts, profileFieldID) && !ops::trimmed(field.value).empty()) {
-        value = ops::trimmed(field.value);
-    }
-    if (value && !ops::regexMatches(wholeNumber, *value)) {
+    const bool owned = namesIdentifier(field, profileFieldID, keywords) ||
+                       (!LabelWords::isRealLabel(field.displayName) &&
+                        printedLineNames(field, contexts, profileFieldID));
+    if (owned && !value.empty() && !USNumbers::reads(kind, value)) {
         return one(field, Severity::error, message);
     }
     return {};
@@ -282,12 +279,6 @@ std::vector<ValidationIssue> MaxLengthRule::validate(const PDFFormField& field,
     return {};
 }
 
-const Regex& SSNFormatRule::ssnRegex()
-{
-    static const Regex expression(R"(^\d{3}-?\d{2}-?\d{4}$)");
-    return expression;
-}
-
 std::vector<ValidationIssue> SSNFormatRule::validate(const PDFFormField& field,
                                                      std::span<const PDFFormField> allFields) const
 {
@@ -298,13 +289,8 @@ std::vector<ValidationIssue>
 SSNFormatRule::validateInContext(const PDFFormField& field, std::span<const PDFFormField> allFields,
                                  const FieldContexts& contexts) const
 {
-    return identifierIssues(field, allFields, contexts, "ssn", keywords, ssnRegex(), message);
-}
-
-const Regex& EINFormatRule::einRegex()
-{
-    static const Regex expression(R"(^\d{2}-?\d{7}$)");
-    return expression;
+    return identifierIssues(field, allFields, contexts, "ssn", keywords, USNumberKind::ssn,
+                            message);
 }
 
 std::vector<ValidationIssue> EINFormatRule::validate(const PDFFormField& field,
@@ -317,7 +303,8 @@ std::vector<ValidationIssue>
 EINFormatRule::validateInContext(const PDFFormField& field, std::span<const PDFFormField> allFields,
                                  const FieldContexts& contexts) const
 {
-    return identifierIssues(field, allFields, contexts, "ein", keywords, einRegex(), message);
+    return identifierIssues(field, allFields, contexts, "ein", keywords, USNumberKind::ein,
+                            message);
 }
 
 const Regex& DateFormatRule::dateRegex()
@@ -356,7 +343,7 @@ DateFormatRule::validateInContext(const PDFFormField& field,
             std::string joined;
             bool anyFilled = false;
             for (std::size_t k = 0; k < run.size(); ++k) {
-                const auto part = ops::trimmed(row.fields[run[k]]->value);
+                const auto part = Text::trimmedOfSpacesAndTabs(row.fields[run[k]]->value);
                 anyFilled = anyFilled || !part.empty();
                 joined += (k == 0 ? "" : "/") + part;
             }
@@ -432,9 +419,9 @@ ZipCodeFormatRule::validate(const PDFFormField& field,
     if (boxes.front() != &field) {
         return {};
     }
-    std::string value = ops::trimmed(field.value);
+    std::string value = Text::trimmedOfSpacesAndTabs(field.value);
     for (std::size_t k = 1; k < boxes.size(); ++k) {
-        if (auto part = ops::trimmed(boxes[k]->value); !part.empty()) {
+        if (auto part = Text::trimmedOfSpacesAndTabs(boxes[k]->value); !part.empty()) {
             value += "-" + part;
         }
     }
@@ -471,7 +458,7 @@ PhoneFormatRule::validate(const PDFFormField& field, std::span<const PDFFormFiel
     }
     std::string value;
     for (const PDFFormField* box : boxes) {
-        value += ops::trimmed(box->value);
+        value += Text::trimmedOfSpacesAndTabs(box->value);
     }
     if (value.empty()) {
         return {};

@@ -40,7 +40,6 @@ class SSNFormatRule final : public FormValidationRule {
     static constexpr std::string_view message = "SSN must be 9 digits (xxx-xx-xxxx)";
     static constexpr std::array<std::string_view, 3> keywords = {"social security number", "ssn",
                                                                  "social_security"};
-    static const Regex& ssnRegex();
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
     std::vector<ValidationIssue> validateInContext(const PDFFormField& field,
@@ -54,7 +53,6 @@ class EINFormatRule final : public FormValidationRule {
     static constexpr std::string_view message = "EIN must be 9 digits (xx-xxxxxxx)";
     static constexpr std::array<std::string_view, 3> keywords = {"ein", "employer identification",
                                                                  "employer_id"};
-    static const Regex& einRegex();
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
     std::vector<ValidationIssue> validateInContext(const PDFFormField& field,

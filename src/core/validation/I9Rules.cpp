@@ -90,14 +90,10 @@ I9Section1DateOfBirthRule::validate(const PDFFormField& field, std::span<const P
     return {};
 }
 
-std::vector<ValidationIssue> I9Section1SSNRule::validate(const PDFFormField& field,
-                                                         std::span<const PDFFormField>) const
+I9Section1SSNRule::I9Section1SSNRule()
+    : USNumberRule({{USNumberKind::ssn, {keywords.begin(), keywords.end()}, std::string(message)}},
+                   Severity::error)
 {
-    const auto value = validation::detail::ownedTextValue(field, keywords);
-    if (value && !value->empty() && !ops::regexMatches(SSNFormatRule::ssnRegex(), *value)) {
-        return issueOn(field, Severity::error, message);
-    }
-    return {};
 }
 
 std::vector<ValidationIssue>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/validation/FormValidationRule.h"
+#include "core/validation/USNumberRule.h"
 
 namespace orvane {
 
@@ -45,13 +46,12 @@ class I9Section1DateOfBirthRule final : public FormValidationRule {
 };
 
 // The SSN is optional on the I-9; a given one must read xxx-xx-xxxx.
-class I9Section1SSNRule final : public FormValidationRule {
+class I9Section1SSNRule final : public USNumberRule {
   public:
     static constexpr std::string_view message = "I-9: SSN format must be xxx-xx-xxxx";
     static constexpr std::array<std::string_view, 3> keywords = {"social security", "ssn",
                                                                  "u.s. social security"};
-    std::vector<ValidationIssue> validate(const PDFFormField& field,
-                                          std::span<const PDFFormField> allFields) const override;
+    I9Section1SSNRule();
 };
 
 // While no status box is selected every status box carries the error, so each box shows why.

@@ -46,7 +46,8 @@ std::vector<ValidationIssue>
 RequiredTextRuleUS::validateInContext(const PDFFormField& field, std::span<const PDFFormField>,
                                       const FieldContexts& contexts) const
 {
-    if (ops::isText(field) && Text::trimmed(field.value).empty() && matches(field, keywords) &&
+    if (ops::isText(field) && Text::trimmedOfWhiteSpaceAndLineBreaks(field.value).empty() &&
+        matches(field, keywords) &&
         (person == Person::anyone || !validation::detail::namesAnotherPerson(field, contexts))) {
         return issueOn(field, severity, message);
     }
@@ -65,8 +66,8 @@ std::vector<ValidationIssue> NumericTextRuleUS::validate(const PDFFormField& fie
         return {};
     }
     // Trimmed before the removals and not after, so "$ 5" keeps its inner space and fails.
-    const auto number =
-        Text::replaceAll(Text::replaceAll(Text::trimmed(field.value), "$", ""), ",", "");
+    const auto number = Text::replaceAll(
+        Text::replaceAll(Text::trimmedOfWhiteSpaceAndLineBreaks(field.value), "$", ""), ",", "");
     if (!number.empty() && !Text::parseDouble(number)) {
         return issueOn(field, Severity::warning, message);
     }
@@ -122,47 +123,12 @@ RequiredCheckboxGroupRuleUS::validate(const PDFFormField& field,
     return issueOn(field, severity, message);
 }
 
-BankAccountRuleUS::BankAccountRuleUS(std::string messagePrefix) : prefix(std::move(messagePrefix))
+BankAccountRuleUS::BankAccountRuleUS(const std::string& prefix)
+    : USNumberRule(
+          {{USNumberKind::routing, {"routing"}, prefix + ": Routing number must be 9 digits"},
+           {USNumberKind::account, {"account"}, prefix + ": Account number should be 4-17 digits"}},
+          Severity::warning)
 {
-}
-
-const Regex& BankAccountRuleUS::routingRegex()
-{
-    static const Regex expression(R"(^\d{9}$)");
-    return expression;
-}
-
-std::string BankAccountRuleUS::routingMessage() const
-{
-    return prefix + ": Routing number must be 9 digits";
-}
-
-std::string BankAccountRuleUS::accountMessage() const
-{
-    return prefix + ": Account number should be 4-17 digits";
-}
-
-std::vector<ValidationIssue> BankAccountRuleUS::validate(const PDFFormField& field,
-                                                         std::span<const PDFFormField>) const
-{
-    if (!ops::isText(field)) {
-        return {};
-    }
-    const auto value = Text::trimmed(field.value);
-    if (value.empty()) {
-        return {};
-    }
-    const auto label = ops::combinedLabel(field);
-    if (Text::contains(label, "routing") && !ops::regexMatches(routingRegex(), value)) {
-        return issueOn(field, Severity::warning, routingMessage());
-    }
-    if (Text::contains(label, "account")) {
-        const auto digits = ops::numericCharacters(value).size();
-        if (digits < 4 || digits > 17) {
-            return issueOn(field, Severity::warning, accountMessage());
-        }
-    }
-    return {};
 }
 
 namespace USGovernmentRules {

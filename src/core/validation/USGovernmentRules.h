@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/common/Regex.h"
 #include "core/validation/FormValidationRule.h"
+#include "core/validation/USNumberRule.h"
 
 namespace orvane {
 
@@ -78,22 +78,13 @@ class RequiredCheckboxGroupRuleUS final : public FormValidationRule {
     ValidationIssue::Severity severity;
 };
 
-// Bank details of a payment or a refund: a filled routing number has exactly nine digits as
-// written, an account number 4 to 17 digits with separators ignored. Values are trimmed of white
-// space and line breaks, so a value holding only those is empty and gets no issue. A label naming
-// both gets the account check only once the routing check passes. Messages begin with `prefix`
-// ("9465", "1040"); every form's list uses this one rule.
-class BankAccountRuleUS final : public FormValidationRule {
+// Bank details of a payment or a refund, warned about: a filled routing number has exactly nine
+// digits as written, an account number 4 to 17 digits with separators ignored; an empty one gets
+// nothing. A label naming both gets the account check only once the routing check passes. Messages
+// begin with `prefix` ("9465", "1040"); every form's list uses this one rule.
+class BankAccountRuleUS final : public USNumberRule {
   public:
-    explicit BankAccountRuleUS(std::string messagePrefix);
-    // "^\d{9}$".
-    static const Regex& routingRegex();
-    std::string routingMessage() const;
-    std::string accountMessage() const;
-    std::vector<ValidationIssue> validate(const PDFFormField& field,
-                                          std::span<const PDFFormField> allFields) const override;
-
-    std::string prefix;
+    explicit BankAccountRuleUS(const std::string& prefix);
 };
 
 // The rule lists of the forms; each call builds new rules. The three that take a display name

@@ -9,31 +9,6 @@ namespace orvane::ValidationRuleOperations {
 
 namespace {
 
-bool isSpaceOrTab(char byte)
-{
-    return byte == ' ' || byte == '\t';
-}
-
-bool isAscii(char byte)
-{
-    return static_cast<unsigned char>(byte) < 0x80;
-}
-
-bool isLineBreak(char32_t scalar)
-{
-    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 ||
-           scalar == 0x2029;
-}
-
-// Unicode white space without the line breaks is exactly the space separators plus the tab.
-bool isTrimmedScalar(char32_t scalar)
-{
-    if (isLineBreak(scalar)) {
-        return false;
-    }
-    return Text::isWhitespace(Text::fromScalars(std::u32string_view(&scalar, 1)));
-}
-
 // "ein" with no letter directly before or after it.
 bool containsStandaloneKeyword(std::string_view text, std::string_view keyword)
 {
@@ -88,39 +63,9 @@ bool isCheckOrRadio(const PDFFormField& field)
            field.kind.type == PDFFormField::Kind::Type::radio;
 }
 
-std::string trimmed(std::string_view text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpaceOrTab(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && isSpaceOrTab(text[end - 1])) {
-        --end;
-    }
-    const auto inner = text.substr(begin, end - begin);
-    // Most values start and end in ASCII; only other ends can hold a Unicode space.
-    if (inner.empty() || (isAscii(inner.front()) && isAscii(inner.back()))) {
-        return std::string(inner);
-    }
-    const auto scalars = Text::scalars(inner);
-    std::size_t first = 0;
-    std::size_t last = scalars.size();
-    while (first < last && isTrimmedScalar(scalars[first])) {
-        ++first;
-    }
-    while (last > first && isTrimmedScalar(scalars[last - 1])) {
-        --last;
-    }
-    if (first == 0 && last == scalars.size()) {
-        return std::string(inner);
-    }
-    return Text::fromScalars(std::u32string_view(scalars).substr(first, last - first));
-}
-
 bool isEmptyValue(std::string_view text)
 {
-    return trimmed(text).empty();
+    return Text::trimmedOfSpacesAndTabs(text).empty();
 }
 
 bool containsAny(std::string_view text, std::span<const std::string_view> keywords)
@@ -143,7 +88,7 @@ bool isSelected(const PDFFormField& field)
 std::optional<double> parseAmount(std::string_view text)
 {
     const auto stripped = Text::replaceAll(Text::replaceAll(text, "$", ""), ",", "");
-    const auto number = trimmed(stripped);
+    const auto number = Text::trimmedOfSpacesAndTabs(stripped);
     if (number.empty()) {
         return std::nullopt;
     }

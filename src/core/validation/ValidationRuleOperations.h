@@ -21,9 +21,7 @@ std::string combinedLabel(const PDFFormField& field);
 bool isText(const PDFFormField& field);
 // Check box, or radio button of any group.
 bool isCheckOrRadio(const PDFFormField& field);
-// Strips spaces and tabs (Unicode space separators and U+0009) at both ends, never line breaks.
-std::string trimmed(std::string_view text);
-// True when the trimmed text has no characters.
+// True when nothing is left once trimmed of spaces and tabs (Text::trimmedOfSpacesAndTabs).
 bool isEmptyValue(std::string_view text);
 // True when one keyword occurs in `text`. Every keyword is a plain substring test except
 // `einKeyword`, which counts only where no letter touches it on either side: "ein[0]", "(ein)"

@@ -77,17 +77,19 @@ std::vector<ValidationIssue> W4Step1aNameRule::validate(const PDFFormField& fiel
                                        containsNameKeyword(ops::combinedLabel(field)))) {
         return {};
     }
-    if (ops::trimmed(field.value).empty() && !validation::detail::namesAnotherPerson(field)) {
+    if (Text::trimmedOfSpacesAndTabs(field.value).empty() &&
+        !validation::detail::namesAnotherPerson(field)) {
         return issueOn(field, Severity::error, message);
     }
     return {};
 }
 
-std::vector<ValidationIssue> W4Step1bSSNRule::validate(const PDFFormField& field,
-                                                       std::span<const PDFFormField>) const
+W4Step1bSSNRule::W4Step1bSSNRule()
+    : USNumberRule(
+          {{USNumberKind::ssn, {keywords.begin(), keywords.end()}, std::string(formatMessage)}},
+          ValidationIssue::Severity::error, std::string(requiredMessage),
+          {profileFieldIDs.begin(), profileFieldIDs.end()})
 {
-    return validation::detail::requiredSSNIssues(field, keywords, profileFieldIDs, requiredMessage,
-                                                 formatMessage);
 }
 
 std::vector<ValidationIssue>

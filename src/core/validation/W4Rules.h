@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/validation/FormValidationRule.h"
+#include "core/validation/USNumberRule.h"
 
 namespace orvane {
 
@@ -27,14 +28,13 @@ class W4Step1aNameRule final : public FormValidationRule {
                                           std::span<const PDFFormField> allFields) const override;
 };
 
-class W4Step1bSSNRule final : public FormValidationRule {
+class W4Step1bSSNRule final : public USNumberRule {
   public:
     static constexpr std::string_view requiredMessage = "W-4 Step 1(b): SSN is required";
     static constexpr std::string_view formatMessage = "W-4: SSN format must be xxx-xx-xxxx";
     static constexpr std::array<std::string_view, 2> keywords = {"social security", "ssn"};
     static constexpr std::array<std::string_view, 1> profileFieldIDs = {"ssn"};
-    std::vector<ValidationIssue> validate(const PDFFormField& field,
-                                          std::span<const PDFFormField> allFields) const override;
+    W4Step1bSSNRule();
 };
 
 // Exactly one status box must be selected; the first box of the group reports. A box labelled

@@ -117,7 +117,7 @@ W9Line2BusinessNameRule::validate(const PDFFormField& field,
                                 !W9Rules::hasW9Leaf(field, leaves))) {
         return {};
     }
-    const auto businessName = ops::trimmed(field.value);
+    const auto businessName = Text::trimmedOfSpacesAndTabs(field.value);
     if (businessName.empty()) {
         return {};
     }
@@ -125,7 +125,7 @@ W9Line2BusinessNameRule::validate(const PDFFormField& field,
     if (line1 == allFields.end()) {
         return {};
     }
-    const auto name = ops::trimmed(line1->value);
+    const auto name = Text::trimmedOfSpacesAndTabs(line1->value);
     if (!name.empty() && Text::equal(Text::lowercased(name), Text::lowercased(businessName))) {
         return issueOn(field, Severity::warning, message);
     }

@@ -184,7 +184,7 @@ TesseractTextRecognizer::recognize(const PdfRasterImage& image, VisualRecognitio
                 continue;
             }
             // Drawn rules come back as lines without text.
-            std::string line = Text::trimmed(text.get());
+            std::string line = Text::trimmedOfWhiteSpaceAndLineBreaks(text.get());
             if (line.empty()) {
                 continue;
             }

@@ -31,7 +31,8 @@ VisualFormField manualField(std::string_view label, std::int64_t pageIndex, cons
 {
     VisualFormField field;
     field.id = stableID(label, pageIndex, bounds);
-    field.label = Text::trimmed(label).empty() ? "Visual Field" : std::string(label);
+    field.label =
+        Text::trimmedOfWhiteSpaceAndLineBreaks(label).empty() ? "Visual Field" : std::string(label);
     field.pageIndex = pageIndex;
     field.bounds = bounds;
     field.value = "";

@@ -226,7 +226,7 @@ bool looksLikeSentence(std::string_view text)
     // Instructions open with a verb or a condition.
     constexpr std::array<std::string_view, 10> openers{
         "if ", "see ", "enter ", "check ", "attach ", "complete ", "note", "do ", "under ", "for "};
-    const std::string lower = Text::lowercased(Text::trimmed(text));
+    const std::string lower = Text::lowercased(Text::trimmedOfWhiteSpaceAndLineBreaks(text));
     return count >= 4 && std::any_of(openers.begin(), openers.end(),
                                      [&](std::string_view w) { return lower.starts_with(w); });
 }

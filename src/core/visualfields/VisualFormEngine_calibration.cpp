@@ -15,7 +15,8 @@ namespace detail {
 std::string normalizeForMatching(std::string_view text)
 {
     static const Regex otherCharacters("[^a-z0-9]+");
-    return Text::trimmed(otherCharacters.replaceAll(Text::lowercased(text), " "));
+    return Text::trimmedOfWhiteSpaceAndLineBreaks(
+        otherCharacters.replaceAll(Text::lowercased(text), " "));
 }
 
 double labelSimilarity(std::string_view a, std::string_view b)

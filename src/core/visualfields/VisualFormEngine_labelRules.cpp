@@ -70,7 +70,7 @@ constexpr int sentenceWords = 7;
 
 bool endsWithColon(std::string_view text)
 {
-    const std::string trimmed = Text::trimmed(std::string(text));
+    const std::string trimmed = Text::trimmedOfWhiteSpaceAndLineBreaks(std::string(text));
     return trimmed.ends_with(':');
 }
 
@@ -324,7 +324,7 @@ std::optional<Rect> blankOverOrUnderLabel(const Rect& labelBounds, std::string_v
                                           std::span<const VisualTextObservation> pageObservations,
                                           WritingDirection direction)
 {
-    const std::string trimmed = Text::trimmed(std::string(text));
+    const std::string trimmed = Text::trimmedOfWhiteSpaceAndLineBreaks(std::string(text));
     // A colon points the way the line is written, to a blank beside it, unless a wordy label's
     // column has its rows a blank apart (tax forms set such labels over their blanks). A
     // right-to-left line may come in the order it is shown, its colon first.

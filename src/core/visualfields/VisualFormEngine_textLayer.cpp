@@ -250,7 +250,7 @@ std::vector<VisualTextObservation> textLayerObservations(std::span<const PdfText
             pieces.push_back({line.text, line.bounds, false, false});
         }
         for (auto& piece : pieces) {
-            std::string text = Text::trimmed(piece.text);
+            std::string text = Text::trimmedOfWhiteSpaceAndLineBreaks(piece.text);
             if (text.empty() || piece.bounds.width <= 0 || piece.bounds.height <= 0) {
                 continue;
             }
@@ -280,7 +280,7 @@ std::vector<VisualTextObservation> textLayerObservations(std::span<const PdfText
 
 bool isUnderscoreBlank(std::string_view text)
 {
-    return isUnderscoreRun(Text::trimmed(std::string(text)));
+    return isUnderscoreRun(Text::trimmedOfWhiteSpaceAndLineBreaks(std::string(text)));
 }
 
 namespace {
@@ -292,7 +292,8 @@ std::optional<std::string> nameFromNeighbour(std::string_view text, bool nameEnd
     constexpr std::size_t mostWords = 5;
     static const Regex sentenceBreak("^.*[.;!?]\\s+");
     std::string tail = nameEndsAtBlank ? sentenceBreak.replaceFirst(text, "") : std::string(text);
-    const auto words = Text::split(collapsedSpaces(Text::trimmed(tail)), ' ');
+    const auto words =
+        Text::split(collapsedSpaces(Text::trimmedOfWhiteSpaceAndLineBreaks(tail)), ' ');
     std::vector<std::string> kept;
     if (nameEndsAtBlank) {
         const std::size_t from = words.size() > mostWords ? words.size() - mostWords : 0;

@@ -138,16 +138,7 @@ std::string FormAutosaveStore::sanitize(std::string_view name)
 {
     std::string text = separatorPattern().replaceAll(name, "-");
     text = whitespacePattern().replaceAll(text, "-");
-    const auto isTrimmed = [](char c) { return c == '.' || c == ' ' || c == '-'; };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isTrimmed(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && isTrimmed(text[end - 1])) {
-        --end;
-    }
-    text = text.substr(begin, end - begin);
+    text = Text::trimmedOfDotsSpacesAndHyphens(text);
     if (text.empty()) {
         return "form";
     }

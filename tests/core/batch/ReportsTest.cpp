@@ -71,7 +71,7 @@ TEST(BatchReports, CsvReadsBackIntoTheSameCells)
                 cell += pieces[next() % pieces.size()];
             }
             // The reader trims cells, and a record with every cell blank is no record.
-            cell = Text::trimmed(cell);
+            cell = Text::trimmedOfWhiteSpaceAndLineBreaks(cell);
             cells.push_back(column == 0 && cell.empty() ? "n" : cell);
         }
         records.push_back(std::move(cells));

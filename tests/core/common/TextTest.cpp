@@ -84,33 +84,71 @@ TEST(Text, TrimsTheRightCharacterSets)
 {
     struct Case {
         const char* input;
-        const char* trimmed;
-        const char* trimmedSpacesAndTabs;
+        const char* ofWhiteSpaceAndLineBreaks;
+        const char* ofSpacesAndTabs;
     };
     const Case cases[] = {
         {"  a b  ", "a b", "a b"},
         {"\t\ta\t", "a", "a"},
         {"\u2028a\u2029", "a", "\u2028a\u2029"},
-        {"\u00A0a\u00A0", "a", "\u00A0a\u00A0"},
+        {"\u00A0a\u00A0", "a", "a"},
         {"\u0085a\r\n", "a", "\u0085a\r\n"},
-        {"\u3000\u2003a", "a", "\u3000\u2003a"},
+        {"\u3000\u2003a", "a", "a"},
         {" \n a \n ", "a", "\n a \n"},
         {"\u200Ba", "\u200Ba", "\u200Ba"}, // a zero-width space is not white space
         {"", "", ""},
         {" \t\u2028 ", "", "\u2028"},
+        {"\v\fa\u00A0\t", "a", "\v\fa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(Text::trimmed(c.input), c.trimmed);
-        EXPECT_EQ(Text::trimmedSpacesAndTabs(c.input), c.trimmedSpacesAndTabs);
-        EXPECT_EQ(Text::isBlank(c.input), std::string(c.trimmed).empty());
+        EXPECT_EQ(Text::trimmedOfWhiteSpaceAndLineBreaks(c.input), c.ofWhiteSpaceAndLineBreaks);
+        EXPECT_EQ(Text::trimmedOfSpacesAndTabs(c.input), c.ofSpacesAndTabs);
+        EXPECT_EQ(Text::isBlank(c.input), std::string(c.ofWhiteSpaceAndLineBreaks).empty());
+    }
+}
+
+TEST(Text, TrimsSpacesAndTabsButNotLineBreaks)
+{
+    struct Case {
+        std::string_view name;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"ascii spaces and tabs", " \t a b \t", "a b"},
+        {"no-break space",
+         "\xc2\xa0"
+         "42\xc2\xa0",
+         "42"},
+        {"ideographic and thin spaces",
+         "\xe3\x80\x80"
+         "x\xe2\x80\x89",
+         "x"},
+        {"line feed kept", "\n12\n", "\n12\n"},
+        {"line separator kept",
+         "\xe2\x80\xa8"
+         "12",
+         "\xe2\x80\xa8"
+         "12"},
+        {"inner non-ASCII kept", " \xc3\xa9t\xc3\xa9 ", "\xc3\xa9t\xc3\xa9"},
+        {"only spaces", " \xc2\xa0\t", ""},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        EXPECT_EQ(Text::trimmedOfSpacesAndTabs(c.text), c.expected);
     }
 }
 
 TEST(Text, TrimmingKeepsInvalidBytes)
 {
-    EXPECT_EQ(Text::trimmed(" \xFF "), "\xFF");
-    EXPECT_EQ(Text::trimmed("\xE2\x80 "), "\xE2\x80");
+    EXPECT_EQ(Text::trimmedOfWhiteSpaceAndLineBreaks(" \xFF "), "\xFF");
+    EXPECT_EQ(Text::trimmedOfWhiteSpaceAndLineBreaks("\xE2\x80 "), "\xE2\x80");
+    EXPECT_EQ(Text::trimmedOfSpacesAndTabs("\u00A0\xFF"
+                                           "a\xFF\t"),
+              "\xFF"
+              "a\xFF");
 }
 
 TEST(Text, CountsExtendedGraphemeClusters)

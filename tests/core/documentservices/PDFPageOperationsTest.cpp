@@ -45,8 +45,8 @@ std::vector<std::string> pageTexts(const PdfDocument& document)
 {
     std::vector<std::string> texts;
     for (const auto& page : Text::split(pdftotext(document.serialize()), '\f')) {
-        if (!Text::trimmed(page).empty()) {
-            texts.push_back(Text::trimmed(page));
+        if (!Text::trimmedOfWhiteSpaceAndLineBreaks(page).empty()) {
+            texts.push_back(Text::trimmedOfWhiteSpaceAndLineBreaks(page));
         }
     }
     return texts;

@@ -9,39 +9,6 @@ namespace {
 
 namespace ops = ValidationRuleOperations;
 
-TEST(ValidationRuleOperations, TrimsSpacesAndTabsButNotLineBreaks)
-{
-    struct Case {
-        std::string_view name;
-        std::string text;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {"ascii spaces and tabs", " \t a b \t", "a b"},
-        {"no-break space",
-         "\xc2\xa0"
-         "42\xc2\xa0",
-         "42"},
-        {"ideographic and thin spaces",
-         "\xe3\x80\x80"
-         "x\xe2\x80\x89",
-         "x"},
-        {"line feed kept", "\n12\n", "\n12\n"},
-        {"line separator kept",
-         "\xe2\x80\xa8"
-         "12",
-         "\xe2\x80\xa8"
-         "12"},
-        {"inner non-ASCII kept", " \xc3\xa9t\xc3\xa9 ", "\xc3\xa9t\xc3\xa9"},
-        {"only spaces", " \xc2\xa0\t", ""},
-        {"empty", "", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name));
-        EXPECT_EQ(ops::trimmed(c.text), c.expected);
-    }
-}
-
 TEST(ValidationRuleOperations, EinKeywordMustStandAloneOtherKeywordsAreSubstrings)
 {
     constexpr std::array<std::string_view, 1> ein = {"ein"};

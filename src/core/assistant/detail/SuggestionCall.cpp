@@ -31,7 +31,7 @@ std::string_view lastItemOf(std::string_view label)
         "page", "section", "step",   "through", "and",  "or",    "see"};
     std::string_view item = label;
     for (const auto& match : itemNumber.allMatches(label)) {
-        const auto lead = Text::trimmed(label.substr(0, match.offset));
+        const auto lead = Text::trimmedOfWhiteSpaceAndLineBreaks(label.substr(0, match.offset));
         const auto before = LabelWords::words(lead);
         if (!before.empty() && pointers.contains(before.back()) && !lead.ends_with('.') &&
             !lead.ends_with(':')) {

@@ -33,7 +33,8 @@ std::map<std::string, std::string> prefixes(std::string_view mappings)
         if ((quote != '\'' && quote != '"') || close == std::string_view::npos) {
             break;
         }
-        found[Text::trimmed(mappings.substr(nameStart, equals - nameStart))] =
+        found[Text::trimmedOfWhiteSpaceAndLineBreaks(
+            mappings.substr(nameStart, equals - nameStart))] =
             std::string(mappings.substr(equals + 2, close - equals - 2));
         at = close + 1;
     }
@@ -56,8 +57,9 @@ bool readPredicate(std::string_view predicate, Step& step)
         if (equals == std::string_view::npos || equals + 2 >= predicate.size()) {
             return false;
         }
-        std::string name = Text::trimmed(predicate.substr(1, equals - 1));
-        const std::string value = Text::trimmed(predicate.substr(equals + 1));
+        std::string name = Text::trimmedOfWhiteSpaceAndLineBreaks(predicate.substr(1, equals - 1));
+        const std::string value =
+            Text::trimmedOfWhiteSpaceAndLineBreaks(predicate.substr(equals + 1));
         if (value.size() < 2 || (value.front() != '\'' && value.front() != '"') ||
             value.back() != value.front()) {
             return false;

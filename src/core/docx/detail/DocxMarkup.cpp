@@ -61,7 +61,7 @@ std::size_t whitespaceEndingAt(std::string_view text, std::size_t end)
 
 bool isFalseWord(std::string_view value)
 {
-    const std::string word = Text::lowercased(Text::trimmed(value));
+    const std::string word = Text::lowercased(Text::trimmedOfWhiteSpaceAndLineBreaks(value));
     return word == "0" || word == "false" || word == "off";
 }
 
@@ -431,7 +431,7 @@ std::string textContent(std::string_view markup)
         joined += XmlText::unescaped(
             markup.substr(element.contentStart, element.contentEnd - element.contentStart));
     }
-    return Text::trimmed(joined);
+    return Text::trimmedOfWhiteSpaceAndLineBreaks(joined);
 }
 
 std::string controlText(std::string_view control)
@@ -473,7 +473,7 @@ std::string shownText(std::string_view content)
         }
         ++at;
     }
-    return Text::trimmed(text);
+    return Text::trimmedOfWhiteSpaceAndLineBreaks(text);
 }
 
 bool isWholeToken(std::string_view text)
@@ -528,7 +528,7 @@ std::string cleanLabel(std::string_view label)
     static const Regex whitespace(R"(\s+)");
     std::string text(label);
     std::replace(text.begin(), text.end(), '_', ' ');
-    text = Text::trimmed(whitespace.replaceAll(text, " "));
+    text = Text::trimmedOfWhiteSpaceAndLineBreaks(whitespace.replaceAll(text, " "));
     return text.empty() ? "Field" : text;
 }
 
@@ -551,12 +551,13 @@ std::string contextualLabel(std::string_view text, std::string_view fallback)
         }
     }
     if (cut != std::string::npos) {
-        std::string after = Text::trimmed(std::string_view(tail).substr(cut));
+        std::string after =
+            Text::trimmedOfWhiteSpaceAndLineBreaks(std::string_view(tail).substr(cut));
         if (!after.empty()) {
             return after;
         }
     }
-    return Text::trimmed(tail);
+    return Text::trimmedOfWhiteSpaceAndLineBreaks(tail);
 }
 
 std::size_t elementEnd(std::string_view markup, std::size_t start, std::string_view name)

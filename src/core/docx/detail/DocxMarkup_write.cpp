@@ -313,7 +313,7 @@ std::string withCheckboxState(std::string_view control, bool ticked)
 
 bool checkboxValue(std::string_view value)
 {
-    const std::string key = Text::lowercased(Text::trimmed(value));
+    const std::string key = Text::lowercased(Text::trimmedOfWhiteSpaceAndLineBreaks(value));
     for (std::string_view yes : {"yes", "y", "true", "1", "on", "checked", "x"}) {
         if (key == yes) {
             return true;
@@ -370,7 +370,7 @@ struct DateReader {
 // literal text); none for another format or text.
 std::optional<std::string> isoDate(std::string_view format, std::string_view text)
 {
-    const std::string trimmed = Text::trimmed(text);
+    const std::string trimmed = Text::trimmedOfWhiteSpaceAndLineBreaks(text);
     DateReader reader{trimmed};
     int day = 0;
     int month = 0;
@@ -458,7 +458,7 @@ std::optional<std::string> dateInControlFormat(std::string_view control, std::st
 {
     const std::string_view properties = controlProperties(control);
     const auto format = firstAttribute({"w:dateFormat"}, "w:val", properties);
-    const std::string trimmed = Text::trimmed(value);
+    const std::string trimmed = Text::trimmedOfWhiteSpaceAndLineBreaks(value);
     int year = 0;
     int month = 0;
     int day = 0;

@@ -83,7 +83,7 @@ std::string lineText(std::string_view markup)
         text += XmlText::unescaped(
             markup.substr(span.contentStart, span.contentEnd - span.contentStart));
     }
-    return Text::trimmed(text);
+    return Text::trimmedOfWhiteSpaceAndLineBreaks(text);
 }
 
 bool isOn(std::optional<std::string> value)

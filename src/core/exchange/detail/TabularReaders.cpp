@@ -180,7 +180,7 @@ std::vector<FieldDataEntry> parseCSV(std::string_view data)
 
     std::vector<std::string> header;
     for (const auto& cell : rows.front()) {
-        header.push_back(Text::lowercased(Text::trimmed(cell)));
+        header.push_back(Text::lowercased(Text::trimmedOfWhiteSpaceAndLineBreaks(cell)));
     }
     const auto valueColumn = columnNamed(header, "value");
     const auto idColumn = columnNamed(header, "field_id");

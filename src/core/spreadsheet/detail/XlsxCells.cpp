@@ -170,7 +170,7 @@ std::string encodedCellText(std::string_view text)
 void setTrimmedCell(BatchDataRow& record, std::size_t column, const SpreadsheetCellValue& cell)
 {
     const std::string_view whole = cell.textView();
-    const std::string text = Text::trimmed(whole);
+    const std::string text = Text::trimmedOfWhiteSpaceAndLineBreaks(whole);
     if (!cell.sharedPayload) {
         record.set(column, text);
         return;

@@ -3,7 +3,6 @@
 #include "core/common/Text.h"
 #include "core/semantics/BoxLabel.h"
 #include "core/semantics/LabelWords.h"
-#include "core/validation/GenericValidationRules.h"
 #include "core/validation/ValidationRuleOperations.h"
 
 #include <algorithm>
@@ -25,7 +24,7 @@ std::optional<std::string> ownedTextValue(const PDFFormField& field,
     if (!ops::isText(field) || !ops::containsAny(ops::combinedLabel(field), keywords)) {
         return std::nullopt;
     }
-    return ops::trimmed(field.value);
+    return Text::trimmedOfSpacesAndTabs(field.value);
 }
 
 bool ownsField(const PDFFormField& field, std::span<const std::string_view> profileFieldIDs,
@@ -65,26 +64,7 @@ std::optional<std::string> ownedTextValue(const PDFFormField& field,
         !ownsField(field, profileFieldIDs, ops::containsAny(ops::combinedLabel(field), keywords))) {
         return std::nullopt;
     }
-    return ops::trimmed(field.value);
-}
-
-std::vector<ValidationIssue> requiredSSNIssues(const PDFFormField& field,
-                                               std::span<const std::string_view> keywords,
-                                               std::span<const std::string_view> profileFieldIDs,
-                                               std::string_view requiredMessage,
-                                               std::string_view formatMessage)
-{
-    const auto value = ownedTextValue(field, keywords, profileFieldIDs);
-    if (!value) {
-        return {};
-    }
-    if (value->empty()) {
-        return issueOn(field, ValidationIssue::Severity::error, requiredMessage);
-    }
-    if (!ops::regexMatches(SSNFormatRule::ssnRegex(), *value)) {
-        return issueOn(field, ValidationIssue::Severity::error, formatMessage);
-    }
-    return {};
+    return Text::trimmedOfSpacesAndTabs(field.value);
 }
 
 bool isSignatureWidget(const PDFFormField& field)

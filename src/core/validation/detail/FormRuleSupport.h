@@ -61,14 +61,6 @@ bool isJointReturn(std::span<const PDFFormField> allFields);
 
 // The 1040 family's signature checks. An error when a field (not a signature widget) whose label
 // holds one of `keywords` is empty.
-// The taxpayer's own SSN box: an error when it is empty or does not read xxx-xx-xxxx (split boxes
-// are not skipped here, unlike the generic check).
-std::vector<ValidationIssue> requiredSSNIssues(const PDFFormField& field,
-                                               std::span<const std::string_view> keywords,
-                                               std::span<const std::string_view> profileFieldIDs,
-                                               std::string_view requiredMessage,
-                                               std::string_view formatMessage);
-
 std::vector<ValidationIssue> requiredSignatureIssues(const PDFFormField& field,
                                                      std::span<const std::string_view> keywords,
                                                      std::string_view message);

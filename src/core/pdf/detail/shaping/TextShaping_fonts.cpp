@@ -85,7 +85,8 @@ FontChain::FontChain(const TextFont& font)
         if (end == std::string::npos) {
             end = families.size();
         }
-        const std::string family = Text::trimmed(families.substr(start, end - start));
+        const std::string family =
+            Text::trimmedOfWhiteSpaceAndLineBreaks(families.substr(start, end - start));
         if (!family.empty()) {
             FcPatternAddString(pattern, FC_FAMILY,
                                reinterpret_cast<const FcChar8*>(family.c_str()));
