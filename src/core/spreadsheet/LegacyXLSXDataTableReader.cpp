@@ -244,6 +244,75 @@ SheetRows readSheetRows(std::string_view sheetXML, const SharedStrings& sharedSt
     return sheet;
 }
 
+struct ListedSheet {
+    std::string path;
+    bool isHidden = false;
+};
+
+// The worksheets the workbook part lists, in its order, each at the part its relationship names;
+// empty when there is no listing to read.
+std::vector<ListedSheet> listedSheets(const std::map<std::string, std::string>& entries)
+{
+    const auto workbook = entries.find("xl/workbook.xml");
+    const auto relationships = entries.find("xl/_rels/workbook.xml.rels");
+    if (workbook == entries.end() || relationships == entries.end() ||
+        !Text::isValidUtf8(workbook->second) || !Text::isValidUtf8(relationships->second)) {
+        return {};
+    }
+    std::map<std::string, std::string> targets;
+    for (const Element& relationship : elements(relationships->second, "relationship", true)) {
+        const auto id = attribute("Id", relationship.text);
+        const auto target = attribute("Target", relationship.text);
+        if (id && target) {
+            targets[*id] = target->starts_with('/') ? target->substr(1) : "xl/" + *target;
+        }
+    }
+    std::vector<ListedSheet> sheets;
+    for (const Element& sheet : elements(workbook->second, "sheet", true)) {
+        const auto id = attribute("r:id", sheet.text);
+        const auto target = id ? targets.find(*id) : targets.end();
+        if (target != targets.end() && entries.contains(target->second)) {
+            // "hidden" and "veryHidden" alike, as the workbook reader takes them.
+            const auto state = attribute("state", sheet.text).value_or("visible");
+            sheets.push_back({target->second, state != "visible"});
+        }
+    }
+    return sheets;
+}
+
+// As the workbook reader picks a sheet when none is named: the first visible sheet with a row that
+// holds a value, else the first hidden one (lookups and the program's own mapping sheet are
+// hidden, so they are never taken over a visible sheet). Without a listing, the first worksheet
+// part.
+SheetRows chosenSheetRows(const std::map<std::string, std::string>& entries,
+                          const SharedStrings& sharedStrings)
+{
+    const std::vector<ListedSheet> listing = listedSheets(entries);
+    if (listing.empty()) {
+        return readSheetRows(firstWorksheetXML(entries), sharedStrings);
+    }
+    std::optional<SheetRows> first;
+    for (const bool hidden : {false, true}) {
+        for (const ListedSheet& sheet : listing) {
+            const std::string& bytes = entries.at(sheet.path);
+            if (sheet.isHidden != hidden || !Text::isValidUtf8(bytes)) {
+                continue;
+            }
+            SheetRows rows = readSheetRows(bytes, sharedStrings);
+            if (!rows.rows.empty()) {
+                return rows;
+            }
+            if (!first) {
+                first = std::move(rows);
+            }
+        }
+    }
+    if (!first) {
+        xlsxError("The XLSX workbook does not contain a readable worksheet.");
+    }
+    return std::move(*first);
+}
+
 } // namespace
 
 std::vector<std::vector<SpreadsheetCellValue>> parseRows(std::string_view sheetXML,
@@ -274,8 +343,7 @@ BatchDataTable load(std::string_view archive, std::string sourceName)
     const auto shared = entries.find("xl/sharedStrings.xml");
     const SharedStrings sharedStrings = parseSharedStrings(
         shared == entries.end() ? std::nullopt : std::optional<std::string>(shared->second));
-    const std::string sheet = firstWorksheetXML(entries);
-    const auto parsed = readSheetRows(sheet, sharedStrings);
+    const SheetRows parsed = chosenSheetRows(entries, sharedStrings);
     const auto& rows = parsed.rows;
     if (rows.empty() || rows.front().empty()) {
         xlsxError("The XLSX workbook does not contain a header row.");

@@ -12,8 +12,9 @@
 #include "core/spreadsheet/SpreadsheetWorkbookModel.h"
 
 // A second, self-contained way to read an XLSX data table: its own walk of the archive and
-// regular expressions over the first worksheet. Cell values only: no styles, dates, merged
-// cells or example rows. Bounded as every reader of outside ZIP data is.
+// regular expressions over the sheet the workbook reader would pick (hidden sheets only when no
+// visible one holds a value). Cell values only: no styles, dates, merged cells or example rows.
+// Bounded as every reader of outside ZIP data is.
 namespace orvane::LegacyXLSXDataTableReader {
 
 constexpr std::string_view errorDomain = "OrvaneAIForms.XLSXDataTableReader";

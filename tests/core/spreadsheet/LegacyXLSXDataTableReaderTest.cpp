@@ -7,6 +7,7 @@
 #include "core/common/Error.h"
 #include "core/common/Zip.h"
 #include "core/spreadsheet/XLSXDataTableReader.h"
+#include "core/spreadsheet/XLSXWorkbookReader.h"
 #include "support/TempDir.h"
 #include "support/XlsxFixtureBuilder.h"
 #include "support/ZipFixtureBuilder.h"
@@ -174,6 +175,68 @@ TEST(LegacyXLSXDataTableReader, SheetChoiceAndFailures)
             EXPECT_EQ(error.domain(), c.domain);
             EXPECT_EQ(std::string(error.what()), c.sentence);
         }
+    }
+}
+
+// A workbook of sheets named by their first cell, each listed with a state ("" for visible).
+std::vector<RawZipEntry>
+listedWorkbook(const std::vector<std::pair<std::string, std::string>>& headerAndState)
+{
+    std::string sheets;
+    std::string relationships;
+    std::vector<RawZipEntry> entries;
+    for (std::size_t i = 0; i < headerAndState.size(); ++i) {
+        const auto& [header, state] = headerAndState[i];
+        const std::string n = std::to_string(i + 1);
+        sheets += R"(<sheet name="S)" + n + R"(" sheetId=")" + n + R"(" r:id="rId)" + n + "\"" +
+                  (state.empty() ? "" : R"( state=")" + state + "\"") + "/>";
+        relationships += R"(<Relationship Id="rId)" + n +
+                         R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                         R"(relationships/worksheet" Target="/xl/worksheets/sheet)" +
+                         n + R"(.xml"/>)";
+        const std::string rows = header.empty() ? ""
+                                                : R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" +
+                                                      header + R"(</t></is></c></row>)";
+        entries.push_back({.name = "xl/worksheets/sheet" + n + ".xml", .payload = sheet(rows)});
+    }
+    entries.push_back(
+        {.name = "xl/workbook.xml",
+         .payload = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/)"
+                    R"(main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                    R"(relationships"><sheets>)" +
+                    sheets + "</sheets></workbook>"});
+    entries.push_back(
+        {.name = "xl/_rels/workbook.xml.rels",
+         .payload = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/)"
+                    R"(relationships">)" +
+                    relationships + "</Relationships>"});
+    return entries;
+}
+
+// The fallback takes the sheet the workbook reader takes when none is named: hidden sheets (a
+// lookup, the program's own mapping sheet) only when no visible sheet holds a value.
+TEST(LegacyXLSXDataTableReader, SkipsHiddenSheetsAsTheWorkbookReaderDoes)
+{
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<std::string, std::string>> sheets;
+        std::string header;
+    };
+    const std::vector<Case> cases = {
+        {"hidden first sheet", {{"Lookup", "hidden"}, {"Name", ""}}, "Name"},
+        {"very hidden first sheet", {{"Lookup", "veryHidden"}, {"Name", ""}}, "Name"},
+        {"visible sheets in order", {{"First", ""}, {"Second", ""}}, "First"},
+        {"an empty visible sheet is passed over", {{"", ""}, {"Name", ""}}, "Name"},
+        {"only hidden sheets hold values", {{"", ""}, {"Lookup", "hidden"}}, "Lookup"},
+        {"every sheet hidden", {{"One", "hidden"}, {"Two", "hidden"}}, "One"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = test::rawZip(listedWorkbook(c.sheets));
+        EXPECT_EQ(LegacyXLSXDataTableReader::load(archive, "x.xlsx").headers,
+                  (std::vector<std::string>{c.header}));
+        EXPECT_EQ(XLSXWorkbookReader::loadDataTable(std::string_view(archive), "x.xlsx").headers,
+                  (std::vector<std::string>{c.header}));
     }
 }
 
