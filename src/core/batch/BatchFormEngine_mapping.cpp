@@ -699,6 +699,7 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const VisualFormField> 
                                                std::span<const std::string> headers)
 {
     const DefinitionsByID noDefinitions;
+    const std::vector<bool> repeated = repeatedColumns(headers);
     std::vector<BatchFieldMapping> mappings;
     std::unordered_set<std::size_t> used;
     for (const VisualFormField& field : fields) {
@@ -707,6 +708,9 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const VisualFormField> 
         }
         std::vector<Candidate> candidates;
         for (std::size_t i = 0; i < headers.size(); ++i) {
+            if (repeated[i] && normalized(headers[i]) != normalized(field.label)) {
+                continue;
+            }
             const double score =
                 mappingScore(field.label, field.label, headers[i], std::nullopt, noDefinitions);
             if (score > 0) {
@@ -729,6 +733,7 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const DocxFormField> fi
     const auto profileFieldIDs = DocxFormEngine::suggestProfileMappings(list);
     const auto shownNames = DocxFormEngine::displayNamesByID(list);
     const DefinitionsByID definitions = defaultDefinitionsByID();
+    const std::vector<bool> repeated = repeatedColumns(headers);
     std::vector<BatchFieldMapping> mappings;
     std::unordered_set<std::size_t> used;
     for (const DocxFormField& field : fields) {
@@ -736,8 +741,13 @@ std::vector<BatchFieldMapping> suggestMappings(std::span<const DocxFormField> fi
         if (const auto found = profileFieldIDs.find(field.id); found != profileFieldIDs.end()) {
             profileFieldID = found->second;
         }
+        const std::string ownName = normalized(shownName(shownNames, field));
         std::vector<Candidate> candidates;
         for (std::size_t i = 0; i < headers.size(); ++i) {
+            if (repeated[i] && normalized(headers[i]) != ownName &&
+                normalized(headers[i]) != normalized(field.displayName)) {
+                continue;
+            }
             const double score = mappingScore(field.displayName, field.displayName, headers[i],
                                               profileFieldID, definitions);
             if (score > 0) {

@@ -453,6 +453,38 @@ TEST(BatchMappingSuggestion, ARepeatedColumnIsNeverProposedByLikeness)
     EXPECT_EQ(exact[1].sourceColumn, "Phone 2");
 }
 
+// Word and Visual Fields templates keep the same rule: "SSN 2" is the import's number for a second
+// "SSN" column, never a part of the number, while a column named exactly as a box still maps.
+TEST(BatchMappingSuggestion, ARepeatedColumnIsNeverProposedByLikenessOnOtherTemplates)
+{
+    const auto docx = [](std::string id, std::string name) {
+        return DocxFormField{std::move(id), DocxFormFieldKind::placeholder, std::move(name), "",
+                             false};
+    };
+    const auto visual = [](std::string id, std::string label) {
+        VisualFormField field;
+        field.id = std::move(id);
+        field.label = std::move(label);
+        field.isConfirmed = true;
+        return field;
+    };
+    const std::vector<std::string> headers = {"SSN", "SSN 2", "Phone", "Phone 2"};
+    const std::map<std::string, std::string> expected = {{"ssn", "SSN"}, {"phone2", "Phone 2"}};
+    const auto columns = [](const std::vector<BatchFieldMapping>& mappings) {
+        std::map<std::string, std::string> byField;
+        for (const BatchFieldMapping& mapping : mappings) {
+            byField.emplace(mapping.fieldID, mapping.sourceColumn);
+        }
+        return byField;
+    };
+    const std::vector<DocxFormField> docxFields = {
+        docx("ssn", "SSN"), docx("middle", "SSN middle 2 digits"), docx("phone2", "Phone 2")};
+    EXPECT_EQ(columns(BatchFormEngine::suggestMappings(docxFields, headers)), expected);
+    const std::vector<VisualFormField> visualFields = {
+        visual("ssn", "SSN"), visual("middle", "SSN middle 2 digits"), visual("phone2", "Phone 2")};
+    EXPECT_EQ(columns(BatchFormEngine::suggestMappings(visualFields, headers)), expected);
+}
+
 // A box whose tooltip is only a format hint ("dd.mm.yyyy") and whose printed label is
 // "Date Of Birth:" takes the column "Date Of Birth", ahead of a field merely containing the word;
 // a column nothing reads is named, never dropped silently.
