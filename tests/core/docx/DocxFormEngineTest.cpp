@@ -629,8 +629,8 @@ TEST(DocxFormEngine, AControlGivenAValueShowsThatValueAlone)
          para(sdt(boundToTitle, run("Old title"))),
          "New title",
          "New title",
-         {"w:dataBinding", "Old title"},
-         {}},
+         {"Old title"},
+         {"w:dataBinding"}},
         {"a bound control left alone",
          para(sdt(boundToTitle, run("Old title"))),
          "Old title",
@@ -641,8 +641,8 @@ TEST(DocxFormEngine, AControlGivenAValueShowsThatValueAlone)
          para(sdt(boundBox, run("\u2612"))),
          "Off",
          "",
-         {"w:dataBinding"},
-         {"w14:val=\"0\""}},
+         {},
+         {"w:dataBinding", "w14:val=\"0\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -260,17 +260,6 @@ std::string withoutFields(std::string_view control)
     return out;
 }
 
-std::string withoutDataBinding(std::string_view control)
-{
-    std::string out(control);
-    const std::size_t at = findStartTag(controlProperties(out), "<w:dataBinding", 0);
-    if (at != std::string::npos) {
-        const std::size_t end = elementEnd(out, at, "w:dataBinding");
-        out.erase(at, end == std::string::npos ? std::string::npos : end - at);
-    }
-    return out;
-}
-
 std::string replaceAttribute(std::string_view element, std::string_view attribute,
                              std::string_view value, std::string_view markup)
 {
