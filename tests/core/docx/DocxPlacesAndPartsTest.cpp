@@ -443,6 +443,30 @@ TEST(DocxPlaceShapes, BlocksCellsAndPicturesKeepTheirStructure)
     }
 }
 
+// An empty cell holds a paragraph of its own (python-docx writes <w:p/>, Word one with its
+// properties): the value goes into that paragraph, so the cell keeps one line and its look.
+TEST(DocxPlaceShapes, AnEmptyCellTakesTheValueInItsOwnParagraph)
+{
+    const auto row = [](std::string_view label, std::string_view cell) {
+        return "<w:tr><w:tc>" + para(run(label)) + "</w:tc><w:tc>" + std::string(cell) +
+               "</w:tc></w:tr>";
+    };
+    const DocxFormTemplate form = loadBody(
+        "<w:tbl>" + row("Name", "<w:p/>") +
+        row("Phone", R"(<w:p w:rsidR="00A1"><w:pPr><w:jc w:val="center"/></w:pPr></w:p>)") +
+        "</w:tbl>");
+    ASSERT_EQ(form.fields.size(), 2u);
+    const std::string document =
+        documentOf(DocxFormEngine::filledDocx(form, {form.fields[0].withValue("Ada"),
+                                                     form.fields[1].withValue("020 7946")})
+                       .data);
+    EXPECT_EQ(cells(document),
+              (std::vector<Cell>{
+                  {"Name", false}, {"Ada", false}, {"Phone", false}, {"020 7946", false}}));
+    EXPECT_EQ(elementSpans(document, "w:p").size(), 4u);
+    EXPECT_NE(document.find(R"(<w:jc w:val="center"/></w:pPr><w:r>)"), std::string::npos);
+}
+
 // A bound control's node is written wherever its path resolves: Word's Document Property
 // controls (the core properties part, its title added when Word has not written one yet), a path
 // with an attribute predicate, a part stored in UTF-16. Where no node can be written, every copy
