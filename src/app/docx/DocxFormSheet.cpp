@@ -325,6 +325,8 @@ QWidget* DocxFormSheet::buildFooter()
     row->setContentsMargins(14, 14, 14, 14);
     m_status = secondary(caption({}));
     m_status->setObjectName(QStringLiteral("docx-status"));
+    // A status that names the values an export lacks runs long: it wraps rather than losing them.
+    m_status->setWordWrap(true);
     row->addWidget(m_status, 1);
     m_filledCount = secondary(caption({}));
     m_filledCount->setObjectName(QStringLiteral("docx-filled-count"));
