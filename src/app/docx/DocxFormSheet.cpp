@@ -145,7 +145,12 @@ QWidget* DocxFormSheet::buildFieldList()
         }
         rows->addWidget(buildRow(i));
     }
-    if (m_model.fields().empty()) {
+    // Controls offered no field are listed, each with why, so that none is left out silently.
+    for (const DocxFormSheetModel::UnfillablePlace& place : m_model.unfillablePlaces()) {
+        rows->addWidget(divider(QFrame::HLine));
+        rows->addWidget(buildUnfillableRow(place));
+    }
+    if (m_model.fields().empty() && m_model.unfillablePlaces().empty()) {
         auto* empty =
             secondary(new QLabel(interfaceText("No fillable fields were found in this DOCX "
                                                "form.")));
@@ -158,6 +163,34 @@ QWidget* DocxFormSheet::buildFieldList()
     }
     scroll->setWidget(content);
     return scroll;
+}
+
+QWidget* DocxFormSheet::buildUnfillableRow(const DocxFormSheetModel::UnfillablePlace& place)
+{
+    auto* rowWidget = new QWidget;
+    rowWidget->setObjectName(QStringLiteral("docx-unfillable"));
+    auto* titleRow = new QHBoxLayout(rowWidget);
+    titleRow->setContentsMargins(0, 6, 0, 6);
+    titleRow->setSpacing(6);
+    auto* icon = symbol("tablecells", 16);
+    icon->setFixedWidth(18);
+    titleRow->addWidget(icon, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto* title = secondary(new QLabel(toQString(place.name)));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(12);
+    titleFont.setWeight(QFont::Medium);
+    title->setFont(titleFont);
+    titles->addWidget(title);
+    auto* reason = secondary(new QLabel(interfaceText(place.reason)));
+    QFont reasonFont = reason->font();
+    reasonFont.setPixelSize(10);
+    reason->setFont(reasonFont);
+    reason->setWordWrap(true);
+    titles->addWidget(reason);
+    titleRow->addLayout(titles, 1);
+    return rowWidget;
 }
 
 QWidget* DocxFormSheet::buildRow(std::size_t index)
@@ -292,6 +325,8 @@ QWidget* DocxFormSheet::buildFooter()
     row->setContentsMargins(14, 14, 14, 14);
     m_status = secondary(caption({}));
     m_status->setObjectName(QStringLiteral("docx-status"));
+    // A status that names the values an export lacks runs long: it wraps rather than losing them.
+    m_status->setWordWrap(true);
     row->addWidget(m_status, 1);
     m_filledCount = secondary(caption({}));
     m_filledCount->setObjectName(QStringLiteral("docx-filled-count"));

@@ -46,6 +46,7 @@ class DocxFormSheet : public QDialog {
     QWidget* buildInspector();
     QWidget* buildFooter();
     QWidget* buildRow(std::size_t index);
+    QWidget* buildUnfillableRow(const DocxFormSheetModel::UnfillablePlace& place);
     void applyProfile();
     void applyProfileValues(const FormProfileValueSet& values, bool includeSensitive);
     void exportDocx();

@@ -203,6 +203,19 @@ void DocxFormSheetModel::acceptProposal(std::size_t index)
     }
 }
 
+std::vector<DocxFormSheetModel::UnfillablePlace> DocxFormSheetModel::unfillablePlaces() const
+{
+    std::vector<UnfillablePlace> places;
+    for (const DocxUnfillablePlace& place : m_template->unfillable) {
+        switch (place.reason) {
+        case DocxUnfillablePlace::Reason::cellsWithoutBlank:
+            places.push_back({place.name, cellsWithoutBlankReason});
+            break;
+        }
+    }
+    return places;
+}
+
 std::string DocxFormSheetModel::proposedExportName() const
 {
     const std::string stem = withoutControlCharacters(m_template->sourceURL.stem().string());
@@ -218,28 +231,36 @@ void DocxFormSheetModel::exportTo(const std::filesystem::path& destination,
         m_errorMessage = std::string(replacesTemplateMessage);
         return;
     }
-    std::vector<std::string> unplaced;
+    DocxFormEngine::DocxFilledDocument filled;
     try {
-        DocxFormEngine::DocxFilledDocument filled =
-            DocxFormEngine::filledDocx(*m_template, m_fields);
+        filled = DocxFormEngine::filledDocx(*m_template, m_fields);
         writer.write(filled.data, destination, FormOutputOperation::docxSingle);
-        unplaced = std::move(filled.unplacedFieldIDs);
     } catch (const Error& error) {
         m_errorMessage = error.what();
         return;
     }
-    if (unplaced.empty()) {
-        m_status = {std::string(exportedStatus), true};
-        return;
-    }
-    // The export is there, but it does not hold every value: the status names those it lacks.
-    std::string names;
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        if (std::find(unplaced.begin(), unplaced.end(), m_fields[i].id) != unplaced.end()) {
-            names += (names.empty() ? "" : ", ") + displayName(i);
+    // The export is there, but it may not hold every value, or a bound control's data may keep
+    // its earlier value: the status names those fields.
+    const auto namesOf = [&](const std::vector<std::string>& ids) {
+        std::string names;
+        for (std::size_t i = 0; i < m_fields.size(); ++i) {
+            if (std::find(ids.begin(), ids.end(), m_fields[i].id) != ids.end()) {
+                names += (names.empty() ? "" : ", ") + displayName(i);
+            }
         }
+        return names;
+    };
+    const std::string unplaced = namesOf(filled.unplacedFieldIDs);
+    const std::string unbound = namesOf(filled.unboundFieldIDs);
+    if (unplaced.empty() && unbound.empty()) {
+        m_status = {std::string(exportedStatus), true};
+    } else if (unbound.empty()) {
+        m_status = {std::string(exportedWithUnplacedStatus), true, {unplaced}};
+    } else if (unplaced.empty()) {
+        m_status = {std::string(exportedWithUnboundStatus), true, {unbound}};
+    } else {
+        m_status = {std::string(exportedWithUnplacedAndUnboundStatus), true, {unplaced, unbound}};
     }
-    m_status = {std::string(exportedWithUnplacedStatus), true, {names}};
 }
 
 bool DocxFormSheetModel::checkboxValue(std::string_view value)

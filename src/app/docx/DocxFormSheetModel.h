@@ -51,6 +51,17 @@ class DocxFormSheetModel {
     static constexpr std::string_view exportedWithUnplacedStatus =
         interfaceKey("Exported filled DOCX. These values could not be placed and are not in the "
                      "file: %@.");
+    static constexpr std::string_view exportedWithUnboundStatus =
+        interfaceKey("Exported filled DOCX. These values are in their controls, but the data the "
+                     "controls are bound to could not be updated, so Word or LibreOffice may show "
+                     "the earlier values: %@.");
+    static constexpr std::string_view exportedWithUnplacedAndUnboundStatus =
+        interfaceKey("Exported filled DOCX. These values could not be placed and are not in the "
+                     "file: %@. These values are in their controls, but the data the controls "
+                     "are bound to could not be updated, so Word or LibreOffice may show the "
+                     "earlier values: %@.");
+    static constexpr std::string_view cellsWithoutBlankReason =
+        interfaceKey("Not fillable: its table cells hold no blank to fill.");
     static constexpr std::string_view replacesTemplateMessage = interfaceKey(
         "The filled DOCX cannot replace the form it was made from. Choose another file name.");
     // The longest name the export proposes, in bytes.
@@ -67,6 +78,14 @@ class DocxFormSheetModel {
     // The unique name of each row ("Name #1", "Name #2"), used as title and placeholder.
     std::string displayName(std::size_t index) const;
     Counts counts() const;
+    // The controls the form offers no field for, each with the English key of its reason, in
+    // document order.
+    struct UnfillablePlace {
+        std::string name;
+        std::string_view reason;
+        bool operator==(const UnfillablePlace&) const = default;
+    };
+    std::vector<UnfillablePlace> unfillablePlaces() const;
     // Fields that hold a value (FilledValue::isFilled); a check box set to "Off" does not count.
     std::int64_t filledCount() const;
 

@@ -99,6 +99,30 @@ BatchRowResult unplacedDocxRow(std::int64_t rowNumber, const std::vector<std::st
             {}};
 }
 
+// Values in every control bound to a node that could not be written: the file holds them, so the
+// row keeps its status, and its message and the run's report name them.
+void addUnboundDocxWarnings(BatchRowResult& row, const std::vector<std::string>& unbound,
+                            const std::map<std::string, std::string>& shownNames)
+{
+    std::string names;
+    for (const std::string& id : unbound) {
+        const auto shown = shownNames.find(id);
+        const std::string name = shown == shownNames.end() ? id : shown->second;
+        names += (names.empty() ? "" : ", ") + name;
+        row.issues.push_back(
+            {id, "warning",
+             name + " is in its controls, but the data they are bound to could not be updated."});
+    }
+    if (!names.empty()) {
+        row.message = row.message.value_or("") +
+                      (row.status == BatchRowStatus::generated ? ". " : " ") +
+                      "These values are in their controls, but the data the controls are bound "
+                      "to could not be updated, so Word or LibreOffice may show the earlier "
+                      "values: " +
+                      names + ".";
+    }
+}
+
 // Bytes rather than an open document: a run of thousands of records holds no parsed copies until
 // the merge.
 void keepForMerge(std::vector<std::optional<std::string>>* mergeBytes, std::int64_t rowNumber,
@@ -612,6 +636,7 @@ BatchGenerationResult generateDocx(const DocxFormTemplate& docxTemplate,
                                      std::nullopt, {},
                                      "Generated",  {}}
                     : unplacedDocxRow(rowNumber, filled.unplacedFieldIDs, shownNames);
+            addUnboundDocxWarnings(generated, filled.unboundFieldIDs, shownNames);
             if (!settings.includeIndividualPDFs) {
                 return readyRow(std::move(generated));
             }

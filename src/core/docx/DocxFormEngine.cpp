@@ -33,6 +33,9 @@ struct ScanState {
     std::vector<Span> unfillable;
     // Group controls, outermost only: their text is locked, their nested controls are not.
     std::vector<Span> groups;
+    // Controls holding several cells, in document order, with their names: not fillable unless
+    // a place lies in them.
+    std::vector<std::pair<Span, std::string>> cellControls;
     // The controls that are fields, in document order.
     std::vector<Span> controls;
     std::vector<std::string> controlIDs;
@@ -145,9 +148,19 @@ bool showsReferencedPlaceholder(std::string_view control,
            Text::trimmedOfWhiteSpaceAndLineBreaks(text->second) == controlText(control);
 }
 
+// Whether a control holds more than one table cell (a table, a repeating section's row): one
+// value would replace them all, so its cells are the places.
+bool holdsSeveralCells(std::string_view control)
+{
+    const std::string_view content = control.substr(controlProperties(control).size());
+    const std::size_t first = findStartTag(content, "<w:tc", 0);
+    return first != std::string_view::npos &&
+           findStartTag(content, "<w:tc", first + 1) != std::string_view::npos;
+}
+
 // Whether a control with no control inside takes a typed value. A group's text is locked; a
-// gallery block (a cover page), a picture and the like are no text; a control holding several
-// table cells would lose them to one value, so its cells are the places.
+// gallery block (a cover page), a picture and the like are no text; nor is a control holding
+// several cells.
 bool takesText(std::string_view control)
 {
     const std::string_view properties = controlProperties(control);
@@ -157,10 +170,7 @@ bool takesText(std::string_view control)
             return false;
         }
     }
-    const std::string_view content = control.substr(properties.size());
-    const std::size_t first = findStartTag(content, "<w:tc", 0);
-    return first == std::string_view::npos ||
-           findStartTag(content, "<w:tc", first + 1) == std::string_view::npos;
+    return !holdsSeveralCells(control);
 }
 
 void addContentControls(ScanState& state)
@@ -187,11 +197,24 @@ void addContentControls(ScanState& state)
             continue; // a container of other controls (they are the fields), or removed text
         }
         const std::string markup(state.document.substr(controls[i].offset, controls[i].length));
-        if (!takesText(markup)) {
-            continue;
-        }
         const std::string name = controlName(state.document, controls, i)
                                      .value_or("Content Control " + std::to_string(i + 1));
+        if (!takesText(markup)) {
+            if (holdsSeveralCells(markup)) {
+                // A repeating section's rows carry no names of their own: they go by the
+                // section's.
+                const std::size_t parent = controls[i].parent;
+                const auto sectionName = parent == SIZE_MAX
+                                             ? std::nullopt
+                                             : controlName(state.document, controls, parent);
+                const bool isNamed =
+                    firstAttribute({"w:alias", "w:tag"}, "w:val", controlProperties(markup))
+                        .has_value();
+                state.cellControls.push_back({{controls[i].offset, controls[i].length},
+                                              isNamed ? name : sectionName.value_or(name)});
+            }
+            continue;
+        }
         const DocxFormFieldKind kind = contentControlKind(controlProperties(markup));
         // A box's state is its w14:checked, whatever glyph shows it; a placeholder is no value.
         std::string value = kind == DocxFormFieldKind::contentControlCheckbox
@@ -654,6 +677,30 @@ void settleProtection(ScanState& state, ScanContext::Protection protection)
     }
 }
 
+// A control holding cells of which none is a place is listed, so that it is not silently left
+// out: its text stays as it is.
+void listCellControlsWithoutPlaces(ScanState& state)
+{
+    if (state.cellControls.empty()) {
+        return;
+    }
+    std::vector<std::size_t> offsets;
+    for (const DocxFormField& field : state.result.fields) {
+        offsets.push_back(state.result.anchors.at(field.id).offset);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    for (const auto& [span, name] : state.cellControls) {
+        const auto inside = std::lower_bound(offsets.begin(), offsets.end(), span.offset);
+        const DocxUnfillablePlace place{name, DocxUnfillablePlace::Reason::cellsWithoutBlank};
+        // The rows of one repeating section are listed once.
+        if ((inside == offsets.end() || *inside >= span.offset + span.length) &&
+            std::find(state.result.unfillable.begin(), state.result.unfillable.end(), place) ==
+                state.result.unfillable.end()) {
+            state.result.unfillable.push_back(place);
+        }
+    }
+}
+
 } // namespace
 
 ScanContext scanContext(const DocxPackage& package, std::string_view mainPart)
@@ -704,6 +751,7 @@ ScanResult scan(std::string_view documentXML, const ScanContext& context)
     settleTextBoxCopies(state);
     settleBoundCopies(state);
     settleProtection(state, context.protection);
+    listCellControlsWithoutPlaces(state);
     return std::move(state.result);
 }
 
@@ -724,6 +772,7 @@ DocxFormTemplate load(std::string_view archive, const std::filesystem::path& sou
     ScanResult scanned = scan(result.documentXML, scanContext(result.package, result.mainPart));
     result.fields = std::move(scanned.fields);
     result.anchors = std::move(scanned.anchors);
+    result.unfillable = std::move(scanned.unfillable);
     return result;
 }
 

@@ -23,6 +23,7 @@ DocxFormTemplate load(std::string_view archive, const std::filesystem::path& sou
 struct ScanResult {
     std::vector<DocxFormField> fields;
     std::map<std::string, DocxFieldAnchor> anchors;
+    std::vector<DocxUnfillablePlace> unfillable;
 };
 ScanResult scan(std::string_view documentXML);
 // What the rest of the package tells about the main part's places.
@@ -89,6 +90,10 @@ std::map<std::string, std::string> displayNamesByID(const std::vector<DocxFormFi
 struct DocxFilledDocument {
     std::string data;
     std::vector<std::string> unplacedFieldIDs;
+    // Bound controls given a new value whose custom XML node could not be written (a store item
+    // naming no part, a path that does not resolve): every control bound to that node shows the
+    // value and keeps its binding, but the bound data keeps its old value, which Word may show.
+    std::vector<std::string> unboundFieldIDs;
 };
 DocxFilledDocument filledDocx(const DocxFormTemplate& docxTemplate,
                               const std::vector<DocxFormField>& fields);

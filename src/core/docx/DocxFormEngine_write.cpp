@@ -60,15 +60,14 @@ std::string controlTextMarkup(std::string_view control, std::string_view value)
     return out;
 }
 
-std::string controlReplacement(const DocxFieldAnchor& anchor, std::string_view value, bool isInline,
-                               bool keepsBinding)
+// A bound control keeps its binding, also where its node could not be written: every control
+// bound to that node takes the value, and the fill names the field (see unboundFieldIDs).
+std::string controlReplacement(const DocxFieldAnchor& anchor, std::string_view value, bool isInline)
 {
     if (isUnchanged(anchor, value)) {
         return anchor.original;
     }
-    // A bound control whose node took the value keeps its binding; otherwise the value is the
-    // control's own from now on, since Word would show the node's old value instead.
-    std::string markup = keepsBinding ? anchor.original : withoutDataBinding(anchor.original);
+    std::string markup = anchor.original;
     if (anchor.fieldKind == DocxFormFieldKind::contentControlCheckbox) {
         const bool ticked = checkboxValue(value);
         markup = withCheckboxState(markup, ticked);
@@ -98,13 +97,12 @@ std::string controlReplacement(const DocxFieldAnchor& anchor, std::string_view v
                                controlRunProperties(markup));
 }
 
-std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value, bool isInline,
-                           bool keepsBinding)
+std::string replacementFor(const DocxFieldAnchor& anchor, std::string_view value, bool isInline)
 {
     const std::string escaped = XmlText::escaped(value);
     switch (anchor.kind) {
     case DocxFieldAnchor::Kind::contentControl:
-        return controlReplacement(anchor, value, isInline, keepsBinding);
+        return controlReplacement(anchor, value, isInline);
     case DocxFieldAnchor::Kind::token:
         return escaped;
     case DocxFieldAnchor::Kind::underline:
@@ -374,13 +372,13 @@ struct BoundValues {
     // The changed bound controls whose node could not be written, with the value they took.
     std::map<std::string, std::string, std::less<>> unwritten;
 
-    bool holds(const DocxFieldAnchor& anchor) const
+    bool isUnwritten(const DocxFieldAnchor& anchor) const
     {
         if (anchor.kind != DocxFieldAnchor::Kind::contentControl) {
             return false;
         }
         const auto binding = dataBinding(anchor.original);
-        return binding && values.contains(binding->key());
+        return binding && unwritten.contains(binding->key());
     }
 };
 
@@ -445,8 +443,8 @@ BoundValues writeBoundValues(DocxPackage& package,
     return bound;
 }
 
-// Headers and footers show bound controls too: each bound to a written node shows its value; one
-// bound to a node that could not be written takes the value as its own, as the body's copies do.
+// Headers and footers show bound controls too: each bound to a changed node shows its value, also
+// where the node could not be written, as the body's copies do.
 void fillBoundControlsOfOtherParts(DocxPackage& package, const BoundValues& bound)
 {
     if (bound.values.empty() && bound.unwritten.empty()) {
@@ -473,8 +471,7 @@ void fillBoundControlsOfOtherParts(DocxPackage& package, const BoundValues& boun
                 continue;
             }
             auto value = bound.values.find(binding->key());
-            const bool keepsBinding = value != bound.values.end();
-            if (!keepsBinding) {
+            if (value == bound.values.end()) {
                 value = bound.unwritten.find(binding->key());
                 if (value == bound.unwritten.end()) {
                     continue;
@@ -489,7 +486,7 @@ void fillBoundControlsOfOtherParts(DocxPackage& package, const BoundValues& boun
                                      : controlText(markup);
             out.append(part, from, span.offset - from);
             out.append(controlReplacement(anchor, value->second,
-                                          paragraphs.isInsideParagraph(span.offset), keepsBinding));
+                                          paragraphs.isInsideParagraph(span.offset)));
             from = span.offset + span.length;
         }
         if (from > 0) {
@@ -600,8 +597,7 @@ DocxFilledDocument filledDocx(const DocxFormTemplate& docxTemplate,
         const DocxFieldAnchor& anchor = *anchors[i];
         const bool isInline = anchor.kind == DocxFieldAnchor::Kind::contentControl &&
                               paragraphs.isInsideParagraph(anchor.offset);
-        replacements.push_back(
-            replacementFor(anchor, *anchorValues[i], isInline, bound.holds(anchor)));
+        replacements.push_back(replacementFor(anchor, *anchorValues[i], isInline));
         if (anchor.kind == DocxFieldAnchor::Kind::token) {
             tokens.push_back(&anchor);
             tokenFields.push_back(i);
@@ -655,6 +651,11 @@ DocxFilledDocument filledDocx(const DocxFormTemplate& docxTemplate,
     filled.data = package.serializedData();
     filled.unplacedFieldIDs = unplacedAfterReadBack(docxTemplate, values, anchorsOfField, anchors,
                                                     writtenOf, text, filled.data);
+    for (std::size_t f = 0; f < docxTemplate.fields.size(); ++f) {
+        if (!anchorsOfField[f].empty() && bound.isUnwritten(*anchors[anchorsOfField[f].front()])) {
+            filled.unboundFieldIDs.push_back(docxTemplate.fields[f].id);
+        }
+    }
     return filled;
 }
 

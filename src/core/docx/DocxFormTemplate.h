@@ -36,6 +36,18 @@ struct DocxFieldAnchor {
     bool operator==(const DocxFieldAnchor&) const = default;
 };
 
+// A control the form offers no field for, and why: its text is kept as it is in every export.
+struct DocxUnfillablePlace {
+    enum class Reason {
+        // It holds table cells (a table, a repeating section's row) none of which is a blank:
+        // one value would replace them all.
+        cellsWithoutBlank,
+    };
+    std::string name;
+    Reason reason = Reason::cellsWithoutBlank;
+    bool operator==(const DocxUnfillablePlace&) const = default;
+};
+
 // A loaded Word form. Only DocxFormEngine::load makes one; package, documentXML and anchors
 // belong to the engine and are kept as read so the same template can be filled many times.
 struct DocxFormTemplate {
@@ -48,6 +60,8 @@ struct DocxFormTemplate {
     std::string mainPart = "word/document.xml";
     std::string documentXML;
     std::map<std::string, DocxFieldAnchor> anchors;
+    // Controls that hold no field, in document order.
+    std::vector<DocxUnfillablePlace> unfillable;
 };
 
 } // namespace orvane

@@ -188,6 +188,19 @@ TEST(DocxFormSheetModel, ABlankWordFormShowsItsTickedBoxesAndNoPlaceholderAsAVal
     EXPECT_EQ(DocxFormOpening::open(output)->documentXML, form->docxTemplate->documentXML);
 }
 
+// A control over table cells of which none is a blank is listed with its reason, not offered.
+TEST(DocxFormSheetModel, AControlOverCellsWithoutABlankIsListedAsNotFillable)
+{
+    const std::string cells = "<w:tbl><w:tr><w:tc>" + para(run("Tea")) + "</w:tc><w:tc>" +
+                              para(run("2.50")) + "</w:tc></w:tr></w:tbl>";
+    const auto form = loadForm(sdt(test::wml::alias("Prices"), cells));
+    const DocxFormSheetModel model(form->docxTemplate);
+    EXPECT_TRUE(model.fields().empty());
+    EXPECT_EQ(model.unfillablePlaces(),
+              (std::vector<DocxFormSheetModel::UnfillablePlace>{
+                  {"Prices", DocxFormSheetModel::cellsWithoutBlankReason}}));
+}
+
 TEST(DocxFormSheetModel, RepeatedNamesAreNumbered)
 {
     const auto form = loadForm(para(run("{{Name}} and [Name] for {{Email}}")));
@@ -369,6 +382,38 @@ TEST(DocxFormSheetModel, AnExportMissingAValueSaysWhichOne)
     EXPECT_EQ(model.status(),
               (DocxFormSheetModel::Status{
                   std::string(DocxFormSheetModel::exportedWithUnplacedStatus), true, {"Email"}}));
+}
+
+// A bound control whose data cannot be updated holds the value in every copy; the status names
+// it, beside a value that could not be placed at all.
+TEST(DocxFormSheetModel, AnExportWhoseBoundDataCannotBeUpdatedSaysWhichValue)
+{
+    const std::string title = sdt(
+        test::wml::alias("Title") +
+            R"(<w:dataBinding w:xpath="/ns0:a[1]/ns0:b[1]" w:prefixMappings="xmlns:ns0='urn:x'" )"
+            R"(w:storeItemID="{00000000-0000-0000-0000-000000000001}"/>)",
+        run("Draft"));
+    const auto form = loadForm(para(title) + para(title) + formBody());
+    DocxFormSheetModel model(form->docxTemplate);
+    model.setValue(indexOf(model, "Title"), "Lease 2027");
+    const CountingWriter writer;
+    model.exportTo(form->dir / "Lease-filled.docx", writer);
+    EXPECT_EQ(model.status(),
+              (DocxFormSheetModel::Status{
+                  std::string(DocxFormSheetModel::exportedWithUnboundStatus), true, {"Title"}}));
+
+    auto damaged = std::make_shared<DocxFormTemplate>(*form->docxTemplate);
+    const std::size_t email = indexOf(model, "Email");
+    damaged->anchors.at(damaged->fields[email].id).original = "{{Elsewhere}}";
+    DocxFormSheetModel both(damaged);
+    both.setValue(indexOf(both, "Title"), "Lease 2027");
+    both.setValue(email, "ada@example.com");
+    both.exportTo(form->dir / "Lease-filled-2.docx", writer);
+    EXPECT_EQ(both.status(),
+              (DocxFormSheetModel::Status{
+                  std::string(DocxFormSheetModel::exportedWithUnplacedAndUnboundStatus),
+                  true,
+                  {"Email", "Title"}}));
 }
 
 TEST(DocxFormSheetModel, ExportWritesANewDocxAndLeavesTheTemplateAlone)

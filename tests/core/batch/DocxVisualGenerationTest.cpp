@@ -101,6 +101,51 @@ TEST(BatchDocxGeneration, ARecordMissingAValueSaysWhichAndIsNotGenerated)
     }
 }
 
+// A control bound to a node that cannot be written (its store item names no part) takes the
+// value in every copy: the record is generated, and its row and the run's report say that the
+// bound data was not updated.
+TEST(BatchDocxGeneration, ARecordWhoseBoundDataCannotBeUpdatedSaysSo)
+{
+    const std::string control = test::wml::sdt(
+        test::wml::alias("Client") +
+            R"(<w:dataBinding w:xpath="/ns0:a[1]/ns0:b[1]" w:prefixMappings="xmlns:ns0='urn:x'" )"
+            R"(w:storeItemID="{00000000-0000-0000-0000-000000000001}"/>)",
+        test::wml::run("Old"));
+    const DocxFormTemplate form = DocxFormEngine::load(
+        test::docxArchive(test::wml::para(control) + test::wml::para(control)), "form.docx");
+    ASSERT_EQ(form.fields.size(), 1U);
+    const std::vector<BatchFieldMapping> mappings{
+        {form.fields[0].id, "Client", "Client", "Full Name", 1.0, {}}};
+
+    const test::TempDir folder;
+    const auto result =
+        BatchFormEngine::generateDocx(form, "people.csv", people, mappings, folder.path(),
+                                      {.includeIndividualPDFs = true, .includeReports = true});
+    ASSERT_EQ(result.rows.size(), 2U);
+    EXPECT_EQ(result.generatedRows, 2);
+    const std::string message = "Generated. These values are in their controls, but the data the "
+                                "controls are bound to could not be updated, so Word or "
+                                "LibreOffice may show the earlier values: Client.";
+    for (const BatchRowResult& row : result.rows) {
+        EXPECT_EQ(row.status, BatchRowStatus::generated);
+        EXPECT_EQ(row.message, message);
+        ASSERT_EQ(row.issues.size(), 1U);
+        EXPECT_EQ(row.issues[0].severity, "warning");
+    }
+    const std::string document =
+        DocxPackage::fromArchive(FileIO::readFile(folder / "001-Ana-Lopez.docx"))
+            .entries.at("word/document.xml")
+            .data;
+    std::size_t copies = 0;
+    for (std::size_t at = document.find(">Ana Lopez<"); at != std::string::npos;
+         at = document.find(">Ana Lopez<", at + 1)) {
+        ++copies;
+    }
+    EXPECT_EQ(copies, 2U);
+    EXPECT_EQ(document.find(">Old<"), std::string::npos);
+    EXPECT_NE(FileIO::readFile(folder / "batch-report.csv").find(message), std::string::npos);
+}
+
 TEST(BatchVisualGeneration, DrawsConfirmedFieldsOnlyAndNeedsOne)
 {
     test::PdfFixtureBuilder builder;

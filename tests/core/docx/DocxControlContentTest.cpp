@@ -223,17 +223,18 @@ TEST(DocxDataBinding, FillingABoundControlWritesItsNodeAndEveryControlBoundToIt)
               DocxPackage::fromArchive(archive).serializedData());
 }
 
-TEST(DocxDataBinding, AControlWhoseNodeIsNotThereHoldsTheValueItself)
+TEST(DocxDataBinding, AControlWhoseNodeIsNotThereHoldsTheValueAndIsNamed)
 {
     const std::string unbound =
         R"(<w:dataBinding w:xpath="/ns0:a[1]/ns0:b[1]" w:prefixMappings="xmlns:ns0='urn:x'" )"
         R"(w:storeItemID="{00000000-0000-0000-0000-000000000001}"/>)";
     const DocxFormTemplate form = loadBody(para(sdt(alias("Ref") + unbound, run("old"))));
-    const std::string document =
-        partOf(DocxFormEngine::filledDocxData(form, {form.fields[0].withValue("new")}),
-               "word/document.xml");
+    const auto filled = DocxFormEngine::filledDocx(form, {form.fields[0].withValue("new")});
+    const std::string document = partOf(filled.data, "word/document.xml");
     EXPECT_EQ(paragraphTexts(document), (std::vector<std::string>{"new"}));
-    EXPECT_EQ(occurrences(document, "w:dataBinding"), 0u);
+    EXPECT_EQ(occurrences(document, "w:dataBinding"), 1u);
+    EXPECT_TRUE(filled.unplacedFieldIDs.empty());
+    EXPECT_EQ(filled.unboundFieldIDs, std::vector<std::string>{form.fields[0].id});
 }
 
 // A profile writes only into an empty place whose own label names the value whole; another

@@ -171,8 +171,8 @@ TEST(DocxFormEngine, IdenticalBlanksAreToldApartAndKeepTheirOwnValues)
          cells,
          {"table-1-name", "table-101-name"},
          "<w:tbl>" +
-             row(cell(para(run("Name"))) +
-                 "<w:tc><w:tcPr/><w:p/><w:p><w:r><w:t>%</w:t></w:r></w:p></w:tc>") +
+             row(cell(para(run("Name"))) + "<w:tc><w:tcPr/><w:p><w:r><w:t "
+                                           "xml:space=\"preserve\">%</w:t></w:r></w:p></w:tc>") +
              "</w:tbl>"},
         {"content controls",
          para(sdt("", "")),
@@ -397,8 +397,8 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
              row(cell(para(run("City"))) + cell(para(run("____")))) + "</w:tbl>",
          {{"table-1-name", "Ada"}, {"table-101-city", "Paris"}},
          "<w:tbl>" +
-             row(cell(para(run("Name"))) +
-                 "<w:tc><w:tcPr/><w:p/><w:p><w:r><w:t>Ada</w:t></w:r></w:p></w:tc>") +
+             row(cell(para(run("Name"))) + "<w:tc><w:tcPr/><w:p><w:r><w:t "
+                                           "xml:space=\"preserve\">Ada</w:t></w:r></w:p></w:tc>") +
              row(cell(para(run("City"))) + cell(para(run("Paris")))) + "</w:tbl>"},
         {"identical blank cells each keep their own value",
          "<w:tbl>" + row(cell(para(run("SSN"))) + cell("<w:p/>")) +
@@ -406,9 +406,11 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
          {{"table-1-ssn", "123-45-6789"}, {"table-101-lastname", "Lovelace"}},
          "<w:tbl>" +
              row(cell(para(run("SSN"))) +
-                 "<w:tc><w:tcPr/><w:p/><w:p><w:r><w:t>123-45-6789</w:t></w:r></w:p></w:tc>") +
+                 "<w:tc><w:tcPr/><w:p><w:r><w:t "
+                 "xml:space=\"preserve\">123-45-6789</w:t></w:r></w:p></w:tc>") +
              row(cell(para(run("Last Name"))) +
-                 "<w:tc><w:tcPr/><w:p/><w:p><w:r><w:t>Lovelace</w:t></w:r></w:p></w:tc>") +
+                 "<w:tc><w:tcPr/><w:p><w:r><w:t "
+                 "xml:space=\"preserve\">Lovelace</w:t></w:r></w:p></w:tc>") +
              "</w:tbl>"},
         {"a block control without text gets a paragraph",
          sdt(R"(<w:tag w:val="note"/>)", ""),
@@ -430,7 +432,7 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
          {{"sdt-0-addresses", "12 Rue Cler"}},
          "<w:tbl>" +
              sdt(R"(<w:alias w:val="Addresses"/>)",
-                 row(cell("<w:p/><w:p><w:r><w:t>12 Rue Cler</w:t></w:r></w:p>"))) +
+                 row(cell("<w:p><w:r><w:t>12 Rue Cler</w:t></w:r></w:p>"))) +
              "</w:tbl>"},
         {"a control around a cell without text gets its paragraph in the cell",
          "<w:tbl>" +
@@ -438,8 +440,7 @@ TEST(DocxFormEngine, FillingRewritesEachPlace)
              "</w:tbl>",
          {{"sdt-0-badge", "42"}},
          "<w:tbl>" +
-             row(sdt(R"(<w:alias w:val="Badge"/>)",
-                     cell("<w:p/><w:p><w:r><w:t>42</w:t></w:r></w:p>")) +
+             row(sdt(R"(<w:alias w:val="Badge"/>)", cell("<w:p><w:r><w:t>42</w:t></w:r></w:p>")) +
                  cell(para(run("Badge")))) +
              "</w:tbl>"},
         {"a self-closing block control content gets a paragraph",
@@ -629,8 +630,8 @@ TEST(DocxFormEngine, AControlGivenAValueShowsThatValueAlone)
          para(sdt(boundToTitle, run("Old title"))),
          "New title",
          "New title",
-         {"w:dataBinding", "Old title"},
-         {}},
+         {"Old title"},
+         {"w:dataBinding"}},
         {"a bound control left alone",
          para(sdt(boundToTitle, run("Old title"))),
          "Old title",
@@ -641,8 +642,8 @@ TEST(DocxFormEngine, AControlGivenAValueShowsThatValueAlone)
          para(sdt(boundBox, run("\u2612"))),
          "Off",
          "",
-         {"w:dataBinding"},
-         {"w14:val=\"0\""}},
+         {},
+         {"w:dataBinding", "w14:val=\"0\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -357,10 +357,17 @@ TEST(DocxPlaceShapes, BlocksCellsAndPicturesKeepTheirStructure)
         para(R"(<w:r><w:fldChar w:fldCharType="begin"><w:ffData><w:checkBox><w:sizeAuto/>)"
              R"(</w:checkBox></w:ffData></w:fldChar></w:r><w:r><w:instrText> FORMCHECKBOX )"
              R"(</w:instrText></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)");
+    const auto section = [](std::string_view name, std::string_view rows) {
+        return sdt(alias(name) + "<w15:repeatingSection/>", rows);
+    };
+    const auto sectionRow = [](std::string_view cells) {
+        return sdt("<w15:repeatingSectionItem/>", cells);
+    };
     struct Case {
         std::string name;
         std::string body;
         std::vector<std::string> names;
+        std::vector<std::string> unfillable = {};
     };
     const std::vector<Case> cases = {
         {"a cover page's own controls",
@@ -380,6 +387,18 @@ TEST(DocxPlaceShapes, BlocksCellsAndPicturesKeepTheirStructure)
          sdt(alias("Staff"),
              "<w:tbl>" + row("Office", "<w:p/>") + row("Desk", para(run("D-4"))) + "</w:tbl>"),
          {"Office"}},
+        {"a control over a table with no blank cell",
+         sdt(alias("Prices"), "<w:tbl>" + row("Tea", para(run("2.50"))) +
+                                  row("Cake", para(run("4.00"))) + "</w:tbl>"),
+         {},
+         {"Prices"}},
+        {"repeating section rows with no inner control",
+         "<w:tbl>" +
+             section("Orders", sectionRow(row("Item", para(run("Tea")))) +
+                                   sectionRow(row("Item", para(run("Cake"))))) +
+             section("Returns", sectionRow(row("Reason", "<w:p/>"))) + "</w:tbl>",
+         {"Reason"},
+         {"Orders"}},
         {"cells holding a picture and a legacy check box",
          "<w:tbl>" + row("Photo", picture) + row("Agree", legacyBox) + row("Name", "<w:p/>") +
              "</w:tbl>",
@@ -398,6 +417,12 @@ TEST(DocxPlaceShapes, BlocksCellsAndPicturesKeepTheirStructure)
             names.push_back(field.displayName);
         }
         EXPECT_EQ(names, c.names);
+        std::vector<std::string> unfillable;
+        for (const DocxUnfillablePlace& place : form.unfillable) {
+            EXPECT_EQ(place.reason, DocxUnfillablePlace::Reason::cellsWithoutBlank);
+            unfillable.push_back(place.name);
+        }
+        EXPECT_EQ(unfillable, c.unfillable);
         // Filling every place leaves the other cells as they were.
         std::vector<DocxFormField> typed;
         for (const DocxFormField& field : form.fields) {
@@ -405,6 +430,10 @@ TEST(DocxPlaceShapes, BlocksCellsAndPicturesKeepTheirStructure)
         }
         const auto filled = DocxFormEngine::filledDocx(form, typed);
         EXPECT_TRUE(filled.unplacedFieldIDs.empty());
+        if (c.names.empty() && !c.unfillable.empty()) {
+            // The cells of a control listed as not fillable stay as they were.
+            EXPECT_EQ(shownText(documentOf(filled.data)), shownText(form.documentXML));
+        }
         if (c.name == "a control over a table's cells") {
             EXPECT_EQ(
                 cells(documentOf(filled.data)),
@@ -414,9 +443,34 @@ TEST(DocxPlaceShapes, BlocksCellsAndPicturesKeepTheirStructure)
     }
 }
 
+// An empty cell holds a paragraph of its own (python-docx writes <w:p/>, Word one with its
+// properties): the value goes into that paragraph, so the cell keeps one line and its look.
+TEST(DocxPlaceShapes, AnEmptyCellTakesTheValueInItsOwnParagraph)
+{
+    const auto row = [](std::string_view label, std::string_view cell) {
+        return "<w:tr><w:tc>" + para(run(label)) + "</w:tc><w:tc>" + std::string(cell) +
+               "</w:tc></w:tr>";
+    };
+    const DocxFormTemplate form = loadBody(
+        "<w:tbl>" + row("Name", "<w:p/>") +
+        row("Phone", R"(<w:p w:rsidR="00A1"><w:pPr><w:jc w:val="center"/></w:pPr></w:p>)") +
+        "</w:tbl>");
+    ASSERT_EQ(form.fields.size(), 2u);
+    const std::string document =
+        documentOf(DocxFormEngine::filledDocx(form, {form.fields[0].withValue("Ada"),
+                                                     form.fields[1].withValue("020 7946")})
+                       .data);
+    EXPECT_EQ(cells(document),
+              (std::vector<Cell>{
+                  {"Name", false}, {"Ada", false}, {"Phone", false}, {"020 7946", false}}));
+    EXPECT_EQ(elementSpans(document, "w:p").size(), 4u);
+    EXPECT_NE(document.find(R"(<w:jc w:val="center"/></w:pPr><w:r>)"), std::string::npos);
+}
+
 // A bound control's node is written wherever its path resolves: Word's Document Property
-// controls (the core properties part), a path with an attribute predicate, a part stored in
-// UTF-16. Where no node can be written, every copy (the header's too) takes the value itself.
+// controls (the core properties part, its title added when Word has not written one yet), a path
+// with an attribute predicate, a part stored in UTF-16. Where no node can be written, every copy
+// (the header's too) takes the value and keeps its binding, and the fill names the field.
 TEST(DocxDataBinding, EveryResolvableNodeIsWrittenAndCopiesStayInStep)
 {
     const auto binding = [](std::string_view store, std::string_view mappings,
@@ -442,9 +496,11 @@ TEST(DocxDataBinding, EveryResolvableNodeIsWrittenAndCopiesStayInStep)
         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
         R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties" Target="docProps/core.xml"/>)"
         "</Relationships>";
-    const std::string core =
+    const std::string coreStart =
         R"(<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" )"
-        R"(xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Old title</dc:title></cp:coreProperties>)";
+        R"(xmlns:dc="http://purl.org/dc/elements/1.1/">)";
+    const std::string core = coreStart + "<dc:title>Old title</dc:title></cp:coreProperties>";
+    const std::string untitledCore = coreStart + "<dc:creator>Ada</dc:creator></cp:coreProperties>";
     const std::string titleBinding =
         binding("{6C3C8BC8-F283-45AE-878A-BAB7291924A1}",
                 "xmlns:ns0='http://purl.org/dc/elements/1.1/' "
@@ -454,6 +510,8 @@ TEST(DocxDataBinding, EveryResolvableNodeIsWrittenAndCopiesStayInStep)
     const std::string itemBinding = binding(store, itemMappings, "/ns0:items[1]/ns0:item[@id='2']");
     const std::string lostBinding = binding("{00000000-1111-2222-3333-444444444444}", itemMappings,
                                             "/ns0:items[1]/ns0:item[1]");
+    const std::string unfollowedBinding =
+        binding(store, itemMappings, "/ns0:items[1]/ns0:item[last()]");
     struct Case {
         std::string name;
         std::string binding;
@@ -461,7 +519,7 @@ TEST(DocxDataBinding, EveryResolvableNodeIsWrittenAndCopiesStayInStep)
         std::vector<std::pair<std::string, std::string>> parts;
         std::string part; // the part whose node is written, empty: none
         std::string node; // its text once written, in UTF-8
-        bool keepsBinding = true;
+        bool isUnbound = false;
     };
     const std::vector<Case> cases = {
         {"the core properties' title",
@@ -482,7 +540,33 @@ TEST(DocxDataBinding, EveryResolvableNodeIsWrittenAndCopiesStayInStep)
          {{"customXml/item1.xml", utf16}, {"customXml/itemProps1.xml", props}},
          "customXml/item1.xml",
          R"(<item id="2">New value</item>)"},
-        {"a store item that names no part", lostBinding, "One", {}, "", "", false},
+        {"the core properties without a title yet",
+         titleBinding,
+         "Draft",
+         {{"_rels/.rels", coreRels}, {"docProps/core.xml", untitledCore}},
+         "docProps/core.xml",
+         "<dc:creator>Ada</dc:creator><dc:title>New value</dc:title>"},
+        {"a title with no core properties part",
+         titleBinding,
+         "Draft",
+         {{"_rels/.rels", coreRels}},
+         "",
+         "",
+         true},
+        {"a store item that names no part", lostBinding, "One", {}, "", "", true},
+        {"a store item that names no part, the path found in a part",
+         lostBinding,
+         "One",
+         {{"customXml/item1.xml", items}, {"customXml/itemProps1.xml", props}},
+         "customXml/item1.xml",
+         R"(<item id="1">New value</item>)"},
+        {"a path the resolver cannot follow",
+         unfollowedBinding,
+         "Two",
+         {{"customXml/item1.xml", items}, {"customXml/itemProps1.xml", props}},
+         "customXml/item1.xml",
+         R"(<item id="2">Two</item>)",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -499,6 +583,8 @@ TEST(DocxDataBinding, EveryResolvableNodeIsWrittenAndCopiesStayInStep)
         const auto filled =
             DocxFormEngine::filledDocx(form, {form.fields[0].withValue("New value")});
         EXPECT_TRUE(filled.unplacedFieldIDs.empty());
+        EXPECT_EQ(filled.unboundFieldIDs, c.isUnbound ? std::vector<std::string>{form.fields[0].id}
+                                                      : std::vector<std::string>{});
         const DocxPackage written = DocxPackage::fromArchive(filled.data);
         if (!c.part.empty()) {
             std::string node = written.entries.at(c.part).data;
@@ -516,7 +602,12 @@ TEST(DocxDataBinding, EveryResolvableNodeIsWrittenAndCopiesStayInStep)
             const std::string& part = written.entries.at(name).data;
             EXPECT_EQ(part.find(c.shown), std::string::npos);
             EXPECT_NE(part.find(">New value<"), std::string::npos);
-            EXPECT_EQ(part.find("<w:dataBinding") != std::string::npos, c.keepsBinding);
+            std::size_t bindings = 0;
+            for (std::size_t at = part.find("<w:dataBinding"); at != std::string::npos;
+                 at = part.find("<w:dataBinding", at + 1)) {
+                ++bindings;
+            }
+            EXPECT_EQ(bindings, name == "word/header1.xml" ? 1u : 2u);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -161,9 +162,9 @@ bool hasAttribute(pugi::xml_node element, const Step& step)
     return false;
 }
 
-pugi::xml_node resolved(const pugi::xml_document& document, const std::vector<Step>& path)
+pugi::xml_node resolved(pugi::xml_node from, std::span<const Step> path)
 {
-    pugi::xml_node node = document;
+    pugi::xml_node node = from;
     for (const Step& step : path) {
         std::size_t seen = 0;
         pugi::xml_node next;
@@ -183,21 +184,71 @@ pugi::xml_node resolved(const pugi::xml_document& document, const std::vector<St
     return node;
 }
 
-// The custom XML part whose properties part names the store item.
-std::string* boundPart(DocxPackage& package, std::string_view storeItemID)
+// Word's Document Property controls bind to the core and extended properties parts by these
+// fixed ids; the parts have no item properties of their own. The relationship type of the part
+// an id names, in lower case.
+std::optional<std::string_view> propertiesPartType(std::string_view storeItemID)
 {
-    const std::string wanted = Text::lowercased(storeItemID);
-    // Word's Document Property controls bind to the core and extended properties parts by these
-    // fixed ids; the parts have no item properties of their own.
-    for (const auto& [id, type] :
-         {std::pair<std::string_view, std::string_view>{"{6c3c8bc8-f283-45ae-878a-bab7291924a1}",
-                                                        "/metadata/core-properties"},
-          {"{6668398d-a668-4e3e-a5eb-62b293d839f1}", "/extended-properties"}}) {
-        if (wanted == id) {
-            const auto name = package.relatedPart("", type);
-            return name ? &package.entries.at(*name).data : nullptr;
+    if (storeItemID == "{6c3c8bc8-f283-45ae-878a-bab7291924a1}") {
+        return "/metadata/core-properties";
+    }
+    if (storeItemID == "{6668398d-a668-4e3e-a5eb-62b293d839f1}") {
+        return "/extended-properties";
+    }
+    return std::nullopt;
+}
+
+// The prefix an element's scope declares for a namespace name ("" for the default one), if any.
+std::optional<std::string> prefixFor(pugi::xml_node element, std::string_view namespaceName)
+{
+    for (pugi::xml_node node = element; node; node = node.parent()) {
+        for (const pugi::xml_attribute attribute : node.attributes()) {
+            const std::string_view name = attribute.name();
+            if (attribute.value() != namespaceName) {
+                continue;
+            }
+            if (name == "xmlns") {
+                return std::string();
+            }
+            if (name.starts_with("xmlns:")) {
+                return std::string(name.substr(6));
+            }
         }
     }
+    return std::nullopt;
+}
+
+// A document property Word has not written yet ("dc:title" of a new document): its element is
+// added where Word adds it, as the last child of the properties' root. Only a plain last step
+// (no attribute, first of its name) names an element that can be made.
+pugi::xml_node madePropertyNode(pugi::xml_document& document, const std::vector<Step>& path)
+{
+    const Step& last = path.back();
+    if (path.size() != 2 || last.attribute || last.position != 1) {
+        return {};
+    }
+    pugi::xml_node parent = resolved(document, std::span(path).first(1));
+    if (!parent) {
+        return {};
+    }
+    const auto prefix = prefixFor(parent, last.namespaceName);
+    const bool declares = !prefix && !last.namespaceName.empty();
+    std::string name = last.localName;
+    if (prefix && !prefix->empty()) {
+        name = *prefix + ":" + name;
+    }
+    pugi::xml_node made = parent.append_child(name.c_str());
+    if (declares) {
+        made.append_attribute("xmlns").set_value(last.namespaceName.c_str());
+    }
+    return made;
+}
+
+// The package's custom XML parts, in the order of their names, each with the store item id its
+// properties part gives it (in lower case).
+std::vector<std::pair<std::string, std::string*>> customParts(DocxPackage& package)
+{
+    std::vector<std::pair<std::string, std::string*>> parts;
     for (auto& [name, entry] : package.entries) {
         if (!name.starts_with(customFolder) || name.find('/', customFolder.size()) != name.npos ||
             !name.ends_with(".xml") || name.starts_with("customXml/itemProps")) {
@@ -216,9 +267,23 @@ std::string* boundPart(DocxPackage& package, std::string_view storeItemID)
         if (props == package.entries.end()) {
             continue;
         }
-        const auto id = firstAttribute({"ds:datastoreItem"}, "ds:itemID", props->second.data);
-        if (id && Text::lowercased(*id) == wanted) {
-            return &entry.data;
+        if (const auto id = firstAttribute({"ds:datastoreItem"}, "ds:itemID", props->second.data)) {
+            parts.emplace_back(Text::lowercased(*id), &entry.data);
+        }
+    }
+    return parts;
+}
+
+// The part a store item id names: a custom XML part, or a properties part.
+std::string* boundPart(DocxPackage& package, std::string_view storeItemID)
+{
+    if (const auto type = propertiesPartType(storeItemID)) {
+        const auto name = package.relatedPart("", *type);
+        return name ? &package.entries.at(*name).data : nullptr;
+    }
+    for (const auto& [id, bytes] : customParts(package)) {
+        if (id == storeItemID) {
+            return bytes;
         }
     }
     return nullptr;
@@ -256,6 +321,7 @@ struct BoundNodeWriter::Part {
     std::string* bytes = nullptr;
     pugi::xml_document document;
     pugi::xml_encoding encoding = pugi::encoding_utf8;
+    bool isProperties = false;
     bool isRead = false;
     bool isChanged = false;
 };
@@ -273,6 +339,7 @@ BoundNodeWriter::Part* BoundNodeWriter::partOf(std::string_view storeItemID)
     }
     auto part = std::make_unique<Part>();
     part->bytes = boundPart(m_package, id);
+    part->isProperties = propertiesPartType(id).has_value();
     // A part is written back in the encoding it came in (other writers store UTF-16, with its
     // byte order mark). A tree keeps a record of every element and attribute, ten times the
     // text's size and more.
@@ -296,10 +363,24 @@ bool BoundNodeWriter::write(const DataBinding& binding, std::string_view text)
 {
     const auto path = steps(binding.xpath, prefixes(binding.prefixMappings));
     Part* part = path ? partOf(binding.storeItemID) : nullptr;
-    if (part == nullptr) {
-        return false;
+    pugi::xml_node node;
+    if (part != nullptr) {
+        node = resolved(part->document, *path);
+        if (!node && part->isProperties) {
+            node = madePropertyNode(part->document, *path);
+        }
+    } else if (path && m_parts.at(Text::lowercased(binding.storeItemID))->bytes == nullptr &&
+               !propertiesPartType(Text::lowercased(binding.storeItemID))) {
+        // A store item that names no part: the node is the first one the path finds in the
+        // custom XML parts, as the format lets a reader look for it (and LibreOffice does).
+        for (const auto& [id, bytes] : customParts(m_package)) {
+            part = partOf(id);
+            node = part != nullptr ? resolved(part->document, *path) : pugi::xml_node();
+            if (node) {
+                break;
+            }
+        }
     }
-    pugi::xml_node node = resolved(part->document, *path);
     if (!node) {
         return false;
     }

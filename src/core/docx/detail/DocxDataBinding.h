@@ -37,8 +37,10 @@ class BoundNodeWriter {
     ~BoundNodeWriter();
 
     // False (and the part unchanged) when the part or the node cannot be found or read, or the
-    // node holds elements: a path of plain element steps ("/ns0:root[1]/ns0:client[1]") is all
-    // Word writes. A part whose tree would keep more than maxTreeBytes is not read.
+    // node holds elements: a path of element steps ("/ns0:root[1]/ns0:client[1]", also with an
+    // attribute predicate) is all Word writes. A document property not written yet (a new
+    // document's title) is added to its properties part. A part whose tree would keep more than
+    // maxTreeBytes is not read.
     bool write(const DataBinding& binding, std::string_view text);
     // Writes every part that changed back into the package.
     void finish();

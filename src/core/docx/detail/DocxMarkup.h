@@ -143,9 +143,6 @@ bool holdsField(std::string_view control);
 // The control with its fields turned into the text they show: the field marks and instructions
 // go, the result runs stay, so that a value written there is never recomputed away.
 std::string withoutFields(std::string_view control);
-// The control without its w:dataBinding: Word and LibreOffice show a bound control's value from
-// the bound part, so a value written into its content alone would not be seen.
-std::string withoutDataBinding(std::string_view control);
 std::string replaceAttribute(std::string_view element, std::string_view attribute,
                              std::string_view value, std::string_view markup);
 bool checkboxValue(std::string_view value);

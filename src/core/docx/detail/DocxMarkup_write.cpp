@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "core/common/Regex.h"
 #include "core/common/Text.h"
@@ -27,6 +28,29 @@ std::string replaceEvery(std::string_view text, std::string_view from, std::stri
         start = found + from.size();
     }
 }
+// An empty cell still holds a paragraph (python-docx writes <w:p/>, Word one with its
+// properties): a value goes into the first paragraph in [from, to) of the markup, so that the cell
+// keeps one line and the paragraph's look. None without such a paragraph.
+std::optional<std::string> withRunInFirstParagraph(std::string_view markup, std::size_t from,
+                                                   std::size_t to, std::string_view run)
+{
+    const std::string_view within = markup.substr(0, to);
+    const std::size_t at = findStartTag(within, "<w:p", from);
+    const std::size_t tagEnd = at == std::string_view::npos ? at : within.find('>', at);
+    if (tagEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string out(markup);
+    if (markup[tagEnd - 1] == '/') {
+        return out.replace(tagEnd - 1, 2, ">" + std::string(run) + "</w:p>");
+    }
+    const std::size_t close = within.find("</w:p>", tagEnd);
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return out.insert(close, run);
+}
+
 } // namespace
 
 std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
@@ -62,6 +86,9 @@ std::string replaceFirstTextRun(std::string_view markup, std::string_view text,
     const std::size_t cellEnd =
         content == std::string_view::npos ? content : markup.find("</w:tc>", content);
     if (!isInsideParagraph && cellEnd != std::string_view::npos) {
+        if (auto filled = withRunInFirstParagraph(markup, content, cellEnd, newRun)) {
+            return std::move(*filled);
+        }
         return std::string(markup.substr(0, cellEnd)) + inserted +
                std::string(markup.substr(cellEnd));
     }
@@ -166,8 +193,12 @@ std::string replaceCellText(std::string_view cell, std::string_view text)
     if (!textElements(cell, 1).empty()) {
         return replaceFirstTextRun(cell, text);
     }
-    return replaceEvery(cell, "</w:tc>",
-                        "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p></w:tc>");
+    const std::string run =
+        R"(<w:r><w:t xml:space="preserve">)" + std::string(text) + "</w:t></w:r>";
+    if (auto filled = withRunInFirstParagraph(cell, 0, cell.size(), run)) {
+        return std::move(*filled);
+    }
+    return replaceEvery(cell, "</w:tc>", "<w:p>" + run + "</w:p></w:tc>");
 }
 
 std::string withoutPlaceholder(std::string_view control)
@@ -257,17 +288,6 @@ std::string withoutFields(std::string_view control)
         at = tagEnd + 1;
     }
     out.append(content.substr(std::min(at, content.size())));
-    return out;
-}
-
-std::string withoutDataBinding(std::string_view control)
-{
-    std::string out(control);
-    const std::size_t at = findStartTag(controlProperties(out), "<w:dataBinding", 0);
-    if (at != std::string::npos) {
-        const std::size_t end = elementEnd(out, at, "w:dataBinding");
-        out.erase(at, end == std::string::npos ? std::string::npos : end - at);
-    }
     return out;
 }
 
