@@ -212,6 +212,23 @@ TEST(VisualFormEngineDetection, StackedBoxesGiveOneFieldEachAndNoneOnTheirEdges)
     test::expectRectNear(result.fields[1].bounds, {120, 354, 174, 18});
 }
 
+TEST(VisualFormEngineDetection, AFreeTextAreaGivesOneFieldAndNoGuessBesideItsName)
+{
+    // A remarks box under its name, beside a small form: the whole box is the blank, and its
+    // name guesses no second one on its right.
+    PdfFixtureBuilder b;
+    b.page()
+        .text(72, 600, "Name", 9)
+        .rectangle(120, 596, 300, 18)
+        .text(72, 552, "Additional Information", 9)
+        .rectangle(72, 400, 450, 148);
+    const auto result =
+        VisualFormEngine::detectFields(PdfDocument::fromBytes(b.build()), 8, nullptr);
+    ASSERT_EQ(result.fields.size(), 2u);
+    EXPECT_EQ(result.fields[1].label, "Additional Information");
+    test::expectRectNear(result.fields[1].bounds, {72, 400, 450, 148}, 1);
+}
+
 TEST(VisualFormEngineDetection, LabelledLineGivesOneVectorField)
 {
     const auto result = VisualFormEngine::detectFields(namePage(), 8, nullptr);
