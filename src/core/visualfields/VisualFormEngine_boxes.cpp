@@ -247,13 +247,33 @@ std::optional<std::string> namingLabel(std::string_view text)
     cleaned = leaders.replaceAll(cleaned, "");
     cleaned = noiseAtStart.replaceAll(cleaned, "");
     cleaned = noiseAtEnd.replaceAll(cleaned, "");
-    // A name followed by a sentence ("5 Address (...). See instructions.") is the name alone.
-    static const Regex nextSentence("\\.\\s+(?=\\p{Lu})");
+    // A name followed by a sentence ("5 Address (...). See instructions.") is the name alone;
+    // the full stop of an item's number ("3. How did you hear about us?") ends no sentence.
+    static const Regex nextSentence("(?<!^\\s{0,3}[0-9]{1,3}|^\\s{0,3}\\p{L})\\.\\s+(?=\\p{Lu})");
     if (const auto next = nextSentence.firstMatch(cleaned)) {
         cleaned.erase(next->offset);
     }
-    if (looksLikeSentence(cleaned)) {
+    // A question asks for its answer on the line drawn under or beside it, however long it is;
+    // a long one is named by its opening words.
+    static const Regex question("\\?\\s*$");
+    const bool isQuestion = question.search(cleaned);
+    if (!isQuestion && looksLikeSentence(cleaned)) {
         return std::nullopt;
+    }
+    if (isQuestion) {
+        constexpr std::size_t longestQuestionName = 56;
+        const auto characters = Text::graphemes(cleaned);
+        if (characters.size() > longestQuestionName + 4) {
+            std::string opening;
+            for (std::size_t i = 0; i < longestQuestionName; ++i) {
+                opening += characters[i];
+            }
+            if (const auto lastSpace = opening.find_last_of(' ');
+                lastSpace != std::string::npos && lastSpace > 0) {
+                opening.erase(lastSpace);
+            }
+            cleaned = opening + "\u2026";
+        }
     }
     // The trimming of every label: colons, dashes, underscores and full stops at the ends.
     auto label = normalizedLabelCandidate(cleaned + ":");
@@ -290,6 +310,12 @@ std::optional<std::string> namingLabelOf(const VisualTextObservation& line,
     if (above != nullptr) {
         if (auto start = namingLabel(above->text)) {
             return start;
+        }
+        // A question wrapped onto this line is named from where it starts.
+        if (label->ends_with("?")) {
+            if (auto whole = namingLabel(above->text + " " + line.text)) {
+                return whole;
+            }
         }
     }
     return label;

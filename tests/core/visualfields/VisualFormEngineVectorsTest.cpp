@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -319,6 +320,34 @@ TEST(VisualFormEngineBoxes, DrawnBoxesBecomeFieldsNamedByTheirText)
     }
 }
 
+// A questionnaire: full-width lines under numbered questions, one of them wrapped onto a second
+// line, each the answer to the question over it.
+TEST(VisualFormEngineVectors, AnswerLinesUnderQuestionsBecomeTheirFields)
+{
+    const std::vector<VisualTextObservation> text = {
+        observation("1. What is the main reason you are applying for this program today?",
+                    {72, 698, 301, 9}),
+        observation("2. Which of our offices did you visit before, and who was the person",
+                    {72, 648, 299, 9}),
+        observation("who helped you there?", {84, 638, 90, 9}),
+        observation("3. How did you hear about us?", {72, 578, 136, 9}),
+    };
+    const auto lines = VisualFormEngine::detail::collectVectorLines(
+        pathsOf("72 680 m 540 680 l S 72 620 m 540 620 l S 72 560 m 540 560 l S"), letterPage);
+    auto fields =
+        VisualFormEngine::detail::detectVectorFields(lines, letterPage, 0, text, nullptr, {});
+    VisualFormEngine::detail::sortFieldsInReadingOrder(fields);
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0].label, "1. What is the main reason you are applying for this\u2026");
+    EXPECT_EQ(fields[1].label, "2. Which of our offices did you visit before, and who\u2026");
+    EXPECT_EQ(fields[2].label, "3. How did you hear about us?");
+    for (const auto& [field, y] :
+         {std::pair{fields[0], 680.0}, {fields[1], 620.0}, {fields[2], 560.0}}) {
+        EXPECT_NEAR(field.bounds.minY(), y, 0.5);
+        EXPECT_NEAR(field.bounds.width, 468, 0.5);
+    }
+}
+
 TEST(VisualFormEngineBoxes, SentencesAndCheckBoxOptionsNameNoBlank)
 {
     using VisualFormEngine::detail::namingLabel;
@@ -336,6 +365,13 @@ TEST(VisualFormEngineBoxes, SentencesAndCheckBoxOptionsNameNoBlank)
     EXPECT_EQ(namingLabel("Step 2:"), std::nullopt) << "a step's heading names nothing";
     EXPECT_EQ(namingLabel("FROM THE ARMED FORCES OF THE UNITED STATES"), std::nullopt);
     EXPECT_EQ(namingLabel("SOCIAL SECURITY NUMBER"), "SOCIAL SECURITY NUMBER");
+    // A question names its answer, an item's number and all; a long one by its opening words.
+    EXPECT_EQ(namingLabel("3. How did you hear about us?"), "3. How did you hear about us?");
+    EXPECT_EQ(namingLabel("1. What is the main reason you are applying for this program today?"),
+              "1. What is the main reason you are applying for this\u2026");
+    EXPECT_EQ(namingLabel("2. Describe any previous experience that is relevant to this job."),
+              std::nullopt)
+        << "an instruction is no question";
 
     // The label pass: a sentence ending in a colon, a check box's option (its box read as
     // brackets or as a cent sign), a sentence carried on from the line above and one that runs
