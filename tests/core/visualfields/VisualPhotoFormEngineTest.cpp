@@ -243,17 +243,20 @@ TEST(VisualPhotoFormEngine, BadFilesAreRefusedWithASentence)
 
 // A sheet photographed on a darker table, held at an angle or turned, opens as the sheet alone:
 // the page's shape, paper in every corner, and its print where the page puts it. A scan that
-// fills the image, a sheet running out of the photo and a ground as light as paper keep the
-// whole image.
+// fills the image, a sheet running out of the photo, a ground as light as paper and a sheet
+// whose paper a dark band cuts in two keep the whole image.
 TEST(VisualPhotoFormEngine, ASheetOnADarkerGroundOpensAsTheSheetAlone)
 {
     test::PdfFixtureBuilder builder;
     builder.page().content("0 g 100 100 100 100 re f").text(72, 700, "Name", 12);
+    // A dark band across the whole sheet cuts its paper in two.
+    builder.page().content("0 g 0 500 612 30 re f").text(72, 700, "Name", 12);
     const auto page = PdfDocument::fromBytes(builder.build());
     struct Case {
         std::string_view name;
         test::PagePhotoOptions options;
         bool isRectified;
+        int pageIndex = 0;
     };
     const std::vector<Case> cases{
         {"held at an angle", {.dpi = 100, .keystone = 0.08, .groundMargin = 0.06}, true},
@@ -266,11 +269,15 @@ TEST(VisualPhotoFormEngine, ASheetOnADarkerGroundOpensAsTheSheetAlone)
         {"ground as light as paper",
          {.dpi = 100, .keystone = 0.08, .groundMargin = 0.06, .groundLevel = 235},
          false},
+        {"cut by a dark band: never a part of the sheet",
+         {.dpi = 100, .keystone = 0.08, .groundMargin = 0.06},
+         false,
+         1},
     };
     const test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto photo = test::photographPage(page, 0, c.options);
+        const auto photo = test::photographPage(page, c.pageIndex, c.options);
         ASSERT_TRUE(photo);
         const auto canvas = VisualPhotoFormEngine::loadPhoto(dir.write("form.jpg", photo->jpeg));
         if (!c.isRectified) {

@@ -19,6 +19,9 @@ constexpr double minimumGroundShare = 0.02;
 // A page may touch the photo's edge on this share of the edge's pixels (a speck, a shadow), not
 // more: past it the sheet runs out of the photo and its corners are unknown.
 constexpr double maximumEdgeContact = 0.01;
+// Light pixels outside the sheet (reflections, a light object on the table) up to this share of
+// the ground.
+constexpr double maximumLightGroundShare = 0.1;
 // Corners of a photographed page stay within this many degrees of square.
 constexpr double maximumCornerSkew = 40;
 
@@ -214,6 +217,7 @@ std::optional<std::array<Point, 4>> paperCorners(const GreyPixels& image)
     std::size_t paperCount = 0;
     double groundSum = 0;
     std::size_t groundCount = 0;
+    std::size_t lightGround = 0;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const Point p{x + 0.5, y + 0.5};
@@ -231,8 +235,17 @@ std::optional<std::array<Point, 4>> paperCorners(const GreyPixels& image)
             } else {
                 groundSum += image.data[at];
                 ++groundCount;
+                if (image.data[at] > threshold) {
+                    ++lightGround;
+                }
             }
         }
+    }
+    // Much paper left outside means the light region was only part of the sheet (a dark band
+    // across the page cut it): warping to it would crop the form.
+    if (static_cast<double>(lightGround) >
+        maximumLightGroundShare * static_cast<double>(groundCount)) {
+        return std::nullopt;
     }
     if (paperCount == 0 || groundCount == 0 ||
         paperSum / static_cast<double>(paperCount) - groundSum / static_cast<double>(groundCount) <
