@@ -438,15 +438,18 @@ Counts measure(const std::string& name, const PdfDocument& document, int pages,
 // Page 1 of the flat copy as a photo: rendered at 150 or 200 dpi, turned by 2 to 3 degrees either
 // way, with grain, as a JPEG; and the truth of page 1 moved onto the photo canvas it becomes (each
 // box turned with the page and taken as the rectangle around it). `variant` picks the resolution,
-// the angle and the grain, so every run makes the same photos.
+// the angle and the grain, so every run makes the same photos. Held at an angle, the sheet lies
+// on a darker table instead, its top edge 4 to 8 % shorter than its bottom, turned by up to 2
+// degrees; where the canvas shows the sheet alone (rectified), the truth is the page's drawn out
+// to the canvas.
 struct Photo {
     std::filesystem::path file;
-    std::vector<TruthBox> truth;
+    test::PagePhoto taken;
 };
 
-std::optional<Photo> photoOfFirstPage(const PdfDocument& flat, const std::vector<TruthBox>& truth,
-                                      const test::TempDir& dir, const std::string& name,
-                                      std::size_t variant)
+std::optional<Photo> photoOfFirstPage(const PdfDocument& flat, const test::TempDir& dir,
+                                      const std::string& name, std::size_t variant,
+                                      bool heldAtAnAngle)
 {
     test::PagePhotoOptions options;
     options.dpi = variant % 2 == 0 ? 200.0 : 150.0;
@@ -455,18 +458,35 @@ std::optional<Photo> photoOfFirstPage(const PdfDocument& flat, const std::vector
                                           : 3.0) *
                       (variant % 4 < 2 ? 1 : -1);
     options.seed = static_cast<std::uint32_t>(variant);
+    if (heldAtAnAngle) {
+        options.degrees /= 1.5;
+        options.keystone = 0.04 + 0.01 * static_cast<double>(variant % 5);
+        options.groundMargin = 0.05;
+        options.groundLevel = 60 + static_cast<int>(variant % 40);
+        options.shade = 30;
+    }
     const auto taken = test::photographPage(flat, 0, options);
     if (!taken) {
         return std::nullopt;
     }
-    Photo photo;
-    photo.file = dir.write(name + ".jpg", taken->jpeg);
+    return Photo{dir.write(name + (heldAtAnAngle ? "-angle.jpg" : ".jpg"), taken->jpeg), *taken};
+}
+
+std::vector<TruthBox> truthOnCanvas(const std::vector<TruthBox>& truth, const Photo& photo,
+                                    const VisualPhotoFormCanvas& canvas)
+{
+    const bool isSheetAlone = canvas.pixelSize.width != photo.taken.width ||
+                              canvas.pixelSize.height != photo.taken.height;
+    std::vector<TruthBox> moved;
     for (const auto& box : truth) {
         if (box.page == 0) {
-            photo.truth.push_back({0, taken->onCanvas(box.bounds), box.kind});
+            moved.push_back({0,
+                             isSheetAlone ? photo.taken.onSheetCanvas(box.bounds, canvas.pageBounds)
+                                          : photo.taken.onCanvas(box.bounds),
+                             box.kind});
         }
     }
-    return photo;
+    return moved;
 }
 
 // Detection may take this many times the recogniser alone, on every form.
@@ -540,6 +560,7 @@ int main(int argc, char** argv)
     const test::TempDir photos;
     std::vector<std::pair<std::string, Counts>> flatRows;
     std::vector<std::pair<std::string, Counts>> photoRows;
+    std::vector<std::pair<std::string, Counts>> anglePhotoRows;
     for (const auto& file : forms) {
         const std::string name = file.stem().string();
         FlatCopy copy;
@@ -564,10 +585,16 @@ int main(int argc, char** argv)
         for (const char c : name) {
             variant += static_cast<unsigned char>(c);
         }
-        if (const auto photo = photoOfFirstPage(flat, copy.truth, photos, name, variant)) {
+        if (const auto photo = photoOfFirstPage(flat, photos, name, variant, false)) {
             const auto canvas = VisualPhotoFormEngine::loadPhoto(photo->file);
-            photoRows.emplace_back(name,
-                                   measure(name + " (photo)", canvas.document, 1, photo->truth));
+            photoRows.emplace_back(name, measure(name + " (photo)", canvas.document, 1,
+                                                 truthOnCanvas(copy.truth, *photo, canvas)));
+        }
+        if (const auto photo = photoOfFirstPage(flat, photos, name, variant, true)) {
+            const auto canvas = VisualPhotoFormEngine::loadPhoto(photo->file);
+            anglePhotoRows.emplace_back(name,
+                                        measure(name + " (photo at an angle)", canvas.document, 1,
+                                                truthOnCanvas(copy.truth, *photo, canvas)));
         }
     }
 
@@ -624,6 +651,9 @@ int main(int argc, char** argv)
     printTable("Visual Fields on real forms, photos of page 1 (150/200 dpi, turned 2-3 degrees, "
                "grain, JPEG 60)",
                photoRows);
+    printTable("Visual Fields on real forms, photos of page 1 held at an angle over a darker table "
+               "(top edge 4-8 % short, turned 1.3-2 degrees, JPEG 60)",
+               anglePhotoRows);
     std::printf("\nR: boxes found (text, check); P: fields that lie on a box; matched one to one "
                 "at IoU >= 0.3 or a centre inside the other (.3/c), or IoU >= 0.5 (.5).\n"
                 "own label: fields that overlap the text of their own label (must be 0).\n"

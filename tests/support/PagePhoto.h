@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/common/Geometry.h"
 #include "core/pdf/PdfPageGeometry.h"
@@ -27,6 +28,13 @@ struct PagePhotoOptions {
     // Light falling off towards the lower right corner, by up to this many grey levels.
     int shade = 0;
     int jpegQuality = 60;
+    // Held at an angle: the top edge is this share of the width shorter than the bottom edge,
+    // as a phone held over the lower half of the sheet sees it.
+    double keystone = 0;
+    // The sheet lies on a ground of this grey level that shows on every side, this share of the
+    // page's size wide; 0 fills the photo with the page as before.
+    double groundMargin = 0;
+    int groundLevel = 80;
 };
 
 struct PagePhoto {
@@ -36,12 +44,18 @@ struct PagePhoto {
     double scale = 1;
     double radians = 0;
     PdfPageGeometry geometry;
+    // Where the page's pixels go before the turn (leptonica's projective coefficients); empty
+    // when the page fills the photo.
+    std::vector<double> placement;
 
     // A page rectangle on the photo canvas the photo opens as (VisualPhotoFormEngine): turned
     // with the page and taken as the rectangle around it, in canvas points (y up).
     Rect onCanvas(const Rect& pageRect) const;
     // The same in the canvas's display points (top-left origin), as a recogniser reports lines.
     Rect onCanvasDisplay(const Rect& pageRect) const;
+    // A page rectangle on a canvas that shows the sheet alone, drawn out to the canvas's bounds
+    // (a rectified photo), in canvas points (y up).
+    Rect onSheetCanvas(const Rect& pageRect, const Rect& canvasBounds) const;
 };
 
 std::optional<PagePhoto> photographPage(const PdfDocument& document, int pageIndex,

@@ -27,6 +27,11 @@ constexpr double combCellWidth = 24;
 // Text this far from a box on its left, dot leaders included, still names it.
 constexpr double maximumLabelGap = 250;
 constexpr double maximumLabelRise = 14;
+// A box taller than a blank is a free-text area when it is empty, up to this share of the page.
+constexpr double maximumAreaShareOfPage = 0.45;
+constexpr double minimumAreaWidth = 120;
+// Room a free-text area's name may take inside its top.
+constexpr double maximumNameDepthInArea = 24;
 // Room under a name written inside a box's top that still takes a line of writing.
 constexpr double minimumRoomUnderName = 9;
 constexpr std::string_view unnamedLabel = "Visual Field";
@@ -53,7 +58,8 @@ std::vector<LineSegment> joined(std::vector<LineSegment> segments)
 // The cells closed by two horizontal lines and the vertical lines that reach from one to the
 // other, with no third horizontal line across them.
 std::vector<Rect> gridCells(const std::vector<LineSegment>& horizontal,
-                            const std::vector<LineSegment>& vertical)
+                            const std::vector<LineSegment>& vertical,
+                            double tallest = maximumBoxHeight)
 {
     std::vector<Rect> cells;
     for (std::size_t i = 0; i < horizontal.size(); ++i) {
@@ -61,7 +67,7 @@ std::vector<Rect> gridCells(const std::vector<LineSegment>& horizontal,
         for (std::size_t j = i + 1; j < horizontal.size(); ++j) {
             const auto& b = horizontal[j];
             const double height = b.at - a.at;
-            if (height > maximumBoxHeight) {
+            if (height > tallest) {
                 break;
             }
             if (height < minimumBoxHeight) {
@@ -241,13 +247,33 @@ std::optional<std::string> namingLabel(std::string_view text)
     cleaned = leaders.replaceAll(cleaned, "");
     cleaned = noiseAtStart.replaceAll(cleaned, "");
     cleaned = noiseAtEnd.replaceAll(cleaned, "");
-    // A name followed by a sentence ("5 Address (...). See instructions.") is the name alone.
-    static const Regex nextSentence("\\.\\s+(?=\\p{Lu})");
+    // A name followed by a sentence ("5 Address (...). See instructions.") is the name alone;
+    // the full stop of an item's number ("3. How did you hear about us?") ends no sentence.
+    static const Regex nextSentence("(?<!^\\s{0,3}[0-9]{1,3}|^\\s{0,3}\\p{L})\\.\\s+(?=\\p{Lu})");
     if (const auto next = nextSentence.firstMatch(cleaned)) {
         cleaned.erase(next->offset);
     }
-    if (looksLikeSentence(cleaned)) {
+    // A question asks for its answer on the line drawn under or beside it, however long it is;
+    // a long one is named by its opening words.
+    static const Regex question("\\?\\s*$");
+    const bool isQuestion = question.search(cleaned);
+    if (!isQuestion && looksLikeSentence(cleaned)) {
         return std::nullopt;
+    }
+    if (isQuestion) {
+        constexpr std::size_t longestQuestionName = 56;
+        const auto characters = Text::graphemes(cleaned);
+        if (characters.size() > longestQuestionName + 4) {
+            std::string opening;
+            for (std::size_t i = 0; i < longestQuestionName; ++i) {
+                opening += characters[i];
+            }
+            if (const auto lastSpace = opening.find_last_of(' ');
+                lastSpace != std::string::npos && lastSpace > 0) {
+                opening.erase(lastSpace);
+            }
+            cleaned = opening + "\u2026";
+        }
     }
     // The trimming of every label: colons, dashes, underscores and full stops at the ends.
     auto label = normalizedLabelCandidate(cleaned + ":");
@@ -284,6 +310,12 @@ std::optional<std::string> namingLabelOf(const VisualTextObservation& line,
     if (above != nullptr) {
         if (auto start = namingLabel(above->text)) {
             return start;
+        }
+        // A question wrapped onto this line is named from where it starts.
+        if (label->ends_with("?")) {
+            if (auto whole = namingLabel(above->text + " " + line.text)) {
+                return whole;
+            }
         }
     }
     return label;
@@ -375,6 +407,59 @@ std::vector<Rect> collectBoxes(const VectorLines& lines, const Rect& pageBounds)
     return out;
 }
 
+namespace {
+
+// Tall closed boxes with nothing inside but perhaps their name in the top: the space a form
+// leaves for remarks, descriptions and explanations. A tall box holding print, rows or other
+// boxes is a panel or a section, which asks for nothing itself.
+std::vector<Rect> emptyTextAreas(const VectorLines& lines, const Rect& pageBounds,
+                                 std::span<const Rect> boxes,
+                                 std::span<const VisualTextObservation> observations)
+{
+    const Rect page = standardized(pageBounds);
+    const double tallest = maximumAreaShareOfPage * page.height;
+    const auto horizontal = joined(lines.horizontalSegments);
+    std::vector<Rect> candidates;
+    for (const auto& r : lines.rectangles) {
+        candidates.push_back(standardized(r));
+    }
+    for (const auto& cell : gridCells(horizontal, joined(lines.verticalSegments), tallest)) {
+        candidates.push_back(cell);
+    }
+    std::vector<Rect> areas;
+    for (const auto& area : candidates) {
+        if (area.height <= maximumBoxHeight || area.height > tallest ||
+            area.width < minimumAreaWidth || area.width > 0.95 * page.width) {
+            continue;
+        }
+        if (std::any_of(areas.begin(), areas.end(),
+                        [&](const Rect& known) { return sameBox(known, area); })) {
+            continue;
+        }
+        const Rect inner = insetBy(area, 2, 2);
+        const bool holdsRows =
+            std::any_of(horizontal.begin(), horizontal.end(), [&](const LineSegment& m) {
+                return m.at > inner.minY() && m.at < inner.maxY() &&
+                       std::min(m.to, area.maxX()) - std::max(m.from, area.minX()) >=
+                           0.5 * area.width;
+            });
+        const bool holdsBoxes = std::any_of(boxes.begin(), boxes.end(), [&](const Rect& box) {
+            return containsPoint(inner, midX(box), midY(box));
+        });
+        const bool holdsPrint =
+            std::any_of(observations.begin(), observations.end(), [&](const auto& o) {
+                return containsPoint(inner, midX(o.bounds), midY(o.bounds)) &&
+                       o.bounds.minY() < area.maxY() - maximumNameDepthInArea;
+            });
+        if (!holdsRows && !holdsBoxes && !holdsPrint) {
+            areas.push_back(area);
+        }
+    }
+    return areas;
+}
+
+} // namespace
+
 std::vector<VisualFormField> detectBoxFields(const VectorLines& lines, const Rect& pageBounds,
                                              std::int64_t pageIndex,
                                              std::span<const VisualTextObservation> observations,
@@ -428,6 +513,54 @@ std::vector<VisualFormField> detectBoxFields(const VectorLines& lines, const Rec
         }
         fields.push_back(boxField(label ? *label : std::string(unnamedLabel), pageIndex, blank));
         if (name != nullptr && namingLabels != nullptr) {
+            namingLabels->push_back(name->id);
+        }
+    }
+    // A free-text area needs a name, in its top or right over it: unnamed, a tall empty box is
+    // as likely a frame or a photo's place.
+    const auto boxes = collectBoxes(lines, pageBounds);
+    for (const auto& area : emptyTextAreas(lines, pageBounds, boxes, observations)) {
+        const Rect inner = insetBy(area, 1, 1);
+        const VisualTextObservation* name = nullptr;
+        double lowest = area.maxY();
+        double highest = area.minY();
+        for (const auto& o : observations) {
+            if (containsPoint(inner, midX(o.bounds), midY(o.bounds))) {
+                lowest = std::min(lowest, o.bounds.minY());
+                highest = std::max(highest, o.bounds.maxY());
+                if (name == nullptr || observationPrecedes(o, *name)) {
+                    name = &o;
+                }
+            }
+        }
+        // A name stands on one row; lines under each other in a cell's top are an item of a
+        // table (a document's description), not the name of room to write in.
+        if (name != nullptr && lowest < highest - 1.6 * name->bounds.height) {
+            continue;
+        }
+        if (name == nullptr) {
+            // Only the line right over the area: a name whose sentence goes on below it (a
+            // table's heading cell) is no name of the area.
+            for (const auto& o : observations) {
+                const double rise = o.bounds.minY() - area.maxY();
+                if (rise >= -3 && rise <= maximumLabelRise && o.bounds.minX() < area.maxX() &&
+                    o.bounds.maxX() > area.minX() &&
+                    (name == nullptr || o.bounds.minY() < name->bounds.minY())) {
+                    name = &o;
+                }
+            }
+            if (name != nullptr && opensInLowerCase(name->text)) {
+                name = nullptr;
+            }
+        }
+        const auto label = name != nullptr ? namingLabelOf(*name, observations) : std::nullopt;
+        if (!label) {
+            continue;
+        }
+        const Rect blank{area.x, area.minY(), area.width,
+                         (lowest < area.maxY() ? lowest - 1 : area.maxY()) - area.minY()};
+        fields.push_back(boxField(*label, pageIndex, blank));
+        if (namingLabels != nullptr) {
             namingLabels->push_back(name->id);
         }
     }

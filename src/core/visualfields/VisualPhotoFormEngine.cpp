@@ -3,13 +3,17 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "core/common/Error.h"
 #include "core/common/FileIO.h"
 #include "core/common/Text.h"
 #include "core/pdf/PdfImagePage.h"
+#include "core/visualfields/detail/PaperCorners.h"
 
 namespace orvane {
 
@@ -61,6 +65,12 @@ namespace VisualPhotoFormEngine {
 namespace {
 
 enum class ImageFormat { jpeg, png };
+
+// Warping keeps the photo and the sheet in memory at four bytes a pixel; larger photos are used
+// as they are.
+constexpr std::int64_t maximumRectifiedPixelCount = 40'000'000;
+// A PNG is searched for its sheet at about this many pixels along its longer side.
+constexpr double searchSide = 1000;
 
 struct PixDeleter {
     void operator()(PIX* pix) const { pixDestroy(&pix); }
@@ -127,8 +137,8 @@ ImageHeader readHeader(std::string_view bytes)
     return header;
 }
 
-// Decoded pixels as 8-bit grey or RGB; transparency is laid over white, as the page shows it.
-PdfImagePixels decodePng(std::string_view bytes)
+// Decoded as 8-bit grey or RGB; transparency is laid over white, as the page shows it.
+PixHandle decodePng(std::string_view bytes)
 {
     PixHandle pix(pixReadMem(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size()));
     if (!pix) {
@@ -146,11 +156,17 @@ PdfImagePixels decodePng(std::string_view bytes)
     if (!pix) {
         throw notAnImage();
     }
-    const int width = pixGetWidth(pix.get());
-    const int height = pixGetHeight(pix.get());
-    const int wordsPerLine = pixGetWpl(pix.get());
-    const bool isColor = pixGetDepth(pix.get()) == 32;
-    const l_uint32* data = pixGetData(pix.get());
+    return pix;
+}
+
+// An 8-bit grey or 32-bit RGB image as the rows a PDF image takes.
+PdfImagePixels pixelsOf(PIX* pix)
+{
+    const int width = pixGetWidth(pix);
+    const int height = pixGetHeight(pix);
+    const int wordsPerLine = pixGetWpl(pix);
+    const bool isColor = pixGetDepth(pix) == 32;
+    const l_uint32* data = pixGetData(pix);
 
     PdfImagePixels pixels;
     pixels.width = width;
@@ -177,30 +193,142 @@ PdfImagePixels decodePng(std::string_view bytes)
     return pixels;
 }
 
-// A JPEG goes into the page as it is stored, so a cut or damaged one would open and then fail
-// to draw. Decoding it once, at an eighth of its size and in grey only, reads every scan through
-// and stops at the first damage.
-void checkJpegDecodes(std::string_view bytes)
+// The reduction a JPEG is decoded at to look for the sheet: the smallest picture whose longer
+// side keeps enough pixels to place a corner within a point of the page.
+int searchReduction(const ImageHeader& header)
 {
-    l_int32 warnings = 0;
-    PixHandle pix(pixReadMemJpeg(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size(), 0, 8,
-                                 &warnings, L_JPEG_READ_LUMINANCE));
-    if (!pix || warnings > 0) {
-        throw notAnImage();
+    const int longer = std::max(header.width, header.height);
+    for (const int reduction : {8, 4, 2}) {
+        if (longer / reduction >= 600) {
+            return reduction;
+        }
     }
+    return 1;
 }
 
-std::string renderImagePDF(std::string_view bytes, const ImageHeader& header,
-                           const Rect& pageBounds)
+// A JPEG goes into the page as it is stored, so a cut or damaged one would open and then fail
+// to draw. Decoding it once in grey reads every scan through and stops at the first damage; the
+// same decoding serves the search for the sheet's corners.
+PixHandle checkedJpegLuminance(std::string_view bytes, int reduction)
 {
-    if (header.format == ImageFormat::jpeg) {
-        checkJpegDecodes(bytes);
+    l_int32 warnings = 0;
+    PixHandle pix(pixReadMemJpeg(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size(), 0,
+                                 reduction, &warnings, L_JPEG_READ_LUMINANCE));
+    if (!pix || warnings > 0 || pixGetDepth(pix.get()) != 8) {
+        throw notAnImage();
     }
+    return pix;
+}
+
+visualfields::detail::GreyPixels greyPixelsOf(PIX* pix)
+{
+    PixHandle grey(pixGetDepth(pix) == 8 ? pixClone(pix) : pixConvertRGBToLuminance(pix));
+    visualfields::detail::GreyPixels out;
+    if (!grey) {
+        return out;
+    }
+    out.width = pixGetWidth(grey.get());
+    out.height = pixGetHeight(grey.get());
+    out.data.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    const int wordsPerLine = pixGetWpl(grey.get());
+    for (int y = 0; y < out.height; ++y) {
+        const l_uint32* line =
+            pixGetData(grey.get()) + static_cast<std::ptrdiff_t>(y) * wordsPerLine;
+        for (int x = 0; x < out.width; ++x) {
+            out.data[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
+                     static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>(GET_DATA_BYTE(line, x));
+        }
+    }
+    return out;
+}
+
+struct PtaDeleter {
+    void operator()(PTA* pta) const { ptaDestroy(&pta); }
+};
+using PtaHandle = std::unique_ptr<PTA, PtaDeleter>;
+
+struct BoxDeleter {
+    void operator()(BOX* box) const { boxDestroy(&box); }
+};
+using BoxHandle = std::unique_ptr<BOX, BoxDeleter>;
+
+// The sheet whose corners were found in a picture `reduction` times smaller, warped to an upright
+// rectangle as wide and tall as its longer edges; nullptr when the warp fails.
+PixHandle rectifiedSheet(PIX* full, const std::array<Point, 4>& corners, double reduction)
+{
+    std::array<Point, 4> source{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        source[i] = {corners[i].x * reduction, corners[i].y * reduction};
+    }
+    const auto length = [](const Point& a, const Point& b) {
+        return std::hypot(a.x - b.x, a.y - b.y);
+    };
+    double width = std::max(length(source[0], source[1]), length(source[3], source[2]));
+    double height = std::max(length(source[0], source[3]), length(source[1], source[2]));
+    // The warp draws into a picture of the photo's size.
+    const double fit = std::min({1.0, pixGetWidth(full) / width, pixGetHeight(full) / height});
+    width = std::floor(width * fit);
+    height = std::floor(height * fit);
+    if (width < 1 || height < 1) {
+        return nullptr;
+    }
+    PtaHandle from(ptaCreate(4));
+    PtaHandle to(ptaCreate(4));
+    const std::array<Point, 4> target{Point{0, 0}, Point{width, 0}, Point{width, height},
+                                      Point{0, height}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        ptaAddPt(from.get(), static_cast<l_float32>(source[i].x),
+                 static_cast<l_float32>(source[i].y));
+        ptaAddPt(to.get(), static_cast<l_float32>(target[i].x),
+                 static_cast<l_float32>(target[i].y));
+    }
+    PixHandle warped(pixProjectivePta(full, to.get(), from.get(), L_BRING_IN_WHITE));
+    if (!warped) {
+        return nullptr;
+    }
+    BoxHandle box(boxCreate(0, 0, static_cast<l_int32>(width), static_cast<l_int32>(height)));
+    return PixHandle(pixClipRectangle(warped.get(), box.get(), nullptr));
+}
+
+// A photo of a sheet lying on a darker ground becomes the sheet alone, upright and square, so
+// that detection reads its lines straight and the canvas shows the form rather than the table.
+// nullptr when the photo shows no such sheet (scans, pages that fill the photo) or is too large
+// to warp in memory; the photo is then used as it is.
+PixHandle rectifiedPhoto(std::string_view bytes, const ImageHeader& header, PIX* searchPicture,
+                         PIX* decoded)
+{
+    if (static_cast<std::int64_t>(header.width) * header.height > maximumRectifiedPixelCount) {
+        return nullptr;
+    }
+    const auto corners = visualfields::detail::paperCorners(greyPixelsOf(searchPicture));
+    if (!corners) {
+        return nullptr;
+    }
+    PixHandle full;
+    if (decoded != nullptr) {
+        full.reset(pixClone(decoded));
+    } else {
+        l_int32 warnings = 0;
+        full.reset(pixReadMemJpeg(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size(), 0,
+                                  1, &warnings, 0));
+        if (full && pixGetDepth(full.get()) != 8 && pixGetDepth(full.get()) != 32) {
+            full.reset(pixConvertTo32(full.get()));
+        }
+    }
+    if (!full) {
+        return nullptr;
+    }
+    return rectifiedSheet(full.get(), *corners,
+                          static_cast<double>(pixGetWidth(full.get())) /
+                              std::max(1.0, static_cast<double>(pixGetWidth(searchPicture))));
+}
+
+std::string pdfOf(const std::function<std::string()>& make)
+{
     std::string pdf;
     try {
-        pdf = header.format == ImageFormat::jpeg
-                  ? PdfImagePage::fromJpeg(bytes, pageBounds.width, pageBounds.height)
-                  : PdfImagePage::fromPixels(decodePng(bytes), pageBounds.width, pageBounds.height);
+        pdf = make();
     } catch (const Error& error) {
         if (error.domain() == PdfImagePage::errorDomain) {
             throw notAnImage();
@@ -256,10 +384,46 @@ VisualPhotoFormCanvas loadPhoto(const std::filesystem::path& url)
     if (static_cast<std::int64_t>(header.width) * header.height > maximumPixelCount) {
         throw photoError("The image is larger than 100 megapixels and could not be opened.");
     }
-    const VisualPhotoPixelSize pixelSize{static_cast<double>(header.width),
-                                         static_cast<double>(header.height)};
+    PixHandle decoded;
+    PixHandle searchPicture;
+    if (header.format == ImageFormat::jpeg) {
+        searchPicture = checkedJpegLuminance(bytes, searchReduction(header));
+    } else {
+        decoded = decodePng(bytes);
+        const double scale = std::min(1.0, searchSide / std::max(header.width, header.height));
+        searchPicture.reset(scale < 1 ? pixScale(decoded.get(), static_cast<l_float32>(scale),
+                                                 static_cast<l_float32>(scale))
+                                      : pixClone(decoded.get()));
+    }
+    const PixHandle sheet =
+        searchPicture ? rectifiedPhoto(bytes, header, searchPicture.get(), decoded.get()) : nullptr;
+
+    VisualPhotoPixelSize pixelSize{static_cast<double>(header.width),
+                                   static_cast<double>(header.height)};
+    if (sheet) {
+        pixelSize = {static_cast<double>(pixGetWidth(sheet.get())),
+                     static_cast<double>(pixGetHeight(sheet.get()))};
+    }
     const Rect pageBounds = pageBoundsForImage(pixelSize);
-    std::string pdf = renderImagePDF(bytes, header, pageBounds);
+    std::string pdf = pdfOf([&] {
+        if (sheet && header.format == ImageFormat::jpeg) {
+            // A photo stays a JPEG: the sheet is stored as one again, at a quality that keeps
+            // its print sharp for recognition.
+            l_uint8* data = nullptr;
+            size_t size = 0;
+            if (pixWriteMemJpeg(&data, &size, sheet.get(), 90, 0) != 0 || data == nullptr) {
+                throw notAnImage();
+            }
+            const std::string jpeg(reinterpret_cast<const char*>(data), size);
+            lept_free(data);
+            return PdfImagePage::fromJpeg(jpeg, pageBounds.width, pageBounds.height);
+        }
+        if (header.format == ImageFormat::jpeg) {
+            return PdfImagePage::fromJpeg(bytes, pageBounds.width, pageBounds.height);
+        }
+        return PdfImagePage::fromPixels(pixelsOf(sheet ? sheet.get() : decoded.get()),
+                                        pageBounds.width, pageBounds.height);
+    });
 
     std::optional<PdfDocument> document;
     try {

@@ -68,7 +68,9 @@ inline constexpr std::string_view errorDomain = "OrvaneAIForms.VisualPhotoFormEn
 // Larger images are refused from their header, before any pixel is decoded.
 inline constexpr std::int64_t maximumPixelCount = 100'000'000;
 
-// Opens a JPEG or PNG file as it is stored (an orientation in its metadata is not applied).
+// Opens a JPEG or PNG file as it is stored (an orientation in its metadata is not applied). A
+// photo of a whole sheet lying on a darker ground becomes the sheet alone: its four corners are
+// drawn out to an upright rectangle, and pixelSize is the sheet's; any other image is kept whole.
 // Throws the file-reading orvane::Error unchanged when the file cannot be read, and an Error of
 // errorDomain, code 1, otherwise: "The image could not be opened." for anything that is not a
 // readable JPEG or PNG, a sentence naming the limit for an image of more than 100 megapixels.

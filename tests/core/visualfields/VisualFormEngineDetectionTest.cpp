@@ -212,6 +212,23 @@ TEST(VisualFormEngineDetection, StackedBoxesGiveOneFieldEachAndNoneOnTheirEdges)
     test::expectRectNear(result.fields[1].bounds, {120, 354, 174, 18});
 }
 
+TEST(VisualFormEngineDetection, AFreeTextAreaGivesOneFieldAndNoGuessBesideItsName)
+{
+    // A remarks box under its name, beside a small form: the whole box is the blank, and its
+    // name guesses no second one on its right.
+    PdfFixtureBuilder b;
+    b.page()
+        .text(72, 600, "Name", 9)
+        .rectangle(120, 596, 300, 18)
+        .text(72, 552, "Additional Information", 9)
+        .rectangle(72, 400, 450, 148);
+    const auto result =
+        VisualFormEngine::detectFields(PdfDocument::fromBytes(b.build()), 8, nullptr);
+    ASSERT_EQ(result.fields.size(), 2u);
+    EXPECT_EQ(result.fields[1].label, "Additional Information");
+    test::expectRectNear(result.fields[1].bounds, {72, 400, 450, 148}, 1);
+}
+
 TEST(VisualFormEngineDetection, LabelledLineGivesOneVectorField)
 {
     const auto result = VisualFormEngine::detectFields(namePage(), 8, nullptr);
@@ -606,27 +623,45 @@ TEST(VisualFormEngineDetection, APhotoGivesTheBlanksItsPrintedRulesDraw)
     const std::vector<Blank> blanks{{"First name", {72, 600, 220, 18}},
                                     {"Last name", {292, 600, 220, 18}},
                                     {"Signature", {130, 520, 270, 14}}};
+    // A sheet held at an angle over a table is drawn out to its rectangle when it opens, so its
+    // blanks lie where the page puts them.
     struct Case {
         double dpi;
         double degrees;
         int shade;
+        double keystone = 0;
+        double groundMargin = 0;
     };
     const test::TempDir dir;
-    for (const Case& c : {Case{200, 0, 0}, Case{150, 2.5, 0}, Case{200, -3, 70}}) {
-        SCOPED_TRACE(std::to_string(c.dpi) + " dpi, " + std::to_string(c.degrees) + " degrees");
-        const auto photo =
-            test::photographPage(form, 0, {.dpi = c.dpi, .degrees = c.degrees, .shade = c.shade});
+    for (const Case& c : {Case{200, 0, 0}, Case{150, 2.5, 0}, Case{200, -3, 70},
+                          Case{200, 0, 0, 0.08, 0.06}, Case{150, 2, 30, 0.05, 0.05}}) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " dpi, " + std::to_string(c.degrees) + " degrees, " +
+                     std::to_string(c.keystone) + " keystone");
+        const auto photo = test::photographPage(form, 0,
+                                                {.dpi = c.dpi,
+                                                 .degrees = c.degrees,
+                                                 .shade = c.shade,
+                                                 .keystone = c.keystone,
+                                                 .groundMargin = c.groundMargin});
         ASSERT_TRUE(photo);
         const auto canvas = VisualPhotoFormEngine::loadPhoto(dir.write("form.jpg", photo->jpeg));
+        const bool onGround = c.groundMargin > 0;
+        const auto onCanvas = [&](const Rect& pageRect) {
+            return onGround ? photo->onSheetCanvas(pageRect, canvas.pageBounds)
+                            : photo->onCanvas(pageRect);
+        };
         FakeRecognizer recognizer;
         for (const auto& label : labels) {
+            const Rect up = onCanvas(label.bounds);
             recognizer.lines[VisualRecognitionAttempt::primary].push_back(
-                {label.text, photo->onCanvasDisplay(label.bounds), 0.9});
+                {label.text,
+                 {up.x, canvas.pageBounds.height - up.y - up.height, up.width, up.height},
+                 0.9});
         }
         const auto result = VisualFormEngine::detectFields(canvas.document, 1, &recognizer);
         for (const auto& blank : blanks) {
             SCOPED_TRACE(blank.label);
-            const Rect expected = photo->onCanvas(blank.bounds);
+            const Rect expected = onCanvas(blank.bounds);
             const auto area = VisualFormEngine::detail::area;
             const auto found = std::find_if(
                 result.fields.begin(), result.fields.end(), [&](const VisualFormField& field) {
@@ -649,7 +684,7 @@ TEST(VisualFormEngineDetection, APhotoGivesTheBlanksItsPrintedRulesDraw)
                 if (field.label == label.text) {
                     EXPECT_FALSE(VisualFormEngine::detail::intersects(
                         VisualFormEngine::detail::insetBy(field.bounds, 1, 1),
-                        photo->onCanvas(label.bounds)))
+                        onCanvas(label.bounds)))
                         << field.label;
                 }
             }

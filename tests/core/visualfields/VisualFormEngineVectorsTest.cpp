@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -275,6 +276,30 @@ TEST(VisualFormEngineBoxes, DrawnBoxesBecomeFieldsNamedByTheirText)
          "72 700 200 14 re S",
          {observation("Department of the Treasury", {76, 702, 120, 9})},
          {}},
+        {"a large free-text area named right over it: the whole box",
+         "72 300 450 140 re S",
+         {observation("Additional Information", {72, 443, 90, 9})},
+         {{"Additional Information", {72, 300, 450, 140}}}},
+        {"a free-text area named inside its top: the room under the name",
+         "72 300 450 140 re S",
+         {observation("Describe the incident", {76, 430, 80, 7})},
+         {{"Describe the incident", {72, 300, 450, 129}}}},
+        {"a tall panel holding print is a section, no blank",
+         "72 300 450 140 re S",
+         {observation("Section 2. Employer Review", {76, 430, 120, 9}),
+          observation("Complete this section within three business days of hire.",
+                      {76, 380, 300, 9})},
+         {}},
+        {"a tall panel cut into rows holds blanks, not one",
+         "72 300 450 140 re S 72 370 m 522 370 l S",
+         {observation("Remarks", {72, 443, 40, 9})},
+         {}},
+        {"an unnamed tall frame asks for nothing", "72 300 450 140 re S", {}, {}},
+        {"a tall table cell whose top holds a two-line item is no free-text area",
+         "216 66 186 102 re S",
+         {observation("Receipt for a replacement of a lost, stolen, or", {222, 154, 159, 9}),
+          observation("damaged List B document.", {222, 144.4, 95, 9})},
+         {}},
         {"a rule drawn as a thin filled rectangle closes a cell",
          "72 600 200 0.5 re f 72 620 200 0.5 re f 72 600 0.5 20.5 re f 271.5 600 0.5 20.5 re f",
          {observation("Date", {74, 624, 20, 7})},
@@ -295,6 +320,34 @@ TEST(VisualFormEngineBoxes, DrawnBoxesBecomeFieldsNamedByTheirText)
     }
 }
 
+// A questionnaire: full-width lines under numbered questions, one of them wrapped onto a second
+// line, each the answer to the question over it.
+TEST(VisualFormEngineVectors, AnswerLinesUnderQuestionsBecomeTheirFields)
+{
+    const std::vector<VisualTextObservation> text = {
+        observation("1. What is the main reason you are applying for this program today?",
+                    {72, 698, 301, 9}),
+        observation("2. Which of our offices did you visit before, and who was the person",
+                    {72, 648, 299, 9}),
+        observation("who helped you there?", {84, 638, 90, 9}),
+        observation("3. How did you hear about us?", {72, 578, 136, 9}),
+    };
+    const auto lines = VisualFormEngine::detail::collectVectorLines(
+        pathsOf("72 680 m 540 680 l S 72 620 m 540 620 l S 72 560 m 540 560 l S"), letterPage);
+    auto fields =
+        VisualFormEngine::detail::detectVectorFields(lines, letterPage, 0, text, nullptr, {});
+    VisualFormEngine::detail::sortFieldsInReadingOrder(fields);
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0].label, "1. What is the main reason you are applying for this\u2026");
+    EXPECT_EQ(fields[1].label, "2. Which of our offices did you visit before, and who\u2026");
+    EXPECT_EQ(fields[2].label, "3. How did you hear about us?");
+    for (const auto& [field, y] :
+         {std::pair{fields[0], 680.0}, {fields[1], 620.0}, {fields[2], 560.0}}) {
+        EXPECT_NEAR(field.bounds.minY(), y, 0.5);
+        EXPECT_NEAR(field.bounds.width, 468, 0.5);
+    }
+}
+
 TEST(VisualFormEngineBoxes, SentencesAndCheckBoxOptionsNameNoBlank)
 {
     using VisualFormEngine::detail::namingLabel;
@@ -312,6 +365,13 @@ TEST(VisualFormEngineBoxes, SentencesAndCheckBoxOptionsNameNoBlank)
     EXPECT_EQ(namingLabel("Step 2:"), std::nullopt) << "a step's heading names nothing";
     EXPECT_EQ(namingLabel("FROM THE ARMED FORCES OF THE UNITED STATES"), std::nullopt);
     EXPECT_EQ(namingLabel("SOCIAL SECURITY NUMBER"), "SOCIAL SECURITY NUMBER");
+    // A question names its answer, an item's number and all; a long one by its opening words.
+    EXPECT_EQ(namingLabel("3. How did you hear about us?"), "3. How did you hear about us?");
+    EXPECT_EQ(namingLabel("1. What is the main reason you are applying for this program today?"),
+              "1. What is the main reason you are applying for this\u2026");
+    EXPECT_EQ(namingLabel("2. Describe any previous experience that is relevant to this job."),
+              std::nullopt)
+        << "an instruction is no question";
 
     // The label pass: a sentence ending in a colon, a check box's option (its box read as
     // brackets or as a cent sign), a sentence carried on from the line above and one that runs

@@ -1,7 +1,9 @@
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,9 +11,12 @@
 
 #include "VisualFieldsTestSupport.h"
 #include "core/common/Error.h"
+#include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfPageGeometry.h"
 #include "core/pdf/PdfPageRasterizer.h"
 #include "core/visualfields/VisualPhotoFormEngine.h"
+#include "support/PagePhoto.h"
+#include "support/PdfFixtureBuilder.h"
 #include "support/TempDir.h"
 
 namespace orvane {
@@ -233,6 +238,68 @@ TEST(VisualPhotoFormEngine, BadFilesAreRefusedWithASentence)
         ADD_FAILURE() << "no error";
     } catch (const Error& error) {
         EXPECT_EQ(error.domain(), "OrvaneDesk.FileIO");
+    }
+}
+
+// A sheet photographed on a darker table, held at an angle or turned, opens as the sheet alone:
+// the page's shape, paper in every corner, and its print where the page puts it. A scan that
+// fills the image, a sheet running out of the photo, a ground as light as paper and a sheet
+// whose paper a dark band cuts in two keep the whole image.
+TEST(VisualPhotoFormEngine, ASheetOnADarkerGroundOpensAsTheSheetAlone)
+{
+    test::PdfFixtureBuilder builder;
+    builder.page().content("0 g 100 100 100 100 re f").text(72, 700, "Name", 12);
+    // A dark band across the whole sheet cuts its paper in two.
+    builder.page().content("0 g 0 500 612 30 re f").text(72, 700, "Name", 12);
+    const auto page = PdfDocument::fromBytes(builder.build());
+    struct Case {
+        std::string_view name;
+        test::PagePhotoOptions options;
+        bool isRectified;
+        int pageIndex = 0;
+    };
+    const std::vector<Case> cases{
+        {"held at an angle", {.dpi = 100, .keystone = 0.08, .groundMargin = 0.06}, true},
+        {"turned on the table", {.dpi = 100, .degrees = 4, .groundMargin = 0.05}, true},
+        {"shaded, small keystone",
+         {.dpi = 150, .shade = 40, .keystone = 0.03, .groundMargin = 0.04},
+         true},
+        {"a scan", {.dpi = 100, .degrees = 2}, false},
+        {"running out at the bottom", {.dpi = 100, .keystone = 0.08}, false},
+        {"ground as light as paper",
+         {.dpi = 100, .keystone = 0.08, .groundMargin = 0.06, .groundLevel = 235},
+         false},
+        {"cut by a dark band: never a part of the sheet",
+         {.dpi = 100, .keystone = 0.08, .groundMargin = 0.06},
+         false,
+         1},
+    };
+    const test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto photo = test::photographPage(page, c.pageIndex, c.options);
+        ASSERT_TRUE(photo);
+        const auto canvas = VisualPhotoFormEngine::loadPhoto(dir.write("form.jpg", photo->jpeg));
+        if (!c.isRectified) {
+            EXPECT_EQ(canvas.pixelSize, (VisualPhotoPixelSize{static_cast<double>(photo->width),
+                                                              static_cast<double>(photo->height)}));
+            continue;
+        }
+        EXPECT_NEAR(canvas.pixelSize.height / canvas.pixelSize.width, 792.0 / 612.0, 0.04);
+        EXPECT_LT(canvas.pixelSize.width, photo->width);
+        const auto image = PdfPageRasterizer(canvas.document).render(0, 0.5, PdfPixelFormat::gray8);
+        const auto pixel = [&](double x, double y) {
+            const int px = std::clamp(static_cast<int>(x * image.width), 0, image.width - 1);
+            const int py = std::clamp(static_cast<int>(y * image.height), 0, image.height - 1);
+            return static_cast<int>(static_cast<unsigned char>(
+                image.pixels[static_cast<std::size_t>(py * image.bytesPerRow + px)]));
+        };
+        for (const auto& [x, y] :
+             {std::pair{0.01, 0.01}, {0.99, 0.01}, {0.01, 0.99}, {0.99, 0.99}}) {
+            EXPECT_GT(pixel(x, y), 150) << x << ", " << y;
+        }
+        EXPECT_LT(pixel(150.0 / 612, 1 - 150.0 / 792), 100);
+        EXPECT_GT(pixel(250.0 / 612, 1 - 150.0 / 792), 150);
     }
 }
 
