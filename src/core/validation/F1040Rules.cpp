@@ -57,10 +57,17 @@ F1040NameRule::validateInContext(const PDFFormField& field, std::span<const PDFF
 }
 
 std::vector<ValidationIssue> F1040SSNRule::validate(const PDFFormField& field,
-                                                    std::span<const PDFFormField>) const
+                                                    std::span<const PDFFormField> allFields) const
 {
-    return validation::detail::requiredSSNIssues(field, keywords, profileFieldIDs, requiredMessage,
-                                                 formatMessage);
+    return validateInContext(field, allFields, {});
+}
+
+std::vector<ValidationIssue>
+F1040SSNRule::validateInContext(const PDFFormField& field, std::span<const PDFFormField> allFields,
+                                const FieldContexts& contexts) const
+{
+    return validation::detail::requiredSSNIssues(field, allFields, contexts, keywords,
+                                                 profileFieldIDs, requiredMessage, formatMessage);
 }
 
 std::vector<ValidationIssue>

@@ -32,7 +32,8 @@ class F1040NameRule final : public FormValidationRule {
                                                    const FieldContexts& contexts) const override;
 };
 
-// Every SSN field is required, split boxes included, and must read xxx-xx-xxxx.
+// The filer's SSN is required, split boxes included, and every filled SSN must read xxx-xx-xxxx;
+// the spouse's is required on a joint return only, a dependent's never.
 class F1040SSNRule final : public FormValidationRule {
   public:
     static constexpr std::string_view requiredMessage = "1040: SSN is required";
@@ -42,6 +43,9 @@ class F1040SSNRule final : public FormValidationRule {
     static constexpr std::array<std::string_view, 1> profileFieldIDs = {"ssn"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
+    std::vector<ValidationIssue> validateInContext(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   const FieldContexts& contexts) const override;
 };
 
 // Exactly one of the boxes labelled "Filing Status - ..." must be selected; the first box reports.

@@ -83,11 +83,19 @@ std::vector<ValidationIssue> W4Step1aNameRule::validate(const PDFFormField& fiel
     return {};
 }
 
-std::vector<ValidationIssue> W4Step1bSSNRule::validate(const PDFFormField& field,
-                                                       std::span<const PDFFormField>) const
+std::vector<ValidationIssue>
+W4Step1bSSNRule::validate(const PDFFormField& field, std::span<const PDFFormField> allFields) const
 {
-    return validation::detail::requiredSSNIssues(field, keywords, profileFieldIDs, requiredMessage,
-                                                 formatMessage);
+    return validateInContext(field, allFields, {});
+}
+
+std::vector<ValidationIssue>
+W4Step1bSSNRule::validateInContext(const PDFFormField& field,
+                                   std::span<const PDFFormField> allFields,
+                                   const FieldContexts& contexts) const
+{
+    return validation::detail::requiredSSNIssues(field, allFields, contexts, keywords,
+                                                 profileFieldIDs, requiredMessage, formatMessage);
 }
 
 std::vector<ValidationIssue>

@@ -35,6 +35,9 @@ class W4Step1bSSNRule final : public FormValidationRule {
     static constexpr std::array<std::string_view, 1> profileFieldIDs = {"ssn"};
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
+    std::vector<ValidationIssue> validateInContext(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   const FieldContexts& contexts) const override;
 };
 
 // Exactly one status box must be selected; the first box of the group reports. A box labelled

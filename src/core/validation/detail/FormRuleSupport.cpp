@@ -68,17 +68,26 @@ std::optional<std::string> ownedTextValue(const PDFFormField& field,
     return ops::trimmed(field.value);
 }
 
-std::vector<ValidationIssue> requiredSSNIssues(const PDFFormField& field,
-                                               std::span<const std::string_view> keywords,
-                                               std::span<const std::string_view> profileFieldIDs,
-                                               std::string_view requiredMessage,
-                                               std::string_view formatMessage)
+std::vector<ValidationIssue>
+requiredSSNIssues(const PDFFormField& field, std::span<const PDFFormField> allFields,
+                  const FieldContexts& contexts, std::span<const std::string_view> keywords,
+                  std::span<const std::string_view> profileFieldIDs,
+                  std::string_view requiredMessage, std::string_view formatMessage)
 {
     const auto value = ownedTextValue(field, keywords, profileFieldIDs);
     if (!value) {
         return {};
     }
     if (value->empty()) {
+        if (namesAnotherPerson(field, contexts)) {
+            const auto named = LabelWords::wordText(ops::combinedLabel(field) + " " +
+                                                    BoxLabel::splitFieldName(field.fieldName));
+            const bool spouse = LabelWords::containsWordText(named, " spouse ") ||
+                                LabelWords::containsWordText(named, " spouses ");
+            if (!spouse || !isJointReturn(allFields)) {
+                return {};
+            }
+        }
         return issueOn(field, ValidationIssue::Severity::error, requiredMessage);
     }
     if (!ops::regexMatches(SSNFormatRule::ssnRegex(), *value)) {

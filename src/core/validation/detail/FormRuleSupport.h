@@ -62,12 +62,14 @@ bool isJointReturn(std::span<const PDFFormField> allFields);
 // The 1040 family's signature checks. An error when a field (not a signature widget) whose label
 // holds one of `keywords` is empty.
 // The taxpayer's own SSN box: an error when it is empty or does not read xxx-xx-xxxx (split boxes
-// are not skipped here, unlike the generic check).
-std::vector<ValidationIssue> requiredSSNIssues(const PDFFormField& field,
-                                               std::span<const std::string_view> keywords,
-                                               std::span<const std::string_view> profileFieldIDs,
-                                               std::string_view requiredMessage,
-                                               std::string_view formatMessage);
+// are not skipped here, unlike the generic check). Another person's number (by its label, name,
+// printed line or section) is only checked when filled, except the spouse's on a joint return:
+// a single filer has no spouse's number, a return without dependents none of theirs.
+std::vector<ValidationIssue>
+requiredSSNIssues(const PDFFormField& field, std::span<const PDFFormField> allFields,
+                  const FieldContexts& contexts, std::span<const std::string_view> keywords,
+                  std::span<const std::string_view> profileFieldIDs,
+                  std::string_view requiredMessage, std::string_view formatMessage);
 
 std::vector<ValidationIssue> requiredSignatureIssues(const PDFFormField& field,
                                                      std::span<const std::string_view> keywords,
