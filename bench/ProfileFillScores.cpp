@@ -352,6 +352,14 @@ std::vector<std::pair<std::string, PdfFixtureBuilder>> builtForms()
             {.name = "f1_10b", .rect = {120, 500, 240, 518}, .value = "7654321", .maxLen = 7});
         forms.emplace_back("Form W-4 older.pdf", std::move(b));
     }
+    const std::vector<test::PlainFormRow> refund{
+        {740, "Refund"},
+        {710, "Direct Deposit"},
+        {680, "Routing number", "routing"},
+        {650, "Account number", "account"},
+        {620, "Name(s) as it appears on the bank account", "holders"},
+    };
+    forms.emplace_back("refund-deposit.pdf", test::plainForm(refund));
     forms.emplace_back("passport.pdf", test::passportStyleForm());
     forms.emplace_back("older-w9.pdf", test::olderW9StyleForm(false));
     return forms;

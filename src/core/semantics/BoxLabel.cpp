@@ -125,6 +125,38 @@ std::string ownLabel(std::string_view displayName, std::string_view fieldName)
     return nameWords;
 }
 
+void dropWhereShown(std::vector<std::string>& words)
+{
+    static const std::set<std::string, std::less<>> showing{
+        "appears", "appear", "shown", "printed", "written", "listed", "entered", "stated"};
+    for (std::size_t at = 1; at + 1 < words.size(); ++at) {
+        if (words[at] != "as") {
+            continue;
+        }
+        // "as it appears on", "as they appear on", "as shown on".
+        std::size_t verb = at + 1;
+        if (words[verb] == "it" || words[verb] == "they" || words[verb] == "is" ||
+            words[verb] == "are") {
+            ++verb;
+        }
+        if (verb < words.size() && showing.contains(words[verb])) {
+            words.resize(at);
+            return;
+        }
+    }
+}
+
+bool namesSeveral(std::string_view label)
+{
+    for (std::size_t at = label.find("(s)"); at != std::string_view::npos;
+         at = label.find("(s)", at + 1)) {
+        if (at > 0 && (isLower(label[at - 1]) || isUpper(label[at - 1]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool namesAnotherParty(const Texts& texts)
 {
     for (const std::string_view text :

@@ -123,6 +123,21 @@ TEST(ProfileWriteRule, NoWrongKindOfValueAtHighConfidence)
         {"dollar amount", {"amt", "Dollar amount of the address change fee"}, std::nullopt, {}},
         {"extension", {"ext", "Extension"}, std::nullopt, {}},
         {"agency", {"agency", "Name of Federal agency"}, std::nullopt, {}},
+        // Where a value stands says nothing of its kind: the account holders' names, not the
+        // account's number, and not written, as they may be more people than the person.
+        {"names on the bank account",
+         {"acct_name", "Name(s) as it appears on the bank account"},
+         std::nullopt,
+         {"full_name"}},
+        {"names on the bank account, printed over a nameless box",
+         {"f3_14", "", "Direct Deposit", "Name(s) as it appears on the bank account"},
+         std::nullopt,
+         {"full_name"}},
+        {"name as shown on the card",
+         {"card_name", "Name as shown on your Social Security card"},
+         std::nullopt,
+         {"full_name"},
+         "full_name"},
     };
     for (const Case& c : cases) {
         check(c);
