@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -132,7 +133,7 @@ void listFields(const FormWorkspaceStore& store,
         byField.try_emplace(suggestion.fieldID, &suggestion);
     }
     for (const auto& field : store.fields()) {
-        if (field.kind.isButtonLike()) {
+        if (field.kind.isButtonLike() && std::getenv("ALL") == nullptr) {
             continue;
         }
         const auto context = store.fieldContexts().find(field.id);

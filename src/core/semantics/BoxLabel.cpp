@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "core/common/Text.h"
 #include "core/semantics/LabelWords.h"
 
 namespace orvane::BoxLabel {
@@ -144,6 +145,12 @@ void dropWhereShown(std::vector<std::string>& words)
             return;
         }
     }
+}
+
+bool continuesAnotherLine(std::string_view line)
+{
+    const std::string first = Text::prefixGraphemes(Text::trimmed(line), 1);
+    return !first.empty() && Text::lowercased(first) == first && Text::uppercased(first) != first;
 }
 
 bool namesSeveral(std::string_view label)

@@ -37,6 +37,10 @@ struct Texts {
 // "as it appears on" names no kind of the box.
 void dropWhereShown(std::vector<std::string>& words);
 
+// Whether a printed line is the tail of another line's sentence: it starts with a small letter
+// ("following seven boxes.", "entity's name on line 2.)"). Such a line labels no box.
+bool continuesAnotherLine(std::string_view line);
+
 // Whether a label asks for one or more people's values in one box ("Name(s)", "Owner(s)"): what
 // it holds may be more than the person's own.
 bool namesSeveral(std::string_view label);

@@ -150,6 +150,12 @@ TEST(ProfileWriteRule, NoWrongKindOfValueAtHighConfidence)
 TEST(ProfileWriteRule, ALabelIsTheBoxsOwnItemOrLine)
 {
     const std::vector<Case> cases{
+        // The W-9's line 1 under the tail of another line's sentence is offered no business
+        // name by it.
+        {"tail of another line's sentence",
+         {"f1_01[0]", "", "", "entity\u2019s name on line 2.)"},
+         std::nullopt,
+         {}},
         {"item after office-use text",
          {"dob", "begin office use only section. F C I. end office use only section. 4. Date of "
                  "Birth (M M/D D/ Y Y Y Y )"},
@@ -325,6 +331,12 @@ TEST(ProfileWriteRule, AKindOnTwoBoxesIsAProposalOnEach)
          {{"Date", "Date"}, {"Date_2", "Date"}},
          {{"Date", "Your signature"}, {"Date_2", "Signature"}},
          {}},
+        // Nothing printed on the rows: the signature boxes' own labels (the row's reading).
+        {"dates after the primary's and the secondary taxpayer's signature boxes",
+         {{"primarydateSigned", "Date"}, {"secondaryDateSigned", "Date"}},
+         {{"primarydateSigned", "Primary taxpayer printed name and signature"},
+          {"secondaryDateSigned", "Secondary taxpayer printed name and signature"}},
+         {{"primarydateSigned", "date"}}},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.what);

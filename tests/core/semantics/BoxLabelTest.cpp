@@ -150,5 +150,14 @@ TEST(BoxLabel, WhereAValueIsShownIsNoPartOfItsKind)
     EXPECT_FALSE(BoxLabel::namesSeveral("Your name"));
 }
 
+TEST(BoxLabel, TheTailOfAnotherLinesSentenceIsNoLabel)
+{
+    EXPECT_TRUE(BoxLabel::continuesAnotherLine("following seven boxes."));
+    EXPECT_TRUE(BoxLabel::continuesAnotherLine(" entity’s name on line 2.)"));
+    EXPECT_FALSE(BoxLabel::continuesAnotherLine("1 Name of entity/individual."));
+    EXPECT_FALSE(BoxLabel::continuesAnotherLine("Social security number"));
+    EXPECT_FALSE(BoxLabel::continuesAnotherLine("(Complete this section)"));
+}
+
 } // namespace
 } // namespace orvane

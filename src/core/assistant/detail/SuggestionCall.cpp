@@ -537,7 +537,8 @@ SuggestionCall::printedLabelNames(std::size_t index, const ProfileFieldDefinitio
         return std::nullopt;
     }
     const std::string& printed = context->second.printedLabel;
-    if (LabelWords::namesAnotherPerson(LabelWords::wordText(printed))) {
+    if (BoxLabel::continuesAnotherLine(printed) ||
+        LabelWords::namesAnotherPerson(LabelWords::wordText(printed))) {
         return std::nullopt;
     }
     const auto naming = LabelWords::printedLineNames(printed, m_aliasWords.at(&definition));
@@ -659,6 +660,10 @@ const ProfileFieldDefinition* SuggestionCall::findContextDefinition(std::size_t 
     // The line printed over or beside the box is its label: it names the value or nothing ("Tax
     // year" names no name, though "name" is printed elsewhere on the page).
     if (!context->second.printedLabel.empty()) {
+        // The tail of another line's sentence ("following seven boxes.") names no value.
+        if (BoxLabel::continuesAnotherLine(context->second.printedLabel)) {
+            return nullptr;
+        }
         auto words = LabelWords::words(context->second.printedLabel);
         BoxLabel::dropWhereShown(words);
         return mostSpecificDefinition(words);
