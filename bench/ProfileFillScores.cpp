@@ -4,23 +4,33 @@
 // signatory section, a comb-box return, a list-box form, an older W-4 with the employer's EIN).
 // The labels (data/profile-fill-labels.txt) name the profile key of every box that is the
 // applicant's own; every other box takes nothing of the profile. Forms alternate between a tuning
-// half and a held-out half by name; each half's figures are printed: writes without asking right
-// and wrong, proposals right and wrong.
+// half and a held-out half by the program that wrote them (a writer's forms are all tuned on or
+// all held out); each form's and each half's figures are printed: writes without asking right and
+// wrong, proposals right and wrong, and false errors. A false error is an error validation reports
+// on a box filled with the applicant's right value, or on an empty box of another party, once the
+// applicant's own boxes hold their values and nothing else is filled.
 //
-//   orvane_profile_fill_scores [official-forms-folder] [--list | --fields FORM]
+//   orvane_profile_fill_scores [forms-folder ...] [--list | --fields FORM]
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <qpdf/QPDF.hh>
+
 #include "core/assistant/FormAssistantEngine.h"
+#include "core/semantics/BoxLabel.h"
 #include "core/semantics/CuratedFormSemanticsStore.h"
+#include "core/validation/FormValidationEngine.h"
 #include "core/workspace/FormWorkspaceStore.h"
 #include "support/ApplicantProfile.h"
 #include "support/FormLayoutFixtures.h"
@@ -37,6 +47,7 @@ struct LabelledForm {
     std::string name; // as the labels file names it
     std::filesystem::path path;
     bool curated = false;
+    std::string writer;
 };
 
 struct Figures {
@@ -44,9 +55,11 @@ struct Figures {
     int wrongWrites = 0;
     int rightProposals = 0;
     int wrongProposals = 0;
+    int falseErrors = 0;
 
     Figures& operator+=(const Figures& other)
     {
+        falseErrors += other.falseErrors;
         rightWrites += other.rightWrites;
         wrongWrites += other.wrongWrites;
         rightProposals += other.rightProposals;
@@ -120,7 +133,7 @@ void listFields(const FormWorkspaceStore& store,
         byField.try_emplace(suggestion.fieldID, &suggestion);
     }
     for (const auto& field : store.fields()) {
-        if (field.kind.isButtonLike()) {
+        if (field.kind.isButtonLike() && std::getenv("ALL") == nullptr) {
             continue;
         }
         const auto context = store.fieldContexts().find(field.id);
@@ -140,6 +153,54 @@ void listFields(const FormWorkspaceStore& store,
         }
         std::printf("\n");
     }
+}
+
+// The form as the applicant fills it right: each of their own boxes holds its value (a split
+// number's boxes keep what the fill wrote), nothing else is filled.
+int countFalseErrors(const FormWorkspaceStore& store,
+                     const std::map<std::string, std::string>& before,
+                     const std::function<const std::string*(const std::string&)>& labelOf,
+                     bool list)
+{
+    std::vector<PDFFormField> fields = store.fields();
+    std::set<std::string> own;
+    for (auto& field : fields) {
+        const std::string* key = labelOf(field.fieldName);
+        if (key == nullptr) {
+            field.value = before.at(field.id);
+            continue;
+        }
+        own.insert(field.id);
+        if (!writtenRight(field.value, key)) {
+            field.value = test::applicantProfile().values.at(*key);
+        }
+    }
+    const auto& contexts = store.fieldContexts();
+    int count = 0;
+    for (const auto& issue :
+         FormValidationEngine::shared().validate(fields, store.formID(), contexts)) {
+        if (issue.severity != ValidationIssue::Severity::error) {
+            continue;
+        }
+        const auto field = std::ranges::find(fields, issue.fieldID, &PDFFormField::id);
+        if (field == fields.end()) {
+            continue;
+        }
+        BoxLabel::Texts texts{field->displayName, field->fieldName, {}, {}, {}};
+        if (const auto context = contexts.find(field->id); context != contexts.end()) {
+            texts.printedLabel = context->second.printedLabel;
+            texts.printedRow = context->second.printedRow;
+            texts.section = context->second.section;
+        }
+        const bool empty = field->value.empty() || field->value == "Off";
+        const bool wrong = own.contains(field->id) || (empty && BoxLabel::namesAnotherParty(texts));
+        count += wrong ? 1 : 0;
+        if (list) {
+            std::printf("  %s error %s: %s\n", wrong ? "FALSE" : "other", field->fieldName.c_str(),
+                        issue.message.c_str());
+        }
+    }
+    return count;
 }
 
 Figures score(const LabelledForm& form, const Labels& labels, Listing listing)
@@ -203,6 +264,7 @@ Figures score(const LabelledForm& form, const Labels& labels, Listing listing)
                         names[suggestion.fieldID].c_str(), suggestion.profileFieldID.c_str());
         }
     }
+    figures.falseErrors = countFalseErrors(*store, before, labelOf, list);
     return figures;
 }
 
@@ -291,16 +353,46 @@ std::vector<std::pair<std::string, PdfFixtureBuilder>> builtForms()
             {.name = "f1_10b", .rect = {120, 500, 240, 518}, .value = "7654321", .maxLen = 7});
         forms.emplace_back("Form W-4 older.pdf", std::move(b));
     }
+    const std::vector<test::PlainFormRow> refund{
+        {740, "Refund"},
+        {710, "Direct Deposit"},
+        {680, "Routing number", "routing"},
+        {650, "Account number", "account"},
+        {620, "Name(s) as it appears on the bank account", "holders"},
+    };
+    forms.emplace_back("refund-deposit.pdf", test::plainForm(refund));
     forms.emplace_back("passport.pdf", test::passportStyleForm());
     forms.emplace_back("older-w9.pdf", test::olderW9StyleForm(false));
     return forms;
+}
+
+// The program that wrote a PDF, from its information dictionary.
+std::string writerOf(const std::filesystem::path& path)
+{
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.string().c_str());
+    auto producer = pdf.getTrailer().getKey("/Info").getKey("/Producer");
+    return producer.isString() ? producer.getUTF8Value() : std::string("unknown");
+}
+
+// The writers tuned on; every other writer's forms are held out.
+bool tunedOn(const std::string& writer)
+{
+    for (const std::string_view tuned :
+         {"Designer 6.5", "PDFium", "Acrobat Distiller", "own fixture builder"}) {
+        if (writer.find(tuned) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::filesystem::path official = ORVANE_DEFAULT_OFFICIAL_FORMS;
+    std::vector<std::filesystem::path> folders;
     Listing listing = Listing::none;
     std::string only;
     for (int i = 1; i < argc; ++i) {
@@ -311,26 +403,48 @@ int main(int argc, char** argv)
             listing = Listing::fields;
             only = argv[++i];
         } else {
-            official = argument;
+            folders.emplace_back(argument);
         }
+    }
+    if (folders.empty()) {
+        const std::filesystem::path official = ORVANE_DEFAULT_OFFICIAL_FORMS;
+        folders = {official, official.parent_path() / "more"};
     }
     const Labels labels = readLabels(ORVANE_PROFILE_FILL_LABELS);
     test::WorkspaceHarness scratch;
     std::vector<LabelledForm> forms;
-    for (const auto& entry : std::filesystem::directory_iterator(official)) {
-        if (entry.path().extension() == ".pdf") {
-            forms.push_back({entry.path().filename().string(), entry.path(), false});
-            forms.push_back({"curated/" + entry.path().filename().string(), entry.path(), true});
+    for (const auto& folder : folders) {
+        if (!std::filesystem::is_directory(folder)) {
+            continue;
+        }
+        const std::string prefix =
+            folder.filename() == "official" ? "" : folder.filename().string() + "/";
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() == ".pdf") {
+                const std::string name = prefix + entry.path().filename().string();
+                const std::string writer = writerOf(entry.path());
+                forms.push_back({name, entry.path(), false, writer});
+                // Only the official forms have curated data.
+                if (prefix.empty()) {
+                    forms.push_back({"curated/" + name, entry.path(), true, writer});
+                }
+            }
         }
     }
     for (auto& [name, builder] : builtForms()) {
-        forms.push_back({"built/" + name, scratch.writeForm(builder, name), false});
+        forms.push_back(
+            {"built/" + name, scratch.writeForm(builder, name), false, "own fixture builder"});
     }
     std::sort(forms.begin(), forms.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
+    const auto print = [](const std::string& name, const std::string& writer, const Figures& f) {
+        std::printf("%-36s %-28.28s writes right %3d wrong %3d  proposals right %3d wrong %3d  "
+                    "false errors %2d\n",
+                    name.c_str(), writer.c_str(), f.rightWrites, f.wrongWrites, f.rightProposals,
+                    f.wrongProposals, f.falseErrors);
+    };
     Figures halves[2];
     Figures curated;
-    std::size_t uncurated = 0;
     for (const auto& form : forms) {
         if (!only.empty() && form.name != only) {
             continue;
@@ -339,18 +453,18 @@ int main(int argc, char** argv)
             std::printf("%s\n", form.name.c_str());
         }
         const Figures figures = score(form, labels, listing);
+        if (listing == Listing::fields) {
+            continue;
+        }
+        print(form.name, form.writer, figures);
         if (form.curated) {
             curated += figures;
             continue;
         }
-        halves[uncurated++ % 2] += figures;
+        halves[tunedOn(form.writer) ? 0 : 1] += figures;
     }
-    const auto print = [](const char* name, const Figures& f) {
-        std::printf("%-22s writes right %3d wrong %3d   proposals right %3d wrong %3d\n", name,
-                    f.rightWrites, f.wrongWrites, f.rightProposals, f.wrongProposals);
-    };
-    print("tuning half", halves[0]);
-    print("held-out half", halves[1]);
-    print("curated forms", curated);
+    print("tuning half", "", halves[0]);
+    print("held-out half", "", halves[1]);
+    print("curated forms", "", curated);
     return 0;
 }

@@ -132,7 +132,7 @@ PdfFixtureBuilder olderW9StyleForm(bool identifierTooltips)
     return b;
 }
 
-PdfFixtureBuilder w4Style2009Form()
+PdfFixtureBuilder w4Style2009Form(bool statusTooltips)
 {
     PdfFixtureBuilder b;
     b.page();
@@ -177,7 +177,7 @@ PdfFixtureBuilder w4Style2009Form()
         b.text(x + 12, 688, label, 7);
         b.checkBox({.name = "w" + std::to_string(++count),
                     .rect = {x, 686, x + 10, 696},
-                    .tooltip = std::string(label)});
+                    .tooltip = statusTooltips ? std::string(label) : std::string()});
     }
     return b;
 }

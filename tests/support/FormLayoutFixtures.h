@@ -26,9 +26,10 @@ PdfFixtureBuilder olderW9StyleForm(bool identifierTooltips = true);
 
 // A W-4 of the 2009 revision: name, one SSN box, the filing status as three check boxes
 // ("Single", "Married", "Married, but withhold at higher Single rate") w1 to w3, allowances and
-// the employer's lines. Each box's tooltip is its label. Field names: first, last, ssn, address,
-// city, allowances, additional, exempt, employer, office, ein, and w1 to w3.
-PdfFixtureBuilder w4Style2009Form();
+// the employer's lines. Each box's tooltip is its label; without `statusTooltips` the status boxes
+// have none and are known only by the caption printed after each. Field names: first, last, ssn,
+// address, city, allowances, additional, exempt, employer, office, ein, and w1 to w3.
+PdfFixtureBuilder w4Style2009Form(bool statusTooltips = true);
 
 // A 1040 of an older revision: the filer's and the spouse's SSN each in three boxes of 3, 2 and 4
 // characters, without tooltips, named only by the line printed over them ("Your social security

@@ -441,6 +441,12 @@ void holdWritesToTheRule(SuggestionRun& run)
             !run.call.fitsBox(*index, suggestion.profileFieldID)) {
             suggestion.confidence = Confidence::medium;
         }
+        // "Name(s)" may take more people than the person.
+        const auto texts = run.call.texts(*index);
+        if (BoxLabel::namesSeveral(texts.displayName) ||
+            (!run.call.hasRealOwnLabel(*index) && BoxLabel::namesSeveral(texts.printedLabel))) {
+            suggestion.confidence = Confidence::medium;
+        }
         // A bare "Date" nothing printed ties to the person's own signature may be any date.
         if (suggestion.profileFieldID == "date" &&
             run.call.bareDate(*index) == BoxLabel::BareDate::unknown) {

@@ -180,10 +180,32 @@ bool headsBlock(const PdfTextLine& line, const PDFFormField& box)
     });
 }
 
+// The caption printed just after a check box or radio button on its row ("[ ] Single").
+const PdfTextLine* captionAfter(std::span<const PdfTextLine> lines, const Rect& box)
+{
+    const PdfTextLine* found = nullptr;
+    for (const auto& line : lines) {
+        const double height = std::max(line.bounds.height, 1.0);
+        const double gap = line.bounds.minX() - box.maxX();
+        const double middle = line.bounds.minY() + line.bounds.height / 2;
+        if (gap >= -2 && gap <= height * 2 && middle >= box.minY() && middle <= box.maxY() &&
+            (found == nullptr || line.bounds.minX() < found->bounds.minX())) {
+            found = &line;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 std::string printedLabel(std::span<const PdfTextLine> lines, const PDFFormField& field)
 {
+    // A box without a label of its own to tick is named by the words printed right after it.
+    if (field.kind.isButtonLike() && !LabelWords::isRealLabel(field.displayName)) {
+        if (const PdfTextLine* caption = captionAfter(lines, field.bounds)) {
+            return caption->text;
+        }
+    }
     const PdfTextLine* line = boxLabel(lines, field.bounds);
     return line == nullptr ? std::string() : line->text;
 }
@@ -239,6 +261,14 @@ std::string printedRow(std::span<const PdfTextLine> lines,
             break;
         }
         right = signature->bounds.minX();
+        // Nothing printed before the signature's box on the row: its own label says whose
+        // signature it is ("Secondary taxpayer printed name and signature").
+        if (lineBefore(right) == nullptr) {
+            if (LabelWords::isRealLabel(signature->displayName)) {
+                text = text.empty() ? signature->displayName : signature->displayName + ' ' + text;
+            }
+            break;
+        }
     }
     return text;
 }

@@ -28,11 +28,13 @@ struct PDFFieldContext {
     // when none.
     std::string section;
     // The line of page text that labels the box: the nearest one just above it, or else the
-    // nearest one just before it on its row. Empty when none.
+    // nearest one just before it on its row; for a box to tick without a tooltip, the caption
+    // printed just after it. Empty when none.
     std::string printedLabel;
     // The piece of text printed on the box's own row just before it, and the one before a
-    // signature's box that stands just before that: "Spouse's signature Date" for a spouse's
-    // signing date whose own label is "Date". Empty when nothing is.
+    // signature's box that stands just before that (or, where nothing is printed there, that
+    // box's own label): "Spouse's signature Date" for a spouse's signing date whose own label is
+    // "Date". Empty when nothing is.
     std::string printedRow = {};
 
     bool operator==(const PDFFieldContext&) const = default;

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "core/common/Text.h"
 #include "core/semantics/LabelWords.h"
 
 namespace orvane::BoxLabel {
@@ -123,6 +124,44 @@ std::string ownLabel(std::string_view displayName, std::string_view fieldName)
         return std::string(displayName);
     }
     return nameWords;
+}
+
+void dropWhereShown(std::vector<std::string>& words)
+{
+    static const std::set<std::string, std::less<>> showing{
+        "appears", "appear", "shown", "printed", "written", "listed", "entered", "stated"};
+    for (std::size_t at = 1; at + 1 < words.size(); ++at) {
+        if (words[at] != "as") {
+            continue;
+        }
+        // "as it appears on", "as they appear on", "as shown on".
+        std::size_t verb = at + 1;
+        if (words[verb] == "it" || words[verb] == "they" || words[verb] == "is" ||
+            words[verb] == "are") {
+            ++verb;
+        }
+        if (verb < words.size() && showing.contains(words[verb])) {
+            words.resize(at);
+            return;
+        }
+    }
+}
+
+bool continuesAnotherLine(std::string_view line)
+{
+    const std::string first = Text::prefixGraphemes(Text::trimmedOfWhiteSpaceAndLineBreaks(line), 1);
+    return !first.empty() && Text::lowercased(first) == first && Text::uppercased(first) != first;
+}
+
+bool namesSeveral(std::string_view label)
+{
+    for (std::size_t at = label.find("(s)"); at != std::string_view::npos;
+         at = label.find("(s)", at + 1)) {
+        if (at > 0 && (isLower(label[at - 1]) || isUpper(label[at - 1]))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool namesAnotherParty(const Texts& texts)

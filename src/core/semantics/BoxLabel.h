@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One reading of what a box's label says: whose box it is and what kind of value it asks for.
 // The profile fill, its proposals, Save Profile from Form and validation all ask it, so a box is
@@ -30,6 +31,19 @@ struct Texts {
     // The heading of the box's part of the page (PDFFieldContext::section).
     std::string_view section = {};
 };
+
+// A label's words without the clause that says where its value is written: "Name(s) as it
+// appears on the bank account" asks for a name, "Name as shown on your return" too; what follows
+// "as it appears on" names no kind of the box.
+void dropWhereShown(std::vector<std::string>& words);
+
+// Whether a printed line is the tail of another line's sentence: it starts with a small letter
+// ("following seven boxes.", "entity's name on line 2.)"). Such a line labels no box.
+bool continuesAnotherLine(std::string_view line);
+
+// Whether a label asks for one or more people's values in one box ("Name(s)", "Owner(s)"): what
+// it holds may be more than the person's own.
+bool namesSeveral(std::string_view label);
 
 // Whether any of the texts names another party than the person a profile describes (see
 // LabelWords::namesAnotherPerson): the tooltip, the field name split into words, the line

@@ -33,7 +33,8 @@ class F1040NameRule final : public FormValidationRule {
                                                    const FieldContexts& contexts) const override;
 };
 
-// Every SSN field is required, split boxes included, and must read xxx-xx-xxxx.
+// The filer's SSN is required, split boxes included, and every filled SSN must read xxx-xx-xxxx;
+// the spouse's is required on a joint return only, a dependent's never.
 class F1040SSNRule final : public USNumberRule {
   public:
     static constexpr std::string_view requiredMessage = "1040: SSN is required";

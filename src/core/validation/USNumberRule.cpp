@@ -54,7 +54,14 @@ USNumberRule::USNumberRule(std::vector<Check> ruleChecks, ValidationIssue::Sever
 }
 
 std::vector<ValidationIssue> USNumberRule::validate(const PDFFormField& field,
-                                                    std::span<const PDFFormField>) const
+                                                    std::span<const PDFFormField> allFields) const
+{
+    return validateInContext(field, allFields, {});
+}
+
+std::vector<ValidationIssue>
+USNumberRule::validateInContext(const PDFFormField& field, std::span<const PDFFormField> allFields,
+                                const FieldContexts& contexts) const
 {
     if (!ops::isText(field)) {
         return {};
@@ -70,7 +77,8 @@ std::vector<ValidationIssue> USNumberRule::validate(const PDFFormField& field,
         }
         const auto value = Text::trimmedOfWhiteSpaceAndLineBreaks(field.value);
         if (value.empty()) {
-            if (requiredMessage) {
+            if (requiredMessage &&
+                validation::detail::numberIsAskedFor(field, allFields, contexts)) {
                 return validation::detail::issueOn(field, severity, *requiredMessage);
             }
             return {};

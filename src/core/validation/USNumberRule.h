@@ -33,7 +33,8 @@ bool reads(USNumberKind kind, std::string_view trimmed);
 
 // The one number rule every list instantiates: a text field named for a number (by its label's
 // keywords, or by its curated binding where `profileFieldIDs` is given) is checked against that
-// number's kind. An empty value gets `requiredMessage` when there is one and nothing otherwise.
+// number's kind. An empty value gets `requiredMessage` when there is one and the box is the
+// filer's own (or the spouse's on a joint return), and nothing otherwise.
 // Checks run in order and the first that fails reports, so a label naming a routing and an
 // account number gets the account check only once the routing check passes.
 class USNumberRule : public FormValidationRule {
@@ -49,6 +50,9 @@ class USNumberRule : public FormValidationRule {
                  std::vector<std::string_view> ruleProfileFieldIDs = {});
     std::vector<ValidationIssue> validate(const PDFFormField& field,
                                           std::span<const PDFFormField> allFields) const override;
+    std::vector<ValidationIssue> validateInContext(const PDFFormField& field,
+                                                   std::span<const PDFFormField> allFields,
+                                                   const FieldContexts& contexts) const override;
 
     std::vector<Check> checks;
     ValidationIssue::Severity severity;

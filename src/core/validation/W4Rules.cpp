@@ -36,6 +36,31 @@ bool isFilingStatusBox(const PDFFormField& field, const FieldContexts& contexts)
             printedLineSays(field, contexts, W4Step1cFilingStatusRule::keywords));
 }
 
+// Whether every box of the status line is found. A box without a label of its own is known by the
+// word printed before it, which on another revision may be the caption of the box before ("3 [ ]
+// Single [ ] Married [ ] Married, but withhold at higher Single rate"): where a box on the row of
+// such a member is no member itself, which box is which status is not known, and the rule says
+// nothing rather than judge boxes it has not found.
+bool statusLineFound(std::span<const PDFFormField> allFields, const FieldContexts& contexts)
+{
+    for (const auto& member : allFields) {
+        if (!isFilingStatusBox(member, contexts) || LabelWords::isRealLabel(member.displayName)) {
+            continue;
+        }
+        const auto onRow = [&](const PDFFormField& other) {
+            return other.pageIndex == member.pageIndex && ops::isCheckOrRadio(other) &&
+                   other.bounds.maxY() > member.bounds.minY() &&
+                   other.bounds.minY() < member.bounds.maxY();
+        };
+        if (std::ranges::any_of(allFields, [&](const PDFFormField& other) {
+                return onRow(other) && !isFilingStatusBox(other, contexts);
+            })) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Same or adjacent page; computed unsigned so that no page index can overflow.
 bool onNearbyPage(std::int64_t a, std::int64_t b)
 {
@@ -110,6 +135,9 @@ W4Step1cFilingStatusRule::validateInContext(const PDFFormField& field,
     const auto label = ops::combinedLabel(field);
     if (!Text::contains(label, "filing status") && !Text::contains(label, "step 1c") &&
         !ops::containsAny(label, keywords) && !printedLineSays(field, contexts, keywords)) {
+        return {};
+    }
+    if (!statusLineFound(allFields, contexts)) {
         return {};
     }
     return validation::detail::singleSelectionIssues(

@@ -123,6 +123,21 @@ TEST(ProfileWriteRule, NoWrongKindOfValueAtHighConfidence)
         {"dollar amount", {"amt", "Dollar amount of the address change fee"}, std::nullopt, {}},
         {"extension", {"ext", "Extension"}, std::nullopt, {}},
         {"agency", {"agency", "Name of Federal agency"}, std::nullopt, {}},
+        // Where a value stands says nothing of its kind: the account holders' names, not the
+        // account's number, and not written, as they may be more people than the person.
+        {"names on the bank account",
+         {"acct_name", "Name(s) as it appears on the bank account"},
+         std::nullopt,
+         {"full_name"}},
+        {"names on the bank account, printed over a nameless box",
+         {"f3_14", "", "Direct Deposit", "Name(s) as it appears on the bank account"},
+         std::nullopt,
+         {"full_name"}},
+        {"name as shown on the card",
+         {"card_name", "Name as shown on your Social Security card"},
+         std::nullopt,
+         {"full_name"},
+         "full_name"},
     };
     for (const Case& c : cases) {
         check(c);
@@ -135,6 +150,12 @@ TEST(ProfileWriteRule, NoWrongKindOfValueAtHighConfidence)
 TEST(ProfileWriteRule, ALabelIsTheBoxsOwnItemOrLine)
 {
     const std::vector<Case> cases{
+        // The W-9's line 1 under the tail of another line's sentence is offered no business
+        // name by it.
+        {"tail of another line's sentence",
+         {"f1_01[0]", "", "", "entity\u2019s name on line 2.)"},
+         std::nullopt,
+         {}},
         {"item after office-use text",
          {"dob", "begin office use only section. F C I. end office use only section. 4. Date of "
                  "Birth (M M/D D/ Y Y Y Y )"},
@@ -310,6 +331,12 @@ TEST(ProfileWriteRule, AKindOnTwoBoxesIsAProposalOnEach)
          {{"Date", "Date"}, {"Date_2", "Date"}},
          {{"Date", "Your signature"}, {"Date_2", "Signature"}},
          {}},
+        // Nothing printed on the rows: the signature boxes' own labels (the row's reading).
+        {"dates after the primary's and the secondary taxpayer's signature boxes",
+         {{"primarydateSigned", "Date"}, {"secondaryDateSigned", "Date"}},
+         {{"primarydateSigned", "Primary taxpayer printed name and signature"},
+          {"secondaryDateSigned", "Secondary taxpayer printed name and signature"}},
+         {{"primarydateSigned", "date"}}},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.what);

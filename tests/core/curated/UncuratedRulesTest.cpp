@@ -167,12 +167,9 @@ TEST(UncuratedRules, ARecognisedFormLeftBlankIsNotReportedClean)
         std::string message;
     };
     const Case cases[] = {
-        {"fw4-2025.pdf", "W-4: Nothing is filled in"},
-        {"fw4-2026.pdf", "W-4: Nothing is filled in"},
-        {"f1040-2024.pdf", ""},
-        {"f1040-2025.pdf", ""},
-        {"fw9-2024-03.pdf", ""},
-        {"fw9-2026-01-draft.pdf", ""},
+        // The status boxes are known by their captions: no status selected is reported.
+        {"fw4-2025.pdf", ""},   {"fw4-2026.pdf", ""},    {"f1040-2024.pdf", ""},
+        {"f1040-2025.pdf", ""}, {"fw9-2024-03.pdf", ""}, {"fw9-2026-01-draft.pdf", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -246,11 +243,14 @@ TEST(UncuratedRules, OlderRevisionsAreNotReportedClean)
     const std::string ssn(SSNFormatRule::message);
     const std::string w4SSN(W4Step1bSSNRule::formatMessage);
     const std::string statuses(W4Step1cFilingStatusRule::manyMessage);
+    const std::string noStatus(W4Step1cFilingStatusRule::noneMessage);
     struct Case {
         const char* name;
         bool w4; // else the 1040
         std::map<std::string, std::string> values;
         Issues expected;
+        // The W-4's status boxes have no tooltips: the caption after each names it.
+        bool captionsOnly = false;
     };
     const Case cases[] = {
         // Blank: some issue, whichever.
@@ -260,6 +260,12 @@ TEST(UncuratedRules, OlderRevisionsAreNotReportedClean)
          {{"ssn", "SOC/SE/NUMB"}, {"w1", "Yes"}, {"w2", "Yes"}},
          {{"ssn", ssn}, {"ssn", w4SSN}, {"w1", statuses}}},
         {"W-4, a real SSN, Married", true, {{"ssn", "123-45-6789"}, {"w2", "Yes"}}, {}},
+        {"W-4 with captions only, Single", true, {{"w1", "Yes"}}, {}, true},
+        {"W-4 with captions only, Single and Married",
+         true,
+         {{"w1", "Yes"}, {"w2", "Yes"}},
+         {{"w1", statuses}},
+         true},
         {"1040, blank", false, {}, {}},
         {"1040, letters in the filer's and the spouse's SSN",
          false,
@@ -279,14 +285,16 @@ TEST(UncuratedRules, OlderRevisionsAreNotReportedClean)
         SCOPED_TRACE(c.name);
         test::WorkspaceHarness harness;
         const auto store = harness.makeUncuratedStore();
-        store->load(
-            harness.writeForm(c.w4 ? test::w4Style2009Form() : test::olderF1040StyleForm()));
+        store->load(harness.writeForm(c.w4 ? test::w4Style2009Form(!c.captionsOnly)
+                                           : test::olderF1040StyleForm()));
         ASSERT_EQ(store->formID(), std::optional<std::string>(c.w4 ? "w4" : "1040"));
         for (const auto& [field, value] : c.values) {
             store->updateField(test::WorkspaceHarness::idIn(*store, field), value);
         }
         store->validateAll();
-        EXPECT_EQ(issuesOf(*store, {ssn, w4SSN, statuses}), c.expected);
+        EXPECT_EQ(c.captionsOnly ? issuesOf(*store, {ssn, w4SSN, statuses, noStatus})
+                                 : issuesOf(*store, {ssn, w4SSN, statuses}),
+                  c.expected);
         if (!c.values.empty()) {
             continue;
         }

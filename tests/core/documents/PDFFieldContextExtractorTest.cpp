@@ -229,5 +229,76 @@ TEST(PDFFieldContextExtractor, TheRowBeforeABoxReachesBackOverASignature)
     }
 }
 
+// A box to tick without a tooltip is named by the caption printed after it, not by the line over
+// it or the caption of the box before it.
+TEST(PDFFieldContextExtractor, ABoxToTickIsNamedByItsCaption)
+{
+    test::PdfFixtureBuilder b;
+    b.page();
+    b.text(40, 740, "1 Name of entity/individual. An entry is required. (For a sole", 8);
+    b.text(40, 731, "proprietor, enter the owner's name on line 1.)", 8);
+    b.textField({.name = "line1", .rect = {40, 712, 340, 728}, .tooltip = ""});
+    b.text(40, 620, "Filing status", 8);
+    b.checkBox({.name = "c1_1", .rect = {40, 600, 50, 610}, .tooltip = ""});
+    b.text(54, 602, "Single", 7);
+    b.checkBox({.name = "c1_2", .rect = {100, 600, 110, 610}, .tooltip = ""});
+    b.text(114, 602, "Married", 7);
+    b.checkBox({.name = "c1_3", .rect = {160, 600, 170, 610}, .tooltip = "Head of household"});
+    b.text(174, 602, "Head of household", 7);
+    const auto document = PdfDocument::fromBytes(b.build());
+    const auto fields = PDFFormScanner::scan(document, test::shippedCatalogue());
+    const auto contexts = PDFFieldContextExtractor::contexts(
+        document, fields, PDFFieldContextExtractor::workspaceCharactersPerPage);
+    const std::map<std::string, std::string> labels{
+        {"line1", "proprietor, enter the owner's name on line 1.)"},
+        {"c1_1", "Single"},
+        {"c1_2", "Married"},
+        // A box with a label of its own keeps the line before it.
+        {"c1_3", "Married"},
+    };
+    for (const auto& [name, label] : labels) {
+        const auto field = std::ranges::find(fields, name, &PDFFormField::fieldName);
+        ASSERT_NE(field, fields.end()) << name;
+        EXPECT_EQ(contexts.at(field->id).printedLabel, label) << name;
+    }
+}
+
+// Signature lines whose words are printed under the boxes: the row holds no text, and the
+// signature box's own label says whose date follows it.
+TEST(PDFFieldContextExtractor, ADateAfterASignatureBoxWithNothingPrintedTakesItsLabel)
+{
+    test::PdfFixtureBuilder b;
+    b.page();
+    const std::pair<double, const char*> rows[] = {
+        {300, "Primary taxpayer printed name and signature"},
+        {260, "Secondary taxpayer printed name and signature"}};
+    int count = 0;
+    for (const auto& [y, label] : rows) {
+        ++count;
+        b.textField({.name = "sig" + std::to_string(count),
+                     .rect = {36, y, 421, y + 26},
+                     .tooltip = label});
+        b.textField({.name = "date" + std::to_string(count),
+                     .rect = {428, y, 576, y + 26},
+                     .tooltip = "Date"});
+        b.text(36, y - 10, label, 8);
+        b.text(428, y - 10, "Date", 8);
+    }
+    const auto document = PdfDocument::fromBytes(b.build());
+    const auto fields = PDFFormScanner::scan(document, test::shippedCatalogue());
+    const auto contexts = PDFFieldContextExtractor::contexts(
+        document, fields, PDFFieldContextExtractor::workspaceCharactersPerPage);
+    const std::map<std::string, std::string> rowsByBox{
+        {"date1", "Primary taxpayer printed name and signature"},
+        {"date2", "Secondary taxpayer printed name and signature"},
+        {"sig1", ""},
+    };
+    for (const auto& [name, row] : rowsByBox) {
+        const auto field = std::ranges::find(fields, name, &PDFFormField::fieldName);
+        ASSERT_NE(field, fields.end()) << name;
+        EXPECT_EQ(contexts.at(field->id).printedRow, row) << name;
+    }
+}
+
 } // namespace
 } // namespace orvane

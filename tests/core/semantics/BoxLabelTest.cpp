@@ -1,4 +1,5 @@
 #include "core/semantics/BoxLabel.h"
+#include "core/semantics/LabelWords.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,36 @@ TEST(BoxLabel, ABareDateIsTheSigningDateOnlyBesideASignature)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(BoxLabel::bareDate(c.texts), c.expected);
     }
+}
+
+TEST(BoxLabel, WhereAValueIsShownIsNoPartOfItsKind)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"Name(s) as it appears on the bank account", {"name", "s"}},
+        {"Name as shown on your income tax return", {"name"}},
+        {"Names as they appear on the card", {"names"}},
+        {"Same as above", {"same", "as", "above"}},
+        {"Account number", {"account", "number"}},
+    };
+    for (const auto& [label, kind] : cases) {
+        SCOPED_TRACE(label);
+        auto words = LabelWords::words(label);
+        BoxLabel::dropWhereShown(words);
+        EXPECT_EQ(words, kind);
+    }
+    EXPECT_TRUE(BoxLabel::namesSeveral("Name(s) as it appears on the bank account"));
+    EXPECT_TRUE(BoxLabel::namesSeveral("Owner(s)"));
+    EXPECT_FALSE(BoxLabel::namesSeveral("Name (s) see instructions"));
+    EXPECT_FALSE(BoxLabel::namesSeveral("Your name"));
+}
+
+TEST(BoxLabel, TheTailOfAnotherLinesSentenceIsNoLabel)
+{
+    EXPECT_TRUE(BoxLabel::continuesAnotherLine("following seven boxes."));
+    EXPECT_TRUE(BoxLabel::continuesAnotherLine(" entity’s name on line 2.)"));
+    EXPECT_FALSE(BoxLabel::continuesAnotherLine("1 Name of entity/individual."));
+    EXPECT_FALSE(BoxLabel::continuesAnotherLine("Social security number"));
+    EXPECT_FALSE(BoxLabel::continuesAnotherLine("(Complete this section)"));
 }
 
 } // namespace

@@ -55,15 +55,19 @@ TEST(F1040Rules, NameOnTheFirstPage)
 
 TEST(F1040Rules, SocialSecurityNumbersAreRequiredAsNineDigits)
 {
-    const auto ssn = [](std::string value) {
-        return field("ssn", std::string(page1) + "f1_09[0]", "Spouse's social security number",
-                     std::move(value));
+    const auto ssn = [](std::string value, std::string label = "Your social security number",
+                        std::string name = "f1_09[0]") {
+        return field("ssn", std::string(page1) + name, std::move(label), std::move(value));
     };
+    const auto spouse = [&](std::string value) {
+        return ssn(std::move(value), "Spouse's social security number");
+    };
+    const auto joint = filingStatus("mfj", "c1_1[1]", "Married filing jointly", true);
     const Found required{"ssn", Severity::error, "1040: SSN is required"};
     const Found format{"ssn", Severity::error, "1040: SSN format must be xxx-xx-xxxx"};
     runCases(makeRuleList(F1040SSNRule{}),
              {
-                 {"empty spouse SSN even on a single return", {ssn("")}, {required}},
+                 {"empty own SSN", {ssn("")}, {required}},
                  {"nine digits", {ssn("123456789")}, {}},
                  {"both hyphens", {ssn(" 123-45-6789 ")}, {}},
                  {"spaces between groups", {ssn("123 45 6789")}, {format}},
@@ -72,6 +76,19 @@ TEST(F1040Rules, SocialSecurityNumbersAreRequiredAsNineDigits)
                   {withValue(field("ssn", std::string(page1) + "SSN_ReadOrder[0].f1_06[0]",
                                    "Social Security Number - 1"),
                              "123")},
+                  {format}},
+                 // A single filer has no spouse's number; a joint return needs it.
+                 {"empty spouse SSN on a single return", {spouse("")}, {}},
+                 {"empty spouse SSN on a joint return", {spouse(""), joint}, {required}},
+                 {"a spouse SSN of eight digits", {spouse("12345678")}, {format}},
+                 // A return without dependents leaves their rows empty; the rewritten 1040 names
+                 // one row only by its machine name.
+                 {"empty dependent SSN", {ssn("", "Dependent SSN or ATIN")}, {}},
+                 {"empty dependent SSN named by its field",
+                  {ssn("", "(2) Social security number_here", "DependentSSN[3]"), joint},
+                  {}},
+                 {"a dependent SSN of eight digits",
+                  {ssn("12345678", "Dependent SSN or ATIN")},
                   {format}},
              });
 }

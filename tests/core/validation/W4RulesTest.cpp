@@ -103,6 +103,30 @@ TEST(W4Rules, Step1cFilingStatusReportsOnceOnTheFirstBox)
              });
 }
 
+// An older revision prints each status after its box, with no tooltips: the word before a box is
+// the caption of the box before it. Which box is which is not known, so nothing is reported,
+// least of all "Select a filing status" with Single ticked.
+TEST(W4Rules, Step1cStatusBoxesKnownOnlyByTheWordBeforeThemAreNotJudged)
+{
+    const auto statusBox = [](std::string id, double x, std::string value) {
+        auto box = onPage1(id, "c1_01[" + id + "]", "", std::move(value), Kind::checkbox());
+        box.bounds = Rect{x, 500, 10, 10};
+        return box;
+    };
+    FieldContexts contexts;
+    contexts["b"].printedLabel = "Single";
+    contexts["c"].printedLabel = "Married";
+    const FormValidationRuleList rules = makeRuleList(W4Step1cFilingStatusRule{});
+    for (const auto& [single, married] :
+         std::vector<std::pair<std::string, std::string>>{{"Yes", "Off"}, {"Yes", "Yes"}}) {
+        const std::vector<PDFFormField> fields{
+            statusBox("a", 100, single), statusBox("b", 160, married), statusBox("c", 230, "Off")};
+        for (const auto& box : fields) {
+            EXPECT_TRUE(rules.front()->validateInContext(box, fields, contexts).empty());
+        }
+    }
+}
+
 TEST(W4Rules, StepAmountsMustBeNumericAndNotNegative)
 {
     const auto deductions = [](std::string value) {

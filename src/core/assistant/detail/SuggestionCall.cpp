@@ -537,7 +537,8 @@ SuggestionCall::printedLabelNames(std::size_t index, const ProfileFieldDefinitio
         return std::nullopt;
     }
     const std::string& printed = context->second.printedLabel;
-    if (LabelWords::namesAnotherPerson(LabelWords::wordText(printed))) {
+    if (BoxLabel::continuesAnotherLine(printed) ||
+        LabelWords::namesAnotherPerson(LabelWords::wordText(printed))) {
         return std::nullopt;
     }
     const auto naming = LabelWords::printedLineNames(printed, m_aliasWords.at(&definition));
@@ -625,6 +626,7 @@ std::vector<std::string> SuggestionCall::labelWords(std::size_t index) const
         depth -= (c == ')' && depth > 0) ? 1 : 0;
     }
     auto words = LabelWords::words(label);
+    BoxLabel::dropWhereShown(words);
     std::erase_if(words, [](const std::string& word) {
         const bool digitLed = !word.empty() && word.front() >= '0' && word.front() <= '9';
         return word.size() == 1 || (digitLed && word.size() <= 3);
@@ -658,7 +660,13 @@ const ProfileFieldDefinition* SuggestionCall::findContextDefinition(std::size_t 
     // The line printed over or beside the box is its label: it names the value or nothing ("Tax
     // year" names no name, though "name" is printed elsewhere on the page).
     if (!context->second.printedLabel.empty()) {
-        return mostSpecificDefinition(LabelWords::words(context->second.printedLabel));
+        // The tail of another line's sentence ("following seven boxes.") names no value.
+        if (BoxLabel::continuesAnotherLine(context->second.printedLabel)) {
+            return nullptr;
+        }
+        auto words = LabelWords::words(context->second.printedLabel);
+        BoxLabel::dropWhereShown(words);
+        return mostSpecificDefinition(words);
     }
     // One pass over the text finds every alias of every profile field the walk visits, by
     // whole words; the earliest field in walk order with a hit wins.

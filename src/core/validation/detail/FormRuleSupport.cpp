@@ -67,6 +67,19 @@ std::optional<std::string> ownedTextValue(const PDFFormField& field,
     return Text::trimmedOfSpacesAndTabs(field.value);
 }
 
+bool numberIsAskedFor(const PDFFormField& field, std::span<const PDFFormField> allFields,
+                      const FieldContexts& contexts)
+{
+    if (!namesAnotherPerson(field, contexts)) {
+        return true;
+    }
+    const auto named = LabelWords::wordText(ops::combinedLabel(field) + " " +
+                                            BoxLabel::splitFieldName(field.fieldName));
+    const bool spouse = LabelWords::containsWordText(named, " spouse ") ||
+                        LabelWords::containsWordText(named, " spouses ");
+    return spouse && isJointReturn(allFields);
+}
+
 bool isSignatureWidget(const PDFFormField& field)
 {
     return field.kind.type == PDFFormField::Kind::Type::signature;

@@ -59,6 +59,12 @@ std::vector<ValidationIssue> singleSelectionIssues(const PDFFormField& field,
 // Some check box or radio button labelled "married filing jointly" is selected.
 bool isJointReturn(std::span<const PDFFormField> allFields);
 
+// Whether an empty number box is asked for: the filer's own always; another person's (by its
+// label, name, printed line or section) only the spouse's on a joint return, as a single filer has
+// no spouse's number and a return without dependents none of theirs.
+bool numberIsAskedFor(const PDFFormField& field, std::span<const PDFFormField> allFields,
+                      const FieldContexts& contexts);
+
 // The 1040 family's signature checks. An error when a field (not a signature widget) whose label
 // holds one of `keywords` is empty.
 std::vector<ValidationIssue> requiredSignatureIssues(const PDFFormField& field,
