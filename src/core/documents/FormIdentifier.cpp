@@ -421,8 +421,8 @@ std::optional<std::string> identify(std::string_view text)
     return std::nullopt;
 }
 
-std::optional<std::string> identify(const PdfDocument& document,
-                                    std::optional<std::string_view> sourceName)
+std::optional<std::string> identifyFromFile(const PdfDocument& document,
+                                            std::optional<std::string_view> sourceName)
 {
     if (sourceName) {
         if (auto formID = identify(*sourceName)) {
@@ -434,6 +434,11 @@ std::optional<std::string> identify(const PdfDocument& document,
             return namesOnlyAsParent(*formID, *title) ? std::nullopt : formID;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> identifyFromPageText(const PdfDocument& document)
+{
     if (const auto text = firstPageText(document)) {
         const std::string read = Text::prefixGraphemes(*text, firstPageCharacterLimit);
         auto formID = identify(read);
@@ -443,6 +448,15 @@ std::optional<std::string> identify(const PdfDocument& document,
         return formID;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> identify(const PdfDocument& document,
+                                    std::optional<std::string_view> sourceName)
+{
+    if (auto formID = identifyFromFile(document, sourceName)) {
+        return formID;
+    }
+    return identifyFromPageText(document);
 }
 
 } // namespace orvane::FormIdentifier
