@@ -8,6 +8,7 @@
 // machine the figures mean little. Peers that are command-line tools run one process per record,
 // as a user would script them; ours runs in-process. A missing peer is reported, not fatal.
 
+#include "BenchCpus.h"
 #include "BenchForms.h"
 #include "BenchPeers.h"
 #include "app/shell/ProcessAllocator.h"
@@ -107,82 +108,6 @@ void section(const std::string& title)
 // Keeps the optimiser from dropping work whose result is not used.
 volatile std::int64_t sink = 0;
 
-// ---- which CPU ---------------------------------------------------------------------------------
-
-// A virtual machine's CPUs need not run at one speed: a CPU whose core the host shares with
-// another guest's work can run at half speed, and which ones do changes over minutes. A thread
-// the scheduler happens to leave on such a CPU would time the host, not the code. Single-thread
-// figures (and the peer processes beside them, which inherit the pinning) are therefore taken on
-// the CPU that is fastest when the section starts, and the section says how far the others lag.
-cpu_set_t startingCpus;
-
-std::vector<std::size_t> allowedCpus()
-{
-    std::vector<std::size_t> cpus;
-    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &startingCpus)) {
-            cpus.push_back(cpu);
-        }
-    }
-    return cpus;
-}
-
-void pinTo(std::size_t cpu)
-{
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-}
-
-// Threads started from here on may run anywhere again.
-void unpin()
-{
-    pthread_setaffinity_np(pthread_self(), sizeof startingCpus, &startingCpus);
-}
-
-// Opens and flattens a small form: the same kind of work as the figures.
-void cpuProbe()
-{
-    static const std::string form = test::PdfFixtureBuilder::generatedForm(20, 1).build();
-    const auto document = PdfDocument::fromBytes(form);
-    sink = static_cast<std::int64_t>(PdfFlattening::flatten(document).value_or("").size());
-}
-
-// Pins the calling thread to the fastest CPU; prints each CPU's speed when asked to report.
-std::size_t pinToFastestCpu(bool report = true)
-{
-    struct Speed {
-        std::size_t cpu;
-        double ms;
-    };
-    std::vector<Speed> speeds;
-    for (const std::size_t cpu : allowedCpus()) {
-        pinTo(cpu);
-        double best = 1e9;
-        for (int i = 0; i < 5; ++i) {
-            const auto start = Clock::now();
-            cpuProbe();
-            best = std::min(best, msSince(start));
-        }
-        speeds.push_back({cpu, best});
-    }
-    const auto fastest = std::min_element(
-        speeds.begin(), speeds.end(), [](const Speed& a, const Speed& b) { return a.ms < b.ms; });
-    std::string line;
-    for (const Speed& speed : speeds) {
-        char text[32];
-        std::snprintf(text, sizeof text, " %zu:%.2f", speed.cpu, fastest->ms / speed.ms);
-        line += text;
-    }
-    if (report) {
-        std::printf("  CPU speeds against the fastest:%s; one-thread figures on CPU %zu\n",
-                    line.c_str(), fastest->cpu);
-    }
-    pinTo(fastest->cpu);
-    return fastest->cpu;
-}
-
 void row(const std::string& what, const std::string& figure, const std::string& note = {})
 {
     std::printf("  %-52s %16s  %s\n", what.c_str(), figure.c_str(), note.c_str());
@@ -260,6 +185,24 @@ std::string prefilled(const RecordForm& form)
     return bench::written(pdf);
 }
 
+// One record of the official 1040 (2025): every text field filled, flattened and written, on the
+// CPU the section pinned.
+void f1040Record()
+{
+    const auto master =
+        PdfDocument::open(std::filesystem::path(ORVANE_OFFICIAL_FORMS) / "f1040-2025.pdf");
+    std::vector<PdfWidgetValue> values;
+    for (const auto& widget : PdfWidget::readAll(master)) {
+        if (widget.fieldType == PdfFieldType::text) {
+            values.push_back({widget.annotation.pageIndex, widget.annotation.index,
+                              "Record " + std::to_string(values.size() + 1) + " José Müller"});
+        }
+    }
+    const double ms = medianMs(runs, [&] { fillFlattenWrite(master, values); });
+    row("ours, 1 thread, one official f1040-2025 record", fixed(ms, "ms/record"),
+        std::to_string(values.size()) + " text fields (target <= 6 ms)");
+}
+
 void recordTarget()
 {
     section("1 Record: fill + flatten + write, 95 text fields, 2 pages (target <= 8 ms on one "
@@ -267,7 +210,7 @@ void recordTarget()
     const RecordForm form = recordForm();
     const PdfDocument master = PdfDocument::fromBytes(form.bytes);
     const std::string single = fillFlattenWrite(master, form.values);
-    pinToFastestCpu();
+    bench::pinToFastestCpu();
     constexpr int recordsPerRun = 20;
     const double oneThread = medianMs(runs,
                                       [&] {
@@ -277,9 +220,10 @@ void recordTarget()
                                       }) /
                              recordsPerRun;
     row("ours, 1 thread", fixed(oneThread, "ms/record"));
+    f1040Record();
 
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    unpin();
+    bench::unpin();
     // One document per thread, as the batch engine gives each worker its own copy.
     std::vector<PdfDocument> masters;
     for (int t = 0; t < cores; ++t) {
@@ -494,8 +438,13 @@ void scanTarget()
          dir.write("one-field.pdf", test::PdfFixtureBuilder::generatedForm(1, 1).build())},
         {"1 dropdown, 1 page", dir.write("dropdown.pdf", oneDropdownForm())},
     };
-    // Real forms, when a folder of them is named: ORVANE_BENCH_FORMS=/path/to/pdfs make bench.
+    // The official forms and forms made in other tools, and any other folder of real forms named
+    // with ORVANE_BENCH_FORMS=/path/to/pdfs make bench.
+    std::vector<std::filesystem::path> folders = {ORVANE_OFFICIAL_FORMS, ORVANE_MADE_FORMS};
     if (const char* folder = std::getenv("ORVANE_BENCH_FORMS")) {
+        folders.emplace_back(folder);
+    }
+    for (const auto& folder : folders) {
         std::vector<std::filesystem::path> found;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -509,7 +458,7 @@ void scanTarget()
         }
     }
     // The peers, single-threaded processes, run on the same CPU as ours.
-    pinToFastestCpu();
+    bench::pinToFastestCpu();
     double oursTotal = 0;
     double peerTotal = 0;
     std::printf("  %d rounds per form, each timing ours and then the peers; medians over the "
@@ -559,7 +508,7 @@ void scanTarget()
                     oursTotal, "", "", peerTotal, peerTotal / oursTotal, allReadTotal);
     }
     popplerKeptOpenPair(dir / "one-field.pdf");
-    unpin();
+    bench::unpin();
 }
 
 // ---- 3 batch -----------------------------------------------------------------------------------
@@ -643,8 +592,8 @@ void batchTarget(bool ratesOnly)
     // The engine runs one worker per core. For the one-core figure the calling thread is pinned
     // to one CPU while the run starts, so its workers share that CPU.
     const BatchDataTable many = form.records(allCoresRecords);
-    pinToFastestCpu();
-    unpin();
+    bench::pinToFastestCpu();
+    bench::unpin();
     std::printf("  %d rounds, each one run on one core (the fastest at the time) and then one on "
                 "all; medians over the rounds, the scaling the median of the rounds' own\n",
                 runs);
@@ -673,9 +622,9 @@ void batchTarget(bool ratesOnly)
         std::vector<double> allCores;
         std::vector<double> scaling;
         for (int round = 0; round < runs; ++round) {
-            pinToFastestCpu(false);
+            bench::pinToFastestCpu(false);
             oneCore.push_back(runMs());
-            unpin();
+            bench::unpin();
             allCores.push_back(runMs());
             scaling.push_back(oneCore.back() / allCores.back());
         }
@@ -786,12 +735,12 @@ std::optional<ProbeFigures> probeMs(const std::string& mode)
 
 void firstRecordTarget()
 {
-    section("4 First record of a process: fill + flatten, 140 fields (target <= 40 ms after "
+    section("4 First record of a process: fill + flatten, 140 fields (target <= 25 ms after "
             "start, font set-up warm)");
-    pinToFastestCpu();
+    bench::pinToFastestCpu();
     const auto warm = probeMs("warm");
     const auto cold = probeMs("cold");
-    unpin();
+    bench::unpin();
     row("font set-up warmed up at start", warm ? fixed(warm->first, "ms") : "failed",
         warm ? "the next record " + fixed(warm->second, "ms") : "");
     row("no warm-up (fonts found by the record)", cold ? fixed(cold->first, "ms") : "failed",
@@ -804,7 +753,7 @@ int main(int argc, char** argv)
 {
     // The application's memory settings, which its figures depend on.
     app::ProcessAllocator::configure();
-    pthread_getaffinity_np(pthread_self(), sizeof startingCpus, &startingCpus);
+    bench::rememberStartingCpus();
     if (argc > 1 && std::string_view(argv[1]) == "ten-thousand") {
         return tenThousandRecords();
     }

@@ -422,8 +422,8 @@ std::optional<std::string> identify(std::string_view text)
     return std::nullopt;
 }
 
-std::optional<std::string> identify(const PdfDocument& document,
-                                    std::optional<std::string_view> sourceName)
+std::optional<std::string> identifyFromFile(const PdfDocument& document,
+                                            std::optional<std::string_view> sourceName)
 {
     if (sourceName) {
         if (auto formID = identify(*sourceName)) {
@@ -435,6 +435,11 @@ std::optional<std::string> identify(const PdfDocument& document,
             return namesOnlyAsParent(*formID, *title) ? std::nullopt : formID;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> identifyFromPageText(const PdfDocument& document)
+{
     if (const auto text = firstPageText(document)) {
         const std::string read = Text::prefixGraphemes(*text, firstPageCharacterLimit);
         auto formID = identify(read);
@@ -444,6 +449,15 @@ std::optional<std::string> identify(const PdfDocument& document,
         return formID;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> identify(const PdfDocument& document,
+                                    std::optional<std::string_view> sourceName)
+{
+    if (auto formID = identifyFromFile(document, sourceName)) {
+        return formID;
+    }
+    return identifyFromPageText(document);
 }
 
 } // namespace orvane::FormIdentifier

@@ -64,6 +64,12 @@ std::optional<std::string> identify(std::string_view text);
 std::optional<std::string> identify(const PdfDocument& document,
                                     std::optional<std::string_view> sourceName = std::nullopt);
 
+// identify's first two sources alone: the source name, then the /Title. Never reads page text.
+std::optional<std::string> identifyFromFile(const PdfDocument& document,
+                                            std::optional<std::string_view> sourceName);
+// identify's last source alone: the first 2,000 characters of the first page's text.
+std::optional<std::string> identifyFromPageText(const PdfDocument& document);
+
 // Lower-cased, every run of characters other than a-z and 0-9 turned into one space, trimmed:
 // "Form W-8BEN-E" gives "form w 8ben e".
 std::string normalized(std::string_view text);

@@ -165,42 +165,54 @@ std::vector<PDFFormField> collectFields(const PdfDocument& document,
     return fields;
 }
 
-// The identified form's own revision, else the revision whose field set (or file) is exactly this
-// document's. Names of one revision never reach another, so nothing binds without an identity.
-std::optional<CuratedFormSemanticTemplate>
-chooseTemplate(const std::vector<PDFFormField>& fields, const PdfDocument& document,
-               const std::optional<std::string>& formID,
-               const CuratedFormSemanticsCatalog& catalogue)
-{
+// What a template is chosen by: the widgets' names, one entry per widget, and the file's bytes
+// (only for a document opened from a file).
+struct TemplateKeys {
     std::vector<std::string> fieldNames;
-    fieldNames.reserve(fields.size());
-    for (const auto& field : fields) {
-        fieldNames.push_back(field.fieldName);
-    }
-    // The file hash is only asked of a document opened from a file.
     std::optional<std::string_view> documentBytes;
+    std::int64_t pageCount = 0;
+};
+
+TemplateKeys templateKeys(const std::vector<PDFFormField>& fields, const PdfDocument& document)
+{
+    TemplateKeys keys;
+    keys.fieldNames.reserve(fields.size());
+    for (const auto& field : fields) {
+        keys.fieldNames.push_back(field.fieldName);
+    }
     if (document.sourcePath()) {
-        documentBytes = document.bytes();
+        keys.documentBytes = document.bytes();
     }
-    auto curatedTemplate = CuratedFormSemanticsStore::compatibleTemplate(
-        formID, documentBytes, document.pageCount(), fieldNames, catalogue);
-    if (!curatedTemplate) {
-        curatedTemplate = CuratedFormSemanticsStore::identifiedTemplate(
-            documentBytes, document.pageCount(), fieldNames, catalogue);
-    }
-    return curatedTemplate;
+    keys.pageCount = document.pageCount();
+    return keys;
 }
 
-PDFFormScan scanIdentified(const PdfDocument& document, const std::optional<std::string>& formID,
-                           const CuratedFormSemanticsCatalog& catalogue)
+// The revision whose field set (or file) is exactly this document's.
+std::optional<CuratedFormSemanticTemplate>
+exactTemplate(const TemplateKeys& keys, const CuratedFormSemanticsCatalog& catalogue)
 {
-    PDFFormScan result;
-    auto fields = collectFields(document, &result.widgets);
-    result.curatedTemplate = chooseTemplate(fields, document, formID, catalogue);
+    return CuratedFormSemanticsStore::identifiedTemplate(keys.documentBytes, keys.pageCount,
+                                                         keys.fieldNames, catalogue);
+}
+
+// The identified form's own revision, else the exact one. Names of one revision never reach
+// another, so nothing binds without an identity.
+std::optional<CuratedFormSemanticTemplate>
+chooseTemplate(const TemplateKeys& keys, const std::optional<std::string>& formID,
+               const CuratedFormSemanticsCatalog& catalogue)
+{
+    auto curatedTemplate = CuratedFormSemanticsStore::compatibleTemplate(
+        formID, keys.documentBytes, keys.pageCount, keys.fieldNames, catalogue);
+    return curatedTemplate ? curatedTemplate : exactTemplate(keys, catalogue);
+}
+
+PDFFormScan finishScan(std::vector<PDFFormField> fields, PDFFormScan result,
+                       const std::optional<std::string>& formID)
+{
     if (result.curatedTemplate) {
         fields = documents::detail::bindTemplate(std::move(fields), *result.curatedTemplate);
     }
-    // The enhancer identifies the document exactly as above (no file name), so the id is reused
+    // The enhancer identifies the document exactly as the scan (no file name), so the id is reused
     // instead of reading the first page's text twice; a bound template names the form exactly.
     result.fields = documents::detail::enhanceDisplayNames(
         std::move(fields), result.curatedTemplate ? result.curatedTemplate->formID : formID);
@@ -218,7 +230,20 @@ std::vector<PDFFormField> scan(const PdfDocument& document,
 PDFFormScan scanWithWidgets(const PdfDocument& document,
                             const CuratedFormSemanticsCatalog& catalogue)
 {
-    return scanIdentified(document, FormIdentifier::identify(document), catalogue);
+    PDFFormScan result;
+    auto fields = collectFields(document, &result.widgets);
+    const auto keys = templateKeys(fields, document);
+    auto formID = FormIdentifier::identifyFromFile(document, std::nullopt);
+    if (formID) {
+        result.curatedTemplate = chooseTemplate(keys, formID, catalogue);
+    } else if ((result.curatedTemplate = exactTemplate(keys, catalogue))) {
+        // Widgets that are exactly one revision's name the form: its page text is not read.
+    } else {
+        formID = FormIdentifier::identifyFromPageText(document);
+        result.curatedTemplate = CuratedFormSemanticsStore::compatibleTemplate(
+            formID, keys.documentBytes, keys.pageCount, keys.fieldNames, catalogue);
+    }
+    return finishScan(std::move(fields), std::move(result), formID);
 }
 
 PDFFormWidgetIndex widgetIndex(const PdfDocument& document)
@@ -296,8 +321,8 @@ std::vector<PDFFormField> scanWithCatalogue(const PdfDocument& document,
                                             const CuratedFormSemanticsCatalog& catalogue)
 {
     auto fields = PDFFormScanner::collectFields(document);
-    const auto curatedTemplate =
-        PDFFormScanner::chooseTemplate(fields, document, formID, catalogue);
+    const auto curatedTemplate = PDFFormScanner::chooseTemplate(
+        PDFFormScanner::templateKeys(fields, document), formID, catalogue);
     if (curatedTemplate) {
         fields = bindTemplate(std::move(fields), *curatedTemplate);
     }
