@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <map>
+#include <set>
 
 namespace orvane::pdf::detail {
 
@@ -161,7 +162,7 @@ std::vector<std::pair<int, std::size_t>> streamHeader(std::string_view header, s
 
 // Writes null over each object of the stream's data (`members` are the ones the file says it
 // holds) that does not close before the next object starts; true when there was one.
-bool nullUnclosed(std::string& data, std::size_t first, const std::vector<int>& members,
+bool nullUnclosed(std::string& data, std::size_t first, const std::set<int>& members,
                   const std::vector<std::pair<int, std::size_t>>& header)
 {
     std::vector<std::size_t> starts;
@@ -171,8 +172,7 @@ bool nullUnclosed(std::string& data, std::size_t first, const std::vector<int>& 
     std::sort(starts.begin(), starts.end());
     bool changed = false;
     for (const auto& [number, offset] : header) {
-        if (!std::binary_search(members.begin(), members.end(), number) ||
-            offset >= data.size() - first) {
+        if (!members.contains(number) || offset >= data.size() - first) {
             continue;
         }
         const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
@@ -272,19 +272,13 @@ void dropUnclosedObjects(QPDF& qpdf, const UnreadObjects& unread)
 bool dropUnclosedObjectsInStreams(QPDF& qpdf, std::size_t budget,
                                   std::vector<std::pair<int, std::string>>& rewritten)
 {
-    // The table lists objects in ascending order, so each stream's members come sorted.
-    std::map<int, std::vector<int>> members;
+    std::map<int, std::set<int>> members;
     for (const auto& [id, entry] : qpdf.getXRefTable()) {
         if (entry.getType() == 2 && id.getGen() == 0) {
-            members[entry.getObjStreamNumber()].push_back(id.getObj());
+            members[entry.getObjStreamNumber()].insert(id.getObj());
         }
     }
     std::size_t room = budget;
-    // The data decoded here is what qpdf would decode again when it first reads an object of the
-    // stream: handed to it, every object stream of a form is decoded once. Past this much in all
-    // (a large merged file), the rest is left to qpdf to decode again, not held twice.
-    constexpr std::size_t handedOverBytes = std::size_t{16} << 20;
-    std::size_t handedOver = 0;
     for (const auto& [number, inStream] : members) {
         auto stream = qpdf.getObjectByID(number, 0);
         if (!stream.isStream()) {
@@ -308,14 +302,10 @@ bool dropUnclosedObjectsInStreams(QPDF& qpdf, std::size_t budget,
         }
         const auto header = streamHeader(std::string_view(data).substr(0, start),
                                          static_cast<std::size_t>(count.getIntValue()));
-        const bool changed = nullUnclosed(data, start, inStream, header);
-        if (changed || data.size() <= handedOverBytes - handedOver) {
+        if (nullUnclosed(data, start, inStream, header)) {
             // qpdf reads the objects from this data, decoded once here.
-            handedOver += std::min(data.size(), handedOverBytes - handedOver);
             stream.replaceStreamData(data, QPDFObjectHandle::newNull(),
                                      QPDFObjectHandle::newNull());
-        }
-        if (changed) {
             rewritten.emplace_back(number, std::move(data));
         }
     }
