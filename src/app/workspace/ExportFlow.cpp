@@ -323,10 +323,19 @@ void ExportFlow::exportFlattenedInBackground(const std::filesystem::path& destin
     auto work = m_store.prepareFlattenedExport();
     const std::uint64_t token = ++m_lastToken;
     m_running = token;
+    // Cancel stops the drawing itself, not only the wait for it; an export overtaken stops too.
+    if (m_cancelRunning) {
+        m_cancelRunning->store(true);
+    }
+    m_cancelRunning = std::make_shared<std::atomic<bool>>(false);
     const std::optional<std::filesystem::path> document = m_store.sourceURL();
     emit exportStarted();
     BackgroundWork::run(
-        this, [work = std::move(work)] { return FormWorkspaceStore::runFlattenedExport(work); },
+        this,
+        [work = std::move(work), cancelled = m_cancelRunning] {
+            return FormWorkspaceStore::runFlattenedExport(
+                work, [cancelled] { return cancelled->load(); });
+        },
         [this, token, document,
          destination](BackgroundWork::Result<FormWorkspaceStore::FlattenedExport> outcome) {
             if (token != m_running) {
@@ -356,6 +365,7 @@ void ExportFlow::cancelExport()
 {
     if (m_running != 0) {
         m_running = 0;
+        m_cancelRunning->store(true);
         emit exportFinished();
     }
 }

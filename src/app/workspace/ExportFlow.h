@@ -6,8 +6,10 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -124,6 +126,8 @@ class ExportFlow : public QObject {
     // The export under way (0 for none); a result whose token is not this one is dropped.
     std::uint64_t m_running = 0;
     std::uint64_t m_lastToken = 0;
+    // Set by Cancel for the export under way; its drawing stops when it next looks.
+    std::shared_ptr<std::atomic<bool>> m_cancelRunning;
 };
 
 } // namespace orvane::app

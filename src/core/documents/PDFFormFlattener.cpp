@@ -15,14 +15,15 @@ std::optional<std::string> flatten(const PdfDocument& document)
     return std::move(flattened->bytes);
 }
 
-std::optional<PdfFlattening::PdfFlattened> flattenReportingProblems(const PdfDocument& document)
+std::optional<PdfFlattening::PdfFlattened>
+flattenReportingProblems(const PdfDocument& document, const std::function<bool()>& shouldCancel)
 {
     if (document.isLocked() || document.pageCount() < 1) {
         return std::nullopt;
     }
     std::optional<PdfFlattening::PdfFlattened> flattened;
     try {
-        flattened = PdfFlattening::flattenReportingProblems(document);
+        flattened = PdfFlattening::flattenReportingProblems(document, {}, shouldCancel);
     } catch (const Error& error) {
         // Flattening has no error of its own: the export that asked reports the failure, except
         // a document too large to copy, which is refused in those words.

@@ -2,6 +2,7 @@
 
 #include "core/pdf/PdfFlattening.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,8 +19,11 @@ namespace PDFFormFlattener {
 // copied: the caller reports its own message; throws the PDF layer's Error tooLargeToCopy for a
 // document holding more than a copy may take. The document is not changed.
 std::optional<std::string> flatten(const PdfDocument& document);
-// As flatten, with each widget whose value the drawing could not show whole.
-std::optional<PdfFlattening::PdfFlattened> flattenReportingProblems(const PdfDocument& document);
+// As flatten, with each widget whose value the drawing could not show whole. Throws
+// CancelledError once `shouldCancel` answers true.
+std::optional<PdfFlattening::PdfFlattened>
+flattenReportingProblems(const PdfDocument& document,
+                         const std::function<bool()>& shouldCancel = {});
 
 } // namespace PDFFormFlattener
 } // namespace orvane

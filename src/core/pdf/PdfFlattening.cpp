@@ -1,5 +1,6 @@
 #include "core/pdf/PdfFlattening.h"
 
+#include "core/common/Cancelled.h"
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/detail/PdfCompression.h"
@@ -439,7 +440,8 @@ void finishPage(PageWork& pageWork, const std::vector<QPDFObjectHandle>& drawn, 
 }
 
 PdfFlattened flattenedPages(QPDF& source, const std::vector<QPDFObjectHandle>& pages,
-                            std::span<const PdfOverlayText> overlay)
+                            std::span<const PdfOverlayText> overlay,
+                            const std::function<bool()>& shouldCancel)
 {
     std::map<int, std::vector<const PdfOverlayText*>> overlayByPage;
     for (const auto& item : overlay) {
@@ -464,6 +466,7 @@ PdfFlattened flattenedPages(QPDF& source, const std::vector<QPDFObjectHandle>& p
     std::vector<PageWork> work;
     work.reserve(pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
+        stopIfCancelled(shouldCancel);
         PageWork pageWork = copiedPage(to, pages[i]);
         collectAnnotationDraws(drawing, pages[i], static_cast<int>(i), pageWork.draws);
         if (const auto found = overlayByPage.find(static_cast<int>(i));
@@ -473,11 +476,14 @@ PdfFlattened flattenedPages(QPDF& source, const std::vector<QPDFObjectHandle>& p
         work.push_back(std::move(pageWork));
     }
 
+    stopIfCancelled(shouldCancel);
     const auto drawn = batch.finish(out);
     QPDFPageDocumentHelper pageHelper(out);
     for (auto& pageWork : work) {
+        stopIfCancelled(shouldCancel);
         finishPage(pageWork, drawn, to, pageHelper);
     }
+    stopIfCancelled(shouldCancel);
     PdfFlattened flattened{pdf::detail::writeQpdf(out, false), {}, {}};
     std::sort(overlayUndrawable.begin(), overlayUndrawable.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -505,7 +511,8 @@ std::optional<std::string> flatten(const PdfDocument& document,
 }
 
 std::optional<PdfFlattened> flattenReportingProblems(const PdfDocument& document,
-                                                     std::span<const PdfOverlayText> overlay)
+                                                     std::span<const PdfOverlayText> overlay,
+                                                     const std::function<bool()>& shouldCancel)
 {
     QPDF* source = pdf::detail::PdfDocumentAccess::qpdf(document);
     if (source == nullptr) {
@@ -516,8 +523,10 @@ std::optional<PdfFlattened> flattenReportingProblems(const PdfDocument& document
         if (pages.empty()) {
             return std::nullopt;
         }
-        return flattenedPages(*source, pages, overlay);
+        return flattenedPages(*source, pages, overlay, shouldCancel);
     } catch (const Error&) {
+        throw;
+    } catch (const CancelledError&) {
         throw;
     } catch (const std::exception&) {
         throw pdf::detail::pdfError(PdfDocumentError::cannotSerialize);

@@ -3,6 +3,7 @@
 #include "core/pdf/PdfDrawingProblem.h"
 #include "core/pdf/PdfOverlayText.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,9 +39,11 @@ struct PdfFlattened {
 };
 
 // As flatten, and what the drawing of widgets without appearances and of the overlay texts could
-// not show.
-std::optional<PdfFlattened> flattenReportingProblems(const PdfDocument& document,
-                                                     std::span<const PdfOverlayText> overlay = {});
+// not show. `shouldCancel` is asked between pages and steps; once it answers true the copy is
+// dropped and CancelledError thrown.
+std::optional<PdfFlattened>
+flattenReportingProblems(const PdfDocument& document, std::span<const PdfOverlayText> overlay = {},
+                         const std::function<bool()>& shouldCancel = {});
 
 } // namespace PdfFlattening
 } // namespace orvane

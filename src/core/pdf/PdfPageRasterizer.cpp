@@ -35,7 +35,8 @@ int PdfPageRasterizer::pageCount() const
     return static_cast<int>(m_impl->poppler->geometry.size());
 }
 
-PdfRasterImage PdfPageRasterizer::render(int pageIndex, double scale, PdfPixelFormat format) const
+PdfRasterImage PdfPageRasterizer::render(int pageIndex, double scale, PdfPixelFormat format,
+                                         const std::function<bool()>& shouldCancel) const
 {
     if (pageIndex < 0 || pageIndex >= pageCount()) {
         throw pdf::detail::pdfError(PdfDocumentError::pageOutOfRange);
@@ -49,8 +50,9 @@ PdfRasterImage PdfPageRasterizer::render(int pageIndex, double scale, PdfPixelFo
 
     const auto time = drawingTime + std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         drawingTimePerMegapixel * (expectedPixels / 1'000'000));
-    auto answer = pdf::detail::drawInWorker(m_impl->workerKey, m_impl->poppler->bytes, pageIndex,
-                                            72 * scale, format == PdfPixelFormat::gray8, time);
+    auto answer =
+        pdf::detail::drawInWorker(m_impl->workerKey, m_impl->poppler->bytes, pageIndex, 72 * scale,
+                                  format == PdfPixelFormat::gray8, time, shouldCancel);
     if (answer.failure) {
         throw pdf::detail::pdfError(*answer.failure);
     }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,8 +63,10 @@ class PdfPageRasterizer {
     // scale 1 is 72 pixels per inch, 2 is 144. Throws Error pageOutOfRange, imageTooLarge (also
     // for a scale that is not a positive number), damaged when poppler cannot read the document, or
     // cannotRender, also when the page took its worker past its memory or its deadline (work inside
-    // one of poppler's operators, where it checks no deadline).
-    PdfRasterImage render(int pageIndex, double scale, PdfPixelFormat format) const;
+    // one of poppler's operators, where it checks no deadline). `shouldCancel` is asked while the
+    // page is drawn: once it answers true the worker drawing it is ended and CancelledError thrown.
+    PdfRasterImage render(int pageIndex, double scale, PdfPixelFormat format,
+                          const std::function<bool()>& shouldCancel = {}) const;
 
   private:
     struct Impl;

@@ -298,7 +298,8 @@ class FormWorkspaceStore {
     // The same in three steps, so that the drawing, which can take long, runs off the store's
     // thread: prepare (on the store's thread; error 2 without a form) takes copies of what the
     // export draws; run (on any thread, once) draws it, throwing the flattening's errors;
-    // finish (on the store's thread) hands the bytes to the writer and sets the status.
+    // finish (on the store's thread) hands the bytes to the writer and sets the status. Run throws
+    // CancelledError, keeping nothing, once `shouldCancel` answers true.
     struct FlattenedExportWork {
         std::function<PdfDocument()> document;
         std::vector<VisualFormField> confirmed;
@@ -314,7 +315,8 @@ class FormWorkspaceStore {
         bool drawsVisualFields = false;
     };
     FlattenedExportWork prepareFlattenedExport() const;
-    static FlattenedExport runFlattenedExport(const FlattenedExportWork& work);
+    static FlattenedExport runFlattenedExport(const FlattenedExportWork& work,
+                                              const std::function<bool()>& shouldCancel = {});
     void finishFlattenedExport(const FlattenedExport& exported,
                                const std::filesystem::path& destination,
                                const FormOutputWriting& writer);

@@ -2,6 +2,7 @@
 
 #include "core/workspace/FormWorkspaceStore.h"
 
+#include "core/common/Cancelled.h"
 #include "core/common/Text.h"
 #include "core/documents/PDFFormFlattener.h"
 #include "core/exchange/FormFieldDataExporter.h"
@@ -49,7 +50,8 @@ FormWorkspaceStore::FlattenedExportWork FormWorkspaceStore::prepareFlattenedExpo
 }
 
 FormWorkspaceStore::FlattenedExport
-FormWorkspaceStore::runFlattenedExport(const FlattenedExportWork& work)
+FormWorkspaceStore::runFlattenedExport(const FlattenedExportWork& work,
+                                       const std::function<bool()>& shouldCancel)
 {
     PdfDocument document = [&] {
         try {
@@ -58,6 +60,7 @@ FormWorkspaceStore::runFlattenedExport(const FlattenedExportWork& work)
             throw storeError(FormWorkspaceStoreError::cannotFlatten);
         }
     }();
+    stopIfCancelled(shouldCancel);
     FlattenedExport exported;
     exported.drawsVisualFields = !work.confirmed.empty();
     std::optional<std::string> bytes;
@@ -84,11 +87,13 @@ FormWorkspaceStore::runFlattenedExport(const FlattenedExportWork& work)
             // The form's own values the flattening drew under the overlay.
             addDrawingSentences(drawingNote, overlay->drawingProblems, work.widgets, work.fields);
         }
-    } else if (auto flattened = PDFFormFlattener::flattenReportingProblems(document)) {
+    } else if (auto flattened =
+                   PDFFormFlattener::flattenReportingProblems(document, shouldCancel)) {
         bytes = std::move(flattened->bytes);
         addDrawingSentences(drawingNote, work.drawnValues, work.widgets, work.fields);
         addDrawingSentences(drawingNote, flattened->drawingProblems, work.widgets, work.fields);
     }
+    stopIfCancelled(shouldCancel);
     if (!bytes) {
         throw storeError(FormWorkspaceStoreError::cannotFlatten);
     }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 namespace orvane::app {
@@ -134,6 +135,32 @@ TEST(PageRenderQueue, ReportsBytesThatAreNoPdfOncePerRequest)
     EXPECT_FALSE(results[0].image);
     EXPECT_EQ(results[0].snapshot, 3u);
     EXPECT_FALSE(results[0].error.empty());
+}
+
+// A page of a document replaced while the page is being drawn is not drawn on: nothing of the old
+// document is delivered, and the new document's pages are drawn.
+TEST(PageRenderQueue, APageOfADocumentReplacedWhileItIsDrawnIsDropped)
+{
+    Collected collected;
+    PageRenderQueue queue([&](PageRenderResult r) { collected.add(std::move(r)); });
+    const std::string pages = test::PdfFixtureBuilder::generatedForm(4, 2).build();
+    std::promise<void> replaced;
+    // The queue opens the document on its worker as it starts drawing; another is opened then.
+    queue.setDocument(
+        [&] {
+            queue.setDocument(opening(pages), 2);
+            replaced.set_value();
+            return PdfDocument::fromBytes(pages);
+        },
+        1);
+    queue.request({{0, 0.5, 0}});
+    replaced.get_future().wait();
+    queue.request({{1, 0.5, 0}});
+    const auto results = collected.waitFor(1);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].snapshot, 2u);
+    EXPECT_EQ(results[0].request.pageIndex, 1);
+    EXPECT_TRUE(results[0].image);
 }
 
 TEST(PageRenderQueue, NewRequestsReplacePendingOnesAndStoppingWaitsForTheWorker)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -422,6 +423,23 @@ TEST(FieldDataReadersDeathTest, SmallFilesBuildingVastNamesAndValuesAreRefused)
                         boundKilobytes),
                     testing::ExitedWithCode(0), "");
     }
+}
+
+// A 49 MB value shared by 16 fields is refused before its copies are made: the refusal costs the
+// file's parse and one value, not the copies up to the cap (558 MB while it was refused).
+TEST(FieldDataReadersDeathTest, AValueSharedPastTheCapIsRefusedBeforeItIsCopied)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr long boundKilobytes = 256 * 1024;
+    const auto files = test::hostileFieldData();
+    const auto shared = std::find_if(files.begin(), files.end(), [](const auto& file) {
+        return file.name == std::string("one 49 MB string as the /V of 16 fields");
+    });
+    ASSERT_NE(shared, files.end());
+    EXPECT_EXIT(test::exitWithinMemory(
+                    [&] { return sentenceOfReading(*shared) == shared->refusal.value_or(""); },
+                    boundKilobytes),
+                testing::ExitedWithCode(0), "");
 }
 
 TEST(FieldDataRules, RepeatedNamesMergeWhenTheyAgreeOrFormOneButtonGroup)

@@ -1,5 +1,6 @@
 #include "core/pdf/PdfFlattening.h"
 
+#include "core/common/Cancelled.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfFieldWriter.h"
 #include "core/pdf/PdfWidget.h"
@@ -436,6 +437,27 @@ TEST(PdfFlattening, IsDeterministic)
     PdfFieldWriter::writeValue(document, {1, 0, "Zoë 東京"});
     const std::vector<PdfOverlayText> overlay = {{0, "Über", {72, 500}, 12, 0.02}};
     EXPECT_EQ(PdfFlattening::flatten(document, overlay), PdfFlattening::flatten(document, overlay));
+}
+
+// A cancelled flattening stops where it was asked, whether copying pages, drawing them or about
+// to write, and hands back nothing; one never cancelled gives the same bytes as without the ask.
+TEST(PdfFlattening, StopsWhenCancelled)
+{
+    B b;
+    b.pages(5);
+    b.textField({.name = "name", .value = "Jane"});
+    const auto document = PdfDocument::fromBytes(b.build());
+    for (const int cancelAt : {1, 3, 8, 12}) {
+        SCOPED_TRACE(cancelAt);
+        int asked = 0;
+        EXPECT_THROW(PdfFlattening::flattenReportingProblems(document, {},
+                                                             [&] { return ++asked >= cancelAt; }),
+                     CancelledError);
+        EXPECT_EQ(asked, cancelAt);
+    }
+    const auto whole = PdfFlattening::flattenReportingProblems(document, {}, [] { return false; });
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->bytes, PdfFlattening::flatten(document));
 }
 
 TEST(PdfFlattening, DrawsOverlayTextsFromTheirBaseline)

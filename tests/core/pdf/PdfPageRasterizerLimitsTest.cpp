@@ -348,8 +348,9 @@ TEST(PdfPageRasterizerLimits, ShadingsOfMoreWorkThanTheTimeLeftAreLeftUndrawn)
 // 60,000 took 14 GB and 109 s (JPEG 2000), 900 MB and 39 s (JBIG2), 8 GB and 25 s (progressive
 // JPEG). An image whose data declare its dictionary's size is drawn; one declaring a vast size is
 // left undrawn at once. poppler reads an inline image's data only once: in the page's content one
-// declaring a vast size is given up by poppler's own decoder within the worker's memory (which the
-// drawing cannot tell, so it says whole), in a pattern's cell or a glyph it is left undrawn.
+// declaring a vast size is given up by poppler's own decoder within the worker's memory, its rows
+// ending early, and the page is not drawn whole; in a pattern's cell or a glyph it is left
+// undrawn.
 TEST(PdfPageRasterizerLimits, ImagesAreWeighedAtTheSizeTheirDataDeclare)
 {
     using test::PageImage;
@@ -397,9 +398,7 @@ TEST(PdfPageRasterizerLimits, ImagesAreWeighedAtTheSizeTheirDataDeclare)
         const auto start = threadTime();
         const auto image = rasterizer.render(0, 1, PdfPixelFormat::gray8);
         EXPECT_LT(threadTime() - start, drawingBudget() / 4);
-        if (c.drawn != Drawn::givenUpByPoppler) {
-            EXPECT_EQ(image.isWhole, c.drawn == Drawn::whole);
-        }
+        EXPECT_EQ(image.isWhole, c.drawn == Drawn::whole);
         // The image's square of the page is inked only when it is drawn; the square before it is.
         bool isInked = false;
         for (int y = image.height - 300; y < image.height - 100; ++y) {

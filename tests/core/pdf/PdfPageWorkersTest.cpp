@@ -1,3 +1,4 @@
+#include "core/common/Cancelled.h"
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/PdfPageRasterizer.h"
@@ -85,6 +86,29 @@ TEST(PdfPageWorkers, APageDrawnPastTheWorkersMemoryIsNotDrawn)
     // 96 million pixels of four bytes: the bitmap twice over is past the cap.
     EXPECT_TRUE(isNotDrawnWhole(rasterizer, 14));
     EXPECT_TRUE(rasterizer.render(0, 1, PdfPixelFormat::gray8).isWhole);
+}
+
+// A drawing cancelled while its worker draws ends that worker rather than waiting for it: the
+// request ends in CancelledError, and after more cancelled drawings than the pool has workers a
+// page still draws as it did before, and its text still reads.
+TEST(PdfPageWorkers, ACancelledDrawingEndsItsWorkerAndThePoolGoesOn)
+{
+    const auto document = PdfDocument::fromBytes(plainPage());
+    const PdfPageRasterizer rasterizer(document);
+    const auto before = rasterizer.render(0, 1, PdfPixelFormat::gray8);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        // The first ask comes before the request is sent, the second while the worker draws a
+        // page large enough to keep it busy.
+        int asked = 0;
+        EXPECT_THROW(rasterizer.render(0, 8, PdfPixelFormat::argb32, [&] { return ++asked > 1; }),
+                     CancelledError);
+        EXPECT_EQ(asked, 2);
+    }
+    const auto after = rasterizer.render(0, 1, PdfPixelFormat::gray8);
+    EXPECT_TRUE(after.isWhole);
+    EXPECT_EQ(after.pixels, before.pixels);
+    EXPECT_TRUE(plainPageDrawsAndReads());
 }
 
 // Pages drawn and read on several threads at once each get a worker of their own, and the same

@@ -1,5 +1,6 @@
 #include "app/common/pageview/PageRenderQueue.h"
 
+#include "core/common/Cancelled.h"
 #include "core/common/Error.h"
 
 namespace orvane::app {
@@ -81,6 +82,7 @@ void PageRenderQueue::renderPending()
         std::shared_ptr<Source> source;
         int sourcePage = 0;
         std::uint64_t snapshot = 0;
+        std::shared_ptr<Source> document;
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping || m_pending.empty() || !m_document) {
@@ -90,6 +92,7 @@ void PageRenderQueue::renderPending()
             next = m_pending.front();
             m_pending.erase(m_pending.begin());
             snapshot = m_snapshot;
+            document = m_document;
             if (const auto copy = m_pageCopies.find(next.pageIndex); copy != m_pageCopies.end()) {
                 source = copy->second;
             } else {
@@ -98,12 +101,20 @@ void PageRenderQueue::renderPending()
             }
         }
 
+        // A page of a document no longer shown (another opened, or the queue going) is not
+        // drawn on: its worker is ended, and nothing is delivered.
+        const auto isOutdated = [this, &document] {
+            std::lock_guard lock(m_mutex);
+            return m_stopping || m_document != document;
+        };
         source->load();
         PageRenderResult result{snapshot, next, nullptr, source->loadError};
         if (source->rasterizer) {
             try {
                 result.image = std::make_shared<const PdfRasterImage>(source->rasterizer->render(
-                    sourcePage, next.pixelScale, PdfPixelFormat::argb32));
+                    sourcePage, next.pixelScale, PdfPixelFormat::argb32, isOutdated));
+            } catch (const CancelledError&) {
+                continue;
             } catch (const Error& error) {
                 result.error = error.what();
             }

@@ -39,6 +39,7 @@ struct PageRenderResult {
 // never costs the whole document. The caller replaces the list of wanted pages whenever the view
 // moves; the worker takes them in the given order, so visible pages go first and pages scrolled
 // past are never rendered.
+// A page being drawn when its document is replaced or cleared is dropped, its drawing ended.
 class PageRenderQueue {
   public:
     // Called on the worker thread, once per rendered (or failed) page.
@@ -47,7 +48,7 @@ class PageRenderQueue {
     using Opening = std::function<PdfDocument()>;
 
     explicit PageRenderQueue(Delivery deliver);
-    // Waits for the page being rendered, if any.
+    // Ends the drawing of the page being rendered, if any, and waits for its worker thread.
     ~PageRenderQueue();
     PageRenderQueue(const PageRenderQueue&) = delete;
     PageRenderQueue& operator=(const PageRenderQueue&) = delete;

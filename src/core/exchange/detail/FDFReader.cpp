@@ -468,11 +468,12 @@ class FdfParser {
     std::size_t m_index = 0;
 };
 
-// Walks the /Fields tree, joining partial names down /Kids.
+// Walks the /Fields tree, joining partial names down /Kids. One that does not keep charges what it
+// meets and keeps nothing (the weighing ahead of the walk that keeps).
 class FieldWalker {
   public:
-    FieldWalker(const FdfParser& parser, BuiltBytesBudget& budget)
-        : m_parser(parser), m_budget(budget)
+    FieldWalker(const FdfParser& parser, BuiltBytesBudget& budget, bool keeps = true)
+        : m_parser(parser), m_budget(budget), m_keeps(keeps)
     {
     }
 
@@ -553,10 +554,10 @@ class FieldWalker {
                 if (auto selections = selectionTexts(resolvedValue); selections.size() >= 2) {
                     auto text = ListSelections::joined(selections);
                     m_budget.charge(text.size());
-                    pairs.push_back({name, std::move(text), false, true});
+                    keep({name, std::move(text), false, true});
                 } else if (auto text = valueText(resolvedValue)) {
                     m_budget.charge(text->size() > rawBytes ? text->size() - rawBytes : 0);
-                    pairs.push_back({name, std::move(*text), isNameObject(resolvedValue)});
+                    keep({name, std::move(*text), isNameObject(resolvedValue)});
                 } else {
                     keepUnreadable(name);
                 }
@@ -580,7 +581,16 @@ class FieldWalker {
     void keepUnreadable(std::string name)
     {
         m_budget.charge(name.size() + sizeof(std::string));
-        unreadable.push_back(std::move(name));
+        if (m_keeps) {
+            unreadable.push_back(std::move(name));
+        }
+    }
+
+    void keep(FieldDataPair pair)
+    {
+        if (m_keeps) {
+            pairs.push_back(std::move(pair));
+        }
     }
 
     std::size_t rawValueBytes(const FdfObject* value)
@@ -644,6 +654,7 @@ class FieldWalker {
 
     const FdfParser& m_parser;
     BuiltBytesBudget& m_budget;
+    const bool m_keeps;
     std::set<const FdfObject*> m_visited;
 };
 
@@ -668,6 +679,13 @@ std::vector<FieldDataPair> parseFDF(std::string_view data, std::vector<std::stri
     const auto* fdf = walker.fdfDictionary();
     if (fdf == nullptr || fdf->type != FdfObject::Type::dictionary) {
         throw PDFFieldDataExchangeErrors::malformed(notFDF);
+    }
+    {
+        // Weighed in full before anything is kept: a long value shared by many fields is refused
+        // before the copies that would pass the budget are made, not after.
+        BuiltBytesBudget weighing = budget;
+        FieldWalker weigher(parser, weighing, false);
+        weigher.walk(fdf->find("Fields"), "", 0);
     }
     walker.walk(fdf->find("Fields"), "", 0);
     if (walker.pairs.empty() && walker.unreadable.empty()) {

@@ -249,10 +249,19 @@ class DeadlineOutputDev : public SplashOutputDev {
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
                        bool invert, bool interpolate, bool inlineImage) override
     {
-        if (!skipsImage({str, width, height}, {}, inlineImage)) {
+        if (skipsImage({str, width, height}, {}, inlineImage)) {
+            return;
+        }
+        if (!inlineImage) {
             SplashOutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate,
                                            inlineImage);
+            return;
         }
+        ImageRowsRead rows(str, (static_cast<std::uint64_t>(width) + 7) / 8,
+                           static_cast<std::uint64_t>(height));
+        SplashOutputDev::drawImageMask(state, ref, &rows, width, height, invert, interpolate,
+                                       inlineImage);
+        m_leftOut = m_leftOut || rows.endedEarly();
     }
     void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
                                   bool invert, bool inlineImage, double* baseMatrix) override
@@ -277,10 +286,23 @@ class DeadlineOutputDev : public SplashOutputDev {
                    GfxImageColorMap* colors, bool interpolate, const int* maskColors,
                    bool inlineImage) override
     {
-        if (!skipsImage({str, width, height, colors}, {}, inlineImage)) {
+        if (skipsImage({str, width, height, colors}, {}, inlineImage)) {
+            return;
+        }
+        if (!inlineImage) {
             SplashOutputDev::drawImage(state, ref, str, width, height, colors, interpolate,
                                        maskColors, inlineImage);
+            return;
         }
+        // An inline image's decoder is first asked for rows here (nothing could read its data
+        // ahead): one that gives up leaves the image undrawn, and the page not whole.
+        const auto bits = static_cast<std::uint64_t>(width) *
+                          static_cast<std::uint64_t>(colors->getNumPixelComps()) *
+                          static_cast<std::uint64_t>(colors->getBits());
+        ImageRowsRead rows(str, (bits + 7) / 8, static_cast<std::uint64_t>(height));
+        SplashOutputDev::drawImage(state, ref, &rows, width, height, colors, interpolate,
+                                   maskColors, inlineImage);
+        m_leftOut = m_leftOut || rows.endedEarly();
     }
     void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
                          GfxImageColorMap* colors, bool interpolate, Stream* maskStr, int maskWidth,

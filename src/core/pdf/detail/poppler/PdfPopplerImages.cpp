@@ -82,6 +82,37 @@ Object jbig2Globals(Stream& stream)
 
 } // namespace
 
+ImageRowsRead::ImageRowsRead(Stream* data, std::uint64_t rowBytes, std::uint64_t rows)
+    : m_data(data), m_expected(rowBytes * rows)
+{
+}
+
+void ImageRowsRead::reset()
+{
+    m_read = 0;
+    m_data->reset();
+}
+
+int ImageRowsRead::getChar()
+{
+    const int c = m_data->getChar();
+    if (c == EOF) {
+        m_endedEarly = m_endedEarly || m_read < m_expected;
+    } else {
+        ++m_read;
+    }
+    return c;
+}
+
+int ImageRowsRead::lookChar()
+{
+    const int c = m_data->lookChar();
+    if (c == EOF) {
+        m_endedEarly = m_endedEarly || m_read < m_expected;
+    }
+    return c;
+}
+
 std::optional<ImageDecoding> decodingBeforeRows(Stream* image, InlineImage inlineImage)
 {
     ImageDecoding total;

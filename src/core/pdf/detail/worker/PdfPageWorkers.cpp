@@ -1,5 +1,6 @@
 #include "core/pdf/detail/worker/PdfPageWorkers.h"
 
+#include "core/common/Cancelled.h"
 #include "core/pdf/PdfPageRasterizer.h"
 #include "core/pdf/detail/poppler/PdfWorkDeadline.h"
 #include "core/pdf/detail/worker/PdfPageWork.h"
@@ -37,6 +38,8 @@ namespace fs = std::filesystem;
 constexpr const char* workerName = "orvane-page-worker";
 // The descriptor a worker reads its requests from.
 constexpr int workerSocket = 3;
+// How often a request waiting for a worker or its reply looks at its deadline and its cancel.
+constexpr std::chrono::milliseconds waitSlice{50};
 
 // The worker beside the running program (installed), else where this build put it (tests,
 // benchmarks).
@@ -133,12 +136,16 @@ class WorkerPool {
     }
 
     // A worker of its own for one request, preferring one that keeps `documentKey`; null when
-    // none can be started.
-    std::unique_ptr<Worker> take(std::uint64_t documentKey)
+    // none can be started. Throws CancelledError when `shouldCancel` answers true while every
+    // worker is busy.
+    std::unique_ptr<Worker> take(std::uint64_t documentKey, const WorkerCancel& shouldCancel)
     {
         std::unique_lock lock(m_mutex);
         forgetInheritedWorkers();
-        m_freed.wait(lock, [&] { return !m_idle.empty() || m_running < m_limit; });
+        while (!m_freed.wait_for(lock, waitSlice,
+                                 [&] { return !m_idle.empty() || m_running < m_limit; })) {
+            stopIfCancelled(shouldCancel);
+        }
         if (!m_idle.empty()) {
             auto kept = std::find_if(m_idle.begin(), m_idle.end(), [&](const auto& worker) {
                 return documentKey != 0 && worker->documentKey == documentKey;
@@ -236,40 +243,46 @@ std::chrono::nanoseconds processTime(pid_t pid)
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
-// Waits until the worker's reply starts; false once the worker has used processor time past
+enum class Awaited { reply, failure, cancel };
+
+// Waits until the worker's reply starts; a failure once the worker has used processor time past
 // `timeLimit`, or the clock passed `deadline`. The worker's own deadline counts its processor
 // time, and so does this one: on a busy machine a page that ends in its time is not ended for
 // waiting its turn.
-bool awaitReply(const Worker& worker, std::chrono::nanoseconds timeLimit,
-                std::chrono::steady_clock::time_point deadline)
+Awaited awaitReply(const Worker& worker, std::chrono::nanoseconds timeLimit,
+                   std::chrono::steady_clock::time_point deadline, const WorkerCancel& shouldCancel)
 {
-    constexpr std::chrono::milliseconds slice{50};
     for (;;) {
+        if (shouldCancel && shouldCancel()) {
+            return Awaited::cancel;
+        }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline || processTime(worker.pid) > timeLimit) {
-            return false;
+            return Awaited::failure;
         }
         pollfd ready{worker.socket.get(), POLLIN, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-        const int result = poll(&ready, 1, static_cast<int>(std::min(left, slice).count()) + 1);
+        const int result = poll(&ready, 1, static_cast<int>(std::min(left, waitSlice).count()) + 1);
         if (result > 0) {
-            return true;
+            return Awaited::reply;
         }
         if (result < 0 && errno != EINTR) {
-            return false;
+            return Awaited::failure;
         }
     }
 }
 
 // Sends one request and waits for its reply within the deadline; the worker goes back to the pool
-// only after a reply, and is ended otherwise.
+// only after a reply, and is ended otherwise (also when the request is cancelled: its work stops
+// with it).
 template <typename Result, typename Read>
 WorkerAnswer<Result> ask(std::uint64_t documentKey,
                          const std::function<std::pair<std::string, OwnedFd>(Worker&)>& write,
-                         std::chrono::nanoseconds work, Read read)
+                         std::chrono::nanoseconds work, const WorkerCancel& shouldCancel, Read read)
 {
     auto& pool = WorkerPool::shared();
-    auto worker = pool.take(documentKey);
+    stopIfCancelled(shouldCancel);
+    auto worker = pool.take(documentKey, shouldCancel);
     if (!worker) {
         return {};
     }
@@ -280,9 +293,16 @@ WorkerAnswer<Result> ask(std::uint64_t documentKey,
     const auto deadline = start + 4 * wait;
     const auto [request, bytesFile] = write(*worker);
     std::optional<WorkerMessage> reply;
-    if (sendMessage(worker->socket.get(), request, bytesFile.get(), deadline) &&
-        awaitReply(*worker, processTime(worker->pid) + wait, deadline)) {
-        reply = receiveMessage(worker->socket.get(), maxPageWorkReplyBytes, deadline);
+    if (sendMessage(worker->socket.get(), request, bytesFile.get(), deadline)) {
+        const auto awaited =
+            awaitReply(*worker, processTime(worker->pid) + wait, deadline, shouldCancel);
+        if (awaited == Awaited::cancel) {
+            pool.end(std::move(worker));
+            throw CancelledError();
+        }
+        if (awaited == Awaited::reply) {
+            reply = receiveMessage(worker->socket.get(), maxPageWorkReplyBytes, deadline);
+        }
     }
     if (!reply) {
         pool.end(std::move(worker));
@@ -384,7 +404,8 @@ std::uint64_t newWorkerDocumentKey()
 }
 
 WorkerAnswer<PopplerPixels> drawInWorker(std::uint64_t key, const std::string& bytes, int pageIndex,
-                                         double dpi, bool gray, std::chrono::nanoseconds work)
+                                         double dpi, bool gray, std::chrono::nanoseconds work,
+                                         const WorkerCancel& shouldCancel)
 {
     const auto write = [&](Worker& worker) {
         MessageWriter request;
@@ -405,9 +426,10 @@ WorkerAnswer<PopplerPixels> drawInWorker(std::uint64_t key, const std::string& b
         request.put<std::uint8_t>(gray ? 1 : 0);
         return std::pair{std::move(request.body()), std::move(bytesFile)};
     };
-    return ask<PopplerPixels>(key, write, work, [gray](MessageReader& reader, OwnedFd memory) {
-        return readPixels(reader, std::move(memory), gray);
-    });
+    return ask<PopplerPixels>(key, write, work, shouldCancel,
+                              [gray](MessageReader& reader, OwnedFd memory) {
+                                  return readPixels(reader, std::move(memory), gray);
+                              });
 }
 
 WorkerAnswer<PopplerPageText> readTextInWorker(const std::string& bytes,
@@ -420,7 +442,7 @@ WorkerAnswer<PopplerPageText> readTextInWorker(const std::string& bytes,
         request.put<std::uint64_t>(bytes.size());
         return std::pair{std::move(request.body()), memoryFileOf(bytes)};
     };
-    return ask<PopplerPageText>(0, write, work,
+    return ask<PopplerPageText>(0, write, work, {},
                                 [](MessageReader& reader, OwnedFd) { return readText(reader); });
 }
 

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,10 +37,15 @@ std::chrono::nanoseconds pageWorkerWait(std::chrono::nanoseconds work);
 // key, so that the next page of it is drawn without sending and parsing it again.
 std::uint64_t newWorkerDocumentKey();
 
+// Asked while a request waits for a worker or its reply; true drops the request and ends the worker
+// doing it (a fresh one takes its place), so that a cancelled drawing stops, not only the waiting.
+using WorkerCancel = std::function<bool()>;
+
 // Draws a page of `bytes` (known by `key`) as PopplerDrawer::draw does, within `work` processor
-// time.
+// time. Throws CancelledError when `shouldCancel` answers true before the reply.
 WorkerAnswer<PopplerPixels> drawInWorker(std::uint64_t key, const std::string& bytes, int pageIndex,
-                                         double dpi, bool gray, std::chrono::nanoseconds work);
+                                         double dpi, bool gray, std::chrono::nanoseconds work,
+                                         const WorkerCancel& shouldCancel = {});
 
 // Reads the first page of `bytes` as readPopplerPageText does, within `work` processor time.
 WorkerAnswer<PopplerPageText> readTextInWorker(const std::string& bytes,
