@@ -8,6 +8,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ std::string pdfKey(std::string_view key);
 // Nested arrays deeper than this come back as none, which also ends reference loops.
 constexpr int maxValueDepth = 32;
 PdfValue toPdfValue(QPDFObjectHandle object, int depth = 0);
+
+// One object: the same object number, or for direct objects the same handle.
+bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b);
+
+// Four upper-case hex digits of the value's low 16 bits, as glyph codes are written.
+void appendHex4(std::string& out, std::uint32_t value);
 
 // A name without its slash, or nullopt for anything else.
 std::optional<std::string> nameOf(QPDFObjectHandle object);

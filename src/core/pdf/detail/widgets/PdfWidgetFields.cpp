@@ -196,12 +196,6 @@ QPDFObjectHandle ownAlternateName(const std::vector<QPDFObjectHandle>& chain)
     return QPDFObjectHandle::newNull();
 }
 
-bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b)
-{
-    const QPDFObjGen idA = a.getObjGen();
-    return idA.isIndirect() ? idA == b.getObjGen() : a.isSameObjectAs(b);
-}
-
 QPDFObjectHandle terminalField(QPDFObjectHandle widget)
 {
     if (widget.hasKey("/T")) {
