@@ -1,6 +1,6 @@
 #include "core/pdf/detail/pagetext/PdfContentWork.h"
 
-#include "core/pdf/detail/drawing/PdfImageCodestreams.h"
+#include "core/pdf/detail/costs/PdfImageCodestreams.h"
 
 #include <algorithm>
 #include <cctype>

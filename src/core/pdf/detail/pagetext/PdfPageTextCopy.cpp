@@ -6,7 +6,7 @@
 #include "core/pdf/detail/PdfPageCopier.h"
 #include "core/pdf/detail/PdfStoredObjects.h"
 #include "core/pdf/detail/PdfStreamData.h"
-#include "core/pdf/detail/drawing/PdfDrawingTables.h"
+#include "core/pdf/detail/costs/PdfDrawingTables.h"
 #include "core/pdf/detail/pagetext/PdfContentWork.h"
 #include "core/pdf/detail/poppler/PdfPoppler.h"
 #include "core/pdf/detail/worker/PdfPageWorkers.h"

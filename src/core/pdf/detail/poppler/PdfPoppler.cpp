@@ -3,7 +3,7 @@
 #include "core/pdf/PdfFileUpdate.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/drawing/PdfCostlyImages.h"
+#include "core/pdf/detail/costs/PdfCostlyImages.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>

@@ -1,7 +1,7 @@
-#include "core/pdf/detail/drawing/PdfCostlyImages.h"
+#include "core/pdf/detail/costs/PdfCostlyImages.h"
 
 #include "core/pdf/PdfPageRasterizer.h"
-#include "core/pdf/detail/drawing/PdfImageCodestreams.h"
+#include "core/pdf/detail/costs/PdfImageCodestreams.h"
 
 #include <qpdf/Buffer.hh>
 

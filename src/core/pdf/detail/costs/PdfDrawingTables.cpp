@@ -1,4 +1,4 @@
-#include "core/pdf/detail/drawing/PdfDrawingTables.h"
+#include "core/pdf/detail/costs/PdfDrawingTables.h"
 
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfStreamData.h"
