@@ -1,6 +1,7 @@
 #include "core/pdf/PdfPageAssembly.h"
 
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfPageCopier.h"
@@ -30,9 +31,6 @@ QPDF& readable(const PdfDocument& document)
     }
     return *pdf;
 }
-
-// Field trees nested deeper than this are cut at that depth.
-constexpr int maxFieldDepth = 64;
 
 // The fields copied with one block of a source's pages: the block's copy of each field or widget,
 // by source object.
@@ -200,10 +198,10 @@ class PageCopier {
         QPDFObjectHandle node = widget;
         QPDFObjectHandle child = mine;
         std::set<QPDFObjGen> chain{widget.getObjGen()};
-        for (int depth = 0;; ++depth) {
+        for (std::size_t depth = 0;; ++depth) {
             auto parent = node.getKey("/Parent");
-            if (!parent.isDictionary() || !parent.isIndirect() || depth >= maxFieldDepth ||
-                !chain.insert(parent.getObjGen()).second) {
+            if (!parent.isDictionary() || !parent.isIndirect() ||
+                depth >= pdf::detail::maxFieldDepth || !chain.insert(parent.getObjGen()).second) {
                 child.removeKey("/Parent");
                 if (child.hasKey("/T") || child.hasKey("/FT") || child.hasKey("/Kids")) {
                     fields.roots.push_back(child);
@@ -372,7 +370,7 @@ void detachFromFields(QPDF& pdf, QPDFObjectHandle widget)
 {
     auto node = widget;
     std::set<QPDFObjGen> visited;
-    for (int depth = 0; depth <= maxFieldDepth; ++depth) {
+    for (std::size_t depth = 0; depth <= pdf::detail::maxFieldDepth; ++depth) {
         if (node.isIndirect() && !visited.insert(node.getObjGen()).second) {
             return;
         }

@@ -1,5 +1,6 @@
 #include "core/pdf/PdfPageCopy.h"
 
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfPageCopier.h"
@@ -60,7 +61,7 @@ QPDFObjectHandle PageCopier::widget(QPDFObjectHandle source)
     QPDFObjGen childSource = source.getObjGen();
     QPDFObjectHandle parent = pdf::detail::keyOf(source, "/Parent");
     for (int depth = 0;
-         parent.isDictionary() && parent.isIndirect() && depth < PdfPageCopier::maxNesting;
+         parent.isDictionary() && parent.isIndirect() && depth < pdf::detail::maxCopyNesting;
          ++depth) {
         const QPDFObjGen id = parent.getObjGen();
         const auto known = m_fields.find(id);

@@ -3,6 +3,7 @@
 // Internal to the PDF layer: turning qpdf objects into plain values.
 
 #include "core/pdf/PdfGeometry.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/PdfValue.h"
 
 #include <qpdf/QPDF.hh>
@@ -23,8 +24,7 @@ QPDFObjectHandle keyOf(QPDFObjectHandle dictionary, const std::string& key);
 // "/TU" and "TU" both give "/TU".
 std::string pdfKey(std::string_view key);
 
-// Nested arrays deeper than this come back as none, which also ends reference loops.
-constexpr int maxValueDepth = 32;
+// Nested arrays deeper than maxValueDepth come back as none, which also ends reference loops.
 PdfValue toPdfValue(QPDFObjectHandle object, int depth = 0);
 
 // One object: the same object number, or for direct objects the same handle.

@@ -207,7 +207,7 @@ QPDFObjectHandle PdfPageCopier::copiedResources(QPDFObjectHandle page, QPDFObjec
 
 QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
 {
-    if (nesting > maxNesting) {
+    if (nesting > maxCopyNesting) {
         leaveOut();
         return QPDFObjectHandle::newNull();
     }

@@ -4,6 +4,8 @@
 // page assembly and flattening take what they meet as it is; the page text copy bounds and decodes
 // what it meets through the hooks.
 
+#include "core/pdf/PdfLimits.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -28,13 +30,7 @@ namespace orvane::pdf::detail {
 // often it is named. What passes the budget is left out.
 class PdfPageCopier {
   public:
-    static constexpr int maxNesting = 100;
-    // The items any source may have copied: far more than any real page holds (a dense form's
-    // page graph is some 30,000, a merge copies each source's pages with one copier), and some
-    // 0.6 s and 200 MB to copy at most.
-    static constexpr std::size_t maxItems = 500'000;
-
-    explicit PdfPageCopier(QPDF& into) : m_into(into), m_itemsLeft(maxItems) {}
+    explicit PdfPageCopier(QPDF& into) : m_into(into), m_itemsLeft(maxCopiedItems) {}
     virtual ~PdfPageCopier() = default;
     PdfPageCopier(const PdfPageCopier&) = delete;
     PdfPageCopier& operator=(const PdfPageCopier&) = delete;
@@ -63,7 +59,6 @@ class PdfPageCopier {
     static std::optional<std::set<std::string>> namesUsedBy(QPDFObjectHandle page,
                                                             QPDFObjectHandle resources,
                                                             std::size_t limit = usedNamesLimit);
-    static constexpr std::size_t usedNamesLimit = 64u << 20;
 
     // False when part of what was met was left out.
     bool isComplete() const { return m_isComplete; }

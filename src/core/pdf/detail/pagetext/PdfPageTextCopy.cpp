@@ -1,6 +1,6 @@
 #include "core/pdf/detail/pagetext/PdfPageTextCopy.h"
 
-#include "core/pdf/PdfTextExtractor.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfPageCopier.h"
@@ -323,8 +323,6 @@ std::size_t PageTextCopier::fontBytes(QPDFObjectHandle font)
             return found->second;
         }
     }
-    // A font reaches its streams within a few levels: font, descendants, descendant, descriptor.
-    constexpr int fontDepth = 4;
     std::size_t bytes = 0;
     std::set<QPDFObjGen> seen;
     std::vector<std::pair<QPDFObjectHandle, int>> pending = {{font, 0}};

@@ -1,5 +1,6 @@
 #include "core/pdf/detail/poppler/PdfPopplerDrawing.h"
 
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/poppler/PdfPopplerImages.h"
 #include "core/pdf/detail/poppler/PdfPopplerWork.h"
@@ -378,10 +379,6 @@ class DeadlineOutputDev : public SplashOutputDev {
     bool leftOut() const { return m_leftOut; }
 
   private:
-    // Two million tiles are a Letter page's pixels at 144 dpi; splash takes about half a second
-    // over them. One by one, the tiles past the deadline cost about a second at the other count.
-    static constexpr double maxPatternTiles = 2'000'000;
-    static constexpr double maxTilesDrawnOneByOne = 100'000;
     static constexpr std::chrono::nanoseconds imagePixelTime{25};
     static constexpr std::chrono::nanoseconds pathCrossingTime{400};
     // A small fill of a split shading, from the operators poppler makes to the pixels.
@@ -390,13 +387,8 @@ class DeadlineOutputDev : public SplashOutputDev {
     // Shading types poppler leaves to the device on request.
     static constexpr int patchMesh = 6;
     static constexpr int tensorPatchMesh = 7;
-    static constexpr int maxClippingGlyphs = 1'000;
-    // Five page-sized groups at 288 dpi, about 200 MB in colour; twenty at 144 dpi.
-    static constexpr double maxGroupPixels = 40'000'000;
     // Making a group's bitmap, drawing into it and painting it.
     static constexpr std::chrono::nanoseconds groupPixelTime{40};
-    // About 64 MB; a page-sized clip at 288 dpi makes 25,000.
-    static constexpr double maxClipCrossings = 4'000'000;
 
     static SplashColorPtr paperColor()
     {
