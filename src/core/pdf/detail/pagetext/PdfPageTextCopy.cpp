@@ -2,8 +2,8 @@
 
 #include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfObjectCopier.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/PdfPageCopier.h"
 #include "core/pdf/detail/PdfStoredObjects.h"
 #include "core/pdf/detail/PdfStreamData.h"
 #include "core/pdf/detail/costs/PdfDrawingTables.h"
@@ -52,11 +52,12 @@ struct DrawingWork {
     }
 };
 
-// Copies what one page uses into another document (PdfPageCopier), decoding every stream, within
+// Copies what one page uses into another document (PdfObjectCopier), decoding every stream, within
 // the limits of PdfTextLimits: what passes one is left out and the copy is marked incomplete.
-class PageTextCopier : public PdfPageCopier {
+class PageTextCopier : public PdfObjectCopier {
   public:
-    PageTextCopier(QPDF& into, const UnreadObjects* unread) : PdfPageCopier(into), m_unread(unread)
+    PageTextCopier(QPDF& into, const UnreadObjects* unread)
+        : PdfObjectCopier(into), m_unread(unread)
     {
     }
 
@@ -612,7 +613,7 @@ PageReadingCopy copyPageForReading(const PdfDocument& document, int pageIndex)
         // so do annotations without appearances. An annotation listed again is read once.
         if (auto annots = source->getKey("/Annots"); annots.isArray()) {
             auto kept = QPDFObjectHandle::newArray();
-            for (auto annotation : PdfPageCopier::listedOnce(annots)) {
+            for (auto annotation : PdfObjectCopier::listedOnce(annots)) {
                 if (copier.isReadable(annotation) && annotation.isDictionary() &&
                     !isWidget(annotation) && copier.hasOwnAppearance(annotation)) {
                     if (!copier.roomForAnnotation(kept.getArrayNItems())) {

@@ -28,12 +28,12 @@ namespace orvane::pdf::detail {
 // its file, so a few kilobytes holding an array of a million numbers, or a file of a few megabytes
 // holding a million entries, are not copied. A long string stored once is copied once however
 // often it is named. What passes the budget is left out.
-class PdfPageCopier {
+class PdfObjectCopier {
   public:
-    explicit PdfPageCopier(QPDF& into) : m_into(into), m_itemsLeft(maxCopiedItems) {}
-    virtual ~PdfPageCopier() = default;
-    PdfPageCopier(const PdfPageCopier&) = delete;
-    PdfPageCopier& operator=(const PdfPageCopier&) = delete;
+    explicit PdfObjectCopier(QPDF& into) : m_into(into), m_itemsLeft(maxCopiedItems) {}
+    virtual ~PdfObjectCopier() = default;
+    PdfObjectCopier(const PdfObjectCopier&) = delete;
+    PdfObjectCopier& operator=(const PdfObjectCopier&) = delete;
 
     // `source` is copied as `copy` wherever it is met (the page an annotation names).
     void copyAs(QPDFObjectHandle source, QPDFObjectHandle copy)
@@ -123,7 +123,7 @@ class PdfPageCopier {
     // Marks an object as being copied while the guard lives.
     class Copying {
       public:
-        Copying(PdfPageCopier& copier, QPDFObjGen id) : m_open(copier.m_open), m_id(id)
+        Copying(PdfObjectCopier& copier, QPDFObjGen id) : m_open(copier.m_open), m_id(id)
         {
             m_isFirst = m_open.insert(id).second;
         }
