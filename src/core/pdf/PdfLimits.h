@@ -79,12 +79,52 @@ struct PdfDrawingLimits {
     static constexpr std::chrono::milliseconds drawingTimePerMegapixel{250};
 };
 
+// What one reading of a document's widgets may keep: their names, values and options, counted
+// for every widget. A long name or value shared by reference by thousands of widgets is kept once
+// per widget, so the bound is on bytes, not on names; a real form keeps a few hundred kilobytes.
+struct PdfWidgetLimits {
+    // Bytes kept per byte of the document, with a floor for small files and an absolute cap.
+    static constexpr std::size_t keptPerDocumentByte = 16;
+    static constexpr std::size_t minimumKeptBytes = 16 * 1024 * 1024;
+    static constexpr std::size_t maximumKeptBytes = 512 * 1024 * 1024;
+
+    static std::size_t keptBytes(std::size_t documentBytes);
+};
+
 } // namespace orvane
 
 namespace orvane::pdf::detail {
 
 // Objects and the file
 
+// "%PDF-" must appear within this many leading bytes.
+inline constexpr std::size_t headerSearchLength = 1024;
+// qpdf lists pages by recursing through the page tree, one stack frame per level: a tree nested
+// some ten thousand levels deep overflows the stack. Real trees are a handful of levels deep.
+inline constexpr std::size_t maxPageTreeDepth = 1000;
+// Every reader shows a page that the page tree lists twice twice over (qpdf gives each listing a
+// copy of its own), and some files do list a page, often a blank one, many times. A small file
+// whose tree repeats a page with its annotations thousands of times is hostile: it opens as tens
+// of thousands of pages whose widgets are all read again. Repeats are allowed up to this cost:
+// one per repeated page plus one per annotation on it.
+inline constexpr std::size_t maxRepeatedPageCost = 10'000;
+// Bounds the comparison of a written copy, so that a damaged field tree cannot make it costly.
+inline constexpr std::size_t maxComparedStrings = 200'000;
+// Outline items nested deeper than this are left out.
+inline constexpr int maxOutlineDepth = 64;
+// Nodes of the embedded files' name tree nested deeper than this are left out.
+inline constexpr int maxNameTreeDepth = 64;
+// Decoding an attachment stops past this many bytes, so a small compressed stream cannot fill
+// memory; it equals the system's limit for all attachments of a document together.
+inline constexpr std::size_t maxAttachmentBytes = 209'715'200;
+// A date layout call is a line; a script that decodes past this is no such call, and is not
+// decoded further (its stored length says nothing of its decoded one).
+inline constexpr std::size_t longestScript = 16384;
+// Saved graphics states nested deeper than any real page uses; past it, saves are only counted
+// so that the matching restores still pair up.
+inline constexpr std::size_t maximumSavedStates = 256;
+// The largest page side PDF readers accept, in points.
+inline constexpr double maximumPageSide = 14400;
 // Nested arrays deeper than this come back as none, which also ends reference loops.
 inline constexpr int maxValueDepth = 32;
 // Object streams a file may have decoded, together: a floor and a share of the file's own bytes.
