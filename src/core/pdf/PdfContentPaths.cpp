@@ -1,5 +1,6 @@
 #include "core/pdf/PdfContentPaths.h"
 
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 
@@ -109,16 +110,12 @@ class PathCollector : public QPDFObjectHandle::TokenFilter {
     }
 
   private:
-    // Deeper nesting than any real page uses; past it, saves are only counted so that the
-    // matching restores still pair up.
-    static constexpr std::size_t maximumSavedStates = 256;
-
     void handleOperator(const std::string& word)
     {
         if (const auto op = pathOperator(word)) {
             m_paths.operations.push_back({*op, std::move(m_operands), m_matrix});
         } else if (word == "q") {
-            if (m_saved.size() < maximumSavedStates) {
+            if (m_saved.size() < pdf::detail::maximumSavedStates) {
                 m_saved.push_back(m_matrix);
             } else {
                 ++m_unsavedStates;

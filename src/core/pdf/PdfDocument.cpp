@@ -2,6 +2,7 @@
 
 #include "core/common/FileIO.h"
 
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfStoredObjects.h"
@@ -250,7 +251,7 @@ namespace {
 bool hasPdfHeader(const std::string& bytes)
 {
     const std::string_view head(bytes.data(),
-                                std::min(bytes.size(), PdfDocument::headerSearchLength));
+                                std::min(bytes.size(), pdf::detail::headerSearchLength));
     return head.find("%PDF-") != std::string_view::npos;
 }
 
@@ -259,16 +260,8 @@ bool isPasswordFailure(const QPDFExc& failure)
     return failure.getErrorCode() == qpdf_e_password;
 }
 
-// qpdf lists pages by recursing through the page tree, one stack frame per level: a tree nested
-// some ten thousand levels deep overflows the stack. Real trees are a handful of levels deep.
-constexpr std::size_t maxPageTreeDepth = 1000;
-
-// Every reader shows a page that the page tree lists twice twice over (qpdf gives each listing a
-// copy of its own), and some files do list a page, often a blank one, many times. A small file
-// whose tree repeats a page with its annotations thousands of times is hostile: it opens as tens
-// of thousands of pages whose widgets are all read again. Repeats are allowed up to this cost:
-// one per repeated page plus one per annotation on it.
-constexpr std::size_t maxRepeatedPageCost = 10'000;
+using pdf::detail::maxPageTreeDepth;
+using pdf::detail::maxRepeatedPageCost;
 
 // AES-256 (revisions 5 and 6) works the key out through thousands of hash rounds, and qpdf's
 // writer keeps the key itself there, where older revisions work it out again from the user
@@ -379,8 +372,7 @@ std::unique_ptr<QPDF> parseChecked(const std::string& bytes, const std::string& 
     return qpdf;
 }
 
-// Bounds the comparison of a written copy, so that a damaged field tree cannot make it costly.
-constexpr std::size_t maxComparedStrings = 200'000;
+using pdf::detail::maxComparedStrings;
 
 void appendValue(std::vector<std::string>& out, QPDFObjectHandle value, int depth)
 {

@@ -42,8 +42,6 @@ bool isPdfError(const Error& error, PdfDocumentError which);
 class PdfDocument {
   public:
     static constexpr std::string_view errorDomain = "OrvaneDesk.PDF";
-    // "%PDF-" must appear within this many leading bytes.
-    static constexpr std::size_t headerSearchLength = 1024;
 
     // Throws Error: cannotRead when the file cannot be read, otherwise as fromBytes.
     static PdfDocument open(const std::filesystem::path& path);

@@ -1,5 +1,6 @@
 #include "core/pdf/PdfEmbeddedFile.h"
 
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 
@@ -11,8 +12,6 @@
 namespace orvane {
 
 namespace {
-
-constexpr int maxTreeDepth = 64;
 
 // Collects decoded bytes up to the limit; past it, only counts them.
 class LimitedSink : public Pipeline {
@@ -85,7 +84,7 @@ struct Walk {
 
     void node(QPDFObjectHandle tree, int depth)
     {
-        if (!tree.isDictionary() || depth > maxTreeDepth) {
+        if (!tree.isDictionary() || depth > pdf::detail::maxNameTreeDepth) {
             return;
         }
         const QPDFObjGen id = tree.getObjGen();

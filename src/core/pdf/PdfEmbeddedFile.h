@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pdf/PdfLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,17 +29,13 @@ struct PdfEmbeddedFile {
 
     bool operator==(const PdfEmbeddedFile&) const = default;
 
-    // Decoding stops past this many bytes per file, so a small compressed stream cannot fill
-    // memory; it equals the system's limit for all attachments of a document together.
-    static constexpr std::size_t defaultMaxBytes = 209'715'200;
-
     // The entries in tree order: each node's own /Names pairs (an unpaired last element ignored,
     // reading stopped at an element that is null), then its /Kids depth first. A pair whose
     // value has no /EF /F stream is skipped. A tree node met twice is read once. Empty for a
     // locked document or a document without the tree. Throws Error damaged when the PDF library
     // fails on the tree's objects.
-    static std::vector<PdfEmbeddedFile> readAll(const PdfDocument& document,
-                                                std::size_t maxBytes = defaultMaxBytes);
+    static std::vector<PdfEmbeddedFile>
+    readAll(const PdfDocument& document, std::size_t maxBytes = pdf::detail::maxAttachmentBytes);
 };
 
 } // namespace orvane

@@ -5,8 +5,8 @@
 #include "core/pdf/PdfDocument.h"
 #include "core/pdf/detail/PdfCompression.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfObjectCopier.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/PdfPageCopier.h"
 #include "core/pdf/detail/drawing/PdfDrawing.h"
 #include "core/pdf/detail/fonts/PdfFontSharing.h"
 #include "core/pdf/detail/widgets/PdfAppearanceBuilder.h"
@@ -37,7 +37,7 @@ constexpr const char* overlayFontName = "Helvetica";
 struct Destination {
     explicit Destination(QPDF& into) : pdf(into), copier(into) {}
     QPDF& pdf;
-    pdf::detail::PdfPageCopier copier;
+    pdf::detail::PdfObjectCopier copier;
 };
 
 // Copies an object of the source into the new document; pages and page tree nodes in place of a

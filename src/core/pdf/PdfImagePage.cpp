@@ -1,6 +1,7 @@
 #include "core/pdf/PdfImagePage.h"
 
 #include "core/common/Error.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfCompression.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/drawing/PdfDrawing.h"
@@ -30,8 +31,7 @@ namespace PdfImagePage {
 
 namespace {
 
-// The largest page side PDF readers accept, in points.
-constexpr double maximumPageSide = 14400;
+using pdf::detail::maximumPageSide;
 
 Error imageError()
 {

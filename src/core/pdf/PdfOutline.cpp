@@ -1,5 +1,6 @@
 #include "core/pdf/PdfOutline.h"
 
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
@@ -11,7 +12,7 @@ namespace orvane {
 
 namespace {
 
-constexpr int maxOutlineDepth = 64;
+using pdf::detail::maxOutlineDepth;
 
 std::vector<PdfOutlineItem> convert(std::vector<QPDFOutlineObjectHelper> items,
                                     const std::map<QPDFObjGen, int>& pageIndices, int depth)

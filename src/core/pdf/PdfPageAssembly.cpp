@@ -1,9 +1,10 @@
 #include "core/pdf/PdfPageAssembly.h"
 
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfObjectCopier.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/PdfPageCopier.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
@@ -31,9 +32,6 @@ QPDF& readable(const PdfDocument& document)
     return *pdf;
 }
 
-// Field trees nested deeper than this are cut at that depth.
-constexpr int maxFieldDepth = 64;
-
 // The fields copied with one block of a source's pages: the block's copy of each field or widget,
 // by source object.
 struct FieldCopies {
@@ -48,9 +46,9 @@ struct FieldCopies {
 // share one copy of that source's field tree, which holds exactly the fields with a widget on a
 // copied page: a root field spread over several pages stays one field with its own name. A field
 // whose full name is already taken in the destination (another source's) is renamed by a suffix.
-class PageCopier {
+class PageBlockCopier {
   public:
-    explicit PageCopier(QPDF& destination)
+    explicit PageBlockCopier(QPDF& destination)
         : m_destination(destination), m_pages(destination), m_form(destination)
     {
     }
@@ -63,7 +61,7 @@ class PageCopier {
                                                       const std::optional<QPDFObjectHandle>& before)
     {
         std::vector<std::optional<QPDFObjectHandle>> copied;
-        pdf::detail::PdfPageCopier copier(m_destination);
+        pdf::detail::PdfObjectCopier copier(m_destination);
         FieldCopies fields;
         std::set<QPDFObjGen> inBlock;
         for (const auto& page : pages) {
@@ -85,7 +83,7 @@ class PageCopier {
     // The page's own entries and those it inherits; its annotations are copied on their own. A
     // page object that cannot be read shows as an empty US Letter page and is copied as one, so
     // the pages after it keep their places.
-    std::optional<QPDFObjectHandle> copyPage(pdf::detail::PdfPageCopier& copier,
+    std::optional<QPDFObjectHandle> copyPage(pdf::detail::PdfObjectCopier& copier,
                                              QPDFObjectHandle page,
                                              const std::optional<QPDFObjectHandle>& before,
                                              FieldCopies& fields)
@@ -115,7 +113,7 @@ class PageCopier {
     }
 
     // The page's entries and those it inherits into `copied`; false past the copier's budget.
-    static bool copyPageEntries(pdf::detail::PdfPageCopier& copier, QPDFObjectHandle page,
+    static bool copyPageEntries(pdf::detail::PdfObjectCopier& copier, QPDFObjectHandle page,
                                 QPDFObjectHandle copied)
     {
         copier.copyAs(page, copied);
@@ -144,7 +142,7 @@ class PageCopier {
     }
 
     // Gives the page annotations of its own, linked into the block's fields.
-    void copyAnnotations(pdf::detail::PdfPageCopier& copier, QPDFObjectHandle source,
+    void copyAnnotations(pdf::detail::PdfObjectCopier& copier, QPDFObjectHandle source,
                          QPDFObjectHandle page, FieldCopies& fields)
     {
         auto annots = source.getKey("/Annots");
@@ -156,7 +154,7 @@ class PageCopier {
         std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> copies;
         auto fresh = QPDFObjectHandle::newArray();
         // An annotation listed again is the same annotation, copied once.
-        for (auto& annotation : pdf::detail::PdfPageCopier::listedOnce(annots)) {
+        for (auto& annotation : pdf::detail::PdfObjectCopier::listedOnce(annots)) {
             if (!annotation.isDictionary()) {
                 continue;
             }
@@ -189,7 +187,7 @@ class PageCopier {
     }
 
     // Hangs the widget's copy under copies of its ancestors, made once per block.
-    void linkWidget(pdf::detail::PdfPageCopier& copier, QPDFObjectHandle widget,
+    void linkWidget(pdf::detail::PdfObjectCopier& copier, QPDFObjectHandle widget,
                     QPDFObjectHandle mine, FieldCopies& fields)
     {
         // A widget met twice in a block (one annotation on two pages) keeps its first field.
@@ -200,10 +198,10 @@ class PageCopier {
         QPDFObjectHandle node = widget;
         QPDFObjectHandle child = mine;
         std::set<QPDFObjGen> chain{widget.getObjGen()};
-        for (int depth = 0;; ++depth) {
+        for (std::size_t depth = 0;; ++depth) {
             auto parent = node.getKey("/Parent");
-            if (!parent.isDictionary() || !parent.isIndirect() || depth >= maxFieldDepth ||
-                !chain.insert(parent.getObjGen()).second) {
+            if (!parent.isDictionary() || !parent.isIndirect() ||
+                depth >= pdf::detail::maxFieldDepth || !chain.insert(parent.getObjGen()).second) {
                 child.removeKey("/Parent");
                 if (child.hasKey("/T") || child.hasKey("/FT") || child.hasKey("/Kids")) {
                     fields.roots.push_back(child);
@@ -227,13 +225,13 @@ class PageCopier {
     // Keeps in each copied field only the kids that were copied, in their order, each once (a kid
     // listed again is the same field), and adds the block's root fields to the destination's form
     // with the source's form defaults.
-    void finishBlock(QPDF& source, pdf::detail::PdfPageCopier& copier, FieldCopies& fields)
+    void finishBlock(QPDF& source, pdf::detail::PdfObjectCopier& copier, FieldCopies& fields)
     {
         for (auto& [original, copy] : fields.parents) {
             auto kept = QPDFObjectHandle::newArray();
             auto kids = original.getKey("/Kids");
             if (kids.isArray()) {
-                for (auto& kid : pdf::detail::PdfPageCopier::listedOnce(kids)) {
+                for (auto& kid : pdf::detail::PdfObjectCopier::listedOnce(kids)) {
                     if (!kid.isIndirect()) {
                         continue;
                     }
@@ -254,7 +252,7 @@ class PageCopier {
 
     // The destination's form gets the source's default resources it lacks; a source default
     // appearance or quadding that differs from the destination's moves onto the copied roots.
-    void takeFormDefaults(QPDF& source, pdf::detail::PdfPageCopier& copier,
+    void takeFormDefaults(QPDF& source, pdf::detail::PdfObjectCopier& copier,
                           const std::vector<QPDFObjectHandle>& roots)
     {
         auto root = m_destination.getRoot();
@@ -372,7 +370,7 @@ void detachFromFields(QPDF& pdf, QPDFObjectHandle widget)
 {
     auto node = widget;
     std::set<QPDFObjGen> visited;
-    for (int depth = 0; depth <= maxFieldDepth; ++depth) {
+    for (std::size_t depth = 0; depth <= pdf::detail::maxFieldDepth; ++depth) {
         if (node.isIndirect() && !visited.insert(node.getObjGen()).second) {
             return;
         }
@@ -416,7 +414,7 @@ std::string assemble(std::span<const Part> parts)
         QPDF output;
         output.setSuppressWarnings(true);
         output.emptyPDF();
-        PageCopier copier(output);
+        PageBlockCopier copier(output);
         std::vector<std::pair<std::string, QPDFObjectHandle>> marks;
         bool wantsOutline = false;
         for (const Part& part : parts) {
@@ -457,7 +455,7 @@ std::string insertPages(const PdfDocument& target, const PdfDocument& source,
         if (index >= 0 && static_cast<std::size_t>(index) < targetPages.size()) {
             before = targetPages[static_cast<std::size_t>(index)];
         }
-        PageCopier copier(pdf);
+        PageBlockCopier copier(pdf);
         pdf::detail::requirePdfVersion(pdf, pdf::detail::declaredPdfVersion(from));
         copier.copy(from, pagesAt(from.getAllPages(), sourcePages), before);
         return pdf::detail::writeQpdf(pdf, true);

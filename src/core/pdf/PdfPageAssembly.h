@@ -14,7 +14,10 @@ class PdfDocument;
 // returns the bytes of a new, unencrypted PDF for the caller to open. Copied pages keep their
 // widgets: their form fields move into the new document's interactive form, and a field whose
 // full name is already taken there is renamed by a suffix, so no two sources' fields merge into
-// one. Throws Error locked for a locked input, cannotSerialize when the PDF library fails.
+// one. A page is copied whole or not at all: when a page to copy has objects nested deeper, or more
+// of them, than the object copier takes, the call throws Error tooLargeToCopy and returns no
+// document with that page cut short. Throws Error locked for a locked input, cannotSerialize when
+// the PDF library fails.
 namespace PdfPageAssembly {
 
 // Pages of one document to copy, in the order given (indices out of range are skipped), with an

@@ -1,8 +1,9 @@
 #include "core/pdf/PdfPageCopy.h"
 
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfObjectCopier.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/PdfPageCopier.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -20,14 +21,14 @@ namespace {
 using pdf::detail::PdfDocumentAccess;
 
 using pdf::detail::isWidget;
-using pdf::detail::PdfPageCopier;
+using pdf::detail::PdfObjectCopier;
 
-// Copies the page's objects as stored (PdfPageCopier), and a field tree only from the widgets of
+// Copies the page's objects as stored (PdfObjectCopier), and a field tree only from the widgets of
 // the page (widget): pages met on the way (a link's destination, an annotation's /P) become null,
 // except the copied page itself.
-class PageCopier : public PdfPageCopier {
+class PageFieldsCopier : public PdfObjectCopier {
   public:
-    using PdfPageCopier::PdfPageCopier;
+    using PdfObjectCopier::PdfObjectCopier;
 
     // A widget with its field and the field's ancestors, up to the top field. The fields keep
     // only the kids copied from this page.
@@ -44,7 +45,7 @@ class PageCopier : public PdfPageCopier {
     std::vector<std::pair<QPDFObjGen, QPDFObjectHandle>> m_topFields;
 };
 
-QPDFObjectHandle PageCopier::widget(QPDFObjectHandle source)
+QPDFObjectHandle PageFieldsCopier::widget(QPDFObjectHandle source)
 {
     if (source.isIndirect()) {
         if (const auto* known = found(source.getObjGen())) {
@@ -60,7 +61,7 @@ QPDFObjectHandle PageCopier::widget(QPDFObjectHandle source)
     QPDFObjGen childSource = source.getObjGen();
     QPDFObjectHandle parent = pdf::detail::keyOf(source, "/Parent");
     for (int depth = 0;
-         parent.isDictionary() && parent.isIndirect() && depth < PdfPageCopier::maxNesting;
+         parent.isDictionary() && parent.isIndirect() && depth < pdf::detail::maxCopyNesting;
          ++depth) {
         const QPDFObjGen id = parent.getObjGen();
         const auto known = m_fields.find(id);
@@ -93,7 +94,7 @@ QPDFObjectHandle PageCopier::widget(QPDFObjectHandle source)
 // The interactive form of the copy: the source's defaults (resources, appearance, quadding,
 // whether appearances are to be made), and as /Fields those top fields of the page's widgets
 // that the source lists; widgets whose fields it does not list stay outside, as in the source.
-void copyInteractiveForm(QPDF& source, QPDF& into, PageCopier& copier)
+void copyInteractiveForm(QPDF& source, QPDF& into, PageFieldsCopier& copier)
 {
     auto form = pdf::detail::keyOf(source.getRoot(), "/AcroForm");
     if (!form.isDictionary()) {
@@ -139,7 +140,7 @@ PdfDocument pageAlone(const PdfDocument& document, int pageIndex)
         auto into = std::make_unique<QPDF>();
         into->setSuppressWarnings(true);
         into->emptyPDF();
-        PageCopier copier(*into);
+        PageFieldsCopier copier(*into);
         auto copy = into->makeIndirectObject(QPDFObjectHandle::newDictionary());
         copier.copyAs(*page, copy);
         // Article beads lead to other pages, a thumbnail is never drawn, and the annotations are
@@ -162,7 +163,7 @@ PdfDocument pageAlone(const PdfDocument& document, int pageIndex)
         }
         if (auto annotations = page->getKey("/Annots"); annotations.isArray()) {
             auto kept = QPDFObjectHandle::newArray();
-            for (auto annotation : PdfPageCopier::listedOnce(annotations)) {
+            for (auto annotation : PdfObjectCopier::listedOnce(annotations)) {
                 if (annotation.isDictionary()) {
                     kept.appendItem(isWidget(annotation) ? copier.widget(annotation)
                                                          : copier.copied(annotation));

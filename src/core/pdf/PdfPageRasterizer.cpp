@@ -44,15 +44,17 @@ PdfRasterImage PdfPageRasterizer::render(int pageIndex, double scale, PdfPixelFo
     const auto& geometry = m_impl->poppler->geometry[static_cast<std::size_t>(pageIndex)];
     const double expectedPixels =
         std::ceil(geometry.displayWidth() * scale) * std::ceil(geometry.displayHeight() * scale);
-    if (!std::isfinite(scale) || scale <= 0 || !(expectedPixels <= double(maxPixelCount))) {
+    if (!std::isfinite(scale) || scale <= 0 ||
+        !(expectedPixels <= double(PdfDrawingLimits::maxPixelCount))) {
         throw pdf::detail::pdfError(PdfDocumentError::imageTooLarge);
     }
 
-    const auto time = drawingTime + std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        drawingTimePerMegapixel * (expectedPixels / 1'000'000));
-    auto answer =
-        pdf::detail::drawInWorker(m_impl->workerKey, m_impl->poppler->bytes, pageIndex, 72 * scale,
-                                  format == PdfPixelFormat::gray8, time, shouldCancel);
+    const auto time = PdfDrawingLimits::drawingTime +
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          PdfDrawingLimits::drawingTimePerMegapixel * (expectedPixels / 1'000'000));
+    auto answer = pdf::detail::drawInWorker(m_impl->workerKey, m_impl->poppler->bytes, pageIndex,
+                                            72 * scale, format == PdfPixelFormat::gray8, time,
+                                            shouldCancel);
     if (answer.failure) {
         throw pdf::detail::pdfError(*answer.failure);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pdf/PdfLimits.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -28,7 +30,7 @@ struct PdfRasterImage {
     PdfPixelFormat format = PdfPixelFormat::gray8;
     double scale = 1;
     std::vector<std::uint8_t> pixels;
-    // False when the drawing passed its time (PdfPageRasterizer::drawingTime) and was cut short
+    // False when the drawing passed its time (PdfDrawingLimits::drawingTime) and was cut short
     // (the pixels are what was drawn before it, the rest of the page blank), or left undrawn a fill
     // of more pattern tiles than a drawing can bound or an image of more pixels than its time left
     // could read.
@@ -38,15 +40,6 @@ struct PdfRasterImage {
 // Renders pages of its own copy of a document. Not safe to share between threads.
 class PdfPageRasterizer {
   public:
-    // Images larger than this are refused before anything is allocated.
-    static constexpr long long maxPixelCount = 100'000'000;
-    // The processor time one drawing may take: a fixed part and a part for every million pixels.
-    // poppler checks it while it draws, so a page that holds more work than that ends there, cut
-    // short (PdfRasterImage::isWhole), whatever the work is. The official forms' slowest page
-    // takes about a second at 288 dpi (7.8 million pixels).
-    static constexpr std::chrono::milliseconds drawingTime{2'000};
-    static constexpr std::chrono::milliseconds drawingTimePerMegapixel{250};
-
     // Throws Error locked while the document is locked, damaged when it cannot be read.
     explicit PdfPageRasterizer(const PdfDocument& document, bool includeWidgets = true);
     PdfPageRasterizer(PdfPageRasterizer&&) noexcept;

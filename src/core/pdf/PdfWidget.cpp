@@ -1,6 +1,7 @@
 #include "core/pdf/PdfWidget.h"
 
 #include "core/common/PdfText.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfStreamData.h"
@@ -74,11 +75,8 @@ std::optional<std::string> keystrokeScriptOf(const std::vector<QPDFObjectHandle>
     if (const auto known = scriptsRead.find(id); known != scriptsRead.end()) {
         return known->second;
     }
-    // A date layout call is a line; a script that decodes past this is no such call, and is not
-    // decoded further (its stored length says nothing of its decoded one).
-    constexpr std::size_t longestScript = 16384;
     std::string text;
-    const auto data = pdf::detail::appendStreamData(script, text, longestScript);
+    const auto data = pdf::detail::appendStreamData(script, text, pdf::detail::longestScript);
     std::optional<std::string> found;
     if (data.isWithinLimit && data.isDecoded && data.isWhole) {
         found = std::move(text);

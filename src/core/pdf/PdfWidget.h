@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pdf/PdfAnnotation.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/PdfValue.h"
 
 #include <cstddef>
@@ -26,18 +27,6 @@ struct PdfChoiceOption {
     std::string label;
 
     bool operator==(const PdfChoiceOption&) const = default;
-};
-
-// What one reading of a document's widgets may keep: their names, values and options, counted
-// for every widget. A long name or value shared by reference by thousands of widgets is kept once
-// per widget, so the bound is on bytes, not on names; a real form keeps a few hundred kilobytes.
-struct PdfWidgetLimits {
-    // Bytes kept per byte of the document, with a floor for small files and an absolute cap.
-    static constexpr std::size_t keptPerDocumentByte = 16;
-    static constexpr std::size_t minimumKeptBytes = 16 * 1024 * 1024;
-    static constexpr std::size_t maximumKeptBytes = 512 * 1024 * 1024;
-
-    static std::size_t keptBytes(std::size_t documentBytes);
 };
 
 // A widget annotation with the attributes of the form field it belongs to. The field chain is

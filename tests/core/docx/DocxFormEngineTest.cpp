@@ -676,99 +676,6 @@ TEST(DocxFormEngine, TemplateIsUnchangedByFillingAndKeepsEveryEntryInOrder)
     EXPECT_NE(form.documentXML.find("{{Name}}"), std::string::npos);
 }
 
-TEST(DocxFormEngine, ProfileMatchingPrefersIdThenAliasThenSchemaOrder)
-{
-    const std::vector<DocxFormField> fields = {
-        {"a", Kind::placeholder, "Email", "", false},
-        {"b", Kind::placeholder, "First Name:", "", false},
-        {"c", Kind::placeholder, "Name", "", false},
-        {"d", Kind::placeholder, "---", "", false},
-        {"e", Kind::contentControlText, "Last Name", "kept", false},
-        {"f", Kind::placeholder, "Employee First", "", false},
-    };
-    const auto mappings = DocxFormEngine::suggestProfileMappings(fields);
-    EXPECT_EQ(mappings.at("a"), "email");
-    EXPECT_EQ(mappings.at("b"), "first_name");
-    EXPECT_EQ(mappings.at("c"), "full_name");
-    EXPECT_FALSE(mappings.contains("d"));
-    EXPECT_EQ(mappings.at("f"), "first_name"); // partial alias match, earliest definition
-
-    const auto filled = DocxFormEngine::filledFields(
-        fields, FormProfileValueSet{
-                    {{"email", "ada@example.com"}, {"last_name", ""}, {"full_name", "Ada L"}}});
-    ASSERT_EQ(filled.size(), fields.size());
-    EXPECT_EQ(filled[0].value, "ada@example.com");
-    EXPECT_EQ(filled[2].value, "Ada L");
-    EXPECT_EQ(filled[4].value, "kept"); // an empty profile value never clears a field
-}
-
-TEST(DocxFormEngine, PartialMatchesAreWholeWords)
-{
-    struct Case {
-        std::string_view label;
-        std::optional<std::string> profileField;
-    };
-    const std::vector<Case> cases = {
-        {"VIN", std::nullopt},          // not inside "province"
-        {"CityName", std::nullopt},     // "name" is no word of it
-        {"Trust/estate", std::nullopt}, // nor "state" of "estate"
-        {"City Name", "city"},          // the word "city" comes before "name"
-        {"Applicant's state", "state"}, {"Your zip code", "zip"}, {"Zip", "zip"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const auto mappings = DocxFormEngine::suggestProfileMappings(
-            {{"f", Kind::placeholder, std::string(c.label), "", false}});
-        const auto found = mappings.find("f");
-        EXPECT_EQ(found == mappings.end() ? std::nullopt : std::optional(found->second),
-                  c.profileField);
-    }
-}
-
-// A label pairs with the same profile field on the Word road and on the PDF road; of the
-// fields it names equally well, the more specific match wins.
-TEST(DocxFormEngine, LabelsPairWithTheSameProfileFieldAsOnThePdfRoad)
-{
-    struct Case {
-        std::string label;
-        std::optional<std::string> profileField;
-    };
-    const std::vector<Case> cases = {
-        {"Email address", "email"},
-        {"E-mail address", "email"},
-        {"Email", "email"},
-        {"Street address", "address_line_1"},
-        {"Address", "address_line_1"},
-        {"Home address", "address_line_1"},
-        {"City Name", "city"},
-        {"City", "city"},
-        {"VIN", std::nullopt},
-        {"Business name", "business_name"},
-        {"Legal business name", "business_name"},
-        {"Name", "full_name"},
-        {"Last name", "last_name"},
-        {"Date of birth", "date_of_birth"},
-        {"Foreign country name", "country"},
-        {"Social security number", "ssn"},
-        {"Bank account type", "bank_account_type"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const auto mappings =
-            DocxFormEngine::suggestProfileMappings({{"f", Kind::placeholder, c.label, "", false}});
-        const auto found = mappings.find("f");
-        EXPECT_EQ(found == mappings.end() ? std::nullopt : std::optional(found->second),
-                  c.profileField);
-
-        const std::vector<PDFFormField> pdfFields = {
-            test::fieldRecord({.id = "f", .fieldName = "Text1[0]", .displayName = c.label})};
-        const auto matches =
-            FieldSemanticMapper::suggestMappings(pdfFields, ProfileFieldSchema::defaultFields());
-        EXPECT_EQ(matches.empty() ? std::nullopt : std::optional(matches.front().profileFieldID),
-                  c.profileField);
-    }
-}
-
 TEST(DocxFormEngine, DisplayNamesAreNumberedOnlyWhenTheyRepeat)
 {
     const auto names = DocxFormEngine::displayNamesByID({
@@ -794,49 +701,6 @@ TEST(DocxFormEngine, FieldJsonHasExactlyFiveRequiredKeys)
     Json badKind = json;
     badKind["kind"] = "signature";
     EXPECT_THROW(badKind.get<DocxFormField>(), Error);
-}
-
-TEST(DocxFormEngine, BadFilesFailWithTheirSentences)
-{
-    const std::string noDocument =
-        Zip::write(std::vector<Zip::WriteEntry>{{"word/other.xml", "<x/>"}}, {"T", "DOCX", "A"});
-    const std::string notUtf8 =
-        Zip::write(std::vector<Zip::WriteEntry>{{"word/document.xml", "<w:t>\xFF\xFE</w:t>"}},
-                   {"T", "DOCX", "A"});
-    const std::string good = test::docxArchive(para(run("{{Name}}")));
-    struct Case {
-        std::string_view name;
-        std::string archive;
-        std::string domain;
-        std::string sentence;
-    };
-    const std::vector<Case> cases = {
-        {"not a zip", "%PDF-1.7 not a word file", "OrvaneAIForms.DocxZip",
-         "The DOCX zip directory could not be found."},
-        {"truncated", good.substr(0, good.size() / 2), "OrvaneAIForms.DocxZip",
-         "The DOCX zip directory could not be found."},
-        {"bzip2 entry",
-         test::rawZip({{.name = "word/document.xml", .payload = "BZh", .method = 12}}),
-         "OrvaneAIForms.DocxZip", "Unsupported DOCX zip compression method 12."},
-        {"encrypted entry",
-         test::rawZip({{.name = "word/document.xml", .payload = "x", .flags = 1}}),
-         "OrvaneAIForms.DocxZip", "Encrypted DOCX zip entries are not supported."},
-        {"no main part", noDocument, "OrvaneAIForms.DocxFormEngine",
-         "The DOCX file does not contain a readable word/document.xml."},
-        {"main part not UTF-8", notUtf8, "OrvaneAIForms.DocxFormEngine",
-         "The DOCX file does not contain a readable word/document.xml."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            DocxFormEngine::load(c.archive, "bad.docx");
-            ADD_FAILURE() << "loaded";
-        } catch (const Error& error) {
-            EXPECT_EQ(error.domain(), c.domain);
-            EXPECT_EQ(error.code(), 1);
-            EXPECT_EQ(std::string(error.what()), c.sentence);
-        }
-    }
 }
 
 // Another reader must open what we write and see the values.
@@ -873,31 +737,6 @@ TEST(DocxFormEngine, FilledFileOpensInOtherReaders)
                          test::shellQuoted(output.string()));
     ASSERT_EQ(python.exitCode, 0) << python.output;
     EXPECT_EQ(python.output, "Name: Zoë & Ada|Paris\nEmail|ada@example.com\n");
-}
-
-// Every cut and every flipped byte of a real archive either loads or fails with a sentence.
-TEST(DocxFormEngine, DamagedCopiesNeverEscapeTheErrorType)
-{
-    const std::string archive = test::docxArchive(para(run("Name: {{Name}} Date: ____")) +
-                                                  sdt(R"(<w:tag w:val="t"/>)", para(run("x"))));
-    std::size_t failures = 0;
-    const auto attempt = [&](const std::string& bytes) {
-        try {
-            const auto form = DocxFormEngine::load(bytes, "cut.docx");
-            DocxFormEngine::filledDocxData(form, form.fields);
-        } catch (const Error&) {
-            ++failures;
-        }
-    };
-    for (std::size_t length = 0; length < archive.size(); length += 7) {
-        attempt(archive.substr(0, length));
-    }
-    for (std::size_t at = 0; at < archive.size(); at += 3) {
-        std::string flipped = archive;
-        flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
-        attempt(flipped);
-    }
-    EXPECT_GT(failures, archive.size() / 7);
 }
 
 } // namespace

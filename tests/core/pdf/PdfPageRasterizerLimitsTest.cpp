@@ -1,5 +1,6 @@
 #include "core/common/Error.h"
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/PdfPageRasterizer.h"
 #include "support/ExpectError.h"
 #include "support/HandWrittenPdf.h"
@@ -40,9 +41,9 @@ std::chrono::nanoseconds drawingBudget()
     std::chrono::nanoseconds deadlines{};
     for (const auto& [scale, format] : drawings) {
         const double megapixels = std::ceil(612 * scale) * std::ceil(792 * scale) / 1e6;
-        deadlines += PdfPageRasterizer::drawingTime +
+        deadlines += PdfDrawingLimits::drawingTime +
                      std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         PdfPageRasterizer::drawingTimePerMegapixel * megapixels);
+                         PdfDrawingLimits::drawingTimePerMegapixel * megapixels);
     }
     return 2 * stretch * deadlines;
 }

@@ -321,4 +321,18 @@ void requirePdfVersion(QPDF& pdf, const std::string& version)
     }
 }
 
+bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b)
+{
+    const QPDFObjGen idA = a.getObjGen();
+    return idA.isIndirect() ? idA == b.getObjGen() : a.isSameObjectAs(b);
+}
+
+void appendHex4(std::string& out, std::uint32_t value)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += digits[(value >> shift) & 0xF];
+    }
+}
+
 } // namespace orvane::pdf::detail

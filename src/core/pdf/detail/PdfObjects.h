@@ -3,11 +3,13 @@
 // Internal to the PDF layer: turning qpdf objects into plain values.
 
 #include "core/pdf/PdfGeometry.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/PdfValue.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,9 +24,14 @@ QPDFObjectHandle keyOf(QPDFObjectHandle dictionary, const std::string& key);
 // "/TU" and "TU" both give "/TU".
 std::string pdfKey(std::string_view key);
 
-// Nested arrays deeper than this come back as none, which also ends reference loops.
-constexpr int maxValueDepth = 32;
+// Nested arrays deeper than maxValueDepth come back as none, which also ends reference loops.
 PdfValue toPdfValue(QPDFObjectHandle object, int depth = 0);
+
+// One object: the same object number, or for direct objects the same handle.
+bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b);
+
+// Four upper-case hex digits of the value's low 16 bits, as glyph codes are written.
+void appendHex4(std::string& out, std::uint32_t value);
 
 // A name without its slash, or nullopt for anything else.
 std::optional<std::string> nameOf(QPDFObjectHandle object);

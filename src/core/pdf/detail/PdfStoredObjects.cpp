@@ -1,5 +1,6 @@
 #include "core/pdf/detail/PdfStoredObjects.h"
 
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfStreamData.h"
 
 #include <algorithm>
@@ -239,8 +240,8 @@ bool StoredObjects::readCloses(QPDFObjGen id) const
 
 std::size_t objectStreamBudget(std::size_t fileBytes)
 {
-    constexpr std::size_t floor = std::size_t{4} << 20;
-    constexpr std::size_t perFileByte = 8;
+    constexpr std::size_t floor = objectStreamFloorBytes;
+    constexpr std::size_t perFileByte = objectStreamBytesPerFileByte;
     return fileBytes > (SIZE_MAX - floor) / perFileByte ? SIZE_MAX
                                                         : floor + perFileByte * fileBytes;
 }

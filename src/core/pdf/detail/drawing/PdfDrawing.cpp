@@ -685,14 +685,6 @@ std::vector<QPDFObjectHandle> PdfDrawingBatch::importInto(QPDF& destination)
     return forms;
 }
 
-void appendHex4(std::string& out, std::uint32_t value)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        out += digits[(value >> shift) & 0xF];
-    }
-}
-
 std::string pdfNumber(double value)
 {
     if (!std::isfinite(value)) {

@@ -120,9 +120,6 @@ class PdfDrawingBatch {
     bool m_usesReplacementText = false;
 };
 
-// Four upper-case hex digits of the value's low 16 bits, as glyph codes are written.
-void appendHex4(std::string& out, std::uint32_t value);
-
 // A number for a content stream: fixed notation, at most four decimals, no trailing zeros.
 std::string pdfNumber(double value);
 std::string pdfMatrixOperands(const PdfMatrix& m);

@@ -3,7 +3,6 @@
 #include "core/common/Text.h"
 #include "core/pdf/detail/PdfCompression.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/widgets/PdfWidgetFields.h"
 
 #include <qpdf/Constants.h>
 #include <qpdf/Pl_QPDFTokenizer.hh>

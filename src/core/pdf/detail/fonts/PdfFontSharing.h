@@ -5,7 +5,6 @@
 // several, they become one subset of all their glyphs, and the forms still shown are rewritten to
 // its codes.
 
-#include "core/pdf/detail/drawing/PdfDrawing.h"
 #include "core/pdf/detail/fonts/PdfFontEmbedding.h"
 
 #include <qpdf/QPDF.hh>

@@ -1,6 +1,7 @@
 #include "core/pdf/detail/pagetext/PdfContentWork.h"
 
-#include "core/pdf/detail/drawing/PdfImageCodestreams.h"
+#include "core/pdf/PdfLimits.h"
+#include "core/pdf/detail/costs/PdfImageCodestreams.h"
 
 #include <algorithm>
 #include <cctype>
@@ -153,9 +154,6 @@ double numberIn(std::string_view text)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && value > 0 ? value : 0;
 }
-
-// A JPEG's frame lies in its first bytes, after its metadata.
-constexpr std::size_t codedHeadBytes = std::size_t{1} << 16;
 
 // Data through an ASCIIHex or ASCII85 filter, as far as it goes; nothing for another filter.
 std::optional<std::string> textDecoded(std::string_view data, std::string_view filter)

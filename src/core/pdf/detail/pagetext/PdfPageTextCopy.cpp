@@ -1,12 +1,12 @@
 #include "core/pdf/detail/pagetext/PdfPageTextCopy.h"
 
-#include "core/pdf/PdfTextExtractor.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
+#include "core/pdf/detail/PdfObjectCopier.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/PdfPageCopier.h"
 #include "core/pdf/detail/PdfStoredObjects.h"
 #include "core/pdf/detail/PdfStreamData.h"
-#include "core/pdf/detail/drawing/PdfDrawingTables.h"
+#include "core/pdf/detail/costs/PdfDrawingTables.h"
 #include "core/pdf/detail/pagetext/PdfContentWork.h"
 #include "core/pdf/detail/poppler/PdfPoppler.h"
 #include "core/pdf/detail/worker/PdfPageWorkers.h"
@@ -52,11 +52,12 @@ struct DrawingWork {
     }
 };
 
-// Copies what one page uses into another document (PdfPageCopier), decoding every stream, within
+// Copies what one page uses into another document (PdfObjectCopier), decoding every stream, within
 // the limits of PdfTextLimits: what passes one is left out and the copy is marked incomplete.
-class PageTextCopier : public PdfPageCopier {
+class PageTextCopier : public PdfObjectCopier {
   public:
-    PageTextCopier(QPDF& into, const UnreadObjects* unread) : PdfPageCopier(into), m_unread(unread)
+    PageTextCopier(QPDF& into, const UnreadObjects* unread)
+        : PdfObjectCopier(into), m_unread(unread)
     {
     }
 
@@ -323,8 +324,6 @@ std::size_t PageTextCopier::fontBytes(QPDFObjectHandle font)
             return found->second;
         }
     }
-    // A font reaches its streams within a few levels: font, descendants, descendant, descriptor.
-    constexpr int fontDepth = 4;
     std::size_t bytes = 0;
     std::set<QPDFObjGen> seen;
     std::vector<std::pair<QPDFObjectHandle, int>> pending = {{font, 0}};
@@ -614,7 +613,7 @@ PageReadingCopy copyPageForReading(const PdfDocument& document, int pageIndex)
         // so do annotations without appearances. An annotation listed again is read once.
         if (auto annots = source->getKey("/Annots"); annots.isArray()) {
             auto kept = QPDFObjectHandle::newArray();
-            for (auto annotation : PdfPageCopier::listedOnce(annots)) {
+            for (auto annotation : PdfObjectCopier::listedOnce(annots)) {
                 if (copier.isReadable(annotation) && annotation.isDictionary() &&
                     !isWidget(annotation) && copier.hasOwnAppearance(annotation)) {
                     if (!copier.roomForAnnotation(kept.getArrayNItems())) {

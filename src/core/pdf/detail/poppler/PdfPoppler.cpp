@@ -1,9 +1,10 @@
 #include "core/pdf/detail/poppler/PdfPoppler.h"
 
 #include "core/pdf/PdfFileUpdate.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 #include "core/pdf/detail/PdfObjects.h"
-#include "core/pdf/detail/drawing/PdfCostlyImages.h"
+#include "core/pdf/detail/costs/PdfCostlyImages.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -53,12 +54,6 @@ void removeWidgets(QPDF& qpdf)
     }
     qpdf.getRoot().removeKey("/AcroForm");
 }
-
-// poppler walks form fields recursively, down through /Kids and up through /Parent, and reads the
-// ancestors again on every level: a field tree a thousand levels deep takes seconds, three
-// thousand half a minute, and deeper ones overflow the stack. The layer reads no field chain
-// deeper than this either.
-constexpr std::size_t maxFieldDepth = 64;
 
 bool hasDeepFieldTree(QPDF& qpdf)
 {
@@ -137,13 +132,6 @@ PageAnnotations readPageAnnotations(QPDF& qpdf)
     return read;
 }
 
-// poppler reads a field's inherited entries (type, flags, appearance, value) by parsing each of
-// its ancestors again, entry by entry: a parent of 1,000 widget kids took 4 s before its first
-// page drew and 4,000 over a minute; a long name on the parent costs as much by its bytes. What
-// it parses grows with the size of the ancestors of every field, summed; past this bound the copy
-// leaves the form out as for trees too deep.
-constexpr std::size_t maxInheritedReading = 250'000;
-
 // What parsing the object costs: a unit per token, strings and names by their bytes, and objects
 // it refers to one unit each; counted up to a little past `bound`.
 std::size_t parsedSize(QPDFObjectHandle object, std::size_t bound)
@@ -178,11 +166,6 @@ std::size_t parsedSize(QPDFObjectHandle object, std::size_t bound)
     }
     return size;
 }
-
-// poppler finds the field of each widget a page lists by going through all the form's fields: a
-// page of 10,000 widgets, each a field, took 7 s before it drew. Past this many widgets on one
-// page times fields, the copy leaves the form out too.
-constexpr std::size_t maxWidgetSearch = 4'000'000;
 
 // Whether poppler would parse the form's ancestors past maxInheritedReading, or search its fields
 // past maxWidgetSearch, given the most widgets a page lists. For a tree no deeper than
@@ -284,13 +267,6 @@ bool listsAgain(QPDF& qpdf, bool dropRepeats)
     }
     return repeats;
 }
-
-// poppler finds the page an annotation names (/P) by walking the page list from its start: for
-// every widget of the form when a page is first drawn, and for every annotation of the drawn page.
-// A form of 50,000 pages with a field on each took 47 s to draw its first page. Past this many
-// such names times pages, the copy leaves the names out: a page draws the annotations it lists
-// whichever page they name.
-constexpr std::size_t maxPageLookups = 1'000'000;
 
 // The pages' annotations and the form's fields that name a page, each once.
 std::vector<QPDFObjectHandle> namingAPage(QPDF& qpdf)

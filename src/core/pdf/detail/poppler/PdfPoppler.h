@@ -3,6 +3,7 @@
 // Internal to the PDF layer: the copies of a PdfDocument that poppler reads.
 
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/PdfPageGeometry.h"
 
 #include <qpdf/QPDFObjectHandle.hh>
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace orvane::pdf::detail {
-
-// poppler refuses, as malformed, a page that lists more annotations than this.
-inline constexpr int maxPopplerPageAnnotations = 10'000;
 
 // The bytes a page worker draws (poppler reads them in place) and the geometry of their pages as
 // the qpdf side reads it.

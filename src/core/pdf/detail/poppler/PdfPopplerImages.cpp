@@ -1,5 +1,7 @@
 #include "core/pdf/detail/poppler/PdfPopplerImages.h"
 
+#include "core/pdf/PdfLimits.h"
+
 #include <Object.h>
 #include <Stream.h>
 
@@ -10,11 +12,6 @@
 namespace orvane::pdf::detail {
 
 namespace {
-
-// A JPEG or JPEG 2000 declares its size in its first bytes, after any metadata; a JBIG2 stream
-// in its segments' headers throughout, and a page's segments take a few hundred kilobytes.
-constexpr std::size_t headBytes = std::size_t{1} << 20;
-constexpr std::size_t segmentBytes = std::size_t{16} << 20;
 
 std::optional<ImageDecoding> declaredBy(ImageCodec codec, Stream& coded)
 {

@@ -2,7 +2,7 @@
 
 // Internal to the PDF layer: what poppler's image decoders do before an image's first row is read.
 
-#include "core/pdf/detail/drawing/PdfImageCodestreams.h"
+#include "core/pdf/detail/costs/PdfImageCodestreams.h"
 
 // Object.h first: it includes Stream.h halfway, where its own inline functions need it.
 #include <Object.h>

@@ -1,6 +1,6 @@
 #include "core/pdf/detail/poppler/PdfPopplerText.h"
 
-#include "core/pdf/PdfTextExtractor.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfDocumentAccess.h"
 
 #include <PDFDoc.h>

@@ -1,5 +1,6 @@
 #include "core/pdf/detail/widgets/PdfWidgetFields.h"
 
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfObjects.h"
 
 #include <algorithm>
@@ -11,9 +12,6 @@
 namespace orvane::pdf::detail {
 
 namespace {
-
-// Deeper field trees than this are treated as damaged.
-constexpr std::size_t maxChainLength = 64;
 
 std::vector<std::string_view> tokens(std::string_view text)
 {
@@ -125,7 +123,7 @@ std::vector<QPDFObjectHandle> fieldChain(QPDFObjectHandle widget)
     std::vector<QPDFObjectHandle> chain;
     std::set<QPDFObjGen> seen;
     QPDFObjectHandle node = widget;
-    while (node.isDictionary() && chain.size() < maxChainLength) {
+    while (node.isDictionary() && chain.size() < maxFieldDepth) {
         const QPDFObjGen id = node.getObjGen();
         if (id.isIndirect() && !seen.insert(id).second) {
             break;
@@ -194,12 +192,6 @@ QPDFObjectHandle ownAlternateName(const std::vector<QPDFObjectHandle>& chain)
         }
     }
     return QPDFObjectHandle::newNull();
-}
-
-bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b)
-{
-    const QPDFObjGen idA = a.getObjGen();
-    return idA.isIndirect() ? idA == b.getObjGen() : a.isSameObjectAs(b);
 }
 
 QPDFObjectHandle terminalField(QPDFObjectHandle widget)

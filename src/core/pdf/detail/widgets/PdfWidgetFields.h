@@ -70,9 +70,6 @@ std::optional<std::string> qualifiedFieldName(const std::vector<QPDFObjectHandle
 // button sees its group's /TU but no field sees an ancestor's.
 QPDFObjectHandle ownAlternateName(const std::vector<QPDFObjectHandle>& chain);
 
-// One object: the same object number, or for direct objects the same handle.
-bool sameObject(QPDFObjectHandle a, QPDFObjectHandle b);
-
 // The dictionary that owns the value (/V) of the widget's field: the widget itself when it has a
 // /T or no parent (a merged field and widget), else its parent.
 QPDFObjectHandle terminalField(QPDFObjectHandle widget);

@@ -15,6 +15,8 @@
 // whether whole (std::uint8_t), the text, the number of words (std::uint64_t) and each word's text,
 // x, y, width, height (double each) and whether a space follows (std::uint8_t).
 
+#include "core/pdf/PdfLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,10 +25,5 @@ namespace orvane::pdf::detail {
 enum class PageWorkKind : std::uint8_t { draw = 1, readText = 2 };
 
 enum class PageWorkStatus : std::uint8_t { done = 0, failed = 1 };
-
-// A request holds a document, which the program has already read within its own budgets.
-inline constexpr std::size_t maxPageWorkRequestBytes = std::size_t{4} << 30;
-// A reply holds a page's text and words; the worker's memory cap bounds them well below this.
-inline constexpr std::size_t maxPageWorkReplyBytes = std::size_t{512} << 20;
 
 } // namespace orvane::pdf::detail

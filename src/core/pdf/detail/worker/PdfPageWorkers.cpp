@@ -1,7 +1,7 @@
 #include "core/pdf/detail/worker/PdfPageWorkers.h"
 
 #include "core/common/Cancelled.h"
-#include "core/pdf/PdfPageRasterizer.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/poppler/PdfWorkDeadline.h"
 #include "core/pdf/detail/worker/PdfPageWork.h"
 #include "core/pdf/detail/worker/PdfWorkerChannel.h"
@@ -340,7 +340,7 @@ std::optional<PopplerPixels> readPixels(MessageReader& reader, OwnedFd memory, b
     const long long perPixel = gray ? 1 : 4;
     if (!reader.isOk() || !memory.isOpen() || pixels.width <= 0 || pixels.height <= 0 ||
         pixels.bytesPerRow != pixels.width * perPixel ||
-        static_cast<long long>(pixels.width) * pixels.height > PdfPageRasterizer::maxPixelCount) {
+        static_cast<long long>(pixels.width) * pixels.height > PdfDrawingLimits::maxPixelCount) {
         return std::nullopt;
     }
     const auto size =

@@ -7,6 +7,7 @@
 // several threads: each request has a worker of its own while it runs.
 
 #include "core/pdf/PdfDocument.h"
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/poppler/PdfPopplerDrawing.h"
 #include "core/pdf/detail/poppler/PdfPopplerText.h"
 
@@ -24,9 +25,6 @@ template <typename Result> struct WorkerAnswer {
     std::optional<Result> result;
     std::optional<PdfDocumentError> failure;
 };
-
-// The address space a worker may take.
-inline constexpr std::size_t pageWorkerMemory = std::size_t{512} << 20;
 
 // The processor time a worker may use on a request of `work` before the program ends it: the work
 // and half a second for everything around it, stretched as WorkDeadline is. By the clock the

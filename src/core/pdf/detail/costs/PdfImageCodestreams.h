@@ -3,6 +3,8 @@
 // Internal to the PDF layer: the size an image's own coded data declares, for the decoders that
 // decode a whole image before its first row is read.
 
+#include "core/pdf/PdfLimits.h"
+
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -10,9 +12,6 @@
 namespace orvane::pdf::detail {
 
 enum class ImageCodec { jpeg, jpeg2000, jbig2 };
-
-// The most an image may decode to: a colour JPEG 2000 scan of a Letter page at 600 dpi.
-constexpr double maxDecodedImageBytes = 448.0 * 1024 * 1024;
 
 // The key, without its slash, that marks an image left out of the copy handed to poppler.
 constexpr const char* leftOutImageKey = "OrvaneLeftOut";

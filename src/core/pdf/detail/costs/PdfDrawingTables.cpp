@@ -1,5 +1,6 @@
-#include "core/pdf/detail/drawing/PdfDrawingTables.h"
+#include "core/pdf/detail/costs/PdfDrawingTables.h"
 
+#include "core/pdf/PdfLimits.h"
 #include "core/pdf/detail/PdfObjects.h"
 #include "core/pdf/detail/PdfStreamData.h"
 
@@ -30,8 +31,6 @@ class TableCounter {
     }
 
   public:
-    static constexpr int deepestBlock = 100;
-
     // The deepest nesting of a calculator program's blocks, comments aside.
     static int blockNesting(std::string_view code)
     {
@@ -55,8 +54,6 @@ class TableCounter {
     // What parsing the function once holds: its table, or its parts' tables for each listing.
     std::size_t valuesOfOneParse(QPDFObjectHandle function, int depth)
     {
-        // Parts nested deeper than any real function are counted as past the limit.
-        constexpr int deepestPart = 64;
         if (depth > deepestPart) {
             return m_limit + 1;
         }

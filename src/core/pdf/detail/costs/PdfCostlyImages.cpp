@@ -1,7 +1,7 @@
-#include "core/pdf/detail/drawing/PdfCostlyImages.h"
+#include "core/pdf/detail/costs/PdfCostlyImages.h"
 
-#include "core/pdf/PdfPageRasterizer.h"
-#include "core/pdf/detail/drawing/PdfImageCodestreams.h"
+#include "core/pdf/PdfLimits.h"
+#include "core/pdf/detail/costs/PdfImageCodestreams.h"
 
 #include <qpdf/Buffer.hh>
 
@@ -40,7 +40,7 @@ bool decodesPastItsBound(QPDFObjectHandle image)
     const std::string_view coded(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
     const auto decoding = declaredDecoding(ImageCodec::jpeg2000, coded, true);
     return !decoding || decoding->bytes > maxDecodedImageBytes ||
-           decoding->time > PdfPageRasterizer::drawingTime;
+           decoding->time > PdfDrawingLimits::drawingTime;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // Internal to the PDF layer: images poppler would decode past any bound before a drawing device
 // could weigh them.
 
-#include "core/pdf/detail/drawing/PdfImageCodestreams.h"
+#include "core/pdf/detail/costs/PdfImageCodestreams.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>

@@ -4,6 +4,8 @@
 // page assembly and flattening take what they meet as it is; the page text copy bounds and decodes
 // what it meets through the hooks.
 
+#include "core/pdf/PdfLimits.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -26,18 +28,12 @@ namespace orvane::pdf::detail {
 // its file, so a few kilobytes holding an array of a million numbers, or a file of a few megabytes
 // holding a million entries, are not copied. A long string stored once is copied once however
 // often it is named. What passes the budget is left out.
-class PdfPageCopier {
+class PdfObjectCopier {
   public:
-    static constexpr int maxNesting = 100;
-    // The items any source may have copied: far more than any real page holds (a dense form's
-    // page graph is some 30,000, a merge copies each source's pages with one copier), and some
-    // 0.6 s and 200 MB to copy at most.
-    static constexpr std::size_t maxItems = 500'000;
-
-    explicit PdfPageCopier(QPDF& into) : m_into(into), m_itemsLeft(maxItems) {}
-    virtual ~PdfPageCopier() = default;
-    PdfPageCopier(const PdfPageCopier&) = delete;
-    PdfPageCopier& operator=(const PdfPageCopier&) = delete;
+    explicit PdfObjectCopier(QPDF& into) : m_into(into), m_itemsLeft(maxCopiedItems) {}
+    virtual ~PdfObjectCopier() = default;
+    PdfObjectCopier(const PdfObjectCopier&) = delete;
+    PdfObjectCopier& operator=(const PdfObjectCopier&) = delete;
 
     // `source` is copied as `copy` wherever it is met (the page an annotation names).
     void copyAs(QPDFObjectHandle source, QPDFObjectHandle copy)
@@ -63,7 +59,6 @@ class PdfPageCopier {
     static std::optional<std::set<std::string>> namesUsedBy(QPDFObjectHandle page,
                                                             QPDFObjectHandle resources,
                                                             std::size_t limit = usedNamesLimit);
-    static constexpr std::size_t usedNamesLimit = 64u << 20;
 
     // False when part of what was met was left out.
     bool isComplete() const { return m_isComplete; }
@@ -128,7 +123,7 @@ class PdfPageCopier {
     // Marks an object as being copied while the guard lives.
     class Copying {
       public:
-        Copying(PdfPageCopier& copier, QPDFObjGen id) : m_open(copier.m_open), m_id(id)
+        Copying(PdfObjectCopier& copier, QPDFObjGen id) : m_open(copier.m_open), m_id(id)
         {
             m_isFirst = m_open.insert(id).second;
         }

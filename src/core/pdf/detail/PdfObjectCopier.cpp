@@ -1,4 +1,4 @@
-#include "core/pdf/detail/PdfPageCopier.h"
+#include "core/pdf/detail/PdfObjectCopier.h"
 
 #include "core/common/Text.h"
 #include "core/pdf/PdfDocument.h"
@@ -97,7 +97,7 @@ bool appendContent(QPDFObjectHandle content, std::string& into, std::size_t limi
 } // namespace
 
 std::optional<std::set<std::string>>
-PdfPageCopier::namesUsedBy(QPDFObjectHandle page, QPDFObjectHandle resources, std::size_t limit)
+PdfObjectCopier::namesUsedBy(QPDFObjectHandle page, QPDFObjectHandle resources, std::size_t limit)
 {
     std::string data;
     std::set<QPDFObjGen> read;
@@ -161,7 +161,7 @@ PdfPageCopier::namesUsedBy(QPDFObjectHandle page, QPDFObjectHandle resources, st
     return names;
 }
 
-QPDFObjectHandle PdfPageCopier::copiedResources(QPDFObjectHandle page, QPDFObjectHandle resources)
+QPDFObjectHandle PdfObjectCopier::copiedResources(QPDFObjectHandle page, QPDFObjectHandle resources)
 {
     if (!resources.isDictionary()) {
         return copied(resources);
@@ -205,9 +205,9 @@ QPDFObjectHandle PdfPageCopier::copiedResources(QPDFObjectHandle page, QPDFObjec
     return copy;
 }
 
-QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
+QPDFObjectHandle PdfObjectCopier::copied(QPDFObjectHandle source, int nesting)
 {
-    if (nesting > maxNesting) {
+    if (nesting > maxCopyNesting) {
         leaveOut();
         return QPDFObjectHandle::newNull();
     }
@@ -275,7 +275,7 @@ QPDFObjectHandle PdfPageCopier::copied(QPDFObjectHandle source, int nesting)
     return copiedArray(source, QPDFObjectHandle::newArray(), nesting);
 }
 
-QPDFObjectHandle PdfPageCopier::copiedWhole(QPDFObjectHandle source)
+QPDFObjectHandle PdfObjectCopier::copiedWhole(QPDFObjectHandle source)
 {
     auto copy = copied(source);
     if (!isComplete()) {
@@ -284,8 +284,8 @@ QPDFObjectHandle PdfPageCopier::copiedWhole(QPDFObjectHandle source)
     return copy;
 }
 
-QPDFObjectHandle PdfPageCopier::copiedEntries(QPDFObjectHandle source,
-                                              const std::set<std::string>& skipped)
+QPDFObjectHandle PdfObjectCopier::copiedEntries(QPDFObjectHandle source,
+                                                const std::set<std::string>& skipped)
 {
     auto copy = m_into.makeIndirectObject(QPDFObjectHandle::newDictionary());
     if (source.isDictionary()) {
@@ -294,8 +294,8 @@ QPDFObjectHandle PdfPageCopier::copiedEntries(QPDFObjectHandle source,
     return copy;
 }
 
-QPDFObjectHandle PdfPageCopier::copiedArray(QPDFObjectHandle source, QPDFObjectHandle copy,
-                                            int nesting)
+QPDFObjectHandle PdfObjectCopier::copiedArray(QPDFObjectHandle source, QPDFObjectHandle copy,
+                                              int nesting)
 {
     for (auto item : source.aitems()) {
         copy.appendItem(copied(item, nesting + 1));
@@ -303,8 +303,8 @@ QPDFObjectHandle PdfPageCopier::copiedArray(QPDFObjectHandle source, QPDFObjectH
     return copy;
 }
 
-void PdfPageCopier::copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, int nesting,
-                                const std::set<std::string>& skipped)
+void PdfObjectCopier::copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, int nesting,
+                                  const std::set<std::string>& skipped)
 {
     // Not getKeys(): it reads every value to leave out the nulls.
     const auto entries = source.getDictAsMap();
@@ -319,7 +319,7 @@ void PdfPageCopier::copyEntries(QPDFObjectHandle into, QPDFObjectHandle source, 
     }
 }
 
-QPDFObjectHandle PdfPageCopier::copiedAsStored(QPDFObjectHandle source, int nesting)
+QPDFObjectHandle PdfObjectCopier::copiedAsStored(QPDFObjectHandle source, int nesting)
 {
     if (const auto* copy = found(source.getObjGen())) {
         return knownCopy(*copy, source.getObjGen());
@@ -339,7 +339,7 @@ QPDFObjectHandle PdfPageCopier::copiedAsStored(QPDFObjectHandle source, int nest
     return copy;
 }
 
-std::vector<QPDFObjectHandle> PdfPageCopier::listedOnce(QPDFObjectHandle array)
+std::vector<QPDFObjectHandle> PdfObjectCopier::listedOnce(QPDFObjectHandle array)
 {
     std::vector<QPDFObjectHandle> items;
     std::set<QPDFObjGen> listed;

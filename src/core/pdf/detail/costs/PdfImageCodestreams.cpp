@@ -1,4 +1,4 @@
-#include "core/pdf/detail/drawing/PdfImageCodestreams.h"
+#include "core/pdf/detail/costs/PdfImageCodestreams.h"
 
 #include <algorithm>
 #include <cmath>
