@@ -52,9 +52,9 @@ PdfRasterImage PdfPageRasterizer::render(int pageIndex, double scale, PdfPixelFo
     const auto time = PdfDrawingLimits::drawingTime +
                       std::chrono::duration_cast<std::chrono::nanoseconds>(
                           PdfDrawingLimits::drawingTimePerMegapixel * (expectedPixels / 1'000'000));
-    auto answer = pdf::detail::drawInWorker(m_impl->workerKey, m_impl->poppler->bytes, pageIndex,
-                                            72 * scale, format == PdfPixelFormat::gray8, time,
-                                            shouldCancel);
+    auto answer =
+        pdf::detail::drawInWorker(m_impl->workerKey, m_impl->poppler->bytes, pageIndex, 72 * scale,
+                                  format == PdfPixelFormat::gray8, time, shouldCancel);
     if (answer.failure) {
         throw pdf::detail::pdfError(*answer.failure);
     }

@@ -178,8 +178,8 @@ void FormWorkspaceStore::confirmProfileMapping(const std::string& fieldID,
          (target->kind.type != PDFFormField::Kind::Type::choice || target->kind.options.empty() ||
           BoxFit::isOption(*value, target->kind.options)) &&
          (!target->maxLength || *target->maxLength < 1 ||
-          static_cast<std::int64_t>(Text::graphemeCount(Text::trimmedOfWhiteSpaceAndLineBreaks(*value))) <=
-              *target->maxLength));
+          static_cast<std::int64_t>(Text::graphemeCount(
+              Text::trimmedOfWhiteSpaceAndLineBreaks(*value))) <= *target->maxLength));
     if (value && !Text::isBlank(*value) && fits) {
         updateField(fieldID, *value);
     }
