@@ -149,7 +149,8 @@ void dropWhereShown(std::vector<std::string>& words)
 
 bool continuesAnotherLine(std::string_view line)
 {
-    const std::string first = Text::prefixGraphemes(Text::trimmedOfWhiteSpaceAndLineBreaks(line), 1);
+    const std::string first =
+        Text::prefixGraphemes(Text::trimmedOfWhiteSpaceAndLineBreaks(line), 1);
     return !first.empty() && Text::lowercased(first) == first && Text::uppercased(first) != first;
 }
 
