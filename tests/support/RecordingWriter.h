@@ -11,7 +11,7 @@
 
 namespace orvane::test {
 
-// Records writes instead of touching the disk; throws when `failure` is set.
+// Records writes instead of touching the disk and reads them back; throws when `failure` is set.
 class RecordingWriter final : public FormOutputWriting {
   public:
     struct Write {
@@ -29,6 +29,17 @@ class RecordingWriter final : public FormOutputWriting {
             throw *failure;
         }
         writes.push_back({std::string(bytes), destination, operation});
+    }
+
+    // The last bytes recorded for the destination stand for the file on disk.
+    std::string readBack(const std::filesystem::path& destination) const override
+    {
+        for (auto write = writes.rbegin(); write != writes.rend(); ++write) {
+            if (write->destination == destination) {
+                return write->bytes;
+            }
+        }
+        throw Error("OrvaneDesk.FileIO", 2, "The file was not written.");
     }
 };
 

@@ -136,11 +136,17 @@ FieldEditorPresentation FieldEditorModel::present(bool showsInputHint) const
         } else if (selections.size() > 1) {
             // A list holding several selections shows them all, as one last entry; choosing an
             // option replaces them with that one.
-            editor.choiceEntries << toQString(Text::join(selections, ", "));
+            std::vector<std::string> labels;
+            for (const auto& selection : selections) {
+                labels.push_back(field.optionLabel(selection));
+            }
+            editor.choiceEntries << toQString(Text::join(labels, ", "));
             editor.choiceIndex = static_cast<int>(editor.choiceEntries.size()) - 1;
         } else {
+            // The value is an export value ("M"), or a label where the form gives none.
             const auto& options = field.kind.options;
-            const auto found = std::find(options.begin(), options.end(), field.value);
+            const auto found =
+                std::find(options.begin(), options.end(), field.optionLabel(field.value));
             if (found != options.end()) {
                 editor.choiceIndex = static_cast<int>(found - options.begin()) + 1;
             }
@@ -195,11 +201,16 @@ void FieldEditorModel::toggled(bool isOn)
 
 void FieldEditorModel::choiceChosen(int entryIndex)
 {
-    const auto& options = currentField().kind.options;
+    const PDFFormField& field = currentField();
+    const auto& options = field.kind.options;
+    const auto index = static_cast<std::size_t>(entryIndex) - 1;
     if (entryIndex <= 0) {
         m_editing.updateField(m_field.id, {});
-    } else if (static_cast<std::size_t>(entryIndex) <= options.size()) {
-        m_editing.updateField(m_field.id, options[static_cast<std::size_t>(entryIndex) - 1]);
+    } else if (index < field.optionExportValues.size()) {
+        // Shown by its label, stored as the export value the form and the exports carry.
+        m_editing.updateField(m_field.id, field.optionExportValues[index]);
+    } else if (index < options.size()) {
+        m_editing.updateField(m_field.id, options[index]);
     }
 }
 

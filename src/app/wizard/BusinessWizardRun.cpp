@@ -18,6 +18,19 @@ FormOutputOperation outputOperation(WebsiteRecoverableExport::Operation operatio
                : FormOutputOperation::businessGenerationPackage;
 }
 
+// The package as it reached the user's folder, read back with every guard and checksum before
+// the run may say it is done.
+void checkWrittenPackage(const FormOutputWriting& writer, const std::filesystem::path& destination)
+{
+    try {
+        BusinessPackageArchive::verifyPrepared(writer.readBack(destination));
+    } catch (const Error& error) {
+        throw Error(error.domain(), error.code(),
+                    "The package " + destination.filename().string() +
+                        " could not be read back: " + error.what());
+    }
+}
+
 // What a worker hands back: a value, or the sentence of its failure.
 template <typename T> struct Attempt {
     std::optional<T> value;
@@ -181,6 +194,7 @@ void BusinessWizardRun::stageAndDeliver(std::shared_ptr<const BusinessWizardPack
                 auto written = attempt<bool>([&] {
                     writer->write(outcome->packageBytes, snapshot->outputFile,
                                   outputOperation(operation));
+                    checkWrittenPackage(*writer, snapshot->outputFile);
                     return true;
                 });
                 if (!written.value) {
@@ -327,6 +341,7 @@ void BusinessWizardRun::resumePreparedExport(const WebsiteRecoverableExport& rec
             }
             BusinessPackageArchive::verifyPrepared(bytes);
             writer->write(bytes, destination, outputOperation(record.operation));
+            checkWrittenPackage(*writer, destination);
             return true;
         });
         // As after a run: the staged copy goes here, not on the GUI thread, where removing a

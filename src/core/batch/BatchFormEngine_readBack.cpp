@@ -7,7 +7,9 @@
 #include "core/common/Text.h"
 #include "core/spreadsheet/XLSXWorkbookReader.h"
 
+#include <algorithm>
 #include <exception>
+#include <set>
 
 namespace orvane::batch::detail {
 
@@ -29,19 +31,24 @@ std::string carried(std::string_view value, Carrier carrier)
     return text;
 }
 
+[[noreturn]] void refuseFile(const std::string& subject, const std::string& reason)
+{
+    throw batchError(subject + " could not be read back: " + reason);
+}
+
 [[noreturn]] void refuse(std::string_view fileName, const std::string& reason)
 {
-    throw batchError("The recovered data in " + std::string(fileName) +
-                     " could not be read back: " + reason);
+    refuseFile("The recovered data in " + std::string(fileName), reason);
 }
 
 // Record 0 is the header; a value is named by its record and its column's header.
-void compareRecords(std::string_view fileName, const TableRecords& expected,
+void compareRecords(const std::string& subject, const TableRecords& expected,
                     const std::vector<std::vector<std::string>>& read, Carrier carrier)
 {
+    const auto refuse = [&subject](const std::string& reason) { refuseFile(subject, reason); };
     if (read.size() != expected.size()) {
-        refuse(fileName, "it holds " + std::to_string(read.size()) + " rows where " +
-                             std::to_string(expected.size()) + " were written.");
+        refuse("it holds " + std::to_string(read.size()) + " rows where " +
+               std::to_string(expected.size()) + " were written.");
     }
     for (std::size_t r = 0; r < expected.size(); ++r) {
         for (std::size_t c = 0; c < expected[r].size(); ++c) {
@@ -51,24 +58,21 @@ void compareRecords(std::string_view fileName, const TableRecords& expected,
             }
             const std::string column =
                 c < expected.front().size() ? expected.front()[c] : std::to_string(c + 1);
-            refuse(fileName, r == 0 ? "the header \"" + column + "\" does not come back."
-                                    : "the value of \"" + column + "\" in row " +
-                                          std::to_string(r) + " does not come back.");
+            refuse(r == 0 ? "the header \"" + column + "\" does not come back."
+                          : "the value of \"" + column + "\" in row " + std::to_string(r) +
+                                " does not come back.");
         }
         if (read[r].size() > expected[r].size()) {
-            refuse(fileName, "row " + std::to_string(r) + " holds more cells than were written.");
+            refuse("row " + std::to_string(r) + " holds more cells than were written.");
         }
     }
 }
 
-} // namespace
-
-void checkCSVReadsBack(std::string_view fileName, std::string_view data,
-                       const TableRecords& records)
+void checkCSV(const std::string& subject, std::string_view data, const TableRecords& records)
 {
     const auto parsed = readRecords(data, U',');
     if (parsed.isOverBudget || parsed.endsInQuotes) {
-        refuse(fileName, "its quotation marks do not close.");
+        refuseFile(subject, "its quotation marks do not close.");
     }
     auto read = parsed.records;
     removeByteOrderMarks(read);
@@ -82,7 +86,15 @@ void checkCSVReadsBack(std::string_view fileName, std::string_view data,
             cell = BatchFormEngine::cellFromSpreadsheetSafe(cell);
         }
     }
-    compareRecords(fileName, records, read, Carrier::csv);
+    compareRecords(subject, records, read, Carrier::csv);
+}
+
+} // namespace
+
+void checkCSVReadsBack(std::string_view fileName, std::string_view data,
+                       const TableRecords& records)
+{
+    checkCSV("The recovered data in " + std::string(fileName), data, records);
 }
 
 void checkXLSXReadsBack(std::string_view fileName, std::string_view data,
@@ -105,7 +117,7 @@ void checkXLSXReadsBack(std::string_view fileName, std::string_view data,
         }
         read.push_back(std::move(cells));
     }
-    compareRecords(fileName, records, read, Carrier::xlsx);
+    compareRecords("The recovered data in " + std::string(fileName), records, read, Carrier::xlsx);
 }
 
 void checkJSONReadsBack(std::string_view fileName, std::string_view data,
@@ -131,6 +143,84 @@ void checkJSONReadsBack(std::string_view fileName, std::string_view data,
                                      " does not come back.");
             }
         }
+    }
+}
+
+void checkGenerationReportReadsBack(std::string_view fileName, std::string_view data,
+                                    const BatchGenerationResult& result)
+{
+    const std::string subject = "The report " + std::string(fileName);
+    Json written = Json(result);
+    Json read;
+    try {
+        read = JsonText::parse(data);
+        // Decoded as a result, so that a report our own reader refuses never passes.
+        read = Json(read.get<BatchGenerationResult>());
+    } catch (const std::exception& error) {
+        refuseFile(subject, error.what());
+    }
+    if (read == written) {
+        return;
+    }
+    const Json& readRows = read["rows"];
+    const Json& writtenRows = written["rows"];
+    for (std::size_t r = 0; r < writtenRows.size(); ++r) {
+        if (r >= readRows.size() || readRows[r] != writtenRows[r]) {
+            refuseFile(subject,
+                       "row " + std::to_string(result.rows[r].rowNumber) + " does not come back.");
+        }
+    }
+    refuseFile(subject, "its summary does not come back.");
+}
+
+void checkReportCSVReadsBack(std::string_view fileName, std::string_view data,
+                             const TableRecords& records)
+{
+    checkCSV("The report " + std::string(fileName), data, records);
+}
+
+void checkZipReadsBack(std::string_view fileName, std::string_view archive,
+                       std::span<const Zip::WriteEntry> entries)
+{
+    const std::string subject = "The package " + std::string(fileName);
+    std::map<std::string_view, const Zip::WriteEntry*> expected;
+    std::uint64_t totalBytes = 0;
+    for (const Zip::WriteEntry& entry : entries) {
+        expected.emplace(entry.name, &entry);
+        totalBytes += entry.data.size();
+    }
+    try {
+        // The run's own archive holds what the run made: the outside readers' size limits
+        // would refuse a large batch that was written whole.
+        Zip::Limits limits;
+        limits.maximumEntries = std::max(limits.maximumEntries, entries.size());
+        limits.maximumTotalBytes = std::max(limits.maximumTotalBytes, totalBytes);
+        limits.rejectUnsafeNames = true;
+        limits.verifyCrc = true;
+        const Zip::Reader reader(archive, {"OrvaneAIForms.ZipPackageWriter", "ZIP", "A"}, limits);
+        std::set<std::string_view> seen;
+        for (const Zip::Entry& entry : reader.entries()) {
+            const auto found = expected.find(entry.name);
+            if (found == expected.end() || !seen.insert(entry.name).second) {
+                refuseFile(subject, "it holds an entry \"" + Text::wellFormedUtf8(entry.name) +
+                                        "\" that was not packed once.");
+            }
+            const std::string& bytes = found->second->data;
+            if (entry.uncompressedSize != bytes.size() || entry.crc32 != Zip::crc32(bytes) ||
+                reader.read(entry) != bytes) {
+                refuseFile(subject, "the entry \"" + entry.name + "\" does not come back.");
+            }
+        }
+        for (const auto& [name, entry] : expected) {
+            if (!seen.contains(name)) {
+                refuseFile(subject, "the file \"" + std::string(name) + "\" is missing from it.");
+            }
+        }
+    } catch (const Error& error) {
+        if (error.domain() == batchErrorDomain) {
+            throw;
+        }
+        refuseFile(subject, error.what());
     }
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/batch/ZipPackageWriter.h"
+#include "core/batch/detail/RecoveredTableCheck.h"
 #include "core/common/Cancelled.h"
 #include "core/common/FileIO.h"
 #include "core/common/Json.h"
@@ -89,8 +90,11 @@ std::string csvData(const std::vector<std::vector<std::string>>& records, bool i
 
 void writeReports(const BatchGenerationResult& result, const std::filesystem::path& directory)
 {
+    // Each report is read back from the disk before the run may say it is done.
     const std::string json = JsonText::write(Json(result));
     FileIO::writeOutput(directory / "batch-report.json", json);
+    batch::detail::checkGenerationReportReadsBack(
+        "batch-report.json", FileIO::readFile(directory / "batch-report.json"), result);
 
     std::vector<std::vector<std::string>> records{
         {"row", "status", "output", "errors", "warnings", "message"}};
@@ -101,6 +105,8 @@ void writeReports(const BatchGenerationResult& result, const std::filesystem::pa
                            std::to_string(row.warningCount()), row.message.value_or("")});
     }
     FileIO::writeOutput(directory / "batch-report.csv", csvData(records, false));
+    batch::detail::checkReportCSVReadsBack(
+        "batch-report.csv", FileIO::readFile(directory / "batch-report.csv"), records);
 }
 
 void writeBatchSourceXLSX(const BatchDataTable& table, const std::filesystem::path& directory)
@@ -159,6 +165,15 @@ void writeDirectoryContents(const std::filesystem::path& directory,
         Zip::write(zipEntries, {"OrvaneAIForms.ZipPackageWriter", "ZIP", "A"});
     stopIfCancelled(shouldCancel);
     FileIO::writeOutput(destination, archive);
+    try {
+        batch::detail::checkZipReadsBack(destinationName, FileIO::readFile(destination),
+                                         zipEntries);
+    } catch (const Error&) {
+        // An archive that does not hold what was packed is not left for the user to hand on.
+        std::error_code ignored;
+        std::filesystem::remove(destination, ignored);
+        throw;
+    }
 }
 
 } // namespace ZipPackageWriter

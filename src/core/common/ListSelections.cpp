@@ -30,9 +30,15 @@ std::vector<std::string> split(std::string_view value, std::span<const std::stri
     const bool isOption = std::find(options.begin(), options.end(), value) != options.end();
     if (!isOption && value.front() == '[' && value.back() == ']') {
         const Json array = Json::parse(value, nullptr, false);
+        // Text that only reads as an array is one selection: where the list's options are
+        // known, the array must name options that exist.
+        const auto isSelection = [&options](const Json& item) {
+            return item.is_string() &&
+                   (options.empty() || std::find(options.begin(), options.end(),
+                                                 item.get<std::string>()) != options.end());
+        };
         if (array.is_array() && array.size() >= 2 &&
-            std::all_of(array.begin(), array.end(),
-                        [](const Json& item) { return item.is_string(); })) {
+            std::all_of(array.begin(), array.end(), isSelection)) {
             std::vector<std::string> selections;
             for (const auto& item : array) {
                 selections.push_back(item.get<std::string>());

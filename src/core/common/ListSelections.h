@@ -15,7 +15,8 @@ namespace ListSelections {
 
 std::string joined(std::span<const std::string> selections);
 // The selections a value holds. A value equal to one of `options` (the list's export values and
-// labels) is that one option, even where it reads as an array.
+// labels) is that one option, even where it reads as an array; an array naming anything but
+// those options is one selection too. Without options every array of strings is split.
 std::vector<std::string> split(std::string_view value, std::span<const std::string> options = {});
 // Whether the value is the form of two or more selections.
 bool holdsSeveral(std::string_view value, std::span<const std::string> options = {});

@@ -56,9 +56,23 @@ bool PDFFormField::isNamedBy(std::string_view name) const
 std::vector<std::string> PDFFormField::selections() const
 {
     if (isMultiSelect) {
-        return ListSelections::split(value, kind.options);
+        std::vector<std::string> optionTexts = kind.options;
+        optionTexts.insert(optionTexts.end(), optionExportValues.begin(), optionExportValues.end());
+        return ListSelections::split(value, optionTexts);
     }
     return value.empty() ? std::vector<std::string>{} : std::vector<std::string>{value};
+}
+
+std::string PDFFormField::optionLabel(std::string_view exportValueOrLabel) const
+{
+    // An export value names its option before a label does: "M" beside the labels "M" of
+    // another option and "Medium" of its own is the latter's.
+    for (std::size_t i = 0; i < optionExportValues.size() && i < kind.options.size(); ++i) {
+        if (optionExportValues[i] == exportValueOrLabel) {
+            return kind.options[i];
+        }
+    }
+    return std::string(exportValueOrLabel);
 }
 
 PDFFormField PDFFormField::withDisplayName(std::string newDisplayName) const
@@ -159,6 +173,9 @@ void to_json(Json& json, const PDFFormField& field)
     if (field.isMultiSelect) {
         json["isMultiSelect"] = true;
     }
+    if (!field.optionExportValues.empty()) {
+        json["optionExportValues"] = field.optionExportValues;
+    }
     if (!field.dateLayout.empty()) {
         json["dateLayout"] = field.dateLayout;
     }
@@ -206,6 +223,8 @@ void from_json(const Json& json, PDFFormField& field)
     result.maxLength = optional<std::int64_t>(json, "maxLength");
     result.isMultiline = required<bool>(json, "isMultiline");
     result.isMultiSelect = optional<bool>(json, "isMultiSelect").value_or(false);
+    result.optionExportValues = optional<std::vector<std::string>>(json, "optionExportValues")
+                                    .value_or(std::vector<std::string>{});
     result.dateLayout = optional<std::string>(json, "dateLayout").value_or("");
     result.onStateName = optional<std::string>(json, "onStateName");
     result.onStatePDFName = optional<std::string>(json, "onStatePDFName");

@@ -56,6 +56,10 @@ struct PDFFormField {
     // A list box that may hold several selections (/Ff multi-select); its value is then in the
     // form of ListSelections (several selections as a JSON array of strings).
     bool isMultiSelect = false;
+    // Choice only: the export value of each of kind.options, in its order (an option without its
+    // own export value gives its label); empty where the form gives no options. Values are stored
+    // as export values and shown by their labels.
+    std::vector<std::string> optionExportValues;
     // The date layout the field's keystroke script states ("d.m.yyyy" of
     // AFDate_KeystrokeEx("d.m.yyyy")), lower-cased; empty when it states none.
     std::string dateLayout;
@@ -83,6 +87,8 @@ struct PDFFormField {
     // A multi-select list's selections, each once as the value holds them; any other field's
     // value as its one selection ("" gives none).
     std::vector<std::string> selections() const;
+    // The label of an option named by its export value or label; the text itself for any other.
+    std::string optionLabel(std::string_view exportValueOrLabel) const;
 
     PDFFormField withDisplayName(std::string newDisplayName) const;
     // A present id makes the kind `profile`; an absent one clears both.

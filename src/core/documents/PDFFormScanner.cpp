@@ -82,6 +82,27 @@ std::vector<std::string> optionLabels(const PdfValue& opt)
     return labels;
 }
 
+// The export value of each option optionLabels gives, in its order: a pair's first string, a
+// plain string itself.
+std::vector<std::string> optionExportValues(const PdfValue& opt)
+{
+    std::vector<std::string> values;
+    if (opt.type != PdfValue::Type::array) {
+        return values;
+    }
+    for (const auto& item : opt.items) {
+        if (item.type == PdfValue::Type::string) {
+            values.push_back(item.text);
+        } else if (item.type == PdfValue::Type::array && !item.items.empty() &&
+                   item.items.back().type == PdfValue::Type::string) {
+            values.push_back(item.items.front().type == PdfValue::Type::string
+                                 ? item.items.front().text
+                                 : item.items.back().text);
+        }
+    }
+    return values;
+}
+
 // Every string of a /V array, in the form of ListSelections.
 std::string selectionsValue(const PdfValue& value)
 {
@@ -132,6 +153,7 @@ void setKindAndValue(const PdfWidget& widget, PDFFormField& field)
         return;
     case PdfFieldType::choice:
         field.kind = Kind::choice(optionLabels(widget.options));
+        field.optionExportValues = optionExportValues(widget.options);
         field.isMultiSelect = (widget.flags() & multiSelectBit) != 0;
         field.value = field.isMultiSelect && widget.value.type == PdfValue::Type::array
                           ? selectionsValue(widget.value)

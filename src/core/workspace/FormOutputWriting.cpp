@@ -29,6 +29,11 @@ std::optional<std::string_view> fieldDataFormatIdentifier(FormOutputOperation op
 
 } // namespace FormOutputOperations
 
+std::string FormOutputWriting::readBack(const std::filesystem::path& destination) const
+{
+    return FileIO::readFile(destination);
+}
+
 void DirectFormOutputWriter::write(std::string_view bytes, const std::filesystem::path& destination,
                                    FormOutputOperation) const
 {

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/common/EnumCoding.h"
@@ -52,6 +53,10 @@ class FormOutputWriting {
     // held before.
     virtual void write(std::string_view bytes, const std::filesystem::path& destination,
                        FormOutputOperation operation) const = 0;
+    // The bytes now at the destination, for the read-back that comes before any success is
+    // reported. By default the file as the disk gives it; throws orvane::Error (FileIO) when it
+    // cannot be read.
+    virtual std::string readBack(const std::filesystem::path& destination) const;
 };
 
 // Replaces the destination atomically, whatever the kind; creates no folder and verifies nothing.

@@ -5,6 +5,7 @@
 #include "core/common/Cancelled.h"
 #include "core/common/Text.h"
 #include "core/documents/PDFFormFlattener.h"
+#include "core/exchange/FieldDataReadBack.h"
 #include "core/exchange/FormFieldDataExporter.h"
 #include "core/exchange/PDFFieldDataExchange.h"
 #include "core/pdf/PdfDocument.h"
@@ -17,6 +18,22 @@ using workspace::detail::addDrawingSentences;
 using workspace::detail::drawingSentence;
 using workspace::detail::plural;
 using workspace::detail::storeError;
+
+namespace {
+
+// Checked in memory first, so that a file the program could not read back never replaces the
+// user's; then the file as written, before any status says it was exported.
+void writeFieldData(const FormOutputWriting& writer, std::string_view bytes,
+                    const std::filesystem::path& destination, FormOutputOperation operation,
+                    PDFFieldExchangeFormat format, std::span<const PDFFormField> fields)
+{
+    const std::string fileName = destination.filename().string();
+    FieldDataReadBack::check(fileName, bytes, format, fields);
+    writer.write(bytes, destination, operation);
+    FieldDataReadBack::check(fileName, writer.readBack(destination), format, fields);
+}
+
+} // namespace
 
 // Exports
 
@@ -156,7 +173,8 @@ void FormWorkspaceStore::exportFDF(const std::filesystem::path& destination,
     if (m_fields.empty()) {
         throw storeError(FormWorkspaceStoreError::noFieldsForFDF);
     }
-    writer.write(PDFFieldDataExchange::fdfData(m_fields), destination, FormOutputOperation::fdf);
+    writeFieldData(writer, PDFFieldDataExchange::fdfData(m_fields), destination,
+                   FormOutputOperation::fdf, PDFFieldExchangeFormat::fdf, m_fields);
     ChangeScope scope(*this);
     setStatus("Exported FDF field data.");
 }
@@ -167,7 +185,8 @@ void FormWorkspaceStore::exportXFDF(const std::filesystem::path& destination,
     if (m_fields.empty()) {
         throw storeError(FormWorkspaceStoreError::noFieldsForXFDF);
     }
-    writer.write(PDFFieldDataExchange::xfdfData(m_fields), destination, FormOutputOperation::xfdf);
+    writeFieldData(writer, PDFFieldDataExchange::xfdfData(m_fields), destination,
+                   FormOutputOperation::xfdf, PDFFieldExchangeFormat::xfdf, m_fields);
     ChangeScope scope(*this);
     setStatus("Exported XFDF field data.");
 }
@@ -178,8 +197,8 @@ void FormWorkspaceStore::exportFieldDataCSV(const std::filesystem::path& destina
     if (m_fields.empty()) {
         throw storeError(FormWorkspaceStoreError::noFieldsForCSV);
     }
-    writer.write(FormFieldDataExporter::csvData(m_fields), destination,
-                 FormOutputOperation::fieldDataCSV);
+    writeFieldData(writer, FormFieldDataExporter::csvData(m_fields), destination,
+                   FormOutputOperation::fieldDataCSV, PDFFieldExchangeFormat::csv, m_fields);
     ChangeScope scope(*this);
     setStatus("Exported field data CSV.");
 }
@@ -197,7 +216,8 @@ void FormWorkspaceStore::exportFieldDataJSON(const std::filesystem::path& destin
     const auto bytes = FormFieldDataExporter::jsonData(
         m_fields, sourceName, m_formID,
         std::chrono::floor<std::chrono::seconds>(m_collaborators.now()));
-    writer.write(bytes, destination, FormOutputOperation::fieldDataJSON);
+    writeFieldData(writer, bytes, destination, FormOutputOperation::fieldDataJSON,
+                   PDFFieldExchangeFormat::json, m_fields);
     ChangeScope scope(*this);
     setStatus("Exported field data JSON.");
 }

@@ -142,12 +142,47 @@ TEST(FieldEditor, ChoiceOffersTheEmptyEntryFirst)
     EXPECT_EQ(shown.choiceEntries.front(), "-");
     EXPECT_FALSE(shown.showsInputHint);
 
+    // Shown by its label, stored as the export value the form and every export carry.
+    EXPECT_EQ(shown.choiceEntries[2], "Green");
     model.choiceChosen(2);
-    EXPECT_EQ(fixture.workspace.field("color").value, options[1]);
+    EXPECT_EQ(fixture.workspace.field("color").value, "g");
     EXPECT_EQ(model.present(false).choiceIndex, 2);
     model.choiceChosen(0);
     EXPECT_EQ(fixture.workspace.field("color").value, "");
     EXPECT_EQ(model.focusOnShow(), FieldEditorFocus::clear);
+}
+
+// A value the form holds by its export value is shown by its label, one selection or several.
+TEST(FieldEditor, ChoiceShowsTheLabelOfAnExportValue)
+{
+    using B = test::PdfFixtureBuilder;
+    const std::vector<B::ChoiceOption> sizes = {{"S", "Small"}, {"M", "Medium"}, {"L", "Large"}};
+    B form;
+    form.page();
+    form.choiceField({.name = "size", .rect = {72, 600, 272, 620}, .options = sizes, .value = "M"});
+    form.choiceField({.name = "sizes",
+                      .rect = {72, 500, 272, 580},
+                      .isCombo = false,
+                      .options = sizes,
+                      .selections = {"M", "L"},
+                      .flags = B::multiSelect});
+    WorkspaceHarness workspace;
+    RecordingEditing editing{*workspace.store};
+    workspace.open(form);
+
+    struct Case {
+        std::string_view name;
+        int index;
+        QString entry;
+    };
+    const Case cases[] = {{"size", 2, "Medium"}, {"sizes", 4, "Medium, Large"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown =
+            FieldEditorModel(workspace.field(c.name), *workspace.store, editing).present(false);
+        ASSERT_EQ(shown.choiceIndex, c.index);
+        EXPECT_EQ(shown.choiceEntries[c.index], c.entry);
+    }
 }
 
 TEST(FieldEditor, ReadOnlyFieldShowsReadOnlyAndNoInput)

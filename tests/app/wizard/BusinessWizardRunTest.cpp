@@ -35,16 +35,22 @@ std::string packageBytes()
     return BusinessPackageArchive::archiveData(manifest, mapping, {{"batch-report.json", "{}"}});
 }
 
-// Fails the first `failures` writes, as a folder that cannot be written does.
+// Fails the first `failures` writes, as a folder that cannot be written does; then leaves the
+// next `damaged` files cut short without a word, as a full disk or a faulty mount may.
 class FlakyWriter final : public FormOutputWriting {
   public:
     mutable int failures = 0;
+    mutable int damaged = 0;
     void write(std::string_view bytes, const std::filesystem::path& destination,
                FormOutputOperation operation) const override
     {
         if (failures > 0) {
             --failures;
             throw Error("OrvaneDesk.FileIO", 1, "The folder is read-only.");
+        }
+        if (damaged > 0) {
+            --damaged;
+            bytes = bytes.substr(0, bytes.size() / 2);
         }
         m_direct.write(bytes, destination, operation);
     }
@@ -275,6 +281,36 @@ TEST(BusinessWizardRun, FailedDeliveryKeepsTheStagedPackageForExportAgain)
     // A repeated export never tells the host about a run.
     EXPECT_EQ(f.runStates, (std::vector<bool>{true, false}));
     EXPECT_TRUE(f.completed.empty());
+}
+
+TEST(BusinessWizardRun, APackageThatDoesNotReadBackIsNotReportedDone)
+{
+    RunFixture f;
+    f.writer.damaged = 1;
+    f.run->start(f.snapshot());
+    f.queues.drain();
+
+    const auto& state = f.run->state();
+    EXPECT_FALSE(state.didCompleteRun);
+    EXPECT_FALSE(state.resultMessage);
+    EXPECT_FALSE(state.completedPackageURL);
+    EXPECT_TRUE(f.completed.empty());
+    ASSERT_TRUE(state.errorMessage);
+    EXPECT_TRUE(
+        state.errorMessage->starts_with("The package Generated-Forms.zip could not be read back: "))
+        << *state.errorMessage;
+    // The staged copy stays for Export Again, which reads back what it writes as well.
+    ASSERT_TRUE(state.pendingExport);
+    f.writer.damaged = 1;
+    f.run->setErrorMessage(std::nullopt);
+    f.run->resumePreparedExport(*state.pendingExport, f.home / "out");
+    f.queues.drain();
+    EXPECT_FALSE(f.run->state().resultMessage);
+    ASSERT_TRUE(f.run->state().errorMessage);
+    EXPECT_TRUE(f.run->state().errorMessage->starts_with("The package Generated-Forms (2).zip "
+                                                         "could not be read back: "))
+        << *f.run->state().errorMessage;
+    EXPECT_TRUE(f.run->state().pendingExport);
 }
 
 TEST(BusinessWizardRun, AFailureIsToldOnlyOnceTheRunHasSettled)

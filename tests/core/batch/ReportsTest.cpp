@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,8 @@
 
 #include "core/batch/BatchFormEngine.h"
 #include "core/batch/ZipPackageWriter.h"
+#include "core/batch/detail/RecoveredTableCheck.h"
+#include "core/common/Json.h"
 #include "core/common/Text.h"
 #include "core/common/Zip.h"
 #include "support/PdfOutputInspector.h"
@@ -151,6 +154,79 @@ TEST(ZipPackageWriter, PacksVisibleFilesInNameOrder)
     ZipPackageWriter::writeDirectoryContents(empty.path(), folder / "empty.zip");
     EXPECT_EQ(test::readAll(folder / "empty.zip"),
               std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+}
+
+std::string replacedBytes(std::string bytes, std::string_view from, std::string_view to)
+{
+    return bytes.replace(bytes.find(from), from.size(), to);
+}
+
+// A report or package that does not come back as written fails the run, naming the file and
+// the first part that does not come back.
+TEST(BatchReports, WhatDoesNotReadBackIsNamed)
+{
+    BatchGenerationResult result;
+    result.rows = {{1, BatchRowStatus::generated, "001-Ana.pdf", {}, "Generated", {}},
+                   {2, BatchRowStatus::failed, std::nullopt, {}, "No name", {}}};
+    const std::string json = JsonText::write(Json(result));
+    const batch::detail::TableRecords records = {{"row", "status"}, {"1", "generated"}};
+    const std::vector<Zip::WriteEntry> entries = {{"a.pdf", "%PDF-1.7 a"}, {"b.pdf", "%PDF b"}};
+    const std::string archive = Zip::write(entries, {"test", "ZIP"});
+
+    struct Case {
+        std::string_view name;
+        std::function<void()> check;
+        std::string sentence; // its start; empty when the file reads back
+    };
+    const Case cases[] = {
+        {"report as written",
+         [&] { batch::detail::checkGenerationReportReadsBack("r.json", json, result); }, ""},
+        {"report with a row altered",
+         [&] {
+             batch::detail::checkGenerationReportReadsBack(
+                 "r.json", replacedBytes(json, "No name", "No game"), result);
+         },
+         "The report r.json could not be read back: row 2 does not come back."},
+        {"report cut short",
+         [&] {
+             batch::detail::checkGenerationReportReadsBack("r.json", json.substr(0, 40), result);
+         },
+         "The report r.json could not be read back: "},
+        {"CSV report with a row missing",
+         [&] { batch::detail::checkReportCSVReadsBack("r.csv", "row,status\r\n", records); },
+         "The report r.csv could not be read back: it holds 1 rows where 2 were written."},
+        {"package as written", [&] { batch::detail::checkZipReadsBack("p.zip", archive, entries); },
+         ""},
+        {"package with a file altered",
+         [&] {
+             batch::detail::checkZipReadsBack("p.zip", replacedBytes(archive, "%PDF b", "%PDF c"),
+                                              entries);
+         },
+         "The package p.zip could not be read back: "},
+        {"package without a file",
+         [&] {
+             batch::detail::checkZipReadsBack(
+                 "p.zip", Zip::write(std::span(entries).first(1), {"test", "ZIP"}), entries);
+         },
+         "The package p.zip could not be read back: the file \"b.pdf\" is missing from it."},
+        {"package cut short",
+         [&] { batch::detail::checkZipReadsBack("p.zip", archive.substr(0, 60), entries); },
+         "The package p.zip could not be read back: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string thrown;
+        try {
+            c.check();
+        } catch (const Error& error) {
+            thrown = error.what();
+        }
+        if (c.sentence.empty()) {
+            EXPECT_EQ(thrown, "");
+        } else {
+            EXPECT_TRUE(thrown.starts_with(c.sentence)) << thrown;
+        }
+    }
 }
 
 } // namespace

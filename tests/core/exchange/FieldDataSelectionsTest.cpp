@@ -130,6 +130,39 @@ TEST(FieldDataSelections, ListSelectionsFormReadsBackExactly)
     EXPECT_EQ(ListSelections::split("[\"a\",\"b\"]", options), options);
 }
 
+// A list's one selection whose text only reads as an array (its items are no options) stays one
+// selection when read and through every format.
+TEST(FieldDataSelections, ATextThatReadsAsAnArrayIsOneSelection)
+{
+    const auto form = [](std::optional<std::string> value) {
+        B b;
+        b.page();
+        b.choiceField(
+            {.name = "cities",
+             .rect = {72, 500, 272, 580},
+             .isCombo = false,
+             .options = {{.label = "San Francisco"}, {.exportValue = "TYO", .label = "Tokyo"}},
+             .value = std::move(value),
+             .flags = B::multiSelect});
+        return PDFFormScanner::scan(PdfDocument::fromBytes(b.build()), test::shippedCatalogue());
+    };
+    const std::string literal = "[\"x\",\"y\"]";
+    const auto fields = form(literal);
+    ASSERT_EQ(named(fields, "cities").selections(), std::vector<std::string>{literal});
+    // The form's options in the joined form are still several selections.
+    EXPECT_EQ(
+        ListSelections::split("[\"San Francisco\",\"TYO\"]", {{"San Francisco", "TYO"}}).size(),
+        2U);
+    const auto blank = form(std::nullopt);
+    for (const auto format : allFormats) {
+        SCOPED_TRACE(PDFFieldExchangeFormats::displayName(format));
+        const auto result = test::importAny(test::exportAny(fields, format), format, blank);
+        ASSERT_TRUE(result.isSafeToApply()) << result.firstErrorMessage().value_or("");
+        const auto applied = PDFFieldDataExchange::applying(result, blank);
+        EXPECT_EQ(named(applied, "cities").selections(), std::vector<std::string>{literal});
+    }
+}
+
 // OpenOffice's radio buttons and check boxes: appearance states "/Off" and "/" (the empty name).
 std::string emptyOnStateForm(bool radioOn, bool boxOn)
 {

@@ -96,6 +96,77 @@ TEST(FormWorkspaceStore, ExportsReachTheWriterWithTheirKinds)
     EXPECT_EQ(store->statusMessage(), "Exported editable PDF.");
 }
 
+// A writer whose file on disk is not what it was handed: one value altered, or the file cut
+// short, as a full disk or a faulty mount leaves it.
+class DamagingWriter final : public FormOutputWriting {
+  public:
+    std::function<std::string(std::string)> damage;
+    mutable std::string written;
+
+    void write(std::string_view bytes, const std::filesystem::path&,
+               FormOutputOperation) const override
+    {
+        written = damage(std::string(bytes));
+    }
+    std::string readBack(const std::filesystem::path&) const override { return written; }
+};
+
+TEST(FormWorkspaceStore, AFieldDataExportThatDoesNotReadBackIsNotReportedDone)
+{
+    WorkspaceHarness workspace;
+    auto store = workspace.makeStore();
+    store->load(workspace.writeForm(test::sevenFieldForm()));
+    store->updateField(fieldNamed(*store, "name").id, "Jane");
+    const auto out = workspace.dir / "data.out";
+
+    using Export =
+        void (FormWorkspaceStore::*)(const std::filesystem::path&, const FormOutputWriting&);
+    const std::pair<std::string_view, Export> exports[] = {
+        {"fdf", &FormWorkspaceStore::exportFDF},
+        {"xfdf", &FormWorkspaceStore::exportXFDF},
+        {"csv", &FormWorkspaceStore::exportFieldDataCSV},
+        {"json", &FormWorkspaceStore::exportFieldDataJSON},
+    };
+    struct Damage {
+        std::string_view name;
+        std::function<std::string(std::string)> apply;
+        std::string_view reason;
+    };
+    const Damage damages[] = {
+        {"value altered",
+         [](std::string bytes) {
+             bytes.replace(bytes.find("Jane"), 4, "Jake");
+             return bytes;
+         },
+         "the value of the field \"name\" does not come back."},
+        {"cut short", [](std::string bytes) { return bytes.substr(0, bytes.size() / 3); }, ""},
+    };
+    for (const auto& [format, exportTo] : exports) {
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(std::string(format) + ", " + std::string(damage.name));
+            DamagingWriter writer;
+            writer.damage = damage.apply;
+            const std::string before = store->statusMessage();
+            try {
+                (store.get()->*exportTo)(out, writer);
+                ADD_FAILURE() << "the damaged file was taken for written";
+            } catch (const Error& error) {
+                const std::string sentence = error.what();
+                EXPECT_TRUE(sentence.starts_with("The exported file data.out could not be read "
+                                                 "back: "))
+                    << sentence;
+                EXPECT_TRUE(sentence.ends_with(damage.reason)) << sentence;
+            }
+            EXPECT_EQ(store->statusMessage(), before);
+        }
+        // Undamaged, the same export reads back and says so.
+        DamagingWriter writer;
+        writer.damage = [](std::string bytes) { return bytes; };
+        (store.get()->*exportTo)(out, writer);
+        EXPECT_TRUE(store->statusMessage().starts_with("Exported")) << format;
+    }
+}
+
 TEST(FormWorkspaceStore, ExportAndImportFailuresCarryTheirCodes)
 {
     WorkspaceHarness workspace;

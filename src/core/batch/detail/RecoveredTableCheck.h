@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/batchdata/BatchGenerationResult.h"
 #include "core/batchdata/BatchRecoveryResult.h"
+#include "core/common/Zip.h"
 
 #include <map>
 #include <span>
@@ -30,5 +32,18 @@ void checkXLSXReadsBack(std::string_view fileName, std::string_view data,
                         const TableRecords& records);
 void checkJSONReadsBack(std::string_view fileName, std::string_view data,
                         const BatchRecoveryResult& result);
+
+// A generation run's reports, each throwing batchError naming the report and the first row or
+// part that does not come back. The CSV report's `records` hold its header first.
+void checkGenerationReportReadsBack(std::string_view fileName, std::string_view data,
+                                    const BatchGenerationResult& result);
+void checkReportCSVReadsBack(std::string_view fileName, std::string_view data,
+                             const TableRecords& records);
+
+// A ZIP the run wrote: opened with the program's own reader, every entry's CRC-32 checked, and
+// every file packed listed once with its size and bytes, nothing more. Throws batchError naming
+// the archive and the first entry that does not come back.
+void checkZipReadsBack(std::string_view fileName, std::string_view archive,
+                       std::span<const Zip::WriteEntry> entries);
 
 } // namespace orvane::batch::detail
