@@ -20,18 +20,9 @@ using pdfFixture::number;
 using pdfFixture::pdfString;
 using pdfFixture::width;
 
-// qpdf 11.3 writes a name's "#" byte as it is, which reads back as another name.
 std::string pdfName(const std::string& name)
 {
-    const std::string written = QPDFObjectHandle::newName("/" + name).unparse();
-    if (QPDFObjectHandle::newName("/#").unparse() != "/#") {
-        return written;
-    }
-    std::string escaped;
-    for (const char c : written) {
-        escaped += c == '#' ? std::string("#23") : std::string(1, c);
-    }
-    return escaped;
+    return QPDFObjectHandle::newName("/" + name).unparse();
 }
 
 // UTF-8 to single WinAnsi bytes for Helvetica content; anything beyond Latin-1 becomes "?".

@@ -16,7 +16,6 @@
 #include <qpdf/QUtil.hh>
 
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -180,94 +179,12 @@ void writeFilteredStreamsAsStored(QPDF& qpdf)
     }
 }
 
-// qpdf 11.3 writes a name's "#" byte as it is, so "/a#b" reads back as another name, or as
-// none. While the writer runs, every such name holds "#23" in its place, which it writes
-// unchanged; the document gets its own names back afterwards. A qpdf that escapes "#" itself is
-// left alone.
-class HashesEscapedForWriting {
-  public:
-    explicit HashesEscapedForWriting(QPDF& qpdf)
-    {
-        static const bool writesHashAsIs = QPDFObjectHandle::newName("/#").unparse() == "/#";
-        if (!writesHashAsIs) {
-            return;
-        }
-        for (auto& object : qpdf.getAllObjects()) {
-            visit(object.isStream() ? object.getDict() : object);
-        }
-    }
-    HashesEscapedForWriting(const HashesEscapedForWriting&) = delete;
-    HashesEscapedForWriting& operator=(const HashesEscapedForWriting&) = delete;
-    ~HashesEscapedForWriting()
-    {
-        for (auto change = m_changes.rbegin(); change != m_changes.rend(); ++change) {
-            (*change)();
-        }
-    }
-
-  private:
-    static bool holdsHash(const std::string& name) { return name.find('#') != std::string::npos; }
-    static std::string escaped(const std::string& name)
-    {
-        std::string out;
-        for (const char c : name) {
-            out += c == '#' ? std::string("#23") : std::string(1, c);
-        }
-        return out;
-    }
-
-    // Indirect objects are each reached once through the document's list.
-    void visit(QPDFObjectHandle object)
-    {
-        if (object.isDictionary()) {
-            for (const std::string& key : object.getKeys()) {
-                QPDFObjectHandle value = object.getKey(key);
-                if (holdsHash(key)) {
-                    const std::string written = escaped(key);
-                    object.removeKey(key);
-                    object.replaceKey(written, value);
-                    m_changes.push_back([object, key, written, value]() mutable {
-                        object.removeKey(written);
-                        object.replaceKey(key, value);
-                    });
-                }
-                visitValue(value, [object, key = holdsHash(key) ? escaped(key) : key](
-                                      QPDFObjectHandle replacement) mutable {
-                    object.replaceKey(key, replacement);
-                });
-            }
-        } else if (object.isArray()) {
-            for (int i = 0; i < object.getArrayNItems(); ++i) {
-                visitValue(object.getArrayItem(i), [object, i](QPDFObjectHandle item) mutable {
-                    object.setArrayItem(i, item);
-                });
-            }
-        }
-    }
-
-    template <typename Put> void visitValue(QPDFObjectHandle value, Put put)
-    {
-        if (value.isIndirect()) {
-            return;
-        }
-        if (value.isName() && holdsHash(value.getName())) {
-            put(QPDFObjectHandle::newName(escaped(value.getName())));
-            m_changes.push_back([put, value]() mutable { put(value); });
-            return;
-        }
-        visit(value);
-    }
-
-    std::vector<std::function<void()>> m_changes;
-};
-
 } // namespace
 
 std::string writeQpdf(QPDF& qpdf, bool decrypt, std::size_t sizeHint)
 {
     dropDamagedID(qpdf);
     writeFilteredStreamsAsStored(qpdf);
-    const HashesEscapedForWriting hashes(qpdf);
     std::string out;
     out.reserve(sizeHint);
     StringPipeline pipeline(out);
@@ -293,7 +210,6 @@ std::string writeQpdf(QPDF& qpdf, bool decrypt, std::size_t sizeHint)
 std::string writeReadingCopy(QPDF& qpdf, std::size_t sizeHint)
 {
     dropDamagedID(qpdf);
-    const HashesEscapedForWriting hashes(qpdf);
     std::string out;
     out.reserve(sizeHint);
     StringPipeline pipeline(out);
